@@ -1,0 +1,42 @@
+# Shared build settings and the two helpers every folder uses.
+
+set(KAR8_WARNINGS -Wall -Wextra)
+set(KAR8_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+
+function(kar8_apply_settings target)
+  target_compile_options(${target} PRIVATE ${KAR8_WARNINGS})
+  if(KAR8_SANITIZE)
+    target_compile_options(${target} PRIVATE ${KAR8_SANITIZER_FLAGS})
+    target_link_options(${target} PUBLIC ${KAR8_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+# kar8_add_library(<target> [DEPS <libs...>])
+# One static library from every .cpp file of the calling folder.
+# Headers are included as "<folder>/<Header>.h" from src/.
+function(kar8_add_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  kar8_apply_settings(${target})
+endfunction()
+
+# kar8_add_test(<target> [DEPS <libs...>] [LABELS <labels...>])
+# One GoogleTest program from every .cpp file of the calling folder.
+function(kar8_add_test target)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} kar8_fixtures
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  kar8_apply_settings(${target})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

@@ -1,0 +1,32 @@
+#pragma once
+// Diagnostic output: one line per message, tagged with its source file and
+// line, and a small ring of static buffers for building messages without
+// owning memory.
+
+#include <cstddef>
+
+inline constexpr int FORMAT_RING_SIZE = 8;
+inline constexpr size_t FORMAT_BUFFER_SIZE = 512;
+inline constexpr size_t DEBUG_LINE_SIZE = 512;
+
+// Sends "text [File.ext/line]\n" to the debug output when it is on.
+void DebugMessage(const char* text, int line, const char* sourcePath);
+
+// Formats into the next of 8 rotating 512-byte buffers; the text stays valid
+// until 8 further calls. Narrow format: %s narrow, %S wide (char16_t*).
+const char* FormatString(const char* format, ...);
+
+// Switches debug output on (it is on from the start; nothing turns it off).
+void StartDebugOutput();
+bool IsDebugOutputOn();
+
+// Where finished debug lines go. The default writes them to stderr; tests
+// and tools install their own. Null restores the default.
+using DebugOutputSink = void (*)(const char* line, void* context);
+void SetDebugOutputSink(DebugOutputSink sink, void* context);
+
+// Builds the tagged line exactly as DebugMessage sends it (for tests).
+size_t FormatDebugLine(char* out, size_t capacity, const char* text, int line,
+                       const char* sourcePath);
+
+#define DEBUG_MSG(text) DebugMessage((text), __LINE__, __FILE__)
