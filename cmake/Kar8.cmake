@@ -37,6 +37,8 @@ function(kar8_add_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kar8_fixtures
                         GTest::gtest GTest::gmock GTest::gtest_main)
   kar8_apply_settings(${target})
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${ARG_LABELS}")
+  # One ctest entry per program: starting a sanitized program costs far more
+  # than most tests, so each program runs its tests in one process.
+  add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
+  set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()

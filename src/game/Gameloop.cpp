@@ -1,0 +1,504 @@
+#include "game/Gameloop.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "game/Configuration.h"
+#include "game/GameServices.h"
+#include "game/GameplayDatabase.h"
+#include "game/GameplayInit.h"
+#include "game/Strings.h"
+#include "platform/DebugOutput.h"
+#include "platform/Fatal.h"
+#include "platform/Format.h"
+#include "sr/srAssert.h"
+
+ScreenEntry ScreenTable[SCREEN_COUNT] = {};
+ScreenRecord gCurrentScreen = {NO_SCREEN, 0, 0, 0, 0, 0, {}};
+ScreenRecord gNextScreen = {NO_SCREEN, 0, 0, 0, 0, 0, {}};
+ElementStack gScreenStack = nullptr;
+bool gfExitCurrentScreen = false;
+INT32 giPreviousScreen = NO_SCREEN;
+INT32 giSuspendedScreen = NO_SCREEN;
+bool gfLargeMemory = false;
+UINT16* TextPalettes[TEXT_PALETTE_COUNT] = {};
+INT32 giGameFonts[GAME_FONT_COUNT] = {};
+
+namespace
+{
+constexpr const char* PRODUCT_NAME = "Karrowen 8 ";
+constexpr INT32 VERSION_MAJOR = 1;
+constexpr INT32 VERSION_MINOR = 0;
+constexpr INT32 VERSION_BUILD = 269;
+constexpr const char* VERSION_STAMP = "8/14/01 14:24";
+
+constexpr UINT32 SCREEN_STACK_CAPACITY = 5;
+constexpr float SHADE_TABLE_FACTOR = 0.66f;
+constexpr UINT32 PATH_CAPACITY = 260;
+constexpr UINT32 INTERFACE_PALETTE_PARTS = TEXT_PALETTE_COUNT;
+
+struct FontTableEntry
+{
+    const char* zName;
+    // Tint kind of the shade palettes; -1 when the font gets none.
+    INT32 iTintKind;
+};
+
+// The font table in load order (files "Data\Fonts\<name>.dvg"), one entry
+// per GameFont slot.
+constexpr FontTableEntry FONT_TABLE[GAME_FONT_COUNT] = {
+    {"LargeFont", 0},
+    {"SmallFont", 0},
+    {"SmallFont", 3},
+    {"Kar_Text_Font", 0},
+    {"CalligraphyFont", 0},
+    {"CalligraphyFontFullShadow", 0},
+    {"SmFnt", 0},
+    {"TinyMonoFont", 0},
+    {"ButtonFont", 0},
+    {"Engraved", 0},
+    {"Embossed", 0},
+    {"Kar_Text_Font", 0},
+    {"Kar_Text_Font_Bold", 0},
+    {"kar_text_font_monopalette", -1},
+    {"Opt_title_font", 0},
+    {"Opt_detail_font", 0},
+    {"Profession", 2},
+    {"Font10Arial", -1},
+    {"dialog_font", 0},
+    {"monsterdamage_font", -1},
+    {"FONT12POINT1", 0},
+};
+
+// The fonts whose palettes are saved at start and given back at exit.
+constexpr GameFont SAVED_PALETTE_FONTS[] = {
+    FONT_SMFNT,  FONT_CALLIGRAPHY, FONT_CALLIGRAPHY_FULL_SHADOW, FONT_KAR_TEXT,
+    FONT_BUTTON, FONT_KAR_TEXT_2,  FONT_KAR_TEXT_BOLD,           FONT_OPT_DETAIL,
+};
+constexpr UINT32 SAVED_PALETTE_COUNT = sizeof(SAVED_PALETTE_FONTS) / sizeof(SAVED_PALETTE_FONTS[0]);
+const void* gSavedFontPalettes[SAVED_PALETTE_COUNT] = {};
+
+bool IsScreenId(INT32 iScreenId)
+{
+    return iScreenId >= 0 && iScreenId < SCREEN_COUNT;
+}
+
+// ---- the entries of a row; a missing entry succeeds without doing anything
+bool CallInit(INT32 iRow)
+{
+    return ScreenTable[iRow].pInit == nullptr || ScreenTable[iRow].pInit();
+}
+
+bool CallLoad(INT32 iScreenId)
+{
+    // An id outside the table (a screen wrote nonsense into gNextScreen)
+    // cannot be loaded.
+    if (!IsScreenId(iScreenId))
+        return false;
+    return ScreenTable[iScreenId].pLoad == nullptr || ScreenTable[iScreenId].pLoad();
+}
+
+void CallHandle(INT32 iScreenId)
+{
+    if (IsScreenId(iScreenId) && ScreenTable[iScreenId].pHandle != nullptr)
+        ScreenTable[iScreenId].pHandle();
+}
+
+bool CallUnload(INT32 iScreenId, bool fFinish)
+{
+    if (!IsScreenId(iScreenId))
+        return false;
+    return ScreenTable[iScreenId].pUnload == nullptr || ScreenTable[iScreenId].pUnload(fFinish);
+}
+
+void CallShutdown(INT32 iRow)
+{
+    if (ScreenTable[iRow].pShutdown != nullptr)
+        ScreenTable[iRow].pShutdown();
+}
+
+// Ends or suspends the current screen; afterwards no screen is current.
+bool UnloadCurrentScreen(bool fFinish)
+{
+    INT32 iScreenId = gCurrentScreen.iScreenId;
+    // An exit flagged while no screen is current has nothing to end.
+    if (iScreenId == NO_SCREEN)
+        return true;
+    giPreviousScreen = iScreenId;
+    Services().FlushOverlayNodeList();
+    bool fUnloaded = CallUnload(iScreenId, fFinish);
+    if (!fUnloaded)
+        DEBUG_MSG(FormatString("UnloadCurrentScreen: ERROR - UnloadScreen %d failed", iScreenId));
+    gCurrentScreen.iScreenId = NO_SCREEN;
+    return fUnloaded;
+}
+
+// Makes the record current and loads its screen; on failure nothing is
+// current.
+bool LoadScreenRecord(const ScreenRecord& record)
+{
+    std::memcpy(&gCurrentScreen, &record, sizeof(ScreenRecord));
+    if (CallLoad(gCurrentScreen.iScreenId))
+        return true;
+    DEBUG_MSG(
+        FormatString("GameLoop: ERROR - LoadScreen() failed, screen %d", gCurrentScreen.iScreenId));
+    gCurrentScreen.iScreenId = NO_SCREEN;
+    return false;
+}
+
+void EndGame()
+{
+    Services().ClearRunningFlag();
+}
+
+// Step 2 of Gameloop: the current screen ends; false when the game ends.
+bool FinishCurrentScreen()
+{
+    INT32 iScreenId = gCurrentScreen.iScreenId;
+    if (!UnloadCurrentScreen(true))
+    {
+        DEBUG_MSG(FormatString(
+            "Gameloop: ERROR - UnloadCurrentScreen/FINISH %d failed, Aborting game", iScreenId));
+        return false;
+    }
+    if (gNextScreen.iScreenId == NO_SCREEN)
+    {
+        if (StackSize(gScreenStack) == 0)
+            return false;
+        if (!Pop(gScreenStack, &gNextScreen))
+        {
+            DEBUG_MSG(FormatString("GameLoop: ERROR - Pop() failed, StackSize at %p is %d",
+                                   static_cast<void*>(gScreenStack), StackSize(gScreenStack)));
+            return false;
+        }
+    }
+    gfExitCurrentScreen = false;
+    return true;
+}
+
+// Step 3 of Gameloop: the requested screen replaces the current one, which
+// is suspended onto the stack; false when the game ends.
+bool SwitchToNextScreen()
+{
+    if (Services().IsPartyQuotePlaying())
+        Services().EndPartyQuote();
+
+    if (gCurrentScreen.iScreenId != NO_SCREEN)
+    {
+        ScreenRecord suspended;
+        std::memcpy(&suspended, &gCurrentScreen, sizeof(ScreenRecord));
+        if (!UnloadCurrentScreen(false))
+        {
+            DEBUG_MSG(FormatString(
+                "Gameloop: ERROR - UnloadCurrentScreen/SUSPEND %d failed, Aborting game",
+                suspended.iScreenId));
+            return false;
+        }
+        giSuspendedScreen = suspended.iScreenId;
+        ElementStack pGrown = Push(gScreenStack, &suspended);
+        if (pGrown == nullptr)
+        {
+            // Going on would lose the suspended screen for good.
+            DEBUG_MSG(FormatString("Gameloop: ERROR - Push() failed for screen %d, Aborting game",
+                                   suspended.iScreenId));
+            return false;
+        }
+        gScreenStack = pGrown;
+    }
+
+    INT32 iRequested = gNextScreen.iScreenId;
+    if (!LoadScreenRecord(gNextScreen))
+    {
+        DEBUG_MSG(
+            FormatString("Gameloop: ERROR - LoadNextScreen %d failed, Aborting game", iRequested));
+        return false;
+    }
+    gNextScreen.iScreenId = NO_SCREEN;
+    return true;
+}
+
+bool LoadDatabases()
+{
+    struct DatabaseLoad
+    {
+        bool (*pLoad)();
+        const char* zFailure;
+    };
+    static const DatabaseLoad LOADS[] = {
+        {LoadItemDatabase, "InitializeGame: ERROR - LoadItemDatabase() failed"},
+        {LoadDropItemDatabase, "InitializeGame: ERROR - LoadDropItemDatabase() failed"},
+        {[] { return LoadMonsterDatabase(nullptr); },
+         "InitializeGame: ERROR - LoadMonsterDatabase() failed"},
+        {LoadNPCDatabase, "InitializeGame: ERROR - LoadNPCDatabase() failed"},
+        {LoadFactDatabase, "InitializeGame: ERROR - LoadFactDatabase() failed"},
+        {LoadLevelDatabase, "InitializeGame: ERROR - LoadLevelDatabase() failed"},
+    };
+    for (const DatabaseLoad& load : LOADS)
+    {
+        if (!load.pLoad())
+        {
+            DEBUG_MSG(load.zFailure);
+            return false;
+        }
+    }
+    return true;
+}
+
+void RequestFirstScreen()
+{
+    gNextScreen.iScreenId = MOVIE_SCREEN;
+    gStatus.iCurrentLevel = -1;
+
+    char zOption[8];
+    if (!Services().CommandLineOption("/LOAD", zOption, sizeof(zOption)))
+        return;
+    char zQuickSave[SCREEN_FILE_NAME_SIZE] = {};
+    if (!Services().NewestQuickSave(zQuickSave, sizeof(zQuickSave)))
+        return;
+    std::memcpy(gNextScreen.zFileName, zQuickSave, sizeof(gNextScreen.zFileName));
+    gNextScreen.zFileName[SCREEN_FILE_NAME_SIZE - 1] = '\0';
+    gNextScreen.iOperation = LEVEL_LOADING_LOAD_SAVED_GAME;
+    gNextScreen.iLevelId = Services().GetSaveGameLevel(gNextScreen.zFileName);
+    gNextScreen.iScreenId = LEVEL_LOADING_SCREEN;
+}
+
+void LoadFatalTables()
+{
+    Services().LoadEncounterTables();
+    if (!Services().LoadMissileTable())
+        FatalError("Could not load missile database!");
+    if (!Services().LoadSpellTable())
+        FatalError("Could not load spell database!");
+    if (!Services().LoadHitSoundTable())
+        FatalError("Could not load hit sound database!");
+}
+} // namespace
+
+void FormatVersionString(char* zBuffer, UINT32 uiCapacity, bool fName, bool fBuild, bool fStamp)
+{
+    if (zBuffer == nullptr || uiCapacity == 0)
+        return;
+    char zVersion[32];
+    char zBuild[32];
+    char zStamp[32];
+    FormatText(zVersion, sizeof(zVersion), "v%d.%d", VERSION_MAJOR, VERSION_MINOR);
+    FormatText(zBuild, sizeof(zBuild), " (build %d)", VERSION_BUILD);
+    FormatText(zStamp, sizeof(zStamp), " %s", VERSION_STAMP);
+    FormatText(zBuffer, uiCapacity, "%s%s%s%s", fName ? PRODUCT_NAME : "", zVersion,
+               fBuild ? zBuild : "", fStamp ? zStamp : "");
+}
+
+bool SetUpFonts()
+{
+    GameServices& services = Services();
+    for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
+    {
+        char zPath[PATH_CAPACITY];
+        FormatText(zPath, sizeof(zPath), "Data\\Fonts\\%s.dvg", FONT_TABLE[i].zName);
+        giGameFonts[i] = services.LoadFont(zPath);
+    }
+    for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
+    {
+        if (FONT_TABLE[i].iTintKind >= 0)
+            services.BuildFontShadePalettes(giGameFonts[i], FONT_TABLE[i].iTintKind);
+    }
+    for (UINT32 uiPart = 0; uiPart < INTERFACE_PALETTE_PARTS; ++uiPart)
+    {
+        if (TextPalettes[uiPart] == nullptr)
+            TextPalettes[uiPart] =
+                static_cast<UINT16*>(std::calloc(TEXT_PALETTE_ENTRIES, sizeof(UINT16)));
+        if (TextPalettes[uiPart] == nullptr ||
+            !services.CopyInterfacePalette(uiPart, TextPalettes[uiPart]))
+            return false;
+    }
+    for (UINT32 i = 0; i < SAVED_PALETTE_COUNT; ++i)
+        gSavedFontPalettes[i] = services.GetFontPalette(giGameFonts[SAVED_PALETTE_FONTS[i]]);
+    services.SetDialogDefaults(giGameFonts[FONT_DIALOG], 1, 255, 0);
+    return true;
+}
+
+bool InitializeGame()
+{
+    GameServices& services = Services();
+
+    char zVersion[128];
+    FormatVersionString(zVersion, sizeof(zVersion), true, true, true);
+    DEBUG_MSG(zVersion);
+
+    services.InitializeLibraries();
+    services.AddPatchLibraries("Patches");
+
+    char zStringData[PATH_CAPACITY];
+    if (!services.CommandLineOption("/STRINGDATA", zStringData, sizeof(zStringData)) ||
+        zStringData[0] == '\0')
+        FormatText(zStringData, sizeof(zStringData), "%s", STRING_TABLE_DEFAULT_PATH);
+    if (!LoadStringTable(zStringData))
+    {
+        DEBUG_MSG(
+            FormatString("InitializeGame: ERROR - LoadStringTable failed on %s", zStringData));
+        return false;
+    }
+
+    services.ClearFrameBuffer();
+
+    if (!LoadConfig())
+    {
+        DEBUG_MSG("InitializeGame: ERROR - LoadConfig failed");
+        return false;
+    }
+
+    gCurrentScreen.iScreenId = NO_SCREEN;
+    gNextScreen.iScreenId = NO_SCREEN;
+
+    FreeMemoryIfSet(gScreenStack);
+    gScreenStack = CreateStack(SCREEN_STACK_CAPACITY, sizeof(ScreenRecord));
+    if (gScreenStack == nullptr)
+    {
+        DEBUG_MSG("InitializeGame: CreateStack Failed for the screen stack");
+        return false;
+    }
+
+    for (INT32 iRow = 0; iRow < SCREEN_COUNT; ++iRow)
+    {
+        if (!CallInit(iRow))
+        {
+            DEBUG_MSG(FormatString("InitializeGame: Failed to initialize screen %d", iRow));
+            return false;
+        }
+    }
+
+    services.SetShadeTableFactor(SHADE_TABLE_FACTOR);
+
+    if (!SetUpFonts())
+    {
+        DEBUG_MSG("InitializeGame: SetUpFonts Failed");
+        return false;
+    }
+
+    services.InitializeButtons();
+    services.InitRegionTables();
+    services.SetRegionHelp(gConfig.fShowHelp != 0, gConfig.uiHelpDelay);
+
+    ResetGameStatus(false);
+    if (!InitRuntimeState())
+    {
+        DEBUG_MSG("InitializeGame: ERROR - InitRuntimeState() failed");
+        return false;
+    }
+    services.RestoreCursor();
+
+    if (!services.VerifyDataSubdirs())
+    {
+        DEBUG_MSG("InitializeGame: ERROR - VerifyDataSubdirs() failed");
+        return false;
+    }
+
+    if (!LoadDatabases())
+        return false;
+
+    services.PCItemInit();
+    services.StartAmbientSound();
+
+    RequestFirstScreen();
+    LoadFatalTables();
+    services.ClearMessageBoxStore();
+
+    if (!services.RegisterMusicPlaylistClass())
+        return false;
+
+    gfLargeMemory = services.TotalPhysicalMemory() > LARGE_MEMORY_BYTES;
+    return true;
+}
+
+void Gameloop()
+{
+    Services().ServiceSounds();
+    Services().UpdateMusic();
+
+    if (gfExitCurrentScreen && !FinishCurrentScreen())
+    {
+        EndGame();
+        return;
+    }
+
+    if (gNextScreen.iScreenId != NO_SCREEN && gNextScreen.iScreenId != gCurrentScreen.iScreenId &&
+        !SwitchToNextScreen())
+    {
+        EndGame();
+        return;
+    }
+
+    if (gCurrentScreen.iScreenId != NO_SCREEN)
+        CallHandle(gCurrentScreen.iScreenId);
+    else
+        EndGame();
+}
+
+void GameloopExit(bool fUnloadScreens)
+{
+    DEBUG_MSG("GameloopExit...");
+    for (UINT32 i = 0; i < SAVED_PALETTE_COUNT; ++i)
+        Services().SetFontPalette(giGameFonts[SAVED_PALETTE_FONTS[i]], gSavedFontPalettes[i]);
+
+    if (!fUnloadScreens)
+        return;
+    for (;;)
+    {
+        if (gCurrentScreen.iScreenId != NO_SCREEN)
+        {
+            INT32 iScreenId = gCurrentScreen.iScreenId;
+            DEBUG_MSG(FormatString("GameloopExit: Unloading screen %d", iScreenId));
+            if (!UnloadCurrentScreen(true))
+                DEBUG_MSG(FormatString("GameloopExit: ERROR - UnloadCurrentScreen/FINISH %d failed",
+                                       iScreenId));
+        }
+        if (StackSize(gScreenStack) == 0)
+            return;
+        if (!Pop(gScreenStack, &gNextScreen))
+        {
+            DEBUG_MSG(FormatString("GameloopExit: ERROR - Pop failed, StackSize at %p is %d",
+                                   static_cast<void*>(gScreenStack), StackSize(gScreenStack)));
+            return;
+        }
+        if (gNextScreen.iScreenId == NO_SCREEN)
+            continue;
+        SR_ASSERT(gCurrentScreen.iScreenId == NO_SCREEN);
+        INT32 iRequested = gNextScreen.iScreenId;
+        if (LoadScreenRecord(gNextScreen))
+            gNextScreen.iScreenId = NO_SCREEN;
+        else
+            DEBUG_MSG(FormatString("GameloopExit: ERROR - LoadNextScreen %d failed", iRequested));
+    }
+}
+
+void ShutdownGame()
+{
+    GameServices& services = Services();
+    services.FreeHitSoundTable();
+    services.PCItemShutdown();
+    services.FreeNPCTable();
+    services.FreeEncounterTables();
+    services.FreeMissileAndSpellTables();
+    FreeItemDatabase();
+    FreeDropItemDatabase();
+    FreeNPCDatabase();
+    FreeFactDatabase();
+    FreeLevelDatabase();
+    for (UINT16*& pPalette : TextPalettes)
+    {
+        std::free(pPalette);
+        pPalette = nullptr;
+    }
+    services.FreeRegionTables();
+    services.RemoveAllButtons();
+    for (INT32 iRow = 0; iRow < SCREEN_COUNT; ++iRow)
+        CallShutdown(iRow);
+    FreeMemoryIfSet(gScreenStack);
+    gScreenStack = nullptr;
+    if (!SaveConfig())
+        DEBUG_MSG("ShutdownGame: WARNING - SaveConfig failed ");
+    services.ClearTriggerVariables();
+    FreeStringTable();
+    services.ShutdownLibraries();
+    ReleaseRuntimeState();
+}

@@ -1,0 +1,269 @@
+#include "game/GameplayInit.h"
+
+#include <cstring>
+#include <new>
+
+#include "game/Configuration.h"
+#include "game/UtilityFunctions.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+
+GameStatus gStatus;
+GameXStatus gXStatus;
+
+namespace
+{
+GameplayInitHooks gHooks;
+
+void ClearStatusImage(GameStatus* pStatus)
+{
+    std::memset(static_cast<GameStatusRecord*>(pStatus), 0, sizeof(GameStatusRecord));
+}
+} // namespace
+
+GameplayInitHooks& GetGameplayInitHooks()
+{
+    return gHooks;
+}
+
+// ---- the character blocks ----------------------------------------------
+
+bool AllocateStatusChars(GameStatus* pStatus)
+{
+    // A block that exists already is cleared in place rather than leaked.
+    if (pStatus->Char != nullptr)
+    {
+        std::memset(static_cast<void*>(pStatus->Char), 0, PC_BLOCK_SIZE);
+    }
+    else
+    {
+        pStatus->Char = new (std::nothrow) PCRecord[MAX_CHARS]();
+    }
+    if (pStatus->Char == nullptr)
+    {
+        pStatus->CharSlot = 0;
+        DEBUG_MSG("AllocateStatusChars: ERROR - MemAlloc pStatus->Char failed");
+        return false;
+    }
+    pStatus->CharSlot = 1;
+
+    if (pStatus->XChar != nullptr)
+    {
+        std::memset(static_cast<void*>(pStatus->XChar), 0, XCHAR_BLOCK_SIZE);
+    }
+    else
+    {
+        pStatus->XChar = new (std::nothrow) XCharRecord[MAX_CHARS]();
+    }
+    if (pStatus->XChar == nullptr)
+    {
+        pStatus->XCharSlot = 0;
+        DEBUG_MSG("AllocateStatusChars: ERROR - MemAlloc pStatus->XChar failed");
+        return false;
+    }
+    pStatus->XCharSlot = 1;
+    return true;
+}
+
+void FreeStatusChars(GameStatus* pStatus)
+{
+    delete[] pStatus->Char;
+    delete[] pStatus->XChar;
+    pStatus->Char = nullptr;
+    pStatus->XChar = nullptr;
+    pStatus->CharSlot = 0;
+    pStatus->XCharSlot = 0;
+}
+
+bool ResetGameStatus(bool fFreeFirst)
+{
+    if (fFreeFirst)
+    {
+        FreeStatusChars(&gStatus);
+    }
+    ClearStatusImage(&gStatus);
+    return AllocateStatusChars(&gStatus);
+}
+
+// ---- the running state -------------------------------------------------
+
+bool InitRuntimeState()
+{
+    gXStatus = GameXStatus{};
+    if (gHooks.CreateQuoteManager != nullptr)
+    {
+        gXStatus.pQuoteManager = gHooks.CreateQuoteManager();
+    }
+    if (gHooks.CreateGameTimer != nullptr)
+    {
+        gXStatus.pAutoSaveTimer = gHooks.CreateGameTimer(AUTOSAVE_INTERVAL_SECONDS);
+    }
+    return true;
+}
+
+void ReleaseRuntimeState()
+{
+    if (gXStatus.pQuoteManager != nullptr && gHooks.DestroyQuoteManager != nullptr)
+    {
+        gHooks.DestroyQuoteManager(gXStatus.pQuoteManager);
+    }
+    gXStatus.pQuoteManager = nullptr;
+    if (gXStatus.pAutoSaveTimer != nullptr && gHooks.DestroyGameTimer != nullptr)
+    {
+        gHooks.DestroyGameTimer(gXStatus.pAutoSaveTimer);
+    }
+    gXStatus.pAutoSaveTimer = nullptr;
+}
+
+void ResetRuntimeForLoad()
+{
+    std::memset(gXStatus.ubSpellCastState, 0, sizeof(gXStatus.ubSpellCastState));
+    if (gXStatus.pQuoteManager != nullptr && gHooks.ClearQuoteQueues != nullptr)
+    {
+        gHooks.ClearQuoteQueues(gXStatus.pQuoteManager);
+    }
+    gXStatus.fGameBegun = 0;
+    gXStatus.fAutoSavePending = 0;
+}
+
+// ---- a new game ----------------------------------------------------------
+
+void InitPartyFormation(PartyFormation* pFormation)
+{
+    std::memset(pFormation, 0, sizeof(*pFormation));
+    std::memset(pFormation->bOccupantChar, -1, sizeof(pFormation->bOccupantChar));
+    for (FormationSlotEntry& entry : pFormation->SlotEntry)
+    {
+        entry.ubQuadrant = 255;
+        entry.ubState = 255;
+        entry.ubPlace = 255;
+        entry.ubFacing = 4;
+    }
+}
+
+bool InitNewGameStatus()
+{
+    const bool fAllocated = ResetGameStatus(true);
+    if (gHooks.FreeMessageBoxLines != nullptr)
+    {
+        gHooks.FreeMessageBoxLines();
+    }
+    ClearPCItemRecord(&gStatus.CursorItem);
+    for (PCItem& item : gStatus.PartyItem)
+    {
+        ClearPCItemRecord(&item);
+    }
+    for (INT32 iItemNo : STARTING_ITEMS)
+    {
+        if (iItemNo != -1 && gHooks.GiveStartingItem != nullptr)
+        {
+            gHooks.GiveStartingItem(iItemNo);
+        }
+    }
+    gStatus.uiPartyGold = NEW_GAME_GOLD;
+    if (fAllocated)
+    {
+        gStatus.iSelectedCharacter = NextPartySlot(FILTER_REQUIRED, FILTER_REQUIRED, -1);
+    }
+    else
+    {
+        gStatus.iSelectedCharacter = BAD_INDEX;
+    }
+    gStatus.iCurrentLevel = -1;
+    InitPartyFormation(&gStatus.Formation);
+    for (INT32& iPlace : gStatus.iPartyOrder)
+    {
+        iPlace = -1;
+    }
+    return fAllocated;
+}
+
+void StartNewGame(bool fResetScreen, const char16_t* wzName)
+{
+    gStatus.fGameStarted = 1;
+    if (wzName != nullptr)
+    {
+        gStatus.fSingleSaveGame = 1;
+        if (gHooks.SetSaveName != nullptr)
+        {
+            gHooks.SetSaveName(wzName);
+        }
+    }
+    gStatus.uiDifficulty = gConfig.uiDifficulty;
+    gXStatus.fGameBegun = 1;
+    gStatus.uiTimeOfDay = NEW_GAME_TIME_OF_DAY;
+    gStatus.uiDayNumber = 1;
+    if (fResetScreen && gHooks.FlagScreenExit != nullptr)
+    {
+        gHooks.FlagScreenExit();
+    }
+    if (gHooks.InitNewGameTables != nullptr)
+    {
+        gHooks.InitNewGameTables();
+    }
+    if (gHooks.SetPendingScreen != nullptr)
+    {
+        gHooks.SetPendingScreen(2);
+    }
+}
+
+// ---- per-slot records ------------------------------------------------------
+
+void ResetRPCRecord(INT32 iSlot)
+{
+    if (iSlot < 0 || iSlot >= INT32(MAX_CHARS))
+    {
+        return;
+    }
+    RPCRecord& rpc = gXStatus.RPC[iSlot];
+    rpc = RPCRecord{};
+    const PCRecord* pPC = PartyPC(iSlot);
+    const INT32 iFace = pPC != nullptr && pPC->uiWorstCondition < WORST_CONDITION_UNABLE ? 1 : 2;
+    const UINT32 uiNow = ClockAfter(0);
+
+    rpc.iWord1 = -1;
+    rpc.iWord3 = -1;
+    rpc.iWord4 = 6;
+    rpc.uiClock5 = uiNow;
+    rpc.iWord7 = -1;
+    rpc.iConditionFace[0] = iFace;
+    rpc.iConditionFace[1] = iFace;
+    rpc.uiClock8 = uiNow;
+    rpc.uiBlinkClock = ClockAfter(5000 + Random(5000));
+    rpc.iWord11 = -1;
+    rpc.ubByte13 = 144;
+    rpc.iWord16 = -1;
+    rpc.iWord17 = -1;
+    rpc.uiClock19 = uiNow;
+    rpc.uiClock21 = uiNow;
+}
+
+void ResetRPCRecords()
+{
+    for (INT32 i = 0; i < INT32(MAX_CHARS); ++i)
+    {
+        ResetRPCRecord(i);
+    }
+    gXStatus.iTargetWord[0] = -1;
+    gXStatus.iTargetWord[1] = -1;
+}
+
+void ResetXCharRecord(INT32 iSlot)
+{
+    XCharRecord* pXChar = PartyXChar(iSlot);
+    if (pXChar == nullptr)
+    {
+        return;
+    }
+    std::memset(pXChar, 0, sizeof(*pXChar));
+    pXChar->fOccupied = 1;
+    // Byte 117 lies inside the combat action block (at its byte 8).
+    const INT32 iZero = 0;
+    std::memcpy(reinterpret_cast<UINT8*>(pXChar) + 117, &iZero, sizeof(iZero));
+    pXChar->ubCombatActionKind = 255;
+    gXStatus.XCharLink[iSlot] = XCharLinks{};
+    if (gHooks.ClearQueuedCombatAction != nullptr)
+    {
+        gHooks.ClearQueuedCombatAction(iSlot);
+    }
+}

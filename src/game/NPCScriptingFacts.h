@@ -1,0 +1,25 @@
+#pragma once
+// The fact database record: one entry of FACT.DBS, held in gpFactDB.
+
+#include <cstddef>
+
+#include "platform/Types.h"
+
+#pragma pack(push, 1)
+struct FactDBRecord
+{
+    UINT8 ubReserved0[4];    // 0
+    char zName[50];          // 4
+    UINT8 fJournal;          // 54
+    INT8 bJournalDetail;     // 55
+    WCHAR16 zTextTrue[100];  // 56
+    WCHAR16 zTextFalse[108]; // 256
+};
+#pragma pack(pop)
+
+static_assert(sizeof(FactDBRecord) == 472);
+static_assert(offsetof(FactDBRecord, bJournalDetail) == 55);
+static_assert(offsetof(FactDBRecord, zTextTrue) == 56);
+static_assert(offsetof(FactDBRecord, zTextFalse) == 256);
+
+inline constexpr UINT32 FACT_DB_RECORD_SIZE = sizeof(FactDBRecord);

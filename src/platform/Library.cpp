@@ -1,0 +1,601 @@
+#include "platform/Library.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "platform/DebugOutput.h"
+#include "platform/PathResolver.h"
+
+namespace
+{
+struct LibraryRow
+{
+    std::string path;
+    bool fOpenAtStart;
+    bool fRetryUnderDiscRoot;
+};
+
+struct FixedLibrary
+{
+    const char* zPath;
+    bool fOpenAtStart;
+    bool fRetryUnderDiscRoot;
+};
+
+const FixedLibrary FIXED_LIBRARIES[NUMBER_OF_FIXED_LIBRARIES] = {
+    {"Data\\Data.dvl", true, true},
+    {"Data\\Sound\\Sound.dvl", true, true},
+    {"Data\\Sound\\Monsters\\MonsterSound.dvl", true, true},
+    {"Data\\Music\\Music.dvl", true, true},
+    {"Data\\Monsters\\Monsters.dvl", true, true},
+    {"Levels\\Levels.dvl", true, true},
+};
+
+std::vector<LibraryRow> s_rows;
+std::unique_ptr<LibraryRecord[]> s_pRecords;
+INT32 s_iNumberOfLibraries = NUMBER_OF_FIXED_LIBRARIES;
+bool s_fDatabaseUp = false;
+char s_zDiscRoot[LIBRARY_TEXT_SIZE] = ".";
+
+// Paths inside libraries compare letters without regard to case and take
+// '/' for '\', so that either separator finds the same entry.
+unsigned char FoldPathChar(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c - 'A' + 'a');
+    if (c == '/')
+        return '\\';
+    return static_cast<unsigned char>(c);
+}
+
+int ComparePathNoCase(std::string_view a, std::string_view b)
+{
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        unsigned char ca = FoldPathChar(a[i]);
+        unsigned char cb = FoldPathChar(b[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           ComparePathNoCase(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+bool HasDirectory(std::string_view path)
+{
+    return path.find('\\') != std::string_view::npos || path.find('/') != std::string_view::npos;
+}
+
+UINT32 ReadU32(const UINT8* p)
+{
+    return static_cast<UINT32>(p[0]) | static_cast<UINT32>(p[1]) << 8 |
+           static_cast<UINT32>(p[2]) << 16 | static_cast<UINT32>(p[3]) << 24;
+}
+
+UINT64 ReadU64(const UINT8* p)
+{
+    return static_cast<UINT64>(ReadU32(p)) | static_cast<UINT64>(ReadU32(p + 4)) << 32;
+}
+
+// A zero-terminated text of a fixed field; false when it is not terminated.
+bool ReadFixedText(const UINT8* p, std::string* pOut)
+{
+    const void* pEnd = std::memchr(p, 0, LIBRARY_TEXT_SIZE);
+    if (pEnd == nullptr)
+        return false;
+    pOut->assign(reinterpret_cast<const char*>(p), static_cast<const UINT8*>(pEnd) - p);
+    return true;
+}
+
+bool ReadExactlyAt(int fd, void* pBuffer, size_t count, UINT64 offset)
+{
+    auto* p = static_cast<UINT8*>(pBuffer);
+    while (count > 0)
+    {
+        ssize_t got = pread(fd, p, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        count -= static_cast<size_t>(got);
+        offset += static_cast<UINT64>(got);
+    }
+    return true;
+}
+
+void ResetRecord(LibraryRecord* pRecord)
+{
+    if (pRecord->iFileDescriptor >= 0)
+        close(pRecord->iFileDescriptor);
+    pRecord->iFileDescriptor = -1;
+    pRecord->zPathPrefix.clear();
+    pRecord->hostPath.clear();
+    pRecord->directory.clear();
+    pRecord->directory.shrink_to_fit();
+    pRecord->openFiles.clear();
+    pRecord->uiOpenFiles = 0;
+    pRecord->fOpen = false;
+    pRecord->fPatch = false;
+}
+
+bool LoadFailed(const char* zReason, const char* zPath, int fd)
+{
+    DEBUG_MSG(FormatString("OpenLibrary: ERROR - %s in library %s", zReason, zPath));
+    close(fd);
+    return false;
+}
+
+int OpenLibraryHostFile(const char* zPath, bool fRetryUnderDiscRoot, std::string* pHostPath)
+{
+    if (ResolveExistingGamePath(zPath, pHostPath) == GamePathKind::File)
+    {
+        int fd = open(pHostPath->c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+    }
+    std::string base = s_zDiscRoot;
+    if (!fRetryUnderDiscRoot || base.empty() || base == ".")
+        return -1;
+    if (base[0] != '/')
+        base = GameDirectoryHostPath() + "/" + base;
+    if (!ResolvePathBelowDirectory(base, zPath, pHostPath))
+        return -1;
+    return open(pHostPath->c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+LibraryRecord* OpenRecord(INT32 iLibrary)
+{
+    if (!s_pRecords || iLibrary < 0 || iLibrary >= s_iNumberOfLibraries)
+        return nullptr;
+    LibraryRecord* pRecord = &s_pRecords[iLibrary];
+    return pRecord->fOpen ? pRecord : nullptr;
+}
+
+LibraryOpenFile* OpenSlot(INT32 iLibrary, UINT32 uiSlot)
+{
+    if (!s_fDatabaseUp)
+        return nullptr;
+    LibraryRecord* pRecord = OpenRecord(iLibrary);
+    if (pRecord == nullptr || uiSlot == 0 || uiSlot >= pRecord->openFiles.size())
+        return nullptr;
+    LibraryOpenFile* pFile = &pRecord->openFiles[uiSlot];
+    return pFile->handle != 0 ? pFile : nullptr;
+}
+
+// The entry index of a game path in one library, or -1.
+INT32 FindEntry(const LibraryRecord& record, std::string_view path)
+{
+    if (!StartsWithNoCase(path, record.zPathPrefix))
+        return -1;
+    std::string_view name = path.substr(record.zPathPrefix.size());
+    auto it = std::lower_bound(record.directory.begin(), record.directory.end(), name,
+                               [](const LibraryEntry& entry, std::string_view key)
+                               { return ComparePathNoCase(entry.zName, key) < 0; });
+    if (it == record.directory.end() || ComparePathNoCase(it->zName, name) != 0)
+        return -1;
+    return static_cast<INT32>(it - record.directory.begin());
+}
+
+void CloseRecord(INT32 iLibrary)
+{
+    if (s_pRecords && iLibrary >= 0 && iLibrary < s_iNumberOfLibraries)
+        ResetRecord(&s_pRecords[iLibrary]);
+}
+} // namespace
+
+LibraryRecord::~LibraryRecord()
+{
+    if (iFileDescriptor >= 0)
+        close(iFileDescriptor);
+}
+
+bool InitializeFileDatabase()
+{
+    if (s_pRecords)
+        ShutdownFileDatabase();
+    SetDiscRoot(nullptr);
+    s_iNumberOfLibraries = NUMBER_OF_FIXED_LIBRARIES;
+    s_rows.clear();
+    for (const FixedLibrary& fixed : FIXED_LIBRARIES)
+        s_rows.push_back({fixed.zPath, fixed.fOpenAtStart, fixed.fRetryUnderDiscRoot});
+    s_pRecords = std::make_unique<LibraryRecord[]>(MAX_LIBRARIES);
+    bool fAnyOpen = false;
+    for (INT32 i = 0; i < NUMBER_OF_FIXED_LIBRARIES; ++i)
+    {
+        const LibraryRow& row = s_rows[i];
+        if (row.fOpenAtStart && !s_pRecords[i].fOpen &&
+            OpenLibrary(row.path.c_str(), &s_pRecords[i], row.fRetryUnderDiscRoot))
+            fAnyOpen = true;
+    }
+    s_fDatabaseUp = fAnyOpen;
+    return CreateDiskFileTable();
+}
+
+INT32 AddPatchLibraries(const char* zDirectory)
+{
+    if (zDirectory == nullptr || !s_pRecords)
+        return 0;
+    INT32 iAdded = 0;
+    for (int n = 0; n < MAX_PATCH_LIBRARIES && s_iNumberOfLibraries < MAX_LIBRARIES; ++n)
+    {
+        char zPath[LIBRARY_TEXT_SIZE + 16];
+        std::snprintf(zPath, sizeof(zPath), "%s\\Patch.%3.3d", zDirectory, n);
+        if (!FileExistsOnDisk(zPath))
+            continue;
+        INT32 iLibrary = s_iNumberOfLibraries;
+        s_rows.push_back({zPath, false, false});
+        if (!OpenLibrary(zPath, &s_pRecords[iLibrary], false))
+        {
+            s_rows.pop_back();
+            continue;
+        }
+        s_pRecords[iLibrary].fPatch = true;
+        ++s_iNumberOfLibraries;
+        s_fDatabaseUp = true;
+        ++iAdded;
+    }
+    return iAdded;
+}
+
+bool ReopenLibraries()
+{
+    if (!s_pRecords)
+        return true;
+    for (INT32 i = 0; i < NUMBER_OF_FIXED_LIBRARIES; ++i)
+    {
+        if (!s_rows[i].fRetryUnderDiscRoot)
+            continue;
+        CloseRecord(i);
+        if (OpenLibrary(s_rows[i].path.c_str(), &s_pRecords[i], true))
+            s_fDatabaseUp = true;
+    }
+    return true;
+}
+
+bool ShutdownFileDatabase()
+{
+    if (s_pRecords)
+    {
+        for (INT32 i = 0; i < s_iNumberOfLibraries; ++i)
+            CloseRecord(i);
+        s_pRecords.reset();
+    }
+    s_rows.clear();
+    s_iNumberOfLibraries = NUMBER_OF_FIXED_LIBRARIES;
+    s_fDatabaseUp = false;
+    DestroyDiskFileTable();
+    return true;
+}
+
+bool IsLibraryDatabaseUp()
+{
+    return s_fDatabaseUp;
+}
+
+INT32 GetNumberOfLibraries()
+{
+    return s_iNumberOfLibraries;
+}
+
+void SetDiscRoot(const char* zRoot)
+{
+    std::snprintf(s_zDiscRoot, sizeof(s_zDiscRoot), "%s", zRoot != nullptr ? zRoot : ".");
+}
+
+const char* GetDiscRoot()
+{
+    return s_zDiscRoot;
+}
+
+bool OpenLibrary(const char* zLibraryPath, LibraryRecord* pRecord, bool fRetryUnderDiscRoot)
+{
+    if (zLibraryPath == nullptr || pRecord == nullptr)
+        return false;
+    ResetRecord(pRecord);
+    std::string hostPath;
+    int fd = OpenLibraryHostFile(zLibraryPath, fRetryUnderDiscRoot, &hostPath);
+    if (fd < 0)
+        return false;
+
+    struct stat st
+    {
+    };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return LoadFailed("not a readable file", zLibraryPath, fd);
+    const UINT64 ullFileSize = static_cast<UINT64>(st.st_size);
+
+    UINT8 header[LIBRARY_HEADER_SIZE];
+    if (ullFileSize < LIBRARY_HEADER_SIZE || !ReadExactlyAt(fd, header, sizeof(header), 0))
+        return LoadFailed("truncated header", zLibraryPath, fd);
+    std::string prefix;
+    if (!ReadFixedText(header + LIBRARY_HEADER_PREFIX_OFFSET, &prefix))
+        return LoadFailed("path prefix not terminated", zLibraryPath, fd);
+    const UINT32 uiEntryCount = ReadU32(header + LIBRARY_HEADER_COUNT_OFFSET);
+    const UINT64 ullDirectorySize = static_cast<UINT64>(uiEntryCount) * LIBRARY_ENTRY_SIZE;
+    if (ullDirectorySize > ullFileSize - LIBRARY_HEADER_SIZE)
+        return LoadFailed(FormatString("entry count %u does not fit", uiEntryCount), zLibraryPath,
+                          fd);
+    const UINT64 ullDirectoryStart = ullFileSize - ullDirectorySize;
+
+    std::vector<UINT8> raw(static_cast<size_t>(ullDirectorySize));
+    if (!raw.empty() && !ReadExactlyAt(fd, raw.data(), raw.size(), ullDirectoryStart))
+        return LoadFailed("truncated directory", zLibraryPath, fd);
+
+    std::vector<LibraryEntry> directory;
+    for (UINT32 i = 0; i < uiEntryCount; ++i)
+    {
+        const UINT8* p = raw.data() + static_cast<size_t>(i) * LIBRARY_ENTRY_SIZE;
+        if (p[LIBRARY_ENTRY_STATE_OFFSET] != LIBRARY_ENTRY_PRESENT)
+            continue;
+        LibraryEntry entry;
+        if (!ReadFixedText(p, &entry.zName))
+            return LoadFailed(FormatString("name of entry %u not terminated", i), zLibraryPath, fd);
+        entry.uiOffset = ReadU32(p + LIBRARY_ENTRY_OFFSET_OFFSET);
+        entry.uiLength = ReadU32(p + LIBRARY_ENTRY_LENGTH_OFFSET);
+        entry.ullTime = ReadU64(p + LIBRARY_ENTRY_TIME_OFFSET);
+        UINT64 ullEnd = static_cast<UINT64>(entry.uiOffset) + entry.uiLength;
+        bool fInsideHeader = entry.uiLength > 0 && entry.uiOffset < LIBRARY_HEADER_SIZE;
+        if (ullEnd > ullDirectoryStart || fInsideHeader)
+            return LoadFailed(FormatString("entry %u lies outside the file's data", i),
+                              zLibraryPath, fd);
+        directory.push_back(std::move(entry));
+    }
+    // Lookups bisect with the same comparison, so the order must be exactly
+    // theirs even when a builder sorted slightly differently.
+    std::stable_sort(directory.begin(), directory.end(),
+                     [](const LibraryEntry& a, const LibraryEntry& b)
+                     { return ComparePathNoCase(a.zName, b.zName) < 0; });
+    for (size_t i = 1; i < directory.size(); ++i)
+    {
+        if (ComparePathNoCase(directory[i - 1].zName, directory[i].zName) == 0)
+            return LoadFailed(FormatString("duplicate entry %s", directory[i].zName.c_str()),
+                              zLibraryPath, fd);
+    }
+
+    pRecord->zPathPrefix = std::move(prefix);
+    pRecord->hostPath = std::move(hostPath);
+    pRecord->directory = std::move(directory);
+    pRecord->openFiles.assign(LIBRARY_OPEN_FILE_GROWTH, LibraryOpenFile{});
+    pRecord->uiOpenFiles = 0;
+    pRecord->iFileDescriptor = fd;
+    pRecord->fOpen = true;
+    return true;
+}
+
+bool CloseLibrary(INT32 iLibrary)
+{
+    if (!s_fDatabaseUp || OpenRecord(iLibrary) == nullptr)
+        return false;
+    CloseRecord(iLibrary);
+    return true;
+}
+
+const LibraryRecord* GetLibraryRecord(INT32 iLibrary)
+{
+    return OpenRecord(iLibrary);
+}
+
+INT32 FindLibraryForPath(const char* zPath)
+{
+    if (!s_fDatabaseUp || zPath == nullptr)
+        return -1;
+    std::string_view path = zPath;
+    INT32 iBest = -1;
+    for (INT32 i = 0; i < s_iNumberOfLibraries; ++i)
+    {
+        const LibraryRecord* pRecord = OpenRecord(i);
+        if (pRecord == nullptr)
+            continue;
+        if (!pRecord->fPatch && pRecord->zPathPrefix.empty())
+        {
+            if (!HasDirectory(path))
+                return i;
+            continue;
+        }
+        if (!StartsWithNoCase(path, pRecord->zPathPrefix))
+            continue;
+        // A patch only ever takes over a path it holds: one with a longer
+        // prefix would otherwise hide the files it does not carry.
+        if (pRecord->fPatch)
+        {
+            if (FindEntry(*pRecord, path) >= 0)
+                iBest = i;
+            continue;
+        }
+        if (iBest < 0 || pRecord->zPathPrefix.size() > s_pRecords[iBest].zPathPrefix.size())
+            iBest = i;
+    }
+    return iBest;
+}
+
+bool FileExistsInLibrary(const char* zPath)
+{
+    INT32 iLibrary = FindLibraryForPath(zPath);
+    return iLibrary >= 0 && FindEntry(s_pRecords[iLibrary], zPath) >= 0;
+}
+
+FileHandle OpenFileInLibrary(const char* zPath)
+{
+    INT32 iLibrary = FindLibraryForPath(zPath);
+    if (iLibrary < 0)
+        return 0;
+    LibraryRecord& record = s_pRecords[iLibrary];
+    INT32 iEntry = FindEntry(record, zPath);
+    if (iEntry < 0)
+        return 0;
+    for (const LibraryOpenFile& file : record.openFiles)
+    {
+        if (file.handle != 0 && file.uiEntry == static_cast<UINT32>(iEntry))
+            return 0;
+    }
+    if (record.uiOpenFiles + 1 >= record.openFiles.size())
+    {
+        size_t newSize = record.openFiles.size() + LIBRARY_OPEN_FILE_GROWTH;
+        if (newSize > FILE_HANDLE_SLOT_MASK + 1)
+            return 0;
+        record.openFiles.resize(newSize, LibraryOpenFile{});
+    }
+    for (UINT32 uiSlot = 1; uiSlot < record.openFiles.size(); ++uiSlot)
+    {
+        LibraryOpenFile& file = record.openFiles[uiSlot];
+        if (file.handle != 0)
+            continue;
+        file.handle = MakeFileHandle(static_cast<UINT32>(iLibrary), uiSlot);
+        file.uiPosition = 0;
+        file.uiEntry = static_cast<UINT32>(iEntry);
+        ++record.uiOpenFiles;
+        return file.handle;
+    }
+    return 0;
+}
+
+bool ReadFileInLibrary(INT32 iLibrary, UINT32 uiSlot, void* pBuffer, UINT32 uiCount,
+                       UINT32* puiBytesRead)
+{
+    LibraryOpenFile* pFile = OpenSlot(iLibrary, uiSlot);
+    if (pFile == nullptr || (pBuffer == nullptr && uiCount > 0))
+        return false;
+    const LibraryRecord& record = s_pRecords[iLibrary];
+    const LibraryEntry& entry = record.directory[pFile->uiEntry];
+    if (static_cast<UINT64>(pFile->uiPosition) + uiCount > entry.uiLength)
+    {
+        if (puiBytesRead)
+            *puiBytesRead = 0;
+        return false;
+    }
+    auto* p = static_cast<UINT8*>(pBuffer);
+    UINT64 ullOffset = static_cast<UINT64>(entry.uiOffset) + pFile->uiPosition;
+    UINT32 uiRead = 0;
+    while (uiRead < uiCount)
+    {
+        ssize_t got = pread(record.iFileDescriptor, p + uiRead, uiCount - uiRead,
+                            static_cast<off_t>(ullOffset + uiRead));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        uiRead += static_cast<UINT32>(got);
+    }
+    pFile->uiPosition += uiRead;
+    if (puiBytesRead)
+        *puiBytesRead = uiRead;
+    return uiRead == uiCount;
+}
+
+bool SeekFileInLibrary(INT32 iLibrary, UINT32 uiSlot, INT32 iDistance, UINT32 uiMethod)
+{
+    LibraryOpenFile* pFile = OpenSlot(iLibrary, uiSlot);
+    if (pFile == nullptr)
+        return false;
+    const LibraryEntry& entry = s_pRecords[iLibrary].directory[pFile->uiEntry];
+    switch (uiMethod)
+    {
+    case FILE_SEEK_FROM_START:
+        pFile->uiPosition = static_cast<UINT32>(iDistance);
+        break;
+    case FILE_SEEK_FROM_END:
+    {
+        // Either sign counts back from the end, as for disk files.
+        INT64 llBack = iDistance < 0 ? -static_cast<INT64>(iDistance) : iDistance;
+        pFile->uiPosition = static_cast<UINT32>(static_cast<INT64>(entry.uiLength) - llBack);
+        break;
+    }
+    case FILE_SEEK_FROM_CURRENT:
+        pFile->uiPosition = static_cast<UINT32>(static_cast<INT64>(pFile->uiPosition) + iDistance);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool CloseFileInLibrary(INT32 iLibrary, UINT32 uiSlot)
+{
+    LibraryRecord* pRecord = OpenRecord(iLibrary);
+    if (pRecord == nullptr)
+        return true;
+    if (uiSlot >= pRecord->openFiles.size())
+        return false;
+    LibraryOpenFile& file = pRecord->openFiles[uiSlot];
+    if (file.handle == 0)
+        return true;
+    file = LibraryOpenFile{};
+    --pRecord->uiOpenFiles;
+    return true;
+}
+
+bool GetLibraryFileTime(INT32 iLibrary, UINT32 uiSlot, FileTime* pTime)
+{
+    if (pTime == nullptr)
+        return false;
+    pTime->ullTime = 0;
+    LibraryOpenFile* pFile = OpenSlot(iLibrary, uiSlot);
+    if (pFile == nullptr)
+        return false;
+    pTime->ullTime = s_pRecords[iLibrary].directory[pFile->uiEntry].ullTime;
+    return true;
+}
+
+bool IsLibraryFileOpen(FileHandle handle)
+{
+    UINT32 uiLibrary, uiSlot;
+    SplitFileHandle(handle, &uiLibrary, &uiSlot);
+    LibraryOpenFile* pFile = OpenSlot(static_cast<INT32>(uiLibrary), uiSlot);
+    return pFile != nullptr && pFile->handle == handle;
+}
+
+INT32 GetLibraryFilePosition(INT32 iLibrary, UINT32 uiSlot)
+{
+    LibraryOpenFile* pFile = OpenSlot(iLibrary, uiSlot);
+    return pFile != nullptr ? static_cast<INT32>(pFile->uiPosition) : -1;
+}
+
+UINT32 GetLibraryFileLength(INT32 iLibrary, UINT32 uiSlot)
+{
+    LibraryOpenFile* pFile = OpenSlot(iLibrary, uiSlot);
+    return pFile != nullptr ? s_pRecords[iLibrary].directory[pFile->uiEntry].uiLength : 0;
+}
+
+int OpenLibraryFileHandle(FileHandle handle, UINT32* puiLength)
+{
+    if (!IsLibraryFileOpen(handle))
+        return -1;
+    UINT32 uiLibrary, uiSlot;
+    SplitFileHandle(handle, &uiLibrary, &uiSlot);
+    const LibraryRecord& record = s_pRecords[uiLibrary];
+    const LibraryEntry& entry = record.directory[record.openFiles[uiSlot].uiEntry];
+    // A fresh open of the very file the library reads (not a dup, whose
+    // position would be shared), even if its name changed meanwhile.
+    char zSelf[64];
+    std::snprintf(zSelf, sizeof(zSelf), "/proc/self/fd/%d", record.iFileDescriptor);
+    int fd = open(zSelf, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fd = open(record.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (lseek(fd, static_cast<off_t>(entry.uiOffset), SEEK_SET) < 0)
+    {
+        close(fd);
+        return -1;
+    }
+    if (puiLength)
+        *puiLength = entry.uiLength;
+    return fd;
+}

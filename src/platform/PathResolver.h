@@ -1,0 +1,60 @@
+#pragma once
+// Maps the game's paths ('\' or '/' separators, any letter case, relative to
+// the game directory) onto host files. Directory listings are cached so that
+// a lookup costs a few hash probes; the file manager reports its own creates
+// and deletes, and a name missing from a cached listing makes the resolver
+// look at the directory again when it changed on disk.
+//
+// Absolute names ("/x", "\x", "C:\x") and names whose ".." would climb above
+// the game directory are refused: they may come from outside input.
+
+#include <string>
+
+#include "platform/Types.h"
+
+enum class GamePathKind
+{
+    Refused,   // absolute, or leaves the game directory
+    Missing,   // below the game directory, but nothing of that name exists
+    File,      // an existing non-directory
+    Directory, // an existing directory
+};
+
+// What a path names, without building the host path (the cheap test).
+GamePathKind LookupGamePath(const char* zGamePath);
+
+// The host path of an existing file or directory; Missing and Refused leave
+// *pHostPath empty.
+GamePathKind ResolveExistingGamePath(const char* zGamePath, std::string* pHostPath);
+
+// For creating: every directory of the path must exist (matched without
+// regard to case); the last component is matched to an existing entry when
+// there is one and used as given otherwise. False when a directory is
+// missing, the path is refused or it has no last component.
+bool ResolveGamePathForCreate(const char* zGamePath, std::string* pHostPath);
+
+// Resolves a relative game path below an arbitrary host directory (the disc
+// root) without the cache. The same refusal rules hold.
+bool ResolvePathBelowDirectory(const std::string& baseDirectory, const char* zRelativePath,
+                               std::string* pHostPath);
+
+// The file manager reports what it changed itself, so cached listings stay
+// right without a directory read.
+void NoteHostPathCreated(const std::string& hostPath, bool fDirectory);
+void NoteHostPathRemoved(const std::string& hostPath);
+
+// Forgets a directory's listing (for a host path that failed to open even
+// though the listing named it), or every listing.
+void ForgetHostDirectory(const std::string& hostDirectory);
+void ClearGamePathCache();
+
+// The absolute host path of the game directory (the current directory when
+// none was set).
+const std::string& GameDirectoryHostPath();
+
+// Case-insensitive wildcard match of one name ('*' any run, '?' one
+// character), as the directory search uses it.
+bool MatchFileNamePattern(const char* zPattern, const char* zName);
+
+// Number of directory reads the cache has made (for tests and benchmarks).
+UINT64 GamePathCacheDirectoryReads();

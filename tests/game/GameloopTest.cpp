@@ -1,0 +1,650 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GameloopTestSupport.h"
+#include "game/Configuration.h"
+#include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
+#include "game/GameplayInit.h"
+#include "game/Strings.h"
+
+namespace
+{
+using gametest::AssertionThrown;
+using gametest::FatalThrown;
+
+// ---- a table of fake screens that record what the loop asks of them
+
+struct FakeScreen
+{
+    bool fInit = true;
+    bool fLoad = true;
+    bool fUnload = true;
+};
+
+FakeScreen gFakeScreens[SCREEN_COUNT];
+std::vector<std::string> gScreenCalls;
+
+void RecordScreenCall(int iRow, const char* zEntry)
+{
+    gScreenCalls.push_back(std::string(zEntry) + std::to_string(iRow));
+}
+
+template <int ROW> bool FakeInit()
+{
+    RecordScreenCall(ROW, "Init");
+    return gFakeScreens[ROW].fInit;
+}
+template <int ROW> bool FakeLoad()
+{
+    RecordScreenCall(ROW, "Load");
+    return gFakeScreens[ROW].fLoad;
+}
+template <int ROW> void FakeHandle()
+{
+    RecordScreenCall(ROW, "Handle");
+}
+template <int ROW> bool FakeUnload(bool fFinish)
+{
+    RecordScreenCall(ROW, fFinish ? "Finish" : "Suspend");
+    return gFakeScreens[ROW].fUnload;
+}
+template <int ROW> bool FakeShutdown()
+{
+    RecordScreenCall(ROW, "Shutdown");
+    return false; // ignored
+}
+
+template <int ROW> ScreenEntry FakeRow()
+{
+    return {FakeInit<ROW>, FakeLoad<ROW>, FakeHandle<ROW>, FakeUnload<ROW>, FakeShutdown<ROW>};
+}
+
+void InstallFakeScreens()
+{
+    const ScreenEntry rows[SCREEN_COUNT] = {
+        FakeRow<0>(), FakeRow<1>(), FakeRow<2>(), FakeRow<3>(), FakeRow<4>(),  FakeRow<5>(),
+        FakeRow<6>(), FakeRow<7>(), FakeRow<8>(), FakeRow<9>(), FakeRow<10>(), FakeRow<11>()};
+    std::memcpy(ScreenTable, rows, sizeof(rows));
+    for (FakeScreen& screen : gFakeScreens)
+        screen = FakeScreen{};
+    gScreenCalls.clear();
+}
+
+using Calls = std::vector<std::string>;
+
+class ScreenLoop : public ::testing::Test
+{
+  protected:
+    ScreenLoop()
+    {
+        InstallFakeScreens();
+        gCurrentScreen = {};
+        gCurrentScreen.iScreenId = NO_SCREEN;
+        gNextScreen = {};
+        gNextScreen.iScreenId = NO_SCREEN;
+        gfExitCurrentScreen = false;
+        giPreviousScreen = NO_SCREEN;
+        giSuspendedScreen = NO_SCREEN;
+        gScreenStack = CreateStack(5, sizeof(ScreenRecord));
+    }
+    ~ScreenLoop() override
+    {
+        FreeMemoryIfSet(gScreenStack);
+        gScreenStack = nullptr;
+        std::memset(ScreenTable, 0, sizeof(ScreenTable));
+    }
+
+    // Makes a screen current as the loop would, then forgets the calls.
+    void Start(INT32 iScreen)
+    {
+        gNextScreen.iScreenId = iScreen;
+        Gameloop();
+        gScreenCalls.clear();
+        services.calls.clear();
+    }
+
+    bool GameEnded() const { return services.Called("ClearRunningFlag"); }
+
+    gametest::ThrowingFailures failures;
+    gametest::RecordingServices services;
+    fixtures::CapturedDebugOutput output;
+};
+
+TEST(ScreenRecordLayout, FieldsSitAtTheirOffsets)
+{
+    ScreenRecord record{};
+    record.iScreenId = 0x01020304;
+    record.iOperation = 0x05060708;
+    record.iLevelId = 0x090A0B0C;
+    record.uiParam1 = 0x11;
+    record.uiParam2 = 0x22;
+    record.uiParam3 = 0x33;
+    std::strcpy(record.zFileName, "Quick 2");
+    UINT8 bytes[sizeof(ScreenRecord)];
+    std::memcpy(bytes, &record, sizeof(bytes));
+    ASSERT_EQ(sizeof(bytes), 152u);
+    EXPECT_EQ(bytes[0], 0x04);
+    EXPECT_EQ(bytes[3], 0x01);
+    EXPECT_EQ(bytes[4], 0x08);
+    EXPECT_EQ(bytes[8], 0x0C);
+    EXPECT_EQ(bytes[12], 0x11);
+    EXPECT_EQ(bytes[16], 0x22);
+    EXPECT_EQ(bytes[20], 0x33);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes + 24)), "Quick 2");
+}
+
+TEST(VersionString, PartsFollowTheSwitches)
+{
+    struct Case
+    {
+        bool fName, fBuild, fStamp;
+        const char* zText;
+    };
+    const Case cases[] = {
+        {true, true, true, "Karrowen 8 v1.0 (build 269) 8/14/01 14:24"},
+        {false, false, false, "v1.0"},
+        {true, false, false, "Karrowen 8 v1.0"},
+        {false, true, false, "v1.0 (build 269)"},
+        {false, false, true, "v1.0 8/14/01 14:24"},
+    };
+    for (const Case& c : cases)
+    {
+        char zBuffer[64];
+        FormatVersionString(zBuffer, sizeof(zBuffer), c.fName, c.fBuild, c.fStamp);
+        EXPECT_STREQ(zBuffer, c.zText);
+    }
+    char zShort[8];
+    FormatVersionString(zShort, sizeof(zShort), true, true, true);
+    EXPECT_EQ(std::strlen(zShort), 7u);
+}
+
+TEST_F(ScreenLoop, FirstStepLoadsThePendingScreenAndHandlesIt)
+{
+    gNextScreen.iScreenId = MOVIE_SCREEN;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Load0", "Handle0"}));
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), MOVIE_SCREEN);
+    EXPECT_EQ(+(gNextScreen.iScreenId), NO_SCREEN);
+    EXPECT_EQ(StackSize(gScreenStack), 0u);
+    ASSERT_GE(services.calls.size(), 2u);
+    EXPECT_EQ(services.calls[0], "ServiceSounds");
+    EXPECT_EQ(services.calls[1], "UpdateMusic");
+}
+
+TEST_F(ScreenLoop, RequestForTheCurrentScreenStaysRecorded)
+{
+    Start(MAIN_MENU_SCREEN);
+    gNextScreen.iScreenId = MAIN_MENU_SCREEN;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Handle1"}));
+    EXPECT_EQ(+(gNextScreen.iScreenId), MAIN_MENU_SCREEN);
+}
+
+TEST_F(ScreenLoop, RequestSuspendsTheCurrentScreenOntoTheStack)
+{
+    Start(MAIN_GAME_SCREEN);
+    gCurrentScreen.uiParam2 = 77;
+    services.fPartyQuotePlaying = true;
+    gNextScreen.iScreenId = OPTIONS_SCREEN;
+    gNextScreen.iOperation = 3;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Suspend7", "Load10", "Handle10"}));
+    EXPECT_TRUE(services.Called("EndPartyQuote"));
+    EXPECT_TRUE(services.Called("FlushOverlayNodeList"));
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), OPTIONS_SCREEN);
+    EXPECT_EQ(+(gCurrentScreen.iOperation), 3);
+    EXPECT_EQ(giSuspendedScreen, MAIN_GAME_SCREEN);
+    EXPECT_EQ(giPreviousScreen, MAIN_GAME_SCREEN);
+    ASSERT_EQ(StackSize(gScreenStack), 1u);
+    ScreenRecord top;
+    ASSERT_TRUE(PeekStack(gScreenStack, &top));
+    EXPECT_EQ(+(top.iScreenId), MAIN_GAME_SCREEN);
+    EXPECT_EQ(+(top.uiParam2), 77u);
+}
+
+TEST_F(ScreenLoop, ExitWithARequestFinishesAndLeavesTheStackAlone)
+{
+    Start(MAIN_GAME_SCREEN);
+    gNextScreen.iScreenId = JOURNAL_SCREEN;
+    Gameloop(); // main game screen suspended
+    gScreenCalls.clear();
+    gNextScreen.iScreenId = CREDITS_SCREEN;
+    gfExitCurrentScreen = true;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Finish11", "Load9", "Handle9"}));
+    EXPECT_FALSE(gfExitCurrentScreen);
+    EXPECT_EQ(StackSize(gScreenStack), 1u);
+    EXPECT_EQ(giPreviousScreen, JOURNAL_SCREEN);
+}
+
+TEST_F(ScreenLoop, ExitWithNothingRequestedResumesTheSuspendedScreen)
+{
+    Start(MAIN_GAME_SCREEN);
+    gCurrentScreen.iLevelId = 12;
+    gNextScreen.iScreenId = AUTOMAP_SCREEN;
+    Gameloop();
+    gScreenCalls.clear();
+    gfExitCurrentScreen = true;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Finish8", "Load7", "Handle7"}));
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+    EXPECT_EQ(+(gCurrentScreen.iLevelId), 12);
+    EXPECT_EQ(StackSize(gScreenStack), 0u);
+    EXPECT_FALSE(GameEnded());
+}
+
+TEST_F(ScreenLoop, ExitWithNothingLeftEndsTheGameWithoutHandling)
+{
+    Start(CREDITS_SCREEN);
+    gfExitCurrentScreen = true;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Finish9"}));
+    EXPECT_TRUE(GameEnded());
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), NO_SCREEN);
+}
+
+TEST_F(ScreenLoop, FailedFinishEndsTheGame)
+{
+    Start(MAIN_MENU_SCREEN);
+    gFakeScreens[MAIN_MENU_SCREEN].fUnload = false;
+    gNextScreen.iScreenId = CREDITS_SCREEN;
+    gfExitCurrentScreen = true;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Finish1"}));
+    EXPECT_TRUE(GameEnded());
+    EXPECT_TRUE(output.Contains("UnloadCurrentScreen: ERROR - UnloadScreen 1 failed"));
+    EXPECT_TRUE(
+        output.Contains("Gameloop: ERROR - UnloadCurrentScreen/FINISH 1 failed, Aborting game"));
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), NO_SCREEN);
+}
+
+TEST_F(ScreenLoop, FailedSuspendEndsTheGameWithoutPushing)
+{
+    Start(MAIN_GAME_SCREEN);
+    gFakeScreens[MAIN_GAME_SCREEN].fUnload = false;
+    gNextScreen.iScreenId = OPTIONS_SCREEN;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Suspend7"}));
+    EXPECT_TRUE(GameEnded());
+    EXPECT_TRUE(
+        output.Contains("Gameloop: ERROR - UnloadCurrentScreen/SUSPEND 7 failed, Aborting game"));
+    EXPECT_EQ(StackSize(gScreenStack), 0u);
+}
+
+TEST_F(ScreenLoop, FailedLoadLeavesNoScreenAndEndsTheGame)
+{
+    Start(MAIN_MENU_SCREEN);
+    gFakeScreens[PARTY_CREATION_SCREEN].fLoad = false;
+    gNextScreen.iScreenId = PARTY_CREATION_SCREEN;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Suspend1", "Load5"}));
+    EXPECT_TRUE(GameEnded());
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), NO_SCREEN);
+    EXPECT_TRUE(output.Contains("GameLoop: ERROR - LoadScreen() failed, screen 5"));
+    EXPECT_TRUE(output.Contains("Gameloop: ERROR - LoadNextScreen 5 failed, Aborting game"));
+}
+
+TEST_F(ScreenLoop, ExitFlaggedBeforeAnyScreenGoesStraightToTheRequest)
+{
+    gNextScreen.iScreenId = MAIN_MENU_SCREEN;
+    gfExitCurrentScreen = true;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Load1", "Handle1"}));
+    EXPECT_FALSE(GameEnded());
+    EXPECT_FALSE(gfExitCurrentScreen);
+}
+
+TEST_F(ScreenLoop, NoScreenAtTheEndOfAStepEndsTheGame)
+{
+    Gameloop();
+    EXPECT_TRUE(gScreenCalls.empty());
+    EXPECT_TRUE(GameEnded());
+}
+
+TEST_F(ScreenLoop, RowWithoutEntriesLoadsAndUnloadsAsSuccess)
+{
+    ScreenTable[CUTSCENE_PICKER_SCREEN] = {};
+    Start(CUTSCENE_PICKER_SCREEN);
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), CUTSCENE_PICKER_SCREEN);
+    gNextScreen.iScreenId = MAIN_MENU_SCREEN;
+    gfExitCurrentScreen = true;
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Load1", "Handle1"}));
+    EXPECT_FALSE(GameEnded());
+}
+
+TEST_F(ScreenLoop, RequestOutsideTheTableFailsAsALoad)
+{
+    Start(MAIN_MENU_SCREEN);
+    gNextScreen.iScreenId = 40;
+    Gameloop();
+    EXPECT_TRUE(GameEnded());
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), NO_SCREEN);
+    EXPECT_TRUE(output.Contains("Gameloop: ERROR - LoadNextScreen 40 failed, Aborting game"));
+}
+
+TEST_F(ScreenLoop, StackGrowsPastItsFirstRoom)
+{
+    Start(0);
+    for (INT32 iScreen = 1; iScreen < SCREEN_COUNT; ++iScreen)
+    {
+        gNextScreen.iScreenId = iScreen;
+        Gameloop();
+    }
+    EXPECT_EQ(StackSize(gScreenStack), 11u);
+    for (INT32 iScreen = SCREEN_COUNT - 2; iScreen >= 0; --iScreen)
+    {
+        gfExitCurrentScreen = true;
+        Gameloop();
+        EXPECT_EQ(+(gCurrentScreen.iScreenId), iScreen);
+    }
+    EXPECT_FALSE(GameEnded());
+}
+
+TEST_F(ScreenLoop, ExitLoadsAndFinishesEverySuspendedScreenTopFirst)
+{
+    Start(MAIN_MENU_SCREEN);
+    gNextScreen.iScreenId = MAIN_GAME_SCREEN;
+    Gameloop();
+    gNextScreen.iScreenId = JOURNAL_SCREEN;
+    Gameloop();
+    gScreenCalls.clear();
+    GameloopExit(true);
+    EXPECT_EQ(gScreenCalls, (Calls{"Finish11", "Load7", "Finish7", "Load1", "Finish1"}));
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), NO_SCREEN);
+    EXPECT_EQ(StackSize(gScreenStack), 0u);
+    EXPECT_TRUE(output.Contains("GameloopExit: Unloading screen 11"));
+}
+
+TEST_F(ScreenLoop, ExitWithoutUnloadingOnlyRestoresFontPalettes)
+{
+    Start(MAIN_MENU_SCREEN);
+    GameloopExit(false);
+    EXPECT_TRUE(gScreenCalls.empty());
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), MAIN_MENU_SCREEN);
+    int iRestored = 0;
+    for (const std::string& call : services.calls)
+        iRestored += call.rfind("SetFontPalette:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(iRestored, 8);
+}
+
+TEST_F(ScreenLoop, ExitGoesOnPastAScreenThatFailsToResume)
+{
+    Start(MAIN_MENU_SCREEN);
+    gNextScreen.iScreenId = MAIN_GAME_SCREEN;
+    Gameloop();
+    gNextScreen.iScreenId = JOURNAL_SCREEN;
+    Gameloop();
+    gFakeScreens[MAIN_GAME_SCREEN].fLoad = false;
+    gScreenCalls.clear();
+    GameloopExit(true);
+    EXPECT_EQ(gScreenCalls, (Calls{"Finish11", "Load7", "Load1", "Finish1"}));
+    EXPECT_TRUE(output.Contains("GameloopExit: ERROR - LoadNextScreen 7 failed"));
+}
+
+// ---- start-up and shutdown over a small game directory
+
+class GameStart : public ::testing::Test
+{
+  protected:
+    GameStart()
+    {
+        InstallFakeScreens();
+        dir.WriteFile("Data\\Strings\\StringData.DAT", BuildStringTableImage({u"zero", u"one"}));
+        dir.WriteFile("Data\\Strings\\MGSKeyboard.ini", gametest::WideFileBytes(u"602 SPACE\n"));
+        fixtures::ByteWriter empty;
+        empty.U32(0);
+        for (const char* zName : {"Items", "Monsters", "NPC", "FACT", "LEVELS"})
+            dir.WriteFile(std::string("Data\\Databases\\") + zName + ".DBS", empty.Data());
+        fixtures::ByteWriter tables;
+        tables.U32(0).U32(0);
+        dir.WriteFile("Data\\Databases\\ItemTables.DBS", tables.Data());
+    }
+    ~GameStart() override
+    {
+        ShutdownGame();
+        std::memset(ScreenTable, 0, sizeof(ScreenTable));
+    }
+
+    size_t IndexOf(const std::string& call) const
+    {
+        for (size_t i = 0; i < services.calls.size(); ++i)
+            if (services.calls[i] == call)
+                return i;
+        return services.calls.size();
+    }
+
+    gametest::ThrowingFailures failures;
+    gametest::GameDirectory dir;
+    gametest::RecordingServices services;
+    fixtures::CapturedDebugOutput output;
+};
+
+TEST_F(GameStart, StartUpPreparesTheFirstScreen)
+{
+    ASSERT_TRUE(InitializeGame());
+    EXPECT_TRUE(output.Contains("Karrowen 8 v1.0 (build 269) 8/14/01 14:24"));
+    EXPECT_EQ(giStringListLen, 2u);
+    EXPECT_EQ(+(gNextScreen.iScreenId), MOVIE_SCREEN);
+    EXPECT_EQ(+(gCurrentScreen.iScreenId), NO_SCREEN);
+    EXPECT_EQ(+(gStatus.iCurrentLevel), -1);
+    EXPECT_NE(gScreenStack, nullptr);
+    EXPECT_TRUE(dir.Exists("Kar8.CFG"));
+    EXPECT_TRUE(gfLargeMemory);
+
+    Calls inits;
+    for (const std::string& call : gScreenCalls)
+        inits.push_back(call);
+    EXPECT_EQ(inits, (Calls{"Init0", "Init1", "Init2", "Init3", "Init4", "Init5", "Init6", "Init7",
+                            "Init8", "Init9", "Init10", "Init11"}));
+
+    // The order of the services start-up relies on.
+    const Calls order = {"InitializeLibraries",  "AddPatchLibraries:Patches",
+                         "ClearFrameBuffer",     "LoadKeyboardMap",
+                         "SetShadeTableFactor",  "InitializeButtons",
+                         "InitRegionTables",     "SetRegionHelp:1:600",
+                         "RestoreCursor",        "VerifyDataSubdirs",
+                         "PCItemInit",           "StartAmbientSound",
+                         "LoadEncounterTables",  "LoadMissileTable",
+                         "LoadSpellTable",       "LoadHitSoundTable",
+                         "ClearMessageBoxStore", "RegisterMusicPlaylistClass"};
+    size_t uiPrevious = 0;
+    for (const std::string& call : order)
+    {
+        size_t uiIndex = IndexOf(call);
+        ASSERT_LT(uiIndex, services.calls.size()) << call << " not called";
+        EXPECT_GE(uiIndex, uiPrevious) << call << " out of order";
+        uiPrevious = uiIndex;
+    }
+
+    // The first step loads the movie screen.
+    gScreenCalls.clear();
+    Gameloop();
+    EXPECT_EQ(gScreenCalls, (Calls{"Load0", "Handle0"}));
+}
+
+TEST_F(GameStart, FontsLoadInTableOrderAndTextPalettesAreCopied)
+{
+    ASSERT_TRUE(InitializeGame());
+    std::vector<std::string> fonts;
+    for (const std::string& call : services.calls)
+        if (call.rfind("LoadFont:", 0) == 0)
+            fonts.push_back(call.substr(9));
+    ASSERT_EQ(fonts.size(), 21u);
+    EXPECT_EQ(fonts.front(), "Data\\Fonts\\LargeFont.dvg");
+    EXPECT_EQ(fonts[2], "Data\\Fonts\\SmallFont.dvg");
+    EXPECT_EQ(fonts.back(), "Data\\Fonts\\FONT12POINT1.dvg");
+    // Shade palettes: tint 3 for the second SmallFont, 2 for Profession, none
+    // for the mono-palette font, Font10Arial and monsterdamage_font.
+    EXPECT_TRUE(services.Called("Shade:" + std::to_string(giGameFonts[FONT_SMALL_2]) + ":3"));
+    EXPECT_TRUE(services.Called("Shade:" + std::to_string(giGameFonts[FONT_PROFESSION]) + ":2"));
+    int iShades = 0;
+    for (const std::string& call : services.calls)
+        iShades += call.rfind("Shade:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(iShades, 18);
+    EXPECT_EQ(TextPalettes[14][0], 14);
+    EXPECT_TRUE(services.Called("SetDialogDefaults:" + std::to_string(giGameFonts[FONT_DIALOG])));
+    int iSaved = 0;
+    for (const std::string& call : services.calls)
+        iSaved += call.rfind("GetFontPalette:", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(iSaved, 8);
+}
+
+TEST_F(GameStart, MissingGameTextsStopStartUp)
+{
+    std::filesystem::remove(dir / "Data/Strings/StringData.DAT");
+    EXPECT_THROW(InitializeGame(), AssertionThrown);
+    EXPECT_FALSE(services.Called("ClearFrameBuffer"));
+}
+
+TEST_F(GameStart, GameTextsComeFromTheCommandLineFile)
+{
+    dir.WriteFile("Other.DAT", BuildStringTableImage({u"a", u"b", u"c"}));
+    services.stringDataOption = "Other.DAT";
+    ASSERT_TRUE(InitializeGame());
+    EXPECT_EQ(giStringListLen, 3u);
+}
+
+TEST_F(GameStart, FailingScreenInitStopsTheRowsAfterIt)
+{
+    gFakeScreens[4].fInit = false;
+    EXPECT_FALSE(InitializeGame());
+    EXPECT_EQ(gScreenCalls, (Calls{"Init0", "Init1", "Init2", "Init3", "Init4"}));
+    EXPECT_TRUE(output.Contains("InitializeGame: Failed to initialize screen 4"));
+    EXPECT_FALSE(services.Called("SetShadeTableFactor"));
+}
+
+TEST_F(GameStart, MissingTextPaletteFailsFontSetUp)
+{
+    services.fInterfacePalettes = false;
+    EXPECT_FALSE(InitializeGame());
+    EXPECT_TRUE(output.Contains("InitializeGame: SetUpFonts Failed"));
+}
+
+TEST_F(GameStart, DataFolderCheckFailureStopsStartUp)
+{
+    services.fVerifyDataSubdirs = false;
+    EXPECT_FALSE(InitializeGame());
+    EXPECT_TRUE(output.Contains("InitializeGame: ERROR - VerifyDataSubdirs() failed"));
+}
+
+TEST_F(GameStart, DatabaseFailureStopsStartUpWithItsMessage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Items", "InitializeGame: ERROR - LoadItemDatabase() failed"},
+        {"ItemTables", "InitializeGame: ERROR - LoadDropItemDatabase() failed"},
+        {"Monsters", "InitializeGame: ERROR - LoadMonsterDatabase() failed"},
+        {"NPC", "InitializeGame: ERROR - LoadNPCDatabase() failed"},
+        {"FACT", "InitializeGame: ERROR - LoadFactDatabase() failed"},
+        {"LEVELS", "InitializeGame: ERROR - LoadLevelDatabase() failed"},
+    };
+    for (const auto& [zName, zMessage] : cases)
+    {
+        std::string path = std::string("Data/Databases/") + zName + ".DBS";
+        std::vector<UINT8> saved = dir.ReadFile(path);
+        std::filesystem::remove(dir / path);
+        output.Clear();
+        EXPECT_FALSE(InitializeGame()) << zName;
+        EXPECT_TRUE(output.Contains(zMessage)) << zName;
+        dir.WriteFile(path, saved);
+    }
+}
+
+TEST_F(GameStart, LoadOptionWithAQuickSaveGoesToLevelLoading)
+{
+    services.fLoadOption = true;
+    services.quickSave = "Quick 2";
+    services.iQuickSaveLevel = 9;
+    ASSERT_TRUE(InitializeGame());
+    EXPECT_EQ(+(gNextScreen.iScreenId), LEVEL_LOADING_SCREEN);
+    EXPECT_EQ(+(gNextScreen.iOperation), LEVEL_LOADING_LOAD_SAVED_GAME);
+    EXPECT_EQ(+(gNextScreen.iLevelId), 9);
+    EXPECT_STREQ(+(gNextScreen.zFileName), "Quick 2");
+}
+
+TEST_F(GameStart, LoadOptionWithoutQuickSaveGoesToTheMovieScreen)
+{
+    services.fLoadOption = true;
+    ASSERT_TRUE(InitializeGame());
+    EXPECT_EQ(+(gNextScreen.iScreenId), MOVIE_SCREEN);
+}
+
+TEST_F(GameStart, MissingGameTablesAreFatal)
+{
+    struct Case
+    {
+        bool gametest::RecordingServices::*pFlag;
+        const char* zText;
+    };
+    const Case cases[] = {
+        {&gametest::RecordingServices::fMissileTable, "Could not load missile database!"},
+        {&gametest::RecordingServices::fSpellTable, "Could not load spell database!"},
+        {&gametest::RecordingServices::fHitSoundTable, "Could not load hit sound database!"},
+    };
+    for (const Case& c : cases)
+    {
+        services.fMissileTable = services.fSpellTable = services.fHitSoundTable = true;
+        services.*c.pFlag = false;
+        try
+        {
+            InitializeGame();
+            ADD_FAILURE() << "no fatal error for " << c.zText;
+        }
+        catch (const FatalThrown& fatal)
+        {
+            EXPECT_STREQ(fatal.what(), c.zText);
+        }
+    }
+}
+
+TEST_F(GameStart, PlaylistClassFailureFailsSilently)
+{
+    services.fMusicPlaylistClass = false;
+    EXPECT_FALSE(InitializeGame());
+}
+
+TEST_F(GameStart, SmallMemoryIsNotLarge)
+{
+    services.ullMemory = 64ull * 1024 * 1024;
+    ASSERT_TRUE(InitializeGame());
+    EXPECT_FALSE(gfLargeMemory);
+}
+
+TEST_F(GameStart, ShutdownFreesEverythingAndSavesTheConfiguration)
+{
+    ASSERT_TRUE(InitializeGame());
+    gConfig.uiDifficulty = 2;
+    gScreenCalls.clear();
+    ShutdownGame();
+    Calls shutdowns;
+    for (INT32 iRow = 0; iRow < SCREEN_COUNT; ++iRow)
+        shutdowns.push_back("Shutdown" + std::to_string(iRow));
+    EXPECT_EQ(gScreenCalls, shutdowns);
+    EXPECT_EQ(gScreenStack, nullptr);
+    EXPECT_EQ(gppStringList, nullptr);
+    EXPECT_EQ(TextPalettes[0], nullptr);
+    EXPECT_TRUE(services.Called("ShutdownLibraries"));
+    EXPECT_LT(IndexOf("FreeHitSoundTable"), IndexOf("ShutdownLibraries"));
+    std::vector<UINT8> file = dir.ReadFile("Kar8.CFG");
+    ASSERT_GT(file.size(), 24u + 17u);
+    EXPECT_EQ(file[24 + 13], 2);
+}
+
+TEST(FatalErrorHandlerDeathTest, DefaultHandlerPrintsAndExitsWithOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FatalError("Could not load missile database!"), ::testing::ExitedWithCode(1),
+                "Error: Could not load missile database!");
+}
+
+TEST(FatalErrorHandler, InstalledHandlerReceivesTheText)
+{
+    gametest::ThrowingFailures failures;
+    EXPECT_THROW(FatalError("Could not load spell database!"), FatalThrown);
+}
+} // namespace
