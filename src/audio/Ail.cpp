@@ -290,6 +290,38 @@ template <typename Handle> void DestroyAll(std::set<Handle*>& handles)
     }
     handles.clear();
 }
+
+// The settings samples, streams and 3D samples share. A null handle, or a
+// rate or loop count out of range, leaves everything as it is.
+template <typename Handle> void SetHandleRate(Handle* pHandle, int32_t iRate)
+{
+    if (!pHandle || iRate <= 0)
+        return;
+    pHandle->voice.iRate = iRate;
+    UpdateVoice(pHandle->voice);
+}
+
+template <typename Handle> void SetHandleVolume(Handle* pHandle, int32_t iVolume)
+{
+    if (!pHandle)
+        return;
+    pHandle->voice.iVolume = ClampVolume(iVolume);
+    UpdateVoice(pHandle->voice);
+}
+
+template <typename Handle> void SetHandlePan(Handle* pHandle, int32_t iPan)
+{
+    if (!pHandle)
+        return;
+    pHandle->voice.iPan = ClampVolume(iPan);
+    UpdateVoice(pHandle->voice);
+}
+
+template <typename Handle> void SetHandleLoopCount(Handle* pHandle, int32_t iCount)
+{
+    if (pHandle && iCount >= 0)
+        pHandle->voice.iLoopCount = iCount;
+}
 } // namespace
 
 // ---- hooks -------------------------------------------------------------
@@ -513,10 +545,7 @@ int32_t AIL_sample_playback_rate(AILSample* pSample)
 
 void AIL_set_sample_playback_rate(AILSample* pSample, int32_t iRate)
 {
-    if (!pSample || iRate <= 0)
-        return;
-    pSample->voice.iRate = iRate;
-    UpdateVoice(pSample->voice);
+    SetHandleRate(pSample, iRate);
 }
 
 int32_t AIL_sample_volume(AILSample* pSample)
@@ -526,24 +555,17 @@ int32_t AIL_sample_volume(AILSample* pSample)
 
 void AIL_set_sample_volume(AILSample* pSample, int32_t iVolume)
 {
-    if (!pSample)
-        return;
-    pSample->voice.iVolume = ClampVolume(iVolume);
-    UpdateVoice(pSample->voice);
+    SetHandleVolume(pSample, iVolume);
 }
 
 void AIL_set_sample_loop_count(AILSample* pSample, int32_t iCount)
 {
-    if (pSample && iCount >= 0)
-        pSample->voice.iLoopCount = iCount;
+    SetHandleLoopCount(pSample, iCount);
 }
 
 void AIL_set_sample_pan(AILSample* pSample, int32_t iPan)
 {
-    if (!pSample)
-        return;
-    pSample->voice.iPan = ClampVolume(iPan);
-    UpdateVoice(pSample->voice);
+    SetHandlePan(pSample, iPan);
 }
 
 void AIL_start_sample(AILSample* pSample)
@@ -613,10 +635,7 @@ int32_t AIL_stream_playback_rate(AILStream* pStream)
 
 void AIL_set_stream_playback_rate(AILStream* pStream, int32_t iRate)
 {
-    if (!pStream || iRate <= 0)
-        return;
-    pStream->voice.iRate = iRate;
-    UpdateVoice(pStream->voice);
+    SetHandleRate(pStream, iRate);
 }
 
 int32_t AIL_stream_volume(AILStream* pStream)
@@ -626,24 +645,17 @@ int32_t AIL_stream_volume(AILStream* pStream)
 
 void AIL_set_stream_volume(AILStream* pStream, int32_t iVolume)
 {
-    if (!pStream)
-        return;
-    pStream->voice.iVolume = ClampVolume(iVolume);
-    UpdateVoice(pStream->voice);
+    SetHandleVolume(pStream, iVolume);
 }
 
 void AIL_set_stream_loop_count(AILStream* pStream, int32_t iCount)
 {
-    if (pStream && iCount >= 0)
-        pStream->voice.iLoopCount = iCount;
+    SetHandleLoopCount(pStream, iCount);
 }
 
 void AIL_set_stream_pan(AILStream* pStream, int32_t iPan)
 {
-    if (!pStream)
-        return;
-    pStream->voice.iPan = ClampVolume(iPan);
-    UpdateVoice(pStream->voice);
+    SetHandlePan(pStream, iPan);
 }
 
 void AIL_start_stream(AILStream* pStream)
@@ -844,10 +856,7 @@ int32_t AIL_3D_sample_playback_rate(AIL3DSample* pSample)
 
 void AIL_set_3D_sample_playback_rate(AIL3DSample* pSample, int32_t iRate)
 {
-    if (!pSample || iRate <= 0)
-        return;
-    pSample->voice.iRate = iRate;
-    UpdateVoice(pSample->voice);
+    SetHandleRate(pSample, iRate);
 }
 
 int32_t AIL_3D_sample_volume(AIL3DSample* pSample)
@@ -857,16 +866,12 @@ int32_t AIL_3D_sample_volume(AIL3DSample* pSample)
 
 void AIL_set_3D_sample_volume(AIL3DSample* pSample, int32_t iVolume)
 {
-    if (!pSample)
-        return;
-    pSample->voice.iVolume = ClampVolume(iVolume);
-    UpdateVoice(pSample->voice);
+    SetHandleVolume(pSample, iVolume);
 }
 
 void AIL_set_3D_sample_loop_count(AIL3DSample* pSample, int32_t iCount)
 {
-    if (pSample && iCount >= 0)
-        pSample->voice.iLoopCount = iCount;
+    SetHandleLoopCount(pSample, iCount);
 }
 
 void AIL_start_3D_sample(AIL3DSample* pSample)

@@ -29,6 +29,18 @@ UINT32 GetU32(const UINT8* pBytes)
            (UINT32(pBytes[3]) << 24);
 }
 
+// Every call on the current chunk needs one; a call without one is a fault of
+// its caller, reported as the failed "pHead" check at the caller's line.
+bool HasCurrentChunk(const std::vector<ChunkHeader>& headers, int iLine)
+{
+    if (!headers.empty())
+    {
+        return true;
+    }
+    srAssertFail("pHead", __FILE__, iLine, nullptr);
+    return false;
+}
+
 template <typename T> T PopOrZero(std::vector<T>& stack)
 {
     if (stack.empty())
@@ -356,13 +368,8 @@ bool CChunkFile::EndChunk()
 
 bool CChunkFile::BeginChildren()
 {
-    if (m_hFile == 0)
+    if (m_hFile == 0 || !HasCurrentChunk(m_Headers, __LINE__))
     {
-        return false;
-    }
-    if (m_Headers.empty())
-    {
-        srAssertFail("pHead", __FILE__, __LINE__, nullptr);
         return false;
     }
     if (m_fWriting)
@@ -426,9 +433,8 @@ UINT32 CChunkFile::GetChildCount() const
 
 UINT32 CChunkFile::GetChunkID() const
 {
-    if (m_Headers.empty())
+    if (!HasCurrentChunk(m_Headers, __LINE__))
     {
-        srAssertFail("pHead", __FILE__, __LINE__, nullptr);
         return 0;
     }
     return m_Headers.back().uiID;
@@ -436,9 +442,8 @@ UINT32 CChunkFile::GetChunkID() const
 
 UINT32 CChunkFile::GetChunkSize() const
 {
-    if (m_Headers.empty())
+    if (!HasCurrentChunk(m_Headers, __LINE__))
     {
-        srAssertFail("pHead", __FILE__, __LINE__, nullptr);
         return 0;
     }
     return m_Headers.back().uiSize;
@@ -446,9 +451,8 @@ UINT32 CChunkFile::GetChunkSize() const
 
 bool CChunkFile::IsDeleted() const
 {
-    if (m_Headers.empty())
+    if (!HasCurrentChunk(m_Headers, __LINE__))
     {
-        srAssertFail("pHead", __FILE__, __LINE__, nullptr);
         return false;
     }
     return m_Headers.back().ubDeleted != 0;
@@ -456,13 +460,8 @@ bool CChunkFile::IsDeleted() const
 
 bool CChunkFile::FlagDeleted()
 {
-    if (m_hFile == 0)
+    if (m_hFile == 0 || !HasCurrentChunk(m_Headers, __LINE__))
     {
-        return false;
-    }
-    if (m_Headers.empty())
-    {
-        srAssertFail("pHead", __FILE__, __LINE__, nullptr);
         return false;
     }
     // The stand-in of a bad header has no place in the file.
@@ -481,13 +480,8 @@ bool CChunkFile::FlagDeleted()
 
 bool CChunkFile::SkipChunk()
 {
-    if (m_hFile == 0)
+    if (m_hFile == 0 || !HasCurrentChunk(m_Headers, __LINE__))
     {
-        return false;
-    }
-    if (m_Headers.empty())
-    {
-        srAssertFail("pHead", __FILE__, __LINE__, nullptr);
         return false;
     }
     return SeekTo(m_DataPositions.back() + m_Headers.back().uiSize);
@@ -495,13 +489,8 @@ bool CChunkFile::SkipChunk()
 
 bool CChunkFile::SeekChunkData()
 {
-    if (m_hFile == 0)
+    if (m_hFile == 0 || !HasCurrentChunk(m_Headers, __LINE__))
     {
-        return false;
-    }
-    if (m_Headers.empty())
-    {
-        srAssertFail("pHead", __FILE__, __LINE__, nullptr);
         return false;
     }
     return SeekTo(m_DataPositions.back());

@@ -19,6 +19,21 @@ void ClearStatusImage(GameStatus* pStatus)
 {
     std::memset(static_cast<GameStatusRecord*>(pStatus), 0, sizeof(GameStatusRecord));
 }
+
+// Clears a character block that exists already in place rather than leaking
+// it, or allocates it; false when the allocation fails.
+template <typename Record> bool ClearOrAllocateBlock(Record*& pBlock, size_t uiBytes)
+{
+    if (pBlock != nullptr)
+    {
+        std::memset(static_cast<void*>(pBlock), 0, uiBytes);
+    }
+    else
+    {
+        pBlock = new (std::nothrow) Record[MAX_CHARS]();
+    }
+    return pBlock != nullptr;
+}
 } // namespace
 
 GameplayInitHooks& GetGameplayInitHooks()
@@ -30,16 +45,7 @@ GameplayInitHooks& GetGameplayInitHooks()
 
 bool AllocateStatusChars(GameStatus* pStatus)
 {
-    // A block that exists already is cleared in place rather than leaked.
-    if (pStatus->Char != nullptr)
-    {
-        std::memset(static_cast<void*>(pStatus->Char), 0, PC_BLOCK_SIZE);
-    }
-    else
-    {
-        pStatus->Char = new (std::nothrow) PCRecord[MAX_CHARS]();
-    }
-    if (pStatus->Char == nullptr)
+    if (!ClearOrAllocateBlock(pStatus->Char, PC_BLOCK_SIZE))
     {
         pStatus->CharSlot = 0;
         DEBUG_MSG("AllocateStatusChars: ERROR - MemAlloc pStatus->Char failed");
@@ -47,15 +53,7 @@ bool AllocateStatusChars(GameStatus* pStatus)
     }
     pStatus->CharSlot = 1;
 
-    if (pStatus->XChar != nullptr)
-    {
-        std::memset(static_cast<void*>(pStatus->XChar), 0, XCHAR_BLOCK_SIZE);
-    }
-    else
-    {
-        pStatus->XChar = new (std::nothrow) XCharRecord[MAX_CHARS]();
-    }
-    if (pStatus->XChar == nullptr)
+    if (!ClearOrAllocateBlock(pStatus->XChar, XCHAR_BLOCK_SIZE))
     {
         pStatus->XCharSlot = 0;
         DEBUG_MSG("AllocateStatusChars: ERROR - MemAlloc pStatus->XChar failed");

@@ -105,6 +105,20 @@ bool SlotPasses(INT32 iSlot, UINT32 uiAliveFilter, UINT32 uiAbleFilter, INT32 iE
     }
     return uiAbleFilter == FILTER_ANY || SlotAble(state);
 }
+
+// The slot of a record in a block of MAX_CHARS records; -1 when it is none of
+// them (or there is no block).
+template <typename Record> INT32 SlotInBlock(const Record* pBlock, const Record* pRecord)
+{
+    for (INT32 i = 0; pBlock != nullptr && i < INT32(MAX_CHARS); ++i)
+    {
+        if (pRecord == &pBlock[i])
+        {
+            return i;
+        }
+    }
+    return -1;
+}
 } // namespace
 
 // ---- dice and arithmetic ----------------------------------------------
@@ -371,12 +385,10 @@ INT32 PCPtrToPCSlot(const PCRecord* pPC)
         srAssertFail("pPC->fInParty", __FILE__, __LINE__,
                      "PCPtrToPCSlot: ERROR - called for non-party character");
     }
-    for (INT32 i = 0; gStatus.Char != nullptr && i < INT32(MAX_CHARS); ++i)
+    INT32 iSlot = SlotInBlock<PCRecord>(gStatus.Char, pPC);
+    if (iSlot >= 0)
     {
-        if (pPC == &gStatus.Char[i])
-        {
-            return i;
-        }
+        return iSlot;
     }
     srAssertFail("FALSE", __FILE__, __LINE__,
                  FormatString("PCPtrToPCSlot: ERROR - no match on ptr %d",
@@ -386,28 +398,15 @@ INT32 PCPtrToPCSlot(const PCRecord* pPC)
 
 bool IsPartyPCPtr(const PCRecord* pPC)
 {
-    if (gStatus.Char == nullptr || pPC == nullptr)
-    {
-        return false;
-    }
-    for (UINT32 i = 0; i < MAX_CHARS; ++i)
-    {
-        if (pPC == &gStatus.Char[i])
-        {
-            return true;
-        }
-    }
-    return false;
+    return pPC != nullptr && SlotInBlock<PCRecord>(gStatus.Char, pPC) >= 0;
 }
 
 INT32 RPCPtrToPCSlot(const RPCRecord* pRPC)
 {
-    for (INT32 i = 0; i < INT32(MAX_CHARS); ++i)
+    INT32 iSlot = SlotInBlock<RPCRecord>(gXStatus.RPC, pRPC);
+    if (iSlot >= 0)
     {
-        if (pRPC == &gXStatus.RPC[i])
-        {
-            return i;
-        }
+        return iSlot;
     }
     srAssertFail("FALSE", __FILE__, __LINE__,
                  FormatString("RPCPtrToPCSlot: ERROR - no match on ptr %d",

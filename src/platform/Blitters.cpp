@@ -58,6 +58,25 @@ inline const UINT8* SkipRow(const UINT8* pData)
     }
 }
 
+// Walks the encoded rows of an unclipped frame whose rows start at the given
+// column of box's rows. drawRun(pDest, pData, ubControl) draws or skips one
+// run (ubControl: its non-zero control byte) and moves both pointers past it.
+template <typename DrawRun>
+void DrawFrameRows(UINT8* pBuffer, UINT32 uiPitch, const VideoObject* pObject, UINT16 usFrame,
+                   const ClipRect& box, INT32 iStartColumn, DrawRun drawRun)
+{
+    const UINT8* pData = FrameData(pObject, usFrame);
+    INT32 iRows = box.iBottom - box.iTop;
+    for (INT32 iRow = 0; iRow < iRows; ++iRow)
+    {
+        UINT16* pDest = PixelRow(pBuffer, uiPitch, box.iTop + iRow) + iStartColumn;
+        for (UINT8 ubControl = *pData++; ubControl != 0; ubControl = *pData++)
+        {
+            drawRun(pDest, pData, ubControl);
+        }
+    }
+}
+
 // The clip rectangle cut to what a buffer of this pitch can hold: no column
 // left of 0 or past the pitch, no row above 0.
 ClipRect BufferBounds(const ClipRect& clip, UINT32 uiPitch)
@@ -345,46 +364,36 @@ bool Blt8BPPTo16BPPTransparent(UINT8* pBuffer, UINT32 uiPitch, const VideoObject
         return false;
     }
     const UINT16* pPalette = pObject->pShadeCurrent;
-    const UINT8* pData = FrameData(pObject, usFrame);
-    INT32 iRows = box.iBottom - box.iTop;
-    for (INT32 iRow = 0; iRow < iRows; ++iRow)
-    {
-        UINT16* pDest = PixelRow(pBuffer, uiPitch, box.iTop + iRow) + box.iLeft;
-        for (;;)
-        {
-            UINT8 ubControl = *pData++;
-            if (ubControl == 0)
-            {
-                break;
-            }
-            if (ubControl & 0x80)
-            {
-                pDest += ubControl & 0x7F;
-                continue;
-            }
-            UINT32 uiCount = ubControl;
-            if (uiCount & 1)
-            {
-                *pDest++ = pPalette[*pData++];
-            }
-            if (uiCount & 2)
-            {
-                pDest[0] = pPalette[pData[0]];
-                pDest[1] = pPalette[pData[1]];
-                pDest += 2;
-                pData += 2;
-            }
-            for (uiCount >>= 2; uiCount > 0; --uiCount)
-            {
-                pDest[0] = pPalette[pData[0]];
-                pDest[1] = pPalette[pData[1]];
-                pDest[2] = pPalette[pData[2]];
-                pDest[3] = pPalette[pData[3]];
-                pDest += 4;
-                pData += 4;
-            }
-        }
-    }
+    DrawFrameRows(pBuffer, uiPitch, pObject, usFrame, box, box.iLeft,
+                  [pPalette](UINT16*& pDest, const UINT8*& pData, UINT8 ubControl)
+                  {
+                      if (ubControl & 0x80)
+                      {
+                          pDest += ubControl & 0x7F;
+                          return;
+                      }
+                      UINT32 uiCount = ubControl;
+                      if (uiCount & 1)
+                      {
+                          *pDest++ = pPalette[*pData++];
+                      }
+                      if (uiCount & 2)
+                      {
+                          pDest[0] = pPalette[pData[0]];
+                          pDest[1] = pPalette[pData[1]];
+                          pDest += 2;
+                          pData += 2;
+                      }
+                      for (uiCount >>= 2; uiCount > 0; --uiCount)
+                      {
+                          pDest[0] = pPalette[pData[0]];
+                          pDest[1] = pPalette[pData[1]];
+                          pDest[2] = pPalette[pData[2]];
+                          pDest[3] = pPalette[pData[3]];
+                          pDest += 4;
+                          pData += 4;
+                      }
+                  });
     ReportBox(pBuffer, uiPitch, box);
     return true;
 }
@@ -417,29 +426,20 @@ bool Blt8BPPTo16BPPMirrored(UINT8* pBuffer, UINT32 uiPitch, const VideoObject* p
         return false;
     }
     const UINT16* pPalette = pObject->pShadeCurrent;
-    const UINT8* pData = FrameData(pObject, usFrame);
-    INT32 iRows = box.iBottom - box.iTop;
-    for (INT32 iRow = 0; iRow < iRows; ++iRow)
-    {
-        UINT16* pDest = PixelRow(pBuffer, uiPitch, box.iTop + iRow) + (box.iRight - 1);
-        for (;;)
-        {
-            UINT8 ubControl = *pData++;
-            if (ubControl == 0)
-            {
-                break;
-            }
-            if (ubControl & 0x80)
-            {
-                pDest -= ubControl & 0x7F;
-                continue;
-            }
-            for (UINT32 i = 0; i < ubControl; ++i)
-            {
-                *pDest-- = pPalette[*pData++];
-            }
-        }
-    }
+    // Mirrored rows are drawn from their right end leftwards.
+    DrawFrameRows(pBuffer, uiPitch, pObject, usFrame, box, box.iRight - 1,
+                  [pPalette](UINT16*& pDest, const UINT8*& pData, UINT8 ubControl)
+                  {
+                      if (ubControl & 0x80)
+                      {
+                          pDest -= ubControl & 0x7F;
+                          return;
+                      }
+                      for (UINT32 i = 0; i < ubControl; ++i)
+                      {
+                          *pDest-- = pPalette[*pData++];
+                      }
+                  });
     ReportBox(pBuffer, uiPitch, box);
     return true;
 }
@@ -456,30 +456,20 @@ bool Blt8BPPTo16BPPShadow(UINT8* pBuffer, UINT32 uiPitch, const VideoObject* pOb
     {
         return false;
     }
-    const UINT8* pData = FrameData(pObject, usFrame);
-    INT32 iRows = box.iBottom - box.iTop;
-    for (INT32 iRow = 0; iRow < iRows; ++iRow)
-    {
-        UINT16* pDest = PixelRow(pBuffer, uiPitch, box.iTop + iRow) + box.iLeft;
-        for (;;)
-        {
-            UINT8 ubControl = *pData++;
-            if (ubControl == 0)
-            {
-                break;
-            }
-            UINT32 uiCount = ubControl & 0x7F;
-            if (!(ubControl & 0x80))
-            {
-                for (UINT32 i = 0; i < uiCount; ++i)
-                {
-                    pDest[i] = gShadeTable[pDest[i]];
-                }
-                pData += uiCount;
-            }
-            pDest += uiCount;
-        }
-    }
+    DrawFrameRows(pBuffer, uiPitch, pObject, usFrame, box, box.iLeft,
+                  [](UINT16*& pDest, const UINT8*& pData, UINT8 ubControl)
+                  {
+                      UINT32 uiCount = ubControl & 0x7F;
+                      if (!(ubControl & 0x80))
+                      {
+                          for (UINT32 i = 0; i < uiCount; ++i)
+                          {
+                              pDest[i] = gShadeTable[pDest[i]];
+                          }
+                          pData += uiCount;
+                      }
+                      pDest += uiCount;
+                  });
     ReportBox(pBuffer, uiPitch, box);
     return true;
 }
@@ -527,6 +517,24 @@ bool Blt8BPPTo16BPPTextClip(UINT8* pBuffer, UINT32 uiPitch, const VideoObject* p
     return true;
 }
 
+namespace
+{
+// Copies a rectangle of iPixelBytes-byte pixels row by row; source and
+// destination may overlap.
+void CopyPixelRows(UINT8* pDestination, UINT32 uiDestPitch, const UINT8* pSource,
+                   UINT32 uiSourcePitch, INT32 iX, INT32 iY, INT32 iSourceLeft, INT32 iSourceTop,
+                   INT32 iWidth, INT32 iHeight, INT32 iPixelBytes)
+{
+    for (INT32 iRow = 0; iRow < iHeight; ++iRow)
+    {
+        std::memmove(pDestination + static_cast<size_t>(iY + iRow) * uiDestPitch + iX * iPixelBytes,
+                     pSource + static_cast<size_t>(iSourceTop + iRow) * uiSourcePitch +
+                         iSourceLeft * iPixelBytes,
+                     static_cast<size_t>(iWidth) * iPixelBytes);
+    }
+}
+} // namespace
+
 bool CopyRect16BPP(UINT8* pDestination, UINT32 uiDestPitch, const UINT8* pSource,
                    UINT32 uiSourcePitch, INT32 iX, INT32 iY, INT32 iSourceLeft, INT32 iSourceTop,
                    INT32 iWidth, INT32 iHeight)
@@ -535,13 +543,8 @@ bool CopyRect16BPP(UINT8* pDestination, UINT32 uiDestPitch, const UINT8* pSource
     {
         return true;
     }
-    for (INT32 iRow = 0; iRow < iHeight; ++iRow)
-    {
-        std::memmove(pDestination + static_cast<size_t>(iY + iRow) * uiDestPitch + iX * 2,
-                     pSource + static_cast<size_t>(iSourceTop + iRow) * uiSourcePitch +
-                         iSourceLeft * 2,
-                     static_cast<size_t>(iWidth) * 2);
-    }
+    CopyPixelRows(pDestination, uiDestPitch, pSource, uiSourcePitch, iX, iY, iSourceLeft,
+                  iSourceTop, iWidth, iHeight, 2);
     ReportDrawnRect(pDestination, uiDestPitch, iX, iY, iX + iWidth, iY + iHeight);
     return true;
 }
@@ -595,12 +598,8 @@ bool CopyRect8BPP(UINT8* pDestination, UINT32 uiDestPitch, const UINT8* pSource,
     {
         return true;
     }
-    for (INT32 iRow = 0; iRow < iHeight; ++iRow)
-    {
-        std::memmove(pDestination + static_cast<size_t>(iY + iRow) * uiDestPitch + iX,
-                     pSource + static_cast<size_t>(iSourceTop + iRow) * uiSourcePitch + iSourceLeft,
-                     static_cast<size_t>(iWidth));
-    }
+    CopyPixelRows(pDestination, uiDestPitch, pSource, uiSourcePitch, iX, iY, iSourceLeft,
+                  iSourceTop, iWidth, iHeight, 1);
     return true;
 }
 

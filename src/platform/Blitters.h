@@ -18,9 +18,6 @@ struct ClipRect
     INT32 iBottom;
 };
 
-inline constexpr INT32 SCREEN_WIDTH = 640;
-inline constexpr INT32 SCREEN_HEIGHT = 480;
-
 void SetClipRect(const ClipRect* pRect);
 void GetClipRect(ClipRect* pRect);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FullTransfer.h"
 #include "platform/Library.h"
 #include "platform/PathResolver.h"
 
@@ -250,15 +251,22 @@ bool LessNoCase(const std::string& a, const std::string& b)
     return iOrder != 0 ? iOrder < 0 : a < b;
 }
 
+// The host path and status of a game path that names an existing file or
+// directory; false when it names neither or cannot be examined.
+bool StatExistingGamePath(const char* zPath, std::string* pHostPath, struct stat* pStat)
+{
+    GamePathKind kind = ResolveExistingGamePath(zPath, pHostPath);
+    return (kind == GamePathKind::File || kind == GamePathKind::Directory) &&
+           stat(pHostPath->c_str(), pStat) == 0;
+}
+
 bool LastWriteTime(const char* zPath, UINT64* pullTime)
 {
     std::string hostPath;
-    GamePathKind kind = ResolveExistingGamePath(zPath, &hostPath);
     struct stat st
     {
     };
-    if ((kind != GamePathKind::File && kind != GamePathKind::Directory) ||
-        stat(hostPath.c_str(), &st) != 0)
+    if (!StatExistingGamePath(zPath, &hostPath, &st))
         return false;
     *pullTime = ToFileTime(st.st_mtim);
     return true;
@@ -266,17 +274,8 @@ bool LastWriteTime(const char* zPath, UINT64* pullTime)
 
 bool WriteAll(int fd, const UINT8* p, size_t count)
 {
-    while (count > 0)
-    {
-        ssize_t put = write(fd, p, count);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        count -= static_cast<size_t>(put);
-    }
-    return true;
+    return TransferFully(count, [&](size_t done, size_t left)
+                         { return write(fd, p + done, left); }) == count;
 }
 
 // Copies into a temporary file beside the destination and renames it over,
@@ -447,16 +446,8 @@ bool FileRead(FileHandle handle, void* pBuffer, UINT32 uiCount, UINT32* puiBytes
     if (pFile == nullptr || (pBuffer == nullptr && uiCount > 0))
         return false;
     auto* p = static_cast<UINT8*>(pBuffer);
-    UINT32 uiRead = 0;
-    while (uiRead < uiCount)
-    {
-        ssize_t got = read(pFile->fd, p + uiRead, uiCount - uiRead);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        uiRead += static_cast<UINT32>(got);
-    }
+    UINT32 uiRead = TransferFully(uiCount, [&](UINT32 uiDone, UINT32 uiLeft)
+                                  { return read(pFile->fd, p + uiDone, uiLeft); });
     if (puiBytesRead)
         *puiBytesRead = uiRead;
     return uiRead == uiCount;
@@ -472,16 +463,8 @@ bool FileWrite(FileHandle handle, const void* pBuffer, UINT32 uiCount, UINT32* p
         return false;
     }
     const auto* p = static_cast<const UINT8*>(pBuffer);
-    UINT32 uiWritten = 0;
-    while (uiWritten < uiCount)
-    {
-        ssize_t put = write(pFile->fd, p + uiWritten, uiCount - uiWritten);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        uiWritten += static_cast<UINT32>(put);
-    }
+    UINT32 uiWritten = TransferFully(uiCount, [&](UINT32 uiDone, UINT32 uiLeft)
+                                     { return write(pFile->fd, p + uiDone, uiLeft); });
     if (puiBytesWritten)
         *puiBytesWritten = uiWritten;
     return uiWritten == uiCount;
@@ -632,12 +615,10 @@ bool FileIsOlder(const char* zPathA, const char* zPathB, UINT32 uiSeconds)
 INT32 FileGetAttributes(const char* zPath)
 {
     std::string hostPath;
-    GamePathKind kind = ResolveExistingGamePath(zPath, &hostPath);
     struct stat st
     {
     };
-    if ((kind != GamePathKind::File && kind != GamePathKind::Directory) ||
-        stat(hostPath.c_str(), &st) != 0)
+    if (!StatExistingGamePath(zPath, &hostPath, &st))
         return -1;
     INT32 iBits = 0;
     if (!(st.st_mode & S_IWUSR))
@@ -652,12 +633,10 @@ INT32 FileGetAttributes(const char* zPath)
 bool FileClearAttributes(const char* zPath)
 {
     std::string hostPath;
-    GamePathKind kind = ResolveExistingGamePath(zPath, &hostPath);
     struct stat st
     {
     };
-    if ((kind != GamePathKind::File && kind != GamePathKind::Directory) ||
-        stat(hostPath.c_str(), &st) != 0)
+    if (!StatExistingGamePath(zPath, &hostPath, &st))
         return false;
     return chmod(hostPath.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }

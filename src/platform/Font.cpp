@@ -405,6 +405,38 @@ INT16 SubstringPixelWidth(const char16_t* zText, UINT32 uiCount, INT32 iFont)
     return static_cast<INT16>(TextWidth(zText, uiCount, FontObject(iFont)));
 }
 
+namespace
+{
+// The pixel width of formatted text, as the alignment routines measure it.
+INT32 FormattedWidthV(INT32 iFont, const char16_t* zFormat, va_list args)
+{
+    char16_t zText[FONT_TEXT_SIZE];
+    FormatInto(zText, zFormat, args);
+    return StringPixelWidth(zText, iFont);
+}
+
+// The top that centres a line of the font vertically in a box.
+INT32 CentredTextTop(INT32 iTop, INT32 iHeight, INT32 iFont)
+{
+    return iTop + (iHeight - GetFontHeight(iFont)) / 2;
+}
+
+void PrintFormattedV(INT32 iX, INT32 iY, bool fColored, const char16_t* zFormat, va_list args)
+{
+    char16_t zText[FONT_TEXT_SIZE];
+    FormatInto(zText, zFormat, args);
+    PrintToDestination(iX, iY, zText, fColored);
+}
+
+void PrintFormattedToBufferV(UINT8* pBuffer, UINT32 uiPitch, INT32 iFont, INT32 iX, INT32 iY,
+                             bool fColored, const char16_t* zFormat, va_list args)
+{
+    char16_t zText[FONT_TEXT_SIZE];
+    FormatInto(zText, zFormat, args);
+    PrintToBuffer(pBuffer, uiPitch, iFont, iX, iY, zText, fColored);
+}
+} // namespace
+
 INT16 FormattedStringWidth(INT32 iFont, UINT32 uiMaxLength, const char16_t* zFormat, ...)
 {
     char16_t zText[FONT_TEXT_SIZE];
@@ -418,47 +450,39 @@ INT16 FormattedStringWidth(INT32 iFont, UINT32 uiMaxLength, const char16_t* zFor
 void AlignTextRight(INT32 iLeft, INT32 iTop, INT32 iWidth, INT32 iHeight, INT32 iFont, INT32* piX,
                     INT32* piY, const char16_t* zFormat, ...)
 {
-    char16_t zText[FONT_TEXT_SIZE];
     va_list args;
     va_start(args, zFormat);
-    FormatInto(zText, zFormat, args);
+    INT32 iTextWidth = FormattedWidthV(iFont, zFormat, args);
     va_end(args);
-    INT32 iTextWidth = StringPixelWidth(zText, iFont);
     *piX = iLeft + iWidth - iTextWidth;
-    *piY = iTop + (iHeight - GetFontHeight(iFont)) / 2;
+    *piY = CentredTextTop(iTop, iHeight, iFont);
 }
 
 void AlignTextCenter(INT32 iLeft, INT32 iTop, INT32 iWidth, INT32 iHeight, INT32 iFont, INT32* piX,
                      INT32* piY, const char16_t* zFormat, ...)
 {
-    char16_t zText[FONT_TEXT_SIZE];
     va_list args;
     va_start(args, zFormat);
-    FormatInto(zText, zFormat, args);
+    INT32 iTextWidth = FormattedWidthV(iFont, zFormat, args);
     va_end(args);
-    INT32 iTextWidth = StringPixelWidth(zText, iFont);
     *piX = iLeft + (iWidth - iTextWidth + 1) / 2;
-    *piY = iTop + (iHeight - GetFontHeight(iFont)) / 2;
+    *piY = CentredTextTop(iTop, iHeight, iFont);
 }
 
 void PrintText(INT32 iX, INT32 iY, const char16_t* zFormat, ...)
 {
-    char16_t zText[FONT_TEXT_SIZE];
     va_list args;
     va_start(args, zFormat);
-    FormatInto(zText, zFormat, args);
+    PrintFormattedV(iX, iY, false, zFormat, args);
     va_end(args);
-    PrintToDestination(iX, iY, zText, false);
 }
 
 void PrintTextColored(INT32 iX, INT32 iY, const char16_t* zFormat, ...)
 {
-    char16_t zText[FONT_TEXT_SIZE];
     va_list args;
     va_start(args, zFormat);
-    FormatInto(zText, zFormat, args);
+    PrintFormattedV(iX, iY, true, zFormat, args);
     va_end(args);
-    PrintToDestination(iX, iY, zText, true);
 }
 
 void PrintTextAndInvalidate(INT32 iX, INT32 iY, const char16_t* zFormat, ...)
@@ -477,21 +501,17 @@ void PrintTextAndInvalidate(INT32 iX, INT32 iY, const char16_t* zFormat, ...)
 void PrintTextToBuffer(UINT8* pBuffer, UINT32 uiPitch, INT32 iFont, INT32 iX, INT32 iY,
                        const char16_t* zFormat, ...)
 {
-    char16_t zText[FONT_TEXT_SIZE];
     va_list args;
     va_start(args, zFormat);
-    FormatInto(zText, zFormat, args);
+    PrintFormattedToBufferV(pBuffer, uiPitch, iFont, iX, iY, false, zFormat, args);
     va_end(args);
-    PrintToBuffer(pBuffer, uiPitch, iFont, iX, iY, zText, false);
 }
 
 void PrintTextColoredToBuffer(UINT8* pBuffer, UINT32 uiPitch, INT32 iFont, INT32 iX, INT32 iY,
                               const char16_t* zFormat, ...)
 {
-    char16_t zText[FONT_TEXT_SIZE];
     va_list args;
     va_start(args, zFormat);
-    FormatInto(zText, zFormat, args);
+    PrintFormattedToBufferV(pBuffer, uiPitch, iFont, iX, iY, true, zFormat, args);
     va_end(args);
-    PrintToBuffer(pBuffer, uiPitch, iFont, iX, iY, zText, true);
 }

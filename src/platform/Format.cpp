@@ -241,7 +241,7 @@ template <typename CharT> void FormatInteger(BoundedWriter<CharT>& w, const Spec
 template <typename CharT> void FormatFloat(BoundedWriter<CharT>& w, const Spec& spec,
                                            va_list& args)
 {
-    // The C library formats the number itself; only the spec is rebuilt, so
+    // The C library formats the number itself; only the conversion is rebuilt, so
     // no text from outside ever reaches its format string.
     char format[32];
     size_t n = 0;
@@ -361,7 +361,7 @@ template <typename CharT> void FormatCharacter(BoundedWriter<CharT>& w, const Sp
     PadAndPut(w, spec, U"", body, false);
 }
 
-// True when a %s of this format, with the spec's modifiers, takes a wide string.
+// True when a %s of this format, with its length modifier, takes a wide string.
 template <typename CharT> bool TakesWide(const Spec& spec, bool upper)
 {
     if (spec.length == LengthModifier::Long)

@@ -42,8 +42,6 @@ inline constexpr UINT32 DOUBLE_CLICK_TIME = 300;   // between two left releases
 inline constexpr UINT32 BUTTON_REPEAT_DELAY = 250; // press to first repeat
 inline constexpr UINT32 BUTTON_REPEAT_PERIOD = 50; // between repeats
 inline constexpr INT32 WHEEL_DELTA = 120;          // one wheel notch
-inline constexpr INT32 SCREEN_WIDTH = 640;
-inline constexpr INT32 SCREEN_HEIGHT = 480;
 
 inline constexpr UINT32 MakeEventPosition(INT32 x, INT32 y)
 {

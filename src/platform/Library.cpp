@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "platform/DebugOutput.h"
+#include "platform/FullTransfer.h"
 #include "platform/PathResolver.h"
 
 namespace
@@ -106,18 +106,10 @@ bool ReadFixedText(const UINT8* p, std::string* pOut)
 bool ReadExactlyAt(int fd, void* pBuffer, size_t count, UINT64 offset)
 {
     auto* p = static_cast<UINT8*>(pBuffer);
-    while (count > 0)
-    {
-        ssize_t got = pread(fd, p, count, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        count -= static_cast<size_t>(got);
-        offset += static_cast<UINT64>(got);
-    }
-    return true;
+    return TransferFully(count,
+                         [&](size_t done, size_t left) {
+                             return pread(fd, p + done, left, static_cast<off_t>(offset + done));
+                         }) == count;
 }
 
 void ResetRecord(LibraryRecord* pRecord)
@@ -482,17 +474,12 @@ bool ReadFileInLibrary(INT32 iLibrary, UINT32 uiSlot, void* pBuffer, UINT32 uiCo
     }
     auto* p = static_cast<UINT8*>(pBuffer);
     UINT64 ullOffset = static_cast<UINT64>(entry.uiOffset) + pFile->uiPosition;
-    UINT32 uiRead = 0;
-    while (uiRead < uiCount)
-    {
-        ssize_t got = pread(record.iFileDescriptor, p + uiRead, uiCount - uiRead,
-                            static_cast<off_t>(ullOffset + uiRead));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        uiRead += static_cast<UINT32>(got);
-    }
+    UINT32 uiRead = TransferFully(uiCount,
+                                  [&](UINT32 uiDone, UINT32 uiLeft)
+                                  {
+                                      return pread(record.iFileDescriptor, p + uiDone, uiLeft,
+                                                   static_cast<off_t>(ullOffset + uiDone));
+                                  });
     pFile->uiPosition += uiRead;
     if (puiBytesRead)
         *puiBytesRead = uiRead;

@@ -427,6 +427,10 @@ void HoverUpdate()
                 HideHelpBox();
             }
             uiReason = ApplyDoubleClick(pNew, uiReason);
+            // The event is consumed before the callback runs, so that a modal
+            // loop inside the callback that dispatches further events does not
+            // see this button event again.
+            s_state.uiPending &= PENDING_KEPT;
             pNew->pButtonCallback(pNew, uiReason);
             if (!scope.StillAlive(pNew))
                 return AbandonUpdate(scope);

@@ -39,10 +39,9 @@ AILProvider FindProviderByName(const char* zName)
 
 SoundId StartOnFreeChannel(INT32 iEntry, const Sound3DParams* pParams)
 {
-    INT32 iChannel = FindFreeSoundChannel();
+    INT32 iChannel = ClaimFreeSoundChannel();
     if (iChannel < 0)
         return NO_SOUND;
-    ResetSoundChannel(iChannel);
     return Start3DSampleOnChannel(iEntry, iChannel, pParams);
 }
 } // namespace
@@ -104,9 +103,7 @@ SoundId Play3DSoundFile(const char* zPath, const Sound3DParams* pParams)
 {
     if (!IsPositionalSoundOn() || !zPath || !pParams)
         return NO_SOUND;
-    INT32 iEntry = FindSoundCacheEntry(zPath);
-    if (iEntry < 0)
-        iEntry = LoadSoundIntoCache(zPath);
+    INT32 iEntry = FindOrLoadSoundCacheEntry(zPath);
     if (iEntry < 0)
         return NO_SOUND;
     return StartOnFreeChannel(iEntry, pParams);

@@ -25,6 +25,14 @@ INT32 DrawFromRange(INT32 iMinimum, INT32 iMaximum)
 {
     return iMinimum + static_cast<INT32>(RandomSpan(iMaximum - iMinimum));
 }
+
+// Counts the instance when it started, and passes its id on.
+SoundId CountIfStarted(SoundCacheEntry& entry, SoundId id)
+{
+    if (id != NO_SOUND)
+        CountRandomInstance(entry);
+    return id;
+}
 } // namespace
 
 namespace sound_internal
@@ -41,9 +49,7 @@ INT32 StartRandomSound(const char* zPath, const RandomSoundParams* pParams)
     SoundModule& sound = Sound();
     if (!sound.fStarted || !zPath || !pParams)
         return -1;
-    INT32 iEntry = FindSoundCacheEntry(zPath);
-    if (iEntry < 0)
-        iEntry = LoadSoundIntoCache(zPath);
+    INT32 iEntry = FindOrLoadSoundCacheEntry(zPath);
     if (iEntry < 0)
         return -1;
     SoundCacheEntry& entry = sound.cache[iEntry];
@@ -87,31 +93,25 @@ SoundId PlayRandomSoundNow(INT32 iEntry)
 {
     if (!IsEntryLoaded(iEntry))
         return NO_SOUND;
-    INT32 iChannel = FindFreeSoundChannel();
+    INT32 iChannel = ClaimFreeSoundChannel();
     if (iChannel < 0)
         return NO_SOUND;
-    ResetSoundChannel(iChannel);
     SoundCacheEntry& entry = Sound().cache[iEntry];
     SoundParams params;
     params.iVolume = DrawFromRange(entry.iMinVolume, entry.iMaxVolume);
     params.iPan = DrawFromRange(entry.iMinPan, entry.iMaxPan);
     params.iLoopCount = 1;
     params.iGroup = entry.iGroup;
-    SoundId id = StartSampleOnChannel(iEntry, iChannel, &params);
-    if (id == NO_SOUND)
-        return NO_SOUND;
-    CountRandomInstance(entry);
-    return id;
+    return CountIfStarted(entry, StartSampleOnChannel(iEntry, iChannel, &params));
 }
 
 SoundId PlayRandom3DSoundNow(INT32 iEntry, const Sound3DPlacement* pPlacement)
 {
     if (!pPlacement || !IsEntryLoaded(iEntry))
         return NO_SOUND;
-    INT32 iChannel = FindFreeSoundChannel();
+    INT32 iChannel = ClaimFreeSoundChannel();
     if (iChannel < 0)
         return NO_SOUND;
-    ResetSoundChannel(iChannel);
     SoundCacheEntry& entry = Sound().cache[iEntry];
     const Sound3DPlacement& at = *pPlacement;
     Sound3DParams params;
@@ -130,11 +130,7 @@ SoundId PlayRandom3DSoundNow(INT32 iEntry, const Sound3DPlacement* pPlacement)
     params.fUpX = at.fUpX;
     params.fUpY = at.fUpY;
     params.fUpZ = at.fUpZ;
-    SoundId id = Start3DSampleOnChannel(iEntry, iChannel, &params);
-    if (id == NO_SOUND)
-        return NO_SOUND;
-    CountRandomInstance(entry);
-    return id;
+    return CountIfStarted(entry, Start3DSampleOnChannel(iEntry, iChannel, &params));
 }
 
 void StopRandomSounds()

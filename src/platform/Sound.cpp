@@ -283,10 +283,9 @@ void StepFade(INT32 iChannel, UINT32 uiNow)
 
 SoundId StartSampleOnNewChannel(INT32 iEntry, const SoundParams* pParams)
 {
-    INT32 iChannel = FindFreeSoundChannel();
+    INT32 iChannel = ClaimFreeSoundChannel();
     if (iChannel < 0)
         return NO_SOUND;
-    ResetSoundChannel(iChannel);
     return StartSampleOnChannel(iEntry, iChannel, pParams);
 }
 } // namespace
@@ -327,6 +326,20 @@ INT32 FindChannelOfSound(SoundId id)
 bool ChannelHoldsSound(const SoundChannel& channel)
 {
     return channel.pSample || channel.pStream || channel.p3DSample;
+}
+
+INT32 ClaimFreeSoundChannel()
+{
+    INT32 iChannel = FindFreeSoundChannel();
+    if (iChannel >= 0)
+        ResetSoundChannel(iChannel);
+    return iChannel;
+}
+
+INT32 FindOrLoadSoundCacheEntry(const char* zPath)
+{
+    INT32 iEntry = FindSoundCacheEntry(zPath);
+    return iEntry >= 0 ? iEntry : LoadSoundIntoCache(zPath);
 }
 
 SoundId NextSoundId()
@@ -704,9 +717,7 @@ SoundId PlaySoundFile(const char* zPath, const SoundParams* pParams)
     char zCopy[SOUND_PATH_LIMIT];
     if (!MakeSoundPath(zPath, zCopy))
         return NO_SOUND;
-    INT32 iEntry = FindCacheEntryByName(zCopy);
-    if (iEntry < 0)
-        iEntry = LoadSoundIntoCache(zCopy);
+    INT32 iEntry = FindOrLoadSoundCacheEntry(zCopy);
     if (iEntry < 0)
         return NO_SOUND;
     return StartSampleOnNewChannel(iEntry, pParams);
@@ -717,10 +728,9 @@ SoundId PlayStreamedSoundFile(const char* zPath, const SoundParams* pParams)
     SoundModule& sound = Sound();
     if (!sound.fStarted || !zPath)
         return NO_SOUND;
-    INT32 iChannel = FindFreeSoundChannel();
+    INT32 iChannel = ClaimFreeSoundChannel();
     if (iChannel < 0)
         return NO_SOUND;
-    ResetSoundChannel(iChannel);
     char zCopy[SOUND_PATH_LIMIT];
     if (!MakeSoundPath(zPath, zCopy))
         return NO_SOUND;

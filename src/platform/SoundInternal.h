@@ -46,6 +46,11 @@ INT32 VaryRate(INT32 iRate, INT32 iVariation);
 UINT32 RandomSpan(INT32 iSpan);
 // Schedules the next play of a random-repeat entry and counts the instance.
 void CountRandomInstance(SoundCacheEntry& entry);
+// A free channel, reset for a new sound; -1 when every channel is busy.
+INT32 ClaimFreeSoundChannel();
+// The cache entry of a sound file, loaded when it is not cached yet; -1 when
+// it cannot be loaded.
+INT32 FindOrLoadSoundCacheEntry(const char* zPath);
 
 void OpenSound3DProvider();
 void CloseSound3DProvider();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/Blitters.h"
+#include "platform/NodeChain.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
 
@@ -35,14 +36,7 @@ constexpr UINT32 NORMAL_SHADE = 4;
 
 ObjectNode* FindNode(UINT32 uiId)
 {
-    for (ObjectNode* pNode = gpHead; pNode; pNode = pNode->pNext)
-    {
-        if (pNode->uiId == uiId)
-        {
-            return pNode;
-        }
-    }
-    return nullptr;
+    return FindNodeById(gpHead, &ObjectNode::uiId, uiId);
 }
 
 // True when the frame's rows lie within the pixel data and none is wider
@@ -199,15 +193,7 @@ bool InitializeVideoObjects()
 
 void ShutdownVideoObjects()
 {
-    ObjectNode* pNode = gpHead;
-    while (pNode)
-    {
-        ObjectNode* pNext = pNode->pNext;
-        FreeVideoObject(pNode->pObject);
-        delete pNode;
-        pNode = pNext;
-    }
-    gpHead = gpTail = nullptr;
+    DeleteAllNodes(gpHead, gpTail, [](ObjectNode* pNode) { FreeVideoObject(pNode->pObject); });
     guiObjectCount = 0;
     gfInitialized = false;
     guiLastId = 1;
@@ -350,8 +336,7 @@ bool AddVideoObject(const VideoObjectDesc* pDesc, UINT32* puiId)
         return false;
     }
     guiLastId += 2;
-    (gpTail ? gpTail->pNext : gpHead) = pNode;
-    gpTail = pNode;
+    AppendNode(gpHead, gpTail, pNode);
     ++guiObjectCount;
     *puiId = pNode->uiId;
     return true;
@@ -375,8 +360,7 @@ bool DeleteVideoObject(UINT32 uiId)
     {
         return false;
     }
-    (pNode->pPrev ? pNode->pPrev->pNext : gpHead) = pNode->pNext;
-    (pNode->pNext ? pNode->pNext->pPrev : gpTail) = pNode->pPrev;
+    UnlinkNode(gpHead, gpTail, pNode);
     FreeVideoObject(pNode->pObject);
     delete pNode;
     --guiObjectCount;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/ImageFile.h"
+#include "platform/NodeChain.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoObject.h"
 
@@ -53,14 +54,7 @@ void FreeFixedRecords()
 
 SurfaceNode* FindNode(INT32 iId)
 {
-    for (SurfaceNode* pNode = gpHead; pNode; pNode = pNode->pNext)
-    {
-        if (pNode->iId == iId)
-        {
-            return pNode;
-        }
-    }
-    return nullptr;
+    return FindNodeById(gpHead, &SurfaceNode::iId, iId);
 }
 
 VideoSurface* FindSurface(INT32 iId)
@@ -85,15 +79,7 @@ bool AppendSurface(VideoSurface* pSurface, INT32* piId)
         return false;
     }
     giLastId += 2;
-    if (gpTail)
-    {
-        gpTail->pNext = pNode;
-    }
-    else
-    {
-        gpHead = pNode;
-    }
-    gpTail = pNode;
+    AppendNode(gpHead, gpTail, pNode);
     ++guiSurfaceCount;
     *piId = pNode->iId;
     return true;
@@ -344,15 +330,7 @@ bool InitializeVideoSurfaces()
 bool ShutdownVideoSurfaces()
 {
     FreeFixedRecords();
-    SurfaceNode* pNode = gpHead;
-    while (pNode)
-    {
-        SurfaceNode* pNext = pNode->pNext;
-        FreeRecord(pNode->pSurface);
-        delete pNode;
-        pNode = pNext;
-    }
-    gpHead = gpTail = nullptr;
+    DeleteAllNodes(gpHead, gpTail, [](SurfaceNode* pNode) { FreeRecord(pNode->pSurface); });
     guiSurfaceCount = 0;
     giLastId = 0;
     return true;
@@ -414,8 +392,7 @@ bool DeleteVideoSurface(INT32 iId)
     {
         return false;
     }
-    (pNode->pPrev ? pNode->pPrev->pNext : gpHead) = pNode->pNext;
-    (pNode->pNext ? pNode->pNext->pPrev : gpTail) = pNode->pPrev;
+    UnlinkNode(gpHead, gpTail, pNode);
     FreeRecord(pNode->pSurface);
     delete pNode;
     --guiSurfaceCount;

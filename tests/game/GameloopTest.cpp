@@ -108,6 +108,16 @@ class ScreenLoop : public ::testing::Test
         services.calls.clear();
     }
 
+    // The journal over the suspended main game over the suspended main menu.
+    void StackJournalOverGameOverMenu()
+    {
+        Start(MAIN_MENU_SCREEN);
+        gNextScreen.iScreenId = MAIN_GAME_SCREEN;
+        Gameloop();
+        gNextScreen.iScreenId = JOURNAL_SCREEN;
+        Gameloop();
+    }
+
     bool GameEnded() const { return services.Called("ClearRunningFlag"); }
 
     gametest::ThrowingFailures failures;
@@ -348,11 +358,7 @@ TEST_F(ScreenLoop, StackGrowsPastItsFirstRoom)
 
 TEST_F(ScreenLoop, ExitLoadsAndFinishesEverySuspendedScreenTopFirst)
 {
-    Start(MAIN_MENU_SCREEN);
-    gNextScreen.iScreenId = MAIN_GAME_SCREEN;
-    Gameloop();
-    gNextScreen.iScreenId = JOURNAL_SCREEN;
-    Gameloop();
+    StackJournalOverGameOverMenu();
     gScreenCalls.clear();
     GameloopExit(true);
     EXPECT_EQ(gScreenCalls, (Calls{"Finish11", "Load7", "Finish7", "Load1", "Finish1"}));
@@ -375,11 +381,7 @@ TEST_F(ScreenLoop, ExitWithoutUnloadingOnlyRestoresFontPalettes)
 
 TEST_F(ScreenLoop, ExitGoesOnPastAScreenThatFailsToResume)
 {
-    Start(MAIN_MENU_SCREEN);
-    gNextScreen.iScreenId = MAIN_GAME_SCREEN;
-    Gameloop();
-    gNextScreen.iScreenId = JOURNAL_SCREEN;
-    Gameloop();
+    StackJournalOverGameOverMenu();
     gFakeScreens[MAIN_GAME_SCREEN].fLoad = false;
     gScreenCalls.clear();
     GameloopExit(true);

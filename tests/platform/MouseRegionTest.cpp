@@ -147,6 +147,22 @@ class MouseRegionTest : public ::testing::Test
     // whatever a test left in the list out of it.
     MouseRegion& NewRegion() { return m_regions.emplace_back(); }
 
+    // A region at (200,200)-(299,299) that carries help text.
+    MouseRegion& NewHelpRegion(const char16_t* zText)
+    {
+        MouseRegion& region = NewRegion();
+        Define(region, 200, 200, 299, 299);
+        SetMouseRegionHelpText(&region, zText);
+        return region;
+    }
+    // Moves from outside into the help region and starts its help countdown.
+    void EnterHelpRegion()
+    {
+        MoveTo(10, 10);
+        MoveTo(250, 250);
+        UpdateMouseRegionHelp();
+    }
+
     fixtures::FakeClock clock{5000};
     FakeHelpHost host;
     std::deque<MouseRegion> m_regions;
@@ -484,12 +500,8 @@ TEST_F(MouseRegionTest, UnlinkingTheCapturedRegionReleasesTheCapture)
 // ---- help -------------------------------------------------------------------
 TEST_F(MouseRegionTest, HelpShowsAfterTheDelayOfRestingFramesAndAClickRestartsIt)
 {
-    MouseRegion& region = NewRegion();
-    Define(region, 200, 200, 299, 299);
-    SetMouseRegionHelpText(&region, u"Open the door");
-    MoveTo(10, 10);
-    MoveTo(250, 250);
-    UpdateMouseRegionHelp();
+    MouseRegion& region = NewHelpRegion(u"Open the door");
+    EnterHelpRegion();
 
     Frames(5, 100);
     EXPECT_FALSE(host.fShown);
@@ -514,12 +526,8 @@ TEST_F(MouseRegionTest, HelpShowsAfterTheDelayOfRestingFramesAndAClickRestartsIt
 
 TEST_F(MouseRegionTest, LeavingTheRegionHidesItsHelp)
 {
-    MouseRegion& region = NewRegion();
-    Define(region, 200, 200, 299, 299);
-    SetMouseRegionHelpText(&region, u"Help");
-    MoveTo(10, 10);
-    MoveTo(250, 250);
-    UpdateMouseRegionHelp();
+    NewHelpRegion(u"Help");
+    EnterHelpRegion();
     Frames(7, 100);
     ASSERT_TRUE(host.fShown);
     MoveTo(10, 10);
@@ -530,14 +538,10 @@ TEST_F(MouseRegionTest, LeavingTheRegionHidesItsHelp)
 
 TEST_F(MouseRegionTest, HelpFollowsTheDelayAndTheSwitch)
 {
-    MouseRegion& region = NewRegion();
-    Define(region, 200, 200, 299, 299);
-    SetMouseRegionHelpText(&region, u"Help");
+    NewHelpRegion(u"Help");
     SetMouseRegionHelpDelay(200);
     DisableMouseRegionHelp();
-    MoveTo(10, 10);
-    MoveTo(250, 250);
-    UpdateMouseRegionHelp();
+    EnterHelpRegion();
     Frames(10, 100);
     EXPECT_FALSE(host.fShown);
     EnableMouseRegionHelp();
@@ -741,3 +745,21 @@ TEST_F(MouseRegionTest, ARegionRedefinedInTheSameRecordDoesNotFinishADoubleClick
     EXPECT_EQ(ButtonReasons(&region), ReasonList{MOUSE_REASON_LBUTTON_DOWN});
 }
 } // namespace
+
+TEST_F(MouseRegionTest, AModalLoopInsideAButtonCallbackDoesNotSeeTheSamePressAgain)
+{
+    HeapRegion region;
+    Define(*region.p, 0, 0, 99, 99);
+    int presses = 0;
+    g_onCallback = [&](MouseRegion*, UINT32 uiReason)
+    {
+        if (uiReason != MOUSE_REASON_LBUTTON_DOWN || ++presses > 1)
+            return;
+        // A dialog's own loop dispatches a move while the press is handled.
+        MoveTo(20, 20);
+    };
+    LeftDown(10, 10);
+    g_onCallback = nullptr;
+    EXPECT_EQ(presses, 1);
+    region.Free();
+}

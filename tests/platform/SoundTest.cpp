@@ -1,11 +1,32 @@
 #include <fcntl.h>
 #include <filesystem>
+#include <utility>
 
 #include "SoundTestSupport.h"
 #include "platform/LibraryWriter.h"
 
 namespace
 {
+// Writes the sound library, Data/Sound/Sound.dvl, holding one file; true when
+// the file database opens with it.
+bool InstallSoundLibrary(fixtures::TempDir& dir, const std::string& name,
+                         std::vector<UINT8> contents)
+{
+    LibraryWriter library("Sound", "Data\\Sound\\");
+    bool fAdded = library.AddFile(name, std::move(contents));
+    dir.WriteFile("Data/Sound/Sound.dvl", library.Build());
+    return fAdded && InitializeFileDatabase();
+}
+
+// Has the sound report its end to EndCallbacks with uiData, and forgets the
+// calls recorded so far.
+void RecordEndOf(SoundParams& params, UINT32 uiData)
+{
+    params.pEndCallback = EndCallbacks::Record;
+    params.uiCallbackData = uiData;
+    EndCallbacks::Calls().clear();
+}
+
 // ---- start, shutdown, sound off -------------------------------------------
 
 TEST_F(SoundTest, SoundOffStartsSilentlyAndEveryOperationFails)
@@ -70,10 +91,7 @@ TEST_F(SoundTest, DriverFormatsAreTriedInOrderThenThroughWaveOut)
 TEST_F(SoundTest, SampleFromDiskAndFromALibraryPlaysAndSharesItsCacheEntry)
 {
     WriteWav("Data/Sound/Door.wav", 100);
-    LibraryWriter library("Sound", "Data\\Sound\\");
-    library.AddFile("Bell.wav", Wav(200));
-    m_dir.WriteFile("Data/Sound/Sound.dvl", library.Build());
-    ASSERT_TRUE(InitializeFileDatabase());
+    ASSERT_TRUE(InstallSoundLibrary(m_dir, "Bell.wav", Wav(200)));
     Start();
 
     SoundId first = PlaySoundFile("data\\sound\\door.wav");
@@ -148,9 +166,7 @@ TEST_F(SoundTest, ChannelsRunOutAndAJustFinishedOneIsReusedAtOnce)
     WriteWav("Long.wav", 1000);
     Start();
     SoundParams params;
-    params.pEndCallback = EndCallbacks::Record;
-    params.uiCallbackData = 77;
-    EndCallbacks::Calls().clear();
+    RecordEndOf(params, 77);
     EXPECT_EQ(PlaySoundFile("Short.wav", &params), 0);
     for (int i = 1; i < SOUND_CHANNELS; ++i)
         ASSERT_NE(PlaySoundFile("Long.wav"), NO_SOUND);
@@ -254,9 +270,7 @@ TEST_F(SoundTest, FadeStepsOneUnitPerServiceAndStopsAtOneWithItsCallback)
     WriteWav("Loop.wav", 100);
     Start();
     SoundParams params = Endless();
-    params.pEndCallback = EndCallbacks::Record;
-    params.uiCallbackData = 9;
-    EndCallbacks::Calls().clear();
+    RecordEndOf(params, 9);
     SoundId id = PlaySoundFile("Loop.wav", &params);
     EXPECT_EQ(GetSoundVolume(id), 127);
     EXPECT_FALSE(FadeSoundVolume(id, 127, 1000, true)) << "already there";
@@ -369,16 +383,11 @@ TEST_F(SoundTest, EndCallbackMayStartANewSoundOnTheChannelItFrees)
 TEST_F(SoundTest, StreamsPlayFromDiskAndFromALibraryAndAreServiced)
 {
     WriteWav("Data/Speech/Hello.wav", 500);
-    LibraryWriter library("Sound", "Data\\Sound\\");
-    library.AddFile("Music\\Theme.wav", Wav(800));
-    m_dir.WriteFile("Data/Sound/Sound.dvl", library.Build());
-    ASSERT_TRUE(InitializeFileDatabase());
+    ASSERT_TRUE(InstallSoundLibrary(m_dir, "Music\\Theme.wav", Wav(800)));
     Start();
 
     SoundParams params;
-    params.pEndCallback = EndCallbacks::Record;
-    params.uiCallbackData = 3;
-    EndCallbacks::Calls().clear();
+    RecordEndOf(params, 3);
     SoundId hello = PlayStreamedSoundFile("Data\\Speech\\Hello.wav", &params);
     SoundId theme = PlayStreamedSoundFile("Data\\Sound\\Music\\Theme.wav");
     ASSERT_NE(hello, NO_SOUND);
@@ -416,10 +425,7 @@ size_t OpenDescriptorCount()
 
 TEST_F(SoundTest, LibraryStreamThatFailsToStartClosesItsExtraHandle)
 {
-    LibraryWriter library("Sound", "Data\\Sound\\");
-    library.AddFile("Junk.wav", std::vector<UINT8>(500, 0x33));
-    m_dir.WriteFile("Data/Sound/Sound.dvl", library.Build());
-    ASSERT_TRUE(InitializeFileDatabase());
+    ASSERT_TRUE(InstallSoundLibrary(m_dir, "Junk.wav", std::vector<UINT8>(500, 0x33)));
     Start();
     size_t uiBefore = OpenDescriptorCount();
     EXPECT_EQ(PlayStreamedSoundFile("Data\\Sound\\Junk.wav"), NO_SOUND);
@@ -470,9 +476,7 @@ TEST_F(SoundTest, ShutdownReleasesEverythingAndPausesOnce)
     WriteWav("A.wav", 100);
     Start();
     SoundParams params = Endless();
-    params.pEndCallback = EndCallbacks::Record;
-    params.uiCallbackData = 1;
-    EndCallbacks::Calls().clear();
+    RecordEndOf(params, 1);
     KeepSound(PlaySoundFile("A.wav", &params));
     params.uiCallbackData = 2;
     PlaySoundFile("A.wav", &params);

@@ -1,0 +1,761 @@
+#include "platform/Shell.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
+#include "platform/Input.h"
+#include "platform/SdlInput.h"
+#include "platform/VideoHost.h"
+
+extern char** environ;
+
+bool fGameRunning = false;
+bool gfCaptureMode = false;
+
+namespace
+{
+constexpr UINT32 FRAME_TIMER_DEACTIVATED = 1;
+constexpr UINT32 FRAME_TIMER_ACTIVATED = 8;
+
+struct ShellState
+{
+    bool fDeactivatedOnce = false;
+    bool fPlatformStarted = false;
+    bool fShutdownDone = false;
+    bool fExitHandlerRan = false;
+    INT32 iExitStatus = SHELL_EXIT_OK;
+    bool fFatal = false;
+    char zFatalText[FATAL_TEXT_SIZE] = {};
+    bool fLoadAtStart = false;
+    bool fHasStringDataPath = false;
+    std::string stringDataPath;
+    INT32 iLastWidth = 0;
+    INT32 iLastHeight = 0;
+};
+
+ShellState s_shell;
+GameHooks s_game;
+VideoHooks s_video;
+PlatformServices s_services = DefaultPlatformServices();
+int s_iLockFd = -1;
+FatalErrorHandler s_previousFatalHandler = nullptr;
+
+// Empty routines succeed and do nothing.
+bool Succeeds(const std::function<bool()>& routine)
+{
+    return !routine || routine();
+}
+
+void Run(const std::function<void()>& routine)
+{
+    if (routine)
+        routine();
+}
+
+bool IsInspectorOn()
+{
+    return s_video.IsInspectorMode && s_video.IsInspectorMode();
+}
+
+const char* VideoConfigPath()
+{
+    const char* zPath = s_video.GetVideoConfigPath ? s_video.GetVideoConfigPath() : nullptr;
+    return zPath != nullptr ? zPath : DEFAULT_VIDEO_CONFIG_PATH;
+}
+
+// ---- the command line ------------------------------------------------------
+struct CommandOption
+{
+    const char* zName;
+    size_t uiCompared;
+    bool fTakesValue;
+    void (*pApply)(const std::string& value);
+};
+
+const CommandOption COMMAND_OPTIONS[] = {
+    {"/NOSOUND", 8, false,
+     [](const std::string&)
+     {
+         if (s_services.SetSoundEnabled)
+             s_services.SetSoundEnabled(false);
+     }},
+    {"/INSPECTOR", 10, false, [](const std::string&) { Run(s_video.SetInspectorMode); }},
+    {"/VIDEOCFG", 9, true,
+     [](const std::string& value)
+     {
+         if (value.size() < VIDEO_CONFIG_PATH_SIZE && s_video.SetVideoConfigPath)
+             s_video.SetVideoConfigPath(value.c_str());
+     }},
+    {"/LOAD", 5, false, [](const std::string&) { s_shell.fLoadAtStart = true; }},
+    {"/WINDOW", 7, false,
+     [](const std::string&)
+     {
+         if (s_video.SetFullScreen)
+             s_video.SetFullScreen(false);
+     }},
+    {"/CAPTURE", 7, false, [](const std::string&) { gfCaptureMode = true; }},
+    {"/NOOCT", 6, false, [](const std::string&) { Run(s_game.SetNoOctree); }},
+    {"/STRINGDATA", 11, true,
+     [](const std::string& value)
+     {
+         s_shell.stringDataPath = value;
+         s_shell.fHasStringDataPath = true;
+     }},
+};
+
+bool TokenMatches(const std::string& token, const CommandOption& option)
+{
+    if (token.size() < option.uiCompared)
+        return false;
+    for (size_t i = 0; i < option.uiCompared; ++i)
+    {
+        if (std::toupper(static_cast<unsigned char>(token[i])) !=
+            std::toupper(static_cast<unsigned char>(option.zName[i])))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> SplitCommandLine(const char* zCommandLine)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    for (const char* p = zCommandLine; *p != '\0'; ++p)
+    {
+        if (*p == ' ' || *p == '\t' || *p == '=')
+        {
+            if (!token.empty())
+                tokens.push_back(token);
+            token.clear();
+        }
+        else
+            token += *p;
+    }
+    if (!token.empty())
+        tokens.push_back(token);
+    return tokens;
+}
+
+std::string JoinArguments(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+// ---- the ini file ----------------------------------------------------------
+std::string Trim(const std::string& text)
+{
+    size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return std::string();
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(start, end - start + 1);
+}
+
+bool EqualNoCase(const std::string& a, const char* zB)
+{
+    size_t length = std::strlen(zB);
+    if (a.size() != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(zB[i])))
+            return false;
+    }
+    return true;
+}
+
+// Leading decimal digits; a value below zero gives 0 and no digits give 0.
+INT32 ProfileInteger(const std::string& value)
+{
+    size_t i = 0;
+    bool fNegative = false;
+    if (i < value.size() && (value[i] == '-' || value[i] == '+'))
+        fNegative = value[i++] == '-';
+    INT64 llValue = 0;
+    for (; i < value.size() && std::isdigit(static_cast<unsigned char>(value[i])); ++i)
+        llValue = std::min<INT64>(llValue * 10 + (value[i] - '0'), INT32_MAX);
+    return fNegative ? 0 : static_cast<INT32>(llValue);
+}
+
+// ---- window events ---------------------------------------------------------
+void OnSetFocus()
+{
+    if (!IsInspectorOn())
+        Succeeds(s_video.ActivateVideo);
+    SetApplicationActive(true);
+}
+
+void OnKillFocus()
+{
+    if (!IsInspectorOn())
+        Run(s_video.DeactivateVideo);
+    SetApplicationActive(false);
+    ReleaseCursorClip();
+    s_shell.fDeactivatedOnce = true;
+}
+
+void OnActivateApp(bool fActivated)
+{
+    if (!fActivated)
+    {
+        if (!IsInspectorOn())
+            Run(s_video.DeactivateVideo);
+        if (s_game.FrameTimerEvent)
+            s_game.FrameTimerEvent(FRAME_TIMER_DEACTIVATED);
+        s_shell.fDeactivatedOnce = true;
+        SetApplicationActive(false);
+        return;
+    }
+    // The activation that comes with the start changes nothing.
+    if (!s_shell.fDeactivatedOnce)
+        return;
+    if (!IsInspectorOn())
+    {
+        Succeeds(s_video.ActivateVideo);
+        Succeeds(s_services.RestoreVideoSurfaces);
+    }
+    if (s_game.FrameTimerEvent)
+        s_game.FrameTimerEvent(FRAME_TIMER_ACTIVATED);
+    SetApplicationActive(true);
+}
+
+// A new client size: kept 4:3 and at least 640 by 480 in windowed mode; the
+// edge that moved is guessed from the size before.
+void OnSizeChanged(INT32 iWidth, INT32 iHeight)
+{
+    if (iWidth == 0 || iHeight == 0)
+        return;
+    SDL_Window* pWindow = s_video.GetMainWindow ? s_video.GetMainWindow() : nullptr;
+    const bool fOnlyHeightChanged = iWidth == s_shell.iLastWidth && iHeight != s_shell.iLastHeight;
+    s_shell.iLastWidth = iWidth;
+    s_shell.iLastHeight = iHeight;
+    if (pWindow && !(SDL_GetWindowFlags(pWindow) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
+    {
+        WindowRect rect{0, 0, iWidth, iHeight};
+        ApplyWindowSizing(fOnlyHeightChanged ? SIZING_BOTTOM : SIZING_RIGHT, &rect);
+        const INT32 iKeptWidth = rect.iRight - rect.iLeft;
+        const INT32 iKeptHeight = rect.iBottom - rect.iTop;
+        if (iKeptWidth != iWidth || iKeptHeight != iHeight)
+        {
+            // The window comes back with the kept size; reopen then.
+            SDL_SetWindowSize(pWindow, iKeptWidth, iKeptHeight);
+            return;
+        }
+    }
+    Succeeds(s_video.ReopenVideoWindow);
+}
+
+void OnWindowEvent(const SDL_WindowEvent& window)
+{
+    switch (window.event)
+    {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        OnActivateApp(true);
+        OnSetFocus();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        OnKillFocus();
+        OnActivateApp(false);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        OnSizeChanged(window.data1, window.data2);
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (s_video.SetFullScreen)
+            s_video.SetFullScreen(true);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- the end ------------------------------------------------------------
+void ShowFatalText()
+{
+    if (s_shell.zFatalText[0] == '\0')
+        return;
+    if (s_services.ShowMessageBox)
+        s_services.ShowMessageBox("Error", s_shell.zFatalText);
+    s_shell.iExitStatus = SHELL_EXIT_FATAL;
+}
+
+void RestoreFatalHandler()
+{
+    if (s_previousFatalHandler)
+        SetFatalErrorHandler(s_previousFatalHandler);
+    s_previousFatalHandler = nullptr;
+}
+
+void FinishProcess()
+{
+    Run(s_services.StopEvents);
+    ReleaseInstanceLock();
+    RestoreFatalHandler();
+}
+} // namespace
+
+// ---- settings ---------------------------------------------------------------
+bool IsLoadAtStart()
+{
+    return s_shell.fLoadAtStart;
+}
+
+const char* GetStringDataPath()
+{
+    return s_shell.fHasStringDataPath ? s_shell.stringDataPath.c_str() : nullptr;
+}
+
+void SetShellHooks(const GameHooks& game, const VideoHooks& video)
+{
+    s_game = game;
+    s_video = video;
+}
+
+void SetPlatformServices(const PlatformServices* pServices)
+{
+    s_services = pServices ? *pServices : DefaultPlatformServices();
+}
+
+void ResetShellState()
+{
+    ReleaseInstanceLock();
+    RestoreFatalHandler();
+    s_shell = ShellState{};
+    fGameRunning = false;
+    gfCaptureMode = false;
+    SetApplicationActive(false);
+}
+
+void ParseCommandLine(const char* zCommandLine)
+{
+    if (zCommandLine == nullptr)
+        return;
+    std::vector<std::string> tokens = SplitCommandLine(zCommandLine);
+    for (size_t i = 0; i < tokens.size(); ++i)
+    {
+        for (const CommandOption& option : COMMAND_OPTIONS)
+        {
+            if (!TokenMatches(tokens[i], option))
+                continue;
+            if (!option.fTakesValue)
+                option.pApply(std::string());
+            else if (i + 1 < tokens.size())
+                option.pApply(tokens[++i]);
+            break;
+        }
+    }
+}
+
+INT32 ReadIniInteger(const std::string& text, const char* zSection, const char* zKey,
+                     INT32 iDefault)
+{
+    std::istringstream lines(text);
+    std::string line;
+    bool fInSection = false;
+    while (std::getline(lines, line))
+    {
+        line = Trim(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[')
+        {
+            size_t close = line.find(']');
+            fInSection = close != std::string::npos &&
+                         EqualNoCase(Trim(line.substr(1, close - 1)), zSection);
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (fInSection && equals != std::string::npos &&
+            EqualNoCase(Trim(line.substr(0, equals)), zKey))
+            return ProfileInteger(Trim(line.substr(equals + 1)));
+    }
+    return iDefault;
+}
+
+void ReadPlatformIniFile(const char* zHostPath)
+{
+    std::string text;
+    if (zHostPath != nullptr)
+    {
+        std::ifstream file(zHostPath, std::ios::binary);
+        if (file)
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    INT32 iDepth = ReadIniInteger(text, "QLX", "PIXEL_DEPTH", DEFAULT_PIXEL_DEPTH);
+    SetPlatformPixelDepth(static_cast<UINT8>(iDepth));
+}
+
+void ReadPlatformIni()
+{
+    char zDirectory[4 * VIDEO_CONFIG_PATH_SIZE];
+    if (!GetExecutableDirectory(zDirectory, sizeof(zDirectory)))
+    {
+        ReadPlatformIniFile(nullptr);
+        return;
+    }
+    std::string path = std::string(zDirectory) + "/" + PLATFORM_INI_NAME;
+    ReadPlatformIniFile(path.c_str());
+}
+
+// ---- start and shutdown -----------------------------------------------------
+bool InitializePlatform()
+{
+    // The process exit runs no handler of ours: RunApplication and the fatal
+    // handler run the exit work themselves.
+    if (s_services.AddDirectoryToPath)
+        s_services.AddDirectoryToPath("DLL");
+    Run(s_services.ReadPlatformIni);
+    Run(s_services.StartDebugOutput);
+    if (!Succeeds(s_services.InitializeInput))
+        return false;
+    if (!Succeeds(s_video.InitializeVideo))
+        return false;
+    if (s_video.pFrameBuffer)
+        SetVideoHost(s_video.pFrameBuffer);
+    if (s_video.pInputHost)
+        SetInputHost(s_video.pInputHost);
+    if (!Succeeds(s_services.InitializeVideoObjects))
+        return false;
+    if (!Succeeds(s_services.InitializeVideoSurfaces))
+        return false;
+    Succeeds(s_services.StartClock);
+    if (!Succeeds(s_services.StartFonts))
+        return false;
+    Succeeds(s_services.StartSound);
+    Run(s_services.SeedRandom);
+    if (!Succeeds(s_game.InitializeGame))
+        return false;
+    s_shell.fPlatformStarted = true;
+    return true;
+}
+
+void ShutdownPlatform()
+{
+    if (s_shell.fShutdownDone)
+        return;
+    s_shell.fShutdownDone = true;
+    fGameRunning = false;
+    if (s_shell.fPlatformStarted)
+    {
+        if (s_game.GameloopExit)
+            s_game.GameloopExit(true);
+        Run(s_game.ShutdownGame);
+    }
+    // Each of these does nothing for a module that never started.
+    Run(s_services.RemoveAllButtons);
+    Run(s_services.ShutdownMouseRegions);
+    Run(s_services.ShutdownSound);
+    Run(s_services.FreeFonts);
+    Run(s_services.StopClock);
+    Run(s_services.ShutdownVideoSurfaces);
+    Run(s_services.ShutdownVideoObjects);
+    Run(s_video.ShutdownVideo);
+    if (s_video.pInputHost && GetInputHost() == s_video.pInputHost)
+        SetInputHost(nullptr);
+    if (s_video.pFrameBuffer && GetVideoHost() == s_video.pFrameBuffer)
+        SetVideoHost(nullptr);
+    Run(s_services.ShutdownInput);
+}
+
+INT32 PlatformExitHandler()
+{
+    if (s_shell.fExitHandlerRan)
+        return s_shell.iExitStatus;
+    s_shell.fExitHandlerRan = true;
+    ShutdownPlatform();
+    if (s_services.ShowCursor)
+        s_services.ShowCursor(true);
+    ShowFatalText();
+    FinishProcess();
+    return s_shell.iExitStatus;
+}
+
+void ShellFatalErrorHandler(const char* zText)
+{
+    const char* zSource = zText != nullptr ? zText : "";
+    size_t length = std::min(std::strlen(zSource), FATAL_TEXT_SIZE - 1);
+    std::memcpy(s_shell.zFatalText, zSource, length);
+    s_shell.zFatalText[length] = '\0';
+    s_shell.fFatal = true;
+    s_shell.iExitStatus = SHELL_EXIT_FATAL;
+
+    if (!s_shell.fExitHandlerRan)
+        PlatformExitHandler();
+    else
+    {
+        // Raised while the exit work runs: the shutdown is not started again.
+        if (s_services.ShowCursor)
+            s_services.ShowCursor(true);
+        ShowFatalText();
+        FinishProcess();
+    }
+    if (s_services.ExitProcess)
+        s_services.ExitProcess(SHELL_EXIT_FATAL);
+    std::_Exit(SHELL_EXIT_FATAL);
+}
+
+const char* GetFatalErrorText()
+{
+    return s_shell.zFatalText;
+}
+
+bool IsFatalErrorRaised()
+{
+    return s_shell.fFatal;
+}
+
+bool IsPlatformStarted()
+{
+    return s_shell.fPlatformStarted;
+}
+
+bool IsShutdownDone()
+{
+    return s_shell.fShutdownDone;
+}
+
+// ---- window events and the main loop -------------------------------------
+bool PlatformWindowProc(const SDL_Event& event)
+{
+    if (event.type == SDL_QUIT)
+    {
+        fGameRunning = false;
+        return false;
+    }
+    // After a fatal error no event starts work of its own.
+    if (s_shell.fFatal)
+        return true;
+    if (event.type == SDL_MOUSEWHEEL)
+    {
+        UINT32 uiParameter = 0;
+        UINT32 uiPosition = 0;
+        SdlWheelToMessage(event.wheel, uiParameter, uiPosition);
+        QueueInputEvent(MOUSE_WHEEL, uiParameter, uiPosition);
+        return true;
+    }
+    if (event.type == SDL_WINDOWEVENT)
+    {
+        OnWindowEvent(event.window);
+        return true;
+    }
+    TranslateSdlInputEvent(event);
+    return true;
+}
+
+void RunMainLoop()
+{
+    SDL_Event event;
+    while (fGameRunning)
+    {
+        if (SDL_PollEvent(&event))
+        {
+            if (!PlatformWindowProc(event))
+                return;
+            continue;
+        }
+        ServiceClockTimer();
+        if (IsApplicationActive())
+        {
+            Run(s_game.Gameloop);
+            continue;
+        }
+        // Inactive: wait for an event, waking for the clock's period.
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(CLOCK_TIMER_PERIOD)) &&
+            !PlatformWindowProc(event))
+            return;
+    }
+}
+
+// ---- sizing, the lock, the setup program -----------------------------------
+void ApplyWindowSizing(UINT32 uiEdge, WindowRect* pRect)
+{
+    if (pRect == nullptr)
+        return;
+    WindowRect& r = *pRect;
+    INT32 iWidth = r.iRight - r.iLeft;
+    INT32 iHeight = r.iBottom - r.iTop;
+    switch (uiEdge)
+    {
+    case SIZING_LEFT:
+    case SIZING_RIGHT:
+        if (iWidth < SCREEN_WIDTH)
+        {
+            if (uiEdge == SIZING_LEFT)
+                r.iLeft = r.iRight - SCREEN_WIDTH;
+            else
+                r.iRight = r.iLeft + SCREEN_WIDTH;
+            iWidth = SCREEN_WIDTH;
+        }
+        r.iBottom = r.iTop + iWidth * SCREEN_HEIGHT / SCREEN_WIDTH;
+        break;
+    case SIZING_TOP:
+    case SIZING_TOP_LEFT:
+    case SIZING_TOP_RIGHT:
+        if (iHeight < SCREEN_HEIGHT)
+        {
+            r.iTop = r.iBottom - SCREEN_HEIGHT;
+            iHeight = SCREEN_HEIGHT;
+        }
+        if (uiEdge == SIZING_TOP_LEFT)
+            r.iLeft = r.iRight - iHeight * SCREEN_WIDTH / SCREEN_HEIGHT;
+        else
+            r.iRight = r.iLeft + iHeight * SCREEN_WIDTH / SCREEN_HEIGHT;
+        break;
+    case SIZING_BOTTOM:
+    case SIZING_BOTTOM_LEFT:
+    case SIZING_BOTTOM_RIGHT:
+        if (iHeight < SCREEN_HEIGHT)
+        {
+            r.iBottom = r.iTop + SCREEN_HEIGHT;
+            iHeight = SCREEN_HEIGHT;
+        }
+        if (uiEdge == SIZING_BOTTOM_LEFT)
+            r.iLeft = r.iRight - iHeight * SCREEN_WIDTH / SCREEN_HEIGHT;
+        else
+            r.iRight = r.iLeft + iHeight * SCREEN_WIDTH / SCREEN_HEIGHT;
+        break;
+    default:
+        r.iBottom = r.iTop + iWidth * SCREEN_HEIGHT / SCREEN_WIDTH;
+        break;
+    }
+}
+
+bool AcquireInstanceLock(const char* zDirectory)
+{
+    if (s_iLockFd >= 0)
+        return true;
+    std::string path =
+        std::string(zDirectory != nullptr && zDirectory[0] != '\0' ? zDirectory : ".") + "/" +
+        INSTANCE_LOCK_NAME;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+    {
+        DEBUG_MSG(FormatString("AcquireInstanceLock: WARNING - cannot open %s", path.c_str()));
+        return true;
+    }
+    // The lock goes with the process, so a crashed instance leaves none behind.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        bool fHeldElsewhere = errno == EWOULDBLOCK;
+        close(fd);
+        if (!fHeldElsewhere)
+            DEBUG_MSG(FormatString("AcquireInstanceLock: WARNING - cannot lock %s", path.c_str()));
+        return !fHeldElsewhere;
+    }
+    s_iLockFd = fd;
+    return true;
+}
+
+void ReleaseInstanceLock()
+{
+    if (s_iLockFd < 0)
+        return;
+    flock(s_iLockFd, LOCK_UN);
+    close(s_iLockFd);
+    s_iLockFd = -1;
+}
+
+bool RunSetupProgram(const char* zProgramPath, const char* zConfigPath)
+{
+    if (zProgramPath == nullptr || zConfigPath == nullptr)
+        return false;
+    // No shell sits between: the path reaches the program as one argument,
+    // whatever characters it holds.
+    char zName[] = "vidconf";
+    std::string configPath = zConfigPath;
+    char* argv[] = {zName, configPath.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, zProgramPath, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    int iStatus = 0;
+    while (waitpid(pid, &iStatus, 0) < 0)
+    {
+        if (errno != EINTR)
+            break;
+    }
+    return true;
+}
+
+bool VideoConfigExists(const char* zPath)
+{
+    if (zPath == nullptr || zPath[0] == '\0')
+        return false;
+    if (FileExists(zPath))
+        return true;
+    // The player's own command line may name a file anywhere.
+    struct stat info
+    {
+    };
+    return zPath[0] == '/' && stat(zPath, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// ---- the program ------------------------------------------------------------
+INT32 RunApplication(int argc, char** argv, const GameHooks& game, const VideoHooks& video)
+{
+    SetShellHooks(game, video);
+    if (!AcquireInstanceLock(GetGameDirectory()))
+    {
+        DEBUG_MSG("RunApplication: another instance is running");
+        return SHELL_EXIT_OK;
+    }
+    s_previousFatalHandler = SetFatalErrorHandler(ShellFatalErrorHandler);
+    ParseCommandLine(JoinArguments(argc, argv).c_str());
+
+    if (!VideoConfigExists(VideoConfigPath()))
+    {
+        if (s_services.RunSetupProgram)
+            s_services.RunSetupProgram(VideoConfigPath());
+        if (!VideoConfigExists(VideoConfigPath()))
+        {
+            // The player left the setup program without choosing: end quietly.
+            ReleaseInstanceLock();
+            RestoreFatalHandler();
+            return SHELL_EXIT_OK;
+        }
+    }
+
+    if (!Succeeds(s_services.StartEvents))
+    {
+        DEBUG_MSG(FormatString("RunApplication: ERROR - no window system: %s", SDL_GetError()));
+        s_shell.iExitStatus = SHELL_EXIT_START_FAILED;
+        return PlatformExitHandler();
+    }
+    if (s_services.ShowCursor)
+        s_services.ShowCursor(false);
+    if (!InitializePlatform())
+    {
+        DEBUG_MSG("RunApplication: ERROR - InitializePlatform failed");
+        s_shell.iExitStatus = SHELL_EXIT_START_FAILED;
+        return PlatformExitHandler();
+    }
+    SetApplicationActive(true);
+    fGameRunning = true;
+    RunMainLoop();
+    return PlatformExitHandler();
+}

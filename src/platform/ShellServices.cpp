@@ -1,0 +1,116 @@
+// The platform routines and system calls the shell uses when nothing else is
+// installed.
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/Button.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/FileManager.h"
+#include "platform/Font.h"
+#include "platform/Input.h"
+#include "platform/MouseRegion.h"
+#include "platform/Shell.h"
+#include "platform/Sound.h"
+#include "platform/VideoObject.h"
+#include "platform/VideoSurface.h"
+
+
+namespace
+{
+bool IsHeadlessDriver(const char* zDriver)
+{
+    return zDriver != nullptr &&
+           (SDL_strcasecmp(zDriver, "dummy") == 0 || SDL_strcasecmp(zDriver, "offscreen") == 0);
+}
+
+// Without a display there is nobody to click a message box away.
+bool HasDisplay()
+{
+    const char* zDriver = SDL_GetCurrentVideoDriver();
+    if (zDriver == nullptr)
+        zDriver = SDL_getenv("SDL_VIDEODRIVER");
+    if (IsHeadlessDriver(zDriver))
+        return false;
+    return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+void ShowErrorBox(const char* zTitle, const char* zText)
+{
+    if (HasDisplay() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, zTitle, zText, nullptr) == 0)
+        return;
+    std::fprintf(stderr, "%s: %s\n", zTitle, zText);
+    std::fflush(stderr);
+}
+
+void RunSetupProgramBesideExecutable(const char* zConfigPath)
+{
+    char zDirectory[VIDEO_CONFIG_PATH_SIZE * 4];
+    if (!GetExecutableDirectory(zDirectory, sizeof(zDirectory)))
+    {
+        DEBUG_MSG("RunSetupProgram: ERROR - the program's directory is unknown");
+        return;
+    }
+    std::string program = std::string(zDirectory) + "/" + SETUP_PROGRAM_NAME;
+    if (!RunSetupProgram(program.c_str(), zConfigPath))
+        DEBUG_MSG(FormatString("RunSetupProgram: ERROR - could not start %s", program.c_str()));
+}
+
+bool StartGlyphsAndFonts()
+{
+    // No glyph table fails the start; the fonts keep what they need of it.
+    GlyphTable* pTable = BuildGlyphTable();
+    if (pTable == nullptr)
+        return false;
+    bool fStarted = InitializeFonts(pTable, 8);
+    delete pTable;
+    return fStarted;
+}
+} // namespace
+
+PlatformServices DefaultPlatformServices()
+{
+    PlatformServices services;
+    services.StartEvents = [] { return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; };
+    services.StopEvents = [] { SDL_Quit(); };
+    services.ShowCursor = [](bool fShow)
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO))
+            SDL_ShowCursor(fShow ? SDL_ENABLE : SDL_DISABLE);
+    };
+    services.ShowMessageBox = ShowErrorBox;
+    services.ExitProcess = [](INT32 iStatus) { std::exit(iStatus); };
+    services.RunSetupProgram = RunSetupProgramBesideExecutable;
+    services.SetSoundEnabled = SetSoundEnabled;
+
+    services.AddDirectoryToPath = AddDirectoryToPath;
+    services.ReadPlatformIni = [] { ReadPlatformIni(); };
+    services.StartDebugOutput = StartDebugOutput;
+    services.InitializeInput = InitializeInput;
+    services.InitializeVideoObjects = InitializeVideoObjects;
+    services.InitializeVideoSurfaces = InitializeVideoSurfaces;
+    services.StartClock = StartClock;
+    services.StartFonts = StartGlyphsAndFonts;
+    services.StartSound = StartSound;
+    services.SeedRandom = SeedRandom;
+    services.RestoreVideoSurfaces = RestoreVideoSurfaces;
+
+    services.RemoveAllButtons = RemoveAllButtons;
+    services.ShutdownMouseRegions = ShutdownMouseRegions;
+    services.ShutdownSound = ShutdownSound;
+    services.FreeFonts = []
+    {
+        FreeGlyphTable();
+        FreeFonts();
+    };
+    services.StopClock = StopClock;
+    services.ShutdownVideoSurfaces = [] { ShutdownVideoSurfaces(); };
+    services.ShutdownVideoObjects = ShutdownVideoObjects;
+    services.ShutdownInput = ShutdownInput;
+    return services;
+}

@@ -1,0 +1,622 @@
+// The application shell: the command line, the ini file, the start and
+// shutdown orders, fatal errors, window events and sizing, the instance
+// lock, the setup program, and a few steps of the real main loop on SDL's
+// dummy video driver.
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fixtures/Fixtures.h"
+#include "fixtures/PlainVideoHost.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
+#include "platform/Input.h"
+#include "platform/Shell.h"
+
+namespace
+{
+struct FatalExit
+{
+    INT32 iStatus;
+};
+
+// Every routine the shell calls, recorded by name.
+class ShellTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ResetShellState();
+        SetGameDirectory(m_dir.Path().c_str());
+        PlatformServices services;
+        Record(services.AddDirectoryToPath, "AddDirectoryToPath");
+        Record(services.ReadPlatformIni, "ReadPlatformIni");
+        Record(services.StartDebugOutput, "StartDebugOutput");
+        Record(services.InitializeInput, "InitializeInput");
+        Record(services.InitializeVideoObjects, "InitializeVideoObjects");
+        Record(services.InitializeVideoSurfaces, "InitializeVideoSurfaces");
+        Record(services.StartClock, "StartClock");
+        Record(services.StartFonts, "StartFonts");
+        Record(services.StartSound, "StartSound");
+        Record(services.SeedRandom, "SeedRandom");
+        Record(services.RestoreVideoSurfaces, "RestoreVideoSurfaces");
+        Record(services.RemoveAllButtons, "RemoveAllButtons");
+        Record(services.ShutdownMouseRegions, "ShutdownMouseRegions");
+        Record(services.ShutdownSound, "ShutdownSound");
+        Record(services.FreeFonts, "FreeFonts");
+        Record(services.StopClock, "StopClock");
+        Record(services.ShutdownVideoSurfaces, "ShutdownVideoSurfaces");
+        Record(services.ShutdownVideoObjects, "ShutdownVideoObjects");
+        Record(services.ShutdownInput, "ShutdownInput");
+        Record(services.StartEvents, "StartEvents");
+        Record(services.StopEvents, "StopEvents");
+        services.ShowCursor = [this](bool fShow)
+        { m_log.push_back(fShow ? "ShowCursor" : "HideCursor"); };
+        services.ShowMessageBox = [this](const char* zTitle, const char* zText)
+        {
+            m_log.push_back("MessageBox");
+            m_boxTitle = zTitle;
+            m_boxText = zText;
+        };
+        services.ExitProcess = [](INT32 iStatus) { throw FatalExit{iStatus}; };
+        services.RunSetupProgram = [this](const char* zPath)
+        {
+            m_log.push_back("RunSetupProgram");
+            m_setupPath = zPath;
+            if (m_fSetupWritesConfig)
+                m_dir.WriteFile(zPath, std::string("OpenGL\n640\n480\n16\nnone\n"));
+        };
+        services.SetSoundEnabled = [this](bool fOn)
+        { m_log.push_back(fOn ? "SoundOn" : "SoundOff"); };
+        SetPlatformServices(&services);
+
+        Record(m_game.InitializeGame, "InitializeGame");
+        m_game.Gameloop = [this]
+        {
+            m_log.push_back("Gameloop");
+            if (++m_iSteps >= m_iStepsBeforeQuit)
+                fGameRunning = false;
+        };
+        m_game.GameloopExit = [this](bool fUnload)
+        { m_log.push_back(fUnload ? "GameloopExit(true)" : "GameloopExit(false)"); };
+        Record(m_game.ShutdownGame, "ShutdownGame");
+        m_game.FrameTimerEvent = [this](UINT32 uiEvent)
+        { m_log.push_back("FrameTimerEvent " + std::to_string(uiEvent)); };
+        Record(m_game.SetNoOctree, "SetNoOctree");
+
+        Record(m_video.InitializeVideo, "InitializeVideo");
+        Record(m_video.ShutdownVideo, "ShutdownVideo");
+        Record(m_video.ActivateVideo, "ActivateVideo");
+        Record(m_video.DeactivateVideo, "DeactivateVideo");
+        Record(m_video.ReopenVideoWindow, "ReopenVideoWindow");
+        m_video.SetFullScreen = [this](bool fFull)
+        { m_log.push_back(fFull ? "SetFullScreen(true)" : "SetFullScreen(false)"); };
+        m_video.SetInspectorMode = [this] { m_fInspector = true; };
+        m_video.IsInspectorMode = [this] { return m_fInspector; };
+        m_video.SetVideoConfigPath = [this](const char* zPath) { m_videoConfigPath = zPath; };
+        m_video.GetVideoConfigPath = [this] { return m_videoConfigPath.c_str(); };
+        SetShellHooks(m_game, m_video);
+    }
+    void TearDown() override
+    {
+        ResetShellState();
+        SetPlatformServices(nullptr);
+        SetGameDirectory(nullptr);
+    }
+
+    void Record(std::function<bool()>& routine, const std::string& name)
+    {
+        routine = [this, name]
+        {
+            m_log.push_back(name);
+            return name != m_failingStep;
+        };
+    }
+    void Record(std::function<void()>& routine, const std::string& name)
+    {
+        routine = [this, name] { m_log.push_back(name); };
+    }
+    void Record(std::function<bool(const char*)>& routine, const std::string& name)
+    {
+        routine = [this, name](const char*)
+        {
+            m_log.push_back(name);
+            return true;
+        };
+    }
+
+    INT32 Run(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "Karrowen8");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        return RunApplication(static_cast<int>(argv.size()), argv.data(), m_game, m_video);
+    }
+
+    int Count(const std::string& name) const
+    {
+        return static_cast<int>(std::count(m_log.begin(), m_log.end(), name));
+    }
+
+    fixtures::TempDir m_dir;
+    GameHooks m_game;
+    VideoHooks m_video;
+    std::vector<std::string> m_log;
+    std::string m_failingStep;
+    std::string m_boxTitle;
+    std::string m_boxText;
+    std::string m_setupPath;
+    std::string m_videoConfigPath = DEFAULT_VIDEO_CONFIG_PATH;
+    bool m_fSetupWritesConfig = false;
+    bool m_fInspector = false;
+    int m_iSteps = 0;
+    int m_iStepsBeforeQuit = 3;
+};
+
+const std::vector<std::string> START_ORDER = {"AddDirectoryToPath",
+                                              "ReadPlatformIni",
+                                              "StartDebugOutput",
+                                              "InitializeInput",
+                                              "InitializeVideo",
+                                              "InitializeVideoObjects",
+                                              "InitializeVideoSurfaces",
+                                              "StartClock",
+                                              "StartFonts",
+                                              "StartSound",
+                                              "SeedRandom",
+                                              "InitializeGame"};
+const std::vector<std::string> PLATFORM_SHUTDOWN_ORDER = {
+    "RemoveAllButtons",      "ShutdownMouseRegions", "ShutdownSound", "FreeFonts",    "StopClock",
+    "ShutdownVideoSurfaces", "ShutdownVideoObjects", "ShutdownVideo", "ShutdownInput"};
+} // namespace
+
+// ---- the command line -----------------------------------------------------
+TEST_F(ShellTest, CommandLineOptionsMatchByTheirLeadingCharactersIgnoringCase)
+{
+    struct Case
+    {
+        const char* zLine;
+        std::vector<std::string> log;
+        bool fLoad;
+        bool fCapture;
+        bool fInspector;
+        std::string videoConfig;
+        const char* zStringData;
+    };
+    const Case cases[] = {
+        {"/nosound", {"SoundOff"}, false, false, false, "3DVideo.CFG", nullptr},
+        {"/NoSound /NOSOUNDFOO",
+         {"SoundOff", "SoundOff"},
+         false,
+         false,
+         false,
+         "3DVideo.CFG",
+         nullptr},
+        {"/NOSOUN", {}, false, false, false, "3DVideo.CFG", nullptr},
+        {"/CAPTUR", {}, false, true, false, "3DVideo.CFG", nullptr},
+        {"/LOADGAME", {}, true, false, false, "3DVideo.CFG", nullptr},
+        {"/VIDEOCFG=other.cfg", {}, false, false, false, "other.cfg", nullptr},
+        {"/VIDEOCFG \t other.cfg", {}, false, false, false, "other.cfg", nullptr},
+        {"/window /VIDEOCFG",
+         {"SetFullScreen(false)"},
+         false,
+         false,
+         false,
+         "3DVideo.CFG",
+         nullptr},
+        {"/inspector /noOCT", {"SetNoOctree"}, false, false, true, "3DVideo.CFG", nullptr},
+        {"/STRINGDATA=Data\\Strings\\Other.DAT junk /load",
+         {},
+         true,
+         false,
+         false,
+         "3DVideo.CFG",
+         "Data\\Strings\\Other.DAT"},
+        {"/STRINGDATA", {}, false, false, false, "3DVideo.CFG", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        ResetShellState();
+        m_log.clear();
+        m_fInspector = false;
+        m_videoConfigPath = DEFAULT_VIDEO_CONFIG_PATH;
+        ParseCommandLine(c.zLine);
+        EXPECT_EQ(m_log, c.log) << c.zLine;
+        EXPECT_EQ(IsLoadAtStart(), c.fLoad) << c.zLine;
+        EXPECT_EQ(gfCaptureMode, c.fCapture) << c.zLine;
+        EXPECT_EQ(m_fInspector, c.fInspector) << c.zLine;
+        EXPECT_EQ(m_videoConfigPath, c.videoConfig) << c.zLine;
+        if (c.zStringData)
+            EXPECT_STREQ(GetStringDataPath(), c.zStringData) << c.zLine;
+        else
+            EXPECT_EQ(GetStringDataPath(), nullptr) << c.zLine;
+    }
+}
+
+TEST_F(ShellTest, OverlongVideoConfigPathIsIgnored)
+{
+    ParseCommandLine(("/VIDEOCFG " + std::string(260, 'x') + " /CAPTURE").c_str());
+    EXPECT_EQ(m_videoConfigPath, DEFAULT_VIDEO_CONFIG_PATH);
+    EXPECT_TRUE(gfCaptureMode);
+    ParseCommandLine(("/VIDEOCFG " + std::string(259, 'y')).c_str());
+    EXPECT_EQ(m_videoConfigPath, std::string(259, 'y'));
+}
+
+// ---- the ini file ------------------------------------------------------------
+TEST_F(ShellTest, PixelDepthIsReadFromTheQlxSectionWithDefault16)
+{
+    struct Case
+    {
+        const char* zText;
+        INT32 iExpected;
+    };
+    const Case cases[] = {
+        {"", 16},
+        {"[QLX]\nPIXEL_DEPTH=8\n", 8},
+        {"; comment\r\n[ qlx ]\r\n pixel_depth = 32 \r\n", 32},
+        {"[OTHER]\nPIXEL_DEPTH=8\n[QLX]\nOTHER=1\n", 16},
+        {"[QLX]\nPIXEL_DEPTH=abc\n", 0},
+        {"[QLX]\nPIXEL_DEPTH=-4\n", 0},
+        {"[QLX]\nPIXEL_DEPTH=24bits\n", 24},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadIniInteger(c.zText, "QLX", "PIXEL_DEPTH", 16), c.iExpected) << c.zText;
+}
+
+// ---- start and shutdown -------------------------------------------------------
+TEST_F(ShellTest, StartRunsEveryStepInOrderAndShutdownReleasesInItsOwnOrder)
+{
+    ASSERT_TRUE(InitializePlatform());
+    EXPECT_EQ(m_log, START_ORDER);
+    m_log.clear();
+    ShutdownPlatform();
+    ShutdownPlatform();
+    std::vector<std::string> expected = {"GameloopExit(true)", "ShutdownGame"};
+    expected.insert(expected.end(), PLATFORM_SHUTDOWN_ORDER.begin(), PLATFORM_SHUTDOWN_ORDER.end());
+    EXPECT_EQ(m_log, expected);
+}
+
+TEST_F(ShellTest, StartFailingAtEachStepStillShutsEverythingDownOnceAndTheGameOnlyWhenStarted)
+{
+    const std::vector<std::string> failing = {
+        "InitializeInput",         "InitializeVideo", "InitializeVideoObjects",
+        "InitializeVideoSurfaces", "StartFonts",      "InitializeGame"};
+    for (const std::string& step : failing)
+    {
+        ResetShellState();
+        m_log.clear();
+        m_failingStep = step;
+        EXPECT_FALSE(InitializePlatform()) << step;
+        // No step after the failing one ran.
+        auto at = std::find(START_ORDER.begin(), START_ORDER.end(), step);
+        EXPECT_EQ(m_log, std::vector<std::string>(START_ORDER.begin(), at + 1)) << step;
+        m_log.clear();
+        EXPECT_EQ(PlatformExitHandler(), SHELL_EXIT_OK);
+        EXPECT_EQ(PlatformExitHandler(), SHELL_EXIT_OK);
+        std::vector<std::string> expected = PLATFORM_SHUTDOWN_ORDER;
+        expected.insert(expected.end(), {"ShowCursor", "StopEvents"});
+        EXPECT_EQ(m_log, expected) << step;
+    }
+    // Steps whose results are not looked at do not stop the start.
+    for (const char* zStep : {"StartClock", "StartSound"})
+    {
+        ResetShellState();
+        m_failingStep = zStep;
+        EXPECT_TRUE(InitializePlatform()) << zStep;
+    }
+}
+
+TEST_F(ShellTest, RunApplicationStartsStepsTheGameAndShutsDownOnce)
+{
+    m_dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("x\n"));
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    EXPECT_EQ(Run({"/nosound"}), SHELL_EXIT_OK);
+    EXPECT_EQ(Count("Gameloop"), 3);
+    EXPECT_EQ(Count("ShutdownGame"), 1);
+    EXPECT_EQ(Count("ShutdownInput"), 1);
+    EXPECT_EQ(Count("RunSetupProgram"), 0);
+    EXPECT_LT(std::find(m_log.begin(), m_log.end(), "HideCursor"),
+              std::find(m_log.begin(), m_log.end(), "InitializeInput"));
+    EXPECT_EQ(m_log.back(), "StopEvents");
+    SDL_Quit();
+}
+
+TEST_F(ShellTest, FailedStartEndsWithAFailureStatus)
+{
+    m_dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("x\n"));
+    m_failingStep = "InitializeVideo";
+    EXPECT_EQ(Run({}), SHELL_EXIT_START_FAILED);
+    EXPECT_EQ(Count("InitializeGame"), 0);
+    EXPECT_EQ(Count("ShutdownGame"), 0);
+    EXPECT_EQ(Count("ShutdownVideo"), 1);
+}
+
+TEST_F(ShellTest, MissingVideoConfigRunsTheSetupProgramAndQuitsSilentlyWhenStillMissing)
+{
+    EXPECT_EQ(Run({"/VIDEOCFG=my video.cfg"}), SHELL_EXIT_OK);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"RunSetupProgram"}));
+    EXPECT_EQ(m_setupPath, "my");
+
+    m_log.clear();
+    ResetShellState();
+    m_fSetupWritesConfig = true;
+    m_videoConfigPath = DEFAULT_VIDEO_CONFIG_PATH;
+    m_failingStep = "InitializeInput";
+    Run({});
+    EXPECT_EQ(Count("RunSetupProgram"), 1);
+    EXPECT_EQ(Count("InitializeInput"), 1);
+}
+
+// ---- fatal errors -------------------------------------------------------------
+TEST_F(ShellTest, FatalTextIsCutTo2047CharactersAndShownAfterTheShutdown)
+{
+    ASSERT_TRUE(InitializePlatform());
+    m_log.clear();
+    std::string text(3000, 'e');
+    text[2046] = 'L';
+    INT32 iStatus = -1;
+    try
+    {
+        ShellFatalErrorHandler(text.c_str());
+    }
+    catch (const FatalExit& exit)
+    {
+        iStatus = exit.iStatus;
+    }
+    EXPECT_EQ(iStatus, SHELL_EXIT_FATAL);
+    EXPECT_EQ(m_boxTitle, "Error");
+    EXPECT_EQ(m_boxText.size(), 2047u);
+    EXPECT_EQ(m_boxText.back(), 'L');
+    EXPECT_TRUE(IsFatalErrorRaised());
+    // The box comes after every shutdown step.
+    EXPECT_EQ(m_log.front(), "GameloopExit(true)");
+    EXPECT_LT(std::find(m_log.begin(), m_log.end(), "ShutdownInput"),
+              std::find(m_log.begin(), m_log.end(), "MessageBox"));
+    EXPECT_EQ(Count("ShutdownInput"), 1);
+}
+
+TEST_F(ShellTest, FatalErrorDuringTheShutdownDoesNotStartItAgain)
+{
+    ASSERT_TRUE(InitializePlatform());
+    m_log.clear();
+    m_game.ShutdownGame = [this]
+    {
+        m_log.push_back("ShutdownGame");
+        ShellFatalErrorHandler("broken");
+    };
+    SetShellHooks(m_game, m_video);
+    EXPECT_THROW(PlatformExitHandler(), FatalExit);
+    EXPECT_EQ(Count("ShutdownGame"), 1);
+    EXPECT_EQ(Count("GameloopExit(true)"), 1);
+    EXPECT_EQ(Count("MessageBox"), 1);
+    EXPECT_EQ(m_boxText, "broken");
+}
+
+TEST_F(ShellTest, FatalErrorMidStartSkipsTheGameShutdown)
+{
+    m_video.InitializeVideo = [this]() -> bool
+    {
+        m_log.push_back("InitializeVideo");
+        ShellFatalErrorHandler("Video device cannot be started. Please re-run vidconf.");
+    };
+    SetShellHooks(m_game, m_video);
+    EXPECT_THROW(InitializePlatform(), FatalExit);
+    EXPECT_EQ(Count("ShutdownGame"), 0);
+    EXPECT_EQ(Count("ShutdownInput"), 1);
+    EXPECT_EQ(m_boxText, "Video device cannot be started. Please re-run vidconf.");
+}
+
+// ---- window events ------------------------------------------------------------
+TEST_F(ShellTest, FocusChangesPauseAndResumeAndTheFirstActivationDoesNothing)
+{
+    auto Window = [](Uint8 uiEvent)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = uiEvent;
+        return event;
+    };
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"ActivateVideo"}));
+    EXPECT_TRUE(IsApplicationActive());
+
+    m_log.clear();
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"DeactivateVideo", "DeactivateVideo",
+                                               "FrameTimerEvent 1"}));
+    EXPECT_FALSE(IsApplicationActive());
+
+    m_log.clear();
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"ActivateVideo", "RestoreVideoSurfaces",
+                                               "FrameTimerEvent 8", "ActivateVideo"}));
+    EXPECT_TRUE(IsApplicationActive());
+
+    // In inspector mode the device is left alone.
+    m_fInspector = true;
+    m_log.clear();
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"FrameTimerEvent 1", "FrameTimerEvent 8"}));
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    fGameRunning = true;
+    EXPECT_FALSE(PlatformWindowProc(quit));
+    EXPECT_FALSE(fGameRunning);
+}
+
+TEST_F(ShellTest, SizingKeepsTheWindowFourByThreeAndAtLeast640By480)
+{
+    struct Case
+    {
+        UINT32 uiEdge;
+        WindowRect in;
+        WindowRect out;
+    };
+    const Case cases[] = {
+        {SIZING_LEFT, {100, 100, 600, 400}, {-40, 100, 600, 580}},
+        {SIZING_RIGHT, {100, 100, 900, 200}, {100, 100, 900, 700}},
+        {SIZING_RIGHT, {0, 0, 500, 500}, {0, 0, 640, 480}},
+        {SIZING_BOTTOM, {10, 20, 100, 620}, {10, 20, 810, 620}},
+        {SIZING_BOTTOM, {10, 20, 100, 300}, {10, 20, 650, 500}},
+        {SIZING_BOTTOM_RIGHT, {0, 0, 10, 600}, {0, 0, 800, 600}},
+        {SIZING_BOTTOM_LEFT, {0, 0, 1000, 600}, {200, 0, 1000, 600}},
+        {SIZING_TOP, {0, 100, 50, 500}, {0, 20, 640, 500}},
+        {SIZING_TOP_RIGHT, {0, 0, 50, 600}, {0, 0, 800, 600}},
+        {SIZING_TOP_LEFT, {0, 0, 1000, 600}, {200, 0, 1000, 600}},
+        {0, {0, 0, 800, 100}, {0, 0, 800, 600}},
+        {9, {0, 0, 100, 100}, {0, 0, 100, 75}},
+        {SIZING_RIGHT, {0, 0, 641, 0}, {0, 0, 641, 480}},
+    };
+    for (const Case& c : cases)
+    {
+        WindowRect rect = c.in;
+        ApplyWindowSizing(c.uiEdge, &rect);
+        EXPECT_EQ((std::vector<INT32>{rect.iLeft, rect.iTop, rect.iRight, rect.iBottom}),
+                  (std::vector<INT32>{c.out.iLeft, c.out.iTop, c.out.iRight, c.out.iBottom}))
+            << "edge " << c.uiEdge;
+    }
+}
+
+// ---- the lock and the setup program -----------------------------------------
+TEST_F(ShellTest, SecondInstanceIsRefusedWhileTheLockIsHeld)
+{
+    std::string lockPath = (m_dir.Path() / INSTANCE_LOCK_NAME).string();
+    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    m_dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("x\n"));
+    EXPECT_EQ(Run({"/nosound"}), SHELL_EXIT_OK);
+    // The options were not read and nothing started.
+    EXPECT_TRUE(m_log.empty());
+    close(fd);
+
+    EXPECT_TRUE(AcquireInstanceLock(m_dir.Path().c_str()));
+    int other = open(lockPath.c_str(), O_RDWR);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    ReleaseInstanceLock();
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+}
+
+TEST_F(ShellTest, SetupProgramGetsThePathAsItsOneArgumentAndIsWaitedFor)
+{
+    m_dir.WriteFile("vidconf",
+                    std::string("#!/bin/sh\n"
+                                "sleep 0.2\n"
+                                "printf '%s|%s' \"$#\" \"$1\" > \"$(dirname \"$0\")/args\"\n"));
+    std::string program = (m_dir.Path() / "vidconf").string();
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const std::string path = "my dir/a b;$(rm -rf x).cfg";
+    EXPECT_TRUE(RunSetupProgram(program.c_str(), path.c_str()));
+    std::vector<UINT8> args = m_dir.ReadFile("args");
+    EXPECT_EQ(std::string(args.begin(), args.end()), "1|" + path);
+    EXPECT_FALSE(RunSetupProgram((m_dir.Path() / "missing").c_str(), "x.cfg"));
+}
+
+TEST_F(ShellTest, VideoConfigIsFoundCaseInsensitivelyOrByAbsolutePath)
+{
+    m_dir.WriteFile("Video/My.Cfg", std::string("x\n"));
+    EXPECT_TRUE(VideoConfigExists("video\\my.cfg"));
+    EXPECT_TRUE(VideoConfigExists((m_dir.Path() / "Video/My.Cfg").c_str()));
+    EXPECT_FALSE(VideoConfigExists("video"));
+    EXPECT_FALSE(VideoConfigExists(""));
+}
+
+// ---- the real loop ------------------------------------------------------------
+TEST(ShellSmokeTest, DummyVideoDriverRunsAFewLoopStepsAndQuits)
+{
+    ResetShellState();
+    SetPlatformServices(nullptr);
+    fixtures::TempDir dir;
+    SetGameDirectory(dir.Path().c_str());
+    dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("Software\n640\n480\n16\nnone\n"));
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+
+    SDL_Window* pWindow = nullptr;
+    fixtures::PlainVideoHost frameBuffer;
+    VideoHooks video;
+    video.pFrameBuffer = &frameBuffer;
+    video.InitializeVideo = [&]
+    {
+        pWindow = SDL_CreateWindow("Karrowen 8", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+        return pWindow != nullptr;
+    };
+    video.ShutdownVideo = [&]
+    {
+        if (pWindow)
+            SDL_DestroyWindow(pWindow);
+        pWindow = nullptr;
+    };
+    video.GetMainWindow = [&] { return pWindow; };
+    int iSteps = 0;
+    bool fInitialized = false;
+    bool fShutDown = false;
+    GameHooks game;
+    game.InitializeGame = [&]
+    {
+        fInitialized = true;
+        return true;
+    };
+    game.Gameloop = [&]
+    {
+        // An event in the queue is dispatched before the next step.
+        if (++iSteps == 2)
+        {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    game.ShutdownGame = [&] { fShutDown = true; };
+
+    std::string program = "Karrowen8";
+    std::string option = "/NOSOUND";
+    char* argv[] = {program.data(), option.data()};
+    EXPECT_EQ(RunApplication(2, argv, game, video), SHELL_EXIT_OK);
+    EXPECT_TRUE(fInitialized);
+    EXPECT_EQ(iSteps, 2);
+    EXPECT_TRUE(fShutDown);
+    EXPECT_EQ(pWindow, nullptr);
+    EXPECT_FALSE(AreInputHooksInstalled());
+    ResetShellState();
+    SetGameDirectory(nullptr);
+}
+
+TEST(ShellSmokeDeathTest, FatalErrorInTheLoopPrintsTheTextWithoutADisplayAndExitsNonZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto RunFatal = []
+    {
+        ResetShellState();
+        SetPlatformServices(nullptr);
+        fixtures::TempDir dir;
+        SetGameDirectory(dir.Path().c_str());
+        dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("Software\n"));
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        fixtures::PlainVideoHost frameBuffer;
+        VideoHooks video;
+        video.pFrameBuffer = &frameBuffer;
+        GameHooks game;
+        game.Gameloop = [] { FatalError("Could not load spell database!"); };
+        std::string program = "Karrowen8";
+        std::string option = "/NOSOUND";
+        char* argv[] = {program.data(), option.data()};
+        RunApplication(2, argv, game, video);
+    };
+    EXPECT_EXIT(RunFatal(), ::testing::ExitedWithCode(SHELL_EXIT_FATAL),
+                "Error: Could not load spell database!");
+}
