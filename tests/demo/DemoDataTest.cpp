@@ -1,0 +1,491 @@
+// The demo data set, read back by the game's own loaders: the game texts,
+// the key map and configuration, the fonts and text palettes, every
+// database of start-up, and the whole of InitializeGame on top of them.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "demo/DemoData.h"
+#include "demo/DemoFonts.h"
+#include "demo/DemoTables.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/PlainVideoHost.h"
+#include "game/Configuration.h"
+#include "game/GameServices.h"
+#include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
+#include "game/GameplayInit.h"
+#include "game/InputMapper.h"
+#include "game/Strings.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
+#include "platform/Font.h"
+#include "platform/Library.h"
+#include "platform/VideoObject.h"
+#include "sr/srAssert.h"
+
+namespace
+{
+// The data set is written once for all tests: rendering the fonts is the
+// slow part.
+class DemoDataSet : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_pDirectory = new fixtures::TempDir();
+        std::string error;
+        s_fWritten = WriteDemoDataSet(s_pDirectory->Path(), DefaultDemoSources(), &error);
+        s_error = error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pDirectory;
+        s_pDirectory = nullptr;
+    }
+
+    void SetUp() override
+    {
+        m_previousDirectory = std::filesystem::current_path();
+        ASSERT_TRUE(s_fWritten) << s_error;
+        std::filesystem::current_path(s_pDirectory->Path());
+        SetGameDirectory(s_pDirectory->Path().string().c_str());
+        ASSERT_TRUE(InitializeFileDatabase());
+    }
+    void TearDown() override
+    {
+        ShutdownFileDatabase();
+        SetGameDirectory(nullptr);
+        std::filesystem::current_path(m_previousDirectory);
+        // The configuration that LoadConfig writes is not part of the set.
+        std::error_code error;
+        std::filesystem::remove(s_pDirectory->Path() / "Kar8.CFG", error);
+    }
+
+    static const fixtures::TempDir& Directory() { return *s_pDirectory; }
+
+    fixtures::AssertionsThrow m_assertions;
+    fixtures::CapturedDebugOutput m_debug;
+
+  private:
+    static inline fixtures::TempDir* s_pDirectory = nullptr;
+    static inline bool s_fWritten = false;
+    static inline std::string s_error;
+    std::filesystem::path m_previousDirectory;
+};
+
+std::u16string WideField(const void* pRecord, size_t offset, size_t capacity)
+{
+    std::u16string text;
+    const auto* p = static_cast<const UINT8*>(pRecord) + offset;
+    for (size_t i = 0; i < capacity; ++i)
+    {
+        char16_t unit = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
+
+std::string NarrowField(const void* pRecord, size_t offset, size_t capacity)
+{
+    const auto* p = reinterpret_cast<const char*>(pRecord) + offset;
+    return std::string(p, strnlen(p, capacity));
+}
+
+// The names in an open library's directory.
+std::vector<std::string> LibraryNames(INT32 iLibrary)
+{
+    std::vector<std::string> names;
+    const LibraryRecord* pRecord = GetLibraryRecord(iLibrary);
+    if (pRecord == nullptr)
+        return names;
+    for (const LibraryEntry& entry : pRecord->directory)
+        names.push_back(entry.zName);
+    return names;
+}
+
+// A field of a packed record by value: the test macros bind references,
+// which a packed field cannot take.
+template <typename T> T Copy(T value)
+{
+    return value;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+} // namespace
+
+// ---- layout ------------------------------------------------------------------
+
+TEST_F(DemoDataSet, ConfigurationFilesStayLooseAndTheRestIsPacked)
+{
+    EXPECT_TRUE(Directory().Exists("3DVideo.CFG"));
+    EXPECT_TRUE(Directory().Exists("Data/Strings/MGSKeyboard.ini"));
+    EXPECT_FALSE(Directory().Exists("Data/Strings/StringData.DAT"));
+    EXPECT_FALSE(Directory().Exists("Data/Databases"));
+    EXPECT_FALSE(Directory().Exists("Data/Fonts"));
+
+    std::vector<std::string> names = LibraryNames(0);
+    for (const char* zName :
+         {"Strings\\StringData.DAT", "Fonts\\LargeFont.dvg", "Fonts\\FONT12POINT1.dvg",
+          "Fonts\\PaletteOptWhite.dvg", "Databases\\Items.DBS", "Databases\\ItemTables.DBS",
+          "Databases\\Monsters.DBS", "Databases\\NPC.DBS", "Databases\\FACT.DBS",
+          "Databases\\LEVELS.DBS"})
+        EXPECT_TRUE(Contains(names, zName)) << zName;
+    EXPECT_FALSE(Contains(names, "Strings\\MGSKeyboard.ini"));
+
+    // Every fixed library is there, so the game finds no gap to look for on
+    // a disc.
+    EXPECT_EQ(GetNumberOfLibraries(), NUMBER_OF_FIXED_LIBRARIES);
+    for (INT32 i = 0; i < NUMBER_OF_FIXED_LIBRARIES; ++i)
+    {
+        const LibraryRecord* pRecord = GetLibraryRecord(i);
+        ASSERT_NE(pRecord, nullptr) << i;
+        EXPECT_TRUE(pRecord->fOpen) << i;
+    }
+}
+
+TEST_F(DemoDataSet, VideoConfigurationIsTheSoftwareDeviceAt640x480x16)
+{
+    std::vector<UINT8> bytes = Directory().ReadFile("3DVideo.CFG");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Software\r\n640\r\n480\r\n16\r\nNone\r\n");
+}
+
+// ---- game texts -------------------------------------------------------------
+
+TEST_F(DemoDataSet, GameTextsLoadFromTheLibraryUnscrambled)
+{
+    ASSERT_TRUE(FileExists(STRING_TABLE_DEFAULT_PATH));
+    ASSERT_TRUE(LoadStringTable(STRING_TABLE_DEFAULT_PATH));
+    EXPECT_EQ(giStringListLen, 2500u);
+    EXPECT_EQ(std::u16string(gppStringList[487]), u"Unidentified %s");
+    EXPECT_EQ(std::u16string(gppStringList[1087]), u"Weapon");
+    EXPECT_EQ(std::u16string(gppStringList[2096]), u"Quit Karrowen 8?");
+    // Numbers the sources leave out show their number.
+    EXPECT_EQ(std::u16string(gppStringList[0]), u"<0>");
+    EXPECT_EQ(std::u16string(gppStringList[2499]), u"<2499>");
+    FreeStringTable();
+}
+
+// ---- key map and configuration ----------------------------------------------
+
+TEST_F(DemoDataSet, KeyFileGivesTheDefaultBindings)
+{
+    KeyMap keyMap;
+    ASSERT_TRUE(keyMap.LoadKeyboardIni(KEYBOARD_INI_PATH));
+    EXPECT_EQ(keyMap.BindingCount(), 25);
+    struct Case
+    {
+        INT32 iCommand;
+        UINT16 usKey;
+        UINT16 usModifiers;
+    };
+    const Case cases[] = {{0, 27, 0},   {100, 'Q', 2}, {101, 13, 4},  {106, 109, 1},
+                          {200, 38, 0}, {201, 38, 1},  {208, 'A', 0}, {602, 32, 0}};
+    for (const Case& c : cases)
+    {
+        INT32 iIndex = keyMap.FindKeyBinding(c.iCommand);
+        ASSERT_GE(iIndex, 0) << c.iCommand;
+        const KeyBinding* pBinding = keyMap.GetKeyBinding(iIndex);
+        EXPECT_EQ(pBinding->usKeyCode, c.usKey) << c.iCommand;
+        EXPECT_EQ(pBinding->usModifiers, c.usModifiers) << c.iCommand;
+        EXPECT_EQ(pBinding->usEventType, KEY_BINDING_EVENT_KEY_DOWN) << c.iCommand;
+    }
+}
+
+TEST_F(DemoDataSet, LoadConfigTakesTheDemoKeyMapAndWritesDefaults)
+{
+    ASSERT_TRUE(LoadConfig());
+    KeyMap* pKeyMap = Services().CurrentKeyMap();
+    ASSERT_NE(pKeyMap, nullptr);
+    EXPECT_EQ(pKeyMap->BindingCount(), 25);
+    EXPECT_GE(pKeyMap->FindKeyBinding(213), 0);
+    EXPECT_EQ(Copy(gConfig.uiMessageDelay), 2500u);
+    EXPECT_TRUE(std::filesystem::exists(Directory().Path() / "Kar8.CFG"));
+}
+
+// ---- fonts -------------------------------------------------------------------
+
+namespace
+{
+// The fonts and video objects up over a plain 16-bit frame buffer.
+class DemoFonts : public DemoDataSet
+{
+  protected:
+    void SetUp() override
+    {
+        DemoDataSet::SetUp();
+        ASSERT_TRUE(InitializeVideoObjects());
+        std::unique_ptr<GlyphTable> pTable(BuildGlyphTable());
+        ASSERT_TRUE(InitializeFonts(pTable.get()));
+    }
+    void TearDown() override
+    {
+        FreeFonts();
+        FreeGlyphTable();
+        ShutdownVideoObjects();
+        DemoDataSet::TearDown();
+    }
+
+    fixtures::PlainVideoHost m_host;
+};
+
+// Text palettes read from their files, as the interface image table will.
+class PaletteFileServices : public GameServices
+{
+  public:
+    PaletteFileServices() : m_pPrevious(SetGameServices(this)) {}
+    ~PaletteFileServices() override { SetGameServices(m_pPrevious); }
+
+    bool CopyInterfacePalette(UINT32 uiPart, UINT16* pPalette) override
+    {
+        static const char* const NAMES[TEXT_PALETTE_COUNT] = {
+            "PaletteRed",    "PaletteGreen", "PalettePurple", "PaletteBlue",     "PaletteOrange",
+            "PaletteYellow", "PalettePink",  "PaletteBrown",  "PaletteWhite",    "PaletteRust",
+            "PaletteBronze", "PaletteGray",  "PaletteBeige",  "PaletteOptGreen", "PaletteOptWhite"};
+        if (uiPart >= TEXT_PALETTE_COUNT)
+            return false;
+        VideoObjectDesc desc{};
+        desc.fCreateFlags = VOBJ_CREATE_FROMFILE;
+        std::snprintf(desc.zFileName, sizeof(desc.zFileName), "Data\\Fonts\\%s.dvg", NAMES[uiPart]);
+        VideoObject* pObject = CreateVideoObject(&desc);
+        if (pObject == nullptr || pObject->pPalette16 == nullptr)
+            return false;
+        std::memcpy(pPalette, pObject->pPalette16, TEXT_PALETTE_ENTRIES * sizeof(UINT16));
+        FreeVideoObject(pObject);
+        return true;
+    }
+
+  private:
+    GameServices* m_pPrevious;
+};
+
+UINT16 RedOf565(UINT16 usPixel)
+{
+    return static_cast<UINT16>(usPixel >> 11);
+}
+UINT16 BlueOf565(UINT16 usPixel)
+{
+    return static_cast<UINT16>(usPixel & 0x1F);
+}
+} // namespace
+
+TEST_F(DemoFonts, EveryFontLoadsWithAGlyphForEachTablePosition)
+{
+    for (const DemoFontDescription& font : DemoFontTable())
+    {
+        std::string path = std::string("Data\\Fonts\\") + font.zName + ".dvg";
+        INT32 iFont = LoadFont(path.c_str());
+        ASSERT_GE(iFont, 0) << font.zName;
+        VideoObject* pFont = GetFontObject(iFont);
+        ASSERT_NE(pFont, nullptr);
+        EXPECT_EQ(pFont->usNumberOfFrames, GLYPH_TABLE_SIZE) << font.zName;
+        // The line is at least as high as the pixel size asked for.
+        EXPECT_GE(GetFontHeight(iFont), font.uiPixelSize) << font.zName;
+        EXPECT_LT(GetFontHeight(iFont), 2 * font.uiPixelSize + 2) << font.zName;
+        EXPECT_LT(StringPixelWidth(u"i", iFont), StringPixelWidth(u"W", iFont)) << font.zName;
+        EXPECT_EQ(StringPixelWidth(u"Karrowen", iFont),
+                  StringPixelWidth(u"Karr", iFont) + StringPixelWidth(u"owen", iFont));
+    }
+}
+
+TEST_F(DemoFonts, PrintedTextInksTheBufferInTheFontsColours)
+{
+    INT32 iFont = LoadFont("Data\\Fonts\\monsterdamage_font.dvg");
+    ASSERT_GE(iFont, 0);
+    SetFontDestination(-14, 0, 0, 640, 480, false);
+    std::vector<UINT16> buffer(200 * 40, 0);
+    PrintTextToBuffer(reinterpret_cast<UINT8*>(buffer.data()), 200 * sizeof(UINT16), iFont, 2, 2,
+                      u"%d", 42);
+    int iLetter = 0, iShadow = 0;
+    UINT16 usShadow = GetFontPalette(iFont)[GLYPH_SHADOW_INDEX];
+    for (UINT16 usPixel : buffer)
+    {
+        if (usPixel == usShadow)
+            ++iShadow;
+        else if (usPixel != 0)
+        {
+            ++iLetter;
+            EXPECT_GT(RedOf565(usPixel), BlueOf565(usPixel)); // the damage font is red
+        }
+    }
+    EXPECT_GT(iLetter, 20);
+    EXPECT_GT(iShadow, 20); // its letters are outlined
+    // Nothing lands right of the text's measured width (plus its outline).
+    INT32 iWidth = StringPixelWidth(u"42", iFont);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 2 + iWidth; x < 200; ++x)
+            EXPECT_EQ(buffer[static_cast<size_t>(y) * 200 + x], 0) << x << "," << y;
+}
+
+TEST_F(DemoFonts, SetUpFontsLoadsEveryFontAndTheTextPalettes)
+{
+    PaletteFileServices services;
+    ASSERT_TRUE(SetUpFonts());
+    for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
+        EXPECT_GE(giGameFonts[i], 0) << i;
+    // The second slots of a file are fonts of their own.
+    EXPECT_NE(giGameFonts[FONT_SMALL], giGameFonts[FONT_SMALL_2]);
+    ASSERT_NE(TextPalettes[0], nullptr);
+    ASSERT_NE(TextPalettes[3], nullptr);
+    EXPECT_GT(RedOf565(TextPalettes[0][GLYPH_RAMP_FIRST]),
+              BlueOf565(TextPalettes[0][GLYPH_RAMP_FIRST])); // red
+    EXPECT_LT(RedOf565(TextPalettes[3][GLYPH_RAMP_FIRST]),
+              BlueOf565(TextPalettes[3][GLYPH_RAMP_FIRST])); // blue
+    for (UINT16*& pPalette : TextPalettes)
+    {
+        std::free(pPalette);
+        pPalette = nullptr;
+    }
+}
+
+// ---- databases --------------------------------------------------------------
+
+TEST_F(DemoDataSet, ItemDatabaseReadsBackTheDemoItems)
+{
+    ASSERT_TRUE(LoadItemDatabase());
+    ASSERT_EQ(gXStatus.uiItemsInDatabase, DemoItems().size());
+    for (size_t i = 0; i < DemoItems().size(); ++i)
+    {
+        const ItemDBRecord& record = gpItemDB[i];
+        const DemoItem& item = DemoItems()[i];
+        EXPECT_EQ(WideField(&record, offsetof(ItemDBRecord, zName), ITEM_NAME_LENGTH), item.name);
+        EXPECT_EQ(Copy(record.ubType), item.ubType);
+        EXPECT_EQ(Copy(record.usSubtype), item.usSubtype);
+        EXPECT_EQ(Copy(record.iValue), item.iValue);
+        EXPECT_EQ(Copy(record.usWeight), item.usWeight);
+        EXPECT_EQ(Copy(record.ubMultiKind), item.ubMulti);
+        EXPECT_EQ(Copy(record.ubGender), 3);
+        EXPECT_EQ(Copy(record.fDeleted), 0);
+        // Counts and charges must stay below 256.
+        EXPECT_LT(
+            Copy(record.CountDice.sBonus + record.CountDice.ubNumber * record.CountDice.ubSides),
+            256);
+    }
+    EXPECT_EQ(Copy(gpItemDB[3].CountDice.sBonus), 19); // a stack of 20 arrows
+    FreeItemDatabase();
+}
+
+TEST_F(DemoDataSet, DropTablesReadBackByName)
+{
+    ASSERT_TRUE(LoadDropItemDatabase());
+    EXPECT_EQ(gXStatus.uiDropTablesInDatabase, 0u);
+    ASSERT_EQ(gXStatus.uiNamedDropTablesInDatabase, DemoDropTables().size());
+    const NamedDropItemTable* pTable = gpDropItemDB->ppNamedTables[0];
+    EXPECT_EQ(NarrowField(pTable, 0, 256), "Goblin Loot");
+    EXPECT_EQ(Copy(pTable->Entry[1].fPresent), 1);
+    EXPECT_EQ(Copy(pTable->Entry[1].usItem), 3);
+    EXPECT_EQ(Copy(pTable->Entry[1].ubChance), 50);
+    EXPECT_EQ(Copy(pTable->Entry[3].fPresent), 0);
+    FreeDropItemDatabase();
+}
+
+TEST_F(DemoDataSet, MonsterSpeciesReadOneByOne)
+{
+    ASSERT_TRUE(LoadMonsterDatabase(nullptr));
+    ASSERT_EQ(gXStatus.uiMonstersInDatabase, DemoMonsters().size());
+
+    MonsterDBRecord record;
+    ASSERT_TRUE(LoadMonsterRecord(0, &record));
+    EXPECT_EQ(WideField(&record, offsetof(MonsterDBRecord, zName), MONSTER_NAME_LENGTH), u"Goblin");
+    EXPECT_EQ(Copy(record.HitPoints.ubNumber), 2);
+    EXPECT_EQ(Copy(record.HitPoints.ubSides), 6);
+    EXPECT_EQ(Copy(record.Attack[0].fHasAttack), 1);
+    EXPECT_EQ(Copy(record.Attack[1].fHasAttack), 0);
+    EXPECT_EQ(Copy(record.usDBIndex), 0);
+    EXPECT_EQ(NarrowField(&record, offsetof(MonsterDBRecord, zGraphicsFile), 48), "goblin");
+
+    // The hidden part of a name is cut off on loading.
+    ASSERT_TRUE(LoadMonsterRecord(2, &record));
+    EXPECT_EQ(WideField(&record, offsetof(MonsterDBRecord, zGenericName), MONSTER_NAME_LENGTH),
+              u"Undead");
+
+    // The NPC species names its NPC.
+    ASSERT_TRUE(LoadMonsterRecord(3, &record));
+    EXPECT_EQ(Copy(record.ubFlags & 1), 1);
+    EXPECT_EQ(Copy(record.ubNPCIndex), 1);
+
+    UINT32 uiLast = gXStatus.uiMonstersInDatabase - 1;
+    ASSERT_TRUE(LoadMonsterRecord(uiLast, &record));
+    EXPECT_EQ(Copy(record.fDeleted), 1);
+    EXPECT_TRUE(m_debug.Contains("has been DELETED"));
+}
+
+TEST_F(DemoDataSet, NPCsReadBackWithTheMerchantsStock)
+{
+    ASSERT_TRUE(LoadNPCDatabase());
+    ASSERT_EQ(gXStatus.uiNPCsInDatabase, DemoNPCs().size());
+    for (size_t i = 0; i < DemoNPCs().size(); ++i)
+    {
+        EXPECT_EQ(WideField(&gpNPCDB[i], offsetof(NPCDBRecord, zName), 40), DemoNPCs()[i].name);
+        EXPECT_EQ(Copy(gpNPCDB[i].iNPCID), static_cast<INT32>(i));
+    }
+    const NPCDBEntry& mira = gpNPCDB[0];
+    ASSERT_NE(mira.plsStockList, nullptr);
+    ASSERT_EQ(PLLength(mira.plsStockList), 4);
+    const auto* pFirst = static_cast<const MerchantStockEntry*>(PLGet(mira.plsStockList, 0));
+    EXPECT_EQ(Copy(pFirst->iItem), 6);
+    EXPECT_EQ(Copy(pFirst->ubCount), 5);
+    EXPECT_EQ(Copy(pFirst->fAlwaysInStock), 1);
+    EXPECT_EQ(gpNPCDB[1].plsStockList, nullptr);
+    EXPECT_EQ(Copy(gpNPCDB[2].fRecruitable), 1);
+    EXPECT_EQ(WideField(&gpNPCDB[2], offsetof(NPCDBRecord, zFullName), 40), u"Sir Aldric of Venn");
+    FreeNPCDatabase();
+}
+
+TEST_F(DemoDataSet, FactsAndLevelsReadBack)
+{
+    ASSERT_TRUE(LoadFactDatabase());
+    ASSERT_EQ(gXStatus.uiFactsInDatabase, DemoFacts().size());
+    EXPECT_EQ(NarrowField(&gpFactDB[0], offsetof(FactDBRecord, zName), 50), "");
+    EXPECT_EQ(NarrowField(&gpFactDB[2], offsetof(FactDBRecord, zName), 50), "TobinAskedForHelp");
+    EXPECT_EQ(Copy(gpFactDB[2].fJournal), 1);
+    EXPECT_EQ(WideField(&gpFactDB[2], offsetof(FactDBRecord, zTextFalse), 108),
+              u"Old Tobin seems troubled.");
+    FreeFactDatabase();
+
+    ASSERT_TRUE(LoadLevelDatabase());
+    EXPECT_EQ(gXStatus.uiLevelsInDatabase, DEMO_LEVEL_COUNT);
+    FreeLevelDatabase();
+}
+
+// ---- the whole start-up -----------------------------------------------------
+
+TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
+{
+    ShutdownFileDatabase(); // InitializeGame sets the libraries up itself
+    PaletteFileServices services;
+    ASSERT_TRUE(InitializeGame()) << (m_debug.Lines().empty() ? "" : m_debug.Lines().back());
+    EXPECT_EQ(gNextScreen.iScreenId, MOVIE_SCREEN);
+    EXPECT_EQ(giStringListLen, 2500u);
+    EXPECT_EQ(gXStatus.uiItemsInDatabase, DemoItems().size());
+    EXPECT_EQ(gXStatus.uiMonstersInDatabase, DemoMonsters().size());
+    EXPECT_EQ(gXStatus.uiNPCsInDatabase, DemoNPCs().size());
+    EXPECT_EQ(gXStatus.uiFactsInDatabase, DemoFacts().size());
+    EXPECT_EQ(gXStatus.uiLevelsInDatabase, DEMO_LEVEL_COUNT);
+    for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
+        EXPECT_GE(giGameFonts[i], 0) << i;
+    EXPECT_FALSE(m_debug.Contains("ERROR"));
+    ShutdownGame();
+    ASSERT_TRUE(InitializeFileDatabase()); // for the fixture's own shutdown
+}
+
+// ---- the sources ------------------------------------------------------------
+
+TEST(DemoSources, MissingTrueTypeFontIsReported)
+{
+    DemoSources sources = DefaultDemoSources();
+    sources.fontDirectory = "/nonexistent-font-directory";
+    fixtures::TempDir output;
+    std::string error;
+    EXPECT_FALSE(WriteDemoDataSet(output.Path(), sources, &error));
+    EXPECT_NE(error.find("nonexistent-font-directory"), std::string::npos) << error;
+}

@@ -1,0 +1,193 @@
+#include "demo/DemoData.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "demo/DemoDatabases.h"
+#include "demo/DemoFonts.h"
+#include "demo/DemoTexts.h"
+#include "game/Configuration.h"
+#include "game/Strings.h"
+#include "platform/LibraryWriter.h"
+
+namespace
+{
+constexpr const char* VIDEO_CONFIG_GAME_PATH = "3DVideo.CFG";
+
+// The six fixed libraries: file, the name in its header, and the prefix of
+// the game paths it holds.
+struct DemoLibrary
+{
+    const char* zGamePath;
+    const char* zName;
+    const char* zPrefix;
+};
+const DemoLibrary DEMO_LIBRARIES[] = {
+    {"Data\\Data.dvl", "Data", "Data\\"},
+    {"Data\\Sound\\Sound.dvl", "Sound", "Data\\Sound\\"},
+    {"Data\\Sound\\Monsters\\MonsterSound.dvl", "MonsterSound", "Data\\Sound\\Monsters\\"},
+    {"Data\\Music\\Music.dvl", "Music", "Data\\Music\\"},
+    {"Data\\Monsters\\Monsters.dvl", "Monsters", "Data\\Monsters\\"},
+    {"Levels\\Levels.dvl", "Levels", "Levels\\"},
+};
+constexpr size_t NO_LIBRARY = static_cast<size_t>(-1);
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+// The library with the longest prefix that covers the path, as the game
+// looks files up.
+size_t LibraryFor(const std::string& gamePath)
+{
+    size_t best = NO_LIBRARY;
+    for (size_t i = 0; i < std::size(DEMO_LIBRARIES); ++i)
+    {
+        std::string prefix = DEMO_LIBRARIES[i].zPrefix;
+        if (StartsWithNoCase(gamePath, prefix) &&
+            (best == NO_LIBRARY ||
+             prefix.size() > std::string(DEMO_LIBRARIES[best].zPrefix).size()))
+            best = i;
+    }
+    return best;
+}
+
+// The video configuration as the setup program writes it for the software
+// device at 640x480 in 16 bits without 3D sound.
+std::vector<UINT8> VideoConfigBytes()
+{
+    std::string text = "Software\r\n640\r\n480\r\n16\r\nNone\r\n";
+    return std::vector<UINT8>(text.begin(), text.end());
+}
+
+bool WriteHostFile(const std::filesystem::path& path, const std::vector<UINT8>& bytes,
+                   std::string* pError)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file)
+        {
+            std::filesystem::remove(temporary, error);
+            *pError = "cannot write " + path.string();
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+    {
+        std::filesystem::remove(temporary, error);
+        *pError = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+DemoSources DefaultDemoSources()
+{
+    return {KAR8_DEMO_DATA_DIRECTORY, KAR8_DEMO_FONT_DIRECTORY};
+}
+
+std::filesystem::path HostPathOf(const std::filesystem::path& root, const std::string& gamePath)
+{
+    std::string relative = gamePath;
+    for (char& c : relative)
+    {
+        if (c == '\\')
+            c = '/';
+    }
+    return root / relative;
+}
+
+bool IsLooseDemoFile(const std::string& gamePath)
+{
+    // The configuration files: the setup program writes the video
+    // configuration, and the key file is the player's to edit.
+    return gamePath == VIDEO_CONFIG_GAME_PATH || gamePath == KEYBOARD_INI_PATH;
+}
+
+bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, std::string* pError)
+{
+    pFiles->clear();
+
+    std::vector<std::u16string> texts;
+    if (!LoadDemoStrings(sources.dataDirectory / "StringData.txt", &texts, pError))
+        return false;
+    pFiles->push_back({STRING_TABLE_DEFAULT_PATH, BuildStringTableImage(texts)});
+
+    std::string keyboard;
+    DemoFile keyFile{KEYBOARD_INI_PATH, {}};
+    if (!ReadTextFile(sources.dataDirectory / "MGSKeyboard.ini", &keyboard, pError) ||
+        !BuildKeyboardIni(keyboard, &keyFile.bytes, pError))
+        return false;
+    pFiles->push_back(std::move(keyFile));
+
+    if (!BuildDemoFonts(sources.fontDirectory, pFiles, pError))
+        return false;
+    for (DemoFile& file : BuildDemoDatabases())
+        pFiles->push_back(std::move(file));
+    pFiles->push_back({VIDEO_CONFIG_GAME_PATH, VideoConfigBytes()});
+    return true;
+}
+
+bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& sources,
+                      std::string* pError)
+{
+    std::vector<DemoFile> files;
+    if (!BuildDemoFiles(sources, &files, pError))
+        return false;
+
+    std::vector<LibraryWriter> libraries;
+    for (const DemoLibrary& library : DEMO_LIBRARIES)
+        libraries.emplace_back(library.zName, library.zPrefix);
+
+    for (const DemoFile& file : files)
+    {
+        size_t library = IsLooseDemoFile(file.gamePath) ? NO_LIBRARY : LibraryFor(file.gamePath);
+        if (library == NO_LIBRARY)
+        {
+            if (!WriteHostFile(HostPathOf(output, file.gamePath), file.bytes, pError))
+                return false;
+            continue;
+        }
+        std::string name =
+            file.gamePath.substr(std::string(DEMO_LIBRARIES[library].zPrefix).size());
+        if (!libraries[library].AddFile(name, file.bytes))
+        {
+            *pError = "cannot pack " + file.gamePath;
+            return false;
+        }
+    }
+
+    for (size_t i = 0; i < libraries.size(); ++i)
+    {
+        std::filesystem::path path = HostPathOf(output, DEMO_LIBRARIES[i].zGamePath);
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (!libraries[i].Write(path.string()))
+        {
+            *pError = "cannot write " + path.string();
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,289 @@
+#include "demo/DemoDatabases.h"
+
+#include <cstddef>
+
+#include "demo/DemoTables.h"
+#include "demo/RecordImage.h"
+#include "game/GameplayDatabase.h"
+#include "platform/Format.h"
+
+namespace
+{
+constexpr UINT16 ALL_PROFESSIONS = 0x7FFF;
+constexpr UINT32 ALL_RACES = 0xFFFFFFFF;
+constexpr UINT8 ANY_GENDER = 3;
+constexpr UINT8 NO_NPC = 250;
+constexpr UINT16 MERCHANT_RECORD_VERSION = 2;
+constexpr UINT16 PLAIN_RECORD_VERSION = 1;
+constexpr size_t NPC_ATTRIBUTE_COUNT = 7;
+constexpr size_t NPC_SKILL_COUNT = 41;
+constexpr size_t NPC_EQUIPMENT_SLOTS = 12;
+constexpr size_t NPC_CARRY_SLOTS = 8;
+
+void Append(std::vector<UINT8>& file, const RecordImage& record)
+{
+    file.insert(file.end(), record.Bytes().begin(), record.Bytes().end());
+}
+
+RecordImage ItemRecord(const DemoItem& item)
+{
+    RecordImage r(sizeof(ItemDBRecord));
+    r.PutWide(offsetof(ItemDBRecord, zName), ITEM_NAME_LENGTH, item.name);
+    r.Put(offsetof(ItemDBRecord, sEarlierNumber), static_cast<INT16>(-1));
+    r.Put(offsetof(ItemDBRecord, ubType), item.ubType);
+    r.Put(offsetof(ItemDBRecord, usSubtype), item.usSubtype);
+    r.Put(offsetof(ItemDBRecord, ubFlags), item.ubFlags);
+    r.Put(offsetof(ItemDBRecord, ubUseType), item.ubUseType);
+    r.Put(offsetof(ItemDBRecord, bSkill), item.bSkill);
+    r.PutDice(offsetof(ItemDBRecord, Damage), item.Damage);
+    r.Put(offsetof(ItemDBRecord, bDoubleDamageAgainst), static_cast<INT8>(-1));
+    r.Put(offsetof(ItemDBRecord, bArmorModifier), item.bArmor);
+    r.Put(offsetof(ItemDBRecord, ubSpellNumber), item.ubSpell);
+    r.Put(offsetof(ItemDBRecord, ubPower), item.ubPower);
+    r.Put(offsetof(ItemDBRecord, ubMultiKind), item.ubMulti);
+    r.PutDice(offsetof(ItemDBRecord, CountDice), item.Count);
+    r.Put(offsetof(ItemDBRecord, ubMaxPerSlot), item.ubPerSlot);
+    r.Put(offsetof(ItemDBRecord, usProfessionMask), ALL_PROFESSIONS);
+    r.Put(offsetof(ItemDBRecord, uiRaceMask), ALL_RACES);
+    r.Put(offsetof(ItemDBRecord, ubGender), ANY_GENDER);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        r.Put(offsetof(ItemDBRecord, AttributeRequirement) + 2 * i, static_cast<INT8>(-1));
+        r.Put(offsetof(ItemDBRecord, SkillRequirement) + 2 * i, static_cast<INT8>(-1));
+    }
+    r.Put(offsetof(ItemDBRecord, iValue), item.iValue);
+    r.Put(offsetof(ItemDBRecord, usWeight), item.usWeight);
+    r.Put(offsetof(ItemDBRecord, SkillBonus), static_cast<INT8>(-1));
+    r.Put(offsetof(ItemDBRecord, AttributeBonus), static_cast<INT8>(-1));
+    r.Put(offsetof(ItemDBRecord, iHitSound), static_cast<INT32>(-1));
+    r.Put(offsetof(ItemDBRecord, iImpactSound), item.iImpactSound);
+    r.Put(offsetof(ItemDBRecord, bMergeSkill), static_cast<INT8>(-1));
+    r.Put(offsetof(ItemDBRecord, bMissileType), static_cast<INT8>(-1));
+    return r;
+}
+
+RecordImage NamedDropTable(const DemoDropTable& table)
+{
+    RecordImage r(sizeof(NamedDropItemTable));
+    r.PutNarrow(offsetof(NamedDropItemTable, zName), 256, table.name);
+    r.Put(offsetof(NamedDropItemTable, ubCategory), table.ubCategory);
+    for (size_t i = 0; i < table.entries.size() && i < DROP_TABLE_ENTRY_COUNT; ++i)
+    {
+        size_t entry = offsetof(NamedDropItemTable, Entry) + i * sizeof(DropTableEntry);
+        r.Put(entry + offsetof(DropTableEntry, fPresent), static_cast<UINT16>(1));
+        r.Put(entry + offsetof(DropTableEntry, usItem), table.entries[i].usItem);
+        r.Put(entry + offsetof(DropTableEntry, ubChance), table.entries[i].ubChance);
+    }
+    r.PutDice(offsetof(NamedDropItemTable, Count), table.Count);
+    return r;
+}
+
+void PutMonsterAttack(RecordImage& r, size_t index, const DemoMonsterAttack& attack)
+{
+    size_t base = offsetof(MonsterDBRecord, Attack) + index * sizeof(MonsterAttack);
+    r.Put(base + offsetof(MonsterAttack, fHasAttack), static_cast<UINT8>(1));
+    r.Put(base + offsetof(MonsterAttack, ubBaseToHit), attack.ubBaseToHit);
+    r.Put(base + offsetof(MonsterAttack, usAttackModes), attack.usAttackModes);
+    r.PutDice(base + offsetof(MonsterAttack, Damage), attack.Damage);
+    r.Put(base + offsetof(MonsterAttack, bMissile), static_cast<INT8>(-1));
+}
+
+RecordImage MonsterRecord(const DemoMonster& monster, UINT16 usIndex)
+{
+    RecordImage r(sizeof(MonsterDBRecord));
+    r.PutWide(offsetof(MonsterDBRecord, zName), MONSTER_NAME_LENGTH, monster.name);
+    r.PutWide(offsetof(MonsterDBRecord, zNamePlural), MONSTER_NAME_LENGTH, monster.plural);
+    r.PutWide(offsetof(MonsterDBRecord, zGenericName), MONSTER_NAME_LENGTH, monster.genericName);
+    r.PutWide(offsetof(MonsterDBRecord, zGenericNamePlural), MONSTER_NAME_LENGTH,
+              monster.genericPlural);
+    r.PutDice(offsetof(MonsterDBRecord, NumberAppearing), monster.NumberAppearing);
+    for (size_t i = 0; i < 2; ++i)
+        r.Put(offsetof(MonsterDBRecord, Chums) + i * sizeof(MonsterChum), static_cast<INT16>(-1));
+    r.Put(offsetof(MonsterDBRecord, ubType), monster.ubType);
+    r.Put(offsetof(MonsterDBRecord, ubSex), monster.ubSex);
+    r.Put(offsetof(MonsterDBRecord, ubNPCIndex), monster.ubNPCIndex);
+    r.Put(offsetof(MonsterDBRecord, ubFlags), monster.ubFlags);
+    for (size_t i = 0; i < MONSTER_ATTR_COUNT; ++i)
+        r.Put(offsetof(MonsterDBRecord, ubAttributes) + i, monster.ubAttributes[i]);
+    r.PutDice(offsetof(MonsterDBRecord, HitPoints), monster.HitPoints);
+    r.PutDice(offsetof(MonsterDBRecord, Stamina), monster.Stamina);
+    // Attack always, flee now and then.
+    static const UINT8 ACTION_CHANCES[5] = {90, 0, 0, 0, 10};
+    for (size_t i = 0; i < 5; ++i)
+        r.Put(offsetof(MonsterDBRecord, ubActionChance) + i, ACTION_CHANCES[i]);
+    r.Put(offsetof(MonsterDBRecord, ubInitiative), static_cast<UINT8>(10));
+    r.Put(offsetof(MonsterDBRecord, ubSwingsPerAttack), static_cast<UINT8>(1));
+    r.Put(offsetof(MonsterDBRecord, ubAttacksPerRound),
+          static_cast<UINT8>(monster.attacks.empty() ? 0 : 1));
+    for (size_t i = 0; i < monster.attacks.size() && i < MAX_MONSTER_ATTACKS; ++i)
+        PutMonsterAttack(r, i, monster.attacks[i]);
+    r.Put(offsetof(MonsterDBRecord, ubStrikeChance), static_cast<UINT8>(100));
+    r.Put(offsetof(MonsterDBRecord, bNaturalAC), monster.bNaturalAC);
+    // One body location takes every hit.
+    r.Put(offsetof(MonsterDBRecord, ubLocationChance), static_cast<UINT8>(100));
+    r.Put(offsetof(MonsterDBRecord, usDBIndex), usIndex);
+    r.PutNarrow(offsetof(MonsterDBRecord, zGraphicsFile), 48, monster.graphicsFile);
+    r.PutFloat(offsetof(MonsterDBRecord, flCombatMoveRate), 1.0f);
+    r.Put(offsetof(MonsterDBRecord, sPreviousDBIndex), static_cast<INT16>(-1));
+    if (monster.usDropTable != 0)
+    {
+        size_t drop = offsetof(MonsterDBRecord, Drop);
+        r.Put(drop + offsetof(MonsterDrop, fTable), static_cast<UINT8>(1));
+        r.Put(drop + offsetof(MonsterDrop, fPresent), static_cast<INT16>(1));
+        r.Put(drop + offsetof(MonsterDrop, usItem), static_cast<UINT16>(monster.usDropTable - 1));
+        r.Put(drop + offsetof(MonsterDrop, ubChance), static_cast<UINT8>(50));
+        r.PutDice(drop + offsetof(MonsterDrop, Count), Dice{0, 1, 1});
+    }
+    r.PutDice(offsetof(MonsterDBRecord, Gold), monster.Gold);
+    r.Put(offsetof(MonsterDBRecord, ubLevel), monster.ubLevel);
+    for (size_t i = 0; i < 3; ++i)
+        r.Put(offsetof(MonsterDBRecord, ubEncounterLevel) + i,
+              static_cast<UINT8>(monster.ubLevel + i));
+    r.Put(offsetof(MonsterDBRecord, iLoadCost), static_cast<INT32>(1));
+    r.Put(offsetof(MonsterDBRecord, iLoadCostQuality), static_cast<INT32>(1));
+    r.Put(offsetof(MonsterDBRecord, iHostileRange), monster.iHostileRange);
+    r.Put(offsetof(MonsterDBRecord, fDeleted), static_cast<UINT8>(monster.fDeleted ? 1 : 0));
+    r.Put(offsetof(MonsterDBRecord, uiFixedXP), monster.uiFixedXP);
+    return r;
+}
+
+RecordImage NPCRecord(const DemoNPC& npc, INT32 iIndex)
+{
+    RecordImage r(sizeof(NPCDBRecord));
+    r.Put(offsetof(NPCDBRecord, usRecordVersion),
+          npc.fMerchant ? MERCHANT_RECORD_VERSION : PLAIN_RECORD_VERSION);
+    r.PutWide(offsetof(NPCDBRecord, zName), 40, npc.name);
+    r.Put(offsetof(NPCDBRecord, fMerchant), static_cast<UINT8>(npc.fMerchant ? 1 : 0));
+    r.Put(offsetof(NPCDBRecord, fRecruitable), static_cast<UINT8>(npc.fRecruitable ? 1 : 0));
+    r.Put(offsetof(NPCDBRecord, iNPCID), iIndex);
+    r.Put(offsetof(NPCDBRecord, ubAttitude), npc.ubAttitude);
+    r.Put(offsetof(NPCDBRecord, bIntimidate), static_cast<INT8>(-5));
+    r.Put(offsetof(NPCDBRecord, bCharm), static_cast<INT8>(5));
+    r.Put(offsetof(NPCDBRecord, ubFaction), npc.ubFaction);
+    r.Put(offsetof(NPCDBRecord, iItemTable), npc.iItemTable);
+    r.Put(offsetof(NPCDBRecord, fNoMerchantData), static_cast<UINT8>(npc.fMerchant ? 0 : 1));
+    r.PutNarrow(offsetof(NPCDBRecord, zScriptName), 38, npc.scriptName);
+    r.PutWide(offsetof(NPCDBRecord, zFirstName), 10, npc.firstName);
+    r.PutWide(offsetof(NPCDBRecord, zFullName), 40, npc.fullName);
+    r.Put(offsetof(NPCDBRecord, iProfession), npc.iProfession);
+    r.Put(offsetof(NPCDBRecord, iRace), npc.iRace);
+    r.Put(offsetof(NPCDBRecord, iPortrait), iIndex);
+    r.Put(offsetof(NPCDBRecord, iLevel), npc.iLevel);
+    for (size_t i = 0; i < NPC_ATTRIBUTE_COUNT; ++i)
+        r.Put(offsetof(NPCDBRecord, iAttributes) + 4 * i, static_cast<INT32>(40 + 5 * i));
+    for (size_t i = 0; i < NPC_SKILL_COUNT; ++i)
+        r.Put(offsetof(NPCDBRecord, iSkills) + 4 * i, static_cast<INT32>(i < 4 ? 10 : 0));
+    for (size_t i = 0; i < NPC_EQUIPMENT_SLOTS; ++i)
+        r.Put(offsetof(NPCDBRecord, sEquipped) + 2 * i, static_cast<INT16>(-1));
+    for (size_t i = 0; i < NPC_CARRY_SLOTS; ++i)
+        r.Put(offsetof(NPCDBRecord, sCarried) + 2 * i, static_cast<INT16>(-1));
+    r.Put(offsetof(NPCDBRecord, bGender), npc.bGender);
+    r.Put(offsetof(NPCDBRecord, iGold), npc.iGold);
+    return r;
+}
+
+void AppendStock(std::vector<UINT8>& file, const std::vector<DemoStockEntry>& stock)
+{
+    AppendU32(file, static_cast<UINT32>(stock.size()));
+    for (const DemoStockEntry& entry : stock)
+    {
+        RecordImage r(sizeof(MerchantStockEntry));
+        r.Put(offsetof(MerchantStockEntry, iItem), entry.iItem);
+        r.Put(offsetof(MerchantStockEntry, ubCount), entry.ubCount);
+        r.Put(offsetof(MerchantStockEntry, fAlwaysInStock),
+              static_cast<UINT8>(entry.fAlwaysInStock ? 1 : 0));
+        Append(file, r);
+    }
+}
+
+RecordImage FactRecord(const DemoFact& fact)
+{
+    RecordImage r(sizeof(FactDBRecord));
+    r.PutNarrow(offsetof(FactDBRecord, zName), 50, fact.name);
+    r.Put(offsetof(FactDBRecord, fJournal), static_cast<UINT8>(fact.fJournal ? 1 : 0));
+    r.Put(offsetof(FactDBRecord, bJournalDetail), fact.bJournalDetail);
+    r.PutWide(offsetof(FactDBRecord, zTextTrue), 100, fact.textTrue);
+    r.PutWide(offsetof(FactDBRecord, zTextFalse), 108, fact.textFalse);
+    return r;
+}
+
+std::string DatabasePath(const char* zName)
+{
+    char zPath[128];
+    FormatText(zPath, sizeof(zPath), "%s\\%s.%s", DATABASE_DIRECTORY, zName, DATABASE_EXTENSION);
+    return zPath;
+}
+} // namespace
+
+std::vector<UINT8> BuildItemDatabase()
+{
+    std::vector<UINT8> file;
+    AppendU32(file, static_cast<UINT32>(DemoItems().size()));
+    for (const DemoItem& item : DemoItems())
+        Append(file, ItemRecord(item));
+    return file;
+}
+
+std::vector<UINT8> BuildDropItemDatabase()
+{
+    // The plain tables are not drawn from by anything yet; none are written.
+    std::vector<UINT8> file;
+    AppendU32(file, 0);
+    AppendU32(file, static_cast<UINT32>(DemoDropTables().size()));
+    for (const DemoDropTable& table : DemoDropTables())
+        Append(file, NamedDropTable(table));
+    return file;
+}
+
+std::vector<UINT8> BuildMonsterDatabase()
+{
+    std::vector<UINT8> file;
+    AppendU32(file, static_cast<UINT32>(DemoMonsters().size()));
+    UINT16 usIndex = 0;
+    for (const DemoMonster& monster : DemoMonsters())
+        Append(file, MonsterRecord(monster, usIndex++));
+    return file;
+}
+
+std::vector<UINT8> BuildNPCDatabase()
+{
+    std::vector<UINT8> file;
+    AppendU32(file, static_cast<UINT32>(DemoNPCs().size()));
+    INT32 iIndex = 0;
+    for (const DemoNPC& npc : DemoNPCs())
+    {
+        Append(file, NPCRecord(npc, iIndex++));
+        if (npc.fMerchant)
+            AppendStock(file, npc.stock);
+    }
+    return file;
+}
+
+std::vector<UINT8> BuildFactDatabase()
+{
+    std::vector<UINT8> file;
+    AppendU32(file, static_cast<UINT32>(DemoFacts().size()));
+    for (const DemoFact& fact : DemoFacts())
+        Append(file, FactRecord(fact));
+    return file;
+}
+
+std::vector<UINT8> BuildLevelDatabase()
+{
+    std::vector<UINT8> file;
+    AppendU32(file, DEMO_LEVEL_COUNT);
+    file.resize(file.size() + DEMO_LEVEL_COUNT * LEVEL_DB_RECORD_SIZE, 0);
+    return file;
+}
+
+std::vector<DemoFile> BuildDemoDatabases()
+{
+    return {
+        {DatabasePath("Items"), BuildItemDatabase()},
+        {DatabasePath("ItemTables"), BuildDropItemDatabase()},
+        {DatabasePath("Monsters"), BuildMonsterDatabase()},
+        {DatabasePath("NPC"), BuildNPCDatabase()},
+        {DatabasePath("FACT"), BuildFactDatabase()},
+        {DatabasePath("LEVELS"), BuildLevelDatabase()},
+    };
+}
