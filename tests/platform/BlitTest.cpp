@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "GraphicsTestSupport.h"
 #include "platform/VideoHost.h"
@@ -356,4 +360,58 @@ TEST_F(BlitTest, OnlySixteenBitDrawingIsTakenFromTheIni)
     VideoObject* pObject = MakeObject({fixtures::SolidFrame(2, 2, 3)});
     Draw(pObject, 0, 0);
     EXPECT_EQ(m_host.Pixel(1, 1), PaletteColour(3));
+}
+
+// Every slope in both directions: one pixel per step along the major axis,
+// both end points set, each step on the minor axis at most one, and no pixel
+// further than half a pixel from the ideal line.
+TEST_F(BlitTest, LinesOfEverySlopeAreUnbrokenAndStayOnTheIdealLine)
+{
+    constexpr int SIZE = 64;
+    constexpr int X0 = 20, Y0 = 10;
+    SetLineDrawRegion(SIZE * 2, 0, 0, SIZE, SIZE);
+    for (bool fClip : {false, true})
+    {
+        for (int iDX = -13; iDX <= 13; ++iDX)
+        {
+            for (int iDY = -13; iDY <= 13; ++iDY)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << "dx " << iDX << " dy " << iDY << " clip " << fClip);
+                int iX1 = X0 + iDX, iY1 = Y0 + 13 + iDY;
+                int iY0 = Y0 + 13;
+                std::vector<UINT16> pixels(SIZE * SIZE, 0);
+                DrawLine(fClip, X0, iY0, iX1, iY1, 0x1234, reinterpret_cast<UINT8*>(pixels.data()));
+                auto at = [&](int x, int y) { return pixels[y * SIZE + x] != 0; };
+                int iMajor = std::max(std::abs(iDX), std::abs(iDY));
+                int iSet = 0;
+                for (UINT16 usPixel : pixels)
+                    iSet += usPixel != 0;
+                ASSERT_EQ(iSet, iMajor + 1);
+                ASSERT_TRUE(at(X0, iY0));
+                ASSERT_TRUE(at(iX1, iY1));
+                bool fSteep = std::abs(iDY) > std::abs(iDX);
+                for (int i = 0; i <= iMajor; ++i)
+                {
+                    // The one pixel at step i along the major axis.
+                    int iFound = -1, iHits = 0;
+                    for (int j = 0; j < SIZE; ++j)
+                    {
+                        int x = fSteep ? j : X0 + (iDX < 0 ? -i : i);
+                        int y = fSteep ? iY0 + (iDY < 0 ? -i : i) : j;
+                        if (at(x, y))
+                        {
+                            iFound = j;
+                            ++iHits;
+                        }
+                    }
+                    ASSERT_EQ(iHits, 1) << "step " << i;
+                    double fIdeal = iMajor == 0 ? (fSteep ? X0 : iY0)
+                                                : (fSteep ? X0 + double(iDX) * i / iMajor
+                                                          : iY0 + double(iDY) * i / iMajor);
+                    ASSERT_LE(std::abs(iFound - fIdeal), 0.5 + 1e-9) << "step " << i;
+                }
+            }
+        }
+    }
 }

@@ -464,3 +464,46 @@ TEST_F(ButtonTest, EmptyTextRemovesTheTextWithoutMakingTheButtonDirty)
     SetButtonText(iId, u"Cancel");
     EXPECT_TRUE(GetButton(iId)->uiFlags & BUTTON_DIRTY);
 }
+
+TEST_F(ButtonTest, EnabledBitChangedInTheRecordIsNoticedByTheNextDrawButtons)
+{
+    InitializeButtons();
+    INT32 iSlot = LoadFiveFrameImage(0, 1, 2, 3, 4);
+    INT32 iId = QuickCreateButton(iSlot, 40, 30, 0, 1, nullptr, nullptr);
+    DrawButtons();
+    ASSERT_EQ(m_host.Pixel(40, 30), PaletteColour(101));
+
+    // Owners clear and set the bit themselves, without the dirty bit.
+    struct Step
+    {
+        bool fEnabled;
+        UINT16 usExpected;
+    };
+    const Step steps[] = {{false, PaletteColour(100)}, {true, PaletteColour(101)}};
+    for (const Step& step : steps)
+    {
+        m_host.Fill(0);
+        if (step.fEnabled)
+            GetButton(iId)->uiFlags |= BUTTON_ENABLED;
+        else
+            GetButton(iId)->uiFlags &= ~BUTTON_ENABLED;
+        ASSERT_FALSE(GetButton(iId)->uiFlags & BUTTON_DIRTY);
+        DrawButtons();
+        EXPECT_EQ(m_host.Pixel(40, 30), step.usExpected) << step.fEnabled;
+        // Noticed once: the next pass finds nothing changed.
+        m_host.Fill(0);
+        DrawButtons();
+        EXPECT_EQ(m_host.Pixel(40, 30), 0) << step.fEnabled;
+    }
+
+    // A button whose region is off is not compared: the change waits until
+    // the region is on again.
+    DisableButtonMouseRegion(iId);
+    GetButton(iId)->uiFlags |= BUTTON_ON;
+    DrawButtons();
+    EXPECT_EQ(GetButton(iId)->uiDrawnFlags & BUTTON_ON, 0u);
+    EnableButtonMouseRegion(iId);
+    m_host.Fill(0);
+    DrawButtons();
+    EXPECT_EQ(m_host.Pixel(40, 30), PaletteColour(103));
+}

@@ -112,3 +112,41 @@ TEST(RandomTest, OwnGeneratorIsFifteenBitAndRepeatable)
     for (INT32 value : first)
         EXPECT_EQ(GameRand(), value);
 }
+
+// Every draw of the 15-bit generator against the arithmetic the game relies
+// on: Random(n) = ((n * r) / 32767) mod n and Chance(p) = ((r * 100) / 32767)
+// mod 100 < p, both in unsigned 32-bit arithmetic.
+TEST(RandomTest, EveryFifteenBitValueGivesTheScaledRemainder)
+{
+    for (UINT32 n : {1u, 2u, 3u, 6u, 7u, 10u, 100u, 255u, 1000u, 32767u, 32768u, 131076u})
+    {
+        for (INT32 r = 0; r <= GAME_RAND_MAX; ++r)
+        {
+            fixtures::ScriptedRandom random({r});
+            UINT32 uiExpected = (n * static_cast<UINT32>(r) / 32767u) % n;
+            ASSERT_EQ(Random(n), uiExpected) << "n " << n << " r " << r;
+        }
+    }
+}
+
+TEST(RandomTest, ChanceOfEveryFifteenBitValueComparesItsPercentage)
+{
+    for (UINT32 p : {0u, 1u, 2u, 33u, 50u, 99u, 100u, 101u, 0xFFFFFFFFu})
+    {
+        for (INT32 r = 0; r <= GAME_RAND_MAX; ++r)
+        {
+            fixtures::ScriptedRandom random({r});
+            bool fExpected = (static_cast<UINT32>(r) * 100u / 32767u) % 100u < p;
+            ASSERT_EQ(Chance(p), fExpected) << "p " << p << " r " << r;
+        }
+    }
+}
+
+TEST(RandomTest, RandomOfZeroGivesZeroAndLogsTheMistake)
+{
+    fixtures::CapturedDebugOutput output;
+    fixtures::ScriptedRandom random({77, 77, 77});
+    EXPECT_EQ(Random(0), 0u);
+    ASSERT_EQ(output.Lines().size(), 1u);
+    EXPECT_EQ(output.Lines()[0].rfind("Random: ", 0), 0u) << "the line names its routine first";
+}

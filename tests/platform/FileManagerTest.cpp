@@ -570,3 +570,55 @@ TEST(FileNamePatternTest, MatchesLikeTheDirectorySearch)
         EXPECT_EQ(MatchFileNamePattern(c.zPattern, c.zName), c.fMatch)
             << c.zPattern << " " << c.zName;
 }
+
+TEST_F(FileManagerTest, EveryPathOperationRefusesNamesThatLeaveTheGameDirectory)
+{
+    fixtures::TempDir outside;
+    outside.WriteFile("secret.txt", "x");
+    outside.WriteFile("Sub/inner.txt", "i");
+    chmod((outside.Path() / "secret.txt").c_str(), 0444);
+    const std::string name = outside.Path().filename().string();
+    m_dir.WriteFile("Saves/game.sav", "g");
+    const std::string escapes[] = {
+        "..\\" + name + "\\secret.txt",
+        "Saves\\..\\..\\" + name + "\\secret.txt",
+        (outside.Path() / "secret.txt").string(),
+    };
+    const std::string directories[] = {
+        "..\\" + name,
+        "..\\" + name + "\\Sub",
+        outside.Path().string(),
+    };
+    for (const std::string& path : escapes)
+    {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(FileExistsOnDisk(path.c_str()));
+        EXPECT_FALSE(FileClearAttributes(path.c_str()));
+        EXPECT_FALSE(IsFileNewerBy("Saves\\game.sav", path.c_str(), 0));
+        EXPECT_FALSE(IsFileNewerBy(path.c_str(), "Saves\\game.sav", 0));
+        EXPECT_FALSE(FileRename(path.c_str(), "Saves\\stolen.txt"));
+        EXPECT_FALSE(FileRename("Saves\\game.sav", path.c_str()));
+        EXPECT_FALSE(FileCopy(path.c_str(), "Saves\\copied.txt", false));
+        FileFindRecord record{};
+        EXPECT_FALSE(FileFindFirst(path.c_str(), &record));
+    }
+    for (const std::string& directory : directories)
+    {
+        SCOPED_TRACE(directory);
+        EXPECT_FALSE(IsDirectory(directory.c_str()));
+        FileFindRecord record{};
+        EXPECT_FALSE(FileFindFirst((directory + "\\*").c_str(), &record));
+        EXPECT_FALSE(MakeFileManDirectory((directory + "\\New").c_str()));
+    }
+    EXPECT_TRUE(outside.Exists("secret.txt"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat((outside.Path() / "secret.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u) << "the outside file keeps its read-only mode";
+    EXPECT_FALSE(outside.Exists("Sub/New"));
+    EXPECT_TRUE(m_dir.Exists("Saves/game.sav"));
+    EXPECT_FALSE(m_dir.Exists("Saves/stolen.txt"));
+    EXPECT_FALSE(m_dir.Exists("Saves/copied.txt"));
+    chmod((outside.Path() / "secret.txt").c_str(), 0644);
+}

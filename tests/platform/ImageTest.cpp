@@ -336,3 +336,35 @@ TEST_F(ImageTest, ReleaseImageDataFreesOnlyTheNamedParts)
     EXPECT_FALSE(image->fFlags & IMAGE_PALETTE);
     EXPECT_NE(image->pPixelData, nullptr);
 }
+
+// The two other layouts with 16 bits and a red-over-green-over-blue order
+// move single bits; any other screen layout goes through RGBToPixel.
+TEST_F(ImageTest, RgbDvciConvertsToTheRarerScreenLayouts)
+{
+    std::vector<UINT16> pixels = {0xFFFF, 0x0000, 0xF800, 0x07E0, 0x001F, 0x0821, 0x0800};
+    std::vector<UINT8> bytes = WriteDvciRgbPicture(7, 1, pixels);
+    const PixelFormat red6{0, 0xFC00, 0x03E0, 0x001F, 8, 2, -3, 0};
+    const PixelFormat blue6{0, 0xF800, 0x07C0, 0x003F, 8, 3, -2, 0};
+    const PixelFormat bgr565{0, 0x001F, 0x07E0, 0xF800, -3, 3, 8, 0};
+    struct Case
+    {
+        const char* zWhat;
+        PixelFormat format;
+        std::vector<UINT16> expected;
+    };
+    const Case cases[] = {
+        {"6-5-5", red6, {0xFBFF, 0x0000, 0xF800, 0x03E0, 0x001F, 0x0801, 0x0800}},
+        {"5-5-6", blue6, {0xFFFE, 0x0000, 0xF800, 0x07C0, 0x003E, 0x0802, 0x0800}},
+        {"blue on top", bgr565, {0xFFFF, 0x0000, 0x001F, 0x07E0, 0xF800, 0x0821, 0x0001}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.zWhat);
+        m_host.SetFormat(c.format);
+        ImagePtr image = Load("pic.dvg", bytes);
+        ASSERT_TRUE(image);
+        std::vector<UINT16> loaded(pixels.size());
+        std::memcpy(loaded.data(), image->pPixelData, loaded.size() * 2);
+        EXPECT_EQ(loaded, c.expected);
+    }
+}

@@ -211,6 +211,45 @@ TEST_F(SoundTest, EvictionTakesTheMostPlayedEntryThatIsFreeToGo)
     EXPECT_GE(FindSoundCacheEntry("E.wav"), 0);
 }
 
+// With all 128 entries loaded, one more file evicts one entry by the same rule
+// and takes its place; with nothing free to go, the load fails and leaves no
+// file open.
+TEST_F(SoundTest, FullCacheEvictsOneEntryForTheNextFile)
+{
+    auto name = [](int i)
+    {
+        char zName[16];
+        std::snprintf(zName, sizeof(zName), "S%03d.WAV", i);
+        return std::string(zName);
+    };
+    for (int i = 0; i <= SOUND_CACHE_ENTRIES; ++i)
+        WriteWav(name(i), 10);
+    Start();
+    for (int i = 0; i < SOUND_CACHE_ENTRIES; ++i)
+        ASSERT_EQ(LoadSoundIntoCache(name(i).c_str()), i);
+    for (int iEntry : {9, 5, 9, 5, 40})
+        ASSERT_NE(PlaySoundFile(name(iEntry).c_str()), NO_SOUND);
+    m_clock.Advance(1000);
+    ServiceSounds();
+    const UINT32 uiFullBytes = GetSoundCachedBytes();
+
+    EXPECT_EQ(LoadSoundIntoCache(name(SOUND_CACHE_ENTRIES).c_str()), 5)
+        << "the most played entry, the lowest index among equals";
+    EXPECT_LT(FindSoundCacheEntry(name(5).c_str()), 0);
+    EXPECT_EQ(FindSoundCacheEntry(name(9).c_str()), 9);
+    EXPECT_EQ(GetSoundCachedBytes(), uiFullBytes) << "one file of the same size in, one out";
+
+    for (INT32 i = 0; i < SOUND_CACHE_ENTRIES; ++i)
+        SetSoundCacheFlags(i, SOUND_CACHE_KEPT);
+    EXPECT_EQ(LoadSoundIntoCache(name(5).c_str()), -1);
+    EXPECT_EQ(PlaySoundFile(name(5).c_str()), NO_SOUND);
+    EXPECT_EQ(GetSoundCachedBytes(), uiFullBytes);
+    EXPECT_EQ(FindSoundCacheEntry(name(SOUND_CACHE_ENTRIES).c_str()), 5);
+    FileHandle handle = FileOpen(name(0).c_str(), FILE_ACCESS_READ, false);
+    EXPECT_EQ(handle, MakeFileHandle(DISK_FILE_LIBRARY_INDEX, 1)) << "no handle left open";
+    FileClose(handle);
+}
+
 TEST_F(SoundTest, EndlessSampleKeepsItsEntryOnlyWhileSomethingPlaysIt)
 {
     WriteWav("Loop.wav", 100);
