@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/OpenALProviderSource.h"
+#include "setup/AilProviderSource.h"
 #include "setup/SdlDeviceSource.h"
 #include "setup/SetupDialog.h"
 
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
 
     SdlDeviceSource devices;
-    OpenALProviderSource providers;
+    AilProviderSource providers;
     SetupDialog dialog(devices, providers, ConfigPathFromArguments(arguments));
     if (dialog.Open())
         dialog.exec();

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "setup/OpenALProviderSource.h"
+#include "setup/AilProviderSource.h"
 #include "setup/SdlDeviceSource.h"
 #include "setup/SetupLists.h"
 
@@ -50,28 +50,22 @@ TEST_F(DummyVideo, WithoutADisplayBothDevicesOfferTheCommonModes)
     }
 }
 
-TEST(OpenALProviders, AnOpenDeviceOffersTheThreeOutputModes)
+TEST(SoundLibraryProviders, TheListIsNoneThenTheProvidersThatOpen)
 {
     ASSERT_TRUE(g_fNullSoundBackEnd);
-    OpenALProviderSource providers;
+    AilProviderSource providers;
     SoundList list = FillSoundList(providers);
-    std::vector<std::string> texts;
-    for (const SoundEntry& entry : list.entries)
-        texts.push_back(entry.zText);
-    EXPECT_EQ(texts, (std::vector<std::string>{"None", "OpenAL Soft Stereo",
-                                               "OpenAL Soft Headphones (HRTF)",
-                                               "OpenAL Soft 5.1 Surround"}));
-    EXPECT_FALSE(providers.TryOpenProvider(3));
+    ASSERT_GE(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[0].zText, "None");
+    EXPECT_EQ(list.entries[1].zText, "OpenAL Soft Stereo");
+    const std::vector<std::string> known = {"OpenAL Soft Stereo", "OpenAL Soft Headphones (HRTF)",
+                                            "OpenAL Soft 5.1 Surround"};
+    for (size_t i = 1; i < list.entries.size(); ++i)
+        EXPECT_NE(std::find(known.begin(), known.end(), list.entries[i].zText), known.end())
+            << list.entries[i].zText;
+    // None of the names holds a preferred word: the last one is chosen.
+    EXPECT_EQ(list.iSelected, static_cast<int>(list.entries.size()) - 1);
+    EXPECT_FALSE(providers.TryOpenProvider(static_cast<int>(list.entries.size())));
     providers.Shutdown();
     EXPECT_FALSE(providers.TryOpenProvider(0));
-}
-
-TEST(OpenALProviders, WithoutADeviceOnlyNoneIsOffered)
-{
-    OpenALProviderSource providers("no such sound device");
-    EXPECT_FALSE(providers.Startup());
-    SoundList list = FillSoundList(providers);
-    ASSERT_EQ(list.entries.size(), 1u);
-    EXPECT_EQ(list.entries[0].zText, "None");
-    EXPECT_EQ(list.iSelected, 0);
 }
