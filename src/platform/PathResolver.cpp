@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string_view>
@@ -20,8 +22,13 @@ namespace
 {
 // A listing read less than this long after its directory last changed may
 // have missed an entry created in the same timestamp tick, so a miss in it
-// reads the directory again.
+// reads the directory again (only for directories without a watch).
 constexpr INT64 RACY_LISTING_NS = 2'000'000'000;
+
+// Everything that can change which names a directory holds, or whether the
+// directory itself is still the one at its path.
+constexpr UINT32 WATCH_MASK = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
 
 char FoldCase(char c)
 {
@@ -66,18 +73,112 @@ struct DirStamp
 
 struct DirNode
 {
+    ~DirNode();
+
     std::string hostPath;
     bool fLoaded = false;
+    // The change-notification watch on this directory; without one (-1) a
+    // miss falls back to comparing the directory's time stamps.
+    int iWatch = -1;
     DirStamp stamp;
     INT64 llReadTimeNs = 0;
     std::unordered_map<std::string, std::unique_ptr<DirEntry>, StringHash, std::equal_to<>> byName;
     std::unordered_map<std::string, FoldSlot, StringHash, std::equal_to<>> byFolded;
 };
 
+// Declared before the tree so that it outlives the nodes that leave it.
+int s_iNotifyFd = -1;
+bool s_fNotifyUnavailable = false; // inotify_init1 failed: stamps only
+bool s_fNotifyDisabled = false;    // the test switch
+// Nodes by watch descriptor: two paths reaching one directory (a symbolic
+// link) share its watch.
+std::unordered_map<int, std::vector<DirNode*>> s_watchedNodes;
+
 std::string s_gameDirectory; // empty: the current directory
 std::string s_rootPath;      // the host path the cached tree belongs to
 std::unique_ptr<DirNode> s_pRoot;
 UINT64 s_ullDirectoryReads = 0;
+
+bool NotifyAvailable()
+{
+    if (s_fNotifyDisabled || s_fNotifyUnavailable)
+        return false;
+    if (s_iNotifyFd < 0)
+    {
+        s_iNotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        s_fNotifyUnavailable = s_iNotifyFd < 0;
+    }
+    return s_iNotifyFd >= 0;
+}
+
+// Adds the node's watch when it has none; a failure (watch limit reached)
+// leaves the node on the stamp check.
+void WatchNode(DirNode* pNode)
+{
+    if (pNode->iWatch >= 0 || !NotifyAvailable())
+        return;
+    int iWatch = inotify_add_watch(s_iNotifyFd, pNode->hostPath.c_str(), WATCH_MASK);
+    if (iWatch < 0)
+        return;
+    pNode->iWatch = iWatch;
+    s_watchedNodes[iWatch].push_back(pNode);
+}
+
+// Drops the node's watch; the kernel's watch goes with the last node using
+// it unless the kernel has removed it already.
+void UnwatchNode(DirNode* pNode, bool fKernelRemoved)
+{
+    if (pNode->iWatch < 0)
+        return;
+    auto it = s_watchedNodes.find(pNode->iWatch);
+    pNode->iWatch = -1;
+    if (it == s_watchedNodes.end())
+        return;
+    std::erase(it->second, pNode);
+    if (!it->second.empty())
+        return;
+    if (!fKernelRemoved && s_iNotifyFd >= 0)
+        inotify_rm_watch(s_iNotifyFd, it->first);
+    s_watchedNodes.erase(it);
+}
+
+template <typename Visit> void ForEachNode(DirNode* pNode, const Visit& visit)
+{
+    visit(pNode);
+    for (auto& [name, pEntry] : pNode->byName)
+    {
+        if (pEntry->pChild)
+            ForEachNode(pEntry->pChild.get(), visit);
+    }
+}
+
+// A directory replaced, removed or reached through a changed link: what is
+// cached below it may belong to another directory now.
+void ResetSubtree(DirNode* pNode)
+{
+    ForEachNode(pNode,
+                [](DirNode* pEach)
+                {
+                    UnwatchNode(pEach, false);
+                    pEach->fLoaded = false;
+                });
+}
+
+// Closing the descriptor removes every watch and every queued event.
+void CloseNotify()
+{
+    if (s_iNotifyFd >= 0)
+        close(s_iNotifyFd);
+    s_iNotifyFd = -1;
+    s_watchedNodes.clear();
+    if (s_pRoot)
+        ForEachNode(s_pRoot.get(),
+                    [](DirNode* pEach)
+                    {
+                        pEach->iWatch = -1;
+                        pEach->fLoaded = false;
+                    });
+}
 
 INT64 ToNs(const timespec& ts)
 {
@@ -195,8 +296,99 @@ void RemoveFromFoldIndex(DirNode* pNode, DirEntry* pEntry)
     }
 }
 
+DirNode::~DirNode()
+{
+    UnwatchNode(this, false);
+}
+
+// Whether a named change is one the listing already shows (the file
+// manager notes its own creates and deletes), so no read is needed.
+bool ListingShowsChange(const DirNode* pNode, const inotify_event& event, std::string_view name)
+{
+    auto it = pNode->byName.find(name);
+    bool fListed = it != pNode->byName.end();
+    if (event.mask & (IN_CREATE | IN_MOVED_TO))
+        return fListed && it->second->fDirectory == ((event.mask & IN_ISDIR) != 0);
+    return !fListed; // IN_DELETE, IN_MOVED_FROM
+}
+
+void HandleEvent(DirNode* pNode, const inotify_event& event, std::string_view name)
+{
+    if (event.mask & IN_IGNORED)
+    {
+        UnwatchNode(pNode, true);
+        pNode->fLoaded = false;
+        return;
+    }
+    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))
+    {
+        // A moved directory keeps its watch at its new place: let it go,
+        // and watch whatever the path names when it is next read.
+        ResetSubtree(pNode);
+        return;
+    }
+    if (name.empty())
+    {
+        if (event.mask & IN_ATTRIB) // the directory's own mode may hide it now
+            pNode->fLoaded = false;
+        return;
+    }
+    if (!(event.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)))
+        return; // a named IN_ATTRIB: an entry's mode leaves the names as they are
+    auto it = pNode->byName.find(name);
+    if (it != pNode->byName.end() && it->second->pChild)
+        ResetSubtree(it->second->pChild.get());
+    if (pNode->fLoaded && !ListingShowsChange(pNode, event, name))
+        pNode->fLoaded = false;
+}
+
+void DispatchEvent(const inotify_event& event, std::string_view name)
+{
+    auto it = s_watchedNodes.find(event.wd);
+    if (it == s_watchedNodes.end())
+        return; // a watch already let go
+    // Handling may let the watch go, which changes the list.
+    std::vector<DirNode*> nodes = it->second;
+    for (DirNode* pNode : nodes)
+        HandleEvent(pNode, event, name);
+}
+
+// Applies every change reported since the last lookup. After a queue
+// overflow nothing is known: every listing and watch starts again.
+void DrainNotifyEvents()
+{
+    if (s_iNotifyFd < 0)
+        return;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;)
+    {
+        ssize_t got = read(s_iNotifyFd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return; // EAGAIN: nothing pending
+        for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= got;)
+        {
+            inotify_event event{};
+            std::memcpy(&event, buffer + offset, sizeof(event));
+            const char* pName = buffer + offset + sizeof(event);
+            size_t nameLength = std::min<size_t>(
+                event.len, static_cast<size_t>(got - offset) - sizeof(event));
+            offset += static_cast<ssize_t>(sizeof(event) + event.len);
+            if (event.mask & IN_Q_OVERFLOW)
+            {
+                CloseNotify();
+                return;
+            }
+            DispatchEvent(event, std::string_view(pName, strnlen(pName, nameLength)));
+        }
+    }
+}
+
 void LoadNode(DirNode* pNode)
 {
+    // Watch before reading, so that no change falls between the two.
+    WatchNode(pNode);
     DirStamp stamp;
     ReadStamp(pNode->hostPath, &stamp);
     std::vector<std::pair<std::string, bool>> names;
@@ -253,7 +445,8 @@ DirEntry* FindEntry(DirNode* pNode, std::string_view name)
         LoadNode(pNode);
     if (DirEntry* pEntry = FindInNode(pNode, name))
         return pEntry;
-    if (!ListingMayBeStale(pNode))
+    // A watched listing is exact: any change would have dropped it.
+    if (pNode->iWatch >= 0 || !ListingMayBeStale(pNode))
         return nullptr;
     LoadNode(pNode);
     return FindInNode(pNode, name);
@@ -334,6 +527,7 @@ GamePathKind Walk(const char* zPath, std::string* pHostPath, bool fForCreate)
     static std::vector<std::string_view> s_components;
     if (pHostPath)
         pHostPath->clear();
+    DrainNotifyEvents();
     if (!SplitGamePath(zPath, &s_components))
         return GamePathKind::Refused;
     DirNode* pNode = RootNode();
@@ -541,8 +735,21 @@ void ForgetHostDirectory(const std::string& hostDirectory)
 
 void ClearGamePathCache()
 {
+    CloseNotify();
     s_pRoot.reset();
     s_rootPath.clear();
+    s_fNotifyUnavailable = false;
+}
+
+void SetGamePathChangeNotification(bool fEnabled)
+{
+    s_fNotifyDisabled = !fEnabled;
+    CloseNotify();
+}
+
+UINT32 GamePathCacheWatchCount()
+{
+    return static_cast<UINT32>(s_watchedNodes.size());
 }
 
 bool MatchFileNamePattern(const char* zPattern, const char* zName)

@@ -2,8 +2,11 @@
 // Maps the game's paths ('\' or '/' separators, any letter case, relative to
 // the game directory) onto host files. Directory listings are cached so that
 // a lookup costs a few hash probes; the file manager reports its own creates
-// and deletes, and a name missing from a cached listing makes the resolver
-// look at the directory again when it changed on disk.
+// and deletes, and every cached directory carries an inotify watch whose
+// events, read at the start of each lookup, drop the listings that changed
+// on disk. Where no watch can be had (inotify unavailable, watch limit
+// reached), a name missing from a listing makes the resolver look at the
+// directory again when its time stamps changed.
 //
 // Absolute names ("/x", "\x", "C:\x") and names whose ".." would climb above
 // the game directory are refused: they may come from outside input.
@@ -58,3 +61,10 @@ bool MatchFileNamePattern(const char* zPattern, const char* zName);
 
 // Number of directory reads the cache has made (for tests and benchmarks).
 UINT64 GamePathCacheDirectoryReads();
+
+// For tests: false makes every directory use the time-stamp check, as when
+// inotify is unavailable; true (the default) watches directories again.
+void SetGamePathChangeNotification(bool fEnabled);
+
+// Number of directory watches in use (for tests).
+UINT32 GamePathCacheWatchCount();

@@ -1,0 +1,260 @@
+// Frames per second of 10,000 textured triangles in 200 meshes at 640 x 480
+// on Mesa's software rasterizer: through the device (scene, model instances,
+// pipeline, shader-word state) against a minimal OpenGL loop with one static
+// vertex buffer and one draw call per mesh. Run under a display or xvfb-run.
+
+#include "sr/srCore.h"
+#include "sr/srGERD.h"
+#include "sr/srMaterial.h"
+#include "sr/srModel.h"
+#include "sr/srRender.h"
+#include "sr/srScene.h"
+#include "sr/srTexture.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr int MESHES = 200;
+constexpr int GRID = 5;     // 5 x 5 quads = 50 triangles a mesh
+constexpr int COLUMNS = 20; // meshes laid out 20 x 10 in front of the camera
+constexpr float SPACING = 1.1f;
+
+UINT32 Checker(int x, int y)
+{
+    return ((x / 4 + y / 4) & 1) ? 0xFFE0A040 : 0xFF4060C0;
+}
+
+// Where mesh i sits: rows of COLUMNS at z = 12, filling a 90 degree view.
+void MeshPosition(int i, float& x, float& y, float& z)
+{
+    x = (i % COLUMNS - (COLUMNS - 1) * 0.5f) * SPACING;
+    y = (i / COLUMNS - (MESHES / COLUMNS - 1) * 0.5f) * SPACING;
+    z = 12.0f;
+}
+
+void BM_DeviceFrame(benchmark::State& state)
+{
+    srInit();
+    srGERD* device = srGERD::loadDevice("srDD_Software");
+    if (!device || !device->createContext(nullptr) || !device->setOutputSize(WIDTH, HEIGHT) ||
+        device->openWindow(-1) != SR_OK)
+    {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    device->setOutputSize(WIDTH, HEIGHT);
+    device->setClearColor(0, 0, 0, 1);
+
+    auto* scene = new srScene;
+    scene->addReference();
+    scene->setColor(1, 1, 1);
+    auto* camera = new srCamera(scene);
+    camera->setClipRange(0.1, 100);
+    camera->setViewPlane(-1, -0.75, 1, 0.75, 1);
+
+    auto* surface = new srColorSurface(64, 64, SR_PIXEL_ARGB8888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            surface->setPixel(x, y, Checker(x, y));
+    auto* texture = new srTextureMap(surface);
+    texture->addReference();
+    auto* material = new srMaterial;
+    material->addReference();
+
+    const UINT32 shader = SR_SHADE_SMOOTH | SR_SHADE_UNLIT | SR_SHADE_DEPTH_TEST |
+                          SR_SHADE_DEPTH_WRITE | SR_SHADE_TEXTURE | SR_SHADE_TEXTURE_MODULATE |
+                          SR_SHADE_MATERIAL_DIFFUSE | SR_SHADE_PERSPECTIVE;
+    for (int i = 0; i < MESHES; ++i)
+    {
+        srModeler modeler;
+        modeler.createGrid(GRID, GRID);
+        modeler.setShader(shader);
+        modeler.setMaterial(material);
+        modeler.setTexture(texture);
+        auto* mesh = new srMeshModel;
+        mesh->addReference();
+        modeler.convert(mesh, 1);
+        modeler.discard();
+        auto* instance = new srModelInstance(scene);
+        instance->setModel(mesh);
+        mesh->release();
+        float x, y, z;
+        MeshPosition(i, x, y, z);
+        instance->setLocation(x, y, z);
+    }
+
+    INT32 triangles = 0;
+    for (auto _ : state)
+    {
+        device->resetStatistics();
+        device->beginFrame();
+        device->clear(true, true);
+        scene->render(device, camera);
+        device->flushRenderers();
+        device->endFrame();
+        glFinish();
+        triangles = device->getStatistics().iTrianglesDrawn;
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = triangles;
+    scene->release();
+    texture->release();
+    material->release();
+    srGERD::unloadAll();
+    srExit();
+}
+
+const char* const MINIMAL_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aMap;
+uniform mat4 uMvp;
+out vec2 vMap;
+void main() { vMap = aMap; gl_Position = uMvp * vec4(aPosition, 1.0); }
+)";
+
+const char* const MINIMAL_FS = R"(#version 330 core
+in vec2 vMap;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vMap); }
+)";
+
+GLuint Compile(GLenum kind, const char* source)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+void BM_MinimalGLFrame(benchmark::State& state)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        state.SkipWithError("no video");
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context)
+    {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    SDL_GL_SetSwapInterval(0);
+
+    GLuint program = glCreateProgram();
+    glAttachShader(program, Compile(GL_VERTEX_SHADER, MINIMAL_VS));
+    glAttachShader(program, Compile(GL_FRAGMENT_SHADER, MINIMAL_FS));
+    glLinkProgram(program);
+    glUseProgram(program);
+    GLint mvp = glGetUniformLocation(program, "uMvp");
+
+    std::vector<UINT32> texels(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            texels[y * 64 + x] = Checker(x, y);
+    GLuint texture;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 texels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+    // One grid mesh of the same 50 triangles, corners expanded, in one buffer.
+    std::vector<float> vertices;
+    for (int j = 0; j < GRID; ++j)
+        for (int i = 0; i < GRID; ++i)
+        {
+            auto corner = [&](int ci, int cj)
+            {
+                float x = static_cast<float>(ci) / GRID - 0.5f,
+                      y = 0.5f - static_cast<float>(cj) / GRID;
+                vertices.insert(vertices.end(), {x, y, 0.0f, x + 0.5f, 0.5f - y});
+            };
+            corner(i, j), corner(i + 1, j), corner(i, j + 1);
+            corner(i + 1, j), corner(i + 1, j + 1), corner(i, j + 1);
+        }
+    GLuint vao, vbo;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    const GLsizei corners = static_cast<GLsizei>(vertices.size() / 5);
+
+    // The same frustum as the device's camera: view plane 2 x 1.5 at distance 1.
+    const float n = 0.1f, f = 100.0f;
+    float projection[16] = {
+        1, 0, 0, 0, 0, 1.0f / 0.75f, 0, 0, 0, 0, (f + n) / (f - n), 1, 0, 0, -2 * f * n / (f - n),
+        0};
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glViewport(0, 0, WIDTH, HEIGHT);
+    for (auto _ : state)
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (int i = 0; i < MESHES; ++i)
+        {
+            float x, y, z;
+            MeshPosition(i, x, y, z);
+            float m[16];
+            for (int k = 0; k < 16; ++k)
+                m[k] = projection[k];
+            // projection x translation(x, y, z)
+            for (int r = 0; r < 4; ++r)
+                m[12 + r] = projection[r] * x + projection[4 + r] * y + projection[8 + r] * z +
+                            projection[12 + r];
+            glUniformMatrix4fv(mvp, 1, GL_FALSE, m);
+            glDrawArrays(GL_TRIANGLES, 0, corners);
+        }
+        SDL_GL_SwapWindow(window);
+        glFinish();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteTextures(1, &texture);
+    glDeleteProgram(program);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+}
+
+BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MinimalGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Both loops on Mesa's software rasterizer.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,20 @@
+// The game's entry point: the shell runs the platform, the video layer and
+// the game; main only hands it the layers' routines.
+
+#include "game/Gameloop.h"
+#include "platform/Shell.h"
+#include "render/ShellVideo.h"
+
+int main(int argc, char** argv)
+{
+    static RenderGameServices s_services;
+    SetGameServices(&s_services);
+
+    GameHooks game;
+    game.InitializeGame = InitializeGame;
+    game.Gameloop = Gameloop;
+    game.GameloopExit = GameloopExit;
+    game.ShutdownGame = ShutdownGame;
+
+    return RunApplication(argc, argv, game, MakeShellVideoHooks());
+}

@@ -1,0 +1,100 @@
+// The statistics display that screens show over the interface.
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Font.h"
+#include "render/DirtyCells.h"
+#include "render/Video2.h"
+#include "render/VideoInternal.h"
+#include "render/VideoServices.h"
+#include "sr/srGERD.h"
+
+namespace
+{
+constexpr INT32 STATISTICS_WIDTH = 275;
+constexpr INT32 LINE_SPACING = 10;
+INT32 s_iStatisticsMode = 0;
+
+void ClearStatisticsArea(INT32 x, INT32 y, INT32 iRows)
+{
+    UINT16* pPixels = GetFrameBufferPixels();
+    if (!pPixels)
+        return;
+    INT32 x0 = std::clamp(x, 0, VIRTUAL_SCREEN_WIDTH);
+    INT32 x1 = std::clamp(x + STATISTICS_WIDTH, 0, VIRTUAL_SCREEN_WIDTH);
+    for (INT32 row = std::max(y, 0); row < std::min(y + iRows, VIRTUAL_SCREEN_HEIGHT); ++row)
+    {
+        if (x1 > x0)
+            std::memset(pPixels + static_cast<size_t>(row) * VIRTUAL_SCREEN_WIDTH + x0, 0,
+                        static_cast<size_t>(x1 - x0) * sizeof(UINT16));
+    }
+}
+} // namespace
+
+void SetStatisticsMode(INT32 iMode)
+{
+    s_iStatisticsMode = ((iMode % 4) + 4) % 4;
+}
+
+INT32 GetStatisticsMode()
+{
+    return s_iStatisticsMode;
+}
+
+INT32 StatisticsRows(INT32 iMode)
+{
+    switch (iMode)
+    {
+    case 2:
+        return 154;
+    case 3:
+        return 44;
+    default:
+        return 11; // the frame-rate line alone
+    }
+}
+
+void DrawVideoStatistics(INT32 x, INT32 y)
+{
+    INT32 iRows = StatisticsRows(s_iStatisticsMode);
+    ClearStatisticsArea(x, y, iRows);
+    InvalidateScreenRect(x, y, x + STATISTICS_WIDTH, y + iRows, 0);
+    srGERD* pDevice = GetRenderDevice();
+    if (!pDevice)
+        return;
+    const srDeviceStatistics& stats = pDevice->getStatistics();
+    VideoServices& services = GetVideoServices();
+    services.SelectStatisticsFont();
+    PrintText(x, y, u"FR: %4.1f", double(GetFrameRate()));
+    INT32 line = y;
+    if (s_iStatisticsMode == 2)
+    {
+        PrintText(x, line += LINE_SPACING, u"OC: %d", services.GetLevelObjectCount());
+        PrintText(x, line += LINE_SPACING, u"PI: %d", stats.iTrianglesSubmitted);
+        PrintText(x, line += LINE_SPACING, u"PO: %d", stats.iTrianglesDrawn);
+        PrintText(x, line += LINE_SPACING, u"VI: %d", stats.iVerticesDrawn);
+        PrintText(x, line += LINE_SPACING, u"VO: %d", stats.iMeshes);
+        PrintText(x, line += LINE_SPACING, u"DD: %d", stats.iDrawCalls);
+        PrintText(x, line += LINE_SPACING, u"TC: %d", stats.iTextureUploads);
+        PrintText(x, line += LINE_SPACING, u"TT: %d", stats.iResidentTextures);
+        PrintText(x, line += LINE_SPACING, u"RM: %dK", stats.iResidentTextureBytes / 1024);
+        PrintText(x, line += LINE_SPACING, u"TM: %dK",
+                  static_cast<INT32>(pDevice->getTextureCacheUsed() / 1024));
+        PrintText(x, line += LINE_SPACING, u"DR: %3d", services.GetStatisticsDR());
+        PrintText(x, line += LINE_SPACING, u"MU: %dK",
+                  static_cast<INT32>(services.GetPageFileInUse() / 1024));
+        PrintText(x, line += LINE_SPACING, u"MM: %dK",
+                  static_cast<INT32>(services.GetDecodedMeshBytes() / 1024));
+    }
+    else if (s_iStatisticsMode == 3)
+    {
+        srVector3T<float> at = services.GetPartyCameraPosition();
+        double px = at.x * 0.002, py = at.y * 0.002, pz = at.z * 0.002;
+        if (services.IsMetricDisplay())
+            std::swap(py, pz);
+        PrintText(x, line += LINE_SPACING, u" X: %.2f", px);
+        PrintText(x, line += LINE_SPACING, u" Y: %.2f", py);
+        PrintText(x, line += LINE_SPACING, u" Z: %.2f", pz);
+    }
+}

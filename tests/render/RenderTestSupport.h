@@ -1,0 +1,58 @@
+#pragma once
+// Helpers of the rendering layer's tests: a FatalError handler that throws,
+// a game directory with the file manager over it, and the check whether a
+// GL context can be had at all.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "fixtures/Fixtures.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
+#include "platform/Library.h"
+
+namespace rendertest
+{
+struct FatalThrown : std::runtime_error
+{
+    explicit FatalThrown(const std::string& text) : std::runtime_error(text) {}
+};
+
+// While alive, FatalError throws FatalThrown with its text.
+class FatalThrows
+{
+  public:
+    FatalThrows() : m_previous(SetFatalErrorHandler(Throw)) {}
+    ~FatalThrows() { SetFatalErrorHandler(m_previous); }
+    FatalThrows(const FatalThrows&) = delete;
+    FatalThrows& operator=(const FatalThrows&) = delete;
+
+  private:
+    [[noreturn]] static void Throw(const char* zText) { throw FatalThrown(zText ? zText : ""); }
+    FatalErrorHandler m_previous;
+};
+
+// A temp directory that is the game directory (and the working directory)
+// for the test, with the library database shut down around it.
+class GameDirectory : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ShutdownFileDatabase();
+        m_dir.EnterAsWorkingDirectory();
+        SetGameDirectory(m_dir.Path().c_str());
+    }
+    void TearDown() override
+    {
+        ShutdownFileDatabase();
+        SetGameDirectory(nullptr);
+    }
+    fixtures::TempDir m_dir;
+};
+
+// Empty when a GL context can be made on the software device, else why not.
+std::string WhyNoGLContext();
+} // namespace rendertest
