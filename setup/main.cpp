@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "setup/AilProviderSource.h"
-#include "setup/SdlDeviceSource.h"
+#include "setup/SrDeviceSource.h"
 #include "setup/SetupDialog.h"
 
 int main(int argc, char** argv)
@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments(argv + 1, argv + argc);
     QApplication application(argc, argv);
 
-    SdlDeviceSource devices;
+    SrDeviceSource devices;
     AilProviderSource providers;
     SetupDialog dialog(devices, providers, ConfigPathFromArguments(arguments));
     if (dialog.Open())

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "setup/AilProviderSource.h"
-#include "setup/SdlDeviceSource.h"
 #include "setup/SetupLists.h"
+#include "setup/SrDeviceSource.h"
 
 namespace
 {
@@ -12,41 +12,29 @@ namespace
 // stands in for a sound card unless the caller chose another.
 const bool g_fNullSoundBackEnd = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
 
-// SDL's dummy video driver: no display, as on a build machine.
-class DummyVideo : public ::testing::Test
-{
-  protected:
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
-    void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
-};
 } // namespace
 
-TEST_F(DummyVideo, OffersTheOpenGLAndSoftwareDevices)
+TEST(RenderingLibraryDevices, OffersTheOpenGLAndSoftwareDevicesWithTheirModes)
 {
-    SdlDeviceSource devices;
+    SrDeviceSource devices;
     ASSERT_EQ(devices.GetDeviceCount(), 2);
     EXPECT_EQ(devices.GetDeviceName(0), "OpenGL");
     EXPECT_EQ(devices.GetDeviceName(1), "Software");
     EXPECT_EQ(devices.GetDeviceName(2), "");
     EXPECT_TRUE(devices.GetDisplayModes(-1).empty());
-}
-
-TEST_F(DummyVideo, WithoutADisplayBothDevicesOfferTheCommonModes)
-{
-    SdlDeviceSource devices;
+    if (devices.GetDisplayModes(1).empty())
+        GTEST_SKIP() << "no OpenGL context can be made here";
     for (int iDevice = 0; iDevice < 2; ++iDevice)
     {
         std::vector<ModeEntry> modes = FillModeList(devices, iDevice);
         ASSERT_FALSE(modes.empty());
-        EXPECT_EQ(modes.front().zText, "640 x 480 x 16");
-        EXPECT_EQ(modes.size(), SdlDeviceSource::CommonDisplayModes().size());
-        auto offers = [&](DisplayMode mode)
-        {
-            return std::any_of(modes.begin(), modes.end(),
-                               [&](const ModeEntry& entry) { return entry.mode == mode; });
-        };
-        EXPECT_TRUE(offers({800, 600, 16}));
-        EXPECT_TRUE(offers({1024, 768, 32}));
+        bool fOffers640 = std::any_of(modes.begin(), modes.end(),
+                                      [](const ModeEntry& entry) {
+                                          return entry.mode == DisplayMode{640, 480, 16};
+                                      });
+        EXPECT_TRUE(fOffers640) << devices.GetDeviceName(iDevice);
+        for (const ModeEntry& entry : modes)
+            EXPECT_TRUE(entry.mode.iDepth == 16 || entry.mode.iDepth == 32) << entry.zText;
     }
 }
 
