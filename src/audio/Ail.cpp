@@ -595,12 +595,12 @@ void AIL_sample_ms_position(AILSample* pSample, int32_t* piTotal, int32_t* piCur
 
 // ---- streams -------------------------------------------------------------
 
-AILStream* AIL_open_stream(AILDriver* pDriver, const char* zName, int32_t iBufferBytes)
+namespace
+{
+AILStream* OpenStreamFromSource(std::unique_ptr<ByteSource> source, int32_t iBufferBytes)
 {
     Library& lib = Lib();
-    if (!pDriver || pDriver != lib.pDriver || !zName)
-        return nullptr;
-    auto decoder = SoundDecoder::Open(OpenStreamSource(zName));
+    auto decoder = SoundDecoder::Open(std::move(source));
     if (!decoder)
         return nullptr;
     auto* pStream = new AILStream();
@@ -618,6 +618,22 @@ AILStream* AIL_open_stream(AILDriver* pDriver, const char* zName, int32_t iBuffe
     }
     lib.streams.insert(pStream);
     return pStream;
+}
+} // namespace
+
+AILStream* AIL_open_stream(AILDriver* pDriver, const char* zName, int32_t iBufferBytes)
+{
+    if (!pDriver || pDriver != Lib().pDriver || !zName)
+        return nullptr;
+    return OpenStreamFromSource(OpenStreamSource(zName), iBufferBytes);
+}
+
+AILStream* AIL_open_stream_descriptor(AILDriver* pDriver, int iDescriptor, int64_t iLength,
+                                      int32_t iBufferBytes)
+{
+    if (!pDriver || pDriver != Lib().pDriver || iDescriptor < 0 || iLength < 0)
+        return nullptr;
+    return OpenStreamFromSource(MakeDescriptorByteSource(iDescriptor, iLength), iBufferBytes);
 }
 
 void AIL_close_stream(AILStream* pStream)

@@ -97,6 +97,10 @@ void AIL_sample_ms_position(AILSample* pSample, int32_t* piTotal, int32_t* piCur
 
 // ---- streams -----------------------------------------------------------
 AILStream* AIL_open_stream(AILDriver* pDriver, const char* zName, int32_t iBufferBytes);
+// A stream of the iLength bytes from an open host descriptor's position on
+// (a sound inside a bigger file); the descriptor stays the caller's.
+AILStream* AIL_open_stream_descriptor(AILDriver* pDriver, int iDescriptor, int64_t iLength,
+                                      int32_t iBufferBytes);
 void AIL_close_stream(AILStream* pStream);
 int32_t AIL_stream_playback_rate(AILStream* pStream);
 void AIL_set_stream_playback_rate(AILStream* pStream, int32_t iRate);

@@ -1,5 +1,6 @@
 #include "audio/SoundDecoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sndfile.h>
@@ -46,8 +47,8 @@ class MemoryByteSource : public ByteSource
 class DescriptorByteSource : public ByteSource
 {
   public:
-    DescriptorByteSource(int iDescriptor, int64_t iBase, bool fOwned)
-        : m_iDescriptor(iDescriptor), m_iBase(iBase), m_fOwned(fOwned)
+    DescriptorByteSource(int iDescriptor, int64_t iBase, bool fOwned, int64_t iLength = -1)
+        : m_iDescriptor(iDescriptor), m_iBase(iBase), m_iLength(iLength), m_fOwned(fOwned)
     {
     }
     ~DescriptorByteSource() override
@@ -60,10 +61,13 @@ class DescriptorByteSource : public ByteSource
         struct stat info;
         if (fstat(m_iDescriptor, &info) != 0 || info.st_size < m_iBase)
             return 0;
-        return info.st_size - m_iBase;
+        int64_t iSize = info.st_size - m_iBase;
+        return m_iLength >= 0 ? std::min(iSize, m_iLength) : iSize;
     }
     int64_t Read(void* pBuffer, int64_t iCount) override
     {
+        if (m_iLength >= 0)
+            iCount = std::min(iCount, m_iLength - m_iPosition);
         if (iCount <= 0)
             return 0;
         ssize_t iRead = pread(m_iDescriptor, pBuffer, static_cast<size_t>(iCount),
@@ -85,6 +89,7 @@ class DescriptorByteSource : public ByteSource
   private:
     int m_iDescriptor;
     int64_t m_iBase;
+    int64_t m_iLength; // -1: to the end of the file
     bool m_fOwned;
     int64_t m_iPosition = 0;
 };
@@ -128,12 +133,13 @@ std::unique_ptr<ByteSource> MakeMemoryByteSource(const void* pData, size_t uiSiz
     return std::make_unique<MemoryByteSource>(pData, uiSize);
 }
 
-std::unique_ptr<ByteSource> MakeDescriptorByteSource(int iDescriptor)
+std::unique_ptr<ByteSource> MakeDescriptorByteSource(int iDescriptor, int64_t iLength)
 {
     off_t iBase = lseek(iDescriptor, 0, SEEK_CUR);
     if (iBase < 0)
         return nullptr;
-    return std::make_unique<DescriptorByteSource>(iDescriptor, iBase, false);
+    return std::make_unique<DescriptorByteSource>(iDescriptor, iBase, false,
+                                                  iLength < 0 ? -1 : iLength);
 }
 
 std::unique_ptr<ByteSource> MakeHostFileByteSource(const char* zPath)

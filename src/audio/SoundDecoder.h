@@ -23,8 +23,10 @@ class ByteSource
 // Copies nothing: the bytes must outlive the source.
 std::unique_ptr<ByteSource> MakeMemoryByteSource(const void* pData, size_t uiSize);
 // Reads a host file descriptor from its current position on, without moving
-// the descriptor's own position (pread). The descriptor is not closed.
-std::unique_ptr<ByteSource> MakeDescriptorByteSource(int iDescriptor);
+// the descriptor's own position (pread). The descriptor is not closed. With
+// a length (>= 0) the source ends that many bytes on, even when the file
+// goes further (a sound packed among other files).
+std::unique_ptr<ByteSource> MakeDescriptorByteSource(int iDescriptor, int64_t iLength = -1);
 // Opens a host path (closed with the source); null when it does not open.
 std::unique_ptr<ByteSource> MakeHostFileByteSource(const char* zPath);
 

@@ -27,8 +27,8 @@ constexpr INT64 RACY_LISTING_NS = 2'000'000'000;
 
 // Everything that can change which names a directory holds, or whether the
 // directory itself is still the one at its path.
-constexpr UINT32 WATCH_MASK = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+constexpr UINT32 WATCH_MASK = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                              IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
 
 char FoldCase(char c)
 {
@@ -372,8 +372,8 @@ void DrainNotifyEvents()
             inotify_event event{};
             std::memcpy(&event, buffer + offset, sizeof(event));
             const char* pName = buffer + offset + sizeof(event);
-            size_t nameLength = std::min<size_t>(
-                event.len, static_cast<size_t>(got - offset) - sizeof(event));
+            size_t nameLength =
+                std::min<size_t>(event.len, static_cast<size_t>(got - offset) - sizeof(event));
             offset += static_cast<ssize_t>(sizeof(event) + event.len);
             if (event.mask & IN_Q_OVERFLOW)
             {
@@ -595,12 +595,12 @@ void SplitHostPath(const std::string& hostPath, std::string* pDirectory, std::st
     size_t slash = hostPath.find_last_of('/');
     if (slash == std::string::npos)
     {
-        pDirectory->assign(".");
-        pName->assign(hostPath);
+        *pDirectory = std::string(1, '.');
+        *pName = hostPath;
         return;
     }
-    pDirectory->assign(slash == 0 ? "/" : hostPath.substr(0, slash));
-    pName->assign(hostPath.substr(slash + 1));
+    *pDirectory = slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+    *pName = hostPath.substr(slash + 1);
 }
 } // namespace
 

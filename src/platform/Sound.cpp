@@ -663,20 +663,56 @@ SoundId StartSampleOnChannel(INT32 iEntry, INT32 iChannel, const SoundParams* pP
     return channel.id;
 }
 
+namespace
+{
+// Opens a stream, making room in the sound cache once when the first try
+// fails.
+template <typename Open> AILStream* OpenStreamWithRoom(const Open& open)
+{
+    if (AILStream* pStream = open())
+        return pStream;
+    EvictOneCacheEntry();
+    return open();
+}
+
+SoundId StartOpenedStream(INT32 iChannel, const SoundParams* pParams);
+
+// A library file streams from its own descriptor, bounded by its length so
+// that the decoder never reads on into the next file of the library.
+SoundId StartLibraryStreamOnChannel(int iDescriptor, UINT32 uiLength, INT32 iChannel,
+                                    const SoundParams* pParams)
+{
+    SoundModule& sound = Sound();
+    if (!sound.fStarted || iDescriptor < 0 || !IsValidChannel(iChannel))
+        return NO_SOUND;
+    sound.channels[iChannel].pStream = OpenStreamWithRoom(
+        [&]
+        {
+            return AIL_open_stream_descriptor(sound.pDriver, iDescriptor, uiLength,
+                                              SOUND_STREAM_BUFFER_BYTES);
+        });
+    return StartOpenedStream(iChannel, pParams);
+}
+} // namespace
+
 SoundId StartStreamOnChannel(const char* zName, INT32 iChannel, const SoundParams* pParams)
 {
     SoundModule& sound = Sound();
     if (!sound.fStarted || !zName || !IsValidChannel(iChannel))
         return NO_SOUND;
+    sound.channels[iChannel].pStream = OpenStreamWithRoom(
+        [&] { return AIL_open_stream(sound.pDriver, zName, SOUND_STREAM_BUFFER_BYTES); });
+    return StartOpenedStream(iChannel, pParams);
+}
+
+namespace
+{
+SoundId StartOpenedStream(INT32 iChannel, const SoundParams* pParams)
+{
+    SoundModule& sound = Sound();
     SoundChannel& channel = sound.channels[iChannel];
-    channel.pStream = AIL_open_stream(sound.pDriver, zName, SOUND_STREAM_BUFFER_BYTES);
     if (!channel.pStream)
-    {
-        EvictOneCacheEntry();
-        channel.pStream = AIL_open_stream(sound.pDriver, zName, SOUND_STREAM_BUFFER_BYTES);
-        if (!channel.pStream)
-            return NO_SOUND;
-    }
+        return NO_SOUND;
     INT32 iRate = pParams && pParams->iRate != -1 ? pParams->iRate
                                                   : AIL_stream_playback_rate(channel.pStream);
     if (pParams && pParams->iRateVariation != -1)
@@ -699,6 +735,7 @@ SoundId StartStreamOnChannel(const char* zName, INT32 iChannel, const SoundParam
     channel.iFadeTarget = AIL_stream_volume(channel.pStream);
     return channel.id;
 }
+} // namespace
 
 // ---- playing -------------------------------------------------------------------
 
@@ -745,13 +782,12 @@ SoundId PlayStreamedSoundFile(const char* zPath, const SoundParams* pParams)
         FileClose(file);
         return StartStreamOnChannel(zCopy, iChannel, pParams);
     }
-    int iDescriptor = OpenLibraryFileHandle(file);
+    UINT32 uiLength = 0;
+    int iDescriptor = OpenLibraryFileHandle(file, &uiLength);
     FileClose(file);
     if (iDescriptor < 0)
         return NO_SOUND;
-    char zName[32];
-    FormatText(zName, sizeof(zName), "\\\\\\\\%d", iDescriptor);
-    SoundId id = StartStreamOnChannel(zName, iChannel, pParams);
+    SoundId id = StartLibraryStreamOnChannel(iDescriptor, uiLength, iChannel, pParams);
     if (id == NO_SOUND)
     {
         close(iDescriptor);

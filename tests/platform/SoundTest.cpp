@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "SoundTestSupport.h"
+#include "audio/SoundDecoder.h"
+#include "fixtures/Mp3Frames.h"
 #include "platform/LibraryWriter.h"
 
 namespace
@@ -452,6 +454,37 @@ TEST_F(SoundTest, StreamsPlayFromDiskAndFromALibraryAndAreServiced)
     ServiceSounds();
     EXPECT_FALSE(IsSoundPlaying(theme));
     EXPECT_EQ(fcntl(iDescriptor, F_GETFD), -1) << "the release closes the extra handle";
+}
+
+TEST_F(SoundTest, LibraryStreamEndsWithItsOwnFileAndNotTheNextOne)
+{
+    fixtures::ToneSpec tone;
+    tone.iFrames = 22050 / 4;
+    std::vector<UINT8> mp3 = fixtures::WithoutInfoFrame(fixtures::MakeMp3(tone));
+    tone.iFrames = 22050;
+    tone.fFrequency = 1234.0; // more plain frames, which a decoder would run on into
+    std::vector<UINT8> noise = fixtures::WithoutInfoFrame(fixtures::MakeMp3(tone));
+    if (mp3.empty() || noise.empty())
+        GTEST_SKIP() << "libsndfile cannot write MP3 here";
+    DecodedSound own;
+    ASSERT_TRUE(DecodeSoundImage(mp3.data(), mp3.size(), &own));
+    LibraryWriter library("Sound", "Data\\Sound\\");
+    ASSERT_TRUE(library.AddFile("A.mp3", mp3));
+    ASSERT_TRUE(library.AddFile("B.bin", noise));
+    m_dir.WriteFile("Data/Sound/Sound.dvl", library.Build());
+    ASSERT_TRUE(InitializeFileDatabase());
+    Start();
+
+    SoundId id = PlayStreamedSoundFile("Data\\Sound\\A.mp3");
+    ASSERT_NE(id, NO_SOUND);
+    const AudioVoice* pVoice = nullptr;
+    for (const AudioVoice* pEach : m_backend.Voices())
+        if (pEach->decoder)
+            pVoice = pEach;
+    ASSERT_TRUE(pVoice);
+    ASSERT_TRUE(pVoice->decoder->Rewind());
+    std::vector<int16_t> samples = pVoice->decoder->ReadAll();
+    EXPECT_EQ(samples.size() / static_cast<size_t>(own.iChannels), own.Frames());
 }
 
 size_t OpenDescriptorCount()
