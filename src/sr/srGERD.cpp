@@ -481,6 +481,17 @@ void srGERD::beginFrame()
 {
     if (!m_pBackend)
         return;
+    // A window resized since the last frame is drawn at its new size from
+    // this frame on.
+    INT32 w = 0, h = 0;
+    if (m_pBackend->takeDrawableResize(w, h) && m_fWindowOpen)
+    {
+        m_iWidth = w;
+        m_iHeight = h;
+        m_pBackend->resizeTarget(w, h);
+        setViewPort(0, 0, w, h);
+        setScissor(0, 0, w, h);
+    }
     m_pBackend->beginFrame();
     m_fInFrame = true;
     m_iPickDepth = 0;
@@ -998,21 +1009,31 @@ void srGERD::drawBatch(const srDrawBatch& batch)
     m_afSpecular[3] = info.fShininess;
     bool over = batch.fDepthValue < 0.0f;
 
+    // Texture-coordinate indexes are checked like vertex indexes: a triangle
+    // with a corner outside either array is not drawn.
+    const INT32 mapCount = stage.iMapCount >= 0 ? stage.iMapCount : batch.iVertexCount;
     auto triangleAt = [&](INT32 i, INT32& t) -> const srPolyVertex*
     {
         t = batch.piTriangleList ? batch.piTriangleList[i] : i;
         if (t < 0 || (!batch.piTriangleList && t >= batch.iTriangleCount))
             return nullptr;
         const srPolyVertex& tri = batch.pTriangles[t];
-        for (INT32 v : tri.v)
+        for (INT32 k = 0; k < 3; ++k)
+        {
+            INT32 v = tri.v[k];
             if (v < 0 || v >= batch.iVertexCount)
                 return nullptr;
+            INT32 m = stage.pUVIndex ? stage.pUVIndex[t].uv[k] : v;
+            if (stage.pMaps && (m < 0 || m >= mapCount))
+                return nullptr;
+        }
         return &tri;
     };
 
     // Shared vertices go to the device once, with the triangles as indexes,
-    // when every corner takes the texture coordinates and normal of its vertex.
-    bool indexed = batch.pNormals != nullptr;
+    // when every corner takes the texture coordinates and normal of its vertex
+    // (and every vertex has texture coordinates).
+    bool indexed = batch.pNormals != nullptr && (!stage.pMaps || mapCount >= batch.iVertexCount);
     if (indexed && stage.pMaps && stage.pUVIndex)
         for (INT32 i = 0; i < batch.iTriangleCount && indexed; ++i)
         {

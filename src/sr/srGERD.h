@@ -225,6 +225,8 @@ class srGERD
     bool setTextureSubImage(srTexture* texture, INT32 x, INT32 y, INT32 width, INT32 height);
 
     // ---- Frames
+    // Starts a frame; an open window (not full screen) that was resized since
+    // the last frame gives the device its new size, viewport and scissor.
     void beginFrame();
     void clear(bool colour = true, bool depth = true);
     void setClearColor(float red, float green, float blue, float alpha);

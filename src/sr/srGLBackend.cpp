@@ -272,6 +272,22 @@ std::vector<UINT32> ToARGB(srColorSurface& surface)
 }
 } // namespace
 
+namespace
+{
+// Every backend with a context; each hears of every frame handle invalidation.
+std::vector<srGLBackend*>& LiveBackends()
+{
+    static std::vector<srGLBackend*> backends;
+    return backends;
+}
+
+void HearFrameHandleInvalidation(UINT32 handle)
+{
+    for (srGLBackend* backend : LiveBackends())
+        backend->dropTexture(handle);
+}
+} // namespace
+
 srGLBackend* srGLBackend::create(srGERD& device, SDL_Window* window, bool software,
                                  std::string& version, std::string& error)
 {
@@ -281,7 +297,40 @@ srGLBackend* srGLBackend::create(srGERD& device, SDL_Window* window, bool softwa
         delete backend;
         return nullptr;
     }
+    // Listening (rather than taking invalidations when a texture is next
+    // bound) lets a destroyed texture's copy go at once instead of waiting
+    // for the cache to evict it.
+    if (LiveBackends().empty())
+        srTexture::setFrameHandleListener(HearFrameHandleInvalidation);
+    LiveBackends().push_back(backend);
     return backend;
+}
+
+void srGLBackend::dropTexture(UINT32 handle)
+{
+    if (m_fHoldingInvalidations)
+    {
+        m_heldInvalidations.push_back(handle);
+        return;
+    }
+    auto it = m_textures.find(handle);
+    if (it == m_textures.end())
+        return;
+    m_uiTextureBytes -= it->second.uiBytes;
+    // Another device's context may be current: the name goes when this one is next.
+    if (m_pContext && SDL_GL_GetCurrentContext() == m_pContext)
+        glDeleteTextures(1, &it->second.uiTexture);
+    else
+        m_droppedNames.push_back(it->second.uiTexture);
+    m_textures.erase(it);
+}
+
+void srGLBackend::deleteDroppedNames()
+{
+    if (m_droppedNames.empty())
+        return;
+    glDeleteTextures(static_cast<GLsizei>(m_droppedNames.size()), m_droppedNames.data());
+    m_droppedNames.clear();
 }
 
 bool srGLBackend::init(SDL_Window* window, bool software, std::string& version, std::string& error)
@@ -334,6 +383,8 @@ bool srGLBackend::init(SDL_Window* window, bool software, std::string& version, 
         m_fOwnWindow = true;
     }
     m_pWindow = window;
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    m_fSurfaceFollowsWindow = !videoDriver || std::strcmp(videoDriver, "offscreen") != 0;
     m_pContext = SDL_GL_CreateContext(window);
     if (!m_pContext)
     {
@@ -399,6 +450,8 @@ bool srGLBackend::init(SDL_Window* window, bool software, std::string& version, 
 
     INT32 w = 0, h = 0;
     getWindowSize(w, h);
+    m_iSeenWidth = w;
+    m_iSeenHeight = h;
     if (!resizeTarget(w, h))
     {
         error = "the frame target could not be made";
@@ -475,8 +528,17 @@ srGLBackend::~srGLBackend()
         glDeleteVertexArrays(1, &m_uiVao);
         for (auto& [key, program] : m_programs)
             glDeleteProgram(program.uiId);
+        deleteDroppedNames();
         SDL_GL_MakeCurrent(m_pWindow, nullptr);
         SDL_GL_DeleteContext(m_pContext);
+    }
+    auto& live = LiveBackends();
+    auto self = std::find(live.begin(), live.end(), this);
+    if (self != live.end())
+    {
+        live.erase(self);
+        if (live.empty())
+            srTexture::setFrameHandleListener(nullptr);
     }
     srReleaseRef(m_pReadBack);
     if (m_fOwnWindow && m_pWindow)
@@ -490,6 +552,7 @@ void srGLBackend::makeCurrent()
 {
     if (SDL_GL_GetCurrentContext() != m_pContext)
         SDL_GL_MakeCurrent(m_pWindow, m_pContext);
+    deleteDroppedNames();
 }
 
 void srGLBackend::getWindowSize(INT32& width, INT32& height) const
@@ -542,6 +605,8 @@ bool srGLBackend::setWindowSize(INT32 width, INT32 height)
     SDL_SetWindowSize(m_pWindow, width, height);
     INT32 w = 0, h = 0;
     getWindowSize(w, h);
+    m_iSeenWidth = w;
+    m_iSeenHeight = h;
     // A hidden window may keep its size on some drivers; the target follows
     // the size asked for, which is what the device draws into.
     bool ok = resizeTarget(width, height) && (w > 0 && h > 0);
@@ -560,6 +625,9 @@ bool srGLBackend::showWindow(const srDisplayMode* mode)
         SDL_ShowWindow(m_pWindow);
     INT32 w = 0, h = 0;
     getWindowSize(w, h);
+    m_iSeenWidth = w;
+    m_iSeenHeight = h;
+    m_fFullScreen = mode != nullptr;
     if (mode)
     {
         w = mode->iWidth;
@@ -586,13 +654,30 @@ void srGLBackend::setSwapInterval(INT32 interval)
     SDL_GL_SetSwapInterval(interval ? 1 : 0);
 }
 
+void srGLBackend::swapWindow()
+{
+    SDL_GL_SwapWindow(m_pWindow);
+    getWindowSize(m_iSwappedWidth, m_iSwappedHeight);
+}
+
 void srGLBackend::swapPending()
 {
     if (m_fSwapPending)
     {
-        SDL_GL_SwapWindow(m_pWindow);
+        swapWindow();
         m_fSwapPending = false;
     }
+}
+
+bool srGLBackend::takeDrawableResize(INT32& width, INT32& height)
+{
+    getWindowSize(width, height);
+    bool changed = width != m_iSeenWidth || height != m_iSeenHeight;
+    m_iSeenWidth = width;
+    m_iSeenHeight = height;
+    // Full screen keeps the mode's size (scaled when presented); a hidden
+    // window keeps the size asked for.
+    return changed && m_fShown && !m_fFullScreen && width > 0 && height > 0;
 }
 
 void srGLBackend::flip()
@@ -611,12 +696,17 @@ void srGLBackend::updateDirect()
 {
     // Straight into the window's back buffer when it is shown at the frame's
     // size and has a depth buffer; otherwise into the frame target, which
-    // the present scales onto the window.
+    // the present scales onto the window. The window system may resize the
+    // back buffer only at a swap, so after a resize the frames go through
+    // the target until one was shown at the new size; SDL's offscreen driver
+    // never resizes it, and there every frame goes through the target.
     INT32 w = 0, h = 0;
     getWindowSize(w, h);
     int depth = 0;
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
-    bool direct = m_fShown && w == m_iTargetWidth && h == m_iTargetHeight && depth >= 16;
+    bool direct = m_fShown && m_fSurfaceFollowsWindow && w == m_iTargetWidth &&
+                  h == m_iTargetHeight && w == m_iSwappedWidth && h == m_iSwappedHeight &&
+                  depth >= 16;
     if (direct != m_fDirect)
         m_fSwapPending = false;
     m_fDirect = direct;
@@ -626,6 +716,7 @@ void srGLBackend::beginFrame()
 {
     makeCurrent();
     swapPending();
+    updateDirect();
     glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
     glBindVertexArray(m_uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.uiBuffer);
@@ -712,7 +803,7 @@ void srGLBackend::present(bool show)
     bool scaled = w != m_iTargetWidth || h != m_iTargetHeight;
     glBlitFramebuffer(0, 0, m_iTargetWidth, m_iTargetHeight, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                       scaled ? GL_LINEAR : GL_NEAREST);
-    SDL_GL_SwapWindow(m_pWindow);
+    swapWindow();
     glBindFramebuffer(GL_FRAMEBUFFER, drawTarget());
 }
 
@@ -1197,13 +1288,20 @@ bool srGLBackend::updateTextureRect(srTexture* texture, INT32 x, INT32 y, INT32 
     if (!texture)
         return false;
     makeCurrent();
+    // The resident copy is brought up to date here, so a change that the
+    // texture reports while giving its handle does not drop the copy.
+    m_fHoldingInvalidations = true;
     UINT32 handle = texture->getTextureFrameHandle();
+    m_fHoldingInvalidations = false;
+    std::vector<UINT32> held;
+    held.swap(m_heldInvalidations);
+    for (UINT32 other : held)
+        if (other != handle)
+            dropTexture(other);
     auto it = m_textures.find(handle);
     if (handle == 0 || it == m_textures.end())
         return false;
     TextureEntry& entry = it->second;
-    // The resident copy is brought up to date here, so the change that the
-    // handle reports is taken.
     srTexture::takeFrameHandleInvalidation(handle);
     if (entry.iReduction != 0)
     {

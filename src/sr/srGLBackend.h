@@ -77,6 +77,9 @@ class srGLBackend
     void hideWindow();
     void setSwapInterval(INT32 interval);
 
+    // True, with the size, when the drawable of a shown window (not full
+    // screen) changed size since it was last looked at.
+    bool takeDrawableResize(INT32& width, INT32& height);
     void beginFrame();
     void clear(bool colour, bool depth, const float* rgba, float clearDepth, const INT32* scissor);
     void present(bool show);
@@ -100,6 +103,8 @@ class srGLBackend
     bool bindTexture(srTexture* texture, bool forceFiltered = false);
     bool updateTextureRect(srTexture* texture, INT32 x, INT32 y, INT32 width, INT32 height);
     void invalidateTextures();
+    // Drops the resident copy of a handle (an invalidation heard).
+    void dropTexture(UINT32 handle);
     UINT32 getTextureBytes() const { return m_uiTextureBytes; }
     INT32 getTextureCount() const { return static_cast<INT32>(m_textures.size()); }
 
@@ -176,10 +181,17 @@ class srGLBackend
     UINT32 drawTarget() const { return m_fDirect ? 0 : m_uiFrameFbo; }
     void updateDirect();
     void swapPending();
+    // Swaps and notes the size the window's back buffer was shown at.
+    void swapWindow();
     bool m_fShown = false;
     INT32 m_iClipMask = 0;
     bool m_fDirect = false;
     bool m_fSwapPending = false;
+    bool m_fFullScreen = false;
+    // False on SDL's offscreen driver, whose GL surface keeps its first size.
+    bool m_fSurfaceFollowsWindow = true;
+    INT32 m_iSeenWidth = 0, m_iSeenHeight = 0;       // drawable size last looked at
+    INT32 m_iSwappedWidth = 0, m_iSwappedHeight = 0; // drawable size at the last swap
     UINT32 m_uiFrameFbo = 0, m_uiFrameColor = 0, m_uiFrameDepth = 0;
     INT32 m_iTargetWidth = 0, m_iTargetHeight = 0;
     UINT32 m_uiPickFbo = 0, m_uiPickColor = 0, m_uiPickDepth = 0;
@@ -193,6 +205,12 @@ class srGLBackend
     bool m_fQueryRunning = false;
 
     std::unordered_map<UINT32, TextureEntry> m_textures;
+    // Texture names dropped while another context was current.
+    std::vector<UINT32> m_droppedNames;
+    void deleteDroppedNames();
+    // Invalidations heard while a texture gives its handle for a partial update.
+    bool m_fHoldingInvalidations = false;
+    std::vector<UINT32> m_heldInvalidations;
     UINT32 m_uiTextureBytes = 0;
     UINT32 m_uiUseClock = 0;
 

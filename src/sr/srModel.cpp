@@ -3,6 +3,7 @@
 #include "sr/srAssert.h"
 #include "sr/srHeap.h"
 #include "sr/srMaterial.h"
+#include "sr/srRender.h"
 #include "sr/srTexture.h"
 
 #include <algorithm>
@@ -516,6 +517,7 @@ void srMeshModel::updateTriMesh()
             stage.pColors = m_apVertexColors[side];
             stage.ppVertexMaterials = m_appVertexMaterials[side];
             stage.pMaps = m_pMaps;
+            stage.iMapCount = m_iMapCount;
             stage.pUVIndex = m_pPolyUVIndex;
             stage.uiShader = m_auiShader[s];
             stage.puiShaderTable = s == 0 ? m_puiPolyShader : nullptr;
@@ -534,7 +536,10 @@ void srMeshModel::getTriMesh(srTriMesh& record)
     record = *getTriMesh();
 }
 
-void srMeshModel::renderTriMesh(srGERD*, srTriMesh&) {}
+void srMeshModel::renderTriMesh(srGERD* device, srTriMesh& record)
+{
+    srRenderTriMesh(device, record);
+}
 
 bool srMeshModel::copyArraysFrom(const srMeshModel& o)
 {
@@ -633,6 +638,11 @@ void srModelInstance::traverse(srTraverseInfo& info)
     runPreTraverseHook(info);
     if (!isFlagSet(SR_NODE_NO_CHILDREN))
         traverseChildren(info);
+}
+
+void srModelInstance::process(srProcessInfo& info, INT32)
+{
+    srRenderModelInstance(info.pDevice, this);
 }
 
 void srModelInstance::getLocalBounds(srBoundInfo& bounds)

@@ -92,9 +92,10 @@ struct srTriMeshStage
     const srVector3T<float>* pColors = nullptr;     // vertex colours
     srMaterial* const* ppVertexMaterials = nullptr; // vertex materials
     const srMap* pMaps = nullptr;                   // texture coordinates
-    const srPolyUVIndex* pUVIndex = nullptr;        // corners' texture-coordinate indexes
-    UINT32 uiShader = 0;                            // 0: the record's default word
-    const UINT32* puiShaderTable = nullptr;         // one word per polygon, or null
+    INT32 iMapCount = -1;                    // entries of pMaps; below 0: as many as the vertices
+    const srPolyUVIndex* pUVIndex = nullptr; // corners' texture-coordinate indexes
+    UINT32 uiShader = 0;                     // 0: the record's default word
+    const UINT32* puiShaderTable = nullptr;  // one word per polygon, or null
 };
 
 // Everything the device needs to draw a mesh, filled by getTriMesh.
@@ -199,7 +200,8 @@ class srMeshModel : public srClassSupport<srMeshModel, srModel, 0x2010>
     // The record for the device, brought up to date first.
     virtual const srTriMesh* getTriMesh();
     virtual void getTriMesh(srTriMesh& record);
-    // Device side: draws a record.
+    // Device side: draws a record through srRenderTriMesh; a derived model
+    // may draw it its own way.
     virtual void renderTriMesh(srGERD* device, srTriMesh& record);
     virtual void updateTriMesh();
     // Box of the positions (a mesh without vertices gets the point 0), its
@@ -273,6 +275,9 @@ class srModelInstance : public srClassSupport<srModelInstance, srNode, 0x1100>,
     // Lists itself when not hidden and it has a model, runs the hook, then
     // the children unless flag 1 is set.
     void traverse(srTraverseInfo& info) override;
+    // Device side: draws the model at the instance's placement
+    // (srRenderModelInstance).
+    void process(srProcessInfo& info, INT32 type) override;
     // The model's box, scaled by the node's scale.
     void getLocalBounds(srBoundInfo& bounds) override;
 

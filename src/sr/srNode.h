@@ -142,7 +142,8 @@ class srNode : public srClassSupport<srNode, srClass, 0x1000, true>
     // The direction the node faces in world space: the world rotation's third column.
     srVector3T<double> getWorldSpaceDOF() const;
 
-    // Device side: multiplies the device's model-view matrix by the world placement.
+    // Device side: pushes the device's model-view matrix and sets it to the
+    // view matrix times the world placement; the caller pops it.
     void applyWorldSpaceMatrix(srGERD* device) const;
 
     void setPreTraverseHook(srPreTraverseHook hook, void* data);

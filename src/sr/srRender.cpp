@@ -188,10 +188,7 @@ void srRenderModel(srGERD* device, srModel* model)
         if (!record)
             return;
         srTriMesh copy = *record;
-        if (mesh->vGetClassID() == srMeshModel::CLASS_ID)
-            srRenderTriMesh(device, copy);
-        else
-            mesh->renderTriMesh(device, copy);
+        mesh->renderTriMesh(device, copy);
         return;
     }
     model->render(device);
@@ -282,10 +279,7 @@ void srScene::render(srGERD* device, srCamera* camera)
         if (!node)
             continue;
         device->setIlluminationGroups(static_cast<UINT32>(node->getIlluminationValue()));
-        if (node->vGetClassID() == srModelInstance::CLASS_ID)
-            srRenderModelInstance(device, static_cast<srModelInstance*>(node));
-        else
-            node->process(process, static_cast<INT32>(info.pEntries[i].uiData));
+        node->process(process, static_cast<INT32>(info.pEntries[i].uiData));
         device->setPickKey(pickKey);
         device->setMatrixMode(SR_MATRIX_MODELVIEW);
         device->loadMatrix(view);

@@ -97,7 +97,7 @@ void srRenderTriMesh(srGERD* device, srTriMesh& record);
 // to the viewer when screen-facing, then its extra rotation), pick key and
 // exclusion mask, then its model.
 void srRenderModelInstance(srGERD* device, srModelInstance* instance);
-// Draws a model through the class that has it: a library mesh model with
-// srRenderTriMesh, a derived mesh model with its renderTriMesh, any other
-// model with its render.
+// Draws a model through the class that has it: a mesh model with its
+// renderTriMesh (srRenderTriMesh unless a derived model overrides it), any
+// other model with its render.
 void srRenderModel(srGERD* device, srModel* model);

@@ -246,9 +246,6 @@ TEST_F(VideoDeviceTest, TheFrameIsScaledToTheWindowSize)
     UseBlueWorld();
     ASSERT_EQ(Start(), "");
     SetForceClear(true);
-    const char* zDriver = SDL_GetCurrentVideoDriver();
-    if (zDriver && std::string(zDriver) == "offscreen")
-        GTEST_SKIP() << "SDL's offscreen driver keeps a window's GL surface at its first size";
     SDL_SetWindowSize(static_cast<SDL_Window*>(GetMainWindow()), 800, 600);
     SDL_PumpEvents();
     ASSERT_TRUE(ReopenVideoWindow());
@@ -257,9 +254,6 @@ TEST_F(VideoDeviceTest, TheFrameIsScaledToTheWindowSize)
 
     Put(16, 16, 32, 32, RED_1555);
     InvalidateScreenRect(16, 16, 32, 32, 0);
-    RenderFrame();
-    // The device may draw the first frame after a resize at the window's
-    // old drawable size; the scaling of this layer shows from the next one.
     RenderFrame();
     EXPECT_EQ(FramePixel(21, 21), RED) << "16 * 1.25 = 20";
     EXPECT_EQ(FramePixel(38, 38), RED);
