@@ -6,6 +6,7 @@
 #include "game/Chunk.h"
 #include "game/Configuration.h"
 #include "game/InputMapper.h"
+#include "game/PCItem.h"
 #include "platform/Blitters.h"
 #include "platform/Font.h"
 #include "platform/Library.h"
@@ -39,6 +40,16 @@ GameServices* SetGameServices(GameServices* pServices)
     GameServices* pPrevious = gpServices;
     gpServices = pServices != nullptr ? pServices : &gDefaultServices;
     return pPrevious;
+}
+
+void GameServices::PCItemInit()
+{
+    ::PCItemInit();
+}
+
+void GameServices::PCItemShutdown()
+{
+    ::PCItemShutdown();
 }
 
 bool GameServices::CommandLineOption(const char* zOption, char* zValue, UINT32 uiCapacity)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "game/CharacterRecord.h"
 #include "game/UtilityFunctions.h"
 #include "platform/Types.h"
 
@@ -105,3 +106,219 @@ static_assert(offsetof(ItemDBRecord, zCursorImage) == 205);
 static_assert(offsetof(ItemDBRecord, zUseSound) == 229);
 
 inline constexpr UINT32 ITEM_DB_RECORD_SIZE = sizeof(ItemDBRecord);
+
+// ---- item records --------------------------------------------------------
+inline constexpr UINT32 ITEM_SUBTYPE_COUNT = 147;
+inline constexpr UINT32 ITEM_MODEL_NAME_LENGTH = 30;
+inline constexpr UINT32 UNIDENTIFIED_NAME_LENGTH = 60;
+inline constexpr UINT32 ITEM_DISPLAY_NAME_LENGTH = 42;
+
+// Database flag bits.
+inline constexpr UINT8 ITEM_FLAG_ALWAYS_IDENTIFIED = 0x01;
+inline constexpr UINT8 ITEM_FLAG_KEEP = 0x02; // never dropped, never sold
+inline constexpr UINT8 ITEM_FLAG_TWO_HANDED = 0x04;
+inline constexpr UINT8 ITEM_FLAG_SECOND_WEAPON = 0x08;
+inline constexpr UINT8 ITEM_FLAG_CONTAINER = 0x20;
+inline constexpr UINT8 ITEM_FLAG_WORN_TO_USE = 0x40;
+inline constexpr UINT8 ITEM_FLAG_WEAPON_ATTACK = 0x80;
+
+// Multi kinds: which of count and charges an instance uses.
+inline constexpr UINT8 MULTI_SINGLE = 0;
+inline constexpr UINT8 MULTI_STACK = 1;
+inline constexpr UINT8 MULTI_CHARGED = 2;
+inline constexpr UINT8 MULTI_CHARGED_MAX = 3;
+inline constexpr UINT8 MULTI_RELOADABLE = 4;
+
+inline constexpr UINT32 USE_TYPE_COUNT = 10;
+inline constexpr UINT8 SPELL_NONE = 0;
+
+inline constexpr UINT8 ITEM_TYPE_THROWN = 2;
+inline constexpr UINT8 ITEM_TYPE_LAUNCHER = 3;
+inline constexpr UINT8 ITEM_TYPE_AMMO = 4;
+inline constexpr UINT8 ITEM_TYPE_SHIELD = 5;
+
+inline constexpr UINT8 ITEM_REACTION_PLAYED = 0x01;
+
+// Game texts of the item rules.
+inline constexpr UINT32 TEXT_ITEM_TYPE_FIRST = 1087;
+inline constexpr UINT32 TEXT_UNIDENTIFIED_FORMAT = 487;
+
+// Default 3D model name and generic-caption game text of a subtype (empty /
+// 0 for a subtype out of range).
+const char* ItemSubtypeModelName(UINT32 uiSubtype);
+UINT32 ItemSubtypeCaptionText(UINT32 uiSubtype);
+
+// The database record of an instance or an item number; null when the
+// number is outside the database.
+const ItemDBRecord* ItemRecord(INT32 iItemNo);
+const ItemDBRecord* ItemRecord(const PCItem* pItem);
+
+// A game text by number, "" when the table has no such text.
+const char16_t* ItemGameText(UINT32 uiText);
+
+void PCItemInit();
+void PCItemShutdown();
+const char16_t* ItemDisplayName(const PCItem* pItem, bool fWithCount);
+// The identified name (a copy that the next call overwrites) or the cached
+// unidentified name.
+const char16_t* ItemNameRecord(const PCItem* pItem);
+const char16_t* ItemUnidentifiedName(UINT32 uiSubtype);
+INT32 ItemStackValue(const PCItem* pItem);
+UINT32 ItemUnitWeight(const PCItem* pItem);
+UINT32 ItemStackWeight(const PCItem* pItem);
+UINT8 ItemType(const PCItem* pItem);
+UINT16 ItemSubtype(const PCItem* pItem);
+bool ItemsSameType(const PCItem* pFirst, const PCItem* pSecond);
+bool ItemsSameSubtype(const PCItem* pFirst, const PCItem* pSecond);
+INT32 CursorItemNumber();
+void InitNewItem(PCItem* pItem, UINT32 uiItemNo, bool fMaximum, bool fIdentified, bool fCurseKnown);
+// The identified name of a record into a buffer of ITEM_NAME_LENGTH + 1.
+void CopyItemName(const ItemDBRecord& record, char16_t* wzName);
+// Largest value of a dice record.
+INT32 DiceMaximum(const Dice& dice);
+
+// ---- item places and moves -----------------------------------------------
+inline constexpr UINT32 MAX_PARTY_ITEM_SLOTS = 500;
+inline constexpr UINT32 SLOT_TYPE_COUNT = 3;
+inline constexpr UINT8 SLOT_TYPE_CARRIED = 0;
+inline constexpr UINT8 SLOT_TYPE_EQUIPPED = 1;
+inline constexpr UINT8 SLOT_TYPE_PARTY = 2;
+inline constexpr UINT8 SLOT_TYPE_NONE = 255;
+
+// Search modes of the party searches and counts.
+inline constexpr UINT32 PARTY_SEARCH_EQUIPPED = 0;
+inline constexpr UINT32 PARTY_SEARCH_CARRIED = 1;
+inline constexpr UINT32 PARTY_SEARCH_INVENTORY = 2;
+
+inline constexpr const char* GOLD_SOUND_PATH = "Data\\Sound\\Misc\\ChaChing.wav";
+
+// The party slot of a character record in the party block, -1 otherwise.
+INT32 PartySlotOf(const PCRecord* pPC);
+bool IsCursorRecord(const PCItem* pItem);
+// The index of a record in the used part of the party inventory, -1 otherwise.
+INT32 PartyInventoryIndex(const PCItem* pItem);
+// Empties the item cursor and resets where its item came from.
+void EmptyItemCursor();
+
+PCItem* GetPCItemSlot(INT32 iSlot, INT32 bSlotType, INT32 sSlotIndex);
+bool LocatePCItem(INT32 iSlot, const PCItem* pPCItem, UINT8* pubSlotType, INT16* psSlotIndex);
+void MovePCItem(PCItem* pToPCItem, PCItem* pFromPCItem, PCRecord* pPC, bool fUpdate);
+void ClearPCItem(PCItem* pPCItem, PCRecord* pPC, bool fUpdate);
+void ClearAllPCItems(PCRecord* pPC);
+void SwapPCItems(PCItem* pPCItem1, PCItem* pPCItem2, PCRecord* pPC, bool fUpdate);
+bool PCItemInWornSlot(const PCRecord* pPC, const PCItem* pPCItem);
+bool PCItemInCarriedSlot(const PCRecord* pPC, const PCItem* pPCItem);
+void RemoveCarriedItem(PCRecord* pPC, INT32 iIndex);
+
+bool AddItemToPartyInventory(PCItem* pPCItem, bool fAnnounce, bool fNoStack);
+bool GiveItemToParty(PCItem* pPCItem, bool fAnnounce);
+bool InsertPartyInventoryAt(PCItem* pPCItem, UINT32 uiIndex);
+void RemovePartyInventoryAt(UINT32 uiIndex);
+void CompactPartyInventoryAt(UINT32 uiIndex);
+void SortPartyInventory();
+
+bool GiveItemToPC(PCRecord* pPC, PCItem* pPCItem, bool fTryEquip, bool fAnnounce, bool fNoStack);
+bool GiveItemToPCOrParty(PCRecord* pPC, PCItem* pPCItem, bool fPartyFirst, bool fAnnounce,
+                         bool fTryEquip);
+bool PutCursorItemToPC(INT32 iSlot, bool fPartyFirst);
+bool GiveItemRecordToPC(INT32 iSlot, PCItem* pPCItem, bool fPartyFirst);
+void CreateCursorItem(UINT32 uiItemNo, bool fIdentified);
+bool DropCursorItem();
+void ReleaseAllItemsToParty(PCRecord* pPC);
+
+bool PCFindItem(PCRecord* pPC, INT32 iItemNo, PCItem** ppFound, bool fIncludeCarried,
+                const PCItem* pStart);
+bool PartyFindItem(INT32 iItemNo, PCItem** ppFound, PCRecord** ppOwner, UINT32 uiMode,
+                   const PCItem* pStart);
+UINT32 PCCountItem(PCRecord* pPC, INT32 iItemNo, PCItem** ppFirst, bool fIncludeCarried);
+UINT32 PartyCountItem(INT32 iItemNo, PCItem** ppFirst, PCRecord** ppFirstOwner, UINT32 uiMode);
+bool AllPartyHaveItem(INT32 iItemNo, bool fIncludeCarried);
+bool PCFindItemBySubtype(PCRecord* pPC, UINT32 uiSubtype, PCItem** ppFound, bool fIncludeCarried);
+bool PartyFindItemBySubtype(UINT32 uiSubtype, PCItem** ppFound, PCRecord** ppOwner, UINT32 uiMode);
+bool PartyRemoveItemByNumber(INT32 iItemNo, bool fRemoveAll);
+
+void AddPartyGold(UINT32 uiAmount, bool fAnnounce);
+void RemovePartyGold(UINT32 uiAmount);
+
+void RecheckPartyItemsAfterLoad();
+
+// ---- equipment rules -------------------------------------------------------
+// Equipment slots.
+inline constexpr INT32 SLOT_PRIMARY_1 = 6;
+inline constexpr INT32 SLOT_SECOND_1 = 7;
+inline constexpr INT32 SLOT_PRIMARY_2 = 8;
+inline constexpr INT32 SLOT_SECOND_2 = 9;
+inline constexpr UINT32 PROFESSION_GADGETEER = 8;
+inline constexpr UINT32 SKILL_DUAL_WIELD = 18;
+inline constexpr UINT16 GADGET_SUBTYPE = 131;
+inline constexpr INT32 GADGET_FIRST_ITEM = 599;
+inline constexpr INT32 GADGET_LAST_ITEM = 610;
+inline constexpr INT32 TRAVEL_ITEM = 596; // read by party movement
+inline constexpr UINT32 CONDITION_CURSE_FREE = 18;
+
+INT32 ItemDefaultSlot(INT32 iItemNo);
+INT32 ChooseEquipSlot(PCRecord* pPC, INT32 iItemNo);
+INT32 ItemSlotGroup(INT32 iItemNo);
+INT32 OtherHandSlot(INT32 iSlot);
+UINT32 ItemAllowedSlots(INT32 iItemNo, bool fSlot7Free, bool fSlot9Free, bool fSlot6AllowsSecond,
+                        bool fSlot8AllowsSecond);
+bool ItemFitsSlot(const PCRecord* pPC, INT32 iItemNo, INT32 iSlot, bool fIgnoreOccupants);
+bool CursorItemFitsOtherHand(INT32 iChar, UINT32 uiSlot);
+bool ItemsCompatibleInHands(INT32 iItemA, INT32 iItemB);
+bool CompatiblePartnerItems(INT32 iRangedItem, INT32 iOtherItem);
+bool ItemIsTypeGroupA(INT32 iItemNo);
+bool ItemIsReloadable(INT32 iItemNo);
+void SetHandType(PCRecord* pPC, UINT32 uiSlot);
+bool PCCanUseItem(const PCRecord* pPC, INT32 iItemNo);
+bool PartyCanUseItem(INT32 iItemNo);
+bool PCItemIsUsableEquipped(const PCRecord* pPC, const PCItem* pPCItem);
+UINT32 PCCountUsableItems(const PCRecord* pPC);
+bool PCHandsEmpty(const PCRecord* pPC);
+bool PCFindSpellItem(const PCRecord* pPC);
+void UnequipUnusableItems(PCRecord* pPC);
+void RevealEquippedCurse(PCRecord* pPC, INT32 iSlot);
+bool ItemKnownCursed(const PCItem* pPCItem);
+bool EquippedItemRemovable(const PCRecord* pPC, INT32 iSlot);
+bool SwapWeaponSets(INT32 iSlot, bool fAnnounce, bool fUpdate);
+void SwapCharWeaponSetsCommand(INT32 iSlot, bool fAnnounce);
+void SwapPartyWeaponSets();
+void PCItemSlotChanged(PCItem* pPCItem, PCRecord* pPC, bool fUpdate);
+void UpgradeGadgetItem(PCRecord* pPC);
+// The party-wide flag recomputed when a slot 11 changes.
+bool PartyWearsTravelItem();
+
+// ---- using, stacking, merging and identifying ---------------------------
+bool StackItemsIfPossible(PCItem* pIntoPCItem, PCItem* pFromPCItem, bool* pfPartial);
+void RepairStackOverflow(PCItem* pPCItem);
+void NormalizeItemAmounts(PCItem* pPCItem);
+bool PCTryIdentifyItem(PCRecord* pPC, PCItem* pPCItem);
+bool PartyTryIdentifyItem(PCItem* pPCItem);
+void ItemAcquiredFacts(const PCItem* pPCItem);
+void ItemAcquiredReaction(PCItem* pPCItem, bool fRandomMember, PCRecord* pPC);
+bool ItemNeedsIdentifying(const PCItem* pPCItem);
+void ConsumeCharge(PCRecord* pPC, PCItem* pPCItem, bool fRemoveWhenEmpty);
+void RechargeItem(PCItem* pPCItem, UINT32 uiAmount);
+bool AmmoPartnerSubtype(INT32 iItemNo, UINT16* pusSubtype);
+void ReloadFromItem(PCRecord* pPC, PCItem* pPCItem, PCItem* pSource);
+void AutoReload(PCRecord* pPC, PCItem* pPCItem);
+void ReloadLauncherAmmo(PCRecord* pPC, PCItem* pLauncher, INT32 iAmmoItemNo, INT32 iAmmoSlot);
+void SplitThrownStack(PCRecord* pPC, INT32 iSlot);
+bool MergeCursorItemInto(PCRecord* pPC, PCItem* pIntoPCItem);
+bool ItemHasLastingEffect(INT32 iItemNo);
+bool ItemIsTypeGroupB(const ItemDBRecord* pRecord);
+bool ItemIsNonCombatUse(const PCItem* pPCItem);
+UINT8 GetItemSpell(const PCItem* pPCItem);
+INT32 ItemUseSkill(const ItemDBRecord* pRecord);
+UINT32 IdentifyPowerNeeded(const PCItem* pPCItem, UINT32 uiBonusPercent);
+bool IdentifyBySpell(PCItem* pPCItem, UINT32 uiPower, UINT32 uiBonusPercent);
+UINT32 RemoveCurseBySpell(INT32 iSlot, UINT32 uiPower, UINT32 uiBonusPercent);
+UINT32 CursePowerNeeded(INT32 iSlot);
+INT32 ItemSkillChance(const PCRecord* pPC, INT32 iSkill, UINT32 uiSkillValue, UINT32 uiSpell,
+                      UINT32 uiPower);
+INT32 UseItemSpell(PCRecord* pPC, PCItem* pPCItem, UINT32 uiPower);
+INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost);
+void CharSetItemAction(INT32 iSlot, PCItem* pPCItem, const UINT8* pTarget);
+void CharQueueItemUse(PCRecord* pPC, PCItem* pPCItem);
+INT32 ItemSpellRange(const PCItem* pPCItem);
+bool CanUseItemNow(INT32 iSlot, const PCItem* pPCItem);
+bool RefuseItemUseNow(INT32 iSlot, const PCItem* pPCItem, void (*pfnMessage)(const char16_t*));

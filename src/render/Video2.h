@@ -9,6 +9,7 @@
 // whatever reaches the device is scaled to its output size.
 
 #include "platform/Input.h"
+#include "platform/Shell.h" // VIDEO_CONFIG_PATH_SIZE
 #include "platform/Types.h"
 #include "platform/VideoHost.h"
 #include "sr/srMath.h"
@@ -23,7 +24,6 @@ class srColorSurface;
 class dvSurface2D;
 
 // ---- the video configuration file -------------------------------------------
-inline constexpr UINT32 VIDEO_CONFIG_PATH_SIZE = 260;
 inline constexpr UINT32 VIDEO_CONFIG_NAME_SIZE = 100;
 inline constexpr UINT32 VIDEO_CONFIG_NUMBER_SIZE = 10;
 inline constexpr const char* VIDEO_CONFIG_DEFAULT_PATH = "3DVideo.CFG";

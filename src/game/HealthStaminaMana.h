@@ -1,0 +1,79 @@
+#pragma once
+// The three pools of a party character - hit points, stamina and spell
+// points per realm: their maximums, damage, fatigue, healing, draining,
+// death and fainting, the stamina cost of combat actions and the searches
+// for the weakest party member.
+
+#include <vector>
+
+#include "game/CharacterRecord.h"
+#include "platform/Types.h"
+
+struct Dice;
+
+inline constexpr UINT32 LOAD_CATEGORY_COUNT = 5;
+inline constexpr UINT32 KILL_ENTRY_CHARACTER = 1;
+inline constexpr UINT32 KILL_ENTRY_MONSTER = 3;
+inline constexpr UINT32 QUOTE_HEAVY_LOAD = 4;
+inline constexpr UINT32 QUOTE_VOLUME_FULL = 127;
+inline constexpr UINT32 ABILITY_DAMAGE_ABSORPTION = 29;
+inline constexpr const char* CHARACTER_DEAD_SOUND = "Data\\Sound\\Misc\\CharacterDead.wav";
+
+#pragma pack(push, 1)
+// One creature an attack killed.
+struct KillEntry
+{
+    INT32 iKind; // KILL_ENTRY_CHARACTER or KILL_ENTRY_MONSTER
+    INT32 iSlot; // party slot of a character
+    UINT8 ubReserved[8];
+    char16_t wzName[46]; // monster name
+};
+#pragma pack(pop)
+static_assert(sizeof(KillEntry) == 108);
+
+// What one attack did: collected by the damage functions for the combat
+// rules.
+struct AttackResult
+{
+    UINT32 uiDamage = 0;
+    UINT32 uiHits = 0;
+    UINT32 uiKnockedOut = 0;
+    std::vector<KillEntry> kills;
+
+    void AddCharacterKill(INT32 iSlot);
+};
+
+void RecalcCharMaxHP(PCRecord* pPC);
+void RecalcCharStamina(PCRecord* pPC);
+void RecalcCharSpellPoints(PCRecord* pPC);
+INT32 ComputeSpellPoints(PCRecord* pPC);
+INT32 GetCharSPLeft(const PCRecord* pPC, UINT32 uiRealm);
+INT32 TotalCharSPLeft(const PCRecord* pPC);
+INT32 TotalCharSPMax(const PCRecord* pPC);
+UINT32 FatigueLevelFor(UINT32 uiStamina, UINT32 uiStaminaMax);
+UINT32 LoadCategoryPenalty(UINT32 uiCategory);
+
+void WoundParty(const Dice* pDice, AttackResult* pResult, bool fMessage);
+UINT32 WoundCharacter(INT32 iSlot, UINT32 uiDamage, bool fPoison, bool fMessage, bool fAltMessage,
+                      AttackResult* pResult, bool fAltMessage2);
+void CharacterDies(INT32 iSlot);
+void HealParty(const Dice* pDice);
+UINT32 HealCharacter(INT32 iSlot, UINT32 uiAmount, bool fMessage);
+void RestorePartyFully();
+void RestoreCharFully(INT32 iSlot);
+void FatigueCharacter(INT32 iSlot, UINT32 uiAmount, bool fScale, AttackResult* pResult);
+void RestorePartyStamina(const Dice* pDice);
+void RestoreCharStamina(INT32 iSlot, UINT32 uiAmount, bool fMessage);
+UINT32 CharActionFatigueCost(INT32 iSlot, INT32 iAction);
+void SpendCharSP(INT32 iSlot, UINT32 uiRealm, UINT32 uiAmount);
+void RestoreCharRealmSP(INT32 iSlot, UINT32 uiRealm, UINT32 uiAmount);
+void DrainPartySP(UINT32 uiAmount, bool fMessage);
+void DrainCharSP(INT32 iSlot, UINT32 uiAmount, bool fMessage);
+void DrainCharRealmSP(INT32 iSlot, UINT32 uiRealm, UINT32 uiAmount, bool fMessage);
+void DrainCharHitPoints(INT32 iSlot, UINT32 uiAmount, bool fMessage);
+void RestoreCharSPSpread(INT32 iSlot, UINT32 uiAmount);
+void RestorePartySP(INT32 iAmount);
+INT32 SpellAdjustedLevel(UINT32 uiSpell, INT32 iValue);
+INT32 WeakestHPMember();
+INT32 WeakestSPMember();
+PCRecord* LowestResistance4Member();

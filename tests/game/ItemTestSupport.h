@@ -1,0 +1,265 @@
+#pragma once
+// A small item world for the item-rule tests: an item database and game
+// texts built in memory, a party block, and services that record what the
+// item rules asked of the interface.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/GameServices.h"
+#include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
+#include "game/GameplayInit.h"
+#include "game/PCItem.h"
+#include "game/Strings.h"
+
+namespace itemtest
+{
+// Fields of packed records are read by value (gtest binds references).
+inline INT32 No(const PCItem& item)
+{
+    return item.iItemNo;
+}
+template <typename T> T Val(T value)
+{
+    return value;
+}
+
+struct Message
+{
+    INT32 iSlot; // -1: message box line or message box
+    std::u16string text;
+};
+
+class RecordingServices : public GameServices
+{
+  public:
+    std::vector<Message> characterMessages;
+    std::vector<std::u16string> messageBoxLines;
+    std::vector<std::u16string> messageBoxes;
+    std::vector<INT32> dropped;
+    std::vector<std::pair<INT32, INT32>> quotes;
+    std::vector<std::string> sounds;
+    std::map<UINT32, INT32> facts;
+    bool fDropSucceeds = true;
+    UINT32 uiModRebuilds = 0;
+
+    void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override
+    {
+        characterMessages.push_back({iSlot, wzText});
+    }
+    void MessageBoxLine(const char16_t* wzText, UINT32) override
+    {
+        messageBoxLines.push_back(wzText);
+    }
+    void ShowMessageBox(const char16_t* wzText) override { messageBoxes.push_back(wzText); }
+    bool DropItemInFrontOfParty(const PCItem* pItem) override
+    {
+        if (fDropSucceeds)
+        {
+            dropped.push_back(INT32(pItem->iItemNo));
+        }
+        return fDropSucceeds;
+    }
+    void PlayPartyQuote(INT32 iSlot, INT32 iQuote) override { quotes.push_back({iSlot, iQuote}); }
+    void PlayGameSound(const char* zPath) override { sounds.push_back(zPath); }
+    bool FactIsSet(UINT32 uiFact) override { return facts[uiFact] != 0; }
+    void SetFact(UINT32 uiFact, INT32 iValue) override { facts[uiFact] = iValue; }
+    void UpdateCharacterMods(PCRecord*) override { ++uiModRebuilds; }
+};
+
+// Game texts used by the tests: "T<n>" with the arguments the text takes.
+inline std::map<UINT32, std::u16string> DefaultTexts()
+{
+    return {{487, u"Unknown %s"},    {488, u"%s taken"},    {489, u"%s to party"},
+            {490, u"%s is cursed!"}, {491, u"No weapons"},  {492, u"Swapped"},
+            {493, u"All swapped"},   {494, u"Bound"},       {495, u"%s: %s needs %s"},
+            {496, u"%s can't %s"},   {501, u"Cannot take"}, {502, u"Not now"},
+            {1263, u"Keep it"},      {2003, u"%s dropped"}, {2314, u"No room"},
+            {351, u"Found"},         {352, u"gold"},        {1114 + 22, u"arrows"},
+            {1114 + 1, u"sword"},    {1114 + 18, u"wand"}};
+}
+
+class ItemWorld
+{
+  public:
+    ItemWorld()
+    {
+        m_pPreviousServices = SetGameServices(&services);
+        m_savedStatus = static_cast<GameStatusRecord&>(gStatus);
+        m_uiSavedItems = gXStatus.uiItemsInDatabase;
+        m_pSavedDB = gpItemDB;
+        m_ppSavedStrings = gppStringList;
+        m_uiSavedStrings = giStringListLen;
+        m_iSavedScreen = gCurrentScreen.iScreenId;
+
+        m_pSavedChar = gStatus.Char;
+        m_pSavedXChar = gStatus.XChar;
+        // References into the database stay valid while tests add records.
+        m_items.reserve(1024);
+        std::memset(static_cast<GameStatusRecord*>(&gStatus), 0, sizeof(GameStatusRecord));
+        gStatus.Char = nullptr;
+        gStatus.XChar = nullptr;
+        AllocateStatusChars(&gStatus);
+        ClearPCItemRecord(&gStatus.CursorItem);
+        for (PCItem& item : gStatus.PartyItem)
+        {
+            ClearPCItemRecord(&item);
+        }
+        for (UINT32 i = 0; i < MAX_CHARS; ++i)
+        {
+            for (PCItem& item : gStatus.Char[i].EquippedItem)
+            {
+                ClearPCItemRecord(&item);
+            }
+            for (PCItem& item : gStatus.Char[i].CarriedItem)
+            {
+                ClearPCItemRecord(&item);
+            }
+        }
+        gStatus.fGameStarted = 1;
+        gStatus.iCurrentLevel = 3;
+        gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
+        SetTexts(DefaultTexts());
+        Install();
+    }
+    ~ItemWorld()
+    {
+        PCItemShutdown();
+        FreeStatusChars(&gStatus);
+        static_cast<GameStatusRecord&>(gStatus) = m_savedStatus;
+        gStatus.Char = m_pSavedChar;
+        gStatus.XChar = m_pSavedXChar;
+        gXStatus.uiItemsInDatabase = m_uiSavedItems;
+        gpItemDB = m_pSavedDB;
+        gppStringList = m_ppSavedStrings;
+        giStringListLen = m_uiSavedStrings;
+        gCurrentScreen.iScreenId = m_iSavedScreen;
+        SetGameServices(m_pPreviousServices);
+    }
+    ItemWorld(const ItemWorld&) = delete;
+    ItemWorld& operator=(const ItemWorld&) = delete;
+
+    // A new item record at the given number (the database grows to hold it).
+    ItemDBRecord& Item(UINT32 uiNumber, UINT8 ubType, UINT16 usSubtype, const char16_t* wzName)
+    {
+        if (m_items.size() <= uiNumber)
+        {
+            m_items.resize(uiNumber + 1);
+        }
+        ItemDBRecord record = {};
+        for (UINT32 i = 0; wzName[i] != 0 && i < ITEM_NAME_LENGTH; ++i)
+        {
+            record.zName[i] = wzName[i];
+        }
+        record.ubType = ubType;
+        record.usSubtype = usSubtype;
+        record.bSkill = ubType <= 3 ? 1 : -1;
+        record.usProfessionMask = 0xFFFF;
+        record.uiRaceMask = 0xFFFFFFFF;
+        record.ubGender = 3;
+        for (ItemRequirement& need : record.AttributeRequirement)
+        {
+            need.bIndex = -1;
+        }
+        for (ItemRequirement& need : record.SkillRequirement)
+        {
+            need.bIndex = -1;
+        }
+        m_items[uiNumber] = record;
+        Install();
+        return m_items[uiNumber];
+    }
+    ItemDBRecord& Stackable(UINT32 uiNumber, UINT8 ubType, UINT16 usSubtype, const char16_t* wzName,
+                            UINT8 ubMax)
+    {
+        ItemDBRecord& record = Item(uiNumber, ubType, usSubtype, wzName);
+        record.ubMultiKind = MULTI_STACK;
+        record.ubMaxPerSlot = ubMax;
+        record.CountDice = {0, 1, 1};
+        return record;
+    }
+
+    void SetTexts(const std::map<UINT32, std::u16string>& texts)
+    {
+        m_texts.assign(2400, std::u16string());
+        for (const auto& [uiNumber, text] : texts)
+        {
+            m_texts[uiNumber] = text;
+        }
+        m_textPointers.clear();
+        for (std::u16string& text : m_texts)
+        {
+            m_textPointers.push_back(text.data());
+        }
+        gppStringList = m_textPointers.data();
+        giStringListLen = UINT32(m_textPointers.size());
+    }
+
+    // An occupied party slot with a character able to act.
+    PCRecord* Member(INT32 iSlot, const char16_t* wzName = u"Ann")
+    {
+        PCRecord* pPC = &gStatus.Char[iSlot];
+        pPC->fInParty = 1;
+        pPC->uiHP = 10;
+        pPC->uiHPMax = 10;
+        pPC->uiExpLevel = 1;
+        for (UINT32 i = 0; wzName[i] != 0 && i < 9; ++i)
+        {
+            pPC->wszName[i] = wzName[i];
+        }
+        gStatus.XChar[iSlot].fOccupied = 1;
+        return pPC;
+    }
+
+    static PCItem NewItem(UINT32 uiNumber, UINT8 ubCount = 0, bool fIdentified = true)
+    {
+        PCItem item;
+        ClearPCItemRecord(&item);
+        item.iItemNo = INT32(uiNumber);
+        item.ubCount = ubCount;
+        item.fIdentified = fIdentified ? 1 : 0;
+        return item;
+    }
+
+    // Puts items into the party inventory in order.
+    static void Inventory(const std::vector<PCItem>& items)
+    {
+        for (PCItem& entry : gStatus.PartyItem)
+        {
+            ClearPCItemRecord(&entry);
+        }
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            gStatus.PartyItem[i] = items[i];
+        }
+        gStatus.uiPartyItemCount = UINT32(items.size());
+    }
+
+    RecordingServices services;
+
+  private:
+    void Install()
+    {
+        gpItemDB = m_items.empty() ? nullptr : m_items.data();
+        gXStatus.uiItemsInDatabase = UINT32(m_items.size());
+    }
+
+    std::vector<ItemDBRecord> m_items;
+    std::vector<std::u16string> m_texts;
+    std::vector<WCHAR16*> m_textPointers;
+    GameServices* m_pPreviousServices = nullptr;
+    GameStatusRecord m_savedStatus = {};
+    PCRecord* m_pSavedChar = nullptr;
+    XCharRecord* m_pSavedXChar = nullptr;
+    UINT32 m_uiSavedItems = 0;
+    ItemDBRecord* m_pSavedDB = nullptr;
+    WCHAR16** m_ppSavedStrings = nullptr;
+    UINT32 m_uiSavedStrings = 0;
+    INT32 m_iSavedScreen = 0;
+};
+} // namespace itemtest
