@@ -1,17 +1,9 @@
 #pragma once
 // Basic types shared by every subsystem.
 
-#include <cstddef>
-#include <cstdint>
-
-using INT8 = std::int8_t;
-using UINT8 = std::uint8_t;
-using INT16 = std::int16_t;
-using UINT16 = std::uint16_t;
-using INT32 = std::int32_t;
-using UINT32 = std::uint32_t;
-using INT64 = std::int64_t;
-using UINT64 = std::uint64_t;
+// The fixed-width integer names are the rendering library's, which sits
+// below every subsystem.
+#include "sr/srTypes.h"
 
 // Texts the player reads, and every wide string stored in a file.
 using WCHAR16 = char16_t;

@@ -1,7 +1,5 @@
 #pragma once
-// Basic types of the rendering library. The names match the game's own
-// aliases (identical alias declarations may meet in one program), but the
-// library includes nothing of the game.
+// Basic types of the rendering library; the game uses the same names.
 
 #include <cstddef>
 #include <cstdint>
