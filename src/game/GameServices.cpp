@@ -52,6 +52,21 @@ void GameServices::PCItemShutdown()
     ::PCItemShutdown();
 }
 
+void GameServices::UnequipUnusableItems(PCRecord* pPC)
+{
+    ::UnequipUnusableItems(pPC);
+}
+
+UINT32 GameServices::ItemStackWeight(const PCItem* pItem)
+{
+    return ::ItemStackWeight(pItem);
+}
+
+void GameServices::SetHandType(PCRecord* pPC, UINT32 uiSlot)
+{
+    ::SetHandType(pPC, uiSlot);
+}
+
 bool GameServices::CommandLineOption(const char* zOption, char* zValue, UINT32 uiCapacity)
 {
     (void)zOption;

@@ -112,18 +112,11 @@ class GameServices
 
     // ---- character rules: services of the item, ability, combat, level,
     // interface and conversation rules (slots are party slots 0..7)
-    virtual void UnequipUnusableItems(PCRecord* pPC) { (void)pPC; }
-    virtual UINT32 ItemStackWeight(const PCItem* pItem)
-    {
-        (void)pItem;
-        return 0;
-    }
+    // These three default to the item rules (PCItem).
+    virtual void UnequipUnusableItems(PCRecord* pPC);
+    virtual UINT32 ItemStackWeight(const PCItem* pItem);
     // uiSlot: the hand's equipment slot, 6 or 7.
-    virtual void SetHandType(PCRecord* pPC, UINT32 uiSlot)
-    {
-        (void)pPC;
-        (void)uiSlot;
-    }
+    virtual void SetHandType(PCRecord* pPC, UINT32 uiSlot);
     virtual bool CompatiblePartnerItems(const PCItem* pItem, const PCItem* pPartner)
     {
         (void)pItem;
