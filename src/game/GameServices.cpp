@@ -1,6 +1,7 @@
 #include "game/GameServices.h"
 
 #include <cstring>
+#include <strings.h>
 #include <unistd.h>
 
 #include "game/Chunk.h"
@@ -9,7 +10,9 @@
 #include "game/PCItem.h"
 #include "platform/Blitters.h"
 #include "platform/Font.h"
+#include "platform/Format.h"
 #include "platform/Library.h"
+#include "platform/Shell.h"
 #include "platform/Sound.h"
 #include "platform/VideoObject.h"
 
@@ -69,10 +72,27 @@ void GameServices::SetHandType(PCRecord* pPC, UINT32 uiSlot)
 
 bool GameServices::CommandLineOption(const char* zOption, char* zValue, UINT32 uiCapacity)
 {
-    (void)zOption;
     if (zValue != nullptr && uiCapacity > 0)
         zValue[0] = '\0';
+    if (zOption == nullptr)
+        return false;
+    if (strcasecmp(zOption, "/LOAD") == 0)
+        return IsLoadAtStart();
+    if (strcasecmp(zOption, "/STRINGDATA") == 0)
+    {
+        const char* zPath = GetStringDataPath();
+        if (zPath == nullptr)
+            return false;
+        if (zValue != nullptr && uiCapacity > 0)
+            FormatText(zValue, uiCapacity, "%s", zPath);
+        return true;
+    }
     return false;
+}
+
+void GameServices::ClearRunningFlag()
+{
+    fGameRunning = false;
 }
 
 UINT64 GameServices::TotalPhysicalMemory()

@@ -32,8 +32,9 @@ class GameServices
     virtual ~GameServices() = default;
 
     // ---- shell and command line
+    // The shell's "/LOAD" and "/STRINGDATA" options, and its running flag.
     virtual bool CommandLineOption(const char* zOption, char* zValue, UINT32 uiCapacity);
-    virtual void ClearRunningFlag() {}
+    virtual void ClearRunningFlag();
     virtual UINT64 TotalPhysicalMemory();
 
     // ---- library files

@@ -1,10 +1,6 @@
 #include "render/ShellVideo.h"
 
-#include <strings.h>
-
 #include "game/Chunk.h"
-#include "platform/Format.h"
-#include "platform/Shell.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
 
@@ -71,29 +67,4 @@ bool RenderGameServices::ReadQualitySwitches(CChunkFile& file)
     constexpr UINT32 BLOCK_SIZE = 4 + QUALITY_COUNT;
     return file.IsOpen() && file.GetChunkBytesLeft() >= BLOCK_SIZE &&
            ReadQualitySettings(file.GetFile());
-}
-
-bool RenderGameServices::CommandLineOption(const char* zOption, char* zValue, UINT32 uiCapacity)
-{
-    if (zValue != nullptr && uiCapacity > 0)
-        zValue[0] = '\0';
-    if (zOption == nullptr)
-        return false;
-    if (strcasecmp(zOption, "/LOAD") == 0)
-        return IsLoadAtStart();
-    if (strcasecmp(zOption, "/STRINGDATA") == 0)
-    {
-        const char* zPath = GetStringDataPath();
-        if (zPath == nullptr)
-            return false;
-        if (zValue != nullptr && uiCapacity > 0)
-            FormatText(zValue, uiCapacity, "%s", zPath);
-        return true;
-    }
-    return false;
-}
-
-void RenderGameServices::ClearRunningFlag()
-{
-    fGameRunning = false;
 }

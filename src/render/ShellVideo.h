@@ -19,7 +19,4 @@ class RenderGameServices : public GameServices
     bool QualitySwitch(UINT32 uiSwitch) override;
     bool WriteQualitySwitches(CChunkFile& file) override;
     bool ReadQualitySwitches(CChunkFile& file) override;
-    // The shell's command line and running flag.
-    bool CommandLineOption(const char* zOption, char* zValue, UINT32 uiCapacity) override;
-    void ClearRunningFlag() override;
 };
