@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/FullTransfer.h"
+
 #include "platform/Library.h"
 
 namespace
@@ -110,18 +112,9 @@ bool LibraryWriter::Write(const std::string& hostPath) const
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool fOk = fchmod(fd, 0644) == 0;
-    size_t done = 0;
-    while (fOk && done < bytes.size())
-    {
-        ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            fOk = false;
-        else
-            done += static_cast<size_t>(put);
-    }
+    bool fOk = fchmod(fd, 0644) == 0 &&
+               TransferFully(bytes.size(), [&](size_t done, size_t left)
+                             { return write(fd, bytes.data() + done, left); }) == bytes.size();
     fOk = close(fd) == 0 && fOk;
     if (fOk && std::rename(temporary.c_str(), hostPath.c_str()) == 0)
         return true;
