@@ -1,5 +1,7 @@
 #include "platform/ImageFile.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <new>
 #include <zlib.h>
@@ -16,16 +18,7 @@ inline UINT32 ShiftChannel(UINT32 uiValue, INT16 sShift)
 
 bool EqualsNoCase(const char* zA, const char* zB)
 {
-    for (; *zA && *zB; ++zA, ++zB)
-    {
-        char a = (*zA >= 'a' && *zA <= 'z') ? static_cast<char>(*zA - 32) : *zA;
-        char b = (*zB >= 'a' && *zB <= 'z') ? static_cast<char>(*zB - 32) : *zB;
-        if (a != b)
-        {
-            return false;
-        }
-    }
-    return *zA == *zB;
+    return strcasecmp(zA, zB) == 0;
 }
 
 // Fills pRow with exactly uiCount inflated bytes; false when the stream ends first.
