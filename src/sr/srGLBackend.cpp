@@ -4,7 +4,9 @@
 #include "sr/srTexture.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,44 @@
 
 namespace
 {
+// Modules of the GL stack that the window system loads on demand: Mesa's
+// DRI drivers, their gallium core and LLVM, and the GLX and EGL vendor
+// libraries.
+bool IsGraphicsDriverModule(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    static const char* const PREFIXES[] = {"libgallium", "libLLVM", "libGLX_mesa", "libEGL_mesa",
+                                           "libglapi"};
+    if (std::strstr(name, "_dri.so") != nullptr)
+        return true;
+    for (const char* prefix : PREFIXES)
+        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0)
+            return true;
+    return false;
+}
+
+int PinGraphicsDriverModule(dl_phdr_info* info, size_t, void*)
+{
+    const char* path = info->dlpi_name;
+    if (path == nullptr || *path == '\0' || !IsGraphicsDriverModule(path))
+        return 0;
+    // RTLD_NOLOAD only adds the flag to the module already mapped.
+    dlopen(path, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// Keeps the driver that the first context loaded mapped until the process
+// ends. Mesa's drivers keep small buffers for the life of the process and
+// some window systems unload the driver when the display closes: the leak
+// check at exit then sees blocks from a module that is gone and can no
+// longer tell them from the program's own. It also spares loading the
+// driver again for every device window.
+void KeepGraphicsDriverLoaded()
+{
+    dl_iterate_phdr(PinGraphicsDriverModule, nullptr);
+}
+
 constexpr size_t STREAM_BUFFER_BYTES = 4u << 20;
 constexpr int STREAM_SEGMENTS = 4;
 // Normalised depth that one unit of polygon offset moves a triangle.
@@ -392,6 +432,7 @@ bool srGLBackend::init(SDL_Window* window, bool software, std::string& version, 
         return false;
     }
     SDL_GL_MakeCurrent(window, m_pContext);
+    KeepGraphicsDriverLoaded();
     if (epoxy_gl_version() < 33)
     {
         error = "OpenGL 3.3 is not available";

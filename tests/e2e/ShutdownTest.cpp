@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "GameSession.h"
 #include "demo/DemoTables.h"
@@ -158,3 +161,41 @@ TEST_F(GameTest, ASecondRunInTheSameProcessStartsAfreshAndReadsTheSavedSettings)
     ExpectEveryModuleDown();
 }
 } // namespace
+
+namespace
+{
+// The graphics driver modules (Mesa's DRI drivers and their gallium core)
+// that this process has mapped.
+std::vector<std::string> MappedDriverModules()
+{
+    std::vector<std::string> modules;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        const size_t slash = line.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string name = line.substr(slash + 1);
+        const bool driver = name.find("_dri.so") != std::string::npos ||
+                            name.rfind("libgallium", 0) == 0;
+        if (driver && std::find(modules.begin(), modules.end(), name) == modules.end())
+            modules.push_back(name);
+    }
+    return modules;
+}
+} // namespace
+
+// The driver allocates buffers it never frees; once unloaded, the leak check
+// at exit can no longer tell its allocations from the program's own.
+TEST_F(GameTest, TheGraphicsDriverStaysLoadedAfterTheWindowSystemEnds)
+{
+    {
+        GameSession session;
+        ASSERT_EQ(session.Start(), "");
+        session.Steps(2);
+        session.Shutdown();
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_FALSE(MappedDriverModules().empty());
+}

@@ -1,0 +1,45 @@
+#pragma once
+// One image reader under the fuzzer: the file loaded from memory by the
+// extension of its name, every part asked for, and the picture copied out.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "platform/ImageFile.h"
+
+namespace fuzz
+{
+inline void LoadAndCopyImage(const char* zName, const uint8_t* pData, size_t uiSize)
+{
+    QuietFailures();
+    constexpr UINT16 ALL_PARTS = IMAGE_PALETTE | IMAGE_BITMAPDATA | IMAGE_APPDATA;
+    Image* pImage = LoadImageFromMemory(zName, pData, static_cast<UINT32>(uiSize), ALL_PARTS);
+    if (pImage == nullptr)
+        return;
+    if (pImage->pPixelData != nullptr && pImage->usWidth > 0 && pImage->usHeight > 0)
+    {
+        constexpr UINT16 COPY_SIZE = 64;
+        const bool f8 = pImage->ubDepth == 8;
+        std::vector<UINT8> buffer(COPY_SIZE * COPY_SIZE * (f8 ? 1 : 2));
+        ImageRect source{0, 0, std::min<INT32>(pImage->usWidth, COPY_SIZE) - 1,
+                         std::min<INT32>(pImage->usHeight, COPY_SIZE) - 1};
+        CopyImageToBuffer(pImage, f8 ? IMAGE_COPY_8_TO_8 : IMAGE_COPY_16_TO_16, buffer.data(),
+                          COPY_SIZE, COPY_SIZE, 0, 0, &source);
+    }
+    if (pImage->pFrames != nullptr)
+    {
+        ImageFrame* pFrames = nullptr;
+        UINT16 usFrames = 0;
+        UINT8* pPixels = nullptr;
+        UINT32 uiPixels = 0;
+        if (CopyImageFrames(pImage, &pFrames, &usFrames, &pPixels, &uiPixels))
+        {
+            delete[] pFrames;
+            delete[] pPixels;
+        }
+    }
+    FreeImage(pImage);
+}
+} // namespace fuzz

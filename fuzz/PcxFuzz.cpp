@@ -1,0 +1,9 @@
+// The Pcx reader of the image files.
+
+#include "ImageFuzzCommon.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
+{
+    fuzz::LoadAndCopyImage("FUZZ.PCX", pData, uiSize);
+    return 0;
+}

@@ -1,0 +1,324 @@
+// kar8-fuzz-seeds <folder>: writes the seed corpus of every fuzz harness
+// into <folder>/<Name>/, from the demo data set and the writers the tests
+// use, so that each seed is a valid file the reader takes whole.
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "demo/DemoData.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/ImageWriters.h"
+#include "fixtures/TargaWriter.h"
+#include "fixtures/WavWriter.h"
+#include "game/Chunk.h"
+#include "game/Configuration.h"
+#include "game/InputMapper.h"
+#include "game/Strings.h"
+#include "platform/FileManager.h"
+#include "platform/ImageWriters.h"
+#include "platform/LibraryWriter.h"
+#include "setup/VideoConfig.h"
+#include "sr/srColorSurface.h"
+#include "sr/srCore.h"
+#include "sr/srHuffman.h"
+#include "sr/srStream.h"
+#include "sr/srSurfaceIO.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using Bytes = std::vector<UINT8>;
+
+// Demo files larger than this are left out: small seeds fuzz faster.
+constexpr size_t MAX_DEMO_SEED = 8 * 1024;
+
+fs::path s_root;
+bool s_fOk = true;
+
+void Seed(const std::string& harness, const std::string& name, const Bytes& bytes)
+{
+    if (bytes.empty())
+    {
+        std::fprintf(stderr, "kar8-fuzz-seeds: %s/%s is empty\n", harness.c_str(), name.c_str());
+        s_fOk = false;
+        return;
+    }
+    fs::create_directories(s_root / harness);
+    std::ofstream out(s_root / harness / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        s_fOk = false;
+}
+
+Bytes TextBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string BaseName(const std::string& gamePath)
+{
+    size_t slash = gamePath.rfind('\\');
+    return slash == std::string::npos ? gamePath : gamePath.substr(slash + 1);
+}
+
+// Texts, key map, video configuration, databases and the smallest fonts.
+void DemoSeeds()
+{
+    std::vector<DemoFile> files;
+    std::string error;
+    if (!BuildDemoFiles(DefaultDemoSources(), &files, &error))
+    {
+        std::fprintf(stderr, "kar8-fuzz-seeds: %s\n", error.c_str());
+        s_fOk = false;
+        return;
+    }
+    const char* const DATABASES[] = {"Items", "ItemTables", "Monsters", "NPC", "FACT", "LEVELS"};
+    LibraryWriter library("Data", "Data\\");
+    for (const DemoFile& file : files)
+    {
+        const std::string name = BaseName(file.gamePath);
+        if (file.gamePath == KEYBOARD_INI_PATH)
+            Seed("KeyMap", "demo.ini", file.bytes);
+        else if (EndsWith(file.gamePath, "3DVideo.CFG"))
+        {
+            Seed("VideoConfig", "demo.cfg", file.bytes);
+            Seed("VidconfConfig", "demo.cfg", file.bytes);
+        }
+        for (size_t i = 0; i < std::size(DATABASES); ++i)
+            if (name == std::string(DATABASES[i]) + ".DBS" && file.bytes.size() <= MAX_DEMO_SEED)
+            {
+                Bytes seed{static_cast<UINT8>(i)};
+                seed.insert(seed.end(), file.bytes.begin(), file.bytes.end());
+                Seed("Database", name, seed);
+            }
+        if (name == "PaletteBlue.dvg" || name == "SmFnt.dvg" || name == "TinyMonoFont.dvg")
+        {
+            Seed("VideoObject", name, file.bytes);
+            Seed("Dvci", name, file.bytes);
+        }
+        if (file.bytes.size() <= 512 && file.gamePath.rfind("Data\\", 0) == 0)
+            library.AddFile(file.gamePath.substr(5), file.bytes, 0x01D0000000000000ull);
+    }
+    library.AddFile("Gone.txt", TextBytes("deleted"), 0, true);
+    Seed("Library", "demo.dvl", library.Build());
+}
+
+void StringSeeds()
+{
+    Seed("Strings", "texts.dat",
+         BuildStringTableImage({u"New game", u"", u"Caf\u00e9 \u00bb%d gold\u00ab", u"x"}));
+    Seed("Strings", "one.dat", BuildStringTableImage({u"Only text"}));
+}
+
+void LibrarySeeds()
+{
+    LibraryWriter empty("Empty", "Data\\");
+    Seed("Library", "empty.dvl", empty.Build());
+    LibraryWriter nested("Nested", "Data\\");
+    nested.AddFile("Fonts\\A.txt", TextBytes("alpha"));
+    nested.AddFile("b.TXT", TextBytes("bravo bravo"));
+    nested.AddFile("Z\\zero.bin", Bytes{});
+    Seed("Library", "nested.dvl", nested.Build());
+}
+
+Bytes ReadHostFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Chunk files and the configuration: written by the game's own writers into
+// a scratch game directory.
+void ChunkAndConfigSeeds()
+{
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    {
+        CChunkFile file;
+        bool fOk = file.Create("tree.chk");
+        fOk = fOk && file.BeginChunk(MakeChunkID("GSTA")) && file.Write("hello", 5) &&
+              file.EndChunk();
+        fOk = fOk && file.BeginChunk(MakeChunkID("LVLS")) && file.BeginChildren();
+        const UINT32 uiLevel = 7;
+        fOk = fOk && file.Write(&uiLevel, 4);
+        fOk = fOk && file.BeginChunk(MakeChunkID("STAT")) && file.Write("abc", 3) &&
+              file.EndChunk();
+        fOk = fOk && file.BeginChunk(MakeChunkID("MONS")) && file.EndChunk();
+        fOk = fOk && file.EndChildren() && file.EndChunk();
+        fOk = fOk && file.BeginChunk(MakeChunkID("CNFG")) && file.Write("xy", 2) &&
+              file.EndChunk() && file.FlagDeleted();
+        fOk = file.Close() && fOk;
+        if (!fOk)
+            s_fOk = false;
+    }
+    Seed("Chunk", "tree.chk", ReadHostFile(dir / "tree.chk"));
+
+    SetDefaultConfig();
+    gConfig.uiMessageDelay = 1200;
+    if (!SaveConfig())
+        s_fOk = false;
+    const Bytes config = ReadHostFile(dir / "Kar8.CFG");
+    Seed("Config", "defaults.cfg", config);
+    Seed("Chunk", "config.chk", config);
+
+    {
+        KeyMap keyMap;
+        keyMap.AddKeyBinding({'W', 0, 0, 3});
+        keyMap.AddKeyBinding({'S', 1, 0, 4});
+        FileHandle handle =
+            FileOpen("bindings.bin", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+        if (handle == 0 || !keyMap.SaveKeyBindings(handle))
+            s_fOk = false;
+        FileClose(handle);
+    }
+    Seed("KeyMap", "bindings.bin", ReadHostFile(dir / "bindings.bin"));
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+}
+
+void ImageSeeds()
+{
+    const Palette256 palette = fixtures::TestPalette();
+    const std::vector<DvciFrameSource> frames = {fixtures::CountingFrame(5, 4),
+                                                 fixtures::SolidFrame(3, 6, 9, 2, -1)};
+    Seed("Dvci", "frames.dvg", WriteDvciFrames(palette, frames));
+    Seed("Dvci", "frames-zlib.dvg", WriteDvciFrames(palette, frames, true));
+    Seed("VideoObject", "frames.dvg", WriteDvciFrames(palette, frames));
+    Seed("VideoObject", "frames-zlib.dvg", WriteDvciFrames(palette, frames, true));
+    std::vector<UINT8> indexes(6 * 4);
+    for (size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = static_cast<UINT8>(i * 7);
+    Seed("Dvci", "picture.dvg", WriteDvciIndexedPicture(palette, 6, 4, indexes));
+    Seed("Dvci", "picture-zlib.dvg", WriteDvciIndexedPicture(palette, 6, 4, indexes, true));
+    std::vector<UINT16> pixels16(5 * 3);
+    for (size_t i = 0; i < pixels16.size(); ++i)
+        pixels16[i] = static_cast<UINT16>(0x1234 * (i + 1));
+    Seed("Dvci", "rgb.dvg", WriteDvciRgbPicture(5, 3, pixels16));
+
+    std::vector<UINT8> runs(9 * 3, 4);
+    runs[3] = 200;
+    runs[4] = 200;
+    Seed("Pcx", "runs.pcx", WritePcx(palette, 9, 3, runs));
+    Seed("Pcx", "counting.pcx", WritePcx(palette, 6, 4, indexes));
+
+    Seed("Targa", "rgb16.tga", WriteTarga16(5, 3, pixels16));
+    std::vector<UINT8> pixels24(4 * 2 * 3);
+    for (size_t i = 0; i < pixels24.size(); ++i)
+        pixels24[i] = static_cast<UINT8>(i * 11);
+    Seed("Targa", "rgb24.tga", WriteTarga24(4, 2, pixels24));
+
+    fixtures::TargaImage image;
+    image.iWidth = 3;
+    image.iHeight = 2;
+    image.pixels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u, 0x80FF8040u};
+    struct Variant
+    {
+        const char* zName;
+        fixtures::TargaOptions options;
+    };
+    const Variant VARIANTS[] = {
+        {"true24.tga", {24}},
+        {"true32-rle.tga", {32, false, false, true}},
+        {"true16-topdown.tga", {16, false, false, false, true}},
+        {"grey-rle.tga", {8, true, false, true}},
+        {"mapped.tga", {8, false, true}},
+        {"mapped-rle.tga", {8, false, true, true, true}},
+    };
+    for (const Variant& variant : VARIANTS)
+        Seed("SrTarga", variant.zName, fixtures::WriteTarga(image, variant.options));
+}
+
+void RenderingLibrarySeeds()
+{
+    srColorSurface picture(16, 8, SR_PIXEL_RGB565);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture.setPixel(x, y, 0xFF000000u | static_cast<UINT32>(x * 0x100F00 + y * 0x20));
+    for (const char* zOptions : {"quality=90", "quality=5"})
+    {
+        srBinOMStream memory;
+        if (!srGetJpegExporter()->exportSurface(memory, picture, zOptions))
+            s_fOk = false;
+        Seed("SrJpeg", std::string("picture-") + (zOptions + 8) + ".jpg", memory.getData());
+    }
+
+    const std::vector<std::vector<UINT32>> blocks = {
+        {7, 7, 7, 7},
+        {1, 2, 3, 1, 1, 2, 0xFFFFFFFFu, 1, 1, 1},
+        {5, 8, 13, 21, 34, 55, 89, 144, 5, 8, 13, 5, 8, 5, 5, 5}};
+    int iBlock = 0;
+    for (const std::vector<UINT32>& words : blocks)
+    {
+        srHuffman::Sampler sampler;
+        for (UINT32 w : words)
+            sampler.sample(w);
+        srHuffman::Compressor compressor(sampler);
+        srBinOMStream memory;
+        {
+            srHuffman::BitOStream bits(memory);
+            bits.putBits(compressor.getHeaderValue32(), 32);
+            bits.putBits(compressor.getHeaderValue6(), 6);
+            bits.putBits(static_cast<UINT32>(words.size()), 32);
+            compressor.storeSymbolTable(bits);
+            for (UINT32 w : words)
+                compressor.compressSymbol(bits, w);
+            bits.flush();
+        }
+        Seed("Huffman", "block" + std::to_string(iBlock++) + ".huf", memory.getData());
+    }
+}
+
+void SoundSeeds()
+{
+    fixtures::ToneSpec tone;
+    tone.iFrames = 200;
+    Seed("Sound", "pcm16.wav", fixtures::MakePcmWav(tone));
+    Seed("Sound", "pcm8.wav", fixtures::MakePcmWav(tone, 8));
+    fixtures::ToneSpec stereo = tone;
+    stereo.iChannels = 2;
+    stereo.iRate = 11025;
+    Seed("Sound", "stereo16.wav", fixtures::MakePcmWav(stereo));
+    Seed("Sound", "adpcm.wav", fixtures::MakeImaAdpcmWav(tone));
+    fixtures::ToneSpec mp3 = tone;
+    mp3.iFrames = 2400;
+    Seed("Sound", "tone.mp3", fixtures::MakeMp3(mp3));
+}
+
+void VideoConfigSeeds()
+{
+    const VideoConfigFile config{"OpenGL", {800, 600, 32}, "OpenAL Soft"};
+    Seed("VidconfConfig", "written.cfg", TextBytes(VideoConfigText(config)));
+    Seed("VideoConfig", "written.cfg", TextBytes(VideoConfigText(config)));
+    Seed("VideoConfig", "bare-lf.cfg", TextBytes("Software\n1024\n768\n16\nNone\n"));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: kar8-fuzz-seeds <corpus folder>\n");
+        return 2;
+    }
+    s_root = argv[1];
+    srInit();
+    DemoSeeds();
+    LibrarySeeds();
+    StringSeeds();
+    ChunkAndConfigSeeds();
+    ImageSeeds();
+    RenderingLibrarySeeds();
+    SoundSeeds();
+    VideoConfigSeeds();
+    srExit();
+    return s_fOk ? 0 : 1;
+}
