@@ -13,11 +13,12 @@ function(kar8_apply_settings target)
 endfunction()
 
 # kar8_add_library(<target> [DEPS <libs...>])
-# One static library from every .cpp file of the calling folder.
+# One static library from every .cpp and .c file of the calling folder and
+# its subfolders (level/scripts, ui/dialogs).
 # Headers are included as "<folder>/<Header>.h" from src/.
 function(kar8_add_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -26,16 +27,17 @@ function(kar8_add_library target)
 endfunction()
 
 # kar8_add_test(<target> [DEPS <libs...>] [LABELS <labels...>])
-# One GoogleTest program from every .cpp file of the calling folder.
+# One GoogleTest program from every .cpp file of the calling folder, with the
+# tests' main that installs the throwing not-built handler.
 function(kar8_add_test target)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/fixtures/main/TestMain.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kar8_fixtures
-                        GTest::gtest GTest::gmock GTest::gtest_main)
+                        GTest::gtest GTest::gmock)
   kar8_apply_settings(${target})
   # One ctest entry per program: starting a sanitized program costs far more
   # than most tests, so each program runs its tests in one process.

@@ -1,14 +1,17 @@
 // The game's entry point: the shell runs the platform, the video layer and
-// the game; main only hands it the layers' routines.
+// the game; main wires the built subsystems and hands the shell the layers'
+// routines.
 
 #include "game/Gameloop.h"
 #include "platform/Shell.h"
 #include "render/ShellVideo.h"
+#include "wiring/Wiring.h"
 
 int main(int argc, char** argv)
 {
     static RenderGameServices s_services;
     SetGameServices(&s_services);
+    WireSubsystems();
 
     GameHooks game;
     game.InitializeGame = InitializeGame;

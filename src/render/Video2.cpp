@@ -20,6 +20,7 @@
 #include "render/VideoServices.h"
 #include "render/dvBinIStream.h"
 #include "render/dvSurface2D.h"
+#include "services/NotBuilt.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
@@ -724,4 +725,11 @@ VideoHost& GetVideoLayerHost()
 InputHost& GetVideoInputHost()
 {
     return s_inputHost;
+}
+
+// ---- help boxes ------------------------------------------------------------------------
+
+void FlushOverlayNodeList()
+{
+    ReportNotBuilt("Video2.FlushOverlayNodeList");
 }

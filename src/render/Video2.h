@@ -165,6 +165,8 @@ void ClearFrameBuffer();
 void ClearFrameBufferRect(INT32 x0, INT32 y0, INT32 x1, INT32 y1);
 void ClearViewportArea();
 void ResetScreen();
+// Releases every help box node of the frame and empties their list.
+void FlushOverlayNodeList();
 UINT16* LockFrameBuffer(UINT32* puiPitch);
 void UnlockFrameBuffer();
 void GetScreenSize(INT32* piHeight, INT32* piWidth, INT32* piDepth);

@@ -16,6 +16,7 @@
 #include "platform/Sound.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
+#include "wiring/Wiring.h"
 
 namespace e2e
 {
@@ -149,9 +150,11 @@ INT32 ShellExitOk()
 
 GameSession::GameSession()
 {
-    // What main() wires: the rendering layer's game services and the game's
-    // four entry points; the step count is the test's only addition.
+    // What main() wires: the rendering layer's game services, the built
+    // subsystems and the game's four entry points; the step count is the
+    // test's only addition.
     m_pPreviousServices = SetGameServices(&m_services);
+    WireSubsystems();
     m_game.InitializeGame = InitializeGame;
     m_game.Gameloop = [this]
     {
@@ -181,6 +184,7 @@ GameSession::~GameSession()
     Shutdown();
     SetSoundShutdownSleep(nullptr);
     SetPlatformServices(nullptr);
+    UnwireSubsystems();
     SetGameServices(m_pPreviousServices);
 }
 
@@ -299,5 +303,8 @@ void GameTest::SetUp()
 void GameTest::TearDown()
 {
     SetGameDirectory(nullptr);
+    // Subsystems that are not built yet answer "not built"; a built one must
+    // never have been reached through its not-built object.
+    EXPECT_EQ(fixtures::CallsOfRegisteredServices(m_notBuilt.Seen()), std::vector<std::string>{});
 }
 } // namespace e2e

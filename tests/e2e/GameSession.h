@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/NotBuiltFixtures.h"
 #include "game/GameServices.h"
 #include "platform/Fatal.h"
 #include "platform/ShellHooks.h"
@@ -115,5 +116,7 @@ class GameTest : public ::testing::Test
 
     fixtures::TempDir m_dir;
     fixtures::CapturedDebugOutput m_debug;
+    // Every not-built call of the run, in order.
+    fixtures::ExpectNotBuilt m_notBuilt{[](const std::string&) { return true; }};
 };
 } // namespace e2e

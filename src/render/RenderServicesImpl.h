@@ -1,0 +1,17 @@
+#pragma once
+// The rendering layer's side of the interface the game state calls.
+
+#include "services/RenderServices.h"
+
+class RenderServicesImpl final : public RenderServices
+{
+  public:
+    RenderDeviceKind DeviceKind() override;
+    void SetGamma(float flGamma) override;
+    void SetQualitySwitch(UINT32 uiSwitch, bool fOn) override;
+    bool QualitySwitch(UINT32 uiSwitch) override;
+    bool WriteQualitySwitches(CChunkFile& file) override;
+    bool ReadQualitySwitches(CChunkFile& file) override;
+    void ClearFrameBuffer() override;
+    void FlushOverlayNodeList() override;
+};

@@ -1,0 +1,93 @@
+#pragma once
+// What the lower subsystems ask of combat and magic: hit sounds, queued
+// combat actions and targets, formation, spell casting from items, spell
+// failure figures, sources and factions. Slots are party slots 0..7.
+
+#include "platform/Types.h"
+
+struct PCRecord;
+struct PCItem;
+
+inline constexpr UINT32 CHAR_ACTION_TARGET_SIZE = 32;
+
+class CombatServices
+{
+  public:
+    virtual ~CombatServices() = default;
+
+    virtual bool LoadHitSounds() = 0;
+    virtual void FreeHitSounds() = 0;
+
+    // ---- queued actions and targets of a character
+    virtual void RecheckActionsOnChar(INT32 iSlot, INT32 iMode) = 0;
+    virtual void ClearCharAction(INT32 iSlot) = 0;
+    virtual bool CharMayActAgain(INT32 iSlot) = 0;
+    virtual void RetargetPreviousTarget(INT32 iSlot) = 0;
+    virtual bool CombatRetargetFlag(INT32 iSlot) = 0;
+    virtual void UpdateCharTarget(INT32 iSlot) = 0;
+    // The character's current action target (CHAR_ACTION_TARGET_SIZE bytes).
+    virtual void GetCharActionTarget(INT32 iSlot, UINT8* pTarget) = 0;
+    virtual void SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm) = 0;
+    // The hand attack mode, queued attack and (in combat) target of a
+    // character whose hands changed.
+    virtual void HandAttackModeValid(INT32 iSlot) = 0;
+    // Attack mode of the character's current swing (-1 none) and that
+    // swing's equipment slot.
+    virtual INT32 CurrentSwingAttackMode(INT32 iSlot) = 0;
+    virtual INT32 CurrentSwingSlot(INT32 iSlot) = 0;
+
+    // ---- the combat record of a character
+    // True the first time in this combat (and remembers it).
+    virtual bool TakeCombatEscapeDeath(INT32 iSlot) = 0;
+    virtual void CombatCharacterDied(INT32 iSlot) = 0;
+    virtual bool CharDefending(INT32 iSlot) = 0;
+    virtual void ClearCombatOpeningFlag(INT32 iSlot) = 0;
+    // Whether equipment may change now, and whether the character is the
+    // one acting with an attack queued.
+    virtual bool CombatAllowsChanges() = 0;
+    virtual bool CharAttackingNow(INT32 iSlot) = 0;
+
+    // ---- formation
+    virtual void RefreshFormationSlot(INT32 iSlot) = 0;
+    virtual void SetCharFormationPosition(INT32 iSlot) = 0;
+    virtual void RemoveFromFormation(INT32 iSlot) = 0;
+
+    // ---- character values
+    virtual void RecalcCharResistances(PCRecord* pPC) = 0;
+
+    // ---- spells cast from items
+    virtual INT32 SpellFailureChance(UINT32 uiSkillValue, UINT32 uiSpell, UINT32 uiPower) = 0;
+    virtual bool CanCastItemSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, bool fFreeUse) = 0;
+    virtual INT32 AdjustCastChance(INT32 iSlot, INT32 iChance) = 0;
+    virtual void CountSpellUse(INT32 iSlot, UINT32 uiSpell) = 0;
+    // The spell's source: the character, or (outside combat, for items used
+    // on a party member) whatever its target record names. The monster name
+    // is null while the source is a character.
+    virtual void SetSourceCharacter(INT32 iSlot) = 0;
+    virtual void SetSourceFromTarget(INT32 iSlot) = 0;
+    virtual INT32 SpellSourceSlot(INT32 iSlot) = 0;
+    virtual const char16_t* SpellSourceMonsterName() = 0;
+    // Casts with the character's target record: 0 not cast, 1 took effect,
+    // 3 no effect. fAppendMessages: the spell's lines go onto the last line.
+    virtual INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel,
+                            UINT32 uiRealm, INT32 iFailure, bool fAppendMessages) = 0;
+    // Whether the last cast counts as a success for skill training.
+    virtual bool SpellCastCountsForTraining() = 0;
+    virtual bool ItemIsSpellScroll(const PCItem* pItem) = 0;
+    virtual bool SpellHasValidTarget(INT32 iSlot, UINT32 uiSpell, const PCItem* pItem) = 0;
+    virtual bool SpellUsableNow(INT32 iSlot, UINT32 uiSpell) = 0;
+
+    // ---- spell records: the realm (-1 unknown), the int32 at byte 73, the
+    // int32 at byte 86, the level, the range category, the name, and one
+    // roll of the effect dice
+    virtual INT32 SpellRealm(UINT32 uiSpell) = 0;
+    virtual INT32 SpellBaseCost(UINT32 uiSpell) = 0;
+    virtual INT32 SpellLevelOffset(UINT32 uiSpell) = 0;
+    virtual UINT32 SpellLevel(UINT32 uiSpell) = 0;
+    virtual INT32 SpellRangeCategory(UINT32 uiSpell) = 0;
+    virtual const char16_t* SpellName(UINT32 uiSpell) = 0;
+    virtual INT32 RollSpellEffectDice(UINT32 uiSpell) = 0;
+
+    // ---- factions
+    virtual bool FactionFlag(UINT32 uiFaction) = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// What the lower subsystems ask of the conversation code: the party's
+// quotes and portrait expressions, and the story queue.
+
+#include "platform/Types.h"
+
+struct PCRecord;
+
+class ConversationServices
+{
+  public:
+    virtual ~ConversationServices() = default;
+
+    // The quote manager is playing a quote; ending it.
+    virtual bool IsQuotePlaying() = 0;
+    virtual void EndCurrentQuote() = 0;
+    // Story events: a text (or null) with a record of uiSize bytes.
+    virtual void QueueScriptAction(UINT32 uiEvent, const char16_t* wzText, const void* pData,
+                                   UINT32 uiSize) = 0;
+    virtual void QueueScriptCommandData(UINT32 uiEvent, const char16_t* wzText, const void* pData,
+                                        UINT32 uiSize) = 0;
+    // A spoken line of a party member.
+    virtual void PlayPCQuote(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2,
+                             UINT32 uiVolume) = 0;
+    // The character's speech and portrait react to an event of its rules.
+    virtual void SpeechReaction(INT32 iSlot, UINT32 uiEvent, UINT32 uiValue) = 0;
+    virtual void SetPortraitExpression(INT32 iSlot, INT32 iExpression) = 0;
+    virtual INT32 PortraitExpression(INT32 iSlot) = 0;
+    virtual void DropCharacterQuotes(PCRecord* pPC) = 0;
+    // Takes back a queued quote of that kind for the slot.
+    virtual void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) = 0;
+};

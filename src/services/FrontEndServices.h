@@ -1,0 +1,18 @@
+#pragma once
+// What the lower subsystems ask of the front-end and character screens.
+
+#include "platform/Types.h"
+
+class FrontEndServices
+{
+  public:
+    virtual ~FrontEndServices() = default;
+
+    // While the creation screen is current: the skill usable or not.
+    virtual void CGSEnableSkill(UINT32 uiSkill) = 0;
+    virtual void CGSDisableSkill(UINT32 uiSkill) = 0;
+    // The review-character screen's message dialog and redraw mask (bits 1
+    // to 8 carried slots, 22 to 30 the party inventory).
+    virtual void RCSShowMessage(const char16_t* wzText) = 0;
+    virtual void RCSSetDirty(UINT32 uiBits) = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// What the lower subsystems ask of the interface controls: interface image
+// palettes, dialog defaults, the screen region tables, the item cursor,
+// screen messages and character displays.
+
+#include "platform/Types.h"
+
+class InterfaceServices
+{
+  public:
+    virtual ~InterfaceServices() = default;
+
+    // A newly allocated 256-entry copy of an image part's palette (the
+    // caller frees it with delete[]), null on failure.
+    virtual UINT16* GetVideoObjectPalette(UINT32 uiImage, UINT32 uiPart) = 0;
+    virtual void SetDialogDefaults(INT32 iFontSlot, UINT32 uiColour1, UINT32 uiColour2,
+                                   UINT32 uiColour3) = 0;
+    virtual void InitRegionTables() = 0;
+    virtual void FreeRegionTables() = 0;
+    virtual void RestoreCursor() = 0;
+
+    virtual void ItemCursorCacheCreate(UINT32 uiItems) = 0;
+    virtual void ItemCursorCacheDestroy() = 0;
+    virtual void SetItemCursor() = 0;
+    virtual void ClearItemCursor() = 0;
+
+    // A message box on the current screen.
+    virtual void ShowScreenMessage(const char16_t* wzText) = 0;
+    virtual void FlagCharDisplayDirty(INT32 iSlot) = 0;
+    // The per-frame interface update of the frame.
+    virtual void UpdateInterfaceFrame() = 0;
+};

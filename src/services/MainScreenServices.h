@@ -1,0 +1,36 @@
+#pragma once
+// What the lower subsystems ask of the main game screen: its message box,
+// redraw requests, portraits, panels and the pausing of the 3D world.
+
+#include "platform/Types.h"
+
+class MainScreenServices
+{
+  public:
+    virtual ~MainScreenServices() = default;
+
+    virtual void MGSTextBoxFreeAll() = 0;
+    // A line in palette 0..15 for a buffer (-1 the current one), width -1
+    // for the box's width less 10.
+    virtual void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer,
+                                      INT32 iWidth, bool fFlag) = 0;
+    // A message prefixed by the character's name, in its palette.
+    virtual void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) = 0;
+    virtual void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) = 0;
+
+    virtual void MGSSetDirty(UINT32 uiBits) = 0;
+    // The screen holds back its redraw requests now.
+    virtual bool MGSRedrawHeld() = 0;
+    virtual bool MGSNoSubscreenOpen() = 0;
+    virtual bool MGSHasModalDialog() = 0;
+    virtual void MGSUpdatePortraitRegions() = 0;
+    virtual void MGSRefreshPortraits() = 0;
+    virtual void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) = 0;
+    virtual void MGSRebuildSubmenu() = 0;
+    virtual void MGSSetInfoCharacter(INT32 iSlot) = 0;
+
+    // The 3D world runs on the main game screen; pausing and resuming it.
+    virtual bool MGSWorldRunning() = 0;
+    virtual void MGSPauseWorld() = 0;
+    virtual void MGSResumeWorld() = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// One getter and one setter per interface between subsystems. A getter never
+// returns null: until a subsystem registers, it hands out the not-built object.
+// Setting null unregisters (the not-built object answers again).
+
+class RenderServices;
+class WorldServices;
+class ObjectServices;
+class LevelServices;
+class CombatServices;
+class InterfaceServices;
+class MainScreenServices;
+class ConversationServices;
+class FrontEndServices;
+
+RenderServices& GetRenderServices();
+void SetRenderServices(RenderServices* pServices);
+bool IsRenderServicesRegistered();
+
+WorldServices& GetWorldServices();
+void SetWorldServices(WorldServices* pServices);
+bool IsWorldServicesRegistered();
+
+ObjectServices& GetObjectServices();
+void SetObjectServices(ObjectServices* pServices);
+bool IsObjectServicesRegistered();
+
+LevelServices& GetLevelServices();
+void SetLevelServices(LevelServices* pServices);
+bool IsLevelServicesRegistered();
+
+CombatServices& GetCombatServices();
+void SetCombatServices(CombatServices* pServices);
+bool IsCombatServicesRegistered();
+
+InterfaceServices& GetInterfaceServices();
+void SetInterfaceServices(InterfaceServices* pServices);
+bool IsInterfaceServicesRegistered();
+
+MainScreenServices& GetMainScreenServices();
+void SetMainScreenServices(MainScreenServices* pServices);
+bool IsMainScreenServicesRegistered();
+
+ConversationServices& GetConversationServices();
+void SetConversationServices(ConversationServices* pServices);
+bool IsConversationServicesRegistered();
+
+FrontEndServices& GetFrontEndServices();
+void SetFrontEndServices(FrontEndServices* pServices);
+bool IsFrontEndServicesRegistered();
+
+// Unregisters every interface.
+void ClearAllServices();

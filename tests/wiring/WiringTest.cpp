@@ -1,0 +1,63 @@
+// After the composition root runs, every interface whose subsystem folder is
+// built is registered, and every other one still hands out its not-built
+// object.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "services/ServiceRegistry.h"
+#include "wiring/Wiring.h"
+
+namespace
+{
+std::vector<std::string> BuiltFolders()
+{
+    std::vector<std::string> folders;
+    std::stringstream list(KAR8_BUILT_FOLDERS);
+    for (std::string folder; std::getline(list, folder, ',');)
+        folders.push_back(folder);
+    return folders;
+}
+
+struct InterfaceOfFolder
+{
+    const char* zFolder;
+    bool (*pRegistered)();
+};
+
+const InterfaceOfFolder INTERFACES[] = {
+    {"render", IsRenderServicesRegistered},         {"world", IsWorldServicesRegistered},
+    {"objects", IsObjectServicesRegistered},        {"level", IsLevelServicesRegistered},
+    {"combat", IsCombatServicesRegistered},         {"ui", IsInterfaceServicesRegistered},
+    {"mainscreen", IsMainScreenServicesRegistered}, {"npc", IsConversationServicesRegistered},
+    {"screens", IsFrontEndServicesRegistered},
+};
+
+TEST(Wiring, EveryBuiltSubsystemIsRegisteredAndNoOther)
+{
+    const std::vector<std::string> built = BuiltFolders();
+    WireSubsystems();
+    for (const InterfaceOfFolder& entry : INTERFACES)
+    {
+        const bool fBuilt =
+            std::find(built.begin(), built.end(), std::string(entry.zFolder)) != built.end();
+        EXPECT_EQ(entry.pRegistered(), fBuilt) << "src/" << entry.zFolder;
+    }
+    UnwireSubsystems();
+    for (const InterfaceOfFolder& entry : INTERFACES)
+        EXPECT_FALSE(entry.pRegistered()) << "src/" << entry.zFolder;
+}
+
+TEST(Wiring, TheRenderingLayerIsBuiltAndRegistered)
+{
+    const std::vector<std::string> built = BuiltFolders();
+    ASSERT_NE(std::find(built.begin(), built.end(), "render"), built.end());
+    WireSubsystems();
+    EXPECT_TRUE(IsRenderServicesRegistered());
+    UnwireSubsystems();
+}
+} // namespace
