@@ -185,7 +185,7 @@ bool SetupDialog::Open()
     move(screenArea.center() - rect().center());
     std::unique_ptr<QLabel> pSplash = ShowSplash(m_baseUnits, geometry());
 
-    bool fFilled = m_lists.Fill(ReadVideoConfigFile(m_zConfigPath));
+    bool fFilled = m_lists.Fill();
     pSplash.reset();
     if (!fFilled)
     {

@@ -29,20 +29,6 @@ bool Contains(const std::string& text, const char* word)
     return text.find(word) != std::string::npos;
 }
 
-// The game turns 3D sound off for any line starting "none" in any case.
-bool MeansNoSound(const std::string& text)
-{
-    static const char NONE[] = "none";
-    if (text.size() < 4)
-        return false;
-    for (size_t i = 0; i < 4; ++i)
-    {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != NONE[i])
-            return false;
-    }
-    return true;
-}
-
 // Preference while the providers are listed: an EAX provider always takes
 // the selection (so the last one wins), A3D only over Miles Fast or nothing,
 // Miles Fast only over nothing.
@@ -138,15 +124,13 @@ SetupLists::SetupLists(IDeviceSource& devices, IProviderSource& providers)
 {
 }
 
-bool SetupLists::Fill(const std::optional<VideoConfigFile>& previous)
+bool SetupLists::Fill()
 {
     m_graphics = FillGraphicsList(m_devices);
     if (m_graphics.empty())
         return false;
     SelectGraphics(0);
     m_sound = FillSoundList(m_providers);
-    if (previous)
-        PreselectFrom(*previous);
     return true;
 }
 
@@ -179,37 +163,4 @@ std::optional<VideoConfigFile> SetupLists::Choice() const
     config.mode = m_modes[static_cast<size_t>(m_iMode)].mode;
     config.zSound = m_sound.entries[static_cast<size_t>(m_sound.iSelected)].zText;
     return config;
-}
-
-void SetupLists::PreselectFrom(const VideoConfigFile& previous)
-{
-    for (size_t i = 0; i < m_graphics.size(); ++i)
-    {
-        if (m_graphics[i].zText == previous.zDevice)
-        {
-            SelectGraphics(static_cast<int>(i));
-            break;
-        }
-    }
-    for (size_t i = 0; i < m_modes.size(); ++i)
-    {
-        if (m_modes[i].mode == previous.mode)
-        {
-            m_iMode = static_cast<int>(i);
-            break;
-        }
-    }
-    if (MeansNoSound(previous.zSound))
-    {
-        m_sound.iSelected = 0;
-        return;
-    }
-    for (size_t i = 1; i < m_sound.entries.size(); ++i)
-    {
-        if (m_sound.entries[i].zText == previous.zSound)
-        {
-            m_sound.iSelected = static_cast<int>(i);
-            break;
-        }
-    }
 }

@@ -53,9 +53,10 @@ class SetupLists
   public:
     SetupLists(IDeviceSource& devices, IProviderSource& providers);
 
-    // Fills the lists and selects the defaults, or the choice of an earlier
-    // file when its entries are still offered. False without any device.
-    bool Fill(const std::optional<VideoConfigFile>& previous = std::nullopt);
+    // Fills the lists and selects the defaults: the first device, its first
+    // mode and the sound provider the naming rule prefers. An existing file
+    // does not change them. False without any device.
+    bool Fill();
 
     const std::vector<GraphicsEntry>& Graphics() const { return m_graphics; }
     const std::vector<ModeEntry>& Modes() const { return m_modes; }
@@ -75,8 +76,6 @@ class SetupLists
     std::optional<VideoConfigFile> Choice() const;
 
   private:
-    void PreselectFrom(const VideoConfigFile& previous);
-
     IDeviceSource& m_devices;
     IProviderSource& m_providers;
     std::vector<GraphicsEntry> m_graphics;

@@ -168,8 +168,8 @@ void SetDefaultConfig()
         services.SetQualitySwitch(QUALITY_SWITCH_LARGE_MEMORY_A, false);
         services.SetQualitySwitch(QUALITY_SWITCH_LARGE_MEMORY_B, false);
     }
-    if (services.DeviceKind() != RenderDeviceKind::Direct3D)
-        services.SetQualitySwitch(QUALITY_SWITCH_DIRECT3D, false);
+    if (services.DeviceKind() != RenderDeviceKind::OpenGL)
+        services.SetQualitySwitch(QUALITY_SWITCH_TEXEL_BIAS, false);
 }
 
 bool LoadConfig()

@@ -83,7 +83,7 @@ inline constexpr const char* KEYBOARD_INI_PATH = "Data\\Strings\\MGSKeyboard.ini
 // Quality switches that depend on the machine.
 inline constexpr UINT32 QUALITY_SWITCH_LARGE_MEMORY_A = 11;
 inline constexpr UINT32 QUALITY_SWITCH_LARGE_MEMORY_B = 12;
-inline constexpr UINT32 QUALITY_SWITCH_DIRECT3D = 16;
+inline constexpr UINT32 QUALITY_SWITCH_TEXEL_BIAS = 16;
 inline constexpr UINT64 LARGE_MEMORY_BYTES = 64ull * 1024 * 1024;
 
 extern ConfigRecord gConfig;

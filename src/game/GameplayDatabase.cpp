@@ -145,16 +145,17 @@ bool LoadFlatDatabase(const FlatDatabaseMessages& messages, UINT32 uiRecordSize,
     return true;
 }
 
-// Cuts a stored name at its first '#', making sure it ends inside its field.
-// The name is copied out and back because a record in an array of 663-byte
-// records need not be aligned for 16-bit access.
+// Cuts a stored name at its first '#' among its 24 characters. A name that
+// fills the field keeps its last character; the spare terminator only bounds
+// the search. The name is copied out and back because a record in an array of
+// 663-byte records need not be aligned for 16-bit access.
 void CutMonsterName(UINT8* pField)
 {
-    WCHAR16 name[MONSTER_NAME_LENGTH];
-    std::memcpy(name, pField, sizeof(name));
-    name[MONSTER_NAME_LENGTH - 1] = 0;
+    WCHAR16 name[MONSTER_NAME_LENGTH + 1];
+    std::memcpy(name, pField, MONSTER_NAME_LENGTH * sizeof(WCHAR16));
+    name[MONSTER_NAME_LENGTH] = 0;
     TruncateAtHash(name);
-    std::memcpy(pField, name, sizeof(name));
+    std::memcpy(pField, name, MONSTER_NAME_LENGTH * sizeof(WCHAR16));
 }
 
 void CutMonsterNames(MonsterDBRecord* pRecord)

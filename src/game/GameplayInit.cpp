@@ -4,6 +4,7 @@
 #include <new>
 
 #include "game/Configuration.h"
+#include "game/Gameloop.h"
 #include "game/UtilityFunctions.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -191,18 +192,17 @@ void StartNewGame(bool fResetScreen, const char16_t* wzName)
     gXStatus.fGameBegun = 1;
     gStatus.uiTimeOfDay = NEW_GAME_TIME_OF_DAY;
     gStatus.uiDayNumber = 1;
-    if (fResetScreen && gHooks.FlagScreenExit != nullptr)
+    // The screen loop's own state: end the current screen, then ask for the
+    // screen the new game opens on.
+    if (fResetScreen)
     {
-        gHooks.FlagScreenExit();
+        gfExitCurrentScreen = true;
     }
     if (gHooks.InitNewGameTables != nullptr)
     {
         gHooks.InitNewGameTables();
     }
-    if (gHooks.SetPendingScreen != nullptr)
-    {
-        gHooks.SetPendingScreen(2);
-    }
+    gNextScreen.iScreenId = CUTSCENE_PICKER_SCREEN;
 }
 
 // ---- per-slot records ------------------------------------------------------

@@ -401,8 +401,6 @@ struct GameplayInitHooks
     // New-game steps of other modules.
     bool (*GiveStartingItem)(INT32 iItemNo) = nullptr; // new item, count 1, to the inventory
     void (*SetSaveName)(const char16_t* wzName) = nullptr;
-    void (*FlagScreenExit)() = nullptr;
-    void (*SetPendingScreen)(INT32 iScreen) = nullptr;
     void (*InitNewGameTables)() =
         nullptr; // NPC table and states, journal, factions, NPC interaction
 };

@@ -95,6 +95,9 @@ bool s_fNotifyDisabled = false;    // the test switch
 std::unordered_map<int, std::vector<DirNode*>> s_watchedNodes;
 
 std::string s_gameDirectory; // empty: the current directory
+// Absolute host paths the player named on the command line; only these
+// exact names pass the refusal of absolute paths.
+std::vector<std::string> s_playerPaths;
 std::string s_rootPath;      // the host path the cached tree belongs to
 std::unique_ptr<DirNode> s_pRoot;
 UINT64 s_ullDirectoryReads = 0;
@@ -520,6 +523,29 @@ bool SplitGamePath(const char* zPath, std::vector<std::string_view>* pComponents
     return true;
 }
 
+bool IsPlayerHostPath(const char* zPath)
+{
+    return zPath[0] == '/' &&
+           std::find(s_playerPaths.begin(), s_playerPaths.end(), zPath) != s_playerPaths.end();
+}
+
+// A path the player named is taken as it is, outside the cache.
+GamePathKind LookupPlayerHostPath(const char* zPath, std::string* pHostPath, bool fForCreate)
+{
+    struct stat info
+    {
+    };
+    if (stat(zPath, &info) != 0)
+    {
+        if (fForCreate && pHostPath)
+            *pHostPath = zPath;
+        return GamePathKind::Missing;
+    }
+    if (pHostPath)
+        *pHostPath = zPath;
+    return S_ISDIR(info.st_mode) ? GamePathKind::Directory : GamePathKind::File;
+}
+
 // Walks the cached tree. With pHostPath, builds the host path; with
 // fForCreate, a missing last component is taken as given.
 GamePathKind Walk(const char* zPath, std::string* pHostPath, bool fForCreate)
@@ -528,6 +554,8 @@ GamePathKind Walk(const char* zPath, std::string* pHostPath, bool fForCreate)
     if (pHostPath)
         pHostPath->clear();
     DrainNotifyEvents();
+    if (zPath && IsPlayerHostPath(zPath))
+        return LookupPlayerHostPath(zPath, pHostPath, fForCreate);
     if (!SplitGamePath(zPath, &s_components))
         return GamePathKind::Refused;
     DirNode* pNode = RootNode();
@@ -731,6 +759,17 @@ void ForgetHostDirectory(const std::string& hostDirectory)
 {
     if (DirNode* pNode = CachedNodeOf(hostDirectory))
         pNode->fLoaded = false;
+}
+
+void AllowPlayerHostPath(const char* zAbsolutePath)
+{
+    if (zAbsolutePath && zAbsolutePath[0] == '/' && !IsPlayerHostPath(zAbsolutePath))
+        s_playerPaths.emplace_back(zAbsolutePath);
+}
+
+void ForgetPlayerHostPaths()
+{
+    s_playerPaths.clear();
 }
 
 void ClearGamePathCache()

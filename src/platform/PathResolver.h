@@ -10,6 +10,8 @@
 //
 // Absolute names ("/x", "\x", "C:\x") and names whose ".." would climb above
 // the game directory are refused: they may come from outside input.
+// The one exception is an absolute path the player gave on the command line
+// (AllowPlayerHostPath): that exact name is the player's own choice.
 
 #include <string>
 
@@ -40,6 +42,11 @@ bool ResolveGamePathForCreate(const char* zGamePath, std::string* pHostPath);
 // root) without the cache. The same refusal rules hold.
 bool ResolvePathBelowDirectory(const std::string& baseDirectory, const char* zRelativePath,
                                std::string* pHostPath);
+
+// Lets this exact absolute host path ("/..." only) through every path
+// operation; ForgetPlayerHostPaths takes them all back.
+void AllowPlayerHostPath(const char* zAbsolutePath);
+void ForgetPlayerHostPaths();
 
 // The file manager reports what it changed itself, so cached listings stay
 // right without a directory read.

@@ -22,6 +22,7 @@
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Input.h"
+#include "platform/PathResolver.h"
 #include "platform/SdlInput.h"
 #include "platform/VideoHost.h"
 
@@ -49,6 +50,7 @@ struct ShellState
     std::string stringDataPath;
     INT32 iLastWidth = 0;
     INT32 iLastHeight = 0;
+    bool fMaximized = false;
 };
 
 ShellState s_shell;
@@ -118,6 +120,8 @@ const CommandOption COMMAND_OPTIONS[] = {
      {
          s_shell.stringDataPath = value;
          s_shell.fHasStringDataPath = true;
+         // An absolute path here is the player's choice, not outside data.
+         AllowPlayerHostPath(value.c_str());
      }},
 };
 
@@ -252,10 +256,14 @@ void OnSizeChanged(INT32 iWidth, INT32 iHeight)
     if (iWidth == 0 || iHeight == 0)
         return;
     SDL_Window* pWindow = s_video.GetMainWindow ? s_video.GetMainWindow() : nullptr;
+    // Only a restored window reopens the device window; maximising switches
+    // to full screen instead (its own event).
+    if (s_shell.fMaximized || (pWindow && (SDL_GetWindowFlags(pWindow) & SDL_WINDOW_MAXIMIZED)))
+        return;
     const bool fOnlyHeightChanged = iWidth == s_shell.iLastWidth && iHeight != s_shell.iLastHeight;
     s_shell.iLastWidth = iWidth;
     s_shell.iLastHeight = iHeight;
-    if (pWindow && !(SDL_GetWindowFlags(pWindow) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
+    if (pWindow && !(SDL_GetWindowFlags(pWindow) & SDL_WINDOW_FULLSCREEN))
     {
         WindowRect rect{0, 0, iWidth, iHeight};
         ApplyWindowSizing(fOnlyHeightChanged ? SIZING_BOTTOM : SIZING_RIGHT, &rect);
@@ -287,8 +295,12 @@ void OnWindowEvent(const SDL_WindowEvent& window)
         OnSizeChanged(window.data1, window.data2);
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
+        s_shell.fMaximized = true;
         if (s_video.SetFullScreen)
             s_video.SetFullScreen(true);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        s_shell.fMaximized = false;
         break;
     default:
         break;
@@ -347,6 +359,7 @@ void ResetShellState()
     ReleaseInstanceLock();
     RestoreFatalHandler();
     s_shell = ShellState{};
+    ForgetPlayerHostPaths();
     fGameRunning = false;
     gfCaptureMode = false;
     SetApplicationActive(false);

@@ -106,19 +106,12 @@ ClipRect SurfaceRect(const VideoSurface* pSurface)
     return ClipRect{0, 0, pSurface->usWidth, pSurface->usHeight};
 }
 
-// The global clip rectangle cut to the surface; false when nothing is left.
-bool ClipToSurface(const VideoSurface* pSurface, ClipRect* pBounds)
-{
-    ClipRect clip;
-    GetClipRect(&clip);
-    return IntersectClipRects(clip, SurfaceRect(pSurface), pBounds);
-}
-
+// Blits between surfaces and their fills stay inside the destination only; the
+// global clip rectangle is for drawing onto the screen (fills, frames, text).
 bool FillRect(VideoSurface* pSurface, const ClipRect& rect, UINT32 uiColour)
 {
-    ClipRect bounds;
     ClipRect clipped;
-    if (!ClipToSurface(pSurface, &bounds) || !IntersectClipRects(rect, bounds, &clipped))
+    if (!IntersectClipRects(rect, SurfaceRect(pSurface), &clipped))
     {
         return true;
     }
@@ -532,13 +525,19 @@ bool BltVideoSurface(INT32 iDestId, INT32 iSourceId, UINT16 usRegion, INT32 iX, 
     {
         return false;
     }
-    ClipRect bounds;
-    if (!ClipToSurface(pDest, &bounds))
-    {
-        return true;
-    }
+    // The mirrored copy clips against the screen; a smaller destination bounds it too,
+    // so it is never written past.
+    ClipRect bounds = SurfaceRect(pDest);
     bool fMirror = (fFlags & VS_BLT_MIRROR) && pDest->ubBitDepth == 16;
-    if (!fMirror)
+    if (fMirror)
+    {
+        const ClipRect screen{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+        if (!IntersectClipRects(screen, SurfaceRect(pDest), &bounds))
+        {
+            return true;
+        }
+    }
+    else
     {
         if (iX < bounds.iLeft)
         {

@@ -194,9 +194,9 @@ void RenderOverlays()
         RenderScene(s_overlay.pSquareOverlay, s_overlay.pSquareCamera, OverlayClip(), false);
         if (s_frame.fFullScreenOnTop)
             RenderScene(s_overlay.pFullScreenOverlay, pCamera, OverlayClip(), false);
+        if (s_frame.fCursorShown)
+            RenderScene(GetVideoServices().GetMouseCursorScene(), pCamera, nullptr, false);
     }
-    if (s_frame.fCursorShown)
-        RenderScene(GetVideoServices().GetMouseCursorScene(), pCamera, nullptr, false);
 }
 } // namespace
 

@@ -188,4 +188,18 @@ TEST_F(GameTest, TheStringDataOptionNamesTheGameTextFile)
     ASSERT_EQ(giStringListLen, 2500u);
     EXPECT_EQ(std::u16string(gppStringList[2096]), u"Leave the test?");
 }
+
+TEST_F(GameTest, AnAbsoluteStringDataPathOutsideTheGameDirectoryIsTaken)
+{
+    // The player's own command line may name a file anywhere.
+    std::vector<std::u16string> texts(2500, u"x");
+    texts[2096] = u"From elsewhere";
+    fixtures::TempDir elsewhere;
+    elsewhere.WriteFile("Texts.DAT", BuildStringTableImage(texts));
+    const std::string line = "/WINDOW /STRINGDATA=" + (elsewhere.Path() / "Texts.DAT").string();
+    GameSession session;
+    ASSERT_EQ(session.Start(line.c_str()), "");
+    ASSERT_EQ(giStringListLen, 2500u);
+    EXPECT_EQ(std::u16string(gppStringList[2096]), u"From elsewhere");
+}
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameloopTestSupport.h"
@@ -169,6 +170,7 @@ TEST(ConfigLayout, NamedFieldsSitAtTheirOffsets)
 TEST_F(Config, DefaultQualitySwitchesFollowMemoryAndDevice)
 {
     services.ullMemory = 64ull * 1024 * 1024;
+    services.deviceKind = RenderDeviceKind::Software;
     SetDefaultConfig();
     EXPECT_TRUE(services.QualitySwitch(0));
     EXPECT_FALSE(services.QualitySwitch(11));
@@ -176,11 +178,24 @@ TEST_F(Config, DefaultQualitySwitchesFollowMemoryAndDevice)
     EXPECT_FALSE(services.QualitySwitch(16));
 
     services.ullMemory = 64ull * 1024 * 1024 + 1;
-    services.deviceKind = RenderDeviceKind::Direct3D;
     SetDefaultConfig();
     EXPECT_TRUE(services.QualitySwitch(11));
     EXPECT_TRUE(services.QualitySwitch(12));
-    EXPECT_TRUE(services.QualitySwitch(16));
+}
+
+TEST_F(Config, TheTexelBiasIsOnByDefaultOnlyOnOpenGL)
+{
+    const std::pair<RenderDeviceKind, bool> cases[] = {
+        {RenderDeviceKind::OpenGL, true},    {RenderDeviceKind::Direct3D, false},
+        {RenderDeviceKind::Glide, false},    {RenderDeviceKind::Software, false},
+        {RenderDeviceKind::Other, false},
+    };
+    for (const auto& [kind, fOn] : cases)
+    {
+        services.deviceKind = kind;
+        SetDefaultConfig();
+        EXPECT_EQ(services.QualitySwitch(16), fOn) << static_cast<int>(kind);
+    }
 }
 
 TEST_F(Config, MissingFileGivesDefaultsAndWritesAFreshFile)

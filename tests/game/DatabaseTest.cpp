@@ -369,9 +369,16 @@ std::vector<UINT8> MonsterRecord(const std::u16string& name, UINT8 fDeleted, UIN
     return record;
 }
 
+// Names that fill the whole 24-character field: one plain, one with its "#"
+// in the last place.
+const std::u16string FULL_NAME = u"GoblinChieftainOfTheHill";
+const std::u16string FULL_NAME_HASH_LAST = u"ABCDEFGHIJKLMNOPQRSTUVW#";
+
 class Monsters : public Databases
 {
   protected:
+    const std::u16string NAMES[3] = {FULL_NAME, u"Orc#2", FULL_NAME_HASH_LAST};
+
     Monsters()
     {
         fixtures::ByteWriter writer;
@@ -379,7 +386,7 @@ class Monsters : public Databases
         for (UINT8 i = 0; i < 3; ++i)
         {
             std::vector<UINT8> record =
-                MonsterRecord(i == 1 ? u"Orc#2" : u"Goblin", i == 2 ? 1 : 0, i + 1);
+                MonsterRecord(NAMES[i], i == 2 ? 1 : 0, i + 1);
             writer.Bytes(record.data(), record.size());
         }
         Write("Monsters", writer.Data());
@@ -411,9 +418,16 @@ TEST_F(Monsters, SingleRecordHasItsNamesCutAtTheHash)
     EXPECT_EQ(std::u16string(name), u"Orc");
     std::memcpy(name, record.zNamePlural, sizeof(name));
     EXPECT_EQ(std::u16string(name), u"Orcs");
+
+    // A name that fills its field keeps all 24 characters; a "#" in the last
+    // place is still found.
+    ASSERT_EQ(FULL_NAME.size(), 24u);
     ASSERT_TRUE(LoadMonsterRecord(0, &record));
     std::memcpy(name, record.zName, sizeof(name));
-    EXPECT_EQ(std::u16string(name), u"Goblin");
+    EXPECT_EQ(std::u16string(name, 24), FULL_NAME);
+    ASSERT_TRUE(LoadMonsterRecord(2, &record));
+    std::memcpy(name, record.zName, sizeof(name));
+    EXPECT_EQ(std::u16string(name, 24), FULL_NAME_HASH_LAST.substr(0, 23) + u'\0');
 }
 
 TEST_F(Monsters, LastRecordIsTheFilesLastBytesAndADeletedOneIsStillReturned)

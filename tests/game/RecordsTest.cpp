@@ -5,6 +5,7 @@
 #include "RecordFieldCheck.h"
 #include "fixtures/Fixtures.h"
 #include "game/Configuration.h"
+#include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "platform/Clock.h"
 
@@ -254,18 +255,14 @@ TEST_F(GameStateTest, NewGameStatusEmptiesItemsAndSetsTheStartingValues)
 
 TEST_F(GameStateTest, StartNewGameSetsClockDayDifficultyAndName)
 {
-    static INT32 s_iPendingScreen;
-    static bool s_fExitFlagged;
     static std::u16string s_name;
-    s_iPendingScreen = -1;
-    s_fExitFlagged = false;
     s_name.clear();
     GameplayInitHooks& hooks = GetGameplayInitHooks();
-    hooks.SetPendingScreen = [](INT32 iScreen) { s_iPendingScreen = iScreen; };
-    hooks.FlagScreenExit = [] { s_fExitFlagged = true; };
     hooks.SetSaveName = [](const char16_t* wzName) { s_name = wzName; };
     const UINT32 uiOldDifficulty = gConfig.uiDifficulty;
     gConfig.uiDifficulty = 2;
+    gfExitCurrentScreen = false;
+    gNextScreen.iScreenId = NO_SCREEN;
 
     StartNewGame(true, u"Heroes");
 
@@ -276,15 +273,20 @@ TEST_F(GameStateTest, StartNewGameSetsClockDayDifficultyAndName)
     EXPECT_EQ(+(gStatus.uiTimeOfDay), 12u * 3600u * 1000u);
     EXPECT_EQ(+(gStatus.uiDayNumber), 1u);
     EXPECT_EQ(gXStatus.fGameBegun, 1);
-    EXPECT_TRUE(s_fExitFlagged);
-    EXPECT_EQ(s_iPendingScreen, 2);
+    // The screen loop itself is told: the current screen ends, screen 2 is next.
+    EXPECT_TRUE(gfExitCurrentScreen);
+    EXPECT_EQ(gNextScreen.iScreenId, 2);
 
     ASSERT_TRUE(ResetGameStatus(true));
-    s_fExitFlagged = false;
+    gfExitCurrentScreen = false;
+    gNextScreen.iScreenId = NO_SCREEN;
     StartNewGame(false, nullptr);
     EXPECT_EQ(+(gStatus.fSingleSaveGame), 0);
-    EXPECT_FALSE(s_fExitFlagged);
+    EXPECT_FALSE(gfExitCurrentScreen);
+    EXPECT_EQ(gNextScreen.iScreenId, 2);
+    gNextScreen.iScreenId = NO_SCREEN;
     gConfig.uiDifficulty = uiOldDifficulty;
+    hooks.SetSaveName = nullptr;
 }
 
 TEST_F(GameStateTest, ResetXCharRecordSetsItsStartValues)

@@ -168,6 +168,8 @@ TEST_F(FileManagerTest, ReadsSeeksAndReportsTheEnd)
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(FileGetSize(handle), 100u);
 
+    // From the end a positive distance is negated and a negative one kept, so
+    // both signs count back from the end (library entries follow the same rule).
     EXPECT_TRUE(FileSeek(handle, 10, FILE_SEEK_FROM_END));
     EXPECT_EQ(FileGetPos(handle), 90);
     EXPECT_TRUE(FileSeek(handle, -5, FILE_SEEK_FROM_END));

@@ -167,6 +167,9 @@ TEST_F(LibraryTreeTest, LibraryHandlesSeekReportAndRefuseWrites)
         UINT32 uiMethod;
         INT32 iPosition;
     };
+    // From the end, the distance counts back whatever its sign: the rule of
+    // disk files, so that one call means the same for both kinds of file. A
+    // plain length - distance would put -10 at 110, past the entry's end.
     for (Case c :
          {Case{10, FILE_SEEK_FROM_START, 10}, Case{5, FILE_SEEK_FROM_CURRENT, 15},
           Case{-3, FILE_SEEK_FROM_CURRENT, 12}, Case{10, FILE_SEEK_FROM_END, 90},

@@ -253,6 +253,26 @@ TEST_F(ShellTest, OverlongVideoConfigPathIsIgnored)
     EXPECT_EQ(m_videoConfigPath, std::string(259, 'y'));
 }
 
+TEST_F(ShellTest, OnlyTheAbsoluteStringDataPathOfTheCommandLinePassesThePathRules)
+{
+    fixtures::TempDir elsewhere;
+    elsewhere.WriteFile("Texts.DAT", std::string("abc"));
+    elsewhere.WriteFile("Other.DAT", std::string("abc"));
+    const std::string named = (elsewhere.Path() / "Texts.DAT").string();
+    const std::string other = (elsewhere.Path() / "Other.DAT").string();
+    EXPECT_EQ(FileOpen(named.c_str(), FILE_ACCESS_READ | FILE_OPEN_EXISTING, false), 0u);
+
+    ParseCommandLine(("/STRINGDATA " + named).c_str());
+    FileHandle handle = FileOpen(named.c_str(), FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(FileGetSize(handle), 3u);
+    FileClose(handle);
+    EXPECT_FALSE(FileExists(other.c_str())) << "any other absolute name is still refused";
+
+    ResetShellState();
+    EXPECT_EQ(FileOpen(named.c_str(), FILE_ACCESS_READ | FILE_OPEN_EXISTING, false), 0u);
+}
+
 // ---- the ini file ------------------------------------------------------------
 TEST_F(ShellTest, PixelDepthIsReadFromTheQlxSectionWithDefault16)
 {
@@ -456,6 +476,32 @@ TEST_F(ShellTest, FocusChangesPauseAndResumeAndTheFirstActivationDoesNothing)
     fGameRunning = true;
     EXPECT_FALSE(PlatformWindowProc(quit));
     EXPECT_FALSE(fGameRunning);
+}
+
+TEST_F(ShellTest, OnlyARestoredWindowReopensTheDeviceWindowWhenSized)
+{
+    auto Window = [](Uint8 uiEvent, INT32 iWidth = 0, INT32 iHeight = 0)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = uiEvent;
+        event.window.data1 = iWidth;
+        event.window.data2 = iHeight;
+        return event;
+    };
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"ReopenVideoWindow"}));
+
+    m_log.clear();
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_MAXIMIZED));
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"SetFullScreen(true)"}));
+
+    m_log.clear();
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_RESTORED));
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 600)); // no width: nothing
+    PlatformWindowProc(Window(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"ReopenVideoWindow"}));
 }
 
 TEST_F(ShellTest, SizingKeepsTheWindowFourByThreeAndAtLeast640By480)

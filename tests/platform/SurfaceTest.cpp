@@ -212,17 +212,18 @@ TEST_F(SurfaceTest, BlitPositionsAtAndPastTheEdges)
     EXPECT_FALSE(BltVideoSurface(FRAME_BUFFER, iSource, 0, 0, 0, VS_BLT_SRCSUBRECT, &params));
 }
 
-TEST_F(SurfaceTest, BlitIsClippedToTheClipRectangleToo)
+TEST_F(SurfaceTest, BlitIgnoresTheClipRectangle)
 {
+    // A copy made while a screen has narrowed the clip still comes out whole.
     INT32 iSource = NumberedSurface(10, 10);
     SetClip(100, 100, 105, 103);
     ASSERT_TRUE(BltVideoSurface(FRAME_BUFFER, iSource, 0, 98, 99, 0, nullptr));
-    EXPECT_EQ(m_host.CountNot(0), 5 * 3);
-    EXPECT_EQ(m_host.Pixel(100, 100), Numbered(2, 1));
-    EXPECT_EQ(m_host.Pixel(104, 102), Numbered(6, 3));
+    EXPECT_EQ(m_host.CountNot(0), 10 * 10);
+    EXPECT_EQ(m_host.Pixel(98, 99), Numbered(0, 0));
+    EXPECT_EQ(m_host.Pixel(107, 108), Numbered(9, 9));
 }
 
-TEST_F(SurfaceTest, MirroredBlitIsClippedToTheDestinationAndClip)
+TEST_F(SurfaceTest, MirroredBlitIsClippedToTheDestinationAndScreenNotTheClip)
 {
     INT32 iSource = NumberedSurface(10, 2);
     INT32 iSmall = AddEmptySurface(8, 2, 16);
@@ -240,9 +241,9 @@ TEST_F(SurfaceTest, MirroredBlitIsClippedToTheDestinationAndClip)
 
     SetClip(0, 0, 200, 480);
     m_host.Fill(0);
-    ASSERT_TRUE(BltVideoSurface(FRAME_BUFFER, iSource, 0, 195, 0, VS_BLT_MIRROR, nullptr));
-    EXPECT_EQ(DrawnColumns(0), (std::vector<int>{195, 196, 197, 198, 199}));
-    EXPECT_EQ(m_host.Pixel(199, 0), Numbered(5, 0));
+    ASSERT_TRUE(BltVideoSurface(FRAME_BUFFER, iSource, 0, 635, 0, VS_BLT_MIRROR, nullptr));
+    EXPECT_EQ(DrawnColumns(0), (std::vector<int>{635, 636, 637, 638, 639}));
+    EXPECT_EQ(m_host.Pixel(639, 0), Numbered(5, 0));
 }
 
 TEST_F(SurfaceTest, BlitFlagsNeedTheirParameters)
@@ -308,6 +309,17 @@ TEST_F(SurfaceTest, ColourFillsAreClippedToTheClipRectangleAndTheSurface)
     EXPECT_EQ(SurfacePixel(iSmall, 2, 2), 0x2222);
     EXPECT_TRUE(BltVideoSurface(iSmall, iSmall, 0, 0, 0, VS_BLT_COLORFILL, &params));
     EXPECT_EQ(SurfacePixel(iSmall, 3, 3), 0x3333);
+
+    // The blit's fills cover the destination whatever the clip rectangle says.
+    SetClip(100, 100, 110, 110);
+    params.uiFillColor = 0x4444;
+    EXPECT_TRUE(BltVideoSurface(FRAME_BUFFER, iSmall, 0, 0, 0, VS_BLT_COLORFILL, &params));
+    EXPECT_EQ(m_host.CountNot(0x4444), 0);
+    params.destRect = ClipRect{630, 470, 700, 500};
+    params.uiFillColor = 0x5555;
+    EXPECT_TRUE(BltVideoSurface(FRAME_BUFFER, iSmall, 0, 0, 0, VS_BLT_COLORFILLRECT, &params));
+    EXPECT_EQ(m_host.CountNot(0x4444), 10 * 10);
+    EXPECT_EQ(m_host.Pixel(639, 479), 0x5555);
 }
 
 TEST_F(SurfaceTest, FillOfTheFrameBufferIsReportedDirty)

@@ -390,6 +390,45 @@ TEST_F(VideoDeviceTest, PickingRunsWhileTheMouseIsOnTheViewportEdgesIncluded)
     SetVideoServices(nullptr);
 }
 
+// Counts the frames that ask for the cursor scene to draw it.
+class CursorWorld : public BlueWorld
+{
+  public:
+    srScene* GetMouseCursorScene() override
+    {
+        ++m_iCursorDraws;
+        return nullptr;
+    }
+    INT32 m_iCursorDraws = 0;
+};
+
+TEST_F(VideoDeviceTest, TheCursorIsDrawnOnlyWithTheOverlays)
+{
+    WriteConfig("Software\n640\n480\n16\nnone\n");
+    CursorWorld world;
+    SetVideoServices(&world);
+    ASSERT_EQ(Start(), "");
+    struct Case
+    {
+        bool fOverlays;
+        bool fCursor;
+        INT32 iDraws;
+    };
+    const Case cases[] = {{true, true, 1}, {false, true, 0}, {true, false, 0}, {false, false, 0}};
+    for (const Case& c : cases)
+    {
+        world.m_iCursorDraws = 0;
+        SetOverlaysShown(c.fOverlays);
+        SetCursorShown(c.fCursor);
+        RenderFrame();
+        EXPECT_EQ(world.m_iCursorDraws, c.iDraws) << c.fOverlays << c.fCursor;
+    }
+    SetOverlaysShown(true);
+    SetCursorShown(true);
+    ShutdownVideo();
+    SetVideoServices(nullptr);
+}
+
 TEST_F(VideoDeviceTest, FrameRateTimingRestartsAfterFiftyOneFrames)
 {
     WriteConfig("Software\n640\n480\n16\nnone\n");

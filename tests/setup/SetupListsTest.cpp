@@ -228,39 +228,3 @@ TEST(SetupLists, NoDeviceFailsBeforeTheSoundLibraryStarts)
     EXPECT_EQ(providers.iStartups, 0);
     EXPECT_EQ(lists.Choice(), std::nullopt);
 }
-
-TEST(SetupLists, AnEarlierFileSelectsItsChoiceWhereItIsStillOffered)
-{
-    struct Case
-    {
-        const char* zWhat;
-        VideoConfigFile previous;
-        VideoConfigFile expected;
-    };
-    const Case cases[] = {
-        {"everything offered",
-         {"Software", {1280, 1024, 32}, "OpenAL Soft Stereo"},
-         {"Software", {1280, 1024, 32}, "OpenAL Soft Stereo"}},
-        {"no 3D sound in any case",
-         {"OpenGL", {800, 600, 32}, "NONE"},
-         {"OpenGL", {800, 600, 32}, "None"}},
-        {"a device no longer there",
-         {"Voodoo", {800, 600, 16}, "OpenAL Soft Stereo"},
-         {"OpenGL", {800, 600, 16}, "OpenAL Soft Stereo"}},
-        {"a mode the device lacks",
-         {"Software", {800, 600, 16}, "Gone"},
-         {"Software", {1024, 768, 16}, "OpenAL Soft 5.1 Surround"}},
-        {"names compared exactly",
-         {"opengl", {640, 480, 16}, "openal soft stereo"},
-         {"OpenGL", {640, 480, 16}, "OpenAL Soft 5.1 Surround"}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.zWhat);
-        FakeDeviceSource devices = TwoDevices();
-        FakeProviderSource providers = ThreeProviders();
-        SetupLists lists(devices, providers);
-        ASSERT_TRUE(lists.Fill(c.previous));
-        EXPECT_EQ(lists.Choice(), c.expected);
-    }
-}

@@ -155,7 +155,7 @@ class SetupDialogTest : public QObject
     void EscapeWritesNothing();
     void APathThatCannotBeWrittenIsReported();
     void NoDeviceIsReportedAndEndsTheDialog();
-    void AnExistingFileSelectsItsChoice();
+    void AnExistingFileLeavesTheDefaultsSelected();
     void OkWaitsForAMode();
     void ClosingShutsTheSoundLibraryDown();
     void ScreenshotIsKept();
@@ -376,20 +376,23 @@ void SetupDialogTest::NoDeviceIsReportedAndEndsTheDialog()
     QVERIFY(QDir(rig.folder.path()).isEmpty());
 }
 
-void SetupDialogTest::AnExistingFileSelectsItsChoice()
+void SetupDialogTest::AnExistingFileLeavesTheDefaultsSelected()
 {
+    // The lists always open on the first device, its first mode and the
+    // provider the naming rule prefers, whatever an earlier run wrote.
     DialogRig rig;
     QFile old(rig.path);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("Software\r\n800\r\n600\r\n32\r\nOpenAL Soft Stereo\r\n");
     old.close();
     QVERIFY(rig.OpenAndShow());
-    QCOMPARE(rig.Find<QComboBox>("graphicsList")->currentText(), QString("Software"));
-    QCOMPARE(rig.Find<QListWidget>("modeList")->currentItem()->text(), QString("800 x 600 x 32"));
-    QCOMPARE(rig.Find<QComboBox>("soundList")->currentText(), QString("OpenAL Soft Stereo"));
+    QCOMPARE(rig.Find<QComboBox>("graphicsList")->currentIndex(), 0);
+    QCOMPARE(rig.Find<QListWidget>("modeList")->currentRow(), 0);
+    QCOMPARE(rig.Find<QComboBox>("soundList")->currentIndex(),
+             rig.Find<QComboBox>("soundList")->count() - 1);
     QTest::mouseClick(rig.Find<QPushButton>("okButton"), Qt::LeftButton);
     QCOMPARE(ReadFile(rig.path),
-             QByteArray("Software\r\n800\r\n600\r\n32\r\nOpenAL Soft Stereo\r\n"));
+             QByteArray("OpenGL\r\n640\r\n480\r\n16\r\nOpenAL Soft 5.1 Surround\r\n"));
 }
 
 void SetupDialogTest::OkWaitsForAMode()
