@@ -230,8 +230,7 @@ void OnActivateApp(bool fActivated)
     {
         if (!IsInspectorOn())
             Run(s_video.DeactivateVideo);
-        if (s_game.FrameTimerEvent)
-            s_game.FrameTimerEvent(FRAME_TIMER_DEACTIVATED);
+        SendFrameTimerEvent(FRAME_TIMER_DEACTIVATED);
         s_shell.fDeactivatedOnce = true;
         SetApplicationActive(false);
         return;
@@ -244,8 +243,7 @@ void OnActivateApp(bool fActivated)
         Succeeds(s_video.ActivateVideo);
         Succeeds(s_services.RestoreVideoSurfaces);
     }
-    if (s_game.FrameTimerEvent)
-        s_game.FrameTimerEvent(FRAME_TIMER_ACTIVATED);
+    SendFrameTimerEvent(FRAME_TIMER_ACTIVATED);
     SetApplicationActive(true);
 }
 
@@ -333,6 +331,12 @@ void FinishProcess()
 } // namespace
 
 // ---- settings ---------------------------------------------------------------
+void SendFrameTimerEvent(UINT32 uiEvent)
+{
+    if (s_game.FrameTimerEvent)
+        s_game.FrameTimerEvent(uiEvent);
+}
+
 bool IsLoadAtStart()
 {
     return s_shell.fLoadAtStart;

@@ -34,6 +34,13 @@ extern bool fGameRunning;
 // Set by "/CAPTURE": developer messages and some party reactions are held back.
 extern bool gfCaptureMode;
 
+// The game clock's events as the shell sends them: paused when the window
+// is deactivated, resumed when it is activated again.
+inline constexpr UINT32 FRAME_TIMER_DEACTIVATED = 1;
+inline constexpr UINT32 FRAME_TIMER_ACTIVATED = 8;
+// Sends an event to the game's frame timer, as the window events do.
+void SendFrameTimerEvent(UINT32 uiEvent);
+
 // What the command line asked of the game start.
 bool IsLoadAtStart();
 // The game-text file named by "/STRINGDATA"; null when none was named.
