@@ -26,6 +26,7 @@ inline constexpr const char* DEFAULT_VIDEO_CONFIG_PATH = "3DVideo.CFG";
 inline constexpr const char* PLATFORM_INI_NAME = "qlx.ini";
 inline constexpr const char* SETUP_PROGRAM_NAME = "vidconf";
 inline constexpr const char* INSTANCE_LOCK_NAME = "Karrowen8.lock";
+inline constexpr const char* INSTANCE_LOCK_WARNING_TITLE = "Warning";
 inline constexpr INT32 DEFAULT_PIXEL_DEPTH = 16;
 
 // The running flag: the main loop ends when it is clear. The game clears it
