@@ -76,11 +76,15 @@ bool CopyCompressed8(Image* pImage, UINT8* pDestination, UINT32 uiPitch, UINT32 
     }
     const UINT32 uiWidth = pImage->usWidth;
     const UINT32 uiBatchRows = std::max<UINT32>(1, INFLATE_BATCH_BYTES / uiWidth);
-    UINT8* pScratch = new (std::nothrow) UINT8[static_cast<size_t>(uiBatchRows) * uiWidth];
     UINT8* pOut = pDestination + (static_cast<size_t>(uiY) * uiPitch + uiX);
     // Whole rows landing back to back in the destination inflate in one call.
     const bool fContiguous = rect.iLeft == 0 && uiColumns == uiWidth && uiPitch == uiWidth;
-    bool fOk = pScratch != nullptr &&
+    UINT8* pScratch = nullptr;
+    if (rect.iTop > 0 || !fContiguous)
+    {
+        pScratch = new (std::nothrow) UINT8[static_cast<size_t>(uiBatchRows) * uiWidth];
+    }
+    bool fOk = (pScratch != nullptr || (rect.iTop == 0 && fContiguous)) &&
                InflateRowsThroughScratch(pInflater, pScratch, uiBatchRows, uiWidth,
                                          static_cast<UINT32>(rect.iTop), nullptr, 0, 0, 0);
     if (fOk && fContiguous)
