@@ -1,5 +1,5 @@
-// Library reads through the file manager against plain read() of the same
-// bytes, and FileExists over a 10,000-file tree against stat() of the exact
+// Library reads through the file manager against pread() of the same bytes
+// on an open descriptor (and memcpy of them, the floor), and FileExists over a 10,000-file tree against stat() of the exact
 // host paths.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,20 +133,38 @@ void ReadThroughFileManager(benchmark::State& state, const std::vector<Entry>& e
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * LIBRARY_BYTES / 2);
 }
 
-void ReadWithPlainRead(benchmark::State& state, const std::vector<Entry>& entries)
+// The limit for the same bytes: one pread per entry on an open descriptor
+// (no open, no position call).
+void ReadWithPread(benchmark::State& state, const std::vector<Entry>& entries)
 {
+    std::vector<UINT8> buffer(256u << 10);
+    int fd = open(Tree().libraryHostPath.c_str(), O_RDONLY);
+    for (auto _ : state)
+    {
+        for (const Entry& entry : entries)
+        {
+            if (pread(fd, buffer.data(), entry.uiLength, entry.uiOffset) !=
+                static_cast<ssize_t>(entry.uiLength))
+                state.SkipWithError("pread failed");
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    close(fd);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * LIBRARY_BYTES / 2);
+}
+
+// Copying the same bytes out of memory: what any read of cached data costs
+// at least.
+void CopyFromMemory(benchmark::State& state, size_t entrySize)
+{
+    std::vector<UINT8> source(LIBRARY_BYTES / 2, 1);
     std::vector<UINT8> buffer(256u << 10);
     for (auto _ : state)
     {
-        int fd = open(Tree().libraryHostPath.c_str(), O_RDONLY);
-        for (const Entry& entry : entries)
-        {
-            lseek(fd, entry.uiOffset, SEEK_SET);
-            if (read(fd, buffer.data(), entry.uiLength) != static_cast<ssize_t>(entry.uiLength))
-                state.SkipWithError("read failed");
-        }
-        close(fd);
+        for (size_t offset = 0; offset < source.size(); offset += entrySize)
+            std::memcpy(buffer.data(), source.data() + offset, entrySize);
         benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * LIBRARY_BYTES / 2);
 }
@@ -154,17 +173,25 @@ void BM_LibraryRead64KiBEntries_FileManager(benchmark::State& state)
 {
     ReadThroughFileManager(state, Tree().small);
 }
-void BM_LibraryRead64KiBEntries_PlainRead(benchmark::State& state)
+void BM_LibraryRead64KiBEntries_Pread(benchmark::State& state)
 {
-    ReadWithPlainRead(state, Tree().small);
+    ReadWithPread(state, Tree().small);
+}
+void BM_LibraryRead64KiBEntries_Memcpy(benchmark::State& state)
+{
+    CopyFromMemory(state, 64u << 10);
 }
 void BM_LibraryRead256KiBEntries_FileManager(benchmark::State& state)
 {
     ReadThroughFileManager(state, Tree().large);
 }
-void BM_LibraryRead256KiBEntries_PlainRead(benchmark::State& state)
+void BM_LibraryRead256KiBEntries_Pread(benchmark::State& state)
 {
-    ReadWithPlainRead(state, Tree().large);
+    ReadWithPread(state, Tree().large);
+}
+void BM_LibraryRead256KiBEntries_Memcpy(benchmark::State& state)
+{
+    CopyFromMemory(state, 256u << 10);
 }
 
 void BM_FileExistsHit_FileManager(benchmark::State& state)
@@ -227,9 +254,11 @@ void BM_FileExistsMiss_Stat(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LibraryRead64KiBEntries_FileManager)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibraryRead64KiBEntries_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryRead64KiBEntries_Pread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryRead64KiBEntries_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryRead256KiBEntries_FileManager)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibraryRead256KiBEntries_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryRead256KiBEntries_Pread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryRead256KiBEntries_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileExistsHit_FileManager)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileExistsHit_Stat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileExistsMiss_FileManager)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,25 @@ void BM_MemcpyScreen(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyScreen);
 
+// The same bytes as 480 row copies: what a blit between surfaces must do.
+void BM_MemcpyScreenByRows(benchmark::State& state)
+{
+    std::vector<UINT16> source(WIDTH * HEIGHT, 0x1234), dest(WIDTH * HEIGHT);
+    // A size the compiler cannot see, so each row goes through the C
+    // library's copy as the blit's rows do, not an inlined fixed-size one.
+    size_t rowBytes = WIDTH * 2;
+    benchmark::DoNotOptimize(rowBytes);
+    for (auto _ : state)
+    {
+        for (int y = 0; y < HEIGHT; ++y)
+            std::memcpy(dest.data() + y * WIDTH, source.data() + y * WIDTH, rowBytes);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * WIDTH * HEIGHT * 2);
+}
+BENCHMARK(BM_MemcpyScreenByRows);
+
 void BM_OpaqueSurfaceBlit(benchmark::State& state)
 {
     Graphics graphics;
@@ -126,6 +146,14 @@ void BM_OpaqueSurfaceBlit(benchmark::State& state)
     desc.ubBitDepth = 16;
     INT32 iSource = 0;
     AddVideoSurface(&desc, &iSource);
+    // Written like the memcpy baseline's source: an untouched surface reads
+    // the kernel's shared zero page, which always hits the cache and made the
+    // blit look faster than memcpy.
+    UINT32 uiPitch = 0;
+    UINT8* pSource = LockVideoSurface(iSource, &uiPitch);
+    for (int y = 0; y < HEIGHT; ++y)
+        std::fill_n(reinterpret_cast<UINT16*>(pSource + y * uiPitch), WIDTH, UINT16(0x1234));
+    UnlockVideoSurface(iSource);
     for (auto _ : state)
     {
         BltVideoSurface(FRAME_BUFFER, iSource, 0, 0, 0, 0, nullptr);

@@ -1,7 +1,9 @@
 // Frames per second of 10,000 textured triangles in 200 meshes at 640 x 480
 // on Mesa's software rasterizer: through the device (scene, model instances,
-// pipeline, shader-word state) against a minimal OpenGL loop with one static
-// vertex buffer and one draw call per mesh. Run under a display or xvfb-run.
+// pipeline, shader-word state) against two plain OpenGL loops: the least a
+// frame can be (one static vertex buffer, one draw call per mesh) and the
+// same with the per-frame work the device does (vertices and indexes streamed
+// each frame, an occlusion query). Run under a display or xvfb-run.
 
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
@@ -15,7 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -136,46 +140,104 @@ GLuint Compile(GLenum kind, const char* source)
     return shader;
 }
 
+// The plain OpenGL side: a window, the one program, the checker texture and
+// the shared frustum.
+struct PlainGL
+{
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint program = 0;
+    GLint mvp = -1;
+    GLuint texture = 0;
+    float projection[16] = {};
+
+    bool Open()
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window = SDL_CreateWindow("bench", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL);
+        context = window ? SDL_GL_CreateContext(window) : nullptr;
+        if (!context)
+            return false;
+        SDL_GL_SetSwapInterval(0);
+
+        program = glCreateProgram();
+        glAttachShader(program, Compile(GL_VERTEX_SHADER, MINIMAL_VS));
+        glAttachShader(program, Compile(GL_FRAGMENT_SHADER, MINIMAL_FS));
+        glLinkProgram(program);
+        glUseProgram(program);
+        mvp = glGetUniformLocation(program, "uMvp");
+
+        std::vector<UINT32> texels(64 * 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                texels[y * 64 + x] = Checker(x, y);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     texels.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+        // The same frustum as the device's camera: view plane 2 x 1.5 at distance 1.
+        const float n = 0.1f, f = 100.0f;
+        const float values[16] = {1, 0, 0, 0, 0, 1.0f / 0.75f, 0, 0, 0, 0, (f + n) / (f - n), 1,
+                                  0, 0, -2 * f * n / (f - n), 0};
+        std::copy(values, values + 16, projection);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glViewport(0, 0, WIDTH, HEIGHT);
+        return true;
+    }
+
+    // projection x translation to mesh i's place
+    void SetMeshMatrix(int i) const
+    {
+        float x, y, z;
+        MeshPosition(i, x, y, z);
+        float m[16];
+        std::copy(projection, projection + 16, m);
+        for (int r = 0; r < 4; ++r)
+            m[12 + r] = projection[r] * x + projection[4 + r] * y + projection[8 + r] * z +
+                        projection[12 + r];
+        glUniformMatrix4fv(mvp, 1, GL_FALSE, m);
+    }
+
+    void Close()
+    {
+        glDeleteTextures(1, &texture);
+        glDeleteProgram(program);
+        if (context)
+            SDL_GL_DeleteContext(context);
+        if (window)
+            SDL_DestroyWindow(window);
+    }
+};
+
+void SetVertexLayout()
+{
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+}
+
+// The least a frame can be: one static vertex buffer, one draw call per mesh.
 void BM_MinimalGLFrame(benchmark::State& state)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    {
-        state.SkipWithError("no video");
-        return;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context)
+    PlainGL gl;
+    if (!gl.Open())
     {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    SDL_GL_SetSwapInterval(0);
-
-    GLuint program = glCreateProgram();
-    glAttachShader(program, Compile(GL_VERTEX_SHADER, MINIMAL_VS));
-    glAttachShader(program, Compile(GL_FRAGMENT_SHADER, MINIMAL_FS));
-    glLinkProgram(program);
-    glUseProgram(program);
-    GLint mvp = glGetUniformLocation(program, "uMvp");
-
-    std::vector<UINT32> texels(64 * 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            texels[y * 64 + x] = Checker(x, y);
-    GLuint texture;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 texels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-
     // One grid mesh of the same 50 triangles, corners expanded, in one buffer.
     std::vector<float> vertices;
     for (int j = 0; j < GRID; ++j)
@@ -197,55 +259,129 @@ void BM_MinimalGLFrame(benchmark::State& state)
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
                  vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    SetVertexLayout();
     const GLsizei corners = static_cast<GLsizei>(vertices.size() / 5);
-
-    // The same frustum as the device's camera: view plane 2 x 1.5 at distance 1.
-    const float n = 0.1f, f = 100.0f;
-    float projection[16] = {
-        1, 0, 0, 0, 0, 1.0f / 0.75f, 0, 0, 0, 0, (f + n) / (f - n), 1, 0, 0, -2 * f * n / (f - n),
-        0};
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    glViewport(0, 0, WIDTH, HEIGHT);
     for (auto _ : state)
     {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (int i = 0; i < MESHES; ++i)
         {
-            float x, y, z;
-            MeshPosition(i, x, y, z);
-            float m[16];
-            for (int k = 0; k < 16; ++k)
-                m[k] = projection[k];
-            // projection x translation(x, y, z)
-            for (int r = 0; r < 4; ++r)
-                m[12 + r] = projection[r] * x + projection[4 + r] * y + projection[8 + r] * z +
-                            projection[12 + r];
-            glUniformMatrix4fv(mvp, 1, GL_FALSE, m);
+            gl.SetMeshMatrix(i);
             glDrawArrays(GL_TRIANGLES, 0, corners);
         }
-        SDL_GL_SwapWindow(window);
+        SDL_GL_SwapWindow(gl.window);
         glFinish();
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
-    glDeleteTextures(1, &texture);
-    glDeleteProgram(program);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
+    gl.Close();
+}
+
+// The per-frame work an engine over changing scenes cannot skip, done the
+// plain way: each mesh's shared vertices and its indexes are written into
+// a mapped streaming buffer every frame (two halves, a fence on each), drawn
+// indexed, and the frame's visible samples are counted by an occlusion query
+// read one frame later.
+void BM_StreamingGLFrame(benchmark::State& state)
+{
+    PlainGL gl;
+    if (!gl.Open())
+    {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    std::vector<float> vertices;
+    for (int j = 0; j <= GRID; ++j)
+        for (int i = 0; i <= GRID; ++i)
+        {
+            float x = static_cast<float>(i) / GRID - 0.5f, y = 0.5f - static_cast<float>(j) / GRID;
+            vertices.insert(vertices.end(), {x, y, 0.0f, x + 0.5f, 0.5f - y});
+        }
+    std::vector<UINT16> indexes;
+    for (int j = 0; j < GRID; ++j)
+        for (int i = 0; i < GRID; ++i)
+        {
+            const UINT16 a = static_cast<UINT16>(j * (GRID + 1) + i), b = a + 1,
+                         c = static_cast<UINT16>(a + GRID + 1), d = c + 1;
+            indexes.insert(indexes.end(), {a, b, c, b, d, c});
+        }
+    const size_t vertexBytes = vertices.size() * sizeof(float);
+    const size_t indexBytes = indexes.size() * sizeof(UINT16);
+    const size_t halfBytes = MESHES * (vertexBytes + indexBytes + 16);
+
+    GLuint vao, ring;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &ring);
+    glBindBuffer(GL_ARRAY_BUFFER, ring);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ring);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(2 * halfBytes), nullptr,
+                 GL_STREAM_DRAW);
+    GLsync fences[2] = {nullptr, nullptr};
+    GLuint queries[2];
+    glGenQueries(2, queries);
+    bool pending[2] = {false, false};
+    GLuint samples = 0;
+    int half = 0;
+    for (auto _ : state)
+    {
+        if (fences[half])
+        {
+            glClientWaitSync(fences[half], GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(1000000000));
+            glDeleteSync(fences[half]);
+            fences[half] = nullptr;
+        }
+        if (pending[half])
+            glGetQueryObjectuiv(queries[half], GL_QUERY_RESULT, &samples);
+        glBeginQuery(GL_SAMPLES_PASSED, queries[half]);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        size_t offset = half * halfBytes;
+        for (int i = 0; i < MESHES; ++i)
+        {
+            const size_t bytes = vertexBytes + indexBytes;
+            auto* mapped = static_cast<UINT8*>(glMapBufferRange(
+                GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes),
+                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
+            std::memcpy(mapped, vertices.data(), vertexBytes);
+            std::memcpy(mapped + vertexBytes, indexes.data(), indexBytes);
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                                  reinterpret_cast<const void*>(offset));
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                                  reinterpret_cast<const void*>(offset + 3 * sizeof(float)));
+            glEnableVertexAttribArray(1);
+            gl.SetMeshMatrix(i);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexes.size()), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(offset + vertexBytes));
+            offset += (bytes + 15) / 16 * 16;
+        }
+        glEndQuery(GL_SAMPLES_PASSED);
+        pending[half] = true;
+        fences[half] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        SDL_GL_SwapWindow(gl.window);
+        glFinish();
+        half ^= 1;
+    }
+    benchmark::DoNotOptimize(samples);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    for (GLsync fence : fences)
+        if (fence)
+            glDeleteSync(fence);
+    glDeleteQueries(2, queries);
+    glDeleteBuffers(1, &ring);
+    glDeleteVertexArrays(1, &vao);
+    gl.Close();
 }
 
 BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinimalGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StreamingGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

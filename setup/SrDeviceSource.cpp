@@ -1,5 +1,7 @@
 #include "setup/SrDeviceSource.h"
 
+#include <SDL.h>
+
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
 
@@ -64,6 +66,10 @@ void SrDeviceSource::Load()
     if (m_fLoaded)
         return;
     m_fLoaded = true;
+    // The library starts SDL's video underneath a Qt program that never reads
+    // SDL's events: with SDL's own handlers Ctrl+C and SIGTERM would only
+    // queue a quit event and leave the program running.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     m_fLibraryStarted = srInit();
     if (!m_fLibraryStarted)
         return;

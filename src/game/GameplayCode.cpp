@@ -1,7 +1,9 @@
 #include "game/GameplayCode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "game/AttributesSkills.h"
 #include "game/ConditionsEnchantments.h"
@@ -12,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "platform/Shell.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -621,6 +624,32 @@ void CharStatCategory(PCRecord* pPC)
     pPC->uiTitleIndex = uiIndex;
 }
 
+UINT32 TitleTextNumber(INT32 iProfession, UINT32 uiTitleIndex)
+{
+    // Indexes 2..8 of each profession; 0 and 1 are the same for all.
+    static const UINT16 TITLE_TEXTS[PROF_COUNT][TITLE_COUNT - 2] = {
+        {952, 953, 954, 955, 956, 957, 958},        {959, 960, 961, 962, 963, 964, 965},
+        {966, 953, 967, 962, 968, 969, 970},        {971, 972, 973, 974, 975, 976, 977},
+        {978, 979, 980, 981, 982, 957, 983},        {984, 985, 986, 987, 988, 989, 990},
+        {1017, 991, 992, 993, 988, 994, 995},       {996, 997, 998, 999, 1000, 1001, 1002},
+        {1003, 1004, 1005, 1006, 1007, 1008, 1009}, {1010, 1011, 1012, 1013, 1014, 1015, 1016},
+        {1017, 1018, 1019, 1020, 1021, 1022, 1023}, {1024, 1025, 1026, 1027, 1028, 1029, 1030},
+        {1031, 1032, 1033, 1034, 1035, 1036, 1037}, {1038, 1039, 1040, 1041, 1042, 1043, 1044},
+        {1045, 1046, 1047, 1048, 1049, 1050, 1051},
+    };
+    if (uiTitleIndex < 2)
+        return FIRST_TITLE_TEXT + uiTitleIndex;
+    if (iProfession < 0 || iProfession >= INT32(PROF_COUNT) || uiTitleIndex >= TITLE_COUNT)
+        return 0;
+    return TITLE_TEXTS[iProfession][uiTitleIndex - 2];
+}
+
+const char16_t* CharTitleText(const PCRecord* pPC)
+{
+    const UINT32 uiText = TitleTextNumber(pPC->iProfession, pPC->uiTitleIndex);
+    return uiText == 0 ? u"" : GameTextOrEmpty(uiText);
+}
+
 // ---- experience and levels ------------------------------------------------------
 
 UINT32 CountActivePartyMembers()
@@ -678,17 +707,20 @@ void CalcXPGoal(PCRecord* pPC)
             DEBUG_MSG("CalcXPGoal: ERROR - Invalid profession");
         return;
     }
-    UINT32 uiLevel = pPC->uiExpLevel;
-    UINT32 uiStep = XP_BASE[pPC->iProfession];
+    // 64-bit steps, the goal clamped to its field: the high levels' steps
+    // pass 2^32 / 12 and would wrap in 32 bits.
+    const UINT64 ullFieldMax = std::numeric_limits<UINT32>::max();
+    const UINT32 uiLevel = pPC->uiExpLevel;
+    UINT64 ullStep = XP_BASE[pPC->iProfession];
     if (uiLevel >= 2 && uiLevel <= 10)
-        uiStep <<= (uiLevel - 2);
+        ullStep <<= (uiLevel - 2);
     else if (uiLevel >= 11)
     {
-        uiStep *= 256;
-        for (UINT32 i = 0; i < uiLevel - 10; ++i)
-            uiStep = uiStep * 12 / 10;
+        ullStep *= 256;
+        for (UINT32 i = 0; i < uiLevel - 10 && ullStep <= ullFieldMax; ++i)
+            ullStep = ullStep * 12 / 10;
     }
-    pPC->uiExpGoal = pPC->uiExpLevelStart + uiStep;
+    pPC->uiExpGoal = static_cast<UINT32>(std::min(pPC->uiExpLevelStart + ullStep, ullFieldMax));
 }
 
 void SetCharacterLevel(PCRecord* pPC, UINT32 uiLevel)
@@ -713,7 +745,7 @@ bool CharCounterReached(INT32 iSlot)
 
 void CheckPartyLevelUps()
 {
-    if (Services().GetLevelRegion() == 14)
+    if (gStatus.fLevelUpsStopped || Services().GetLevelRegion() == 14)
         return;
     gXStatus.fLevelUpCheckPending = 0;
     for (INT32 iSlot = 0; iSlot < INT32(MAX_CHARS); ++iSlot)
@@ -758,6 +790,12 @@ void CheckPartyLevelUps()
         if (CurrentScreenId() == SCREEN_MAIN_GAME)
             Services().RefreshPortraits();
     }
+}
+
+void FlagPartyLost()
+{
+    gStatus.fPartyLost = 1;
+    SendFrameTimerEvent(FRAME_TIMER_DEACTIVATED);
 }
 
 UINT32 MeanPartyLevel()

@@ -27,6 +27,12 @@ UINT32 CalcPhysCombatExperience(const PCRecord* pPC);
 void CalcAttacks(PCRecord* pPC);
 void CalcArmorClasses(PCRecord* pPC);
 void CharStatCategory(PCRecord* pPC);
+// The game text of a profession's title at a title index (0..8), 0 for none;
+// and the text of a character's current title.
+inline constexpr UINT32 TITLE_COUNT = 9;
+inline constexpr UINT32 FIRST_TITLE_TEXT = 950;
+UINT32 TitleTextNumber(INT32 iProfession, UINT32 uiTitleIndex);
+const char16_t* CharTitleText(const PCRecord* pPC);
 UINT32 LoadCategoryFor(UINT32 uiTotalLoad, UINT32 uiCapacity);
 
 UINT32 CountActivePartyMembers();
@@ -46,3 +52,6 @@ bool RemoveCharacterFromParty(INT32 iSlot, bool fSaveCharData);
 INT32 ReplacePartyCharacter(PCRecord* pMember, const PCRecord* pNew);
 void MakeVoiceDistinct(PCRecord* pPC);
 void FallDamage(float flFall);
+// The party is lost: the game clock pauses as for a deactivated window, and
+// the main game screen ends the game.
+void FlagPartyLost();

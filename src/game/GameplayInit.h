@@ -160,7 +160,11 @@ struct GameStatusRecord
     UINT32 uiNPCInteractionTime;
     UINT8 fNPCInteractionPending;
     UINT8 fPlayIntroOnLevelLoad;
-    UINT8 ubReserved18877[3];
+    // Two flags of the character rules placed in the reserved bytes: level-up
+    // checks stopped, and the party lost (the game then ends).
+    UINT8 fLevelUpsStopped;
+    UINT8 fPartyLost;
+    UINT8 ubReserved18879;
     UINT8 fGameEnded;
 };
 
@@ -233,6 +237,8 @@ static_assert(offsetof(GameStatusRecord, uiTextBoxLinesShown) == 18839);
 static_assert(offsetof(GameStatusRecord, uiTextBoxLinesUsed) == 18855);
 static_assert(offsetof(GameStatusRecord, uiNPCInteractionTime) == 18871);
 static_assert(offsetof(GameStatusRecord, fPlayIntroOnLevelLoad) == 18876);
+static_assert(offsetof(GameStatusRecord, fLevelUpsStopped) == 18877);
+static_assert(offsetof(GameStatusRecord, fPartyLost) == 18878);
 static_assert(offsetof(GameStatusRecord, fGameEnded) == 18880);
 
 inline constexpr UINT32 GAME_STATUS_SIZE = sizeof(GameStatusRecord);

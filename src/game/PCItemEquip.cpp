@@ -718,6 +718,21 @@ bool PCFindSpellItem(const PCRecord* pPC)
     return false;
 }
 
+namespace
+{
+// The character's carried slots, then the party inventory, then the ground in
+// front of the party; false (the record still full) when none took it.
+bool PlaceWithCharacterOrParty(PCRecord* pPC, PCItem* pItem)
+{
+    if (GiveItemToPC(pPC, pItem, false, false, false))
+    {
+        return true;
+    }
+    GiveItemToParty(pItem, false);
+    return PCItemIsEmpty(*pItem);
+}
+} // namespace
+
 void UnequipUnusableItems(PCRecord* pPC)
 {
     if (PartySlotOf(pPC) < 0)
@@ -750,9 +765,10 @@ void UnequipUnusableItems(PCRecord* pPC)
         PCItem spare;
         ClearPCItemRecord(&spare);
         SwapPCItems(&spare, pItem, pPC, true);
-        if (!GiveItemToPC(pPC, &spare, false, false, false))
+        if (!PlaceWithCharacterOrParty(pPC, &spare))
         {
-            GiveItemToParty(&spare, false);
+            // Nowhere to put it: it stays where it was rather than be lost.
+            SwapPCItems(pItem, &spare, pPC, true);
         }
     }
 }
@@ -981,9 +997,10 @@ void UpgradeGadgetItem(PCRecord* pPC)
         PCItem gadget;
         ClearPCItemRecord(&gadget);
         InitNewItem(&gadget, GADGET_FIRST_ITEM, false, true, true);
-        if (!GiveItemToPC(pPC, &gadget, false, false, false))
+        if (!PlaceWithCharacterOrParty(pPC, &gadget))
         {
-            GiveItemToParty(&gadget, false);
+            // No room anywhere: the gadget comes at a later check instead.
+            return;
         }
         if (iSlot >= 0)
         {

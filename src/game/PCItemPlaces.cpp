@@ -200,6 +200,11 @@ bool DropRecordIntoWorld(PCItem* pPCItem)
     return true;
 }
 
+UINT32 SaturatingAdd(UINT32 uiValue, UINT32 uiAmount)
+{
+    return uiValue > 0xFFFFFFFFu - uiAmount ? 0xFFFFFFFFu : uiValue + uiAmount;
+}
+
 void RunAcquisitionHooks(PCItem* pReceived, PCRecord* pPC)
 {
     ItemAcquiredFacts(pReceived);
@@ -972,12 +977,13 @@ bool PartyRemoveItemByNumber(INT32 iItemNo, bool fRemoveAll)
 
 void AddPartyGold(UINT32 uiAmount, bool fAnnounce)
 {
-    gStatus.uiPartyGold += uiAmount;
+    // Gold and the statistic stop at the top of their 32 bits instead of wrapping.
+    gStatus.uiPartyGold = SaturatingAdd(gStatus.uiPartyGold, uiAmount);
     const INT32 iLevel = gStatus.iCurrentLevel;
     if (iLevel >= 0 && iLevel < INT32(LEVEL_STATISTICS_COUNT))
     {
         LevelStatistics& stats = gStatus.LevelStats[iLevel];
-        stats.uiGoldGained = stats.uiGoldGained + uiAmount;
+        stats.uiGoldGained = SaturatingAdd(stats.uiGoldGained, uiAmount);
     }
     if (fAnnounce)
     {

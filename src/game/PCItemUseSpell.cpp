@@ -25,6 +25,40 @@ constexpr INT32 CAST_NO_EFFECT = 3;
 constexpr INT32 ACTION_USE_ITEM = 8;
 constexpr UINT32 READ_FAILURE_LIMIT = 15;
 
+// The 32-byte target record of the combat rules: type, party slot, monster
+// id and group id as int32, then a point and an item link.
+constexpr INT32 TARGET_TYPE_CHAR = 1;
+constexpr size_t TARGET_TYPE_OFFSET = 0;
+constexpr size_t TARGET_CHAR_OFFSET = 4;
+constexpr size_t TARGET_MONSTER_OFFSET = 8;
+constexpr size_t TARGET_GROUP_OFFSET = 12;
+
+void PutTargetWord(UINT8* pTarget, size_t offset, INT32 iValue)
+{
+    const UINT32 uiValue = static_cast<UINT32>(iValue);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        pTarget[offset + i] = static_cast<UINT8>(uiValue >> (8 * i));
+    }
+}
+
+// In combat an item used on a party member is used on the character itself:
+// its item-use target names its own slot.
+void TargetSelfWithItem(INT32 iSlot)
+{
+    XCharRecord* pXChar = PartyXChar(iSlot);
+    if (pXChar == nullptr)
+    {
+        return;
+    }
+    UINT8* pTarget = pXChar->ItemUseTarget;
+    std::memset(pTarget, 0, TARGET_RECORD_SIZE);
+    PutTargetWord(pTarget, TARGET_TYPE_OFFSET, TARGET_TYPE_CHAR);
+    PutTargetWord(pTarget, TARGET_CHAR_OFFSET, iSlot);
+    PutTargetWord(pTarget, TARGET_MONSTER_OFFSET, BAD_INDEX);
+    PutTargetWord(pTarget, TARGET_GROUP_OFFSET, BAD_INDEX);
+}
+
 bool IsFreeUseType(UINT8 ubType)
 {
     return ubType == 14 || ubType == 21 || ubType == 22;
@@ -282,9 +316,16 @@ INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost)
         iCost = 10;
     }
     services.SetSourceCharacter(iSlot);
-    if (ItemIsTypeGroupB(pRecord) && !gXStatus.fCombatMode)
+    if (ItemIsTypeGroupB(pRecord))
     {
-        services.SetSourceFromTarget(iSlot);
+        if (gXStatus.fCombatMode)
+        {
+            TargetSelfWithItem(iSlot);
+        }
+        else
+        {
+            services.SetSourceFromTarget(iSlot);
+        }
     }
     if (pRecord->ubUseType >= USE_TYPE_COUNT)
     {

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <zlib.h>
@@ -37,6 +38,34 @@ bool InflateExactly(Inflater* pInflater, UINT8* pRow, UINT32 uiCount)
     return true;
 }
 
+// Rows go through zlib in batches of about this many bytes. zlib's fast
+// decoder only runs while the output has room for a whole match, so one call
+// per 640-byte row kept it on its slow path near every row's end.
+constexpr UINT32 INFLATE_BATCH_BYTES = 64 * 1024;
+
+// Inflates uiRows whole rows through the scratch batch; when pDestination is
+// given, copies each row's columns from uiLeft to it (pitch uiPitch).
+bool InflateRowsThroughScratch(Inflater* pInflater, UINT8* pScratch, UINT32 uiBatchRows,
+                               UINT32 uiWidth, UINT32 uiRows, UINT8* pDestination,
+                               UINT32 uiPitch, UINT32 uiLeft, UINT32 uiColumns)
+{
+    for (UINT32 uiDone = 0; uiDone < uiRows;)
+    {
+        const UINT32 uiCount = std::min(uiBatchRows, uiRows - uiDone);
+        if (!InflateExactly(pInflater, pScratch, uiCount * uiWidth))
+        {
+            return false;
+        }
+        for (UINT32 uiRow = 0; pDestination && uiRow < uiCount; ++uiRow)
+        {
+            std::memcpy(pDestination + static_cast<size_t>(uiDone + uiRow) * uiPitch,
+                        pScratch + static_cast<size_t>(uiRow) * uiWidth + uiLeft, uiColumns);
+        }
+        uiDone += uiCount;
+    }
+    return true;
+}
+
 bool CopyCompressed8(Image* pImage, UINT8* pDestination, UINT32 uiPitch, UINT32 uiX, UINT32 uiY,
                      const ImageRect& rect, UINT32 uiColumns, UINT32 uiRows)
 {
@@ -45,25 +74,27 @@ bool CopyCompressed8(Image* pImage, UINT8* pDestination, UINT32 uiPitch, UINT32 
     {
         return false;
     }
-    UINT32 uiWidth = pImage->usWidth;
-    UINT8* pScratch = new (std::nothrow) UINT8[uiWidth];
-    bool fOk = pScratch != nullptr;
-    for (INT32 iRow = 0; fOk && iRow < rect.iTop; ++iRow)
+    const UINT32 uiWidth = pImage->usWidth;
+    const UINT32 uiBatchRows = std::max<UINT32>(1, INFLATE_BATCH_BYTES / uiWidth);
+    UINT8* pOut = pDestination + (static_cast<size_t>(uiY) * uiPitch + uiX);
+    // Whole rows landing back to back in the destination inflate in one call.
+    const bool fContiguous = rect.iLeft == 0 && uiColumns == uiWidth && uiPitch == uiWidth;
+    UINT8* pScratch = nullptr;
+    if (rect.iTop > 0 || !fContiguous)
     {
-        fOk = InflateExactly(pInflater, pScratch, uiWidth);
+        pScratch = new (std::nothrow) UINT8[static_cast<size_t>(uiBatchRows) * uiWidth];
     }
-    bool fWholeRows = rect.iLeft == 0 && uiColumns == uiWidth;
-    for (UINT32 uiRow = 0; fOk && uiRow < uiRows; ++uiRow)
+    bool fOk = (pScratch != nullptr || (rect.iTop == 0 && fContiguous)) &&
+               InflateRowsThroughScratch(pInflater, pScratch, uiBatchRows, uiWidth,
+                                         static_cast<UINT32>(rect.iTop), nullptr, 0, 0, 0);
+    if (fOk && fContiguous)
     {
-        UINT8* pOut = pDestination + (static_cast<size_t>(uiY + uiRow) * uiPitch + uiX);
-        if (fWholeRows)
-        {
-            fOk = InflateExactly(pInflater, pOut, uiWidth);
-        }
-        else if ((fOk = InflateExactly(pInflater, pScratch, uiWidth)))
-        {
-            std::memcpy(pOut, pScratch + rect.iLeft, uiColumns);
-        }
+        fOk = InflateExactly(pInflater, pOut, uiRows * uiWidth);
+    }
+    else if (fOk)
+    {
+        fOk = InflateRowsThroughScratch(pInflater, pScratch, uiBatchRows, uiWidth, uiRows, pOut,
+                                        uiPitch, static_cast<UINT32>(rect.iLeft), uiColumns);
     }
     delete[] pScratch;
     FreeInflater(pInflater);

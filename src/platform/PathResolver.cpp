@@ -525,7 +525,7 @@ bool SplitGamePath(const char* zPath, std::vector<std::string_view>* pComponents
 
 bool IsPlayerHostPath(const char* zPath)
 {
-    return zPath[0] == '/' &&
+    return !s_playerPaths.empty() && zPath[0] == '/' &&
            std::find(s_playerPaths.begin(), s_playerPaths.end(), zPath) != s_playerPaths.end();
 }
 

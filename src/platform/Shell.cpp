@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -230,8 +232,7 @@ void OnActivateApp(bool fActivated)
     {
         if (!IsInspectorOn())
             Run(s_video.DeactivateVideo);
-        if (s_game.FrameTimerEvent)
-            s_game.FrameTimerEvent(FRAME_TIMER_DEACTIVATED);
+        SendFrameTimerEvent(FRAME_TIMER_DEACTIVATED);
         s_shell.fDeactivatedOnce = true;
         SetApplicationActive(false);
         return;
@@ -244,8 +245,7 @@ void OnActivateApp(bool fActivated)
         Succeeds(s_video.ActivateVideo);
         Succeeds(s_services.RestoreVideoSurfaces);
     }
-    if (s_game.FrameTimerEvent)
-        s_game.FrameTimerEvent(FRAME_TIMER_ACTIVATED);
+    SendFrameTimerEvent(FRAME_TIMER_ACTIVATED);
     SetApplicationActive(true);
 }
 
@@ -333,6 +333,12 @@ void FinishProcess()
 } // namespace
 
 // ---- settings ---------------------------------------------------------------
+void SendFrameTimerEvent(UINT32 uiEvent)
+{
+    if (s_game.FrameTimerEvent)
+        s_game.FrameTimerEvent(uiEvent);
+}
+
 bool IsLoadAtStart()
 {
     return s_shell.fLoadAtStart;
@@ -659,6 +665,23 @@ void ApplyWindowSizing(UINT32 uiEdge, WindowRect* pRect)
     }
 }
 
+namespace
+{
+// The game still starts, but the player is told that nothing keeps a second
+// copy from running in the same directory.
+void WarnNoInstanceLock(const std::string& path, int iError)
+{
+    if (!s_services.ShowMessageBox)
+        return;
+    const std::string text = "The game cannot make its lock file " + path + " (" +
+                             std::strerror(iError) +
+                             "), so it cannot tell whether another copy is running in this "
+                             "directory. Two copies at once can overwrite each other's "
+                             "settings and saved games.";
+    s_services.ShowMessageBox(INSTANCE_LOCK_WARNING_TITLE, text.c_str());
+}
+} // namespace
+
 bool AcquireInstanceLock(const char* zDirectory)
 {
     if (s_iLockFd >= 0)
@@ -670,15 +693,20 @@ bool AcquireInstanceLock(const char* zDirectory)
     if (fd < 0)
     {
         DEBUG_MSG(FormatString("AcquireInstanceLock: WARNING - cannot open %s", path.c_str()));
+        WarnNoInstanceLock(path, errno);
         return true;
     }
     // The lock goes with the process, so a crashed instance leaves none behind.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
-        bool fHeldElsewhere = errno == EWOULDBLOCK;
+        const int iError = errno;
+        bool fHeldElsewhere = iError == EWOULDBLOCK;
         close(fd);
         if (!fHeldElsewhere)
+        {
             DEBUG_MSG(FormatString("AcquireInstanceLock: WARNING - cannot lock %s", path.c_str()));
+            WarnNoInstanceLock(path, iError);
+        }
         return !fHeldElsewhere;
     }
     s_iLockFd = fd;
@@ -694,6 +722,75 @@ void ReleaseInstanceLock()
     s_iLockFd = -1;
 }
 
+namespace
+{
+// While the game waits for the setup program, a stop signal (Ctrl+C, SIGTERM,
+// a closed terminal) ends the setup program first; once it has ended, the
+// game's own handling of the signal runs.
+constexpr int SETUP_STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t s_iSetupStopSignal = 0;
+volatile pid_t s_setupPid = 0;
+
+void ForwardStopSignal(int iSignal)
+{
+    s_iSetupStopSignal = iSignal;
+    const pid_t pid = s_setupPid;
+    if (pid > 0)
+        kill(pid, SIGTERM);
+}
+
+class SetupStopSignals
+{
+  public:
+    SetupStopSignals()
+    {
+        s_iSetupStopSignal = 0;
+        s_setupPid = 0;
+        struct sigaction action
+        {
+        };
+        action.sa_handler = ForwardStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(SETUP_STOP_SIGNALS); ++i)
+            sigaction(SETUP_STOP_SIGNALS[i], &action, &m_previous[i]);
+    }
+    ~SetupStopSignals() { Restore(); }
+    SetupStopSignals(const SetupStopSignals&) = delete;
+    SetupStopSignals& operator=(const SetupStopSignals&) = delete;
+
+    // A signal that came before the program's id was known is forwarded now.
+    void Watch(pid_t pid)
+    {
+        s_setupPid = pid;
+        if (s_iSetupStopSignal != 0)
+            kill(pid, SIGTERM);
+    }
+
+    // The program has ended: the old handling comes back and a signal that
+    // arrived meanwhile is raised again for the game.
+    void Release()
+    {
+        s_setupPid = 0;
+        Restore();
+        if (s_iSetupStopSignal != 0)
+            raise(s_iSetupStopSignal);
+    }
+
+  private:
+    void Restore()
+    {
+        if (m_fRestored)
+            return;
+        m_fRestored = true;
+        for (size_t i = 0; i < std::size(SETUP_STOP_SIGNALS); ++i)
+            sigaction(SETUP_STOP_SIGNALS[i], &m_previous[i], nullptr);
+    }
+
+    struct sigaction m_previous[std::size(SETUP_STOP_SIGNALS)] = {};
+    bool m_fRestored = false;
+};
+} // namespace
+
 bool RunSetupProgram(const char* zProgramPath, const char* zConfigPath)
 {
     if (zProgramPath == nullptr || zConfigPath == nullptr)
@@ -703,15 +800,18 @@ bool RunSetupProgram(const char* zProgramPath, const char* zConfigPath)
     char zName[] = "vidconf";
     std::string configPath = zConfigPath;
     char* argv[] = {zName, configPath.data(), nullptr};
+    SetupStopSignals stopSignals;
     pid_t pid = 0;
     if (posix_spawn(&pid, zProgramPath, nullptr, nullptr, argv, environ) != 0)
         return false;
+    stopSignals.Watch(pid);
     int iStatus = 0;
     while (waitpid(pid, &iStatus, 0) < 0)
     {
         if (errno != EINTR)
             break;
     }
+    stopSignals.Release();
     return true;
 }
 

@@ -26,6 +26,7 @@ inline constexpr const char* DEFAULT_VIDEO_CONFIG_PATH = "3DVideo.CFG";
 inline constexpr const char* PLATFORM_INI_NAME = "qlx.ini";
 inline constexpr const char* SETUP_PROGRAM_NAME = "vidconf";
 inline constexpr const char* INSTANCE_LOCK_NAME = "Karrowen8.lock";
+inline constexpr const char* INSTANCE_LOCK_WARNING_TITLE = "Warning";
 inline constexpr INT32 DEFAULT_PIXEL_DEPTH = 16;
 
 // The running flag: the main loop ends when it is clear. The game clears it
@@ -33,6 +34,13 @@ inline constexpr INT32 DEFAULT_PIXEL_DEPTH = 16;
 extern bool fGameRunning;
 // Set by "/CAPTURE": developer messages and some party reactions are held back.
 extern bool gfCaptureMode;
+
+// The game clock's events as the shell sends them: paused when the window
+// is deactivated, resumed when it is activated again.
+inline constexpr UINT32 FRAME_TIMER_DEACTIVATED = 1;
+inline constexpr UINT32 FRAME_TIMER_ACTIVATED = 8;
+// Sends an event to the game's frame timer, as the window events do.
+void SendFrameTimerEvent(UINT32 uiEvent);
 
 // What the command line asked of the game start.
 bool IsLoadAtStart();

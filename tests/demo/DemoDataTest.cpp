@@ -489,3 +489,27 @@ TEST(DemoSources, MissingTrueTypeFontIsReported)
     EXPECT_FALSE(WriteDemoDataSet(output.Path(), sources, &error));
     EXPECT_NE(error.find("nonexistent-font-directory"), std::string::npos) << error;
 }
+
+TEST(DemoSources, ThePlayersFilesAreWrittenOnlyWhenMissing)
+{
+    fixtures::TempDir output;
+    std::string error;
+    ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
+    const std::string keyPath = "Data/Strings/MGSKeyboard.ini";
+    const std::vector<UINT8> library = output.ReadFile("Data/Data.dvl");
+    output.WriteFile("3DVideo.CFG", std::string("OpenGL\r\n800\r\n600\r\n32\r\nNone\r\n"));
+    output.WriteFile(keyPath, std::string("edited"));
+    std::filesystem::remove(output.Path() / "Data/Data.dvl");
+
+    ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
+    const std::vector<UINT8> video = output.ReadFile("3DVideo.CFG");
+    EXPECT_EQ(std::string(video.begin(), video.end()),
+              "OpenGL\r\n800\r\n600\r\n32\r\nNone\r\n");
+    const std::vector<UINT8> keys = output.ReadFile(keyPath);
+    EXPECT_EQ(std::string(keys.begin(), keys.end()), "edited");
+    EXPECT_EQ(output.ReadFile("Data/Data.dvl"), library) << "the game's own files are rewritten";
+
+    std::filesystem::remove(output.Path() / "3DVideo.CFG");
+    ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
+    EXPECT_TRUE(output.Exists("3DVideo.CFG"));
+}

@@ -7,6 +7,7 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayDatabase.h"
 #include "game/HealthStaminaMana.h"
+#include "platform/Shell.h"
 
 using charrules::CharacterRulesTest;
 using charrules::RandFor;
@@ -83,7 +84,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, XPGoalTest,
                                            GoalCase{0, 3, 2000, 4000}, GoalCase{5, 1, 0, 1600},
                                            GoalCase{10, 10, 0, 1200 * 256},
                                            GoalCase{0, 11, 0, 307200},
-                                           GoalCase{0, 12, 5, 5 + 368640}));
+                                           GoalCase{0, 12, 5, 5 + 368640},
+                                           // Steps past 2^32 / 12 are no longer wrapped
+                                           // (in 32 bits level 49 gave 9,473,756).
+                                           GoalCase{1, 49, 0, 438970485},
+                                           GoalCase{1, 50, 7, 7 + 526764582},
+                                           GoalCase{12, 50, 0xF0000000u, 0xFFFFFFFFu}));
 
 TEST_F(CharacterRulesTest, SettingALevelWalksTheGoals)
 {
@@ -154,6 +160,61 @@ TEST_F(CharacterRulesTest, ADueLevelUpIsAnnouncedOnceUnlessQuiet)
     EXPECT_EQ(+gXStatus.RPC[2].fLevelUpAvailable, 0);
     EXPECT_EQ(+gStatus.XChar[3].fLevelUpQuiet, 0);
     EXPECT_EQ(+gXStatus.fLevelUpCheckPending, 0);
+}
+
+TEST_F(CharacterRulesTest, NoLevelUpIsCheckedWhileTheyAreStopped)
+{
+    PCRecord& pc = AddMember(2);
+    pc.uiExpGoal = 100;
+    pc.uiExperience = 100;
+    gXStatus.fLevelUpCheckPending = 1;
+    gStatus.fLevelUpsStopped = 1;
+    CheckPartyLevelUps();
+    EXPECT_TRUE(services.actions.empty());
+    EXPECT_EQ(+gXStatus.RPC[2].fLevelUpAvailable, 0);
+    EXPECT_EQ(+gXStatus.fLevelUpCheckPending, 1) << "the pending check waits";
+
+    gStatus.fLevelUpsStopped = 0;
+    CheckPartyLevelUps();
+    EXPECT_EQ(+gXStatus.RPC[2].fLevelUpAvailable, 1);
+    EXPECT_EQ(services.actions.size(), 1u);
+}
+
+TEST_F(CharacterRulesTest, ALostPartyIsFlaggedAndTheGameClockPaused)
+{
+    static std::vector<UINT32> s_events;
+    s_events.clear();
+    GameHooks game;
+    game.FrameTimerEvent = [](UINT32 uiEvent) { s_events.push_back(uiEvent); };
+    SetShellHooks(game, VideoHooks{});
+    gStatus.fPartyLost = 0;
+    FlagPartyLost();
+    EXPECT_EQ(+gStatus.fPartyLost, 1);
+    EXPECT_EQ(s_events, std::vector<UINT32>{FRAME_TIMER_DEACTIVATED});
+    SetShellHooks(GameHooks{}, VideoHooks{});
+}
+
+TEST_F(CharacterRulesTest, TitlesComeFromTheProfessionTable)
+{
+    struct Case
+    {
+        INT32 iProfession;
+        UINT32 uiIndex;
+        UINT32 uiText;
+    };
+    const Case cases[] = {
+        {0, 0, 950},  {14, 1, 951},  {0, 2, 952},  {0, 8, 958},   {2, 3, 953},   {6, 2, 1017},
+        {10, 2, 1017}, {14, 8, 1051}, {7, 5, 999}, {-1, 1, 951}, {-1, 2, 0},    {15, 2, 0},
+        {3, 9, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TitleTextNumber(c.iProfession, c.uiIndex), c.uiText)
+            << c.iProfession << " " << c.uiIndex;
+
+    SetText(985, u"Adept");
+    PCRecord& pc = AddMember(2, 5);
+    pc.uiTitleIndex = 3;
+    EXPECT_EQ(std::u16string(CharTitleText(&pc)), u"Adept");
 }
 
 struct TitleIndexCase

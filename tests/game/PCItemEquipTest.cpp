@@ -339,6 +339,54 @@ TEST(Usability, UnusableWornItemsGoToTheCarriedSlots)
     EXPECT_EQ(world.services.characterMessages[0].text.substr(0, 16), u"Cy: Heavy Helm n");
 }
 
+// Every carried slot taken, the party inventory full, and nothing can be
+// dropped: an item has nowhere to go.
+void FillEverything(ItemWorld& world, PCRecord* pPC)
+{
+    world.services.fDropSucceeds = false;
+    for (PCItem& carried : pPC->CarriedItem)
+        carried = ItemWorld::NewItem(SWORD);
+    for (UINT32 i = 0; i < MAX_PARTY_ITEM_SLOTS; ++i)
+        gStatus.PartyItem[i] = ItemWorld::NewItem(SWORD);
+    gStatus.uiPartyItemCount = MAX_PARTY_ITEM_SLOTS;
+}
+
+TEST(Usability, AnUnusableItemWithNowhereToGoStaysWorn)
+{
+    ItemWorld world;
+    Standard(world);
+    PCRecord* pPC = world.Member(2, u"Cy");
+    world.Item(50, 8, 25, u"Heavy Helm").AttributeRequirement[0] = {0, 90};
+    pPC->EquippedItem[0] = ItemWorld::NewItem(50);
+    FillEverything(world, pPC);
+    UnequipUnusableItems(pPC);
+    EXPECT_EQ(No(pPC->EquippedItem[0]), 50);
+    EXPECT_EQ(+gStatus.uiPartyItemCount, MAX_PARTY_ITEM_SLOTS);
+    EXPECT_TRUE(world.services.dropped.empty());
+
+    // With a drop that works it goes to the ground instead.
+    world.services.fDropSucceeds = true;
+    UnequipUnusableItems(pPC);
+    EXPECT_TRUE(PCItemIsEmpty(pPC->EquippedItem[0]));
+    EXPECT_EQ(world.services.dropped, std::vector<INT32>{50});
+}
+
+TEST(Gadget, AFirstGadgetWithNowhereToGoComesLater)
+{
+    ItemWorld world;
+    Standard(world);
+    PCRecord* pPC = world.Member(2);
+    pPC->uiProfessionLevel[PROFESSION_GADGETEER] = 1;
+    FillEverything(world, pPC);
+    const size_t uiMessages = world.services.characterMessages.size();
+    UpgradeGadgetItem(pPC);
+    EXPECT_EQ(world.services.characterMessages.size(), uiMessages) << "nothing was given";
+
+    ClearPCItemRecord(&pPC->CarriedItem[3]);
+    UpgradeGadgetItem(pPC);
+    EXPECT_EQ(No(pPC->CarriedItem[3]), GADGET_1);
+}
+
 TEST(Gadget, GradeFollowsTheProfessionLevel)
 {
     ItemWorld world;

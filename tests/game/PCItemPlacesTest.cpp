@@ -455,4 +455,17 @@ TEST(PartyGold, AddAnnouncesAndCountsForTheLevel)
     RemovePartyGold(300);
     EXPECT_EQ(Val(gStatus.uiPartyGold), 0u);
 }
+
+TEST(PartyGold, GoldAndItsStatisticStopAtTheTopInsteadOfWrapping)
+{
+    ItemWorld world;
+    gStatus.iCurrentLevel = 3;
+    gStatus.uiPartyGold = 0xFFFFFF00u;
+    gStatus.LevelStats[3].uiGoldGained = 0xFFFFFFF0u;
+    AddPartyGold(0x200, false);
+    EXPECT_EQ(Val(gStatus.uiPartyGold), 0xFFFFFFFFu);
+    EXPECT_EQ(Val(gStatus.LevelStats[3].uiGoldGained), 0xFFFFFFFFu);
+    AddPartyGold(1, false);
+    EXPECT_EQ(Val(gStatus.uiPartyGold), 0xFFFFFFFFu);
+}
 } // namespace

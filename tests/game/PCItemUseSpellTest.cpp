@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "ItemTestSupport.h"
@@ -18,6 +19,7 @@ enum : UINT32
     WAND,       // type 15, charged, use type 7 (skill 9)
     TRINKET,    // usable but casts nothing
     TONIC,      // type 23: not in combat
+    POTION,     // type 16: used on a party member
 };
 
 // Spell services: the failure figure of each power, and a cast result.
@@ -27,6 +29,8 @@ class SpellServices : public itemtest::RecordingServices
     std::vector<INT32> failureByPower = std::vector<INT32>(8, 0);
     INT32 iCastResult = 1;
     std::vector<UINT32> castPowers;
+    std::vector<INT32> sourcesFromTarget;
+    void SetSourceFromTarget(INT32 iSlot) override { sourcesFromTarget.push_back(iSlot); }
     INT32 SpellFailureFigure(UINT32, UINT32, UINT32 uiPower) override
     {
         return failureByPower[uiPower];
@@ -67,6 +71,9 @@ struct UseFixture
         ItemDBRecord& tonic = world.Item(TONIC, 23, 32, u"Tonic");
         tonic.ubUseType = 2;
         tonic.ubSpellNumber = 9;
+        ItemDBRecord& potion = world.Item(POTION, 16, 32, u"Potion");
+        potion.ubUseType = 2;
+        potion.ubSpellNumber = 9;
         pPrevious = SetGameServices(&spells);
         pPC = world.Member(2);
         pPC->Skill[20].uiCurrent = 40;
@@ -174,6 +181,33 @@ TEST(UseItem, NonCombatItemsOnlyOutsideCombatAndModes)
     gXStatus.fNPCInteractionMode = 0;
     EXPECT_FALSE(RefuseItemUseNow(2, &f.pPC->CarriedItem[0], record));
     EXPECT_EQ(messages, (std::vector<std::u16string>{u"Not now"}));
+}
+
+TEST(UseItem, AnItemForAPartyMemberTargetsItsUserInCombat)
+{
+    UseFixture f;
+    std::memset(PartyXChar(2)->ItemUseTarget, 0xAB, TARGET_RECORD_SIZE);
+    gXStatus.fCombatMode = 1;
+    f.pPC->CarriedItem[0] = ItemWorld::NewItem(POTION);
+    INT32 iCost = 0;
+    EXPECT_EQ(UseItem(f.pPC, &f.pPC->CarriedItem[0], &iCost), 1);
+    gXStatus.fCombatMode = 0;
+    EXPECT_TRUE(f.spells.sourcesFromTarget.empty());
+    // Type 1 (a party member), slot 2, no monster, no group, nothing else.
+    std::vector<UINT8> expected(TARGET_RECORD_SIZE, 0);
+    expected[0] = 1;
+    expected[4] = 2;
+    for (size_t i = 8; i < 16; ++i)
+        expected[i] = 0xFF;
+    const UINT8* pTarget = PartyXChar(2)->ItemUseTarget;
+    EXPECT_EQ(std::vector<UINT8>(pTarget, pTarget + TARGET_RECORD_SIZE), expected);
+
+    // Outside combat the target record picks the member or monster.
+    std::memset(PartyXChar(2)->ItemUseTarget, 0xAB, TARGET_RECORD_SIZE);
+    f.pPC->CarriedItem[0] = ItemWorld::NewItem(POTION);
+    EXPECT_EQ(UseItem(f.pPC, &f.pPC->CarriedItem[0], &iCost), 1);
+    EXPECT_EQ(f.spells.sourcesFromTarget, std::vector<INT32>{2});
+    EXPECT_EQ(PartyXChar(2)->ItemUseTarget[0], 0xAB);
 }
 
 TEST(UseItem, SkillChanceAdjustments)

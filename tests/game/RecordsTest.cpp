@@ -121,6 +121,8 @@ TEST(GameStatusLayoutTest, FieldsLandAtTheirFileOffsets)
         RECORD_FIELD(SR, uiNPCInteractionTime, 18871, 4),
         RECORD_FIELD(SR, fNPCInteractionPending, 18875, 1),
         RECORD_FIELD(SR, fPlayIntroOnLevelLoad, 18876, 1),
+        RECORD_FIELD(SR, fLevelUpsStopped, 18877, 1),
+        RECORD_FIELD(SR, fPartyLost, 18878, 1),
         RECORD_FIELD(SR, fGameEnded, 18880, 1),
     });
 }

@@ -289,6 +289,44 @@ TEST_F(ImageTest, CopyImageToBufferInflatesCompressedRowsFromTheTop)
         }
 }
 
+TEST_F(ImageTest, CompressedCopiesMatchPlainOnesForEveryShapeOfRectangle)
+{
+    // Tall enough that the rows pass through zlib in several batches.
+    const UINT16 usWidth = 300, usHeight = 500;
+    std::vector<UINT8> indexes(size_t(usWidth) * usHeight);
+    for (size_t i = 0; i < indexes.size(); ++i)
+        indexes[i] = static_cast<UINT8>((i * 7 + i / 301) & 0xFF);
+    ImagePtr packed = Load(
+        "c.dvg", WriteDvciIndexedPicture(fixtures::TestPalette(), usWidth, usHeight, indexes, true));
+    ImagePtr plain = Load(
+        "p.dvg", WriteDvciIndexedPicture(fixtures::TestPalette(), usWidth, usHeight, indexes));
+    ASSERT_TRUE(packed);
+    ASSERT_TRUE(plain);
+    struct Case
+    {
+        ImageRect rect;
+        UINT16 usPitch;
+        UINT16 usX, usY;
+    };
+    const Case cases[] = {
+        {{0, 0, 299, 499}, 300, 0, 0},   // whole rows back to back: one call
+        {{0, 230, 299, 499}, 300, 0, 3}, // skipped rows first, then back to back
+        {{0, 0, 299, 499}, 320, 10, 0},  // whole rows into a wider pitch
+        {{17, 5, 250, 480}, 300, 2, 1},  // a part of each row
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<UINT8> fromPacked(size_t(c.usPitch) * 520, 0xEE);
+        std::vector<UINT8> fromPlain(fromPacked);
+        ASSERT_TRUE(CopyImageToBuffer(packed.get(), IMAGE_COPY_8_TO_8, fromPacked.data(),
+                                      c.usPitch, 520, c.usX, c.usY, &c.rect));
+        ASSERT_TRUE(CopyImageToBuffer(plain.get(), IMAGE_COPY_8_TO_8, fromPlain.data(), c.usPitch,
+                                      520, c.usX, c.usY, &c.rect));
+        EXPECT_EQ(fromPacked, fromPlain) << c.rect.iLeft << "," << c.rect.iTop << " pitch "
+                                         << c.usPitch;
+    }
+}
+
 TEST_F(ImageTest, CopyImageToBufferRefusesWhatTheImageDoesNotHold)
 {
     std::vector<UINT8> indexes = Indexes(4, 4);

@@ -11,7 +11,11 @@
 
 #include <sys/stat.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -558,6 +562,22 @@ TEST_F(ShellTest, SecondInstanceIsRefusedWhileTheLockIsHeld)
     close(other);
 }
 
+TEST_F(ShellTest, ALockFileThatCannotBeMadeIsToldToThePlayer)
+{
+    const std::string missing = (m_dir.Path() / "no such folder").string();
+    EXPECT_TRUE(AcquireInstanceLock(missing.c_str())) << "the game still starts";
+    ReleaseInstanceLock();
+    EXPECT_EQ(m_log, std::vector<std::string>{"MessageBox"});
+    EXPECT_EQ(m_boxTitle, INSTANCE_LOCK_WARNING_TITLE);
+    EXPECT_NE(m_boxText.find("no such folder/Karrowen8.lock"), std::string::npos) << m_boxText;
+    EXPECT_NE(m_boxText.find("another copy"), std::string::npos) << m_boxText;
+
+    m_log.clear();
+    EXPECT_TRUE(AcquireInstanceLock(m_dir.Path().c_str()));
+    ReleaseInstanceLock();
+    EXPECT_TRUE(m_log.empty()) << "a lock that is made says nothing";
+}
+
 TEST_F(ShellTest, SetupProgramGetsThePathAsItsOneArgumentAndIsWaitedFor)
 {
     m_dir.WriteFile("vidconf",
@@ -571,6 +591,46 @@ TEST_F(ShellTest, SetupProgramGetsThePathAsItsOneArgumentAndIsWaitedFor)
     std::vector<UINT8> args = m_dir.ReadFile("args");
     EXPECT_EQ(std::string(args.begin(), args.end()), "1|" + path);
     EXPECT_FALSE(RunSetupProgram((m_dir.Path() / "missing").c_str(), "x.cfg"));
+}
+
+volatile sig_atomic_t g_iTermsSeen = 0;
+
+TEST_F(ShellTest, StoppingTheGameStopsTheSetupProgramItWaitsFor)
+{
+    m_dir.WriteFile("vidconf", std::string("#!/bin/sh\nexec sleep 30\n"));
+    std::string program = (m_dir.Path() / "vidconf").string();
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    // The test's own handling stands for the game's: it must run afterwards.
+    struct sigaction action
+    {
+    };
+    struct sigaction previous
+    {
+    };
+    action.sa_handler = [](int) { g_iTermsSeen = g_iTermsSeen + 1; };
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGTERM, &action, &previous), 0);
+    g_iTermsSeen = 0;
+
+    std::thread stopper(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(getpid(), SIGTERM);
+        });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(RunSetupProgram(program.c_str(), "x.cfg"));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "the setup program was stopped";
+    EXPECT_EQ(g_iTermsSeen, 1) << "the signal reached the game's handling after";
+
+    struct sigaction now
+    {
+    };
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, action.sa_handler) << "the game's handling is back";
+    sigaction(SIGTERM, &previous, nullptr);
 }
 
 TEST_F(ShellTest, VideoConfigIsFoundCaseInsensitivelyOrByAbsolutePath)

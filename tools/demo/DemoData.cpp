@@ -162,10 +162,17 @@ bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& so
 
     for (const DemoFile& file : files)
     {
-        size_t library = IsLooseDemoFile(file.gamePath) ? NO_LIBRARY : LibraryFor(file.gamePath);
+        const bool fLoose = IsLooseDemoFile(file.gamePath);
+        size_t library = fLoose ? NO_LIBRARY : LibraryFor(file.gamePath);
         if (library == NO_LIBRARY)
         {
-            if (!WriteHostFile(HostPathOf(output, file.gamePath), file.bytes, pError))
+            // The player's own files (the setup program's choice, edited key
+            // bindings) are only written when missing, so a choice survives.
+            const std::filesystem::path path = HostPathOf(output, file.gamePath);
+            std::error_code error;
+            if (fLoose && std::filesystem::exists(path, error))
+                continue;
+            if (!WriteHostFile(path, file.bytes, pError))
                 return false;
             continue;
         }

@@ -36,8 +36,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
 bool IsLooseDemoFile(const std::string& gamePath);
 
 // Builds the data set and writes it below the game directory `output`: the
-// loose files at their paths and the six fixed libraries. Every file is
-// written through a temporary file renamed over the old one.
+// loose files at their paths (only those that are missing: they are the
+// player's to change) and the six fixed libraries. Every file is written
+// through a temporary file renamed over the old one.
 bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& sources,
                       std::string* pError);
 

@@ -270,9 +270,13 @@ std::vector<UINT8> BuildFactDatabase()
 
 std::vector<UINT8> BuildLevelDatabase()
 {
+    // The zeroed records are appended in one insert after the count: growing
+    // the vector by push_back and then resize made GCC's bounds warnings see
+    // a 4-byte buffer being filled.
     std::vector<UINT8> file;
+    file.reserve(4 + size_t(DEMO_LEVEL_COUNT) * LEVEL_DB_RECORD_SIZE);
     AppendU32(file, DEMO_LEVEL_COUNT);
-    file.resize(file.size() + DEMO_LEVEL_COUNT * LEVEL_DB_RECORD_SIZE, 0);
+    file.insert(file.end(), size_t(DEMO_LEVEL_COUNT) * LEVEL_DB_RECORD_SIZE, UINT8(0));
     return file;
 }
 

@@ -60,6 +60,17 @@ std::string LineError(size_t uiLine, const std::string& what)
 {
     return "StringData.txt line " + std::to_string(uiLine + 1) + ": " + what;
 }
+
+// "<n>", the text of a number no line gives. Built in place: the chain of
+// operator+ on wide strings made GCC's overlap warning fire on inlined copies.
+std::u16string PlaceholderText(UINT32 uiNumber)
+{
+    std::u16string text(1, u'<');
+    for (char c : std::to_string(uiNumber))
+        text.push_back(static_cast<char16_t>(c));
+    text.push_back(u'>');
+    return text;
+}
 } // namespace
 
 bool ReadTextFile(const std::filesystem::path& path, std::string* pText, std::string* pError)
@@ -95,7 +106,7 @@ bool ParseDemoStrings(const std::string& source, std::vector<std::u16string>* pT
                 return false;
             }
             for (UINT32 n = 0; n < uiCount; ++n)
-                pTexts->push_back(u"<" + WidenAscii(std::to_string(n)) + u">");
+                pTexts->push_back(PlaceholderText(n));
             given.assign(uiCount, false);
             continue;
         }

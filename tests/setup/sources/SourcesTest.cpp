@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -35,6 +37,22 @@ TEST(RenderingLibraryDevices, OffersTheOpenGLAndSoftwareDevicesWithTheirModes)
         EXPECT_TRUE(fOffers640) << devices.GetDeviceName(iDevice);
         for (const ModeEntry& entry : modes)
             EXPECT_TRUE(entry.mode.iDepth == 16 || entry.mode.iDepth == 32) << entry.zText;
+    }
+}
+
+TEST(RenderingLibraryDevices, ListingLeavesTheStopSignalsTheirDefaultAction)
+{
+    // Ctrl+C and SIGTERM must end the setup program, which reads no SDL events.
+    SrDeviceSource devices;
+    ASSERT_GT(devices.GetDeviceCount(), 0);
+    devices.GetDisplayModes(0);
+    for (int iSignal : {SIGINT, SIGTERM})
+    {
+        struct sigaction action
+        {
+        };
+        ASSERT_EQ(sigaction(iSignal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << iSignal;
     }
 }
 
