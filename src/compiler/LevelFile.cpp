@@ -15,17 +15,19 @@ constexpr UINT32 NAMED_POSITION_SIZE = 157;
 constexpr UINT32 TAIL_BLOCK_SIZE = 1024;
 constexpr INT32 NO_COUNT_LIMIT = INT16_MAX;
 
-bool Refuse(const std::string& text)
+// A refused section fails the stream too, so that no caller reads on.
+bool Refuse(LevelStream& s, const std::string& text)
 {
     LevelError(text.c_str());
+    s.Fail();
     return false;
 }
 
-bool CountInRange(UINT32 uiCount, UINT32 uiLimit, const char* zWhat)
+bool CountInRange(LevelStream& s, UINT32 uiCount, UINT32 uiLimit, const char* zWhat)
 {
     if (uiCount < uiLimit)
         return true;
-    return Refuse(FormatToString("Invalid number of %s in level (%u).\n", zWhat, uiCount));
+    return Refuse(s, FormatToString("Invalid number of %s in level (%u).\n", zWhat, uiCount));
 }
 
 template <typename T> void Release(std::vector<T>& items)
@@ -52,7 +54,7 @@ bool TransferCounted(LevelStream& s, std::vector<T>& items, UINT32 uiLimit, cons
         }
         return s.Ok();
     }
-    if (!CountInRange(uiCount, uiLimit, zWhat))
+    if (!CountInRange(s, uiCount, uiLimit, zWhat))
         return false;
     for (UINT32 i = 0; i < uiCount; ++i)
     {
@@ -86,7 +88,7 @@ bool TransferLights(LevelStream& s, LevelRecord& level)
     if (s.Reading())
     {
         if (sCount < 0)
-            return Refuse(FormatToString("Invalid number of lights in level (%d).\n", sCount));
+            return Refuse(s, FormatToString("Invalid number of lights in level (%d).\n", sCount));
         for (INT32 i = 0; i < sCount; ++i)
         {
             if (!TransferLight(s, level.lights.emplace_back()))
@@ -113,7 +115,7 @@ bool TransferMonsters(LevelStream& s, LevelRecord& level)
 bool TransferItems(LevelStream& s, LevelRecord& level)
 {
     UINT32 uiCount = static_cast<UINT32>(level.items.size());
-    if (!s.U32(uiCount) || (s.Reading() && !CountInRange(uiCount, LEVEL_SECTION_COUNT_LIMIT,
+    if (!s.U32(uiCount) || (s.Reading() && !CountInRange(s, uiCount, LEVEL_SECTION_COUNT_LIMIT,
                                                          "items")))
         return false;
     if (s.Writing())
@@ -127,7 +129,7 @@ bool TransferItems(LevelStream& s, LevelRecord& level)
 bool TransferMissiles(LevelStream& s, LevelRecord& level)
 {
     return s.U32(level.uiMissileCount) &&
-           (s.Writing() || CountInRange(level.uiMissileCount, LEVEL_SECTION_COUNT_LIMIT,
+           (s.Writing() || CountInRange(s, level.uiMissileCount, LEVEL_SECTION_COUNT_LIMIT,
                                         "missiles"));
 }
 
@@ -191,7 +193,7 @@ bool TransferNamedPositions(LevelStream& s, LevelRecord& level)
     for (const LevelNamedPosition& position : level.namedPositions)
     {
         if (position.image[0] != NAMED_POSITION_VERSION)
-            return Refuse(FormatToString("Invalid named position version (%d).\n",
+            return Refuse(s, FormatToString("Invalid named position version (%d).\n",
                                          position.image[0]));
     }
     for (const LevelNamedPosition& position : level.namedPositions)

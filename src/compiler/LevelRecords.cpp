@@ -38,9 +38,11 @@ constexpr size_t PARTICLE_NAME_SIZE = 64;
 constexpr size_t PARTICLE_POSITION_OFFSET = PARTICLE_NAME_OFFSET + 64;
 constexpr float DEFAULT_BOX_FACTOR = 1.0f;
 
-bool Refuse(const std::string& text)
+// A refused record fails the stream too, so that no caller reads on.
+bool Refuse(LevelStream& s, const std::string& text)
 {
     LevelError(text.c_str());
+    s.Fail();
     return false;
 }
 
@@ -63,15 +65,15 @@ LevelFloat3 FloatsAt(const UINT8* p)
 
 // ---- mesh ------------------------------------------------------------------
 
-bool CheckMeshCounts(const LevelMesh& mesh)
+bool CheckMeshCounts(LevelStream& s, const LevelMesh& mesh)
 {
     if (mesh.uiVersion < 1 || mesh.uiVersion > MESH_NEWEST_VERSION)
-        return Refuse(FormatToString("Invalid mesh version (%u).\n", mesh.uiVersion));
+        return Refuse(s, FormatToString("Invalid mesh version (%u).\n", mesh.uiVersion));
     if (mesh.iVertexCount < 1 || mesh.iVertexCount > LEVEL_MAX_VERTICES)
-        return Refuse(FormatToString("Invalid number of vertices in mesh (%d vertices).\n",
+        return Refuse(s, FormatToString("Invalid number of vertices in mesh (%d vertices).\n",
                                      mesh.iVertexCount));
     if (mesh.iFaceCount < 1 || mesh.iFaceCount > LEVEL_MAX_FACES)
-        return Refuse(
+        return Refuse(s, 
             FormatToString("Invalid number of faces in mesh (%d faces).\n", mesh.iFaceCount));
     return true;
 }
@@ -84,7 +86,7 @@ bool TransferMarkerPairs(LevelStream& s, LevelMesh& mesh)
     if (s.Reading())
     {
         if (ubCount > MESH_MAX_MARKER_PAIRS)
-            return Refuse(FormatToString("Invalid number of marker pairs in mesh (%d pairs).\n",
+            return Refuse(s, FormatToString("Invalid number of marker pairs in mesh (%d pairs).\n",
                                          ubCount));
         mesh.pairs.resize(ubCount);
     }
@@ -113,7 +115,11 @@ bool TransferVertices(LevelStream& s, LevelMesh& mesh)
         }
     }
     if (!s.Block(bytes, size))
+    {
+        if (s.Writing())
+            LevelLog("WriteFileMesh: Could not write mesh vertices.\n");
         return false;
+    }
     if (s.Reading())
     {
         mesh.vertices.resize(static_cast<size_t>(mesh.iVertexCount));
@@ -199,7 +205,7 @@ bool TransferFrames(LevelStream& s, LevelMesh& mesh)
     if (!s.Ok())
         return false;
     if (s.Reading() && mesh.sFrameCount < 0)
-        return Refuse(FormatToString("Invalid number of frames in mesh (%d frames).\n",
+        return Refuse(s, FormatToString("Invalid number of frames in mesh (%d frames).\n",
                                      mesh.sFrameCount));
     if (MeshHasFrameRate(mesh.ubFlags, mesh.ubFrameKind))
         s.Raw(mesh.abFrameRate);
@@ -223,7 +229,7 @@ bool TransferAnimLight(LevelStream& s, LevelAnimLight& light)
 {
     s.U8(light.ubVersion);
     if (s.Reading() && s.Ok() && light.ubVersion > ANIM_LIGHT_NEWEST_VERSION)
-        return Refuse(FormatToString("Unsupported animated light version (%d).\n",
+        return Refuse(s, FormatToString("Unsupported animated light version (%d).\n",
                                      light.ubVersion));
     s.Raw(light.body.data(), light.body.size());
     if (light.ubVersion >= 2)
@@ -288,7 +294,7 @@ bool TransferAnimObject(LevelStream& s, LevelAnimObject& object)
 {
     s.U8(object.ubVersion);
     if (s.Reading() && s.Ok() && object.ubVersion > ANIM_OBJECT_NEWEST_VERSION)
-        return Refuse(FormatToString("Unsupported animated object version (%d).\n",
+        return Refuse(s, FormatToString("Unsupported animated object version (%d).\n",
                                      object.ubVersion));
     UINT8 v = object.ubVersion;
     s.U8(object.ubMorphCount);
@@ -356,7 +362,7 @@ bool AddSwitch(LevelStream& s, LevelSwitch* pSwitch)
 {
     auto& list = s.Level()->switchList;
     if (list.size() >= LEVEL_MAX_SWITCHES)
-        return Refuse(FormatToString("Too many switch triggers in level (at most %u).\n",
+        return Refuse(s, FormatToString("Too many switch triggers in level (at most %u).\n",
                                      LEVEL_MAX_SWITCHES));
     list.push_back(pSwitch);
     return true;
@@ -366,7 +372,7 @@ bool AddTriggerPlane(LevelStream& s, const LevelTriggerPlane* pPlane)
 {
     auto& list = s.Level()->triggerPlaneList;
     if (list.size() >= LEVEL_MAX_TRIGGER_PLANES)
-        return Refuse(FormatToString("Too many trigger planes in level (at most %u).\n",
+        return Refuse(s, FormatToString("Too many trigger planes in level (at most %u).\n",
                                      LEVEL_MAX_TRIGGER_PLANES));
     list.push_back(pPlane);
     return true;
@@ -376,7 +382,7 @@ bool AddTriggerBox(LevelStream& s, const LevelTriggerBox* pBox, UINT32 uiValue, 
 {
     auto& list = s.Level()->triggerBoxList;
     if (list.size() >= LEVEL_MAX_TRIGGER_BOXES)
-        return Refuse(FormatToString("Too many trigger boxes in level (at most %u).\n",
+        return Refuse(s, FormatToString("Too many trigger boxes in level (at most %u).\n",
                                      LEVEL_MAX_TRIGGER_BOXES));
     list.push_back({pBox, uiValue, fFactor});
     return true;
@@ -651,7 +657,7 @@ bool TransferMesh(LevelStream& s, LevelMesh& mesh)
     s.U32(mesh.uiVersion);
     s.S32(mesh.iVertexCount);
     s.S32(mesh.iFaceCount);
-    if (!s.Ok() || (s.Reading() && !CheckMeshCounts(mesh)))
+    if (!s.Ok() || (s.Reading() && !CheckMeshCounts(s, mesh)))
         return false;
     if (mesh.uiVersion >= 3)
         s.U8(mesh.ubFlags);
@@ -685,7 +691,7 @@ bool TransferTextureList(LevelStream& s, std::vector<LevelTexture>& textures, IN
         return s.Ok();
     }
     if (sCount < 0 || sCount > iMaxCount)
-        return Refuse(
+        return Refuse(s, 
             FormatToString("Invalid number of materials in mesh (%d materials).\n", sCount));
     for (INT32 i = 0; i < sCount; ++i)
     {
@@ -707,7 +713,7 @@ bool TransferPathAI(LevelStream& s, LevelPathAI& path)
     if (!s.Ok())
         return false;
     if (s.Reading() && path.ubVersion != PATH_RECORD_VERSION)
-        return Refuse(FormatToString("Invalid path record version (%d).\n", path.ubVersion));
+        return Refuse(s, FormatToString("Invalid path record version (%d).\n", path.ubVersion));
     UINT64 size = UINT64{path.uiPointCount} * PathPointSize(path.ubKind);
     if (s.Writing() && path.points.size() != size)
         return Invariant(s, "pPathAI->pPaths");
@@ -727,8 +733,9 @@ bool TransferLight(LevelStream& s, LevelLight& light)
             s.Raw(light.animation.data(), light.animation.size());
             if (s.Reading())
                 light.head[LIGHT_STATE_OFFSET] = 1;
-            if ((light.animation[0] & ANIMATION_PATH_BIT) != 0)
-                TransferOwned(s, light.pPath, "pLight->pPathAI", &TransferPathAI);
+            if ((light.animation[0] & ANIMATION_PATH_BIT) != 0 &&
+                !TransferOwned(s, light.pPath, "pLight->pPathAI", &TransferPathAI))
+                s.Fail();
         }
     }
     if (!s.Ok())
@@ -745,7 +752,7 @@ bool TransferMonster(LevelStream& s, LevelMonster& monster)
     if (s.Reading())
     {
         if (monster.head[MONSTER_PATH_OFFSET] != PATH_RECORD_VERSION)
-            return Refuse(FormatToString("Invalid path record version (%d).\n",
+            return Refuse(s, FormatToString("Invalid path record version (%d).\n",
                                          monster.head[MONSTER_PATH_OFFSET]));
         return s.Block(monster.points, UINT64{uiCount} * PATH_POINT_SIZE);
     }
@@ -768,7 +775,7 @@ bool TransferProp(LevelStream& s, LevelProp& prop)
 {
     s.U8(prop.ubVersion);
     if (s.Reading() && s.Ok() && prop.ubVersion < PROP_OLDEST_VERSION)
-        return Refuse(FormatToString("Unsupported prop version (%d).\n", prop.ubVersion));
+        return Refuse(s, FormatToString("Unsupported prop version (%d).\n", prop.ubVersion));
     UINT8 v = prop.ubVersion;
     s.U8(prop.ubValue);
     if (v >= 5)
@@ -876,7 +883,7 @@ bool TransferParticleSystem(LevelStream& s, LevelParticleSystem& system)
         return false;
     }
     if (v < PARTICLE_OLDEST_VERSION || v > PARTICLE_NEWEST_VERSION)
-        return Refuse(FormatToString("Unsupported particle system version (%d).\n", v));
+        return Refuse(s, FormatToString("Unsupported particle system version (%d).\n", v));
     size_t size = PARTICLE_BASE_SIZE + (v >= 2 ? 2 : 0) + (v >= 3 ? 5 : 0) + (v >= 4 ? 8 : 0);
     system.image.assign(size, 0);
     system.image[0] = v;

@@ -350,6 +350,14 @@ std::vector<RefusalCase> RefusalCases()
     cut.resize(badLight.mesh.Size() + badLight.textures.Size() + badLight.lights.Size());
     cases.push_back({"LightCutShort", cut, "Couldn't read light."});
 
+    EditorLevel lightPath = EditorLevel::Smallest();
+    lightPath.lights = ByteWriter();
+    lightPath.lights.U16(1);
+    fixtures::WriteLight(lightPath.lights, 2, "TORCH", true, true);
+    // The path record's version byte sits right after the 60-byte animation.
+    lightPath.lights.Data()[2 + 40 + 20 + 60] = 7;
+    add("LightPathVersion7", lightPath, "Invalid path record version (7).");
+
     EditorLevel particle = EditorLevel::Smallest();
     particle.particles = ByteWriter();
     particle.particles.F32(0).F32(0).F32(0).U32(1);
