@@ -38,6 +38,19 @@ constexpr size_t PARTICLE_NAME_SIZE = 64;
 constexpr size_t PARTICLE_POSITION_OFFSET = PARTICLE_NAME_OFFSET + 64;
 constexpr float DEFAULT_BOX_FACTOR = 1.0f;
 
+// The stored sizes of the fixed runs kept as bytes.
+static_assert(sizeof(LevelItem{}.image) == ITEM_RECORD_SIZE);
+static_assert(sizeof(LevelTexture{}.image) == TEXTURE_RECORD_LONG_SIZE);
+static_assert(sizeof(LevelLight{}.head) == 40 && sizeof(LevelLight{}.zName) == 20);
+static_assert(sizeof(LevelMonster{}.head) == 34);
+static_assert(sizeof(LevelSwitch{}.head) == 1 + 7 * 4 + 2 + 128 + 256 + 128);
+static_assert(sizeof(LevelInvisibleTrigger{}.head) == 1 + 4 + 12 + 4 + 4 + 2 + 128 + 256);
+static_assert(sizeof(LevelSuperTrigger{}.head) ==
+              1 + 128 + 1 + 6 + 4 + 8 + 256 + 1 + 256 + 1 + 4 + 1 + 128);
+static_assert(sizeof(LevelSuperTrigger{}.middle) == 3 + 256 + 256 + 1 + 8 + 256 + 4);
+static_assert(sizeof(LevelFog{}.head) == 1 + 12 + 4 + 4);
+static_assert(sizeof(LevelTriggerBox{}.image) == 1 + 12 * 3 * 12 + 2);
+
 // A refused record fails the stream too, so that no caller reads on.
 bool Refuse(LevelStream& s, const std::string& text)
 {
