@@ -15,6 +15,9 @@ using fixtures::ByteWriter;
 using fixtures::EditorLevel;
 
 const std::filesystem::path CORPUS = std::filesystem::path(KAR8_FUZZ_CORPUS_DIR) / "LevelFile";
+// Inputs of past findings.
+const std::filesystem::path REGRESSIONS =
+    std::filesystem::path(KAR8_FUZZ_CORPUS_DIR) / ".." / "regressions" / "LevelFile";
 
 std::vector<std::pair<std::string, std::vector<UINT8>>> Seeds()
 {
@@ -45,6 +48,9 @@ TEST(LevelFileFuzzCorpusTest, HarnessRunsOverEverySeed)
     }
     std::vector<std::vector<UINT8>> corpus = fixtures::ReadFuzzCorpus(CORPUS);
     ASSERT_GE(corpus.size(), Seeds().size());
+    std::vector<std::vector<UINT8>> regressions = fixtures::ReadFuzzCorpus(REGRESSIONS);
+    EXPECT_FALSE(regressions.empty());
+    corpus.insert(corpus.end(), regressions.begin(), regressions.end());
     for (const std::vector<UINT8>& input : corpus)
     {
         EXPECT_EQ(LevelFileFuzzOneInput(input.data(), input.size()), 0);
