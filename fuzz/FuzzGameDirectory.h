@@ -1,0 +1,58 @@
+#pragma once
+// The harnesses read through the file manager, so each input is written to
+// a file in a private directory that is the game directory for the one call;
+// the previous game directory comes back afterwards, so a harness can also
+// run inside a test program.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/DebugOutput.h"
+#include "platform/FileManager.h"
+
+class FuzzGameDirectory
+{
+  public:
+    FuzzGameDirectory(const uint8_t* data, size_t size, const char* zName) : m_zName(zName)
+    {
+        const char* zPrevious = GetGameDirectory();
+        m_previous = zPrevious ? zPrevious : "";
+        SetGameDirectory(Directory().c_str());
+        SetDebugOutputSink([](const char*, void*) {}, nullptr);
+        std::string path = Directory() + "/" + zName;
+        if (FILE* pFile = std::fopen(path.c_str(), "wb"))
+        {
+            if (size > 0)
+                std::fwrite(data, 1, size, pFile);
+            std::fclose(pFile);
+        }
+    }
+    ~FuzzGameDirectory()
+    {
+        SetDebugOutputSink(nullptr, nullptr);
+        SetGameDirectory(m_previous.empty() ? nullptr : m_previous.c_str());
+    }
+    FuzzGameDirectory(const FuzzGameDirectory&) = delete;
+    FuzzGameDirectory& operator=(const FuzzGameDirectory&) = delete;
+
+    FileHandle Open() const { return FileOpen(m_zName, FILE_ACCESS_READ | FILE_OPEN_EXISTING, false); }
+
+  private:
+    static const std::string& Directory()
+    {
+        static const std::string directory = []
+        {
+            char pattern[] = "/tmp/kar8-fuzz-XXXXXX";
+            const char* zMade = mkdtemp(pattern);
+            return std::string(zMade ? zMade : "/tmp");
+        }();
+        return directory;
+    }
+
+    const char* m_zName;
+    std::string m_previous;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// The layout rules that the level compiler's writer of processed levels and
+// the game's reader of them must share, in one place. Where the two sides
+// once described a field apart, the rule here is the one both follow.
+
+#include "platform/Types.h"
+
+// Every section of a processed level of a level with an octree ends with it.
+inline constexpr UINT32 LEVEL_FILE_TERMINATOR = 0xFFFFFFFF;
+
+// Counts of monsters, items, props, bitmap objects and cameras stay below
+// this; the missile count is at most one less.
+inline constexpr UINT32 LEVEL_SECTION_COUNT_LIMIT = 100000;
+
+// Texture (material) records: 282 bytes, 298 from version 4. Within one
+// list every record has the size its first record's version gives.
+inline constexpr UINT32 TEXTURE_RECORD_SHORT_SIZE = 282;
+inline constexpr UINT32 TEXTURE_RECORD_LONG_SIZE = 298;
+inline constexpr UINT8 TEXTURE_RECORD_LONG_VERSION = 4;
+inline constexpr UINT32 TextureRecordSize(UINT8 ubVersion)
+{
+    return ubVersion >= TEXTURE_RECORD_LONG_VERSION ? TEXTURE_RECORD_LONG_SIZE
+                                                    : TEXTURE_RECORD_SHORT_SIZE;
+}
+
+// Mesh record flags.
+inline constexpr UINT8 MESH_FLAG_FRAMES = 0x01;
+inline constexpr UINT8 MESH_FLAG_COMPRESSED_FRAMES = 0x02;
+inline constexpr UINT8 MESH_FLAG_COMPRESSED_FACES = 0x04;
+inline constexpr UINT8 MESH_FRAME_KIND_WITH_RATE = 2;
+// The 4-byte frame-rate (scale) field follows the frame count of every mesh
+// with vertex frames whose frame kind is 2 or more, compressed or not.
+inline constexpr bool MeshHasFrameRate(UINT8 ubFlags, UINT8 ubFrameKind)
+{
+    return (ubFlags & MESH_FLAG_FRAMES) != 0 && ubFrameKind >= MESH_FRAME_KIND_WITH_RATE;
+}
+// The marker pairs after the pair count: as many as the count says (a
+// signed byte on the reading side, so at most 127).
+inline constexpr UINT32 MESH_MAX_MARKER_PAIRS = 127;
+
+// Path records: 28-byte points (position, rotation), 40-byte points for the
+// scaled kind (position, rotation, scale). A monster's path is always stored
+// with points of its own kind's size.
+inline constexpr UINT8 PATH_RECORD_VERSION = 0;
+inline constexpr UINT8 PATH_KIND_SCALED = 2;
+inline constexpr UINT32 PATH_POINT_SIZE = 28;
+inline constexpr UINT32 PATH_SCALED_POINT_SIZE = 40;
+inline constexpr UINT32 PathPointSize(UINT8 ubKind)
+{
+    return ubKind == PATH_KIND_SCALED ? PATH_SCALED_POINT_SIZE : PATH_POINT_SIZE;
+}
+
+// Item records are 68 bytes; no trigger record follows an item, so the
+// trigger flag byte is always 0 in a processed level.
+inline constexpr UINT32 ITEM_RECORD_SIZE = 68;
+inline constexpr UINT32 ITEM_TRIGGER_FLAG_OFFSET = 48;
+
+// Fog start camera: a position from kind 1, a position and a rotation
+// (angle, axis) from kind 2 on.
+inline constexpr bool FogCameraHasPosition(UINT8 ubKind)
+{
+    return ubKind >= 1;
+}
+inline constexpr bool FogCameraHasRotation(UINT8 ubKind)
+{
+    return ubKind >= 2;
+}
+
+// The record versions both sides read alike.
+inline constexpr UINT8 PROP_OLDEST_VERSION = 4;
+inline constexpr UINT8 ANIM_OBJECT_NEWEST_VERSION = 9;
+inline constexpr UINT8 ANIM_LIGHT_NEWEST_VERSION = 2;
+inline constexpr UINT8 NAMED_POSITION_VERSION = 1;
+inline constexpr UINT8 PARTICLE_OLDEST_VERSION = 1;
+inline constexpr UINT8 PARTICLE_NEWEST_VERSION = 4;
