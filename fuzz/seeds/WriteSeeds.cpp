@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "demo/DemoData.h"
+#include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
+#include "fixtures/KgdWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
@@ -27,6 +29,7 @@
 #include "sr/srHuffman.h"
 #include "sr/srStream.h"
 #include "sr/srSurfaceIO.h"
+#include "world/GameData.h"
 
 namespace
 {
@@ -49,7 +52,8 @@ void Seed(const std::string& harness, const std::string& name, const Bytes& byte
     }
     fs::create_directories(s_root / harness);
     std::ofstream out(s_root / harness / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         s_fOk = false;
 }
@@ -61,7 +65,8 @@ Bytes TextBytes(const std::string& text)
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 std::string BaseName(const std::string& gamePath)
@@ -151,8 +156,8 @@ void ChunkAndConfigSeeds()
         fOk = fOk && file.BeginChunk(MakeChunkID("LVLS")) && file.BeginChildren();
         const UINT32 uiLevel = 7;
         fOk = fOk && file.Write(&uiLevel, 4);
-        fOk = fOk && file.BeginChunk(MakeChunkID("STAT")) && file.Write("abc", 3) &&
-              file.EndChunk();
+        fOk =
+            fOk && file.BeginChunk(MakeChunkID("STAT")) && file.Write("abc", 3) && file.EndChunk();
         fOk = fOk && file.BeginChunk(MakeChunkID("MONS")) && file.EndChunk();
         fOk = fOk && file.EndChildren() && file.EndChunk();
         fOk = fOk && file.BeginChunk(MakeChunkID("CNFG")) && file.Write("xy", 2) &&
@@ -175,8 +180,7 @@ void ChunkAndConfigSeeds()
         KeyMap keyMap;
         keyMap.AddKeyBinding({'W', 0, 0, 3});
         keyMap.AddKeyBinding({'S', 1, 0, 4});
-        FileHandle handle =
-            FileOpen("bindings.bin", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+        FileHandle handle = FileOpen("bindings.bin", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
         if (handle == 0 || !keyMap.SaveKeyBindings(handle))
             s_fOk = false;
         FileClose(handle);
@@ -302,6 +306,42 @@ void VideoConfigSeeds()
 }
 } // namespace
 
+// The collision world of the world tests as a .kgd file, a file of one
+// plain list, and the processed section the test world compiles into.
+void CollisionSeeds()
+{
+    Bytes world = fixtures::KgdBytes();
+    Seed("Kgd", "test-world.kgd", world);
+    Seed("Kgd", "plain-only.kgd",
+         fixtures::KgdFileBytes(fixtures::PlainList(), fixtures::KgdList{}));
+
+    fixtures::TempDir dir;
+    dir.WriteFile("level.kgd", world);
+    SetGameDirectory(dir.Path().c_str());
+    std::unique_ptr<GameData> pGameData = ReadGameData("level.kgd", true);
+    auto corners = fixtures::BoxCorners({6, 0, 1}, {9, 3, 4});
+    std::vector<Vector3> box;
+    for (const auto& c : corners)
+        box.push_back({c[0], c[1], c[2]});
+    INT32 iDirection = 7;
+    const Vector3 quad[4] = {{0, 0, 5}, {0, 2, 5}, {4, 2, 5}, {4, 0, 5}};
+    bool fOk = pGameData && pGameData->AddTriggerPlaneFromQuad(quad) &&
+               pGameData->AddEnvironBox(box.data(), 0.5f, 2.0f, &iDirection) &&
+               pGameData->CompileGameData();
+    FileHandle hOut = FileOpen("level.gd", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+    fOk = fOk && hOut != 0 && pGameData->WriteGameData(hOut);
+    if (hOut != 0)
+        FileClose(hOut);
+    SetGameDirectory(nullptr);
+    if (!fOk)
+    {
+        std::fprintf(stderr, "kar8-fuzz-seeds: the test world did not compile\n");
+        s_fOk = false;
+        return;
+    }
+    Seed("GameDataSection", "test-world.gd", dir.ReadFile("level.gd"));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -319,6 +359,7 @@ int main(int argc, char** argv)
     RenderingLibrarySeeds();
     SoundSeeds();
     VideoConfigSeeds();
+    CollisionSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

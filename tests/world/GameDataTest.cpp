@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "TestWorld.h"
+#include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/KgdWriter.h"
 #include "platform/FileManager.h"
@@ -31,13 +31,13 @@ class GameDataTest : public ::testing::Test
     // The test world with a trigger plane and an environment box, compiled.
     std::unique_ptr<GameData> Compiled()
     {
-        auto pGD = Read(worldtest::KgdBytes());
+        auto pGD = Read(fixtures::KgdBytes());
         EXPECT_TRUE(pGD);
         if (!pGD)
             return nullptr;
         const Vector3 quad[4] = {{0, 0, 5}, {0, 2, 5}, {4, 2, 5}, {4, 0, 5}};
         EXPECT_TRUE(pGD->AddTriggerPlaneFromQuad(quad));
-        auto corners = worldtest::BoxCorners({6, 0, 1}, {9, 3, 4});
+        auto corners = fixtures::BoxCorners({6, 0, 1}, {9, 3, 4});
         std::vector<Vector3> box;
         for (const auto& c : corners)
             box.push_back({c[0], c[1], c[2]});
@@ -70,7 +70,7 @@ class GameDataTest : public ::testing::Test
 
 TEST_F(GameDataTest, KgdListsReadInGameUnitsWithSurfaceSetUp)
 {
-    auto pGD = Read(worldtest::KgdBytes());
+    auto pGD = Read(fixtures::KgdBytes());
     ASSERT_TRUE(pGD);
     EXPECT_EQ(pGD->iNumVertices, 13 + 7);
     EXPECT_EQ(pGD->iNumSurfaces, 5 + 4);
@@ -92,7 +92,7 @@ TEST_F(GameDataTest, KgdListsReadInGameUnitsWithSurfaceSetUp)
     const GDSurface& wall = pGD->m_pSurfaces[2];
     EXPECT_EQ(wall.ulFlags, 0u);
     EXPECT_FLOAT_EQ(wall.vNormal.x, -1.0f);
-    EXPECT_FLOAT_EQ(wall.flPlaneD, worldtest::WALL_X * UNITS);
+    EXPECT_FLOAT_EQ(wall.flPlaneD, fixtures::WALL_X * UNITS);
     EXPECT_FLOAT_EQ(wall.flTraction, 0.0f);
 
     // Conditional faces index their own list's vertices.
@@ -104,10 +104,10 @@ TEST_F(GameDataTest, KgdListsReadInGameUnitsWithSurfaceSetUp)
 
 TEST_F(GameDataTest, InterfaceNamesAreCaseSensitiveAndStatesFollowFirstAppearance)
 {
-    auto pGD = Read(worldtest::KgdBytes());
+    auto pGD = Read(fixtures::KgdBytes());
     ASSERT_TRUE(pGD);
-    EXPECT_EQ(pGD->FindInterfaceByName(worldtest::DOOR_NAME), 1);
-    EXPECT_EQ(pGD->FindInterfaceByName(worldtest::LEVER_NAME), 2);
+    EXPECT_EQ(pGD->FindInterfaceByName(fixtures::DOOR_NAME), 1);
+    EXPECT_EQ(pGD->FindInterfaceByName(fixtures::LEVER_NAME), 2);
     EXPECT_EQ(pGD->FindInterfaceByName("DOOR01"), -1);
     ASSERT_EQ(pGD->m_iNumInterfaces, 3);
     const GDInterface& door = pGD->m_pInterfaces[1];
@@ -324,14 +324,14 @@ TEST_F(GameDataTest, DamagedKgdFilesAreRefused)
         KgdList plain;
         const char* error;
     };
-    KgdList badVersion = worldtest::PlainList();
+    KgdList badVersion = fixtures::PlainList();
     badVersion.faces[1].iVersion = 3;
-    KgdList badIndex = worldtest::PlainList();
+    KgdList badIndex = fixtures::PlainList();
     badIndex.faces[0].corners[2] = 13;
-    KgdList tooManyFaces = worldtest::PlainList();
+    KgdList tooManyFaces = fixtures::PlainList();
     tooManyFaces.iStoredFaceCount = 200001;
     tooManyFaces.iStoredVertexCount = 200001;
-    KgdList longList = worldtest::PlainList();
+    KgdList longList = fixtures::PlainList();
     longList.iStoredVertexCount = 200000;
     const Case cases[] = {
         {"face version", badVersion, "Wrong version of KGD data--Get new plugin."},
@@ -346,7 +346,7 @@ TEST_F(GameDataTest, DamagedKgdFilesAreRefused)
     }
     EXPECT_FALSE(Read(fixtures::KgdFileBytes(KgdList{}, KgdList{})));
     EXPECT_STREQ(GameDataLastError(), "ReadGameData: No polygons or vertices in GameData!\n");
-    std::vector<UINT8> cut = worldtest::KgdBytes();
+    std::vector<UINT8> cut = fixtures::KgdBytes();
     cut.resize(4);
     EXPECT_FALSE(Read(cut));
     EXPECT_STREQ(GameDataLastError(), "Error reading counts from KGD file.");
