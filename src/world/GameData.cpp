@@ -567,6 +567,9 @@ static bool CastSurfaces(const SurfaceSet& set, INT32 iCount, const INT32* piSur
             continue;
         Vector3 candidate;
         float t;
+        // An end just behind the plane is the hit point itself; it lies at
+        // the nearest distance, which it may equal.
+        bool fAtEnd = false;
         if (h < 1.0f)
         {
             candidate = seg.vStart;
@@ -581,6 +584,7 @@ static bool CastSurfaces(const SurfaceSet& set, INT32 iCount, const INT32* piSur
             {
                 candidate = seg.vEnd;
                 t = seg.flLength;
+                fAtEnd = true;
             }
             else
             {
@@ -590,7 +594,7 @@ static bool CastSurfaces(const SurfaceSet& set, INT32 iCount, const INT32* piSur
             }
         }
         Vector3 corners[3];
-        if (t < seg.flNearest && CornersOf(set, s, corners) &&
+        if ((t < seg.flNearest || (fAtEnd && t <= seg.flNearest)) && CornersOf(set, s, corners) &&
             PointInTriangleProjected(corners, static_cast<INT32>(s.ulFlags & GDS_AXIS_MASK),
                                      candidate))
         {
