@@ -1,0 +1,8 @@
+#include "world/Octree.h"
+
+bool gfNoOctree = false;
+
+void SetNoOctree()
+{
+    gfNoOctree = true;
+}
