@@ -72,7 +72,8 @@ void StartCellWalkOver(const Vector3& origin, float flCellSize, const Vector3& s
     w.iSideP = P;
     w.iSideQ = Q;
     // A walk without length has no side steps.
-    auto slope = [&](INT32 side) {
+    auto slope = [&](INT32 side)
+    {
         return d[M] == 0 ? 0
                          : static_cast<INT32>(std::fabs(static_cast<float>(d[side]) / d[M]) *
                                               flCellFixed);

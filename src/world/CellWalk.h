@@ -44,7 +44,8 @@ bool WalkSegmentCells(const Vector3& origin, float flCellSize, const Vector3& st
     StartCellWalkOver(origin, flCellSize, start, end, &w);
     INT32 cell[3] = {w.aiFirst[0], w.aiFirst[1], w.aiFirst[2]};
     INT32 eP = w.eP, eQ = w.eQ;
-    auto side = [&](INT32 axis, INT32& e, INT32 m) {
+    auto side = [&](INT32 axis, INT32& e, INT32 m)
+    {
         cell[axis] += w.aiStep[axis];
         e += m;
         return visit(cell);
