@@ -54,7 +54,8 @@ bool WalkSegmentCells(const Vector3& origin, float flCellSize, const Vector3& st
     {
         if (visit(cell))
             return true;
-        if (eP < eQ)
+        // The side whose boundary the line crossed first steps first.
+        if (static_cast<INT64>(eP) * w.tQ < static_cast<INT64>(eQ) * w.tP)
         {
             if (eP < 0 && side(w.iSideP, eP, w.mP))
                 return true;
