@@ -490,3 +490,82 @@ TEST_F(OctreeQueries, GroundNormalAndGroundHeight)
     EXPECT_FALSE(fFound);
 }
 } // namespace
+
+namespace
+{
+// A rolling heightfield of 2 x 30 x 30 triangles.
+std::unique_ptr<GameData> Heightfield()
+{
+    auto pGD = std::make_unique<GameData>(0, true);
+    GameData& gd = *pGD;
+    constexpr INT32 QUADS = 30;
+    constexpr float QUAD = 500.0f;
+    auto height = [](float x, float z)
+    { return 400.0f * std::sin(x * 0.0011f) * std::cos(z * 0.0007f); };
+    for (INT32 i = 0; i <= QUADS; ++i)
+        for (INT32 j = 0; j <= QUADS; ++j)
+            gd.m_pVertices.push_back({i * QUAD, height(i * QUAD, j * QUAD), j * QUAD});
+    auto v = [](INT32 i, INT32 j) { return i * (QUADS + 1) + j; };
+    auto add = [&](INT32 a, INT32 b, INT32 c)
+    {
+        GDSurface s = {};
+        s.aiVertices[0] = a;
+        s.aiVertices[1] = b;
+        s.aiVertices[2] = c;
+        s.iIndex = static_cast<INT32>(gd.m_pSurfaces.size());
+        GameData::SetupSurface(&s, gd.m_pVertices.data());
+        s.ulFlags |= 1; // nearly level: projected along y
+        gd.m_pSurfaces.push_back(s);
+    };
+    for (INT32 i = 0; i < QUADS; ++i)
+        for (INT32 j = 0; j < QUADS; ++j)
+        {
+            add(v(i, j), v(i, j + 1), v(i + 1, j));
+            add(v(i + 1, j), v(i, j + 1), v(i + 1, j + 1));
+        }
+    gd.iNumVertices = static_cast<INT32>(gd.m_pVertices.size());
+    gd.iNumSurfaces = static_cast<INT32>(gd.m_pSurfaces.size());
+    for (const Vector3& p : gd.m_pVertices)
+        GrowBox(p, &gd.vMin, &gd.vMax);
+    gd.vMax.y += 1000.0f;
+    return pGD;
+}
+} // namespace
+
+TEST(OctreeQueriesAgainstBruteForce, TracesAndSightTestsFindWhatEveryTriangleFinds)
+{
+    std::unique_ptr<GameData> pGD = Heightfield();
+    worldtest::QueryWorld world = worldtest::BuildQueryWorld(pGD.get(), 1000.0f);
+    Octree& o = *world.pOctree;
+    UINT32 seed = 99;
+    auto next = [&](float range)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % 100000) / 100000.0f * range;
+    };
+    int hits = 0;
+    for (int k = 0; k < 1500; ++k)
+    {
+        Vector3 a = {next(15000), 300 + next(600), next(15000)};
+        Vector3 b = {next(15000), -500 + next(1200), next(15000)};
+        if (k % 3 == 0) // short ones too
+            b = {a.x + next(1000) - 500, a.y - next(1000), a.z + next(1000) - 500};
+        Segment seg;
+        seg.Set(a, b);
+        bool fBrute = pGD->TestSurfaces(pGD->iNumSurfaces, nullptr, &seg, false, 0);
+        Vector3 end = b;
+        INT32 iTrace = o.TraceSegment(a, end, false, -3, -1, true, false);
+        ASSERT_EQ(iTrace == 1, fBrute) << k;
+        if (fBrute)
+        {
+            ++hits;
+            EXPECT_NEAR(end.x, seg.vEnd.x, 0.5f) << k;
+            EXPECT_NEAR(end.y, seg.vEnd.y, 0.5f) << k;
+            EXPECT_NEAR(end.z, seg.vEnd.z, 0.5f) << k;
+        }
+        Vector3 sightEnd = b;
+        EXPECT_EQ(!o.IsLineClear(a, sightEnd, false), fBrute) << k;
+    }
+    EXPECT_GT(hits, 300);
+    gpOctree = nullptr;
+}
