@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "demo/DemoData.h"
+#include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
+#include "fixtures/KgdWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
@@ -30,6 +32,7 @@
 #include "sr/srHuffman.h"
 #include "sr/srStream.h"
 #include "sr/srSurfaceIO.h"
+#include "world/GameData.h"
 
 namespace
 {
@@ -405,6 +408,42 @@ void OctMeshSeeds()
 }
 } // namespace
 
+// The collision world of the world tests as a .kgd file, a file of one
+// plain list, and the processed section the test world compiles into.
+void CollisionSeeds()
+{
+    Bytes world = fixtures::KgdBytes();
+    Seed("Kgd", "test-world.kgd", world);
+    Seed("Kgd", "plain-only.kgd",
+         fixtures::KgdFileBytes(fixtures::PlainList(), fixtures::KgdList{}));
+
+    fixtures::TempDir dir;
+    dir.WriteFile("level.kgd", world);
+    SetGameDirectory(dir.Path().c_str());
+    std::unique_ptr<GameData> pGameData = ReadGameData("level.kgd", true);
+    auto corners = fixtures::BoxCorners({6, 0, 1}, {9, 3, 4});
+    std::vector<Vector3> box;
+    for (const auto& c : corners)
+        box.push_back({c[0], c[1], c[2]});
+    INT32 iDirection = 7;
+    const Vector3 quad[4] = {{0, 0, 5}, {0, 2, 5}, {4, 2, 5}, {4, 0, 5}};
+    bool fOk = pGameData && pGameData->AddTriggerPlaneFromQuad(quad) &&
+               pGameData->AddEnvironBox(box.data(), 0.5f, 2.0f, &iDirection) &&
+               pGameData->CompileGameData();
+    FileHandle hOut = FileOpen("level.gd", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+    fOk = fOk && hOut != 0 && pGameData->WriteGameData(hOut);
+    if (hOut != 0)
+        FileClose(hOut);
+    SetGameDirectory(nullptr);
+    if (!fOk)
+    {
+        std::fprintf(stderr, "kar8-fuzz-seeds: the test world did not compile\n");
+        s_fOk = false;
+        return;
+    }
+    Seed("GameDataSection", "test-world.gd", dir.ReadFile("level.gd"));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -424,6 +463,7 @@ int main(int argc, char** argv)
     VideoConfigSeeds();
     PlatformIniSeeds();
     OctMeshSeeds();
+    CollisionSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

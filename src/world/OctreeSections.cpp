@@ -1,9 +1,12 @@
 // The sections of the octree file that belong to other parts of the world:
 // the path nodes of the path planner and the processed collision world.
-// Until those parts exist, each section is passed over.
+// The path-node section is passed over until the path planner exists.
+
+#include <memory>
 
 #include "platform/LittleEndian.h"
 #include "services/NotBuilt.h"
+#include "world/GameData.h"
 #include "world/Octree.h"
 
 namespace
@@ -57,10 +60,13 @@ bool ReadOctPathNodeSection(FileHandle hFile, Octree* pOctree)
     return Skip(hFile, ullPaths * CONDITIONAL_PATH_SIZE + ullFrames * (4 + 2) + ullNodes * (4 + 4));
 }
 
-bool ReadOctGameDataSection(FileHandle /*hFile*/, Octree* /*pOctree*/, GameData** ppGameData)
+bool ReadOctGameDataSection(FileHandle hFile, Octree* pOctree, GameData** ppGameData)
 {
-    // The section is the file's last: passing over it reads nothing more.
-    ReportNotBuilt("GameData.ReadProcessedGameData");
     *ppGameData = nullptr;
+    auto pGameData = std::make_unique<GameData>(hFile, false);
+    if (pGameData->LoadFailed())
+        return false;
+    pGameData->pOctree = pOctree;
+    *ppGameData = pGameData.release();
     return true;
 }
