@@ -24,7 +24,10 @@ constexpr UINT32 SHELL_CLEAR_BITS = 0xA348;
 constexpr UINT32 SHELL_SET_BITS = 0x40A0;
 constexpr UINT32 PLAIN_CLEAR_BITS = 0x8C00;
 constexpr UINT32 GLOW_EMISSIVE_BIT = 0x800;
+// The device shows a material's emissive colour only with this bit.
 constexpr UINT32 GLOW_DIFFUSE_BIT = 0x400;
+// The device shows the emissive colour alone over a black diffuse colour.
+constexpr UINT32 SHELL_EMISSIVE_BITS = GLOW_EMISSIVE_BIT | GLOW_DIFFUSE_BIT;
 constexpr UINT32 INDICATOR_SHADER = 0x44B3;
 constexpr float SHELL_BASE = 15.625f;
 constexpr float SHELL_RADIUS_FACTOR = 0.001f;
@@ -298,6 +301,8 @@ void dvModelInstance::EnsureGlowMaterial()
         srAssignRef(m_pGlowMaterial, pMaterial);
     }
     m_pGlowMaterial->setEmissive(m_aflGlow[0], m_aflGlow[1], m_aflGlow[2], m_aflGlow[3]);
+    // The device takes a surface's opacity from the diffuse alpha.
+    m_pGlowMaterial->setDiffuse(0, 0, 0, m_aflGlow[3]);
 }
 
 INT32 dvModelInstance::SkinIdOn(dvMeshModel* pMesh) const
@@ -408,7 +413,10 @@ void dvModelInstance::process(srProcessInfo& info, INT32)
         if (prepare(pMesh, record, arrays, fFirst))
         {
             if (fGlow && m_iGlowMode == DV_GLOW_BODY && m_pGlowMaterial)
+            {
                 SetRecordMaterial(record, m_pGlowMaterial);
+                ChangeShaderWords(record, 0, SHELL_EMISSIVE_BITS);
+            }
             else
             {
                 if (m_fOpacityOverride)
@@ -465,7 +473,8 @@ void dvModelInstance::process(srProcessInfo& info, INT32)
                                      stage.pTexture = nullptr;
                                      stage.ppTextureTable = nullptr;
                                  });
-                    ChangeShaderWords(record, SHELL_CLEAR_BITS, SHELL_SET_BITS);
+                    ChangeShaderWords(record, SHELL_CLEAR_BITS,
+                                      SHELL_SET_BITS | SHELL_EMISSIVE_BITS);
                     record.uiFlags |= SR_CULL_SEE_THROUGH;
                     RenderPicked(pDevice, pMesh, record, arrays.pPolyNormals, pKey);
                 }
@@ -685,8 +694,11 @@ void dvModelInstance2D::process(srProcessInfo& info, INT32)
             GlowPulseColour(m_pGlowA.get(), m_pGlowB.get(), m_iGlowPeriod, srGetTickCount(),
                             colour);
             m_pGlowMaterial->setEmissive(colour[0], colour[1], colour[2], colour[3]);
+            // The device adds the emissive colour to the diffuse one: black
+            // diffuse (the opacity kept) leaves the pulse colour alone.
+            m_pGlowMaterial->setDiffuse(0, 0, 0, m_pGlowMaterial->getDiffuse().w);
             SetRecordMaterial(record, m_pGlowMaterial);
-            ChangeShaderWords(record, GLOW_DIFFUSE_BIT, GLOW_EMISSIVE_BIT);
+            ChangeShaderWords(record, 0, GLOW_EMISSIVE_BIT | GLOW_DIFFUSE_BIT);
         }
     }
     pMesh->renderTriMesh(pDevice, record);
