@@ -33,8 +33,9 @@ constexpr float OVERLAY_Z = -0.0001f;
 constexpr INT32 PIXEL_TYPE_ARGB1555 = 9;
 constexpr INT32 PIXEL_TYPE_XRGB1555 = 8;
 constexpr UINT32 SHADER_TEXTURED = 0x8000;
-// Untextured, unlit, in the material colour; blended so that fades show.
-constexpr UINT32 COLOURED_QUAD_SHADER = 0x2417 | 0x20 | 0x80 | 0x4000;
+// Untextured, unlit, in the material colour (no vertex colours: the quad
+// has none); blended so that fades show what lies below.
+constexpr UINT32 COLOURED_QUAD_SHADER = (0x2417 & ~0x2u) | 0x20 | 0x80 | 0x4000;
 constexpr float POSTER_MIPMAP_BIAS = -8.0f;
 constexpr double DEGREES_TO_RADIANS = 0.01745329294;
 constexpr INT32 HELP_SURFACE_SIDE = 254;
