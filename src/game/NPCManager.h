@@ -90,3 +90,10 @@ struct NPCDBEntry : NPCDBRecord
 {
     PList* plsStockList = nullptr;
 };
+
+struct PCRecord;
+struct ModifierRecord;
+
+// A recruited NPC in a region it dislikes: -20 on each attribute and skill
+// modifier of the record.
+void ApplyNPCRegionPenalty(const PCRecord* pPC, ModifierRecord* pMods);
