@@ -273,19 +273,21 @@ void GiveBackFreePoints(PCRecord* pPC, ChargenState* pState)
 
 void GiveKeySkillPoints(PCRecord* pPC, ChargenState* pState)
 {
-    ForEachKeySkill(pPC->iProfession, [&](UINT32 s) {
-        INT32 iOwn = INT32(pPC->Skill[s].uiBase) - pState->iSkillSpent[s];
-        if (iOwn >= KEY_SKILL_FREE_POINTS)
-            return;
-        INT32 iRise = KEY_SKILL_FREE_POINTS - iOwn;
-        ShiftSkill(pPC, s, iRise);
-        pState->iSkillFree[s] += iRise;
-    });
+    ForEachKeySkill(pPC->iProfession,
+                    [&](UINT32 s)
+                    {
+                        INT32 iOwn = INT32(pPC->Skill[s].uiBase) - pState->iSkillSpent[s];
+                        if (iOwn >= KEY_SKILL_FREE_POINTS)
+                            return;
+                        INT32 iRise = KEY_SKILL_FREE_POINTS - iOwn;
+                        ShiftSkill(pPC, s, iRise);
+                        pState->iSkillFree[s] += iRise;
+                    });
 }
 
 void SetSpellStatusPaired(PCRecord* pPC, UINT32 uiSpell, INT32 iStatus, INT32 iOnlyFrom)
 {
-    UINT32 uiPartner = uiSpell == SPELL_PAIR_A ? SPELL_PAIR_B
+    UINT32 uiPartner = uiSpell == SPELL_PAIR_A   ? SPELL_PAIR_B
                        : uiSpell == SPELL_PAIR_B ? SPELL_PAIR_A
                                                  : 0;
     if (uiPartner != 0 && pPC->iSpellStatus[uiPartner] == iOnlyFrom)
@@ -561,8 +563,8 @@ void ChargenPayAttributeDebt(PCRecord* pPC, ChargenState* pState)
         // The first entry that stands above the one after it takes a point,
         // so the largest needs are levelled down together.
         UINT32 i = 0;
-        while (i < ATTR_COUNT &&
-               !(needs[i].iNeed >= 1 && (i + 1 == ATTR_COUNT || needs[i].iNeed > needs[i + 1].iNeed)))
+        while (i < ATTR_COUNT && !(needs[i].iNeed >= 1 &&
+                                   (i + 1 == ATTR_COUNT || needs[i].iNeed > needs[i + 1].iNeed)))
             ++i;
         if (i == ATTR_COUNT)
             break;
@@ -666,8 +668,8 @@ void ChargenSkillLimits(PCRecord* pPC, ChargenState* pState)
             pState->iSkillCap[s] = 0;
             continue;
         }
-        INT32 iOwn = INT32(std::min<UINT32>(pPC->Skill[s].uiBase, 0x7FFFFFFF)) -
-                     pState->iSkillSpent[s];
+        INT32 iOwn =
+            INT32(std::min<UINT32>(pPC->Skill[s].uiBase, 0x7FFFFFFF)) - pState->iSkillSpent[s];
         INT32 iCap = std::min(pState->iSkillMaxSpend, SKILL_CREATION_CEILING - iOwn);
         pState->iSkillCap[s] = std::max(0, iCap);
     }
@@ -763,10 +765,12 @@ UINT32 ChargenDefaultSkills(PCRecord* pPC, ChargenState* pState)
     if (pState->iAttrPoints < 0)
         d -= d * DEBT_PERCENT_PER_POINT * -INT64(pState->iAttrPoints) / 100;
     d = std::max<INT64>(0, d);
-    ForEachKeySkill(pPC->iProfession, [&](UINT32 s) {
-        SkillRecord& skill = pPC->Skill[s];
-        skill.uiBase = skill.uiCurrent = UINT32(d * skill.uiAttributeAverage / 100);
-    });
+    ForEachKeySkill(pPC->iProfession,
+                    [&](UINT32 s)
+                    {
+                        SkillRecord& skill = pPC->Skill[s];
+                        skill.uiBase = skill.uiCurrent = UINT32(d * skill.uiAttributeAverage / 100);
+                    });
     for (UINT32 s = 0; s < SKILL_COUNT; ++s)
     {
         SkillRecord& skill = pPC->Skill[s];
@@ -814,8 +818,8 @@ void ChargenAutoSkills(PCRecord* pPC, ChargenState* pState)
 {
     if (pState->fSkillsDone || !ProfessionChosen(pPC))
         return;
-    ForEachKeySkill(pPC->iProfession,
-                    [&](UINT32 s) { ChargenAdjustSkill(pPC, pState, s, pState->iSkillPointsLeft); });
+    ForEachKeySkill(pPC->iProfession, [&](UINT32 s)
+                    { ChargenAdjustSkill(pPC, pState, s, pState->iSkillPointsLeft); });
     UINT32 uiOrder[SKILL_COUNT];
     UINT32 uiValue[SKILL_COUNT];
     for (UINT32 s = 0; s < SKILL_COUNT; ++s)
