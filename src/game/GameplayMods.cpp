@@ -267,8 +267,11 @@ void SumEquipmentMods(const PCRecord* pPC, ModifierRecord* pMods)
 void SumConditionMods(const PCRecord* pPC, const UINT32* puiConditions, UINT32 uiPoisonStrength,
                       ModifierRecord* pMods)
 {
+    // The array may sit unaligned inside a packed record.
+    UINT32 uiConditions[CONDITION_COUNT];
+    std::memcpy(uiConditions, puiConditions, sizeof(uiConditions));
     for (UINT32 c = 0; c < CONDITION_COUNT; ++c)
-        if (puiConditions[c] != 0)
+        if (uiConditions[c] != 0)
             SumOneCondition(pPC, c, uiPoisonStrength, pMods);
 }
 
