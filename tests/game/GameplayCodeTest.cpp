@@ -203,9 +203,9 @@ TEST_F(CharacterRulesTest, TitlesComeFromTheProfessionTable)
         UINT32 uiText;
     };
     const Case cases[] = {
-        {0, 0, 950},  {14, 1, 951},  {0, 2, 952},   {0, 8, 958}, {2, 3, 953},
-        {6, 2, 1017}, {10, 2, 1017}, {14, 8, 1051}, {7, 5, 999}, {-1, 1, 951},
-        {-1, 2, 0},   {15, 2, 0},    {3, 9, 0},
+        {0, 0, 950},  {14, 1, 951},  {0, 2, 952},  {0, 8, 958},   {2, 3, 953},   {6, 2, 1017},
+        {10, 2, 1017}, {14, 8, 1051}, {7, 5, 999}, {-1, 1, 951}, {-1, 2, 0},    {15, 2, 0},
+        {3, 9, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TitleTextNumber(c.iProfession, c.uiIndex), c.uiText)
