@@ -560,6 +560,11 @@ void NotBuiltMainScreenServices::MGSRebuildSubmenu()
     ReportNotBuilt("MainScreen.MGSRebuildSubmenu");
 }
 
+void NotBuiltMainScreenServices::MGSRefreshCombatPanel(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSRefreshCombatPanel");
+}
+
 void NotBuiltMainScreenServices::MGSSetInfoCharacter(INT32)
 {
     ReportNotBuilt("MainScreen.MGSSetInfoCharacter");
@@ -581,6 +586,18 @@ void NotBuiltMainScreenServices::MGSResumeWorld()
     ReportNotBuilt("MainScreen.MGSResumeWorld");
 }
 
+bool NotBuiltMainScreenServices::MGSLoadKeyboardMap()
+{
+    ReportNotBuilt("MainScreen.MGSLoadKeyboardMap");
+    return false;
+}
+
+KeyMap* NotBuiltMainScreenServices::MGSGetKeyMap()
+{
+    ReportNotBuilt("MainScreen.MGSGetKeyMap");
+    return nullptr;
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -597,8 +614,7 @@ void NotBuiltConversationServices::QueueScriptAction(UINT32, const char16_t*, co
     ReportNotBuilt("Conversation.QueueScriptAction");
 }
 
-void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*,
-                                                          UINT32)
+void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*, UINT32)
 {
     ReportNotBuilt("Conversation.QueueScriptCommandData");
 }
