@@ -1,5 +1,7 @@
 #include "render/RenderServicesImpl.h"
 
+#include "services/NotBuilt.h"
+
 #include "game/Chunk.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
@@ -58,4 +60,19 @@ void RenderServicesImpl::ClearFrameBuffer()
 void RenderServicesImpl::FlushOverlayNodeList()
 {
     ::FlushOverlayNodeList();
+}
+
+void RenderServicesImpl::TurnCameraToMonster(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Render.TurnCameraToMonster");
+}
+
+void RenderServicesImpl::AddWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.AddWorldMonster");
+}
+
+void RenderServicesImpl::RemoveWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.RemoveWorldMonster");
 }

@@ -4,6 +4,8 @@
 
 #include "platform/Types.h"
 
+struct MonsterInfoEntry;
+
 class MainScreenServices
 {
   public:
@@ -33,4 +35,10 @@ class MainScreenServices
     virtual bool MGSWorldRunning() = 0;
     virtual void MGSPauseWorld() = 0;
     virtual void MGSResumeWorld() = 0;
+
+    // ---- monsters and groups on the main game screen
+    virtual void MGSRedrawMonsterGroups() = 0;
+    virtual void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) = 0;
+    virtual void MGSResetHoveredMonster() = 0;
+    virtual bool MGSDeveloperMode() = 0;
 };

@@ -4,6 +4,9 @@
 
 #include "platform/Types.h"
 
+class Monster;
+struct MonsterInfoEntry;
+
 class CChunkFile;
 
 // Kinds of rendering device that the default quality switches depend on.
@@ -32,4 +35,9 @@ class RenderServices
     virtual void ClearFrameBuffer() = 0;
     // Releases every help box node of the frame.
     virtual void FlushOverlayNodeList() = 0;
+
+    // ---- the world's monsters
+    virtual void TurnCameraToMonster(MonsterInfoEntry* pMonster) = 0;
+    virtual void AddWorldMonster(Monster* pMonster) = 0;
+    virtual void RemoveWorldMonster(Monster* pMonster) = 0;
 };
