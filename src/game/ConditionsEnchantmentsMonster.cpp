@@ -24,7 +24,6 @@ constexpr UINT32 SPELL_DAMAGE_SHIELD = 21;
 constexpr INT32 ENCHANTMENT_EFFECT_BASE = 16;
 constexpr UINT32 LAST_CONDITION_WITH_EFFECT = 18;
 constexpr UINT32 MOTIONLESS_ABOVE = 13;
-constexpr UINT32 LINK_CONDITION[DEPEND_COND_COUNT] = {0, COND_BOUND_TO_MONSTER};
 
 // Conditions each monster type cannot have, padded with 0 as the table is
 // stored, so that condition 0 counts as listed for these types.
@@ -346,7 +345,6 @@ void ClearAllEnchantments()
 
 void ReleaseDependencies(MonsterInfoEntry* pMonster)
 {
-    (void)LINK_CONDITION;
     bool fLinkZeroFound =
         ReleaseCharDependencies(INT32(pMonster->uiMonsterID), pMonster->ubDependencyBits);
     if ((pMonster->ubDependencyBits & 1u) == 0 || fLinkZeroFound)
@@ -361,4 +359,15 @@ void ReleaseDependencies(MonsterInfoEntry* pMonster)
             return;
         }
     }
+}
+
+void MarkMonsterDependency(INT32 iMonsterID, UINT32 uiLink)
+{
+    MonsterInfoEntry* pMonster = FindMonster(UINT32(iMonsterID));
+    if (pMonster == nullptr || uiLink >= DEPEND_COND_COUNT)
+        return;
+    pMonster->ubDependencyBits = static_cast<UINT8>(pMonster->ubDependencyBits | (1u << uiLink));
+    MonsterGroupEntry* pGroup = GroupFromID(pMonster->uiGroupID);
+    if (uiLink == 1 && pGroup != nullptr)
+        ReleaseGroupFromGenerator(pGroup);
 }
