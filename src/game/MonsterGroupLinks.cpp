@@ -390,9 +390,11 @@ bool GroupFormationPositions(MonsterGroupEntry* pGroup, const Vector3& position,
         }
     // The leader stands first.
     if (pLeader != nullptr)
-        for (size_t i = 1; i < ids.size(); ++i)
-            if (ids[i] == pLeader->uiMonsterID)
-                std::swap(ids[0], ids[i]);
+    {
+        auto leader = std::find(ids.begin(), ids.end(), pLeader->uiMonsterID);
+        if (leader != ids.end())
+            std::rotate(ids.begin(), leader, leader + 1);
+    }
     for (size_t i = 0; i < ids.size(); ++i)
     {
         MonsterInfoEntry* pMonster = MonsterInfoFromID(__LINE__, __FILE__, ids[i], false);
