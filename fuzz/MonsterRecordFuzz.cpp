@@ -46,8 +46,8 @@ void AdoptGroup(const UINT8* pImage, UINT32 uiSize)
     pGroup->plsMonsterIDList = ILCreate();
     pGroup->uiNumMonsters = 0;
     pGroup->uiNumAble = 0;
-    PList* pList = (pGroup->uiVersion & 1) ? gXStatus.plsUnbornMonsterGroupList
-                                           : gXStatus.plsMonsterGroupList;
+    PList* pList =
+        (pGroup->uiVersion & 1) ? gXStatus.plsUnbornMonsterGroupList : gXStatus.plsMonsterGroupList;
     PLAdoptAppend(pList, pGroup);
 }
 

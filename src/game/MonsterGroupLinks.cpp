@@ -616,8 +616,8 @@ void UpdateGroupCentre(MonsterGroupEntry* pGroup, Vector3* pCentre)
 
 void LeaderWalkTo(MonsterGroupEntry* pGroup, const Vector3& point, bool fToTop)
 {
-    for (UINT32 uiSteps = 0;
-         fToTop && pGroup->uiFollowedGroupID != 0 && uiSteps < MAX_FOLLOW_DEPTH; ++uiSteps)
+    for (UINT32 uiSteps = 0; fToTop && pGroup->uiFollowedGroupID != 0 && uiSteps < MAX_FOLLOW_DEPTH;
+         ++uiSteps)
     {
         MonsterGroupEntry* pLead = GroupFromID(pGroup->uiFollowedGroupID);
         if (pLead == nullptr || pLead == pGroup)
@@ -685,7 +685,8 @@ void SetGroupMembers3DFlag(MonsterGroupEntry* pGroup, UINT8 ubFlag)
 
 void ReleaseGroupFromGenerator(MonsterGroupEntry* pGroup)
 {
-    for (UINT32 uiSteps = 0; pGroup->uiFollowedGroupID != 0 && uiSteps < MAX_FOLLOW_DEPTH; ++uiSteps)
+    for (UINT32 uiSteps = 0; pGroup->uiFollowedGroupID != 0 && uiSteps < MAX_FOLLOW_DEPTH;
+         ++uiSteps)
     {
         MonsterGroupEntry* pLead = GroupFromID(pGroup->uiFollowedGroupID);
         if (pLead == nullptr || pLead == pGroup)
