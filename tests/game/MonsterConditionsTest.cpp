@@ -241,5 +241,54 @@ TEST_F(MonsterPools, LinksOnALeavingMonsterEnd)
     ReleaseDependencies(pMaster); // no character holds link 0
     EXPECT_EQ(+pServant->iMasterID, -1);
 }
+
+// A party of one character in slot 2 while alive.
+class PartyOfOne
+{
+  public:
+    PartyOfOne()
+    {
+        AllocateStatusChars(&gStatus);
+        gStatus.XChar[2].fOccupied = 1;
+        gStatus.Char[2].uiExpLevel = 1;
+        gStatus.Char[2].uiHP = 10;
+    }
+    ~PartyOfOne() { FreeStatusChars(&gStatus); }
+    PartyOfOne(const PartyOfOne&) = delete;
+    PartyOfOne& operator=(const PartyOfOne&) = delete;
+};
+
+TEST_F(MonsterPools, BindingACharacterReleasesTheMonstersGroupFromItsGenerator)
+{
+    PartyOfOne party;
+    MonsterInfoEntry* pMonster = Make(0);
+    MonsterGroupEntry* pGroup = GroupFromID(pMonster->uiGroupID);
+    pGroup->fGenerated = 1;
+    SetCharDependence(2, 1, INT32(pMonster->uiMonsterID));
+    EXPECT_EQ(pMonster->ubDependencyBits, 2);
+    EXPECT_EQ(pGroup->fGenerated, 0);
+    EXPECT_EQ(pGroup->fGeneratorReleased, 1);
+    EXPECT_EQ(Calls("Level.ForgetGeneratedGroup"), 1u);
+}
+
+TEST_F(MonsterPools, ACharacterKillInCombatCountsForTheKillerWhoMaySpeak)
+{
+    PartyOfOne party;
+    MonsterDBRecord& species = DefineSpecies(1, 3);
+    species.fSignificantKill = 1;
+    species.uiFixedXP = 12;
+    MonsterInfoEntry* pMonster = Member(CreateGroup(1, 1, PLACE, false, false, false), 0);
+    pMonster->ubDisposition = DISP_HOSTILE;
+    gXStatus.fCombatMode = 1;
+    MonsterEntersCombat(pMonster);
+    UINT8 source[SOURCE_RECORD_SIZE];
+    MakeCharacterSource(source, 2);
+    WoundMonster(pMonster, 50, source, false, false, false, nullptr, false);
+    gXStatus.fCombatMode = 0;
+    EXPECT_EQ(+gStatus.Char[2].uiMonstersKilled, 1u);
+    EXPECT_EQ(Arguments("Conversation.PlayPCQuote"), std::vector<std::string>{"ptr 37 0 0 127"});
+    EXPECT_EQ(Arguments("Combat.CombatRecordKill"), std::vector<std::string>{"12"});
+    EXPECT_EQ(Arguments("Combat.AddCharDamageOnMonster"), std::vector<std::string>{"ptr 2 50"});
+}
 } // namespace
 } // namespace monsters
