@@ -7,6 +7,7 @@
 
 struct PCRecord;
 struct PCItem;
+struct SpellEffectEntry;
 
 inline constexpr UINT32 CHAR_ACTION_TARGET_SIZE = 32;
 
@@ -90,4 +91,17 @@ class CombatServices
 
     // ---- factions
     virtual bool FactionFlag(UINT32 uiFaction) = 0;
+
+    // The combat record's interrupted-rest flag.
+    virtual bool CombatInterruptedRest() = 0;
+    // The per-turn step of the combat's two spell-effect tables.
+    virtual void CombatSpellEffectTurnStep() = 0;
+    // Ages the combat's first nine and second six spell-effect entries by the
+    // turns; true when one ended.
+    virtual bool AgeCombatSpellEffects(UINT32 uiTurns) = 0;
+    virtual void ClearSpellEffectEntry(SpellEffectEntry* pEntry) = 0;
+    // The active lure effect or null; the per-turn lure step; its handler.
+    virtual void* FindActiveLureEffect() = 0;
+    virtual void LureEffectTurnStep() = 0;
+    virtual void RunLureEffect(void* pLure) = 0;
 };

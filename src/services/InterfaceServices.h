@@ -5,6 +5,8 @@
 
 #include "platform/Types.h"
 
+struct ITEM_STRUCT;
+
 class InterfaceServices
 {
   public:
@@ -29,4 +31,10 @@ class InterfaceServices
     virtual void FlagCharDisplayDirty(INT32 iSlot) = 0;
     // The per-frame interface update of the frame.
     virtual void UpdateInterfaceFrame() = 0;
+
+    // The chest dialog over a container's pile; it calls ChestClosed.
+    virtual void ChestDialogOpen(ITEM_STRUCT* pContainer) = 0;
+    // A region of the region tables: enabled (and made the active one), disabled.
+    virtual void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) = 0;
+    virtual void DisableTableRegion(UINT32 uiRegion) = 0;
 };

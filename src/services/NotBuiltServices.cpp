@@ -640,3 +640,500 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
 }
+
+float NotBuiltWorldServices::GetFloorHeight(float*, bool*, bool, float)
+{
+    ReportNotBuilt("World.GetFloorHeight");
+    return 0.0f;
+}
+
+INT32 NotBuiltWorldServices::GetFloorPropIndex()
+{
+    ReportNotBuilt("World.GetFloorPropIndex");
+    return 0;
+}
+
+bool NotBuiltWorldServices::IsOctreeLoaded()
+{
+    ReportNotBuilt("World.IsOctreeLoaded");
+    return false;
+}
+
+bool NotBuiltWorldServices::IsLineClear(const float*, const float*, bool)
+{
+    ReportNotBuilt("World.IsLineClear");
+    return false;
+}
+
+INT32 NotBuiltWorldServices::TraceSegment(const float*, float*, UINT32)
+{
+    ReportNotBuilt("World.TraceSegment");
+    return 0;
+}
+
+void NotBuiltWorldServices::StopPartyVelocity()
+{
+    ReportNotBuilt("World.StopPartyVelocity");
+}
+
+UINT32 NotBuiltWorldServices::GroundRegionFlags()
+{
+    ReportNotBuilt("World.GroundRegionFlags");
+    return 0;
+}
+
+bool NotBuiltWorldServices::PartyIsMoving()
+{
+    ReportNotBuilt("World.PartyIsMoving");
+    return false;
+}
+
+bool NotBuiltWorldServices::MovementFlag10()
+{
+    ReportNotBuilt("World.MovementFlag10");
+    return false;
+}
+
+bool NotBuiltWorldServices::MovementFlag100()
+{
+    ReportNotBuilt("World.MovementFlag100");
+    return false;
+}
+
+bool NotBuiltWorldServices::DidPartyMoveLastUpdate()
+{
+    ReportNotBuilt("World.DidPartyMoveLastUpdate");
+    return false;
+}
+
+void NotBuiltWorldServices::SetAllNavigatorsFrozen(bool)
+{
+    ReportNotBuilt("World.SetAllNavigatorsFrozen");
+}
+
+float NotBuiltWorldServices::GetGDCameraHeading()
+{
+    ReportNotBuilt("World.GetGDCameraHeading");
+    return 0.0f;
+}
+
+void NotBuiltRenderServices::GetMouseFractions(float*, float*)
+{
+    ReportNotBuilt("Render.GetMouseFractions");
+}
+
+void NotBuiltRenderServices::GetGDCameraRotation(float*)
+{
+    ReportNotBuilt("Render.GetGDCameraRotation");
+}
+
+bool NotBuiltRenderServices::FindFreeSpot(float*, float)
+{
+    ReportNotBuilt("Render.FindFreeSpot");
+    return false;
+}
+
+void NotBuiltRenderServices::AddItemToWorld(ItemRep*)
+{
+    ReportNotBuilt("Render.AddItemToWorld");
+}
+
+void NotBuiltRenderServices::RemoveItemFromWorld(ItemRep*)
+{
+    ReportNotBuilt("Render.RemoveItemFromWorld");
+}
+
+bool NotBuiltRenderServices::TraceSegmentMidpoint(const float*, const float*, const float*)
+{
+    ReportNotBuilt("Render.TraceSegmentMidpoint");
+    return false;
+}
+
+void NotBuiltRenderServices::GetWorldCameraPosition(float*)
+{
+    ReportNotBuilt("Render.GetWorldCameraPosition");
+}
+
+bool NotBuiltRenderServices::GetSunPosition(float*)
+{
+    ReportNotBuilt("Render.GetSunPosition");
+    return false;
+}
+
+void NotBuiltRenderServices::SetNodeLighting(void*, float)
+{
+    ReportNotBuilt("Render.SetNodeLighting");
+}
+
+bool NotBuiltRenderServices::IsDayClockRunning()
+{
+    ReportNotBuilt("Render.IsDayClockRunning");
+    return false;
+}
+
+void NotBuiltRenderServices::SetDayClockRate(float)
+{
+    ReportNotBuilt("Render.SetDayClockRate");
+}
+
+float NotBuiltRenderServices::GetDayClockRate()
+{
+    ReportNotBuilt("Render.GetDayClockRate");
+    return 0.0f;
+}
+
+void NotBuiltRenderServices::TurnCameraToPoint(const float*, bool, bool)
+{
+    ReportNotBuilt("Render.TurnCameraToPoint");
+}
+
+bool NotBuiltRenderServices::GetObjectPosition(void*, float*)
+{
+    ReportNotBuilt("Render.GetObjectPosition");
+    return false;
+}
+
+void NotBuiltRenderServices::RefreshSkyForTime()
+{
+    ReportNotBuilt("Render.RefreshSkyForTime");
+}
+
+void NotBuiltRenderServices::RefreshLightForTime()
+{
+    ReportNotBuilt("Render.RefreshLightForTime");
+}
+
+void NotBuiltRenderServices::SetFullScreenOverlayOnTop(INT32)
+{
+    ReportNotBuilt("Render.SetFullScreenOverlayOnTop");
+}
+
+void NotBuiltRenderServices::SetOverlayRendererSwitch(INT32)
+{
+    ReportNotBuilt("Render.SetOverlayRendererSwitch");
+}
+
+bool NotBuiltObjectServices::LoadItemRep(const char*, ItemRep**)
+{
+    ReportNotBuilt("Objects.LoadItemRep");
+    return false;
+}
+
+void NotBuiltObjectServices::DestroyItemRep(ItemRep*)
+{
+    ReportNotBuilt("Objects.DestroyItemRep");
+}
+
+void NotBuiltObjectServices::ItemSetPosition(ItemRep*, const float*)
+{
+    ReportNotBuilt("Objects.ItemSetPosition");
+}
+
+void NotBuiltObjectServices::ItemGetPosition(ItemRep*, float*)
+{
+    ReportNotBuilt("Objects.ItemGetPosition");
+}
+
+void NotBuiltObjectServices::ItemRepSetRotation(ItemRep*, INT32)
+{
+    ReportNotBuilt("Objects.ItemRepSetRotation");
+}
+
+void NotBuiltObjectServices::ItemAddToWorld(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemAddToWorld");
+}
+
+void NotBuiltObjectServices::ItemRemoveFromWorld(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemRemoveFromWorld");
+}
+
+void NotBuiltObjectServices::ItemSetRepFlags(ItemRep*, UINT32, bool)
+{
+    ReportNotBuilt("Objects.ItemSetRepFlags");
+}
+
+UINT32 NotBuiltObjectServices::ItemGetRepFlags(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemGetRepFlags");
+    return 0;
+}
+
+void NotBuiltObjectServices::ItemSetHighlight(ItemRep*, bool)
+{
+    ReportNotBuilt("Objects.ItemSetHighlight");
+}
+
+bool NotBuiltObjectServices::ItemIsUnderMouse(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemIsUnderMouse");
+    return false;
+}
+
+float NotBuiltObjectServices::ItemDistanceFromCamera(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemDistanceFromCamera");
+    return 0.0f;
+}
+
+bool NotBuiltObjectServices::ItemGetBounds(ItemRep*, float*, float*)
+{
+    ReportNotBuilt("Objects.ItemGetBounds");
+    return false;
+}
+
+void NotBuiltObjectServices::ItemGetTopPosition(ItemRep*, float*)
+{
+    ReportNotBuilt("Objects.ItemGetTopPosition");
+}
+
+void* NotBuiltObjectServices::ItemRepGetNode(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemRepGetNode");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::ItemStartGlow(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemStartGlow");
+}
+
+bool NotBuiltObjectServices::ItemFireTrigger(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemFireTrigger");
+    return false;
+}
+
+bool NotBuiltObjectServices::IsPointInCameraView(const float*)
+{
+    ReportNotBuilt("Objects.IsPointInCameraView");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DFreezeAll()
+{
+    ReportNotBuilt("Objects.Monster3DFreezeAll");
+}
+
+void NotBuiltLevelServices::RemoveItemFromPropList(INT32, ITEM_STRUCT*)
+{
+    ReportNotBuilt("Level.RemoveItemFromPropList");
+}
+
+void NotBuiltLevelServices::AddItemToPropList(INT32, ITEM_STRUCT*)
+{
+    ReportNotBuilt("Level.AddItemToPropList");
+}
+
+void NotBuiltLevelServices::TriggerFire(Trigger*, INT32)
+{
+    ReportNotBuilt("Level.TriggerFire");
+}
+
+void NotBuiltLevelServices::TriggerSetFlags(Trigger*, UINT32)
+{
+    ReportNotBuilt("Level.TriggerSetFlags");
+}
+
+INT32 NotBuiltLevelServices::TriggerMessageNumber(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerMessageNumber");
+    return 0;
+}
+
+bool NotBuiltLevelServices::TriggerPropBounds(Trigger*, float*, float*)
+{
+    ReportNotBuilt("Level.TriggerPropBounds");
+    return false;
+}
+
+const char* NotBuiltLevelServices::GetLevelDirectory()
+{
+    ReportNotBuilt("Level.GetLevelDirectory");
+    return nullptr;
+}
+
+bool NotBuiltLevelServices::CurrentLevelHasHazard()
+{
+    ReportNotBuilt("Level.CurrentLevelHasHazard");
+    return false;
+}
+
+float NotBuiltLevelServices::CurrentLevelGeneratorValue()
+{
+    ReportNotBuilt("Level.CurrentLevelGeneratorValue");
+    return 0.0f;
+}
+
+void NotBuiltLevelServices::StartLevelMusic(INT32, INT32)
+{
+    ReportNotBuilt("Level.StartLevelMusic");
+}
+
+void NotBuiltLevelServices::PlayMusic(const char*, INT32, INT32)
+{
+    ReportNotBuilt("Level.PlayMusic");
+}
+
+void NotBuiltLevelServices::RateTimerSetRate(float)
+{
+    ReportNotBuilt("Level.RateTimerSetRate");
+}
+
+void NotBuiltLevelServices::RateTimerResetRate()
+{
+    ReportNotBuilt("Level.RateTimerResetRate");
+}
+
+void NotBuiltLevelServices::SetMonGenTimeRate(float)
+{
+    ReportNotBuilt("Level.SetMonGenTimeRate");
+}
+
+void NotBuiltLevelServices::ResetMonGenTimeRate()
+{
+    ReportNotBuilt("Level.ResetMonGenTimeRate");
+}
+
+void NotBuiltLevelServices::UpdateNPCMoves()
+{
+    ReportNotBuilt("Level.UpdateNPCMoves");
+}
+
+void NotBuiltLevelServices::ClearCurrentRegionCache()
+{
+    ReportNotBuilt("Level.ClearCurrentRegionCache");
+}
+
+bool NotBuiltCombatServices::CombatInterruptedRest()
+{
+    ReportNotBuilt("Combat.CombatInterruptedRest");
+    return false;
+}
+
+void NotBuiltCombatServices::CombatSpellEffectTurnStep()
+{
+    ReportNotBuilt("Combat.CombatSpellEffectTurnStep");
+}
+
+bool NotBuiltCombatServices::AgeCombatSpellEffects(UINT32)
+{
+    ReportNotBuilt("Combat.AgeCombatSpellEffects");
+    return false;
+}
+
+void NotBuiltCombatServices::ClearSpellEffectEntry(SpellEffectEntry*)
+{
+    ReportNotBuilt("Combat.ClearSpellEffectEntry");
+}
+
+void* NotBuiltCombatServices::FindActiveLureEffect()
+{
+    ReportNotBuilt("Combat.FindActiveLureEffect");
+    return nullptr;
+}
+
+void NotBuiltCombatServices::LureEffectTurnStep()
+{
+    ReportNotBuilt("Combat.LureEffectTurnStep");
+}
+
+void NotBuiltCombatServices::RunLureEffect(void*)
+{
+    ReportNotBuilt("Combat.RunLureEffect");
+}
+
+void NotBuiltMainScreenServices::MGSClearHoveredItem(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSClearHoveredItem");
+}
+
+bool NotBuiltMainScreenServices::GameTurnsHeld()
+{
+    ReportNotBuilt("MainScreen.GameTurnsHeld");
+    return false;
+}
+
+bool NotBuiltMainScreenServices::MGSWorldPaused()
+{
+    ReportNotBuilt("MainScreen.MGSWorldPaused");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSDisableButtons()
+{
+    ReportNotBuilt("MainScreen.MGSDisableButtons");
+}
+
+void NotBuiltMainScreenServices::MGSEnableButtons()
+{
+    ReportNotBuilt("MainScreen.MGSEnableButtons");
+}
+
+void NotBuiltMainScreenServices::MGSBuildTimeFade()
+{
+    ReportNotBuilt("MainScreen.MGSBuildTimeFade");
+}
+
+void NotBuiltMainScreenServices::MGSToggleTimeFade()
+{
+    ReportNotBuilt("MainScreen.MGSToggleTimeFade");
+}
+
+bool NotBuiltMainScreenServices::MGSTimeFadeDone()
+{
+    ReportNotBuilt("MainScreen.MGSTimeFadeDone");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSReleaseRestOverlays()
+{
+    ReportNotBuilt("MainScreen.MGSReleaseRestOverlays");
+}
+
+void NotBuiltInterfaceServices::ChestDialogOpen(ITEM_STRUCT*)
+{
+    ReportNotBuilt("Interface.ChestDialogOpen");
+}
+
+void NotBuiltInterfaceServices::EnableTableRegion(UINT32, bool)
+{
+    ReportNotBuilt("Interface.EnableTableRegion");
+}
+
+void NotBuiltInterfaceServices::DisableTableRegion(UINT32)
+{
+    ReportNotBuilt("Interface.DisableTableRegion");
+}
+
+void NotBuiltConversationServices::QueuePositionedQuote(INT32, INT32, const float*)
+{
+    ReportNotBuilt("Conversation.QueuePositionedQuote");
+}
+
+void NotBuiltConversationServices::PlayRandomPCQuote(INT32)
+{
+    ReportNotBuilt("Conversation.PlayRandomPCQuote");
+}
+
+bool NotBuiltConversationServices::ReadMSGString(const char*, INT32, char16_t*, UINT32)
+{
+    ReportNotBuilt("Conversation.ReadMSGString");
+    return false;
+}
+
+void NotBuiltConversationServices::QueueScriptText(const char16_t*)
+{
+    ReportNotBuilt("Conversation.QueueScriptText");
+}
+
+void NotBuiltConversationServices::StopPlayingQuotes()
+{
+    ReportNotBuilt("Conversation.StopPlayingQuotes");
+}
+
+void NotBuiltConversationServices::ShowNPCQuoteBox(INT32, const char16_t*)
+{
+    ReportNotBuilt("Conversation.ShowNPCQuoteBox");
+}

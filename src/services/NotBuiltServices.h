@@ -24,6 +24,25 @@ class NotBuiltRenderServices : public RenderServices
     bool ReadQualitySwitches(CChunkFile& file) override;
     void ClearFrameBuffer() override;
     void FlushOverlayNodeList() override;
+    void GetMouseFractions(float* pflU, float* pflV) override;
+    void GetGDCameraRotation(float* pMatrix) override;
+    bool FindFreeSpot(float* pPoint, float flRadius) override;
+    void AddItemToWorld(ItemRep* pRep) override;
+    void RemoveItemFromWorld(ItemRep* pRep) override;
+    bool TraceSegmentMidpoint(const float* pFrom, const float* pBoxMin,
+                              const float* pBoxMax) override;
+    void GetWorldCameraPosition(float* pPosition) override;
+    bool GetSunPosition(float* pPosition) override;
+    void SetNodeLighting(void* pNode, float flFactor) override;
+    bool IsDayClockRunning() override;
+    void SetDayClockRate(float flRate) override;
+    float GetDayClockRate() override;
+    void TurnCameraToPoint(const float* pPoint, bool fFlag1, bool fFlag2) override;
+    bool GetObjectPosition(void* pObject, float* pPosition) override;
+    void RefreshSkyForTime() override;
+    void RefreshLightForTime() override;
+    void SetFullScreenOverlayOnTop(INT32 iOn) override;
+    void SetOverlayRendererSwitch(INT32 iOn) override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -33,6 +52,19 @@ class NotBuiltWorldServices : public WorldServices
     bool IsWobbleActive() override;
     INT32 StatisticsDR() override;
     bool IsMetricDisplay() override;
+    float GetFloorHeight(float* pPoint, bool* pfFound, bool fNoteProp, float flRange) override;
+    INT32 GetFloorPropIndex() override;
+    bool IsOctreeLoaded() override;
+    bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) override;
+    INT32 TraceSegment(const float* pStart, float* pEnd, UINT32 uiFlags) override;
+    void StopPartyVelocity() override;
+    UINT32 GroundRegionFlags() override;
+    bool PartyIsMoving() override;
+    bool MovementFlag10() override;
+    bool MovementFlag100() override;
+    bool DidPartyMoveLastUpdate() override;
+    void SetAllNavigatorsFrozen(bool fFrozen) override;
+    float GetGDCameraHeading() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -44,6 +76,25 @@ class NotBuiltObjectServices : public ObjectServices
     void FreeSpellTables() override;
     UINT32 GetSpellTableTier(UINT32 uiSpell) override;
     bool CameraShakeOffset(float* pOffset) override;
+    bool LoadItemRep(const char* zName, ItemRep** ppRep) override;
+    void DestroyItemRep(ItemRep* pRep) override;
+    void ItemSetPosition(ItemRep* pRep, const float* pPosition) override;
+    void ItemGetPosition(ItemRep* pRep, float* pPosition) override;
+    void ItemRepSetRotation(ItemRep* pRep, INT32 iDegrees) override;
+    void ItemAddToWorld(ItemRep* pRep) override;
+    void ItemRemoveFromWorld(ItemRep* pRep) override;
+    void ItemSetRepFlags(ItemRep* pRep, UINT32 uiMask, bool fOn) override;
+    UINT32 ItemGetRepFlags(ItemRep* pRep) override;
+    void ItemSetHighlight(ItemRep* pRep, bool fOn) override;
+    bool ItemIsUnderMouse(ItemRep* pRep) override;
+    float ItemDistanceFromCamera(ItemRep* pRep) override;
+    bool ItemGetBounds(ItemRep* pRep, float* pMin, float* pMax) override;
+    void ItemGetTopPosition(ItemRep* pRep, float* pPosition) override;
+    void* ItemRepGetNode(ItemRep* pRep) override;
+    void ItemStartGlow(ItemRep* pRep) override;
+    bool ItemFireTrigger(ItemRep* pRep) override;
+    bool IsPointInCameraView(const float* pPoint) override;
+    void Monster3DFreezeAll() override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -61,6 +112,23 @@ class NotBuiltLevelServices : public LevelServices
     INT32 DispatchRegionEvent(void* pObject, UINT32 uiKind, UINT32 uiFlag) override;
     bool TriggerRunning() override;
     void UpdatePropPick() override;
+    void RemoveItemFromPropList(INT32 iProp, ITEM_STRUCT* pItem) override;
+    void AddItemToPropList(INT32 iProp, ITEM_STRUCT* pItem) override;
+    void TriggerFire(Trigger* pTrigger, INT32 iArgument) override;
+    void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) override;
+    INT32 TriggerMessageNumber(Trigger* pTrigger) override;
+    bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) override;
+    const char* GetLevelDirectory() override;
+    bool CurrentLevelHasHazard() override;
+    float CurrentLevelGeneratorValue() override;
+    void StartLevelMusic(INT32 iRestart, INT32 iFade) override;
+    void PlayMusic(const char* zPlaylist, INT32 iValue1, INT32 iValue2) override;
+    void RateTimerSetRate(float flRate) override;
+    void RateTimerResetRate() override;
+    void SetMonGenTimeRate(float flRate) override;
+    void ResetMonGenTimeRate() override;
+    void UpdateNPCMoves() override;
+    void ClearCurrentRegionCache() override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -111,6 +179,13 @@ class NotBuiltCombatServices : public CombatServices
     const char16_t* SpellName(UINT32 uiSpell) override;
     INT32 RollSpellEffectDice(UINT32 uiSpell) override;
     bool FactionFlag(UINT32 uiFaction) override;
+    bool CombatInterruptedRest() override;
+    void CombatSpellEffectTurnStep() override;
+    bool AgeCombatSpellEffects(UINT32 uiTurns) override;
+    void ClearSpellEffectEntry(SpellEffectEntry* pEntry) override;
+    void* FindActiveLureEffect() override;
+    void LureEffectTurnStep() override;
+    void RunLureEffect(void* pLure) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -129,6 +204,9 @@ class NotBuiltInterfaceServices : public InterfaceServices
     void ShowScreenMessage(const char16_t* wzText) override;
     void FlagCharDisplayDirty(INT32 iSlot) override;
     void UpdateInterfaceFrame() override;
+    void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
+    void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
+    void DisableTableRegion(UINT32 uiRegion) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices
@@ -151,6 +229,15 @@ class NotBuiltMainScreenServices : public MainScreenServices
     bool MGSWorldRunning() override;
     void MGSPauseWorld() override;
     void MGSResumeWorld() override;
+    void MGSClearHoveredItem(INT32 iItemID) override;
+    bool GameTurnsHeld() override;
+    bool MGSWorldPaused() override;
+    void MGSDisableButtons() override;
+    void MGSEnableButtons() override;
+    void MGSBuildTimeFade() override;
+    void MGSToggleTimeFade() override;
+    bool MGSTimeFadeDone() override;
+    void MGSReleaseRestOverlays() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices
@@ -169,6 +256,13 @@ class NotBuiltConversationServices : public ConversationServices
     INT32 PortraitExpression(INT32 iSlot) override;
     void DropCharacterQuotes(PCRecord* pPC) override;
     void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) override;
+    void QueuePositionedQuote(INT32 iSlot, INT32 iQuote, const float* pPosition) override;
+    void PlayRandomPCQuote(INT32 iQuote) override;
+    bool ReadMSGString(const char* zFile, INT32 iMessage, char16_t* wzText,
+                       UINT32 uiCapacity) override;
+    void QueueScriptText(const char16_t* wzText) override;
+    void StopPlayingQuotes() override;
+    void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

@@ -16,4 +16,27 @@ class WorldServices
     // The statistics value shown as "DR", and whether distances show metric.
     virtual INT32 StatisticsDR() = 0;
     virtual bool IsMetricDisplay() = 0;
+
+    // Octree::GetFloorHeight: the floor below the point, searched from its
+    // height plus the range; writes the height into pPoint[1] and returns it.
+    // With fNoteProp the octree keeps the collidable prop under that floor.
+    virtual float GetFloorHeight(float* pPoint, bool* pfFound, bool fNoteProp, float flRange) = 0;
+    // The prop the last noting floor search kept (-1 none).
+    virtual INT32 GetFloorPropIndex() = 0;
+    // A level octree is loaded.
+    virtual bool IsOctreeLoaded() = 0;
+    // Octree::IsLineClear: the segment hits no level mesh polygon.
+    virtual bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) = 0;
+    // Octree::TraceSegment: 0 when clear, else the end is stopped at the first
+    // geometry, prop or object hit.
+    virtual INT32 TraceSegment(const float* pStart, float* pEnd, UINT32 uiFlags) = 0;
+    virtual void StopPartyVelocity() = 0;
+    // The flags word of the party's current collision region.
+    virtual UINT32 GroundRegionFlags() = 0;
+    virtual bool PartyIsMoving() = 0;
+    virtual bool MovementFlag10() = 0;
+    virtual bool MovementFlag100() = 0;
+    virtual bool DidPartyMoveLastUpdate() = 0;
+    virtual void SetAllNavigatorsFrozen(bool fFrozen) = 0;
+    virtual float GetGDCameraHeading() = 0;
 };
