@@ -8,21 +8,13 @@
 // nothing and report success. Tests install recording fakes.
 
 #include "platform/Types.h"
+#include "services/RenderServices.h"
 
 class CChunkFile;
 class KeyMap;
 struct PCRecord;
 struct PCItem;
 
-// Kinds of rendering device that the default quality switches depend on.
-enum class RenderDeviceKind
-{
-    OpenGL,
-    Direct3D,
-    Glide,
-    Software,
-    Other,
-};
 
 inline constexpr UINT32 QUALITY_SWITCH_COUNT = 17;
 

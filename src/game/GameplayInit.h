@@ -337,7 +337,7 @@ struct GameXStatus
     UINT8 fLevelUpCheckPending;
 
     UINT32 uiMonsterListWord[2];
-    UINT32 uiItemListWord;
+    UINT32 uiActiveItems; // world items whose model is in the world
 
     PList* plsMonsterList;
     PList* plsMonsterGroupList;

@@ -1137,3 +1137,9 @@ void NotBuiltConversationServices::ShowNPCQuoteBox(INT32, const char16_t*)
 {
     ReportNotBuilt("Conversation.ShowNPCQuoteBox");
 }
+
+float NotBuiltWorldServices::FrameTimerEvent(UINT32)
+{
+    ReportNotBuilt("World.FrameTimerEvent");
+    return 0.0f;
+}

@@ -65,6 +65,7 @@ class NotBuiltWorldServices : public WorldServices
     bool DidPartyMoveLastUpdate() override;
     void SetAllNavigatorsFrozen(bool fFrozen) override;
     float GetGDCameraHeading() override;
+    float FrameTimerEvent(UINT32 uiEvent) override;
 };
 
 class NotBuiltObjectServices : public ObjectServices

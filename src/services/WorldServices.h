@@ -39,4 +39,7 @@ class WorldServices
     virtual bool DidPartyMoveLastUpdate() = 0;
     virtual void SetAllNavigatorsFrozen(bool fFrozen) = 0;
     virtual float GetGDCameraHeading() = 0;
+
+    // FrameTimerEvent: event 2 gives the frame-time factor of the frame clock.
+    virtual float FrameTimerEvent(UINT32 uiEvent) = 0;
 };
