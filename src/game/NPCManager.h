@@ -90,3 +90,11 @@ struct NPCDBEntry : NPCDBRecord
 {
     PList* plsStockList = nullptr;
 };
+
+// ---- per-turn and rest work of the NPC rules
+// The NPC timers advance by the given steps (ten per game turn).
+void AdvanceNPCTimers(UINT32 uiSteps);
+// The recruited NPCs react to the region they are in.
+void RecruitedNPCRegionReactions();
+// The NPCs' pending moves run (after a rest, when a level is left).
+void UpdateNPCMoves();

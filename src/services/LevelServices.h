@@ -52,6 +52,5 @@ class LevelServices
     virtual void RateTimerResetRate() = 0;
     virtual void SetMonGenTimeRate(float flRate) = 0;
     virtual void ResetMonGenTimeRate() = 0;
-    virtual void UpdateNPCMoves() = 0;
     virtual void ClearCurrentRegionCache() = 0;
 };

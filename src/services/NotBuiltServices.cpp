@@ -996,11 +996,6 @@ void NotBuiltLevelServices::ResetMonGenTimeRate()
     ReportNotBuilt("Level.ResetMonGenTimeRate");
 }
 
-void NotBuiltLevelServices::UpdateNPCMoves()
-{
-    ReportNotBuilt("Level.UpdateNPCMoves");
-}
-
 void NotBuiltLevelServices::ClearCurrentRegionCache()
 {
     ReportNotBuilt("Level.ClearCurrentRegionCache");

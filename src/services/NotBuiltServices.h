@@ -128,7 +128,6 @@ class NotBuiltLevelServices : public LevelServices
     void RateTimerResetRate() override;
     void SetMonGenTimeRate(float flRate) override;
     void ResetMonGenTimeRate() override;
-    void UpdateNPCMoves() override;
     void ClearCurrentRegionCache() override;
 };
 
