@@ -17,6 +17,7 @@
 #include "game/Chunk.h"
 #include "game/Configuration.h"
 #include "game/InputMapper.h"
+#include "game/ItemManager.h"
 #include "game/Strings.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
@@ -49,7 +50,8 @@ void Seed(const std::string& harness, const std::string& name, const Bytes& byte
     }
     fs::create_directories(s_root / harness);
     std::ofstream out(s_root / harness / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         s_fOk = false;
 }
@@ -61,7 +63,8 @@ Bytes TextBytes(const std::string& text)
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 std::string BaseName(const std::string& gamePath)
@@ -136,6 +139,37 @@ Bytes ReadHostFile(const fs::path& path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// World-item piles: a loose item and a chest with two items in it.
+void ItemPileSeeds()
+{
+    Bytes payload;
+    auto append32 = [&payload](UINT32 uiValue)
+    {
+        for (int i = 0; i < 4; ++i)
+            payload.push_back(UINT8(uiValue >> (8 * i)));
+    };
+    auto record = [&payload](INT32 iID, INT32 iItemNo, bool fMore, UINT32 uiItemFlags)
+    {
+        ItemStructRecord item{};
+        item.iItemID = iID;
+        ClearPCItemRecord(&item.Item);
+        item.Item.iItemNo = iItemNo;
+        item.uiItemFlags = uiItemFlags;
+        item.NextSlot = fMore ? 1 : 0;
+        item.iPropIndex = -1;
+        UINT8 bytes[ITEM_STRUCT_SIZE];
+        ItemStructToBytes(item, bytes);
+        payload.insert(payload.end(), bytes, bytes + ITEM_STRUCT_SIZE);
+    };
+    append32(2);
+    record(1, 7, false, WORLD_ITEM_INVISIBLE);
+    record(2, 572, true, 0);
+    record(3, 8, true, 0);
+    record(4, 9, false, 0);
+    Seed("ItemPile", "two-piles.bin", payload);
+    Seed("ItemPile", "no-piles.bin", Bytes{0, 0, 0, 0});
+}
+
 // Chunk files and the configuration: written by the game's own writers into
 // a scratch game directory.
 void ChunkAndConfigSeeds()
@@ -151,8 +185,8 @@ void ChunkAndConfigSeeds()
         fOk = fOk && file.BeginChunk(MakeChunkID("LVLS")) && file.BeginChildren();
         const UINT32 uiLevel = 7;
         fOk = fOk && file.Write(&uiLevel, 4);
-        fOk = fOk && file.BeginChunk(MakeChunkID("STAT")) && file.Write("abc", 3) &&
-              file.EndChunk();
+        fOk =
+            fOk && file.BeginChunk(MakeChunkID("STAT")) && file.Write("abc", 3) && file.EndChunk();
         fOk = fOk && file.BeginChunk(MakeChunkID("MONS")) && file.EndChunk();
         fOk = fOk && file.EndChildren() && file.EndChunk();
         fOk = fOk && file.BeginChunk(MakeChunkID("CNFG")) && file.Write("xy", 2) &&
@@ -175,8 +209,7 @@ void ChunkAndConfigSeeds()
         KeyMap keyMap;
         keyMap.AddKeyBinding({'W', 0, 0, 3});
         keyMap.AddKeyBinding({'S', 1, 0, 4});
-        FileHandle handle =
-            FileOpen("bindings.bin", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+        FileHandle handle = FileOpen("bindings.bin", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
         if (handle == 0 || !keyMap.SaveKeyBindings(handle))
             s_fOk = false;
         FileClose(handle);
@@ -315,6 +348,7 @@ int main(int argc, char** argv)
     LibrarySeeds();
     StringSeeds();
     ChunkAndConfigSeeds();
+    ItemPileSeeds();
     ImageSeeds();
     RenderingLibrarySeeds();
     SoundSeeds();
