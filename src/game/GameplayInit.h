@@ -336,8 +336,9 @@ struct GameXStatus
     UINT8 fPartyLoadUpdatePending;
     UINT8 fLevelUpCheckPending;
 
-    UINT32 uiMonsterListWord[2];
-    UINT32 uiActiveItems; // world items whose model is in the world
+    UINT32 uiActiveMonsters;  // monsters with fActive set
+    UINT32 uiHostileMonsters; // hostile monsters in combat, kept by the combat code
+    UINT32 uiActiveItems;     // world items whose model is in the world
 
     PList* plsMonsterList;
     PList* plsMonsterGroupList;

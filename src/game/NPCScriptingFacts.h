@@ -23,3 +23,8 @@ static_assert(offsetof(FactDBRecord, zTextTrue) == 56);
 static_assert(offsetof(FactDBRecord, zTextFalse) == 256);
 
 inline constexpr UINT32 FACT_DB_RECORD_SIZE = sizeof(FactDBRecord);
+
+// ---- the fact reactions to monster deaths and kills (their bodies report
+// not built until the facts land)
+void MonsterDeathFacts(UINT32 uiMonsterListIndex);
+void SpeciesKillFacts(UINT32 uiDBIndex, INT32 iKillerSlot);

@@ -157,3 +157,18 @@ void RenderServicesImpl::SetOverlayRendererSwitch(INT32)
 {
     ReportNotBuilt("Render.SetOverlayRendererSwitch");
 }
+
+void RenderServicesImpl::TurnCameraToMonster(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Render.TurnCameraToMonster");
+}
+
+void RenderServicesImpl::AddWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.AddWorldMonster");
+}
+
+void RenderServicesImpl::RemoveWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.RemoveWorldMonster");
+}

@@ -35,4 +35,8 @@ class RenderServicesImpl final : public RenderServices
     void RefreshLightForTime() override;
     void SetFullScreenOverlayOnTop(INT32 iOn) override;
     void SetOverlayRendererSwitch(INT32 iOn) override;
+    // The party camera and the world record are not built yet: these report so.
+    void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
+    void AddWorldMonster(Monster* pMonster) override;
+    void RemoveWorldMonster(Monster* pMonster) override;
 };

@@ -39,4 +39,6 @@ class ConversationServices
     virtual void QueueScriptText(const char16_t* wzText) = 0;
     virtual void StopPlayingQuotes() = 0;
     virtual void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) = 0;
+    // ---- monsters
+    virtual bool IsConversationOpen() = 0;
 };

@@ -6,6 +6,7 @@
 
 struct ITEM_STRUCT;
 struct Trigger;
+struct MonsterGroupEntry;
 
 class LevelServices
 {
@@ -53,4 +54,8 @@ class LevelServices
     virtual void SetMonGenTimeRate(float flRate) = 0;
     virtual void ResetMonGenTimeRate() = 0;
     virtual void ClearCurrentRegionCache() = 0;
+    // ---- monster generators
+    virtual void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
+    virtual void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
+    virtual void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
 };

@@ -4,6 +4,8 @@
 
 #include "platform/Types.h"
 
+struct MonsterInfoEntry;
+
 class MainScreenServices
 {
   public:
@@ -46,4 +48,9 @@ class MainScreenServices
     virtual void MGSToggleTimeFade() = 0;
     virtual bool MGSTimeFadeDone() = 0;
     virtual void MGSReleaseRestOverlays() = 0;
+    // ---- monsters and groups on the main game screen
+    virtual void MGSRedrawMonsterGroups() = 0;
+    virtual void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) = 0;
+    virtual void MGSResetHoveredMonster() = 0;
+    virtual bool MGSDeveloperMode() = 0;
 };

@@ -43,6 +43,9 @@ class NotBuiltRenderServices : public RenderServices
     void RefreshLightForTime() override;
     void SetFullScreenOverlayOnTop(INT32 iOn) override;
     void SetOverlayRendererSwitch(INT32 iOn) override;
+    void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
+    void AddWorldMonster(Monster* pMonster) override;
+    void RemoveWorldMonster(Monster* pMonster) override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -66,6 +69,25 @@ class NotBuiltWorldServices : public WorldServices
     void SetAllNavigatorsFrozen(bool fFrozen) override;
     float GetGDCameraHeading() override;
     float FrameTimerEvent(UINT32 uiEvent) override;
+    void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
+    void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
+                               UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
+    INT32 OctreeAreaIndex(const Vector3& point) override;
+    bool NavigatorGetPosition(Navigator* pNavigator, Vector3* pPosition) override;
+    void NavigatorSetPosition(Navigator* pNavigator, const Vector3& position) override;
+    void NavigatorSetHeading(Navigator* pNavigator, float flHeading) override;
+    void NavigatorStop(Navigator* pNavigator) override;
+    void NavigatorFreeze(Navigator* pNavigator) override;
+    void NavigatorWalkTo(Navigator* pNavigator, const Vector3& point) override;
+    void NavigatorFollow(Navigator* pFollower, Navigator* pLeader, float flDistance) override;
+    void NavigatorStopFollowing(Navigator* pNavigator) override;
+    void NavigatorRefreshFollowers(Navigator* pLeader) override;
+    bool NavigatorHasPathAI(Navigator* pNavigator) override;
+    void NavigatorRestartMovement(Navigator* pNavigator) override;
+    bool GetPartyPosition(Vector3* pPosition) override;
+    float PartyRadius() override;
+    bool PartyNavigatorFrozen() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -96,6 +118,45 @@ class NotBuiltObjectServices : public ObjectServices
     bool ItemFireTrigger(ItemRep* pRep) override;
     bool IsPointInCameraView(const float* pPoint) override;
     void Monster3DFreezeAll() override;
+    Monster* Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode) override;
+    bool FindCycleList(const char* zGraphicsFile) override;
+    void Monster3DAddToWorld(Monster* pMonster) override;
+    void Monster3DRemoveFromWorld(Monster* pMonster) override;
+    void Monster3DDelete(Monster* pMonster) override;
+    void Monster3DSetPosition(Monster* pMonster, const Vector3& position) override;
+    bool Monster3DGetPosition(Monster* pMonster, Vector3* pPosition) override;
+    void Monster3DSetCycle(Monster* pMonster, INT32 iCycle, INT32 iFrame) override;
+    void Monster3DQueueCycle(Monster* pMonster, INT32 iCycle) override;
+    void Monster3DQueueBehaviour(Monster* pMonster, INT32 iBehaviour) override;
+    bool Monster3DIsCyclePlaying(Monster* pMonster, INT32 iCycle) override;
+    bool Monster3DIsCycleSupported(Monster* pMonster, INT32 iCycle) override;
+    bool Monster3DIsDying(Monster* pMonster) override;
+    INT32 Monster3DGetState(Monster* pMonster, INT32 iQuery) override;
+    void Monster3DSetState(Monster* pMonster, INT32 iQuery, INT32 iValue) override;
+    void MonsterSetAnimating(Monster* pMonster, bool fAnimating) override;
+    void Monster3DSetTargetingBits(Monster* pMonster, UINT32 uiBits, bool fOn) override;
+    UINT32 Monster3DGetTargetingBits(Monster* pMonster) override;
+    bool MonsterSetScript(Monster* pMonster, const char* zScript) override;
+    const char* MonsterScriptName(Monster* pMonster) override;
+    bool MonsterIsActive(Monster* pMonster) override;
+    bool MonsterIsVisible(Monster* pMonster) override;
+    void MonsterStartFade(Monster* pMonster, float flSeconds) override;
+    bool MonsterFadeDone(Monster* pMonster) override;
+    void MonsterRunAfterFade(Monster* pMonster) override;
+    void MonsterScaleRange(Monster* pMonster, float* pflMin, float* pflMax) override;
+    float MonsterScale(Monster* pMonster) override;
+    void MonsterSetScale(Monster* pMonster, float flScale) override;
+    void MonsterRefreshBounds(Monster* pMonster) override;
+    float MonsterRadius(Monster* pMonster, bool fWide) override;
+    Navigator* Monster3DNavigator(Monster* pMonster) override;
+    const char* Monster3DName(Monster* pMonster) override;
+    float AngleToTargetFromParty(const Vector3& point) override;
+    void MonsterShowDamageNumber(Monster* pMonster, UINT32 uiDamage) override;
+    bool MonsterCycleInterruptable(Monster* pMonster, INT32 iCycle) override;
+    void MonsterStartEffect(Monster* pMonster, INT32 iEffect) override;
+    void MonsterStopEffect(Monster* pMonster, INT32 iEffect) override;
+    void MonsterRemoveSpellEffects(Monster* pMonster) override;
+    void MonsterClearTarget(Monster* pMonster) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -129,6 +190,9 @@ class NotBuiltLevelServices : public LevelServices
     void SetMonGenTimeRate(float flRate) override;
     void ResetMonGenTimeRate() override;
     void ClearCurrentRegionCache() override;
+    void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -186,6 +250,43 @@ class NotBuiltCombatServices : public CombatServices
     void* FindActiveLureEffect() override;
     void LureEffectTurnStep() override;
     void RunLureEffect(void* pLure) override;
+    void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
+    INT32 GetFactionAttitude(INT32 iFaction) override;
+    bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;
+    void KillChangesFaction(INT32 iFaction) override;
+    void DropTargetsOnMonster(UINT32 uiMonsterID) override;
+    void DropTargetsOnGroup(MonsterGroupEntry* pGroup) override;
+    void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) override;
+    void PlaceMonsterInCombat(MonsterInfoEntry* pMonster) override;
+    void RefreshMonsterSight(MonsterInfoEntry* pMonster) override;
+    void RefreshAllMonsterSight() override;
+    void UpdateMonsterSight(MonsterInfoEntry* pMonster) override;
+    void ReleaseMonToMonVisibilityList(MonsterInfoEntry* pMonster) override;
+    bool GroupSeesParty(MonsterGroupEntry* pGroup) override;
+    void UpdateHostileMonsterCount() override;
+    bool CombatBeforeFirstRound() override;
+    UINT32 ActingMonsterID() override;
+    void ClearActingMonster() override;
+    void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) override;
+    void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
+    void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
+    void DestroyMonsterAI(MonsterInfoEntry* pMonster) override;
+    void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) override;
+    INT32 MonsterVsCharDisposition(MonsterInfoEntry* pMonster, INT32 iSlot) override;
+    INT32 MonsterVsMonsterDisposition(MonsterInfoEntry* pMonster,
+                                      MonsterInfoEntry* pOther) override;
+    void InitTarget(UINT8* pTarget) override;
+    bool SourceIsCharacter(const UINT8* pSource, bool fIndirect) override;
+    bool SourceIsMonster(const UINT8* pSource, bool fIndirect) override;
+    INT32 SourceCharacter(const UINT8* pSource) override;
+    UINT32 SourceMonsterID(const UINT8* pSource) override;
+    bool SourceIsIndirect(const UINT8* pSource) override;
+    void CombatRecordKill(UINT32 uiExperience) override;
+    void AddCharStandingOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                  UINT32 uiAmount) override;
+    void AddCharDamageOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot, UINT32 uiDamage) override;
+    void MonsterSpecialFinished(MonsterInfoEntry* pMonster) override;
+    void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -238,6 +339,10 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSToggleTimeFade() override;
     bool MGSTimeFadeDone() override;
     void MGSReleaseRestOverlays() override;
+    void MGSRedrawMonsterGroups() override;
+    void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) override;
+    void MGSResetHoveredMonster() override;
+    bool MGSDeveloperMode() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices
@@ -263,6 +368,7 @@ class NotBuiltConversationServices : public ConversationServices
     void QueueScriptText(const char16_t* wzText) override;
     void StopPlayingQuotes() override;
     void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
+    bool IsConversationOpen() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

@@ -4,6 +4,9 @@
 
 #include "platform/Types.h"
 
+class Monster;
+struct MonsterInfoEntry;
+
 class CChunkFile;
 struct ItemRep;
 
@@ -62,4 +65,8 @@ class RenderServices
     virtual void RefreshLightForTime() = 0;
     virtual void SetFullScreenOverlayOnTop(INT32 iOn) = 0;
     virtual void SetOverlayRendererSwitch(INT32 iOn) = 0;
+    // ---- the world's monsters
+    virtual void TurnCameraToMonster(MonsterInfoEntry* pMonster) = 0;
+    virtual void AddWorldMonster(Monster* pMonster) = 0;
+    virtual void RemoveWorldMonster(Monster* pMonster) = 0;
 };
