@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
@@ -12,6 +14,8 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "game/UtilityFunctions.h"
@@ -26,6 +30,7 @@
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
+#include "services/Vector3.h"
 #include "services/WorldServices.h"
 
 namespace
@@ -92,21 +97,32 @@ constexpr UINT32 DISEASE_MINIMUM_POOL = 5;
 constexpr UINT32 REGION_DARKNESS_ENDS_A = 9;
 constexpr UINT32 REGION_DARKNESS_ENDS_B = 10;
 
-// ---- the monster side (the monster lists land separately) ----------------
+// ---- the monster side -----------------------------------------------------
 
 void DestroyUngroupedMonstersForRest()
 {
-    ReportNotBuilt("MonsterManager.DestroyUngroupedMonsters");
-}
-
-void MonstersTurnsPassed(UINT32, bool)
-{
-    ReportNotBuilt("MonsterManager.MonsterTurnsPassed");
+    DestroyUngroupedMonsters();
 }
 
 void IdentifyVisibleGroups()
 {
-    ReportNotBuilt("MonsterManager.IdentifyVisibleGroups");
+    IdentifyMonsterGroups();
+}
+
+// Every living monster of the level receives the turns; a monster that goes
+// away meanwhile is skipped.
+void MonstersTurnsPassed(UINT32 uiTurns, bool fCatchingUp)
+{
+    std::vector<UINT32> ids;
+    for (INT32 i = 0; i < PLLength(gXStatus.plsMonsterList); ++i)
+    {
+        const MonsterInfoEntry* pMonster = PLGetAs<MonsterInfoEntry>(gXStatus.plsMonsterList, i);
+        if (pMonster != nullptr && pMonster->uiWorstCondition < WORST_CONDITION_DEAD)
+            ids.push_back(pMonster->uiMonsterID);
+    }
+    for (UINT32 uiID : ids)
+        if (MonsterInfoEntry* pMonster = MonsterInfoFromID(__LINE__, __FILE__, uiID, false))
+            MonsterTurnsPassed(pMonster, uiTurns, fCatchingUp);
 }
 
 // ---- small helpers -------------------------------------------------------
@@ -978,4 +994,320 @@ void GameTurnsPassedChar(INT32 iSlot, UINT32 t)
     TurnRegeneration(iSlot, pPC, t);
     TurnCountdowns(iSlot, pPC, t);
     TurnItemCreation(iSlot, pPC, t);
+}
+
+// ---- turn effects on a monster ---------------------------------------------
+
+namespace
+{
+constexpr float MONSTER_HOME_RANGE = 500.0f;
+constexpr float MONSTER_STUCK_DISTANCE = 500.0f;
+constexpr float VIEW_TEST_LIFT = 1000.0f;
+constexpr UINT8 STUCK_CHECK_FIRST = 2;
+constexpr UINT8 STUCK_CHECK_LAST = 3;
+constexpr UINT8 STUCK_GIVE_UP = 4;
+constexpr UINT32 MOVEMENT_HOLDS = 3;
+constexpr UINT32 HOLD_ONLY_WHILE_NOT_STUCK = 2;
+constexpr UINT8 MAX_COUNTER = 255;
+
+float Distance3(const Vector3& a, const Vector3& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool IsZero(const Vector3& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+Vector3 Lifted(Vector3 point, float flLift)
+{
+    point.y += flLift;
+    return point;
+}
+
+// Inside the camera view or in clear line from the party camera.
+bool PartyCanSee(const Vector3& point)
+{
+    if (GetObjectServices().IsPointInCameraView(&point.x))
+        return true;
+    float camera[3];
+    GetWorldServices().GetGDCameraPosition(camera);
+    return GetWorldServices().IsLineClear(camera, &point.x, false);
+}
+
+Vector3 RecordPosition(const MonsterInfoRecord* pMonster)
+{
+    return {pMonster->vPosition[0], pMonster->vPosition[1], pMonster->vPosition[2]};
+}
+
+void SetRecordPosition(MonsterInfoRecord* pMonster, const Vector3& v, bool fPrevious)
+{
+    float* pTarget = fPrevious ? pMonster->vPrevPosition : pMonster->vPosition;
+    std::memcpy(pTarget, &v, sizeof(v));
+}
+
+Vector3 PreviousPosition(const MonsterInfoRecord* pMonster)
+{
+    Vector3 v;
+    std::memcpy(&v, pMonster->vPrevPosition, sizeof(v));
+    return v;
+}
+
+// The home of a 3D object, set from its navigator when still zero.
+Vector3 HomeOf(Monster* p3D, const Vector3& navigator)
+{
+    Vector3 home{};
+    GetObjectServices().Monster3DGetHome(p3D, &home);
+    if (IsZero(home))
+    {
+        home = navigator;
+        GetObjectServices().Monster3DSetHome(p3D, home);
+    }
+    return home;
+}
+
+void PlaceGroupsAt(MonsterInfoEntry* pMonster, const Vector3& point, float flHeading)
+{
+    MonsterGroupEntry* pGroup =
+        pMonster->uiGroupID != 0 ? GroupFromID(pMonster->uiGroupID) : nullptr;
+    if (pGroup != nullptr)
+        GroupFormationPositions(pGroup, point, flHeading, true, true, true, false);
+}
+
+void ResetStuck(MonsterInfoEntry* pMonster, bool fClearCounter)
+{
+    if (fClearCounter)
+        pMonster->ubAIState = 0;
+    pMonster->ubMoveFlags = 0;
+    pMonster->ubAITimer = 0;
+}
+
+void MonsterGoesHome(MonsterInfoEntry* pMonster, Navigator* pNavigator, const Vector3& navigator)
+{
+    const Vector3 home = HomeOf(pMonster->p3D, navigator);
+    if (Distance3(navigator, home) > MONSTER_HOME_RANGE &&
+        !PartyCanSee(Lifted(home, VIEW_TEST_LIFT)))
+        PlaceGroupsAt(pMonster, home, GetWorldServices().NavigatorGetHeading(pNavigator));
+}
+
+bool MovementHeld(MonsterInfoEntry* pMonster)
+{
+    for (UINT32 uiHold = 0; uiHold < MOVEMENT_HOLDS; ++uiHold)
+    {
+        if (uiHold == HOLD_ONLY_WHILE_NOT_STUCK && pMonster->ubAIState > 1)
+            continue;
+        if (GetObjectServices().Monster3DMovementHold(pMonster->p3D, uiHold))
+            return true;
+    }
+    return false;
+}
+
+// A wandering monster that is stuck or strayed is put back where the party
+// does not see it happen.
+void MonsterUnstick(MonsterInfoEntry* pMonster, Navigator* pNavigator, const Vector3& navigator)
+{
+    WorldServices& world = GetWorldServices();
+    SetRecordPosition(pMonster, navigator, false);
+    const UINT8 c = pMonster->ubAIState;
+    const float flHeading = world.NavigatorGetHeading(pNavigator);
+    if (c >= STUCK_GIVE_UP)
+    {
+        const Vector3 home = HomeOf(pMonster->p3D, navigator);
+        if (!PartyCanSee(Lifted(navigator, VIEW_TEST_LIFT)) &&
+            !PartyCanSee(Lifted(home, VIEW_TEST_LIFT)))
+        {
+            PlaceGroupsAt(pMonster, home, flHeading);
+            ResetStuck(pMonster, true);
+        }
+    }
+    else if (c >= STUCK_CHECK_FIRST && c <= STUCK_CHECK_LAST &&
+             Distance3(RecordPosition(pMonster), PreviousPosition(pMonster)) <
+                 MONSTER_STUCK_DISTANCE)
+    {
+        if (world.PathingFindNode(navigator) || pMonster->PartySight.fSeesParty)
+        {
+            ResetStuck(pMonster, false);
+        }
+        else
+        {
+            Vector3 point{};
+            if (!world.PathGetCurrentPoint(pNavigator, &point) || IsZero(point))
+                point = navigator;
+            const bool fSeen = PartyCanSee(point);
+            if (!fSeen)
+                PlaceGroupsAt(pMonster, point, flHeading);
+            ResetStuck(pMonster, !fSeen);
+        }
+    }
+    if (pMonster->ubAIState > 0 && pMonster->ubAIState < MAX_COUNTER)
+        ++pMonster->ubAIState;
+    SetRecordPosition(pMonster, RecordPosition(pMonster), true);
+}
+
+UINT8 CounterRestart(UINT32 uiLength)
+{
+    const UINT32 uiValue = std::max<UINT32>(Random(uiLength) + uiLength / 2, 1);
+    return UINT8(std::min<UINT32>(uiValue, MAX_COUNTER));
+}
+
+void MonsterTimeCounters(MonsterInfoEntry* pMonster, UINT32 t)
+{
+    ObjectServices& objects = GetObjectServices();
+    UINT8 counter0 = pMonster->ubTimeCounter[0];
+    UINT8 counter1 = pMonster->ubTimeCounter[1];
+    if (counter0 > 0)
+    {
+        counter0 = t >= counter0 ? 0 : UINT8(counter0 - t);
+        if (counter0 == 0)
+            counter1 = CounterRestart(objects.Monster3DCycleLength(pMonster->p3D, 1));
+    }
+    else if (counter1 > 0)
+    {
+        counter1 = t >= counter1 ? 0 : UINT8(counter1 - t);
+        if (counter1 == 0)
+            counter0 = CounterRestart(objects.Monster3DCycleLength(pMonster->p3D, 0));
+    }
+    pMonster->ubTimeCounter[0] = counter0;
+    pMonster->ubTimeCounter[1] = counter1;
+}
+
+INT32 MonsterModifier(const MonsterInfoRecord* pMonster, UINT32 uiIndex)
+{
+    return INT32(INT8(pMonster->bMods.ubMod[uiIndex]));
+}
+
+void MonsterPoolsPerTurn(MonsterInfoEntry* pMonster, UINT32 t)
+{
+    const UINT32 p = pMonster->bMods.ubMod[MOD_POISON];
+    if (p > 0)
+    {
+        UINT64 d = UINT64(t) * p;
+        if (pMonster->fInCombat)
+            d += d / 2;
+        WoundMonster(pMonster, Saturate(d), nullptr, true, InCombat(), false, nullptr, false);
+    }
+    const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
+    const INT64 iHPRegen = pSpecies != nullptr ? pSpecies->bHPRegen : 0;
+    const INT64 iStaminaRegen = pSpecies != nullptr ? pSpecies->bStaminaRegen : 0;
+    const INT64 kHP = INT64(t) * (iHPRegen + MonsterModifier(pMonster, MOD_HIT_POINTS));
+    if (kHP > 0 && pMonster->uiHP < pMonster->uiHPMax)
+        HealMonster(pMonster, Saturate(UINT64(kHP)), false);
+    else if (kHP < 0)
+        WoundMonster(pMonster, Saturate(UINT64(-kHP)), nullptr, false, false, false, nullptr,
+                     false);
+    const INT64 kStamina = INT64(t) * (MonsterModifier(pMonster, MOD_STAMINA) + iStaminaRegen);
+    if (kStamina > 0)
+        RestoreMonsterStamina(pMonster, Saturate(UINT64(kStamina)), false);
+    else if (kStamina < 0)
+        FatigueMonster(pMonster, Saturate(UINT64(-kStamina)), nullptr);
+}
+
+void MonsterRegeneration(MonsterInfoEntry* pMonster, UINT32 t, bool fCatchingUp)
+{
+    float f = gXStatus.fResting || fCatchingUp ? 1.0f : (pMonster->fInCombat ? 0.0f : 0.5f);
+    if (pMonster->uiCondition[COND_DISEASED] != 0)
+        f *= 0.25f;
+    float flAccum = pMonster->flRegen[1];
+    Regenerate(pMonster->uiHP < pMonster->uiHPMax, f, t, pMonster->flRegen[0], flAccum,
+               [&](UINT32 n) { HealMonster(pMonster, n, false); });
+    pMonster->flRegen[1] = flAccum;
+    flAccum = pMonster->flRegen[3];
+    Regenerate(pMonster->uiStamina < pMonster->uiStaminaMax, f, t, pMonster->flRegen[2], flAccum,
+               [&](UINT32 n) { RestoreMonsterStamina(pMonster, n, false); });
+    pMonster->flRegen[3] = flAccum;
+}
+
+void MonsterCountdowns(MonsterInfoEntry* pMonster, UINT32 t)
+{
+    const UINT32 uiID = pMonster->uiMonsterID;
+    for (UINT32 c = 0; c < CONDITION_COUNT; ++c)
+    {
+        const UINT32 uiDuration = pMonster->uiCondition[c];
+        if (uiDuration >= 1 && uiDuration < DURATION_LASTING)
+            ReduceMonsterCondition(uiID, c, t);
+    }
+    for (UINT32 e = 0; e < ENCHANTMENT_COUNT; ++e)
+    {
+        const UINT32 uiDuration = pMonster->Enchantment[e].uiDuration;
+        if (uiDuration < 1 || uiDuration >= DURATION_LASTING)
+            continue;
+        if (t >= uiDuration)
+            ClearMonsterEnchantment(uiID, e);
+        else
+            ReduceMonsterEnchantment(uiID, e, t);
+    }
+    CombatServices& combat = GetCombatServices();
+    for (UINT32 i = 0; i < MONSTER_SPELL_EFFECTS; ++i)
+    {
+        SpellEffectEntry entry;
+        std::memcpy(&entry, &pMonster->SpellEffect[i], sizeof(entry));
+        if (!entry.fActive || UINT32(entry.iValue[2]) == SPELL_EFFECT_LASTING)
+            continue;
+        if (INT64(entry.iValue[2]) <= INT64(t))
+        {
+            combat.ClearMonsterSpellEffect(pMonster, i);
+            continue;
+        }
+        entry.iValue[2] -= INT32(t);
+        std::memcpy(&pMonster->SpellEffect[i], &entry, sizeof(entry));
+    }
+    if (pMonster->fInCombat)
+        combat.AgeMonsterCombatEffects(pMonster, t);
+}
+} // namespace
+
+void MonsterTurnsPassed(MonsterInfoEntry* pMonster, UINT32 t, bool fCatchingUp)
+{
+    if (pMonster == nullptr || t == 0)
+        return;
+    if (pMonster->fInCombat)
+    {
+        GetCombatServices().MonsterCombatSpellEffectTurnStep(pMonster);
+    }
+    else if (pMonster->p3D != nullptr)
+    {
+        ObjectServices& objects = GetObjectServices();
+        Navigator* pNavigator = objects.Monster3DNavigator(pMonster->p3D);
+        Vector3 navigator = RecordPosition(pMonster);
+        if (pNavigator != nullptr)
+            GetWorldServices().NavigatorGetPosition(pNavigator, &navigator);
+        const bool fNormalClock = !GameClockAccelerated();
+        if (objects.Monster3DHomeBound(pMonster->p3D))
+            MonsterGoesHome(pMonster, pNavigator, navigator);
+        else if (fNormalClock && !MovementHeld(pMonster))
+            MonsterUnstick(pMonster, pNavigator, navigator);
+        if (fNormalClock)
+            MonsterTimeCounters(pMonster, t);
+    }
+    MonsterPoolsPerTurn(pMonster, t);
+    MonsterRegeneration(pMonster, t, fCatchingUp);
+    MonsterCountdowns(pMonster, t);
+}
+
+void ComputeMonsterRegenRates(MonsterInfoEntry* pMonster)
+{
+    auto boost = [pMonster](UINT32 uiModifier)
+    { return pMonster->bMods.ubMod[uiModifier] != 0 ? FAST_REGEN_FACTOR : 1.0f; };
+    pMonster->flRegen[0] = ((float(pMonster->uiHPMax) * 0.4f + 20.0f) * ONE_240TH +
+                            float(MonsterModifier(pMonster, MOD_HIT_POINTS))) *
+                           boost(MOD_FAST_HP_REGEN);
+    pMonster->flRegen[2] = ((float(pMonster->uiStaminaMax) * 0.9f + 20.0f) * ONE_240TH +
+                            float(MonsterModifier(pMonster, MOD_STAMINA))) *
+                           boost(MOD_FAST_STAMINA_REGEN);
+}
+
+void CatchUpMonsters()
+{
+    const INT32 iLevel = gStatus.iCurrentLevel;
+    if (iLevel < 0 || iLevel >= INT32(LEVEL_STATISTICS_COUNT))
+        return;
+    const UINT32 uiLeft = gStatus.LevelStats[iLevel].uiTimeLastLeft;
+    // A level cannot have been left after now; a later time gives no turns.
+    if (uiLeft > gStatus.uiGameSeconds)
+        return;
+    const UINT64 uiTurns = UINT64(gStatus.uiGameSeconds - uiLeft) * MS_PER_SECOND / GAME_TURN_MS;
+    if (uiTurns > 0)
+        MonstersTurnsPassed(Saturate(uiTurns), true);
 }

@@ -8,7 +8,7 @@
 #include "platform/Types.h"
 
 struct PCRecord;
-struct MonsterInfoRecord;
+struct MonsterInfoEntry;
 
 inline constexpr UINT32 GAME_TURN_MS = 120000;
 inline constexpr UINT32 GAME_HOUR_MS = 3600000;
@@ -45,7 +45,7 @@ void HazardDamage(UINT32 uiTicks);
 void PartyStaminaTick(UINT32 uiTicks);
 void CharStaminaTick(INT32 iSlot, UINT32 uiTicks);
 void ComputeRegenRates(PCRecord* pPC);
-void ComputeMonsterRegenRates(MonsterInfoRecord* pMonster);
+void ComputeMonsterRegenRates(MonsterInfoEntry* pMonster);
 
 // Resting.
 void StartRest();
@@ -64,5 +64,5 @@ bool AnyPartyMemberCanAct();
 
 // Turn effects.
 void GameTurnsPassedChar(INT32 iSlot, UINT32 uiTurns);
-void MonsterTurnsPassed(MonsterInfoRecord* pMonster, UINT32 uiTurns, bool fCatchingUp);
+void MonsterTurnsPassed(MonsterInfoEntry* pMonster, UINT32 uiTurns, bool fCatchingUp);
 void CatchUpMonsters();

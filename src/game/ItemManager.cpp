@@ -14,6 +14,8 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "game/Search.h"
 #include "platform/Clock.h"
@@ -25,6 +27,7 @@
 #include "services/InterfaceServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
+#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
@@ -1103,4 +1106,93 @@ bool SaveItemPiles(CChunkFile& file, bool fMasterStatus)
         fAllWritten = fAllWritten && fWritten;
     }
     return fAllWritten;
+}
+
+// ---- what a dead monster leaves ---------------------------------------------
+
+namespace
+{
+constexpr UINT8 SPECIES_IS_NPC = 0x01;
+constexpr UINT32 ITEM_MODEL_DROPPED_DEFAULT_CONTAINER = 0x02;
+
+// The species' own drop entries: each present entry drops with its chance.
+void DropSpeciesItems(const MonsterDBRecord& species, PList* pDropped)
+{
+    for (const MonsterDrop& drop : species.Drop)
+    {
+        if (!drop.fPresent || Random(100) > drop.ubChance)
+            continue;
+        const INT32 iCount = std::max(RollDice(&drop.Count), 0);
+        if (drop.fTable)
+        {
+            RollDropTable(pDropped, INT32(drop.usItem), UINT32(iCount));
+            continue;
+        }
+        for (INT32 i = 0; i < iCount; ++i)
+            CreateDropItem(pDropped, INT32(drop.usItem));
+    }
+}
+} // namespace
+
+void DropMonsterItems(MonsterInfoEntry* pMonster, INT32 iContainerItemNo)
+{
+    if (pMonster == nullptr)
+        return;
+    const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
+    if (pSpecies == nullptr)
+        return;
+    const float position[3] = {pMonster->vPosition[0], pMonster->vPosition[1],
+                               pMonster->vPosition[2]};
+    PList* pDropped = PLCreate();
+    if (pDropped == nullptr)
+        return;
+    INT32 iGold = 0;
+    if (pSpecies->ubFlags & SPECIES_IS_NPC)
+    {
+        // An NPC drops the goods its node carries, which the NPC table keeps.
+        const NPCNode* pNPC = NPCNodeFromMonsterInfo(pMonster, false);
+        if (pNPC == nullptr)
+        {
+            DEBUG_MSG(FormatString("Monster %s marked as NPC with no NPC data",
+                                   WideToNarrow(pSpecies->zName)));
+            SR_ASSERT(pNPC);
+        }
+        else
+        {
+            ReportNotBuilt("ItemManager.DropNPCItems");
+        }
+    }
+    else
+    {
+        DropSpeciesItems(*pSpecies, pDropped);
+        iGold = RollDice(&pSpecies->Gold);
+    }
+    if (iGold > 0)
+        AddPartyGold(UINT32(iGold), true);
+
+    const INT32 iDropped = PLLength(pDropped);
+    if (iDropped >= 2)
+    {
+        const bool fDefault = iContainerItemNo == BAD_INDEX;
+        ITEM_STRUCT* pContainer = CreateNewWorldItem(
+            fDefault ? DEFAULT_CONTAINER_ITEM : iContainerItemNo, position,
+            fDefault ? ITEM_MODEL_DROPPED_DEFAULT_CONTAINER : ITEM_MODEL_DROPPED, true);
+        for (INT32 i = 0; i < iDropped; ++i)
+        {
+            ITEM_STRUCT* pItemInfo = PLGetAs<ITEM_STRUCT>(pDropped, i);
+            if (pContainer != nullptr)
+                ItemInfoAddToGroup(pContainer, pItemInfo);
+            else
+                FreeItemPile(pItemInfo);
+        }
+    }
+    else if (iDropped == 1)
+    {
+        ITEM_STRUCT* pItemInfo = PLGetAs<ITEM_STRUCT>(pDropped, 0);
+        SetItemPosition(pItemInfo, position);
+        SettleItemOnFloor(pItemInfo);
+        if (PLAdoptAppend(gXStatus.plsItemList, pItemInfo) < 0)
+            FreeItemPile(pItemInfo);
+    }
+    PLDestroy(pDropped);
 }

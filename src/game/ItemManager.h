@@ -15,7 +15,7 @@
 
 class CChunkFile;
 struct ItemRep; // the 3D item model of the animated world objects
-struct MonsterInfoRecord;
+struct MonsterInfoEntry;
 
 inline constexpr UINT32 DROP_TABLE_ENTRY_COUNT = 40;
 
@@ -199,7 +199,8 @@ bool DropPCItemInFront(PCItem* pPCItem);
 // ---- drop tables -----------------------------------------------------------
 INT32 FindDropTableByName(const char* zName);
 UINT32 RollDropTable(PList* pOutput, INT32 iTable, UINT32 uiWanted);
-void DropMonsterItems(MonsterInfoRecord* pMonster, INT32 iContainerItemNo);
+// What a dead monster leaves; -1 for the container: item 572.
+void DropMonsterItems(MonsterInfoEntry* pMonster, INT32 iContainerItemNo = -1);
 
 // ---- the "ITEM" chunk payload ---------------------------------------------
 // One pile: records up to the one whose next word is 0. Null on failure (the

@@ -154,4 +154,9 @@ class CombatServices
                                         UINT32 uiDamage) = 0;
     virtual void MonsterSpecialFinished(MonsterInfoEntry* pMonster) = 0;
     virtual void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) = 0;
+
+    // The per-turn spell-effect step of a monster's combat record.
+    virtual void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) = 0;
+    // Ages the nine and six entries of a monster's combat record.
+    virtual void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) = 0;
 };

@@ -1694,3 +1694,60 @@ void NotBuiltRenderServices::RemoveWorldMonster(Monster*)
 {
     ReportNotBuilt("Render.RemoveWorldMonster");
 }
+
+bool NotBuiltObjectServices::Monster3DHomeBound(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DHomeBound");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DGetHome(Monster*, Vector3*)
+{
+    ReportNotBuilt("Objects.Monster3DGetHome");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DSetHome(Monster*, const Vector3&)
+{
+    ReportNotBuilt("Objects.Monster3DSetHome");
+}
+
+bool NotBuiltObjectServices::Monster3DMovementHold(Monster*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DMovementHold");
+    return false;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DCycleLength");
+    return 0;
+}
+
+float NotBuiltWorldServices::NavigatorGetHeading(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorGetHeading");
+    return 0.0f;
+}
+
+bool NotBuiltWorldServices::PathGetCurrentPoint(Navigator*, Vector3*)
+{
+    ReportNotBuilt("World.PathGetCurrentPoint");
+    return false;
+}
+
+bool NotBuiltWorldServices::PathingFindNode(const Vector3&)
+{
+    ReportNotBuilt("World.PathingFindNode");
+    return false;
+}
+
+void NotBuiltCombatServices::MonsterCombatSpellEffectTurnStep(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.MonsterCombatSpellEffectTurnStep");
+}
+
+void NotBuiltCombatServices::AgeMonsterCombatEffects(MonsterInfoEntry*, UINT32)
+{
+    ReportNotBuilt("Combat.AgeMonsterCombatEffects");
+}

@@ -88,6 +88,9 @@ class NotBuiltWorldServices : public WorldServices
     bool GetPartyPosition(Vector3* pPosition) override;
     float PartyRadius() override;
     bool PartyNavigatorFrozen() override;
+    float NavigatorGetHeading(Navigator* pNavigator) override;
+    bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) override;
+    bool PathingFindNode(const Vector3& point) override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -157,6 +160,11 @@ class NotBuiltObjectServices : public ObjectServices
     void MonsterStopEffect(Monster* pMonster, INT32 iEffect) override;
     void MonsterRemoveSpellEffects(Monster* pMonster) override;
     void MonsterClearTarget(Monster* pMonster) override;
+    bool Monster3DHomeBound(Monster* pMonster) override;
+    bool Monster3DGetHome(Monster* pMonster, Vector3* pHome) override;
+    void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
+    bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
+    UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -287,6 +295,8 @@ class NotBuiltCombatServices : public CombatServices
     void AddCharDamageOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot, UINT32 uiDamage) override;
     void MonsterSpecialFinished(MonsterInfoEntry* pMonster) override;
     void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
+    void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) override;
+    void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices

@@ -114,4 +114,13 @@ class ObjectServices
     virtual void MonsterRemoveSpellEffects(Monster* pMonster) = 0;
     // Drops the object's current target, its has-target bit and its script's pending move.
     virtual void MonsterClearTarget(Monster* pMonster) = 0;
+
+    // The 3D object's home: bound to it, where it is (zero until first set).
+    virtual bool Monster3DHomeBound(Monster* pMonster) = 0;
+    virtual bool Monster3DGetHome(Monster* pMonster, Vector3* pHome) = 0;
+    virtual void Monster3DSetHome(Monster* pMonster, const Vector3& home) = 0;
+    // Movement hold 0..2 of the 3D object.
+    virtual bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) = 0;
+    // Length of the object's cycle 0 or 1 (its two time counters).
+    virtual UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) = 0;
 };

@@ -66,4 +66,10 @@ class WorldServices
     virtual bool GetPartyPosition(Vector3* pPosition) = 0;
     virtual float PartyRadius() = 0;
     virtual bool PartyNavigatorFrozen() = 0;
+
+    virtual float NavigatorGetHeading(Navigator* pNavigator) = 0;
+    // Path::GetCurrentPoint of the navigator's path; false when it has none.
+    virtual bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) = 0;
+    // Pathing::FindNode: the point lies on a path-node cell.
+    virtual bool PathingFindNode(const Vector3& point) = 0;
 };
