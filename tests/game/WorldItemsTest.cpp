@@ -377,6 +377,16 @@ TEST_F(WorldItemsTest, DroppingPlacesTheCursorItemInFrontOrPlaysCantDrop)
     EXPECT_TRUE(PCItemIsEmpty(gStatus.CursorItem));
 }
 
+TEST_F(WorldItemsTest, TheItemRulesDropIntoTheWorldThroughTheWorldItems)
+{
+    CreateCursorItem(3, true);
+    fakes->render.onFindFreeSpot = [](float*, float) { return true; };
+    EXPECT_TRUE(DropCursorItem());
+    ASSERT_EQ(PLLength(gXStatus.plsItemList), 1);
+    EXPECT_EQ(ItemNo(ItemInfo(0)), 3);
+    EXPECT_TRUE(PCItemIsEmpty(gStatus.CursorItem));
+}
+
 TEST_F(WorldItemsTest, NearestPickableItemSkipsFixedAndFarItems)
 {
     ITEM_STRUCT* pNear = Place(1, 100, 0, 0);
