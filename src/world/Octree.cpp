@@ -34,6 +34,9 @@ constexpr UINT32 POINTER_SPARE = 2;
 // Prop and particle numbers are 16-bit in the object keys and the loaded
 // counts.
 constexpr UINT32 MAX_PROPS_OR_PARTICLES = 0xFFFF;
+// Cell coordinates are 32-bit: a deeper tree only repeats octant 0, and
+// its descent would cost a step per level in every lookup.
+constexpr UINT16 MAX_TREE_DEPTH = 31;
 // Cell coordinates beyond this are outside every grid.
 constexpr float MAX_CELL_COORDINATE = 1073741824.0f;
 
@@ -199,8 +202,8 @@ bool HeaderFitsFile(const OctFileHeader& h, UINT32 ulFileSize)
     // Bit sets are sized by the other counts: at most a byte of set per
     // byte of file.
     return ullTree + ullSubMeshes <= ullSize && h.ulSeenObjects <= ullSize * 8 &&
-           h.ulNumMeshes <= ullSize * 8 && h.ulNumProps <= MAX_PROPS_OR_PARTICLES &&
-           h.ulNumParticles <= MAX_PROPS_OR_PARTICLES;
+           h.ulNumMeshes <= ullSize * 8 && h.usDepth <= MAX_TREE_DEPTH &&
+           h.ulNumProps <= MAX_PROPS_OR_PARTICLES && h.ulNumParticles <= MAX_PROPS_OR_PARTICLES;
 }
 
 // Truncation of a cell quotient without undefined conversions: far and
