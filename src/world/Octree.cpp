@@ -837,10 +837,24 @@ UINT32 Octree::GetObjectsAlongMove(UINT32** ppBuffer, const Vector3& position,
     return ulNumGDObjs;
 }
 
-bool Octree::IsBoxOccupied(const Vector3& /*boxMin*/, const Vector3& /*boxMax*/)
+bool Octree::IsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax)
 {
-    // Needs the collision triangles, the navigators and the props' collision
-    // data, none of which is in the world yet.
-    ReportNotBuilt("Octree.IsBoxOccupied");
+    const float box[6] = {boxMin.x, boxMin.y, boxMin.z, boxMax.x, boxMax.y, boxMax.z};
+    // Each query's ids are copied out, as the next query reuses the buffer.
+    const auto Ids = [&](UINT32 ulType)
+    {
+        UINT32* pIds = nullptr;
+        const UINT32 ulCount = GetObjectsInBox(&pIds, boxMin, boxMax, ulType, -1);
+        return std::vector<UINT32>(pIds, pIds + ulCount);
+    };
+    for (UINT32 ulPolygon : Ids(OCT_OBJECT_GD_POLYGON))
+        if (OctPolygonTouchesBox(this, ulPolygon, box))
+            return true;
+    for (UINT32 ulMonster : Ids(OCT_OBJECT_MONSTER))
+        if (OctMonsterInsideBox(this, ulMonster, box))
+            return true;
+    for (UINT32 ulProp : Ids(OCT_OBJECT_PROP))
+        if (OctPropTouchesBox(this, ulProp, box))
+            return true;
     return false;
 }

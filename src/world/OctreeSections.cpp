@@ -1,6 +1,7 @@
-// The sections of the octree file that belong to other parts of the world:
-// the path nodes of the path planner and the processed collision world.
-// Until those parts exist, each section is passed over.
+// What the octree takes from other parts of the world: the path-node and
+// game-data sections of its file, and the overlap tests of the collision
+// world, the navigators and the props. Until those parts exist, each
+// section is passed over and each test reports itself not built.
 
 #include "platform/LittleEndian.h"
 #include "services/NotBuilt.h"
@@ -63,4 +64,22 @@ bool ReadOctGameDataSection(FileHandle /*hFile*/, Octree* /*pOctree*/, GameData*
     ReportNotBuilt("GameData.ReadProcessedGameData");
     *ppGameData = nullptr;
     return true;
+}
+
+bool OctPolygonTouchesBox(Octree* /*pOctree*/, UINT32 /*ulPolygon*/, const float* /*pflBox*/)
+{
+    ReportNotBuilt("GameData.TriangleBoxOverlap");
+    return false;
+}
+
+bool OctMonsterInsideBox(Octree* /*pOctree*/, UINT32 /*ulMonster*/, const float* /*pflBox*/)
+{
+    ReportNotBuilt("Navigator.Position");
+    return false;
+}
+
+bool OctPropTouchesBox(Octree* /*pOctree*/, UINT32 /*ulProp*/, const float* /*pflBox*/)
+{
+    ReportNotBuilt("Level.PropCollision");
+    return false;
 }

@@ -194,6 +194,22 @@ TEST_F(ObjectIndexTest, MoveQueriesCoverTheSweptBox)
     EXPECT_EQ(ids, (std::vector<UINT32>{2, 4}));
 }
 
+TEST_F(ObjectIndexTest, BoxOccupancyAsksEachCandidateInTurn)
+{
+    fixtures::ExpectNotBuilt tests(
+        {"GameData.TriangleBoxOverlap", "Navigator.Position", "Level.PropCollision"});
+    // Outside the grid: no candidate, nothing asked.
+    EXPECT_FALSE(m_pOctree->IsBoxOccupied({500, 0, 0}, {600, 50, 50}));
+    EXPECT_TRUE(tests.Seen().empty());
+    m_pOctree->UpdateMonsterCell(3, CellCentre(0, 0, 0));
+    const float box[6] = {10, 10, 10, 20, 20, 20};
+    m_pOctree->RegisterPropInBox(4, box);
+    EXPECT_FALSE(m_pOctree->IsBoxOccupied({10, 10, 10}, {20, 20, 20}));
+    EXPECT_EQ(tests.Calls("GameData.TriangleBoxOverlap"), 3u); // cell (0, 0, 0)'s polygons
+    EXPECT_EQ(tests.Calls("Navigator.Position"), 1u);
+    EXPECT_EQ(tests.Calls("Level.PropCollision"), 1u);
+}
+
 TEST_F(ObjectIndexTest, CellOfPointRefusesPointsOutsideTheRootCube)
 {
     OctCell cell;
