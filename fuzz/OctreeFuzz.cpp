@@ -2,9 +2,11 @@
 // octree it accepts over a few cells at the grid's origin.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "FuzzGameDirectory.h"
 #include "sr/srAssert.h"
+#include "world/GameData.h"
 #include "world/Octree.h"
 
 namespace
@@ -44,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzGameDirectory directory(data, size, "fuzz.oct");
         GameData* pGameData = nullptr;
         Octree octree("fuzz.oct", &pGameData);
+        // The caller owns the collision world the file carried.
+        std::unique_ptr<GameData> pOwned(pGameData);
         if (!octree.Failed())
             Query(octree);
     }

@@ -1,4 +1,5 @@
 #include "world/Octree.h"
+#include "world/GameData.h"
 
 #include <algorithm>
 #include <cctype>
@@ -340,6 +341,7 @@ bool Octree::ReadFile(const char* zPath, GameData** ppGameData)
     FileClose(hFile);
     if (!fSuccess)
     {
+        delete pGameData;
         gpOctree = nullptr;
         return false;
     }
@@ -348,8 +350,11 @@ bool Octree::ReadFile(const char* zPath, GameData** ppGameData)
     if (pGameData != nullptr)
     {
         gpGameData = pGameData;
+        // A caller that takes no collision world leaves it to the octree.
         if (ppGameData != nullptr)
             *ppGameData = pGameData;
+        else
+            m_pOwnGameData.reset(pGameData);
     }
     ReportNotBuilt("Octree.ReadRegionLinks");
     fLinksLoaded = false;

@@ -11,9 +11,12 @@
 #include "platform/FileManager.h"
 #include "platform/Types.h"
 #include "world/BitArray.h"
+#include "world/CellWalk.h"
 #include "world/DynamicObjectMap.h"
 #include "world/OctFileLayout.h"
 #include "world/OctNode.h"
+#include "world/OctreeNeighbours.h"
+#include "world/Segment.h"
 #include "world/Vector3.h"
 
 class GameData;
@@ -21,6 +24,10 @@ class Pathing;
 class Prop;
 class dvParticle;
 class Octree;
+
+// The floor height under a point (range 500); without octree or game data
+// the point's own height, not found.
+float GroundHeightAt(const Vector3& point, bool* pfFound);
 
 // The current level's octree, null when the level has none.
 extern Octree* gpOctree;
@@ -109,6 +116,49 @@ class Octree : public OctNode
     // The point's cell; null when the point lies outside the root cube.
     OctCell* CellOfPoint(const Vector3& point, OctCell* pCell) const;
 
+    // ---- collision and visibility queries ----
+    // The floor below the point + the range (the point's y clamped to the
+    // top of the level first, then set to the floor when found).
+    float GetFloorHeight(Vector3& point, bool* pfFound, bool fWithProps, float flRangeAbove);
+    bool SnapPointToFloor(Vector3& point, bool fWithProps);
+    bool SnapPointToFloorFromAbove(Vector3& point, bool fWithProps);
+    // False when the level mesh (or, with props, a prop) is hit; end then
+    // becomes the hit point.
+    bool IsLineClear(const Vector3& start, Vector3& end, bool fWithProps);
+    // 1: a collision surface or prop was hit; -1: a creature; 0: clear.
+    INT32 TraceSegment(const Vector3& start, Vector3& end, bool fWithProps, INT32 iObjectMode,
+                       INT32 iMoverId, bool fTestGeometry, bool fSoftEdges);
+    // A monster's or the party's sphere on the segment: *piId gets the
+    // monster id, 0 for the party, -1 for none.
+    bool FindObjectOnSegment(const Vector3& start, Vector3& end, INT32 iExcluded, INT32* piId,
+                             INT32 iMoverId, UINT32 ulClassMask, bool fSoftEdges);
+    // The nearest prop hit's number + 1, else 0.
+    INT32 FindPropOnSegment(const Vector3& start, Vector3& end, bool fSkip8000, bool fSkipFlagged);
+    UINT32 CollectGDPolys(const OctCell& cell);
+    UINT32 CollectMeshPolys(const OctCell& cell);
+    UINT32 AppendMeshPolys(const OctCell& cell);
+    bool TestMeshPolys(Segment& seg);
+    void StartCellWalk(const Vector3& start, const Vector3& end, CellWalk* pWalk) const;
+    // Ascending floor polygon ids of the level mesh in the box under the
+    // point, ended by 0, in the id buffer.
+    const UINT32* GetFloorPolysUnder(const Vector3& point, float flHalfWidth, float flDepth);
+    UINT32 FindFreeSpots(Vector3& point, float flHeading, float flSpacing, UINT32 ulCount,
+                         Vector3* pOut, bool fCheckCreatures, bool fKeepHeight,
+                         bool fAvoidTriggerZones, INT32 iRings, bool fNeedWalkable);
+    UINT32 FindFormationSpots(const Vector3& point, float flHeading, float flSpacing,
+                              UINT32 ulCount, Vector3* pOut, bool fCheckCreatures,
+                              bool fKeepHeight);
+    void GetGroundNormal(const Vector3& point, Vector3* pNormal);
+
+    // What the queries see of the level's meshes, creatures and path
+    // planner; null: none.
+    LevelMeshSource* pMeshSource = nullptr;
+    OctreeNeighbours* pNeighbours = nullptr;
+    // The last query found more ids than the id buffer holds and left the
+    // rest out.
+    bool fQueryTruncated = false;
+    Segment m_segment;
+
     // ---- the tree and its lists ----
     std::vector<UINT32> pNodes; // OCT_NODE_WORDS per node (+ 2 spare nodes)
     UINT32 ulNumNodes = 0;
@@ -173,6 +223,24 @@ class Octree : public OctNode
     std::vector<char> pszLevelName; // with its terminating zero; empty: none
 
   private:
+    struct SpotMonster
+    {
+        Vector3 vPosition;
+        float flClearance;
+    };
+    const UINT32* LeafList(const OctCell& cell, UINT32 ulSlot, const std::vector<UINT32>& pool,
+                           UINT32* pulCount) const;
+    bool HoldId(UINT32 ulLimit);
+    UINT32 AppendMeshPolysUpTo(const OctCell& cell, UINT32 ulLimit);
+    bool MeshTriangleOf(UINT32 ulId, MeshTriangle* pTriangle) const;
+    std::vector<SpotMonster> MonstersNear(const Vector3& point, float flSpacing, bool fFormation);
+    bool SpotIsClear(const Vector3& candidate, float flSpacing, bool fCheckCreatures,
+                     bool fAvoidTriggerZones, const std::vector<SpotMonster>& monsters,
+                     float flPartyClearance);
+    bool CanWalkBetween(const Vector3& from, const Vector3& to);
+    std::unique_ptr<BitArray> m_pSeenFloorProps;
+    std::unique_ptr<GameData> m_pOwnGameData;
+
     bool ReadFile(const char* zPath, GameData** ppGameData);
     bool ReadTree(FileHandle hFile, UINT32 ulFileSize);
     bool ReadMeshTables(FileHandle hFile);

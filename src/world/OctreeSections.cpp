@@ -1,10 +1,14 @@
 // What the octree takes from other parts of the world: the path-node and
 // game-data sections of its file, and the overlap tests of the collision
-// world, the navigators and the props. Until those parts exist, each
-// section is passed over and each test reports itself not built.
+// world, the navigators and the props. The path-node section is passed over
+// until the path planner exists; the tests of the parts not built yet
+// report themselves.
+
+#include <memory>
 
 #include "platform/LittleEndian.h"
 #include "services/NotBuilt.h"
+#include "world/GameData.h"
 #include "world/Octree.h"
 
 namespace
@@ -58,18 +62,32 @@ bool ReadOctPathNodeSection(FileHandle hFile, Octree* pOctree)
     return Skip(hFile, ullPaths * CONDITIONAL_PATH_SIZE + ullFrames * (4 + 2) + ullNodes * (4 + 4));
 }
 
-bool ReadOctGameDataSection(FileHandle /*hFile*/, Octree* /*pOctree*/, GameData** ppGameData)
+bool ReadOctGameDataSection(FileHandle hFile, Octree* pOctree, GameData** ppGameData)
 {
-    // The section is the file's last: passing over it reads nothing more.
-    ReportNotBuilt("GameData.ReadProcessedGameData");
     *ppGameData = nullptr;
+    auto pGameData = std::make_unique<GameData>(hFile, false);
+    if (pGameData->LoadFailed())
+        return false;
+    pGameData->pOctree = pOctree;
+    *ppGameData = pGameData.release();
     return true;
 }
 
-bool OctPolygonTouchesBox(Octree* /*pOctree*/, UINT32 /*ulPolygon*/, const float* /*pflBox*/)
+bool OctPolygonTouchesBox(Octree* /*pOctree*/, UINT32 ulPolygon, const float* pflBox)
 {
-    ReportNotBuilt("GameData.TriangleBoxOverlap");
-    return false;
+    const GameData* pGameData = gpGameData;
+    if (pGameData == nullptr || ulPolygon >= pGameData->m_pSurfaces.size())
+        return false;
+    const GDSurface& surface = pGameData->m_pSurfaces[ulPolygon];
+    Vector3 triangle[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const INT32 iVertex = surface.aiVertices[k];
+        if (iVertex < 0 || static_cast<size_t>(iVertex) >= pGameData->m_pVertices.size())
+            return false;
+        triangle[k] = pGameData->m_pVertices[static_cast<size_t>(iVertex)];
+    }
+    return TriangleBoxOverlap(pflBox, triangle, &surface.vNormal);
 }
 
 bool OctMonsterInsideBox(Octree* /*pOctree*/, UINT32 /*ulMonster*/, const float* /*pflBox*/)

@@ -7,6 +7,12 @@ namespace worldtest
 {
 namespace
 {
+constexpr size_t GD_SECTION_HEADER_SIZE = 104;
+constexpr UINT8 GD_SECTION_VERSION = 1;
+} // namespace
+
+namespace
+{
 void Append16(std::vector<UINT8>& bytes, UINT16 value)
 {
     bytes.push_back(static_cast<UINT8>(value));
@@ -94,9 +100,13 @@ std::vector<UINT8> OctFile::Bytes() const
     if (header.ulNumProps != 0 && header.ubPropSunBits != 0)
         AppendBytes(bytes, propSunBits);
     AppendLE32(bytes, OCT_SECTION_TERMINATOR);
-    if (header.ulNumGDPolys != 0 && !gameData.empty())
+    if (header.ulNumGDPolys != 0)
     {
-        AppendBytes(bytes, gameData);
+        // Without a section of its own the file carries an empty collision
+        // world: the version and all counts 0.
+        std::vector<UINT8> empty(GD_SECTION_HEADER_SIZE, 0);
+        empty[0] = GD_SECTION_VERSION;
+        AppendBytes(bytes, gameData.empty() ? empty : gameData);
         AppendLE32(bytes, OCT_SECTION_TERMINATOR);
     }
     return bytes;

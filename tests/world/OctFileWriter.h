@@ -29,7 +29,8 @@ struct OctFile
     std::vector<UINT16> propLookup, propLinks;
     std::vector<UINT8> pathNodes;   // the section's bytes
     std::vector<UINT8> propSunBits; // a stored bit array
-    std::vector<UINT8> gameData;    // the section's bytes, without its terminator
+    // The section's bytes, without its terminator; empty: an empty world.
+    std::vector<UINT8> gameData;
 
     // Sets the header's counts from the sections.
     void CountSections();

@@ -13,6 +13,7 @@
 #include "OctFileWriter.h"
 #include "WorldTestSupport.h"
 #include "platform/LittleEndian.h"
+#include "world/GameData.h"
 #include "world/Octree.h"
 
 namespace
@@ -36,13 +37,20 @@ class OctreeLoadTest : public ::testing::Test
         m_dir.Write("Levels/Town.oct", bytes);
         GameData* pGameData = reinterpret_cast<GameData*>(1);
         auto pOctree = std::make_unique<Octree>(OCT_PATH, &pGameData);
-        EXPECT_EQ(pGameData, nullptr);
+        // A loaded octree hands out its (here empty) collision world.
+        EXPECT_NE(pGameData, reinterpret_cast<GameData*>(1));
+        if (pOctree->Failed())
+        {
+            EXPECT_EQ(pGameData, nullptr);
+        }
+        m_pGameData.reset(pGameData);
         return pOctree;
     }
     std::unique_ptr<Octree> Load(const OctFile& file) { return Load(file.Bytes()); }
 
     GameDirectory m_dir;
     fixtures::ExpectNotBuilt m_notBuilt{OctreeLoadNotBuilt()};
+    std::unique_ptr<GameData> m_pGameData;
 };
 
 TEST_F(OctreeLoadTest, TheSmallGridLoadsEverySection)
@@ -304,8 +312,10 @@ TEST_F(OctreeLoadTest, DamagedFilesFailWithTheirMessage)
 
 TEST_F(OctreeLoadTest, AWrongFinalTerminatorFailsQuietly)
 {
+    // The terminator before the collision world's section (104 bytes when
+    // empty, then its own terminator).
     std::vector<UINT8> bytes = SmallGridOctFile().Bytes();
-    bytes[bytes.size() - 1] = 0x7F;
+    bytes[bytes.size() - 4 - 104 - 1] = 0x7F;
     AssertionsRecorded assertions;
     EXPECT_TRUE(Load(bytes)->Failed());
     EXPECT_TRUE(assertions.messages.empty());
