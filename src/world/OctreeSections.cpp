@@ -1,6 +1,8 @@
-// The sections of the octree file that belong to other parts of the world:
-// the path nodes of the path planner and the processed collision world.
-// The path-node section is passed over until the path planner exists.
+// What the octree takes from other parts of the world: the path-node and
+// game-data sections of its file, and the overlap tests of the collision
+// world, the navigators and the props. The path-node section is passed over
+// until the path planner exists; the tests of the parts not built yet
+// report themselves.
 
 #include <memory>
 
@@ -69,4 +71,33 @@ bool ReadOctGameDataSection(FileHandle hFile, Octree* pOctree, GameData** ppGame
     pGameData->pOctree = pOctree;
     *ppGameData = pGameData.release();
     return true;
+}
+
+bool OctPolygonTouchesBox(Octree* /*pOctree*/, UINT32 ulPolygon, const float* pflBox)
+{
+    const GameData* pGameData = gpGameData;
+    if (pGameData == nullptr || ulPolygon >= pGameData->m_pSurfaces.size())
+        return false;
+    const GDSurface& surface = pGameData->m_pSurfaces[ulPolygon];
+    Vector3 triangle[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const INT32 iVertex = surface.aiVertices[k];
+        if (iVertex < 0 || static_cast<size_t>(iVertex) >= pGameData->m_pVertices.size())
+            return false;
+        triangle[k] = pGameData->m_pVertices[static_cast<size_t>(iVertex)];
+    }
+    return TriangleBoxOverlap(pflBox, triangle, &surface.vNormal);
+}
+
+bool OctMonsterInsideBox(Octree* /*pOctree*/, UINT32 /*ulMonster*/, const float* /*pflBox*/)
+{
+    ReportNotBuilt("Navigator.Position");
+    return false;
+}
+
+bool OctPropTouchesBox(Octree* /*pOctree*/, UINT32 /*ulProp*/, const float* /*pflBox*/)
+{
+    ReportNotBuilt("Level.PropCollision");
+    return false;
 }
