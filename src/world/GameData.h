@@ -18,6 +18,7 @@
 #include "world/Vector3.h"
 
 class BitArray;
+class srNode;
 class Octree;
 class Trigger;
 
@@ -170,6 +171,9 @@ class GameData
                     bool fSkipFlagged);
     bool GetTriangleVertices(INT32 i0, INT32 i1, INT32 i2, Vector3* p0, Vector3* p1,
                              Vector3* p2) const;
+    // The collision triangles as a renderable model instance, "GameData
+    // Mesh", for the octree's developer view.
+    srNode* BuildDebugMesh();
 
     // Surface set-up against a vertex array.
     static void SetupSurface(GDSurface* pSurface, const Vector3* pVertices);
