@@ -346,6 +346,13 @@ bool GameData::ReadProcessedGameData(FileHandle hStream)
             return Fail("ReadProcessedGameData: a count of the GameData header is negative.");
     if (h.iNumFloorSurfaces > h.iNumSurfaces)
         return Fail("ReadProcessedGameData: more floor surfaces than surfaces.");
+    // Trigger planes come from the pending surfaces, two each at least.
+    if (h.iNumTriggers > MAX_TRIG_SURFACES)
+    {
+        SetGameDataError("ReadProcessedGameData: %d triggers, more than %d.", h.iNumTriggers,
+                         MAX_TRIG_SURFACES);
+        return false;
+    }
 
     vMin = h.vMin;
     vMax = h.vMax;

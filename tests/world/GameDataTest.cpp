@@ -304,6 +304,7 @@ TEST_F(GameDataTest, DamagedProcessedSectionsFailWithAClearLine)
         {"interface state range", interfaces + 12 + 8, 1000},
         {"state entry range", states + 8, 100000},
         {"truncated", good.size() - 1, 0},
+        {"trigger count", 56, 0x7fffffff},
     };
     for (const DamagedSection& c : cases)
     {

@@ -474,6 +474,17 @@ TEST_F(OctreeQueries, FormationSpotsFillRowsBehindTheLeader)
     EXPECT_FLOAT_EQ(spots[3].y, 100.0f);
 }
 
+TEST_F(OctreeQueries, SegmentsWithoutLengthHitNothing)
+{
+    PlaceMonster(5, {1500, 700, 1000}, 200);
+    Vector3 end = {1500, 700, 1000};
+    EXPECT_EQ(oct().TraceSegment({1500, 700, 1000}, end, true, -2, -1, true, true), -1);
+    EXPECT_TRUE(std::isfinite(end.x) && std::isfinite(end.y) && std::isfinite(end.z));
+    end = {2500, 700, 1000};
+    EXPECT_TRUE(oct().IsLineClear({2500, 700, 1000}, end, true));
+    EXPECT_FLOAT_EQ(end.x, 2500.0f);
+}
+
 TEST_F(OctreeQueries, GroundNormalAndGroundHeight)
 {
     Vector3 n;
