@@ -488,3 +488,37 @@ TEST_F(GameDataTest, PendingTriggerSurfacesAreBounded)
     EXPECT_EQ(pGD->m_iNumTriggers, 250);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GameDataTest, WeldingJoinsOnlyVerticesWithinOneHundredthOfAUnit)
+{
+    struct Case
+    {
+        const char* name;
+        float flOffsetMetres; // of the second triangle's copy of a shared corner
+        INT32 iVertices;
+    };
+    // 0.00001 m is 0.005 units; 0.0001 m is 0.05 units.
+    const Case cases[] = {{"same point", 0.0f, 4},
+                          {"0.005 units apart", 0.00001f, 4},
+                          {"0.05 units apart", 0.0001f, 5}};
+    for (const Case& c : cases)
+    {
+        KgdList list;
+        list.vertices = {{1, 0, 1}, {1, 0, 2}, {2, 0, 1}, {2 + c.flOffsetMetres, 0, 1},
+                         {1, 0, 2}, {2, 0, 2}};
+        KgdFace a, b;
+        a.corners = {0, 1, 2};
+        b.corners = {3, 4, 5};
+        list.faces = {a, b};
+        auto pGD = Read(fixtures::KgdFileBytes(list, KgdList{}));
+        ASSERT_TRUE(pGD) << c.name;
+        ASSERT_TRUE(pGD->CompileGameData());
+        EXPECT_EQ(pGD->iNumVertices, c.iVertices) << c.name;
+        // Welded triangles share an edge and name each other across it.
+        bool fLinked = pGD->m_pSurfaces[0].aiNeighbours[1] == 1;
+        EXPECT_EQ(fLinked, c.iVertices == 4) << c.name;
+    }
+}
+} // namespace
