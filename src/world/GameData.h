@@ -108,6 +108,9 @@ class PropCollisionSource
     // True while the level compiler builds a level: props are tested as they
     // stand, with no motion and no flag test.
     virtual bool Compiling() = 0;
+    // A shown prop's collision data as it stands (none is built for it);
+    // false for a hidden prop or one without data.
+    virtual bool GetShownPropCollision(INT32 iProp, PropCollision* pOut) = 0;
 };
 
 // The search tree of a level that runs without an octree file: the

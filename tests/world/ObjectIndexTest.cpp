@@ -194,6 +194,17 @@ TEST_F(ObjectIndexTest, MoveQueriesCoverTheSweptBox)
     EXPECT_EQ(ids, (std::vector<UINT32>{2, 4}));
 }
 
+TEST_F(ObjectIndexTest, BoxOccupancyWithoutCollisionWorldNavigatorsOrPropData)
+{
+    // The small grid's file carries an empty collision world, the octree no
+    // navigators and the props no collision data: nothing occupies a box.
+    m_pOctree->UpdateMonsterCell(3, CellCentre(0, 0, 0));
+    const float box[6] = {10, 10, 10, 20, 20, 20};
+    m_pOctree->RegisterPropInBox(4, box);
+    EXPECT_FALSE(m_pOctree->IsBoxOccupied({500, 0, 0}, {600, 50, 50}));
+    EXPECT_FALSE(m_pOctree->IsBoxOccupied({10, 10, 10}, {20, 20, 20}));
+}
+
 TEST_F(ObjectIndexTest, CellOfPointRefusesPointsOutsideTheRootCube)
 {
     OctCell cell;

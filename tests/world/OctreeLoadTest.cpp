@@ -344,11 +344,16 @@ TEST_F(OctreeLoadTest, ANodeTreeThatLoopsEndsItsDescent)
 {
     OctFile file = SmallGridOctFile();
     file.header.ulGridX = file.header.ulGridY = file.header.ulGridZ = 64;
-    file.header.usDepth = 0xFFFF;
+    file.header.usDepth = 31;
     for (UINT32 o = 0; o < 8; ++o)
         file.nodes[1 * OCT_NODE_WORDS + 1 + o] = 1; // the root is its own child
     std::unique_ptr<Octree> pOctree = Load(file);
     ASSERT_FALSE(pOctree->Failed());
     EXPECT_EQ(pOctree->LeafAtCell(5, 6, 7), 1u); // ends after the depth's levels
+    // A depth beyond the coordinates' bits is refused.
+    file.header.usDepth = 0xFFFF;
+    AssertionsRecorded assertions;
+    EXPECT_TRUE(Load(file)->Failed());
+    EXPECT_TRUE(assertions.messages.empty());
 }
 } // namespace

@@ -104,6 +104,11 @@ class WallProps : public PropCollisionSource
         return true;
     }
     bool Compiling() override { return false; }
+    bool GetShownPropCollision(INT32 i, PropCollision* pOut) override
+    {
+        return !hidden && GetPropCollision(i, pOut);
+    }
+    bool hidden = false;
 
   private:
     struct Prop
@@ -472,6 +477,22 @@ TEST_F(OctreeQueries, FormationSpotsFillRowsBehindTheLeader)
     EXPECT_NEAR(spots[3].x, 2000.0f, 1.0f);
     EXPECT_NEAR(spots[3].z, 2800.0f, 1.0f);
     EXPECT_FLOAT_EQ(spots[3].y, 100.0f);
+}
+
+TEST_F(OctreeQueries, BoxOccupancyByTrianglesMonstersAndShownProps)
+{
+    // A box resting on the floor touches it; one in the air touches nothing.
+    EXPECT_TRUE(oct().IsBoxOccupied({1000, -10, 1000}, {1200, 100, 1200}));
+    EXPECT_FALSE(oct().IsBoxOccupied({1000, 100, 1000}, {1200, 300, 1200}));
+    // A monster within its radius of the box.
+    PlaceMonster(4, {1100, 450, 1100}, 200);
+    EXPECT_TRUE(oct().IsBoxOccupied({1000, 100, 1000}, {1200, 300, 1200}));
+    m_neighbours.monsters.clear();
+    // A shown prop's wall through the box; a hidden prop is not asked.
+    PlacePropWall(0, 1100);
+    EXPECT_TRUE(oct().IsBoxOccupied({1000, 100, 1000}, {1200, 300, 1200}));
+    m_props.hidden = true;
+    EXPECT_FALSE(oct().IsBoxOccupied({1000, 100, 1000}, {1200, 300, 1200}));
 }
 
 TEST_F(OctreeQueries, SegmentsWithoutLengthHitNothing)

@@ -212,6 +212,10 @@ class FakeProps : public PropCollisionSource
         return true;
     }
     bool Compiling() override { return compiling; }
+    bool GetShownPropCollision(INT32 iProp, PropCollision* pOut) override
+    {
+        return GetPropCollision(iProp, pOut);
+    }
     std::vector<Prop> props;
     bool compiling = false;
 };
