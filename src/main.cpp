@@ -9,8 +9,6 @@
 
 int main(int argc, char** argv)
 {
-    static RenderGameServices s_services;
-    SetGameServices(&s_services);
     WireSubsystems();
 
     GameHooks game;

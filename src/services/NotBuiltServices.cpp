@@ -48,6 +48,16 @@ void NotBuiltRenderServices::FlushOverlayNodeList()
     ReportNotBuilt("Render.FlushOverlayNodeList");
 }
 
+void NotBuiltRenderServices::EnableCameraLight(bool)
+{
+    ReportNotBuilt("Render.EnableCameraLight");
+}
+
+void NotBuiltRenderServices::SetCameraLightFlags(UINT32)
+{
+    ReportNotBuilt("Render.SetCameraLightFlags");
+}
+
 void NotBuiltWorldServices::GetGDCameraPosition(float* pPosition)
 {
     ReportNotBuilt("World.GetGDCameraPosition");
@@ -484,6 +494,19 @@ void NotBuiltInterfaceServices::UpdateInterfaceFrame()
     ReportNotBuilt("Interface.UpdateInterfaceFrame");
 }
 
+bool NotBuiltInterfaceServices::LabelMeasure(const char16_t*, INT32, INT32, INT32, INT32*, INT32*)
+{
+    ReportNotBuilt("Interface.LabelMeasure");
+    return false;
+}
+
+bool NotBuiltInterfaceServices::LabelRenderText(const char16_t*, INT32, INT32, INT32, UINT8*,
+                                                UINT32, INT32, INT32)
+{
+    ReportNotBuilt("Interface.LabelRenderText");
+    return false;
+}
+
 void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
 {
     ReportNotBuilt("MainScreen.MGSTextBoxFreeAll");
@@ -547,6 +570,11 @@ void NotBuiltMainScreenServices::MGSRebuildSubmenu()
     ReportNotBuilt("MainScreen.MGSRebuildSubmenu");
 }
 
+void NotBuiltMainScreenServices::MGSRefreshCombatPanel(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSRefreshCombatPanel");
+}
+
 void NotBuiltMainScreenServices::MGSSetInfoCharacter(INT32)
 {
     ReportNotBuilt("MainScreen.MGSSetInfoCharacter");
@@ -568,6 +596,18 @@ void NotBuiltMainScreenServices::MGSResumeWorld()
     ReportNotBuilt("MainScreen.MGSResumeWorld");
 }
 
+bool NotBuiltMainScreenServices::MGSLoadKeyboardMap()
+{
+    ReportNotBuilt("MainScreen.MGSLoadKeyboardMap");
+    return false;
+}
+
+KeyMap* NotBuiltMainScreenServices::MGSGetKeyMap()
+{
+    ReportNotBuilt("MainScreen.MGSGetKeyMap");
+    return nullptr;
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -584,8 +624,7 @@ void NotBuiltConversationServices::QueueScriptAction(UINT32, const char16_t*, co
     ReportNotBuilt("Conversation.QueueScriptAction");
 }
 
-void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*,
-                                                          UINT32)
+void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*, UINT32)
 {
     ReportNotBuilt("Conversation.QueueScriptCommandData");
 }
@@ -639,4 +678,43 @@ void NotBuiltFrontEndServices::RCSShowMessage(const char16_t*)
 void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
+}
+
+void NotBuiltCombatServices::LearnSpell(PCRecord*, UINT32, bool)
+{
+    ReportNotBuilt("Combat.LearnSpell");
+}
+
+void NotBuiltCombatServices::SortKnownSpells(PCRecord*)
+{
+    ReportNotBuilt("Combat.SortKnownSpells");
+}
+
+bool NotBuiltCombatServices::SpellAllowedForProfession(const PCRecord*, UINT32)
+{
+    ReportNotBuilt("Combat.SpellAllowedForProfession");
+    return false;
+}
+
+INT32 NotBuiltCombatServices::CastingLevel(const PCRecord*, INT32)
+{
+    ReportNotBuilt("Combat.CastingLevel");
+    return -1;
+}
+
+void NotBuiltCombatServices::RecountRealmSpells(PCRecord*)
+{
+    ReportNotBuilt("Combat.RecountRealmSpells");
+}
+
+bool NotBuiltCombatServices::SpellCastableBySkill(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.SpellCastableBySkill");
+    return false;
+}
+
+const UINT8* NotBuiltCombatServices::CombatSpellEffectTable(UINT32)
+{
+    ReportNotBuilt("Combat.CombatSpellEffectTable");
+    return nullptr;
 }
