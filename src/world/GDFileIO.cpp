@@ -1,5 +1,7 @@
 // The game data's files: the modelling tool's .kgd file (two polygon lists
 // in metres) and the processed section of the level's octree file.
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -477,6 +479,21 @@ bool GameData::ReadProcessedGameData(FileHandle hStream)
         m_ppEnvirons.push_back(std::move(pEnviron));
     }
     m_iNumEnvirons = h.iNumEnvirons;
+
+    // The tag of a surface names its environment, trigger or interface.
+    for (INT32 i = 0; i < iNumSurfaces; ++i)
+    {
+        const GDSurface& s = m_pSurfaces[i];
+        INT32 iLimit = (s.ulFlags & GDS_ENVIRON)   ? m_iNumEnvirons
+                       : (s.ulFlags & GDS_TRIGGER) ? m_iNumTriggers
+                                                   : std::max(m_iNumInterfaces, 1);
+        if (!InRange(s.iTag, iLimit))
+        {
+            SetGameDataError("ReadProcessedGameData: surface %d names tag %d of %d.", i, s.iTag,
+                             iLimit);
+            return false;
+        }
+    }
 
     if (m_iNumEnvirons > 0 && AdjustEnvironToSettings(m_ppEnvirons[0].get(), nullptr))
     {

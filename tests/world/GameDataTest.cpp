@@ -305,6 +305,7 @@ TEST_F(GameDataTest, DamagedProcessedSectionsFailWithAClearLine)
         {"state entry range", states + 8, 100000},
         {"truncated", good.size() - 1, 0},
         {"trigger count", 56, 0x7fffffff},
+        {"surface tag", surfaces + 8, 7},
     };
     for (const DamagedSection& c : cases)
     {
