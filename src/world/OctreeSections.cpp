@@ -74,15 +74,19 @@ bool ReadOctGameDataSection(FileHandle hFile, Octree* pOctree, GameData** ppGame
 
 bool OctPolygonTouchesBox(Octree* /*pOctree*/, UINT32 ulPolygon, const float* pflBox)
 {
-    const GameData* pGD = gpGameData;
-    if (!pGD || ulPolygon >= static_cast<UINT32>(pGD->iNumSurfaces))
+    const GameData* pGameData = gpGameData;
+    if (pGameData == nullptr || ulPolygon >= pGameData->m_pSurfaces.size())
         return false;
-    const GDSurface& s = pGD->m_pSurfaces[ulPolygon];
-    Vector3 corners[3];
-    if (!pGD->GetTriangleVertices(s.aiVertices[0], s.aiVertices[1], s.aiVertices[2], &corners[0],
-                                  &corners[1], &corners[2]))
-        return false;
-    return TriangleBoxOverlap(pflBox, corners, &s.vNormal);
+    const GDSurface& surface = pGameData->m_pSurfaces[ulPolygon];
+    Vector3 triangle[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const INT32 iVertex = surface.aiVertices[k];
+        if (iVertex < 0 || static_cast<size_t>(iVertex) >= pGameData->m_pVertices.size())
+            return false;
+        triangle[k] = pGameData->m_pVertices[static_cast<size_t>(iVertex)];
+    }
+    return TriangleBoxOverlap(pflBox, triangle, &surface.vNormal);
 }
 
 bool OctMonsterInsideBox(Octree* pOctree, UINT32 ulMonster, const float* pflBox)
