@@ -1,8 +1,7 @@
 // What the octree takes from other parts of the world: the path-node and
 // game-data sections of its file, and the overlap tests of the collision
 // world, the navigators and the props. The path-node section is passed over
-// until the path planner exists; the tests of the parts not built yet
-// report themselves.
+// until the path planner exists.
 
 #include <memory>
 
@@ -90,14 +89,39 @@ bool OctPolygonTouchesBox(Octree* /*pOctree*/, UINT32 ulPolygon, const float* pf
     return TriangleBoxOverlap(pflBox, triangle, &surface.vNormal);
 }
 
-bool OctMonsterInsideBox(Octree* /*pOctree*/, UINT32 /*ulMonster*/, const float* /*pflBox*/)
+bool OctMonsterInsideBox(Octree* pOctree, UINT32 ulMonster, const float* pflBox)
 {
-    ReportNotBuilt("Navigator.Position");
-    return false;
+    CreatureSphere sphere;
+    if (!pOctree->pNeighbours ||
+        !pOctree->pNeighbours->GetMonsterSphere(static_cast<INT32>(ulMonster), 0, &sphere))
+        return false;
+    for (int a = 0; a < 3; ++a)
+        if (!(sphere.vPosition[a] > pflBox[a] - sphere.flRadius &&
+              sphere.vPosition[a] < pflBox[a + 3] + sphere.flRadius))
+            return false;
+    return true;
 }
 
-bool OctPropTouchesBox(Octree* /*pOctree*/, UINT32 /*ulProp*/, const float* /*pflBox*/)
+bool OctPropTouchesBox(Octree* /*pOctree*/, UINT32 ulProp, const float* pflBox)
 {
-    ReportNotBuilt("Level.PropCollision");
+    const GameData* pGD = gpGameData;
+    PropCollision prop;
+    if (!pGD || !pGD->pPropSource ||
+        !pGD->pPropSource->GetShownPropCollision(static_cast<INT32>(ulProp), &prop))
+        return false;
+    for (INT32 i = 0; i < prop.iNumSurfaces; ++i)
+    {
+        const GDSurface& s = prop.pSurfaces[i];
+        Vector3 corners[3];
+        bool fInside = true;
+        for (int c = 0; c < 3 && fInside; ++c)
+        {
+            fInside = s.aiVertices[c] >= 0 && s.aiVertices[c] < prop.iNumVertices;
+            if (fInside)
+                corners[c] = prop.pVertices[s.aiVertices[c]];
+        }
+        if (fInside && TriangleBoxOverlap(pflBox, corners, &s.vNormal))
+            return true;
+    }
     return false;
 }
