@@ -28,6 +28,9 @@ class FuzzGameDirectory
         SetGameDirectory(Directory().c_str());
         SetDebugOutputSink([](const char*, void*) {}, nullptr);
         std::string path = Directory() + "/" + zName;
+        // A new file each time: rewriting one in place makes the file system
+        // flush it on close, which takes milliseconds.
+        std::remove(path.c_str());
         if (FILE* pFile = std::fopen(path.c_str(), "wb"))
         {
             if (size > 0)
