@@ -12,3 +12,6 @@ void RebuildTotalMods(PCRecord* pPC);
 void UpdateCharacterMods(PCRecord* pPC);
 // Rebuilds the condition modifiers, the totals and the values that follow.
 void UpdateCharacterConditionMods(PCRecord* pPC);
+// The party's light state is looked at again (a light condition or
+// enchantment changed).
+void FlagPartyLightRecheck();

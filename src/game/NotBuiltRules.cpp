@@ -3,6 +3,7 @@
 // none, false or 0. A module that lands removes its routines from here.
 
 #include "game/ClassAbilities.h"
+#include "game/GameplayCode.h"
 #include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
 #include "game/ItemManager.h"
@@ -73,6 +74,18 @@ void UpdateCharacterMods(PCRecord*)
 void UpdateCharacterConditionMods(PCRecord*)
 {
     ReportNotBuilt("GameplayMods.UpdateCharacterConditionMods");
+}
+
+void FlagPartyLightRecheck()
+{
+    ReportNotBuilt("GameplayMods.FlagPartyLightRecheck");
+}
+
+// ---- GameplayCode
+const char16_t* CharPossessiveWord(INT32)
+{
+    ReportNotBuilt("GameplayCode.CharPossessiveWord");
+    return u"";
 }
 
 // ---- GameplayTime
