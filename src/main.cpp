@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     game.Gameloop = Gameloop;
     game.GameloopExit = GameloopExit;
     game.ShutdownGame = ShutdownGame;
+    WireShellHooks(game);
 
     return RunApplication(argc, argv, game, MakeShellVideoHooks());
 }

@@ -484,6 +484,19 @@ void NotBuiltInterfaceServices::UpdateInterfaceFrame()
     ReportNotBuilt("Interface.UpdateInterfaceFrame");
 }
 
+bool NotBuiltInterfaceServices::LabelMeasure(const char16_t*, INT32, INT32, INT32, INT32*, INT32*)
+{
+    ReportNotBuilt("Interface.LabelMeasure");
+    return false;
+}
+
+bool NotBuiltInterfaceServices::LabelRenderText(const char16_t*, INT32, INT32, INT32, UINT8*,
+                                                UINT32, INT32, INT32)
+{
+    ReportNotBuilt("Interface.LabelRenderText");
+    return false;
+}
+
 void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
 {
     ReportNotBuilt("MainScreen.MGSTextBoxFreeAll");

@@ -128,6 +128,10 @@ class NotBuiltInterfaceServices : public InterfaceServices
     void ShowScreenMessage(const char16_t* wzText) override;
     void FlagCharDisplayDirty(INT32 iSlot) override;
     void UpdateInterfaceFrame() override;
+    bool LabelMeasure(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                      INT32* piLabelWidth, INT32* piLines) override;
+    bool LabelRenderText(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                         UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices

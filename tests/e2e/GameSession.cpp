@@ -163,6 +163,7 @@ GameSession::GameSession()
     };
     m_game.GameloopExit = GameloopExit;
     m_game.ShutdownGame = ShutdownGame;
+    WireShellHooks(m_game);
     m_video = MakeShellVideoHooks();
 
     // The system calls that would end or block the test process are
