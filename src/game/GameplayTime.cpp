@@ -1,4 +1,5 @@
 #include "game/GameplayTime.h"
+#include "game/NPCScriptingFacts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +8,9 @@
 
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
-#include "game/ClassAbilities.h"
+#include "game/Abilities.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/Configuration.h"
-#include "game/GameServices.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
@@ -160,12 +160,12 @@ void CharacterMessage(INT32 iSlot, const char16_t* wzText)
 
 bool CharHasAbilityNow(const PCRecord* pPC, UINT32 uiAbility)
 {
-    return Services().CharHasAbility(pPC, uiAbility);
+    return CharHasAbility(pPC, uiAbility);
 }
 
 float ScaleByLevel(const PCRecord* pPC, UINT32 uiAbility, float flValue)
 {
-    return Services().ScaleByClassLevel(pPC, uiAbility, flValue);
+    return ScaleByClassLevel(pPC, uiAbility, flValue);
 }
 
 // Alive, or held in condition 19 by a living link.
@@ -576,7 +576,7 @@ void TurnItemCreation(INT32 iSlot, PCRecord* pPC, UINT32 t)
     if (gXStatus.fResting)
     {
         if (pPC->uiItemCreationTimer == 0)
-            CreateAbilityItem(iSlot);
+            CreateAbilityItem(pPC);
         return;
     }
     pPC->uiItemCreationTimer = pPC->uiItemCreationTimer > t ? pPC->uiItemCreationTimer - t : 0;
@@ -915,7 +915,7 @@ void EndRestMessages()
             GetConversationServices().PlayPCQuote(PartyPC(iSlot), QUOTE_CONDITION_19_ENDS, 0, 0,
                                                   QUOTE_VOLUME_FULL);
         }
-        Services().SetFact(FACT_CONDITION_19_ENDED, 1);
+        SetFact(FACT_CONDITION_19_ENDED, 1);
     }
 }
 

@@ -2,6 +2,7 @@
 // not written yet: each reports itself through ReportNotBuilt and answers
 // none, false or 0. A module that lands removes its routines from here.
 
+#include "game/GameplayCode.h"
 #include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
 #include "game/ItemManager.h"
@@ -50,4 +51,17 @@ bool DropItemInFrontOfParty(const PCItem*)
 {
     ReportNotBuilt("ItemManager.DropItemInFrontOfParty");
     return false;
+}
+
+// ---- Gameplay Mods
+void FlagPartyLightRecheck()
+{
+    ReportNotBuilt("GameplayMods.FlagPartyLightRecheck");
+}
+
+// ---- GameplayCode
+const char16_t* CharPossessiveWord(INT32)
+{
+    ReportNotBuilt("GameplayCode.CharPossessiveWord");
+    return u"";
 }
