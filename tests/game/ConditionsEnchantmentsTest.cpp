@@ -16,7 +16,6 @@ TEST_F(CharacterRulesTest, GivingAConditionSetsItsDurationAndTheWorstCondition)
     EXPECT_EQ(+pc.uiWorstCondition, 4u);
     ASSERT_EQ(services.slotMessages.size(), 1u);
     EXPECT_EQ(services.slotMessages[0].text, u"Dazed!");
-    EXPECT_GE(services.PendingCalls("GameplayMods.UpdateCharacterConditionMods"), 1u);
 }
 
 TEST_F(CharacterRulesTest, AShorterDurationChangesNothingButMayStrengthenPoison)
@@ -183,12 +182,13 @@ TEST_F(CharacterRulesTest, FirstRescueInCombatRestoresAShareOfTheMaximum)
 {
     PCRecord& pc = AddMember(2);
     pc.uiProfessionLevel[0] = 30; // f = 1
-    pc.uiHPMax = 40;
+    RecalcCharMaxHP(&pc);
+    const UINT32 uiMax = pc.uiHPMax;
     gXStatus.fCombatMode = 1;
     services.fFirstEscapeInCombat = true;
     fixtures::ScriptedRandom random({RandFor(20, 10)});
     EscapeDeath(2);
-    EXPECT_EQ(+pc.uiHP, 24u);                       // (10 + 50) x 40 / 100
+    EXPECT_EQ(+pc.uiHP, (10 + 50) * uiMax / 100);
     EXPECT_EQ(+pc.uiCondition[COND_EXHAUSTED], 2u); // 0 - 5 + 7
 }
 

@@ -565,8 +565,8 @@ TEST_F(CharacterRulesTest, ASmallFallHurtsEveryLivingMemberWithOneDie)
     AddMember(3).uiWorstCondition = COND_DEAD;
     fixtures::ScriptedRandom random({RandFor(6, 3)});
     FallDamage(0.3f); // (0.3 + 0.7)^8 = 1
-    EXPECT_EQ(+gStatus.Char[2].uiHP, 16u);
-    EXPECT_EQ(+gStatus.Char[3].uiHP, 20u);
+    EXPECT_EQ(+gStatus.Char[2].uiHP, FULL_HP - 4);
+    EXPECT_EQ(+gStatus.Char[3].uiHP, FULL_HP);
     EXPECT_EQ(sounds.PlayCount(FALL_IMPACT_SOUND), 1);
     FallDamage(0.1f); // below one die
     EXPECT_EQ(sounds.PlayCount(FALL_IMPACT_SOUND), 1);

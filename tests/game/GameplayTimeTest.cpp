@@ -205,7 +205,7 @@ TEST_F(GameTimeTest, AHazardSparesTheWardedAndTheImmuneAndThenForgets)
     gStatus.uiHazardTicks = 9;
     gStatus.fHazardWarned = 1;
     AdvanceGameTime(2500);
-    EXPECT_EQ(V(warded.uiStamina), 100u);
+    EXPECT_EQ(V(warded.uiStamina), FULL_STAMINA);
     EXPECT_EQ(V(gStatus.uiHazardTicks), 0u);
     EXPECT_EQ(V(gStatus.fHazardWarned), 0);
 }
@@ -214,11 +214,10 @@ TEST_F(GameTimeTest, AHazardBeyondStaminaWounds)
 {
     PCRecord& pc = AddMember(2);
     pc.uiStamina = 1;
-    pc.uiHP = 20;
     fixtures::ScriptedRandom random({RandFor(2, 1)});
     HazardDamage(3); // 3d2 = 6: 1 from stamina, 5 wounds
     EXPECT_EQ(V(pc.uiStamina), 0u);
-    EXPECT_EQ(V(pc.uiHP), 15u);
+    EXPECT_EQ(V(pc.uiHP), FULL_HP - 5);
 }
 
 TEST_F(GameTimeTest, StandingRecoversStaminaFiveTimesFasterThanWalking)
