@@ -1196,3 +1196,12 @@ void DropMonsterItems(MonsterInfoEntry* pMonster, INT32 iContainerItemNo)
     }
     PLDestroy(pDropped);
 }
+
+bool DropItemInFrontOfParty(const PCItem* pItem)
+{
+    if (pItem == nullptr)
+        return false;
+    // The caller empties its own record once the drop succeeded.
+    PCItem item = *pItem;
+    return DropPCItemInFront(&item);
+}

@@ -5,7 +5,6 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
-#include "game/ItemManager.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
@@ -44,13 +43,6 @@ bool CheckFact(UINT32)
 void SetFact(UINT32, INT32, bool)
 {
     ReportNotBuilt("NPCScriptingFacts.SetFact");
-}
-
-// ---- ItemManager
-bool DropItemInFrontOfParty(const PCItem*)
-{
-    ReportNotBuilt("ItemManager.DropItemInFrontOfParty");
-    return false;
 }
 
 // ---- Gameplay Mods

@@ -2,6 +2,7 @@
 
 #include "CharacterRulesSupport.h"
 #include "game/ConditionsEnchantments.h"
+#include "game/GameplayMods.h"
 #include "game/HealthStaminaMana.h"
 
 using charrules::CharacterRulesTest;
@@ -182,13 +183,15 @@ TEST_F(CharacterRulesTest, FirstRescueInCombatRestoresAShareOfTheMaximum)
 {
     PCRecord& pc = AddMember(2);
     pc.uiProfessionLevel[0] = 30; // f = 1
-    RecalcCharMaxHP(&pc);
-    const UINT32 uiMax = pc.uiHPMax;
+    UpdateCharacterMods(&pc);
+    pc.iHPMaxAdjust = 40 - INT32(pc.uiHPMax); // a maximum of 40 that the rebuilds keep
+    UpdateCharacterMods(&pc);
+    ASSERT_EQ(+pc.uiHPMax, 40u);
     gXStatus.fCombatMode = 1;
     services.fFirstEscapeInCombat = true;
     fixtures::ScriptedRandom random({RandFor(20, 10)});
     EscapeDeath(2);
-    EXPECT_EQ(+pc.uiHP, (10 + 50) * uiMax / 100);
+    EXPECT_EQ(+pc.uiHP, 24u);                       // (10 + 50) x 40 / 100
     EXPECT_EQ(+pc.uiCondition[COND_EXHAUSTED], 2u); // 0 - 5 + 7
 }
 

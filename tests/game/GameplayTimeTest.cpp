@@ -22,6 +22,9 @@ const std::vector<std::string> PENDING = {"MonsterManager.*", "NPCManager.*", "C
 class GameTimeTest : public WorldRulesTest
 {
   protected:
+    // The first profession recovers stamina half as fast again; this one does not.
+    static constexpr INT32 PROFESSION_WITHOUT_STAMINA_RECOVERY = 1;
+
     void SetUp() override
     {
         WorldRulesTest::SetUp();
@@ -231,7 +234,7 @@ TEST_F(GameTimeTest, StandingRecoversStaminaFiveTimesFasterThanWalking)
     const Case cases[] = {{false, false, 50}, {false, true, 10}, {true, true, 0}};
     for (const Case& c : cases)
     {
-        PCRecord& pc = AddMember(2);
+        PCRecord& pc = AddMember(2, PROFESSION_WITHOUT_STAMINA_RECOVERY);
         pc.uiStamina = 10;
         pc.flStaminaRegenRate = 1.0f;
         pc.flStaminaRegenAccum = 0.0f;
@@ -244,7 +247,7 @@ TEST_F(GameTimeTest, StandingRecoversStaminaFiveTimesFasterThanWalking)
 
 TEST_F(GameTimeTest, StaminaTicksComeEvery1400Milliseconds)
 {
-    PCRecord& pc = AddMember(2);
+    PCRecord& pc = AddMember(2, PROFESSION_WITHOUT_STAMINA_RECOVERY);
     pc.uiStamina = 10;
     pc.flStaminaRegenRate = 2.0f;
     AdvanceGameTime(1399);

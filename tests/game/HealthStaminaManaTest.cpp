@@ -137,7 +137,7 @@ TEST_P(FatigueScaleTest, LoadConditionAndEnchantmentScaleTheLoss)
     if (c.fEnchantment5)
         pc.Enchantment[ENCH_CONDITION_ABSORB].uiDuration = 5;
     FatigueCharacter(2, 10, c.fScale, nullptr);
-    EXPECT_EQ(100 - pc.uiStamina, c.uiExpectedLoss) << c.zName;
+    EXPECT_EQ(FULL_STAMINA - pc.uiStamina, c.uiExpectedLoss) << c.zName;
 }
 
 INSTANTIATE_TEST_SUITE_P(
