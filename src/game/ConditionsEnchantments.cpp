@@ -9,6 +9,7 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
+#include "game/MonsterManager.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"

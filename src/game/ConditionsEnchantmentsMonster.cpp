@@ -7,6 +7,7 @@
 #include "game/AttributesSkills.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayMods.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "platform/Clock.h"
@@ -92,7 +93,7 @@ void ClearEnchantmentSlot(MonsterInfoEntry* pMonster, UINT32 uiEnchantment)
     if (pMonster->p3D != nullptr)
         GetObjectServices().MonsterStopEffect(pMonster->p3D,
                                               INT32(uiEnchantment) + ENCHANTMENT_EFFECT_BASE);
-    UpdateMonsterConditionMods(pMonster);
+    UpdateMonsterConditionMods(INT32(pMonster->uiMonsterID));
     if (uiEnchantment == ENCH_LIGHT)
         GetCombatServices().UpdateMonsterSight(pMonster);
 }
@@ -168,7 +169,7 @@ void AddMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition, UINT32 uiDurati
         std::memcpy(pMonster->Killer, pSource, SOURCE_RECORD_SIZE);
     if (uiPoisonStrength > pMonster->uiConditionStrength)
         pMonster->uiConditionStrength = uiPoisonStrength;
-    UpdateMonsterConditionMods(pMonster);
+    UpdateMonsterConditionMods(INT32(pMonster->uiMonsterID));
     if (!fChanged)
         return;
     if (uiCondition > 12)
@@ -217,7 +218,7 @@ void RemoveMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition)
         pMonster->uiConditionStrength = 0;
     if (AffectsSight(uiCondition))
         combat.UpdateMonsterSight(pMonster);
-    UpdateMonsterConditionMods(pMonster);
+    UpdateMonsterConditionMods(INT32(pMonster->uiMonsterID));
 }
 
 void ReduceMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition, UINT32 uiTurns)
@@ -271,7 +272,7 @@ void SetMonsterEnchantment(UINT32 uiMonsterID, UINT32 uiEnchantment, UINT32 uiSt
         if (uiEnchantment == ENCH_LIGHT)
             GetCombatServices().UpdateMonsterSight(pMonster);
     }
-    UpdateMonsterConditionMods(pMonster);
+    UpdateMonsterConditionMods(INT32(pMonster->uiMonsterID));
 }
 
 void ClearMonsterEnchantment(UINT32 uiMonsterID, UINT32 uiEnchantment)

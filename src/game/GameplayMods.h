@@ -65,3 +65,5 @@ void UpdateCharacterConditionMods(PCRecord* pPC);
 void UpdatePartyMods();
 // Needs the monsters in play; reports not built until they exist.
 void UpdateMonsterMods(INT32 iMonsterID);
+// The modifiers of a monster's conditions and enchantments.
+void UpdateMonsterConditionMods(INT32 iMonsterID);

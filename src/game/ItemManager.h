@@ -50,3 +50,7 @@ struct PCItem;
 // Drops an item into the world in front of the party; false when it could
 // not be placed.
 bool DropItemInFrontOfParty(const PCItem* pItem);
+
+// The loot of a dead monster: its species' drops and gold at its position.
+struct MonsterInfoEntry;
+void DropMonsterItems(MonsterInfoEntry* pMonster);
