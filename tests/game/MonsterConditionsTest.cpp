@@ -242,22 +242,6 @@ TEST_F(MonsterPools, LinksOnALeavingMonsterEnd)
     EXPECT_EQ(+pServant->iMasterID, -1);
 }
 
-// A party of one character in slot 2 while alive.
-class PartyOfOne
-{
-  public:
-    PartyOfOne()
-    {
-        AllocateStatusChars(&gStatus);
-        gStatus.XChar[2].fOccupied = 1;
-        gStatus.Char[2].uiExpLevel = 1;
-        gStatus.Char[2].uiHP = 10;
-    }
-    ~PartyOfOne() { FreeStatusChars(&gStatus); }
-    PartyOfOne(const PartyOfOne&) = delete;
-    PartyOfOne& operator=(const PartyOfOne&) = delete;
-};
-
 TEST_F(MonsterPools, BindingACharacterReleasesTheMonstersGroupFromItsGenerator)
 {
     PartyOfOne party;
