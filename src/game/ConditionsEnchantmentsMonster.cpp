@@ -60,9 +60,8 @@ bool MessagesShown(const MonsterInfoEntry* pMonster)
     return gXStatus.fCombatMode || pMonster->Awareness.ubState != AWARE_NONE;
 }
 
-void MonsterLine(const MonsterInfoEntry* pMonster, const WideString& text)
+void MonsterLine(const WideString& text)
 {
-    (void)pMonster;
     GetMainScreenServices().MGSTextBoxAddMessage(PALETTE_MONSTERS, text.c_str(), -1, -1, false);
 }
 
@@ -177,8 +176,7 @@ void AddMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition, UINT32 uiDurati
     if (uiCondition < COND_DEAD)
     {
         if (fMessage && MessagesShown(pMonster))
-            MonsterLine(pMonster,
-                        FormatToWideString(u"%s %s!", MonsterName(pMonster, nullptr, false).c_str(),
+            MonsterLine(FormatToWideString(u"%s %s!", MonsterName(pMonster, nullptr, false).c_str(),
                                            GameTextOrEmpty(ConditionExclamationText(uiCondition))));
         if (pMonster->p3D != nullptr &&
             GetObjectServices().MonsterCycleInterruptable(pMonster->p3D, CYCLE_GET_HIT))
@@ -205,9 +203,9 @@ void RemoveMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition)
             combat.ChangeMonsterSide(pMonster, pGroup->ubDisposition);
     }
     if (MessagesShown(pMonster))
-        MonsterLine(pMonster, FormatToWideString(GameTextOrEmpty(TEXT_MONSTER_CONDITION_REMOVED),
-                                                 MonsterName(pMonster, nullptr, false).c_str(),
-                                                 GameTextOrEmpty(ConditionNameText(uiCondition))));
+        MonsterLine(FormatToWideString(GameTextOrEmpty(TEXT_MONSTER_CONDITION_REMOVED),
+                                       MonsterName(pMonster, nullptr, false).c_str(),
+                                       GameTextOrEmpty(ConditionNameText(uiCondition))));
     pMonster->uiCondition[uiCondition] = 0;
     ConditionsChanged(pMonster);
     if (uiCondition >= 1 && uiCondition <= LAST_CONDITION_WITH_EFFECT && pMonster->p3D != nullptr)
