@@ -86,19 +86,8 @@ void UpdateMonsterConditionMods(INT32)
 }
 
 // ---- ItemManager
-void DropMonsterItems(MonsterInfoEntry*)
-{
-    ReportNotBuilt("ItemManager.DropMonsterItems");
-}
-
 bool DropItemInFrontOfParty(const PCItem*)
 {
     ReportNotBuilt("ItemManager.DropItemInFrontOfParty");
     return false;
-}
-
-// ---- GameplayTime
-void ComputeRegenRates(PCRecord*)
-{
-    ReportNotBuilt("GameplayTime.ComputeRegenRates");
 }
