@@ -2,6 +2,8 @@
 
 #include "MonsterTestSupport.h"
 
+#include "game/GameplayMods.h"
+
 namespace monsters
 {
 namespace
@@ -331,6 +333,32 @@ TEST_F(MonsterPools, ReplacingAGroupPutsTheNewMembersWhereTheOldStood)
     MonsterInfoEntry* pMember = Member(pNew, 0);
     EXPECT_FLOAT_EQ(ObjectOf(pMember).position.z, 9.0f);
     EXPECT_EQ(pOld->fActive, 0);
+}
+} // namespace
+} // namespace monsters
+
+namespace monsters
+{
+namespace
+{
+TEST_F(MonsterPools, ABoundCharacterLosesRegenerationByItsMonstersLevel)
+{
+    PartyOfOne party;
+    DefineSpecies(1, 5);
+    MonsterInfoEntry* pMonster = Member(CreateGroup(1, 1, PLACE, false, false, false), 0);
+    PCRecord& pc = gStatus.Char[2];
+    pc.uiCondition[COND_BOUND_TO_MONSTER] = DURATION_LASTING;
+    pc.Dependency[1].fActive = 1;
+    pc.Dependency[1].iLevel = gStatus.iCurrentLevel;
+    pc.Dependency[1].iMonsterID = INT32(pMonster->uiMonsterID);
+    ModifierRecord mods{};
+    SumConditionMods(&pc, pc.uiCondition, 0, &mods);
+    EXPECT_EQ(static_cast<INT8>(mods.ubMod[MOD_HP_REGEN]), -3); // 5 / 2 + 1
+
+    pc.Dependency[1].iMonsterID = INT32(pMonster->uiMonsterID) + 100; // no longer in play
+    mods = ModifierRecord{};
+    SumConditionMods(&pc, pc.uiCondition, 0, &mods);
+    EXPECT_EQ(static_cast<INT8>(mods.ubMod[MOD_HP_REGEN]), -5);
 }
 } // namespace
 } // namespace monsters
