@@ -8,7 +8,8 @@
 #include "FuzzSupport.h"
 #include "game/Configuration.h"
 #include "render/Quality.h"
-#include "render/ShellVideo.h"
+#include "render/RenderServicesImpl.h"
+#include "services/ServiceRegistry.h"
 
 namespace
 {
@@ -16,11 +17,11 @@ constexpr const char* CONFIG_PATH = "Kar8.CFG";
 
 void UseRenderingServices()
 {
-    static RenderGameServices* s_pServices = []
+    static RenderServicesImpl* s_pServices = []
     {
-        auto* pServices = new RenderGameServices();
+        auto* pServices = new RenderServicesImpl();
         QualityInit();
-        SetGameServices(pServices);
+        SetRenderServices(pServices);
         return pServices;
     }();
     (void)s_pServices;

@@ -182,13 +182,6 @@ UINT64 GetUsedPageFile()
     return total > free ? (total - free) * 1024ull : 0;
 }
 
-UINT64 GetTotalPhysicalMemory()
-{
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long size = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && size > 0 ? UINT64(pages) * UINT64(size) : 0;
-}
-
 bool HasEnoughDiskSpace()
 {
     struct statvfs info

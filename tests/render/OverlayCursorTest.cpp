@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "game/Configuration.h"
 #include "game/Gameloop.h"
+#include "game/InputMapper.h"
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
 #include "render/dvMeshModel.h"
@@ -153,6 +155,31 @@ TEST(AssertionRoutineTest, EndsThroughFatalErrorWithTheTextAndCancelsTheScreenRe
     EXPECT_EQ(gNextScreen.iScreenId, -1);
     EXPECT_TRUE(debug.Contains("Debug assertion in module Strings.cpp line 12 failed:"));
     EXPECT_FALSE(debug.Contains("You are viewing")) << "only the formatted part is logged";
+    RemoveAssertionRoutine();
+    gNextScreen.iScreenId = NO_SCREEN;
+}
+
+class MissingKeyFileTest : public rendertest::GameDirectory
+{
+};
+
+TEST_F(MissingKeyFileTest, EndsThroughFatalErrorWithTheFileNamed)
+{
+    rendertest::FatalThrows fatal;
+    InstallAssertionRoutine();
+    KeyMap keys;
+    try
+    {
+        keys.LoadKeyboardIni(KEYBOARD_INI_PATH);
+        ADD_FAILURE() << "a missing key file went unnoticed";
+    }
+    catch (const rendertest::FatalThrown& thrown)
+    {
+        EXPECT_NE(std::string(thrown.what())
+                      .find("Couldn't open keyboard init file Data\\Strings\\MGSKeyboard.ini"),
+                  std::string::npos)
+            << thrown.what();
+    }
     RemoveAssertionRoutine();
     gNextScreen.iScreenId = NO_SCREEN;
 }
