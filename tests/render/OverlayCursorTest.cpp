@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "fixtures/ImageWriters.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/InputMapper.h"
+#include "platform/ImageWriters.h"
+#include "platform/VideoObject.h"
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
+#include "render/dvTextureAnim.h"
 #include "services/NotBuiltServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -367,6 +372,58 @@ TEST_F(OverlayCursorTest, ChangingTheHotSpotKeepsTheMousePoint)
     srVector3T<float> fractions;
     GetMouseFractions(&fractions);
     EXPECT_FLOAT_EQ(fractions.x, 305.0f / 640);
+}
+
+TEST_F(OverlayCursorTest, ACursorFromAVideoObjectKeepsTheMousePointAndIsDrawnAtTheCorner)
+{
+    ASSERT_EQ(Start(), "");
+    SetVideoHost(&GetVideoLayerHost());
+    ASSERT_TRUE(InitializeVideoObjects());
+    m_dir.WriteFile("cursor.dvg",
+                    WriteDvciFrames(fixtures::TestPalette(), {fixtures::SolidFrame(10, 12, 5),
+                                                              fixtures::SolidFrame(300, 4, 5)}));
+    VideoObjectDesc desc{};
+    desc.fCreateFlags = VOBJ_CREATE_FROMFILE;
+    std::strcpy(desc.zFileName, "cursor.dvg");
+    VideoObject* pObject = CreateVideoObject(&desc);
+    ASSERT_NE(pObject, nullptr);
+
+    m_cursor.x = 100;
+    m_cursor.y = 100;
+    ASSERT_TRUE(SetMouseCursorFromVideoObject(pObject, 0, 3, 4));
+    INT32 mx = 0, my = 0;
+    GetMousePosition(&mx, &my);
+    EXPECT_EQ(mx, 100);
+    EXPECT_EQ(my, 100);
+    EXPECT_EQ(m_cursor.x, 97);
+    EXPECT_EQ(m_cursor.y, 96);
+    srColorSurface* pSurface = GetCursorSurface();
+    ASSERT_NE(pSurface, nullptr);
+    EXPECT_EQ(pSurface->getWidth(), 16) << "11 x 13 needs the side 16";
+    EXPECT_NE(pSurface->getPixel(9, 11) & 0xFFFFFF, 0u);
+    EXPECT_EQ(pSurface->getPixel(10, 0) & 0xFFFFFF, 0u) << "past the frame";
+    EXPECT_TRUE(IsCursorInViewport());
+
+    Frame();
+    UINT32 uiPixel = FramePixel(97 + 2, 96 + 2);
+    EXPECT_GT((uiPixel >> 8) & 0xFF, 200u) << "the frame's green";
+    EXPECT_LT((uiPixel >> 16) & 0xFF, 40u);
+    EXPECT_EQ(FramePixel(97 + 12, 96 + 2), BLACK) << "transparent past the frame";
+    EXPECT_FALSE(SetMouseCursorFromVideoObject(pObject, 7, 0, 0)) << "no frame 7";
+
+    // An animated texture of the frames; one wider than 256 has no texture.
+    dvTextureAnim* pAnim = VideoVObjecttoTextureAnim(pObject, 0, 2, false);
+    ASSERT_NE(pAnim, nullptr);
+    pAnim->addReference();
+    EXPECT_STREQ(pAnim->getName(), "VideoVObjecttoTextureAnim");
+    ASSERT_EQ(pAnim->GetFrameCount(), 1);
+    auto* pFrame = static_cast<srTextureMap*>(pAnim->GetFrame(0));
+    EXPECT_EQ(pFrame->getSurface()->getWidth(), 16);
+    EXPECT_NE(pFrame->getSurface()->getPixel(0, 0) & 0xFFFFFF, 0u);
+    pAnim->release();
+    FreeVideoObject(pObject);
+    ShutdownVideoObjects();
+    SetVideoHost(nullptr);
 }
 
 class FullScreenCursorTest : public OverlayCursorTest
