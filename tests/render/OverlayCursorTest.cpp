@@ -250,6 +250,37 @@ TEST_F(OverlayCursorTest, NodesArePlacedAtTheirCentreInOverlayFractions)
     ReleaseOverlayNode(pNode);
 }
 
+TEST_F(OverlayCursorTest, PostersAndTextureBrushesShowTheirTextures)
+{
+    ASSERT_EQ(Start(), "");
+    auto* pSurface = new srColorSurface(32, 32, 9);
+    pSurface->addReference();
+    dvModelInstance* pPoster = VideoMakePoster(pSurface, 0.5f, 0.5f, true);
+    ASSERT_NE(pPoster, nullptr);
+    pPoster->addReference();
+    EXPECT_STREQ(pPoster->getName(), "VideoMakePoster");
+    EXPECT_EQ(pPoster->getParent(), nullptr);
+    EXPECT_TRUE(pPoster->isFlagSet(4));
+    auto* pPosterMesh = static_cast<dvMeshModel*>(pPoster->getModel());
+    auto* pPosterTexture = static_cast<srTextureMap*>(pPosterMesh->getTexture(0));
+    EXPECT_EQ(pPosterTexture->getSurface(), pSurface);
+    EXPECT_FLOAT_EQ(pPosterTexture->getParms().fMipmapBias, -8.0f);
+    EXPECT_TRUE(pPosterMesh->getCullFlags() & SR_CULL_SEE_THROUGH) << "alpha";
+    EXPECT_EQ(VideoMakePoster(nullptr, 1, 1, false), nullptr);
+
+    dvModelInstance2D* pBrush = MakePolyBrushFromTexture(pPosterTexture, 0.25f, 0.5f, false, true);
+    ASSERT_NE(pBrush, nullptr);
+    pBrush->addReference();
+    EXPECT_EQ(pBrush->getParent(), nullptr);
+    EXPECT_EQ(pBrush->m_iSquare, 1);
+    EXPECT_EQ(pBrush->m_usWidth, 160);
+    EXPECT_EQ(pBrush->m_usHeight, 240);
+    EXPECT_EQ(static_cast<dvMeshModel*>(pBrush->getModel())->getTexture(0), pPosterTexture);
+    pBrush->release();
+    pPoster->release();
+    pSurface->release();
+}
+
 TEST_F(OverlayCursorTest, AColouredQuadBlendsOverTheViewAndMovesToTheFullScreenScene)
 {
     ASSERT_EQ(Start(), "");
