@@ -1,6 +1,6 @@
 // The configuration file (Kar8.CFG, a chunk file with the settings block,
 // the stored key bindings and the quality switches), loaded at start-up,
-// with the rendering layer's services in place so that the quality block is
+// with the shipped services in place so that the quality block is
 // read too.
 
 #include <cstdint>
@@ -8,23 +8,21 @@
 #include "FuzzSupport.h"
 #include "game/Configuration.h"
 #include "render/Quality.h"
-#include "render/RenderServicesImpl.h"
-#include "services/ServiceRegistry.h"
+#include "wiring/Wiring.h"
 
 namespace
 {
 constexpr const char* CONFIG_PATH = "Kar8.CFG";
 
-void UseRenderingServices()
+void UseShippedServices()
 {
-    static RenderServicesImpl* s_pServices = []
+    static const bool s_fWired = []
     {
-        auto* pServices = new RenderServicesImpl();
         QualityInit();
-        SetRenderServices(pServices);
-        return pServices;
+        WireSubsystems();
+        return true;
     }();
-    (void)s_pServices;
+    (void)s_fWired;
 }
 } // namespace
 
@@ -32,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
 {
     fuzz::QuietFailures();
     fuzz::GameDirectory();
-    UseRenderingServices();
+    UseShippedServices();
     fuzz::WriteGameFile(CONFIG_PATH, pData, uiSize);
     LoadConfig();
     return 0;

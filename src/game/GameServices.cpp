@@ -4,8 +4,10 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "game/Abilities.h"
 #include "game/Chunk.h"
 #include "game/Configuration.h"
+#include "game/GameplayMods.h"
 #include "game/InputMapper.h"
 #include "game/PCItem.h"
 #include "platform/Blitters.h"
@@ -43,6 +45,31 @@ GameServices* SetGameServices(GameServices* pServices)
     GameServices* pPrevious = gpServices;
     gpServices = pServices != nullptr ? pServices : &gDefaultServices;
     return pPrevious;
+}
+
+void GameServices::RebuildTotalMods(PCRecord* pPC)
+{
+    ::RebuildTotalMods(pPC);
+}
+
+void GameServices::UpdateCharacterConditionMods(PCRecord* pPC)
+{
+    ::UpdateCharacterConditionMods(pPC);
+}
+
+void GameServices::UpdateCharacterMods(PCRecord* pPC)
+{
+    ::UpdateCharacterMods(pPC);
+}
+
+bool GameServices::CharHasAbility(const PCRecord* pPC, UINT32 uiAbility)
+{
+    return ::CharHasAbility(pPC, uiAbility);
+}
+
+float GameServices::ScaleByClassLevel(const PCRecord* pPC, UINT32 uiAbility, float flValue)
+{
+    return float(::ScaleByClassLevel(pPC, uiAbility, flValue));
 }
 
 void GameServices::PCItemInit()

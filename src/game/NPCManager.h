@@ -100,3 +100,10 @@ INT32 NPCDatabaseId(INT32 iNPCIndex);
 void FlagNPCDead(INT32 iNPCIndex);
 // The party slot of a recruited NPC (by database id), -1 when not in the party.
 INT32 PartySlotOfNPC(UINT32 uiNPC);
+
+struct PCRecord;
+struct ModifierRecord;
+
+// A recruited NPC in a region it dislikes: -20 on each attribute and skill
+// modifier of the record.
+void ApplyNPCRegionPenalty(const PCRecord* pPC, ModifierRecord* pMods);

@@ -2,7 +2,6 @@
 // not written yet: each reports itself through ReportNotBuilt and answers
 // none, false or 0. A module that lands removes its routines from here.
 
-#include "game/ClassAbilities.h"
 #include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
 #include "game/ItemManager.h"
@@ -59,37 +58,8 @@ bool DropItemInFrontOfParty(const PCItem*)
     return false;
 }
 
-// ---- Gameplay Mods
-void RebuildTotalMods(PCRecord*)
-{
-    ReportNotBuilt("GameplayMods.RebuildTotalMods");
-}
-
-void UpdateCharacterMods(PCRecord*)
-{
-    ReportNotBuilt("GameplayMods.UpdateCharacterMods");
-}
-
-void UpdateCharacterConditionMods(PCRecord*)
-{
-    ReportNotBuilt("GameplayMods.UpdateCharacterConditionMods");
-}
-
 // ---- GameplayTime
 void ComputeRegenRates(PCRecord*)
 {
     ReportNotBuilt("GameplayTime.ComputeRegenRates");
-}
-
-// ---- class and race abilities
-bool CharHasAbility(const PCRecord*, UINT32)
-{
-    ReportNotBuilt("ClassAbilities.CharHasAbility");
-    return false;
-}
-
-float ScaleByClassLevel(const PCRecord*, UINT32, float)
-{
-    ReportNotBuilt("ClassAbilities.ScaleByClassLevel");
-    return 0.0f;
 }

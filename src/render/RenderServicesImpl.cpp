@@ -1,5 +1,7 @@
 #include "render/RenderServicesImpl.h"
 
+#include "services/NotBuilt.h"
+
 #include "game/Chunk.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
@@ -58,4 +60,14 @@ void RenderServicesImpl::ClearFrameBuffer()
 void RenderServicesImpl::FlushOverlayNodeList()
 {
     ::FlushOverlayNodeList();
+}
+
+void RenderServicesImpl::EnableCameraLight(bool)
+{
+    ReportNotBuilt("Render.EnableCameraLight");
+}
+
+void RenderServicesImpl::SetCameraLightFlags(UINT32)
+{
+    ReportNotBuilt("Render.SetCameraLightFlags");
 }

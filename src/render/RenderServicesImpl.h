@@ -14,4 +14,7 @@ class RenderServicesImpl final : public RenderServices
     bool ReadQualitySwitches(CChunkFile& file) override;
     void ClearFrameBuffer() override;
     void FlushOverlayNodeList() override;
+    // The world's camera light is not built yet: both report so.
+    void EnableCameraLight(bool fOn) override;
+    void SetCameraLightFlags(UINT32 uiFlags) override;
 };

@@ -90,4 +90,24 @@ class CombatServices
 
     // ---- factions
     virtual bool FactionFlag(UINT32 uiFaction) = 0;
+
+    // ---- spells a character knows and may learn
+    virtual void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) = 0;
+    // Rebuilds the character's per-realm lists of known spells.
+    virtual void SortKnownSpells(PCRecord* pPC) = 0;
+    virtual bool SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell) = 0;
+    // iProfession -1: the current one. -1 for a profession without casting.
+    virtual INT32 CastingLevel(const PCRecord* pPC, INT32 iProfession) = 0;
+    virtual void RecountRealmSpells(PCRecord* pPC) = 0;
+    // Whether casting skill uiSkill (24..27) can cast the spell (its record's
+    // four flags).
+    virtual bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) = 0;
+
+    // ---- the combat state's spell-effect tables
+    // Table 0 (party-wide) or 1 (spells): COMBAT_EFFECT_TABLE_ENTRIES records
+    // of COMBAT_EFFECT_RECORD_SIZE bytes; null outside combat.
+    virtual const UINT8* CombatSpellEffectTable(UINT32 uiTable) = 0;
 };
+
+inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;
+inline constexpr UINT32 COMBAT_EFFECT_RECORD_SIZE = 17;

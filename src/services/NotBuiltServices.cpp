@@ -48,6 +48,16 @@ void NotBuiltRenderServices::FlushOverlayNodeList()
     ReportNotBuilt("Render.FlushOverlayNodeList");
 }
 
+void NotBuiltRenderServices::EnableCameraLight(bool)
+{
+    ReportNotBuilt("Render.EnableCameraLight");
+}
+
+void NotBuiltRenderServices::SetCameraLightFlags(UINT32)
+{
+    ReportNotBuilt("Render.SetCameraLightFlags");
+}
+
 void NotBuiltWorldServices::GetGDCameraPosition(float* pPosition)
 {
     ReportNotBuilt("World.GetGDCameraPosition");
@@ -668,4 +678,43 @@ void NotBuiltFrontEndServices::RCSShowMessage(const char16_t*)
 void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
+}
+
+void NotBuiltCombatServices::LearnSpell(PCRecord*, UINT32, bool)
+{
+    ReportNotBuilt("Combat.LearnSpell");
+}
+
+void NotBuiltCombatServices::SortKnownSpells(PCRecord*)
+{
+    ReportNotBuilt("Combat.SortKnownSpells");
+}
+
+bool NotBuiltCombatServices::SpellAllowedForProfession(const PCRecord*, UINT32)
+{
+    ReportNotBuilt("Combat.SpellAllowedForProfession");
+    return false;
+}
+
+INT32 NotBuiltCombatServices::CastingLevel(const PCRecord*, INT32)
+{
+    ReportNotBuilt("Combat.CastingLevel");
+    return -1;
+}
+
+void NotBuiltCombatServices::RecountRealmSpells(PCRecord*)
+{
+    ReportNotBuilt("Combat.RecountRealmSpells");
+}
+
+bool NotBuiltCombatServices::SpellCastableBySkill(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.SpellCastableBySkill");
+    return false;
+}
+
+const UINT8* NotBuiltCombatServices::CombatSpellEffectTable(UINT32)
+{
+    ReportNotBuilt("Combat.CombatSpellEffectTable");
+    return nullptr;
 }

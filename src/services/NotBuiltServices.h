@@ -25,6 +25,8 @@ class NotBuiltRenderServices : public RenderServices
     bool ReadQualitySwitches(CChunkFile& file) override;
     void ClearFrameBuffer() override;
     void FlushOverlayNodeList() override;
+    void EnableCameraLight(bool fOn) override;
+    void SetCameraLightFlags(UINT32 uiFlags) override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -111,6 +113,13 @@ class NotBuiltCombatServices : public CombatServices
     const char16_t* SpellName(UINT32 uiSpell) override;
     INT32 RollSpellEffectDice(UINT32 uiSpell) override;
     bool FactionFlag(UINT32 uiFaction) override;
+    void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) override;
+    void SortKnownSpells(PCRecord* pPC) override;
+    bool SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell) override;
+    INT32 CastingLevel(const PCRecord* pPC, INT32 iProfession) override;
+    void RecountRealmSpells(PCRecord* pPC) override;
+    bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
+    const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices

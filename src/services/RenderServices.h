@@ -32,4 +32,8 @@ class RenderServices
     virtual void ClearFrameBuffer() = 0;
     // Releases every help box node of the frame.
     virtual void FlushOverlayNodeList() = 0;
+
+    // The world's camera light (the party light) and its strength flags.
+    virtual void EnableCameraLight(bool fOn) = 0;
+    virtual void SetCameraLightFlags(UINT32 uiFlags) = 0;
 };
