@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "Expression [ hFile ] evaluates to false.\n\nFailed to open "
                           "localization string table.\n"},
         DamagedFolderCase{"DamagedGameTexts", nullptr, "Damaged.DAT",
-                          "/WINDOW /STRINGDATA=Damaged.DAT", "count 7 does not fit the file"}),
+                          "/WINDOW /STRINGDATA=Damaged.DAT", "count 7 does not fit the file"},
+        DamagedFolderCase{"MissingKeyFile", "Data/Strings/MGSKeyboard.ini", nullptr, "/WINDOW",
+                          "Couldn't open keyboard init file Data\\Strings\\MGSKeyboard.ini"}),
     [](const ::testing::TestParamInfo<DamagedFolderCase>& info) { return info.param.zName; });
 
 TEST_F(GameTest, AnAssertionAfterStartUpEndsTheRunWithItsMessage)
