@@ -373,11 +373,16 @@ TEST_F(OverlayCursorTest, TheHelpBoxIsMadeOnceAndSitsAboveTheCursor)
 
 TEST_F(OverlayCursorTest, ChangingTheHotSpotKeepsTheMousePoint)
 {
+    fixtures::FakeClock clock(5000);
     ASSERT_EQ(Start(), "");
     m_cursor.x = 100;
     m_cursor.y = 100;
     INT32 mx = 0, my = 0;
     GetMousePosition(&mx, &my);
+    clock.Advance(250);
+    EXPECT_EQ(GetMsSinceCursorMoved(), 250u) << "the move was noted";
+    PollMouseCursor();
+    EXPECT_EQ(GetMsSinceCursorMoved(), 250u) << "no move, no new tick";
     EXPECT_EQ(mx, 100);
     EXPECT_EQ(my, 100);
     MoveMouseCursor(5, 7);
