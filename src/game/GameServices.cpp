@@ -9,6 +9,7 @@
 #include "game/Configuration.h"
 #include "game/GameplayMods.h"
 #include "game/InputMapper.h"
+#include "game/ItemManager.h"
 #include "game/PCItem.h"
 #include "platform/Blitters.h"
 #include "platform/Font.h"
@@ -266,4 +267,13 @@ KeyMap* GameServices::LoadKeyboardMap()
 KeyMap* GameServices::CurrentKeyMap()
 {
     return gpDefaultKeyMap;
+}
+
+bool GameServices::DropItemInFrontOfParty(const PCItem* pItem)
+{
+    if (pItem == nullptr)
+        return false;
+    // The caller empties its own record once the drop succeeded.
+    PCItem item = *pItem;
+    return DropPCItemInFront(&item);
 }

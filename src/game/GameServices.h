@@ -319,12 +319,8 @@ class GameServices
     virtual void ClearItemCursor() {}
     virtual void SetItemCursor() {}
     // Drops an item into the world in front of the party; false when it
-    // could not be placed.
-    virtual bool DropItemInFrontOfParty(const PCItem* pItem)
-    {
-        (void)pItem;
-        return false;
-    }
+    // could not be placed. Defaults to the world items (ItemManager).
+    virtual bool DropItemInFrontOfParty(const PCItem* pItem);
     virtual void ShowMessageBox(const char16_t* wzText) { (void)wzText; }
     virtual bool GameSoundPlaying(const char* zPath)
     {

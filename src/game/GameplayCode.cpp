@@ -10,6 +10,7 @@
 #include "game/GameServices.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayTime.h"
 #include "game/HealthStaminaMana.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -380,7 +381,7 @@ void UpdateCharacterStats(PCRecord* pPC)
     RecalcCharStamina(pPC);
     RecalcCharSpellPoints(pPC);
     CalcArmorClasses(pPC);
-    services.RecalcRegenRates(pPC);
+    ComputeRegenRates(pPC);
     RecalcDamageAbsorption(pPC);
     services.RecalcResistances(pPC);
 

@@ -338,7 +338,7 @@ struct GameXStatus
 
     UINT32 uiActiveMonsters;  // monsters with fActive set
     UINT32 uiHostileMonsters; // hostile monsters in combat, kept by the combat code
-    UINT32 uiItemListWord;
+    UINT32 uiActiveItems;     // world items whose model is in the world
 
     PList* plsMonsterList;
     PList* plsMonsterGroupList;

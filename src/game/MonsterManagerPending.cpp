@@ -17,11 +17,6 @@ void UpdateMonsterConditionMods(MonsterInfoEntry*)
     ReportNotBuilt("GameplayMods.UpdateMonsterConditionMods");
 }
 
-void DropMonsterItems(MonsterInfoEntry*)
-{
-    ReportNotBuilt("ItemManager.DropMonsterItems");
-}
-
 void AttachNPCToMonster(INT32, bool, UINT32)
 {
     ReportNotBuilt("NPCManager.AttachNPCToMonster");

@@ -51,9 +51,3 @@ bool DropItemInFrontOfParty(const PCItem*)
     ReportNotBuilt("ItemManager.DropItemInFrontOfParty");
     return false;
 }
-
-// ---- GameplayTime
-void ComputeRegenRates(PCRecord*)
-{
-    ReportNotBuilt("GameplayTime.ComputeRegenRates");
-}
