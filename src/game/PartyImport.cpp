@@ -626,20 +626,20 @@ void ConvertAttribute(PCRecord* pPC, const UINT8* pEarlier)
     INT64 iShared = 0;
     for (UINT32 a = 0; a < ATTR_COUNT; ++a)
     {
-        UINT32& uiBase = pPC->Attribute[a].uiBase;
+        const UINT32 uiBase = pPC->Attribute[a].uiBase;
         INT64 iShare = R * w[a] / T;
         INT64 iRoom = INT64(ATTRIBUTE_SHARE_CEILING) - INT64(uiBase);
         iShare = std::clamp<INT64>(iShare, 0, std::max<INT64>(0, iRoom));
-        uiBase += UINT32(iShare);
+        pPC->Attribute[a].uiBase = uiBase + UINT32(iShare);
         iShared += iShare;
     }
     for (INT64 iLeft = R - iShared; iLeft > 0; --iLeft)
         for (UINT32 uiTry = 0; uiTry < LEFTOVER_TRIES; ++uiTry)
         {
-            UINT32& uiBase = pPC->Attribute[Random(ATTR_COUNT)].uiBase;
-            if (uiBase < ATTRIBUTE_SHARE_CEILING)
+            AttributeRecord& attribute = pPC->Attribute[Random(ATTR_COUNT)];
+            if (attribute.uiBase < ATTRIBUTE_SHARE_CEILING)
             {
-                ++uiBase;
+                ++attribute.uiBase;
                 break;
             }
         }
