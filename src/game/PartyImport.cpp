@@ -138,21 +138,18 @@ bool Fail(const char* zFormat, const char* zPath)
     return false;
 }
 
+// The highest ending bit counts when more than one is set (0x32 is ending 1).
 INT32 EndingFromHonours(UINT8 ubHonours)
 {
-    switch (ubHonours & 0xF0)
-    {
-    case 0x10:
-        return 0;
-    case 0x20:
-        return 1;
-    case 0x40:
-        return 2;
-    case 0x80:
+    if (ubHonours & 0x80)
         return 3;
-    default:
-        return -1;
-    }
+    if (ubHonours & 0x40)
+        return 2;
+    if (ubHonours & 0x20)
+        return 1;
+    if (ubHonours & 0x10)
+        return 0;
+    return -1;
 }
 
 INT32 GradeFromHonours(UINT8 ubHonours)
