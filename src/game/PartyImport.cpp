@@ -541,6 +541,7 @@ void ConvertClass(PCRecord* pPC, const UINT8* pEarlier)
     {
         DEBUG_MSG("ConvertClass: ERROR - Invalid class");
         pPC->iProfession = -1;
+        ClearAllPCItems(pPC);
         return;
     }
     pPC->iProfession = gEarlierProfessionMap[pEarlier[EARLIER_PROFESSION]];

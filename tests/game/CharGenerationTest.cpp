@@ -7,6 +7,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "game/CharGeneration.h"
+#include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
 
@@ -587,4 +588,24 @@ TEST(Appearance, ARaceOutsideTheTableIsABrokenInvariant)
     pc.iGender = 0;
     fixtures::AssertionsThrow assertions;
     EXPECT_THROW(LookupRaceProfessionValue(&pc), fixtures::AssertionFailure);
+}
+
+TEST_F(ChargenTest, AReplacementBoughtWithPartyGoldReceivesItsStartingItems)
+{
+    world.Item(143, 13, 10, u"bow").iValue = 120;
+    world.Item(246, 13, 11, u"pack").iValue = 30;
+    gStatus.fGameStarted = 0;
+    PCRecord* pMember = world.Member(2);
+    pMember->iProfession = 4;
+    pMember->iRace = 0;
+    pMember->iGender = GENDER_MALE;
+    gStatus.uiPCsInParty = 1;
+    gStatus.uiCharsInParty = 1;
+    Create(0, 0, GENDER_MALE);
+    ChargenCommit(&pc, &state, false);
+    gStatus.uiPartyGold = 500;
+    ASSERT_EQ(ReplacePartyCharacter(pMember, &pc, true), 2);
+    EXPECT_EQ(+gStatus.uiPartyGold, 350u);
+    std::vector<INT32> expected = {143, 153, 203, 246, ExtraStartingItem(&gStatus.Char[2])};
+    EXPECT_EQ(ItemsOf(gStatus.Char[2]), Sorted(expected));
 }

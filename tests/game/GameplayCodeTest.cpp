@@ -609,7 +609,7 @@ TEST_F(CharacterRulesTest, ReplacingAMemberHandsItsItemsToTheParty)
     gStatus.Char[iSlot].CarriedItem[5] = gStatus.Char[iSlot].EquippedItem[3];
     gStatus.Char[iSlot].CarriedItem[5].iItemNo = 12;
     record.iProfession = 4;
-    EXPECT_EQ(ReplacePartyCharacter(&gStatus.Char[iSlot], &record), iSlot);
+    EXPECT_EQ(ReplacePartyCharacter(&gStatus.Char[iSlot], &record, false), iSlot);
     EXPECT_EQ(inventory.received, (std::vector<INT32>{11, 12}));
     EXPECT_EQ(+gStatus.Char[iSlot].iProfession, 4);
     EXPECT_TRUE(CharOccupied(iSlot));
