@@ -481,10 +481,15 @@ bool LoadVelmarinsGame(const char* zPath)
     return true;
 }
 
-bool EarlierRecordConvertible(const UINT8* pEarlier)
+const char* EarlierRecordProblem(const UINT8* pEarlier)
 {
-    return pEarlier[EARLIER_PROFESSION] < IMPORT_EARLIER_PROFESSIONS &&
-           pEarlier[EARLIER_RACE] < PC_RACE_COUNT && pEarlier[EARLIER_GENDER] < GENDER_COUNT;
+    if (pEarlier[EARLIER_PROFESSION] >= IMPORT_EARLIER_PROFESSIONS)
+        return "ConvertClass: ERROR - Invalid class";
+    if (pEarlier[EARLIER_RACE] >= PC_RACE_COUNT)
+        return "ConvertClass: ERROR - Invalid race";
+    if (pEarlier[EARLIER_GENDER] >= GENDER_COUNT)
+        return "ConvertClass: ERROR - Invalid gender";
+    return nullptr;
 }
 
 INT32 ImportParty(const char* zPath)
@@ -504,9 +509,9 @@ INT32 ImportParty(const char* zPath)
     // Every record is checked before the game state is touched, so that a
     // refused saved game leaves the party as it was.
     for (UINT32 c = 0; c < ImportData.uiImportPCCount; ++c)
-        if (!EarlierRecordConvertible(ImportData.ubCharacters[c]))
+        if (const char* zProblem = EarlierRecordProblem(ImportData.ubCharacters[c]))
         {
-            DEBUG_MSG("ConvertClass: ERROR - Invalid class");
+            DEBUG_MSG(zProblem);
             return IMPORT_FAILED;
         }
     InitNewGameStatus();
@@ -537,9 +542,9 @@ void ConvertClass(PCRecord* pPC, const UINT8* pEarlier)
     CopyEarlierName(pPC, pEarlier);
     pPC->iRace = INT32(pEarlier[EARLIER_RACE]);
     pPC->iGender = INT32(pEarlier[EARLIER_GENDER]);
-    if (!EarlierRecordConvertible(pEarlier))
+    if (const char* zProblem = EarlierRecordProblem(pEarlier))
     {
-        DEBUG_MSG("ConvertClass: ERROR - Invalid class");
+        DEBUG_MSG(zProblem);
         pPC->iProfession = -1;
         ClearAllPCItems(pPC);
         return;

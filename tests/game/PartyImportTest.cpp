@@ -311,7 +311,10 @@ TEST_F(ImportTest, StoryFlagsAreTheHeaderBitsLowestFirst)
 
 TEST_F(ImportTest, ARecordWithoutARowIsRefusedBeforeTheGameStateChanges)
 {
-    for (EarlierCharacter bad : {Hero(14), Hero(0, 11), Hero(0, 0, 2)})
+    const std::pair<EarlierCharacter, const char*> kBad[] = {{Hero(14), "Invalid class"},
+                                                             {Hero(0, 11), "Invalid race"},
+                                                             {Hero(0, 0, 2), "Invalid gender"}};
+    for (const auto& [bad, zMessage] : kBad)
     {
         EarlierSave save;
         save.characters = {Hero(0), bad};
@@ -319,7 +322,7 @@ TEST_F(ImportTest, ARecordWithoutARowIsRefusedBeforeTheGameStateChanges)
         SeatSentinel();
         debug.Clear();
         EXPECT_EQ(ImportParty(kPath), IMPORT_FAILED);
-        EXPECT_TRUE(debug.Contains("ConvertClass: ERROR - Invalid class"));
+        EXPECT_TRUE(debug.Contains(std::string("ConvertClass: ERROR - ") + zMessage)) << zMessage;
         ExpectSentinelKept();
     }
 }
