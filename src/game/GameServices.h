@@ -7,15 +7,14 @@
 // in through SetGameServices as they land, and until then their defaults do
 // nothing and report success. Tests install recording fakes.
 
+#include "game/Configuration.h"
 #include "platform/Types.h"
-#include "services/RenderServices.h" // RenderDeviceKind
+#include "services/RenderServices.h"
 
 class CChunkFile;
 class KeyMap;
 struct PCRecord;
 struct PCItem;
-
-inline constexpr UINT32 QUALITY_SWITCH_COUNT = 17;
 
 class GameServices
 {

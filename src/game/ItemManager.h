@@ -43,3 +43,10 @@ static_assert(offsetof(NamedDropItemTable, Count) == 461);
 
 inline constexpr UINT32 DROP_TABLE_SIZE = sizeof(DropItemTable);
 inline constexpr UINT32 NAMED_DROP_TABLE_SIZE = sizeof(NamedDropItemTable);
+
+struct PCItem;
+
+// ---- world items
+// Drops an item into the world in front of the party; false when it could
+// not be placed.
+bool DropItemInFrontOfParty(const PCItem* pItem);

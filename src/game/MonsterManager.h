@@ -141,3 +141,8 @@ static_assert(offsetof(MonsterDBRecord, uiFixedXP) == 619);
 static_assert(offsetof(MonsterDBRecord, ubReserved627) == 627);
 
 inline constexpr UINT32 MONSTER_DB_RECORD_SIZE = sizeof(MonsterDBRecord);
+
+// ---- monster lists
+// The monster carries the dependency bit of the link (link 1 also tells its
+// group).
+void MarkMonsterDependency(INT32 iMonsterID, UINT32 uiLink);

@@ -91,6 +91,16 @@ struct NPCDBEntry : NPCDBRecord
     PList* plsStockList = nullptr;
 };
 
+// ---- the NPC table and party membership of NPCs
+// Frees the NPC table of the running game.
+void FreeNPCTable();
+// The database id of an NPC table entry, -1 without one.
+INT32 NPCDatabaseId(INT32 iNPCIndex);
+// Marks the NPC of a table entry dead.
+void FlagNPCDead(INT32 iNPCIndex);
+// The party slot of a recruited NPC (by database id), -1 when not in the party.
+INT32 PartySlotOfNPC(UINT32 uiNPC);
+
 struct PCRecord;
 struct ModifierRecord;
 

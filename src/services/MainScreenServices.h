@@ -4,6 +4,8 @@
 
 #include "platform/Types.h"
 
+class KeyMap;
+
 class MainScreenServices
 {
   public:
@@ -27,10 +29,18 @@ class MainScreenServices
     virtual void MGSRefreshPortraits() = 0;
     virtual void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) = 0;
     virtual void MGSRebuildSubmenu() = 0;
+    // The combat panel of the slot's portrait is rebuilt.
+    virtual void MGSRefreshCombatPanel(INT32 iSlot) = 0;
     virtual void MGSSetInfoCharacter(INT32 iSlot) = 0;
 
     // The 3D world runs on the main game screen; pausing and resuming it.
     virtual bool MGSWorldRunning() = 0;
     virtual void MGSPauseWorld() = 0;
     virtual void MGSResumeWorld() = 0;
+
+    // Creates the key map (or clears it) and loads its default bindings;
+    // the parser's result. The map then lives for the whole run.
+    virtual bool MGSLoadKeyboardMap() = 0;
+    // The key map, null before it was made.
+    virtual KeyMap* MGSGetKeyMap() = 0;
 };

@@ -494,6 +494,19 @@ void NotBuiltInterfaceServices::UpdateInterfaceFrame()
     ReportNotBuilt("Interface.UpdateInterfaceFrame");
 }
 
+bool NotBuiltInterfaceServices::LabelMeasure(const char16_t*, INT32, INT32, INT32, INT32*, INT32*)
+{
+    ReportNotBuilt("Interface.LabelMeasure");
+    return false;
+}
+
+bool NotBuiltInterfaceServices::LabelRenderText(const char16_t*, INT32, INT32, INT32, UINT8*,
+                                                UINT32, INT32, INT32)
+{
+    ReportNotBuilt("Interface.LabelRenderText");
+    return false;
+}
+
 void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
 {
     ReportNotBuilt("MainScreen.MGSTextBoxFreeAll");
@@ -557,6 +570,11 @@ void NotBuiltMainScreenServices::MGSRebuildSubmenu()
     ReportNotBuilt("MainScreen.MGSRebuildSubmenu");
 }
 
+void NotBuiltMainScreenServices::MGSRefreshCombatPanel(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSRefreshCombatPanel");
+}
+
 void NotBuiltMainScreenServices::MGSSetInfoCharacter(INT32)
 {
     ReportNotBuilt("MainScreen.MGSSetInfoCharacter");
@@ -578,6 +596,18 @@ void NotBuiltMainScreenServices::MGSResumeWorld()
     ReportNotBuilt("MainScreen.MGSResumeWorld");
 }
 
+bool NotBuiltMainScreenServices::MGSLoadKeyboardMap()
+{
+    ReportNotBuilt("MainScreen.MGSLoadKeyboardMap");
+    return false;
+}
+
+KeyMap* NotBuiltMainScreenServices::MGSGetKeyMap()
+{
+    ReportNotBuilt("MainScreen.MGSGetKeyMap");
+    return nullptr;
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -594,8 +624,7 @@ void NotBuiltConversationServices::QueueScriptAction(UINT32, const char16_t*, co
     ReportNotBuilt("Conversation.QueueScriptAction");
 }
 
-void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*,
-                                                          UINT32)
+void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*, UINT32)
 {
     ReportNotBuilt("Conversation.QueueScriptCommandData");
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The objects the registry hands out until a subsystem registers: every
 // routine reports itself not built and answers none, false or 0. Test fakes
-// derive from them and override what they fake.
+// derive from them and override what they fake. Written by
+// scripts/generate-services from the interface headers.
 
 #include "services/CombatServices.h"
 #include "services/ConversationServices.h"
@@ -99,8 +100,7 @@ class NotBuiltCombatServices : public CombatServices
     void SetSourceFromTarget(INT32 iSlot) override;
     INT32 SpellSourceSlot(INT32 iSlot) override;
     const char16_t* SpellSourceMonsterName() override;
-    INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel, UINT32 uiRealm,
-                    INT32 iFailure, bool fAppendMessages) override;
+    INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel, UINT32 uiRealm, INT32 iFailure, bool fAppendMessages) override;
     bool SpellCastCountsForTraining() override;
     bool ItemIsSpellScroll(const PCItem* pItem) override;
     bool SpellHasValidTarget(INT32 iSlot, UINT32 uiSpell, const PCItem* pItem) override;
@@ -126,8 +126,7 @@ class NotBuiltInterfaceServices : public InterfaceServices
 {
   public:
     UINT16* GetVideoObjectPalette(UINT32 uiImage, UINT32 uiPart) override;
-    void SetDialogDefaults(INT32 iFontSlot, UINT32 uiColour1, UINT32 uiColour2,
-                           UINT32 uiColour3) override;
+    void SetDialogDefaults(INT32 iFontSlot, UINT32 uiColour1, UINT32 uiColour2, UINT32 uiColour3) override;
     void InitRegionTables() override;
     void FreeRegionTables() override;
     void RestoreCursor() override;
@@ -138,14 +137,17 @@ class NotBuiltInterfaceServices : public InterfaceServices
     void ShowScreenMessage(const char16_t* wzText) override;
     void FlagCharDisplayDirty(INT32 iSlot) override;
     void UpdateInterfaceFrame() override;
+    bool LabelMeasure(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                      INT32* piLabelWidth, INT32* piLines) override;
+    bool LabelRenderText(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                         UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices
 {
   public:
     void MGSTextBoxFreeAll() override;
-    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
-                              bool fFlag) override;
+    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth, bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
     void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) override;
     void MGSSetDirty(UINT32 uiBits) override;
@@ -156,10 +158,13 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSRefreshPortraits() override;
     void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) override;
     void MGSRebuildSubmenu() override;
+    void MGSRefreshCombatPanel(INT32 iSlot) override;
     void MGSSetInfoCharacter(INT32 iSlot) override;
     bool MGSWorldRunning() override;
     void MGSPauseWorld() override;
     void MGSResumeWorld() override;
+    bool MGSLoadKeyboardMap() override;
+    KeyMap* MGSGetKeyMap() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices
@@ -167,12 +172,9 @@ class NotBuiltConversationServices : public ConversationServices
   public:
     bool IsQuotePlaying() override;
     void EndCurrentQuote() override;
-    void QueueScriptAction(UINT32 uiEvent, const char16_t* wzText, const void* pData,
-                           UINT32 uiSize) override;
-    void QueueScriptCommandData(UINT32 uiEvent, const char16_t* wzText, const void* pData,
-                                UINT32 uiSize) override;
-    void PlayPCQuote(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2,
-                     UINT32 uiVolume) override;
+    void QueueScriptAction(UINT32 uiEvent, const char16_t* wzText, const void* pData, UINT32 uiSize) override;
+    void QueueScriptCommandData(UINT32 uiEvent, const char16_t* wzText, const void* pData, UINT32 uiSize) override;
+    void PlayPCQuote(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2, UINT32 uiVolume) override;
     void SpeechReaction(INT32 iSlot, UINT32 uiEvent, UINT32 uiValue) override;
     void SetPortraitExpression(INT32 iSlot, INT32 iExpression) override;
     INT32 PortraitExpression(INT32 iSlot) override;
