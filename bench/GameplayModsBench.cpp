@@ -91,8 +91,7 @@ void BM_CopyThreeRecords(benchmark::State& state)
     {
         std::memcpy(ubOut, &pc.EquipmentMods, sizeof(ModifierRecord));
         std::memcpy(ubOut + sizeof(ModifierRecord), &pc.ConditionMods, sizeof(ModifierRecord));
-        std::memcpy(ubOut + 2 * sizeof(ModifierRecord), &gStatus.PartyMods,
-                    sizeof(ModifierRecord));
+        std::memcpy(ubOut + 2 * sizeof(ModifierRecord), &gStatus.PartyMods, sizeof(ModifierRecord));
         benchmark::DoNotOptimize(ubOut);
     }
 }

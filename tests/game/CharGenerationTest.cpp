@@ -609,3 +609,52 @@ TEST_F(ChargenTest, AReplacementBoughtWithPartyGoldReceivesItsStartingItems)
     std::vector<INT32> expected = {143, 153, 203, 246, ExtraStartingItem(&gStatus.Char[2])};
     EXPECT_EQ(ItemsOf(gStatus.Char[2]), Sorted(expected));
 }
+
+TEST_F(ChargenTest, ACastingSkillOpeningAtThisLevelStartsWithFivePointsFree)
+{
+    Create(0, 3, GENDER_MALE); // gate -4: casting opens at level 5
+    pc.uiProfessionLevel[3] = 5;
+    pc.Skill[25].uiBase = pc.Skill[25].uiCurrent = 2;
+    state.iSkillSpent[25] = 4;
+    ChargenEnableSkill(&pc, &state, 25);
+    EXPECT_EQ(+pc.Skill[25].fEnabledNow, 1);
+    EXPECT_EQ(state.iSkillSpent[25], 0);
+    EXPECT_EQ(SkillBase(pc, 25), 5u);
+    EXPECT_EQ(+pc.Skill[25].uiCurrent, 5u);
+    EXPECT_EQ(state.iSkillFree[25], 3);
+
+    pc.uiProfessionLevel[3] = 6; // opened earlier: nothing free
+    pc.Skill[26].uiBase = 1;
+    ChargenEnableSkill(&pc, &state, 26);
+    EXPECT_EQ(SkillBase(pc, 26), 1u);
+    EXPECT_EQ(state.iSkillFree[26], 0);
+}
+
+TEST_F(ChargenTest, DisablingASkillReturnsItsPoints)
+{
+    Create(0, 0, GENDER_MALE);
+    const UINT32 uiBefore = SkillBase(pc, 16);
+    ChargenAdjustSkill(&pc, &state, 16, 4);
+    ASSERT_EQ(state.iSkillPointsLeft, 11);
+    ChargenDisableSkill(&pc, &state, 16);
+    EXPECT_EQ(state.iSkillPointsLeft, 15);
+    EXPECT_EQ(state.iSkillSpent[16], 0);
+    EXPECT_EQ(SkillBase(pc, 16), uiBefore);
+    EXPECT_EQ(+pc.Skill[16].uiCurrent, uiBefore);
+}
+
+TEST_F(ChargenTest, SpellPointPreviewLeavesTheChoicesAsTheyWere)
+{
+    Create(0, 10, GENDER_MALE);
+    ChargenChooseSpell(&pc, &state, 4);
+    INT32 iBefore[SPELL_COUNT];
+    std::memcpy(iBefore, pc.iSpellStatus, sizeof(iBefore));
+    ChargenSpellPointPreview(&pc, &state);
+    EXPECT_EQ(std::memcmp(iBefore, pc.iSpellStatus, sizeof(iBefore)), 0);
+    EXPECT_GT(world.fakes.log.Count("Combat.SpellAllowedForProfession"), 0u);
+
+    pc.uiExpLevel = 3; // above the first level: the realms' maximums
+    const INT32 kMax[REALM_COUNT] = {4, 0, 7, 1, 0, 2};
+    std::memcpy(pc.iSPMax, kMax, sizeof(kMax));
+    EXPECT_EQ(ChargenSpellPointPreview(&pc, &state), 14);
+}
