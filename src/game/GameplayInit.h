@@ -336,7 +336,8 @@ struct GameXStatus
     UINT8 fPartyLoadUpdatePending;
     UINT8 fLevelUpCheckPending;
 
-    UINT32 uiMonsterListWord[2];
+    UINT32 uiActiveMonsters;  // monsters with fActive set
+    UINT32 uiHostileMonsters; // hostile monsters in combat, kept by the combat code
     UINT32 uiItemListWord;
 
     PList* plsMonsterList;

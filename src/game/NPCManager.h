@@ -107,3 +107,12 @@ struct ModifierRecord;
 // A recruited NPC in a region it dislikes: -20 on each attribute and skill
 // modifier of the record.
 void ApplyNPCRegionPenalty(const PCRecord* pPC, ModifierRecord* pMods);
+// ---- the NPC table's side of NPC monsters (their bodies report not built
+// until the NPC table lands)
+struct NPCNode;
+struct MonsterInfoEntry;
+void AttachNPCToMonster(INT32 iNPCId, bool fMonster, UINT32 uiMonsterID);
+void DetachNPC(INT32 iPosition);
+NPCNode* NPCNodeFromMonsterInfo(const MonsterInfoEntry* pMonster, bool fEvenRemoved);
+// 0 for attitude 66 and above, 1 for 33..65, 2 for 32 and below.
+INT32 NPCAttitudeBand(const NPCNode* pNode);

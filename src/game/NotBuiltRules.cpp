@@ -45,12 +45,6 @@ void SetFact(UINT32, INT32, bool)
     ReportNotBuilt("NPCScriptingFacts.SetFact");
 }
 
-// ---- MonsterManager
-void MarkMonsterDependency(INT32, UINT32)
-{
-    ReportNotBuilt("MonsterManager.MarkMonsterDependency");
-}
-
 // ---- ItemManager
 bool DropItemInFrontOfParty(const PCItem*)
 {

@@ -71,3 +71,18 @@ void RenderServicesImpl::SetCameraLightFlags(UINT32)
 {
     ReportNotBuilt("Render.SetCameraLightFlags");
 }
+
+void RenderServicesImpl::TurnCameraToMonster(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Render.TurnCameraToMonster");
+}
+
+void RenderServicesImpl::AddWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.AddWorldMonster");
+}
+
+void RenderServicesImpl::RemoveWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.RemoveWorldMonster");
+}

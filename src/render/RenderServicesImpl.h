@@ -17,4 +17,8 @@ class RenderServicesImpl final : public RenderServices
     // The world's camera light is not built yet: both report so.
     void EnableCameraLight(bool fOn) override;
     void SetCameraLightFlags(UINT32 uiFlags) override;
+    // The party camera and the world record are not built yet: these report so.
+    void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
+    void AddWorldMonster(Monster* pMonster) override;
+    void RemoveWorldMonster(Monster* pMonster) override;
 };

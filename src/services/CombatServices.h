@@ -5,6 +5,9 @@
 
 #include "platform/Types.h"
 
+struct MonsterInfoEntry;
+struct MonsterGroupEntry;
+
 struct PCRecord;
 struct PCItem;
 
@@ -107,6 +110,53 @@ class CombatServices
     // Table 0 (party-wide) or 1 (spells): COMBAT_EFFECT_TABLE_ENTRIES records
     // of COMBAT_EFFECT_RECORD_SIZE bytes; null outside combat.
     virtual const UINT8* CombatSpellEffectTable(UINT32 uiTable) = 0;
+    // ---- monsters and groups in combat, sight, factions and sources
+    virtual void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
+                                     bool fSpread) = 0;
+    // The party's standing band with a faction: 0 bad, 1 middling, 2 good.
+    virtual INT32 GetFactionAttitude(INT32 iFaction) = 0;
+    virtual bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) = 0;
+    // The party's relations change for killing a member of the faction.
+    virtual void KillChangesFaction(INT32 iFaction) = 0;
+    virtual void DropTargetsOnMonster(UINT32 uiMonsterID) = 0;
+    virtual void DropTargetsOnGroup(MonsterGroupEntry* pGroup) = 0;
+    virtual void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) = 0;
+    virtual void PlaceMonsterInCombat(MonsterInfoEntry* pMonster) = 0;
+    virtual void RefreshMonsterSight(MonsterInfoEntry* pMonster) = 0;
+    virtual void RefreshAllMonsterSight() = 0;
+    virtual void UpdateMonsterSight(MonsterInfoEntry* pMonster) = 0;
+    virtual void ReleaseMonToMonVisibilityList(MonsterInfoEntry* pMonster) = 0;
+    virtual bool GroupSeesParty(MonsterGroupEntry* pGroup) = 0;
+    virtual void UpdateHostileMonsterCount() = 0;
+    virtual bool CombatBeforeFirstRound() = 0;
+    // The monster whose action runs (0 none), and ending that action.
+    virtual UINT32 ActingMonsterID() = 0;
+    virtual void ClearActingMonster() = 0;
+    // One of the entries of a monster's combat record (nine, then six).
+    virtual void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) = 0;
+    virtual void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) = 0;
+    virtual void ResetMonsterAI(MonsterInfoEntry* pMonster) = 0;
+    virtual void DestroyMonsterAI(MonsterInfoEntry* pMonster) = 0;
+    virtual void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) = 0;
+    virtual INT32 MonsterVsCharDisposition(MonsterInfoEntry* pMonster, INT32 iSlot) = 0;
+    virtual INT32 MonsterVsMonsterDisposition(MonsterInfoEntry* pMonster,
+                                              MonsterInfoEntry* pOther) = 0;
+    // Source (52 bytes) and target (32 bytes) records.
+    virtual void InitTarget(UINT8* pTarget) = 0;
+    virtual bool SourceIsCharacter(const UINT8* pSource, bool fIndirect) = 0;
+    virtual bool SourceIsMonster(const UINT8* pSource, bool fIndirect) = 0;
+    virtual INT32 SourceCharacter(const UINT8* pSource) = 0;
+    virtual UINT32 SourceMonsterID(const UINT8* pSource) = 0;
+    // A backfired, reflected or otherwise indirect source.
+    virtual bool SourceIsIndirect(const UINT8* pSource) = 0;
+    // A counted kill: the combat's kill count and experience pool.
+    virtual void CombatRecordKill(UINT32 uiExperience) = 0;
+    virtual void AddCharStandingOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                          UINT32 uiAmount) = 0;
+    virtual void AddCharDamageOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                        UINT32 uiDamage) = 0;
+    virtual void MonsterSpecialFinished(MonsterInfoEntry* pMonster) = 0;
+    virtual void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

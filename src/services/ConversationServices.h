@@ -29,4 +29,8 @@ class ConversationServices
     virtual void DropCharacterQuotes(PCRecord* pPC) = 0;
     // Takes back a queued quote of that kind for the slot.
     virtual void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) = 0;
+
+    // ---- monsters
+    virtual void PlayRandomPCQuote(INT32 iQuote) = 0;
+    virtual bool IsConversationOpen() = 0;
 };

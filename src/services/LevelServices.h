@@ -4,6 +4,8 @@
 
 #include "platform/Types.h"
 
+struct MonsterGroupEntry;
+
 class LevelServices
 {
   public:
@@ -27,4 +29,9 @@ class LevelServices
     virtual bool TriggerRunning() = 0;
     // After the pick pass: finds the prop the picked node belongs to.
     virtual void UpdatePropPick() = 0;
+
+    // ---- monster generators
+    virtual void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
+    virtual void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
+    virtual void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 class KeyMap;
+struct MonsterInfoEntry;
 
 class MainScreenServices
 {
@@ -43,4 +44,9 @@ class MainScreenServices
     virtual bool MGSLoadKeyboardMap() = 0;
     // The key map, null before it was made.
     virtual KeyMap* MGSGetKeyMap() = 0;
+    // ---- monsters and groups on the main game screen
+    virtual void MGSRedrawMonsterGroups() = 0;
+    virtual void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) = 0;
+    virtual void MGSResetHoveredMonster() = 0;
+    virtual bool MGSDeveloperMode() = 0;
 };

@@ -58,6 +58,21 @@ void NotBuiltRenderServices::SetCameraLightFlags(UINT32)
     ReportNotBuilt("Render.SetCameraLightFlags");
 }
 
+void NotBuiltRenderServices::TurnCameraToMonster(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Render.TurnCameraToMonster");
+}
+
+void NotBuiltRenderServices::AddWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.AddWorldMonster");
+}
+
+void NotBuiltRenderServices::RemoveWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.RemoveWorldMonster");
+}
+
 void NotBuiltWorldServices::GetGDCameraPosition(float* pPosition)
 {
     ReportNotBuilt("World.GetGDCameraPosition");
@@ -81,6 +96,110 @@ bool NotBuiltWorldServices::IsMetricDisplay()
 {
     ReportNotBuilt("World.IsMetricDisplay");
     return false;
+}
+
+void NotBuiltWorldServices::OctreeUpdateMonsterCell(UINT32, const Vector3&)
+{
+    ReportNotBuilt("World.OctreeUpdateMonsterCell");
+}
+
+void NotBuiltWorldServices::OctreeUnregisterObject(UINT32)
+{
+    ReportNotBuilt("World.OctreeUnregisterObject");
+}
+
+UINT32 NotBuiltWorldServices::OctreeFindFreeSpots(const Vector3&, float, float, UINT32, Vector3*,
+                                                  bool)
+{
+    ReportNotBuilt("World.OctreeFindFreeSpots");
+    return 0;
+}
+
+INT32 NotBuiltWorldServices::OctreeAreaIndex(const Vector3&)
+{
+    ReportNotBuilt("World.OctreeAreaIndex");
+    return 0;
+}
+
+bool NotBuiltWorldServices::NavigatorGetPosition(Navigator*, Vector3*)
+{
+    ReportNotBuilt("World.NavigatorGetPosition");
+    return false;
+}
+
+void NotBuiltWorldServices::NavigatorSetPosition(Navigator*, const Vector3&)
+{
+    ReportNotBuilt("World.NavigatorSetPosition");
+}
+
+void NotBuiltWorldServices::NavigatorSetHeading(Navigator*, float)
+{
+    ReportNotBuilt("World.NavigatorSetHeading");
+}
+
+void NotBuiltWorldServices::NavigatorStop(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorStop");
+}
+
+void NotBuiltWorldServices::NavigatorFreeze(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorFreeze");
+}
+
+void NotBuiltWorldServices::NavigatorWalkTo(Navigator*, const Vector3&)
+{
+    ReportNotBuilt("World.NavigatorWalkTo");
+}
+
+void NotBuiltWorldServices::NavigatorFollow(Navigator*, Navigator*, float)
+{
+    ReportNotBuilt("World.NavigatorFollow");
+}
+
+void NotBuiltWorldServices::NavigatorStopFollowing(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorStopFollowing");
+}
+
+void NotBuiltWorldServices::NavigatorRefreshFollowers(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorRefreshFollowers");
+}
+
+bool NotBuiltWorldServices::NavigatorHasPathAI(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorHasPathAI");
+    return false;
+}
+
+void NotBuiltWorldServices::NavigatorRestartMovement(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorRestartMovement");
+}
+
+bool NotBuiltWorldServices::GetPartyPosition(Vector3*)
+{
+    ReportNotBuilt("World.GetPartyPosition");
+    return false;
+}
+
+float NotBuiltWorldServices::PartyRadius()
+{
+    ReportNotBuilt("World.PartyRadius");
+    return 0.0f;
+}
+
+bool NotBuiltWorldServices::PartyNavigatorFrozen()
+{
+    ReportNotBuilt("World.PartyNavigatorFrozen");
+    return false;
+}
+
+float NotBuiltWorldServices::GetGDCameraHeading()
+{
+    ReportNotBuilt("World.GetGDCameraHeading");
+    return 0.0f;
 }
 
 bool NotBuiltObjectServices::LoadMissileTables()
@@ -117,6 +236,220 @@ bool NotBuiltObjectServices::CameraShakeOffset(float* pOffset)
     if (pOffset != nullptr)
         pOffset[0] = pOffset[1] = pOffset[2] = 0.0f;
     return false;
+}
+
+Monster* NotBuiltObjectServices::Monster_ReadAllCycles_wrap(const char*, INT32)
+{
+    ReportNotBuilt("Objects.Monster_ReadAllCycles_wrap");
+    return nullptr;
+}
+
+bool NotBuiltObjectServices::FindCycleList(const char*)
+{
+    ReportNotBuilt("Objects.FindCycleList");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DAddToWorld(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DAddToWorld");
+}
+
+void NotBuiltObjectServices::Monster3DRemoveFromWorld(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DRemoveFromWorld");
+}
+
+void NotBuiltObjectServices::Monster3DDelete(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DDelete");
+}
+
+void NotBuiltObjectServices::Monster3DSetPosition(Monster*, const Vector3&)
+{
+    ReportNotBuilt("Objects.Monster3DSetPosition");
+}
+
+bool NotBuiltObjectServices::Monster3DGetPosition(Monster*, Vector3*)
+{
+    ReportNotBuilt("Objects.Monster3DGetPosition");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DSetCycle(Monster*, INT32, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DSetCycle");
+}
+
+void NotBuiltObjectServices::Monster3DQueueCycle(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DQueueCycle");
+}
+
+void NotBuiltObjectServices::Monster3DQueueBehaviour(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DQueueBehaviour");
+}
+
+bool NotBuiltObjectServices::Monster3DIsCyclePlaying(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DIsCyclePlaying");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DIsCycleSupported(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DIsCycleSupported");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DIsDying(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DIsDying");
+    return false;
+}
+
+INT32 NotBuiltObjectServices::Monster3DGetState(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DGetState");
+    return 0;
+}
+
+void NotBuiltObjectServices::Monster3DSetState(Monster*, INT32, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DSetState");
+}
+
+void NotBuiltObjectServices::MonsterSetAnimating(Monster*, bool)
+{
+    ReportNotBuilt("Objects.MonsterSetAnimating");
+}
+
+void NotBuiltObjectServices::Monster3DSetTargetingBits(Monster*, UINT32, bool)
+{
+    ReportNotBuilt("Objects.Monster3DSetTargetingBits");
+}
+
+UINT32 NotBuiltObjectServices::Monster3DGetTargetingBits(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DGetTargetingBits");
+    return 0;
+}
+
+bool NotBuiltObjectServices::MonsterSetScript(Monster*, const char*)
+{
+    ReportNotBuilt("Objects.MonsterSetScript");
+    return false;
+}
+
+const char* NotBuiltObjectServices::MonsterScriptName(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterScriptName");
+    return nullptr;
+}
+
+bool NotBuiltObjectServices::MonsterIsActive(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterIsActive");
+    return false;
+}
+
+bool NotBuiltObjectServices::MonsterIsVisible(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterIsVisible");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterStartFade(Monster*, float)
+{
+    ReportNotBuilt("Objects.MonsterStartFade");
+}
+
+bool NotBuiltObjectServices::MonsterFadeDone(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterFadeDone");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterRunAfterFade(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterRunAfterFade");
+}
+
+void NotBuiltObjectServices::MonsterScaleRange(Monster*, float*, float*)
+{
+    ReportNotBuilt("Objects.MonsterScaleRange");
+}
+
+float NotBuiltObjectServices::MonsterScale(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterScale");
+    return 0.0f;
+}
+
+void NotBuiltObjectServices::MonsterSetScale(Monster*, float)
+{
+    ReportNotBuilt("Objects.MonsterSetScale");
+}
+
+void NotBuiltObjectServices::MonsterRefreshBounds(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterRefreshBounds");
+}
+
+float NotBuiltObjectServices::MonsterRadius(Monster*, bool)
+{
+    ReportNotBuilt("Objects.MonsterRadius");
+    return 0.0f;
+}
+
+Navigator* NotBuiltObjectServices::Monster3DNavigator(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DNavigator");
+    return nullptr;
+}
+
+const char* NotBuiltObjectServices::Monster3DName(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DName");
+    return nullptr;
+}
+
+float NotBuiltObjectServices::AngleToTargetFromParty(const Vector3&)
+{
+    ReportNotBuilt("Objects.AngleToTargetFromParty");
+    return 0.0f;
+}
+
+void NotBuiltObjectServices::MonsterShowDamageNumber(Monster*, UINT32)
+{
+    ReportNotBuilt("Objects.MonsterShowDamageNumber");
+}
+
+bool NotBuiltObjectServices::MonsterCycleInterruptable(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.MonsterCycleInterruptable");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterStartEffect(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.MonsterStartEffect");
+}
+
+void NotBuiltObjectServices::MonsterStopEffect(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.MonsterStopEffect");
+}
+
+void NotBuiltObjectServices::MonsterRemoveSpellEffects(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterRemoveSpellEffects");
+}
+
+void NotBuiltObjectServices::MonsterClearTarget(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterClearTarget");
 }
 
 void NotBuiltLevelServices::StartAmbientSound()
@@ -182,6 +515,21 @@ bool NotBuiltLevelServices::TriggerRunning()
 void NotBuiltLevelServices::UpdatePropPick()
 {
     ReportNotBuilt("Level.UpdatePropPick");
+}
+
+void NotBuiltLevelServices::ForgetGeneratedGroup(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Level.ForgetGeneratedGroup");
+}
+
+void NotBuiltLevelServices::RegisterGeneratedGroup(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Level.RegisterGeneratedGroup");
+}
+
+void NotBuiltLevelServices::ReleaseGeneratedGroup(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Level.ReleaseGeneratedGroup");
 }
 
 bool NotBuiltCombatServices::LoadHitSounds()
@@ -433,6 +781,232 @@ bool NotBuiltCombatServices::FactionFlag(UINT32)
     return false;
 }
 
+void NotBuiltCombatServices::LearnSpell(PCRecord*, UINT32, bool)
+{
+    ReportNotBuilt("Combat.LearnSpell");
+}
+
+void NotBuiltCombatServices::SortKnownSpells(PCRecord*)
+{
+    ReportNotBuilt("Combat.SortKnownSpells");
+}
+
+bool NotBuiltCombatServices::SpellAllowedForProfession(const PCRecord*, UINT32)
+{
+    ReportNotBuilt("Combat.SpellAllowedForProfession");
+    return false;
+}
+
+INT32 NotBuiltCombatServices::CastingLevel(const PCRecord*, INT32)
+{
+    ReportNotBuilt("Combat.CastingLevel");
+    return 0;
+}
+
+void NotBuiltCombatServices::RecountRealmSpells(PCRecord*)
+{
+    ReportNotBuilt("Combat.RecountRealmSpells");
+}
+
+bool NotBuiltCombatServices::SpellCastableBySkill(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.SpellCastableBySkill");
+    return false;
+}
+
+const UINT8* NotBuiltCombatServices::CombatSpellEffectTable(UINT32)
+{
+    ReportNotBuilt("Combat.CombatSpellEffectTable");
+    return nullptr;
+}
+
+void NotBuiltCombatServices::SetGroupDisposition(MonsterGroupEntry*, UINT8, bool)
+{
+    ReportNotBuilt("Combat.SetGroupDisposition");
+}
+
+INT32 NotBuiltCombatServices::GetFactionAttitude(INT32)
+{
+    ReportNotBuilt("Combat.GetFactionAttitude");
+    return 0;
+}
+
+bool NotBuiltCombatServices::FactionChangedSince(INT32, UINT32)
+{
+    ReportNotBuilt("Combat.FactionChangedSince");
+    return false;
+}
+
+void NotBuiltCombatServices::KillChangesFaction(INT32)
+{
+    ReportNotBuilt("Combat.KillChangesFaction");
+}
+
+void NotBuiltCombatServices::DropTargetsOnMonster(UINT32)
+{
+    ReportNotBuilt("Combat.DropTargetsOnMonster");
+}
+
+void NotBuiltCombatServices::DropTargetsOnGroup(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Combat.DropTargetsOnGroup");
+}
+
+void NotBuiltCombatServices::AdmitMonsterToCombat(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.AdmitMonsterToCombat");
+}
+
+void NotBuiltCombatServices::PlaceMonsterInCombat(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.PlaceMonsterInCombat");
+}
+
+void NotBuiltCombatServices::RefreshMonsterSight(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.RefreshMonsterSight");
+}
+
+void NotBuiltCombatServices::RefreshAllMonsterSight()
+{
+    ReportNotBuilt("Combat.RefreshAllMonsterSight");
+}
+
+void NotBuiltCombatServices::UpdateMonsterSight(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.UpdateMonsterSight");
+}
+
+void NotBuiltCombatServices::ReleaseMonToMonVisibilityList(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.ReleaseMonToMonVisibilityList");
+}
+
+bool NotBuiltCombatServices::GroupSeesParty(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Combat.GroupSeesParty");
+    return false;
+}
+
+void NotBuiltCombatServices::UpdateHostileMonsterCount()
+{
+    ReportNotBuilt("Combat.UpdateHostileMonsterCount");
+}
+
+bool NotBuiltCombatServices::CombatBeforeFirstRound()
+{
+    ReportNotBuilt("Combat.CombatBeforeFirstRound");
+    return false;
+}
+
+UINT32 NotBuiltCombatServices::ActingMonsterID()
+{
+    ReportNotBuilt("Combat.ActingMonsterID");
+    return 0;
+}
+
+void NotBuiltCombatServices::ClearActingMonster()
+{
+    ReportNotBuilt("Combat.ClearActingMonster");
+}
+
+void NotBuiltCombatServices::ClearMonsterSpellEffect(MonsterInfoEntry*, UINT32)
+{
+    ReportNotBuilt("Combat.ClearMonsterSpellEffect");
+}
+
+void NotBuiltCombatServices::FreeMonsterCombatActions(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.FreeMonsterCombatActions");
+}
+
+void NotBuiltCombatServices::ResetMonsterAI(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.ResetMonsterAI");
+}
+
+void NotBuiltCombatServices::DestroyMonsterAI(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.DestroyMonsterAI");
+}
+
+void NotBuiltCombatServices::ChangeMonsterSide(MonsterInfoEntry*, UINT8)
+{
+    ReportNotBuilt("Combat.ChangeMonsterSide");
+}
+
+INT32 NotBuiltCombatServices::MonsterVsCharDisposition(MonsterInfoEntry*, INT32)
+{
+    ReportNotBuilt("Combat.MonsterVsCharDisposition");
+    return 0;
+}
+
+INT32 NotBuiltCombatServices::MonsterVsMonsterDisposition(MonsterInfoEntry*, MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.MonsterVsMonsterDisposition");
+    return 0;
+}
+
+void NotBuiltCombatServices::InitTarget(UINT8*)
+{
+    ReportNotBuilt("Combat.InitTarget");
+}
+
+bool NotBuiltCombatServices::SourceIsCharacter(const UINT8*, bool)
+{
+    ReportNotBuilt("Combat.SourceIsCharacter");
+    return false;
+}
+
+bool NotBuiltCombatServices::SourceIsMonster(const UINT8*, bool)
+{
+    ReportNotBuilt("Combat.SourceIsMonster");
+    return false;
+}
+
+INT32 NotBuiltCombatServices::SourceCharacter(const UINT8*)
+{
+    ReportNotBuilt("Combat.SourceCharacter");
+    return 0;
+}
+
+UINT32 NotBuiltCombatServices::SourceMonsterID(const UINT8*)
+{
+    ReportNotBuilt("Combat.SourceMonsterID");
+    return 0;
+}
+
+bool NotBuiltCombatServices::SourceIsIndirect(const UINT8*)
+{
+    ReportNotBuilt("Combat.SourceIsIndirect");
+    return false;
+}
+
+void NotBuiltCombatServices::CombatRecordKill(UINT32)
+{
+    ReportNotBuilt("Combat.CombatRecordKill");
+}
+
+void NotBuiltCombatServices::AddCharStandingOnMonster(MonsterInfoEntry*, INT32, UINT32)
+{
+    ReportNotBuilt("Combat.AddCharStandingOnMonster");
+}
+
+void NotBuiltCombatServices::AddCharDamageOnMonster(MonsterInfoEntry*, INT32, UINT32)
+{
+    ReportNotBuilt("Combat.AddCharDamageOnMonster");
+}
+
+void NotBuiltCombatServices::MonsterSpecialFinished(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.MonsterSpecialFinished");
+}
+
+void NotBuiltCombatServices::ClearMonsterSleepFlag(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.ClearMonsterSleepFlag");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -608,6 +1182,27 @@ KeyMap* NotBuiltMainScreenServices::MGSGetKeyMap()
     return nullptr;
 }
 
+void NotBuiltMainScreenServices::MGSRedrawMonsterGroups()
+{
+    ReportNotBuilt("MainScreen.MGSRedrawMonsterGroups");
+}
+
+void NotBuiltMainScreenServices::MGSRefreshMonsterDisplay(MonsterInfoEntry*)
+{
+    ReportNotBuilt("MainScreen.MGSRefreshMonsterDisplay");
+}
+
+void NotBuiltMainScreenServices::MGSResetHoveredMonster()
+{
+    ReportNotBuilt("MainScreen.MGSResetHoveredMonster");
+}
+
+bool NotBuiltMainScreenServices::MGSDeveloperMode()
+{
+    ReportNotBuilt("MainScreen.MGSDeveloperMode");
+    return false;
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -624,7 +1219,8 @@ void NotBuiltConversationServices::QueueScriptAction(UINT32, const char16_t*, co
     ReportNotBuilt("Conversation.QueueScriptAction");
 }
 
-void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*, UINT32)
+void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*,
+                                                          UINT32)
 {
     ReportNotBuilt("Conversation.QueueScriptCommandData");
 }
@@ -660,6 +1256,17 @@ void NotBuiltConversationServices::ClearQuoteKindFlag(INT32, UINT32)
     ReportNotBuilt("Conversation.ClearQuoteKindFlag");
 }
 
+void NotBuiltConversationServices::PlayRandomPCQuote(INT32)
+{
+    ReportNotBuilt("Conversation.PlayRandomPCQuote");
+}
+
+bool NotBuiltConversationServices::IsConversationOpen()
+{
+    ReportNotBuilt("Conversation.IsConversationOpen");
+    return false;
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");
@@ -678,43 +1285,4 @@ void NotBuiltFrontEndServices::RCSShowMessage(const char16_t*)
 void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
-}
-
-void NotBuiltCombatServices::LearnSpell(PCRecord*, UINT32, bool)
-{
-    ReportNotBuilt("Combat.LearnSpell");
-}
-
-void NotBuiltCombatServices::SortKnownSpells(PCRecord*)
-{
-    ReportNotBuilt("Combat.SortKnownSpells");
-}
-
-bool NotBuiltCombatServices::SpellAllowedForProfession(const PCRecord*, UINT32)
-{
-    ReportNotBuilt("Combat.SpellAllowedForProfession");
-    return false;
-}
-
-INT32 NotBuiltCombatServices::CastingLevel(const PCRecord*, INT32)
-{
-    ReportNotBuilt("Combat.CastingLevel");
-    return -1;
-}
-
-void NotBuiltCombatServices::RecountRealmSpells(PCRecord*)
-{
-    ReportNotBuilt("Combat.RecountRealmSpells");
-}
-
-bool NotBuiltCombatServices::SpellCastableBySkill(UINT32, UINT32)
-{
-    ReportNotBuilt("Combat.SpellCastableBySkill");
-    return false;
-}
-
-const UINT8* NotBuiltCombatServices::CombatSpellEffectTable(UINT32)
-{
-    ReportNotBuilt("Combat.CombatSpellEffectTable");
-    return nullptr;
 }

@@ -27,6 +27,9 @@ class NotBuiltRenderServices : public RenderServices
     void FlushOverlayNodeList() override;
     void EnableCameraLight(bool fOn) override;
     void SetCameraLightFlags(UINT32 uiFlags) override;
+    void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
+    void AddWorldMonster(Monster* pMonster) override;
+    void RemoveWorldMonster(Monster* pMonster) override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -36,6 +39,26 @@ class NotBuiltWorldServices : public WorldServices
     bool IsWobbleActive() override;
     INT32 StatisticsDR() override;
     bool IsMetricDisplay() override;
+    void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
+    void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
+                               UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
+    INT32 OctreeAreaIndex(const Vector3& point) override;
+    bool NavigatorGetPosition(Navigator* pNavigator, Vector3* pPosition) override;
+    void NavigatorSetPosition(Navigator* pNavigator, const Vector3& position) override;
+    void NavigatorSetHeading(Navigator* pNavigator, float flHeading) override;
+    void NavigatorStop(Navigator* pNavigator) override;
+    void NavigatorFreeze(Navigator* pNavigator) override;
+    void NavigatorWalkTo(Navigator* pNavigator, const Vector3& point) override;
+    void NavigatorFollow(Navigator* pFollower, Navigator* pLeader, float flDistance) override;
+    void NavigatorStopFollowing(Navigator* pNavigator) override;
+    void NavigatorRefreshFollowers(Navigator* pLeader) override;
+    bool NavigatorHasPathAI(Navigator* pNavigator) override;
+    void NavigatorRestartMovement(Navigator* pNavigator) override;
+    bool GetPartyPosition(Vector3* pPosition) override;
+    float PartyRadius() override;
+    bool PartyNavigatorFrozen() override;
+    float GetGDCameraHeading() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -47,6 +70,45 @@ class NotBuiltObjectServices : public ObjectServices
     void FreeSpellTables() override;
     UINT32 GetSpellTableTier(UINT32 uiSpell) override;
     bool CameraShakeOffset(float* pOffset) override;
+    Monster* Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode) override;
+    bool FindCycleList(const char* zGraphicsFile) override;
+    void Monster3DAddToWorld(Monster* pMonster) override;
+    void Monster3DRemoveFromWorld(Monster* pMonster) override;
+    void Monster3DDelete(Monster* pMonster) override;
+    void Monster3DSetPosition(Monster* pMonster, const Vector3& position) override;
+    bool Monster3DGetPosition(Monster* pMonster, Vector3* pPosition) override;
+    void Monster3DSetCycle(Monster* pMonster, INT32 iCycle, INT32 iFrame) override;
+    void Monster3DQueueCycle(Monster* pMonster, INT32 iCycle) override;
+    void Monster3DQueueBehaviour(Monster* pMonster, INT32 iBehaviour) override;
+    bool Monster3DIsCyclePlaying(Monster* pMonster, INT32 iCycle) override;
+    bool Monster3DIsCycleSupported(Monster* pMonster, INT32 iCycle) override;
+    bool Monster3DIsDying(Monster* pMonster) override;
+    INT32 Monster3DGetState(Monster* pMonster, INT32 iQuery) override;
+    void Monster3DSetState(Monster* pMonster, INT32 iQuery, INT32 iValue) override;
+    void MonsterSetAnimating(Monster* pMonster, bool fAnimating) override;
+    void Monster3DSetTargetingBits(Monster* pMonster, UINT32 uiBits, bool fOn) override;
+    UINT32 Monster3DGetTargetingBits(Monster* pMonster) override;
+    bool MonsterSetScript(Monster* pMonster, const char* zScript) override;
+    const char* MonsterScriptName(Monster* pMonster) override;
+    bool MonsterIsActive(Monster* pMonster) override;
+    bool MonsterIsVisible(Monster* pMonster) override;
+    void MonsterStartFade(Monster* pMonster, float flSeconds) override;
+    bool MonsterFadeDone(Monster* pMonster) override;
+    void MonsterRunAfterFade(Monster* pMonster) override;
+    void MonsterScaleRange(Monster* pMonster, float* pflMin, float* pflMax) override;
+    float MonsterScale(Monster* pMonster) override;
+    void MonsterSetScale(Monster* pMonster, float flScale) override;
+    void MonsterRefreshBounds(Monster* pMonster) override;
+    float MonsterRadius(Monster* pMonster, bool fWide) override;
+    Navigator* Monster3DNavigator(Monster* pMonster) override;
+    const char* Monster3DName(Monster* pMonster) override;
+    float AngleToTargetFromParty(const Vector3& point) override;
+    void MonsterShowDamageNumber(Monster* pMonster, UINT32 uiDamage) override;
+    bool MonsterCycleInterruptable(Monster* pMonster, INT32 iCycle) override;
+    void MonsterStartEffect(Monster* pMonster, INT32 iEffect) override;
+    void MonsterStopEffect(Monster* pMonster, INT32 iEffect) override;
+    void MonsterRemoveSpellEffects(Monster* pMonster) override;
+    void MonsterClearTarget(Monster* pMonster) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -64,6 +126,9 @@ class NotBuiltLevelServices : public LevelServices
     INT32 DispatchRegionEvent(void* pObject, UINT32 uiKind, UINT32 uiFlag) override;
     bool TriggerRunning() override;
     void UpdatePropPick() override;
+    void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -100,7 +165,8 @@ class NotBuiltCombatServices : public CombatServices
     void SetSourceFromTarget(INT32 iSlot) override;
     INT32 SpellSourceSlot(INT32 iSlot) override;
     const char16_t* SpellSourceMonsterName() override;
-    INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel, UINT32 uiRealm, INT32 iFailure, bool fAppendMessages) override;
+    INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel, UINT32 uiRealm,
+                    INT32 iFailure, bool fAppendMessages) override;
     bool SpellCastCountsForTraining() override;
     bool ItemIsSpellScroll(const PCItem* pItem) override;
     bool SpellHasValidTarget(INT32 iSlot, UINT32 uiSpell, const PCItem* pItem) override;
@@ -120,13 +186,51 @@ class NotBuiltCombatServices : public CombatServices
     void RecountRealmSpells(PCRecord* pPC) override;
     bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
     const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
+    void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
+    INT32 GetFactionAttitude(INT32 iFaction) override;
+    bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;
+    void KillChangesFaction(INT32 iFaction) override;
+    void DropTargetsOnMonster(UINT32 uiMonsterID) override;
+    void DropTargetsOnGroup(MonsterGroupEntry* pGroup) override;
+    void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) override;
+    void PlaceMonsterInCombat(MonsterInfoEntry* pMonster) override;
+    void RefreshMonsterSight(MonsterInfoEntry* pMonster) override;
+    void RefreshAllMonsterSight() override;
+    void UpdateMonsterSight(MonsterInfoEntry* pMonster) override;
+    void ReleaseMonToMonVisibilityList(MonsterInfoEntry* pMonster) override;
+    bool GroupSeesParty(MonsterGroupEntry* pGroup) override;
+    void UpdateHostileMonsterCount() override;
+    bool CombatBeforeFirstRound() override;
+    UINT32 ActingMonsterID() override;
+    void ClearActingMonster() override;
+    void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) override;
+    void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
+    void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
+    void DestroyMonsterAI(MonsterInfoEntry* pMonster) override;
+    void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) override;
+    INT32 MonsterVsCharDisposition(MonsterInfoEntry* pMonster, INT32 iSlot) override;
+    INT32 MonsterVsMonsterDisposition(MonsterInfoEntry* pMonster,
+                                      MonsterInfoEntry* pOther) override;
+    void InitTarget(UINT8* pTarget) override;
+    bool SourceIsCharacter(const UINT8* pSource, bool fIndirect) override;
+    bool SourceIsMonster(const UINT8* pSource, bool fIndirect) override;
+    INT32 SourceCharacter(const UINT8* pSource) override;
+    UINT32 SourceMonsterID(const UINT8* pSource) override;
+    bool SourceIsIndirect(const UINT8* pSource) override;
+    void CombatRecordKill(UINT32 uiExperience) override;
+    void AddCharStandingOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                  UINT32 uiAmount) override;
+    void AddCharDamageOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot, UINT32 uiDamage) override;
+    void MonsterSpecialFinished(MonsterInfoEntry* pMonster) override;
+    void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
 {
   public:
     UINT16* GetVideoObjectPalette(UINT32 uiImage, UINT32 uiPart) override;
-    void SetDialogDefaults(INT32 iFontSlot, UINT32 uiColour1, UINT32 uiColour2, UINT32 uiColour3) override;
+    void SetDialogDefaults(INT32 iFontSlot, UINT32 uiColour1, UINT32 uiColour2,
+                           UINT32 uiColour3) override;
     void InitRegionTables() override;
     void FreeRegionTables() override;
     void RestoreCursor() override;
@@ -147,7 +251,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
 {
   public:
     void MGSTextBoxFreeAll() override;
-    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth, bool fFlag) override;
+    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
+                              bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
     void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) override;
     void MGSSetDirty(UINT32 uiBits) override;
@@ -165,6 +270,10 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSResumeWorld() override;
     bool MGSLoadKeyboardMap() override;
     KeyMap* MGSGetKeyMap() override;
+    void MGSRedrawMonsterGroups() override;
+    void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) override;
+    void MGSResetHoveredMonster() override;
+    bool MGSDeveloperMode() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices
@@ -172,14 +281,19 @@ class NotBuiltConversationServices : public ConversationServices
   public:
     bool IsQuotePlaying() override;
     void EndCurrentQuote() override;
-    void QueueScriptAction(UINT32 uiEvent, const char16_t* wzText, const void* pData, UINT32 uiSize) override;
-    void QueueScriptCommandData(UINT32 uiEvent, const char16_t* wzText, const void* pData, UINT32 uiSize) override;
-    void PlayPCQuote(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2, UINT32 uiVolume) override;
+    void QueueScriptAction(UINT32 uiEvent, const char16_t* wzText, const void* pData,
+                           UINT32 uiSize) override;
+    void QueueScriptCommandData(UINT32 uiEvent, const char16_t* wzText, const void* pData,
+                                UINT32 uiSize) override;
+    void PlayPCQuote(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2,
+                     UINT32 uiVolume) override;
     void SpeechReaction(INT32 iSlot, UINT32 uiEvent, UINT32 uiValue) override;
     void SetPortraitExpression(INT32 iSlot, INT32 iExpression) override;
     INT32 PortraitExpression(INT32 iSlot) override;
     void DropCharacterQuotes(PCRecord* pPC) override;
     void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) override;
+    void PlayRandomPCQuote(INT32 iQuote) override;
+    bool IsConversationOpen() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

@@ -4,6 +4,9 @@
 
 #include "platform/Types.h"
 
+class Monster;
+struct MonsterInfoEntry;
+
 class CChunkFile;
 
 // Kinds of rendering device that the default quality switches depend on.
@@ -36,4 +39,8 @@ class RenderServices
     // The world's camera light (the party light) and its strength flags.
     virtual void EnableCameraLight(bool fOn) = 0;
     virtual void SetCameraLightFlags(UINT32 uiFlags) = 0;
+    // ---- the world's monsters
+    virtual void TurnCameraToMonster(MonsterInfoEntry* pMonster) = 0;
+    virtual void AddWorldMonster(Monster* pMonster) = 0;
+    virtual void RemoveWorldMonster(Monster* pMonster) = 0;
 };

@@ -3,6 +3,9 @@
 // the party camera and the statistics of the collision world.
 
 #include "platform/Types.h"
+#include "services/Vector3.h"
+
+class Navigator;
 
 class WorldServices
 {
@@ -16,4 +19,27 @@ class WorldServices
     // The statistics value shown as "DR", and whether distances show metric.
     virtual INT32 StatisticsDR() = 0;
     virtual bool IsMetricDisplay() = 0;
+
+    // ---- octree grid, free spots and navigators of monsters
+    virtual void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) = 0;
+    virtual void OctreeUnregisterObject(UINT32 uiMonsterID) = 0;
+    // Free standing spots around a point for a facing, spaced apart; the count found.
+    virtual UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
+                                       UINT32 uiWanted, Vector3* pSpots, bool fWide) = 0;
+    virtual INT32 OctreeAreaIndex(const Vector3& point) = 0;
+    virtual bool NavigatorGetPosition(Navigator* pNavigator, Vector3* pPosition) = 0;
+    virtual void NavigatorSetPosition(Navigator* pNavigator, const Vector3& position) = 0;
+    virtual void NavigatorSetHeading(Navigator* pNavigator, float flHeading) = 0;
+    virtual void NavigatorStop(Navigator* pNavigator) = 0;
+    virtual void NavigatorFreeze(Navigator* pNavigator) = 0;
+    virtual void NavigatorWalkTo(Navigator* pNavigator, const Vector3& point) = 0;
+    virtual void NavigatorFollow(Navigator* pFollower, Navigator* pLeader, float flDistance) = 0;
+    virtual void NavigatorStopFollowing(Navigator* pNavigator) = 0;
+    virtual void NavigatorRefreshFollowers(Navigator* pLeader) = 0;
+    virtual bool NavigatorHasPathAI(Navigator* pNavigator) = 0;
+    virtual void NavigatorRestartMovement(Navigator* pNavigator) = 0;
+    virtual bool GetPartyPosition(Vector3* pPosition) = 0;
+    virtual float PartyRadius() = 0;
+    virtual bool PartyNavigatorFrozen() = 0;
+    virtual float GetGDCameraHeading() = 0;
 };

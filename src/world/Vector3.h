@@ -9,6 +9,7 @@
 // its third column is the forward direction.
 
 #include "platform/Types.h"
+#include "services/Vector3.h"
 #include "sr/srMath.h"
 
 inline constexpr float TWO_PI = 6.2831855f;
@@ -19,30 +20,6 @@ inline constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 inline constexpr UINT32 VECTOR3_STORED_SIZE = 12;
 inline constexpr UINT32 MATRIX3_STORED_SIZE = 36;
 
-struct Vector3 : srVector3T<float>
-{
-    // Not initialised, so that arrays of vectors cost nothing to make.
-    Vector3() = default;
-    constexpr Vector3(float vx, float vy, float vz) : srVector3T<float>(vx, vy, vz) {}
-    constexpr Vector3(const srVector3T<float>& v) : srVector3T<float>(v) {}
-    // A scene-node location: each component rounded to float.
-    explicit Vector3(const srVector3T<double>& v);
-
-    // The three 32-bit patterns stored bit for bit.
-    Vector3& SetRaw(UINT32 uiX, UINT32 uiY, UINT32 uiZ);
-    Vector3& Set(double dX, double dY, double dZ);
-    Vector3& Clear();
-    Vector3& AddInPlace(const Vector3& v);
-    Vector3& SubtractInPlace(const Vector3& v);
-    float Length() const;
-    float LengthSquared() const;
-    // Scales to the length; a zero vector stays zero.
-    Vector3& SetLength(double dLength);
-    // The widened form for scene-node locations.
-    srVector3T<double> ToDouble() const;
-};
-
-static_assert(sizeof(Vector3) == 12, "Vector3 is three floats");
 
 Vector3& Vector3Add(Vector3& dst, const Vector3& a, const Vector3& b);
 Vector3& Vector3Subtract(Vector3& dst, const Vector3& a, const Vector3& b);

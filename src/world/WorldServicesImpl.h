@@ -1,10 +1,10 @@
 #pragma once
 // The world geometry's side of the interface the game state and the
-// rendering layer call.
+// rendering layer call. What the world does not do yet answers as not built.
 
-#include "services/WorldServices.h"
+#include "services/NotBuiltServices.h"
 
-class WorldServicesImpl final : public WorldServices
+class WorldServicesImpl final : public NotBuiltWorldServices
 {
   public:
     void GetGDCameraPosition(float* pPosition) override;
