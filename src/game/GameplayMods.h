@@ -63,5 +63,5 @@ void UpdateCharacterMods(PCRecord* pPC);
 void UpdateCharacterConditionMods(INT32 iSlot);
 void UpdateCharacterConditionMods(PCRecord* pPC);
 void UpdatePartyMods();
-// Needs the monsters in play; reports not built until they exist.
 void UpdateMonsterMods(INT32 iMonsterID);
+// (The monster rules also take the record directly: MonsterManager.h.)

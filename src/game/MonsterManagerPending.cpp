@@ -7,16 +7,6 @@
 #include "game/NPCScriptingFacts.h"
 #include "services/NotBuilt.h"
 
-void UpdateMonsterMods(MonsterInfoEntry*)
-{
-    ReportNotBuilt("GameplayMods.UpdateMonsterMods");
-}
-
-void UpdateMonsterConditionMods(MonsterInfoEntry*)
-{
-    ReportNotBuilt("GameplayMods.UpdateMonsterConditionMods");
-}
-
 void DropMonsterItems(MonsterInfoEntry*)
 {
     ReportNotBuilt("ItemManager.DropMonsterItems");

@@ -57,3 +57,8 @@ void ComputeRegenRates(PCRecord*)
 {
     ReportNotBuilt("GameplayTime.ComputeRegenRates");
 }
+
+void ComputeMonsterRegenRates(MonsterInfoRecord*)
+{
+    ReportNotBuilt("GameplayTime.ComputeMonsterRegenRates");
+}

@@ -110,6 +110,9 @@ class CombatServices
     // Table 0 (party-wide) or 1 (spells): COMBAT_EFFECT_TABLE_ENTRIES records
     // of COMBAT_EFFECT_RECORD_SIZE bytes; null outside combat.
     virtual const UINT8* CombatSpellEffectTable(UINT32 uiTable) = 0;
+    // The same two tables of a monster's combat record; null when the
+    // monster is not in combat.
+    virtual const UINT8* MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable) = 0;
     // ---- monsters and groups in combat, sight, factions and sources
     virtual void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
                                      bool fSpread) = 0;

@@ -1286,3 +1286,9 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
 }
+
+const UINT8* NotBuiltCombatServices::MonsterCombatSpellEffectTable(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.MonsterCombatSpellEffectTable");
+    return nullptr;
+}
