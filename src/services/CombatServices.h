@@ -113,6 +113,9 @@ class CombatServices
     // The same two tables of a monster's combat record; null when the
     // monster is not in combat.
     virtual const UINT8* MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable) = 0;
+    // Whether the character used ability 11 or 17 in this combat (flags of
+    // its combat record).
+    virtual bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) = 0;
     // ---- monsters and groups in combat, sight, factions and sources
     virtual void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
                                      bool fSpread) = 0;

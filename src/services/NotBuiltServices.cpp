@@ -1292,3 +1292,9 @@ const UINT8* NotBuiltCombatServices::MonsterCombatSpellEffectTable(UINT32, UINT3
     ReportNotBuilt("Combat.MonsterCombatSpellEffectTable");
     return nullptr;
 }
+
+bool NotBuiltCombatServices::CharCombatAbilityUsed(INT32, UINT32)
+{
+    ReportNotBuilt("Combat.CharCombatAbilityUsed");
+    return false;
+}

@@ -187,6 +187,7 @@ class NotBuiltCombatServices : public CombatServices
     bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
     const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
     const UINT8* MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable) override;
+    bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) override;
     void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
     INT32 GetFactionAttitude(INT32 iFaction) override;
     bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;

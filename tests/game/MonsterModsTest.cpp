@@ -2,8 +2,10 @@
 // monster loses to it.
 
 #include <cstring>
+#include <set>
 
 #include "MonsterTestSupport.h"
+#include "game/Abilities.h"
 #include "game/GameplayMods.h"
 
 namespace monsters
@@ -103,5 +105,48 @@ TEST_F(MonsterMods, ABoundCharacterLosesRegenerationByItsMonstersLevel)
     ClearMods(&mods);
     SumConditionMods(&pc, pc.uiCondition, 0, &mods);
     EXPECT_EQ(Mod(mods, MOD_HP_REGEN), -5);
+}
+
+// The intervention and the group effect are offered in combat only, once per
+// combat, while a hostile monster fights (of type 20 for the group effect).
+TEST_F(MonsterMods, AbilitiesElevenAndSeventeenAreReadyAgainstHostileFighters)
+{
+    PCRecord* pSavedChar = gStatus.Char;
+    XCharRecord* pSavedXChar = gStatus.XChar;
+    gStatus.Char = nullptr;
+    gStatus.XChar = nullptr;
+    ASSERT_TRUE(AllocateStatusChars(&gStatus));
+    PCRecord& pc = gStatus.Char[2];
+    InitBlankCharacter(&pc);
+    pc.iProfession = 10; // abilities 11 and 17
+    pc.iRace = 0;
+    gStatus.XChar[2].fOccupied = 1;
+    std::set<UINT32> used;
+    fakes.combat.onCharCombatAbilityUsed = [&](INT32, UINT32 uiAbility)
+    { return used.count(uiAbility) != 0; };
+
+    MonsterInfoEntry* pMonster = Make();
+    pMonster->ubDisposition = DISP_HOSTILE;
+    pMonster->fActive = 1;
+    pMonster->fInCombat = 1;
+    pMonster->uiHP = 5;
+    EXPECT_FALSE(Ability11Ready(2)); // no combat yet
+    gXStatus.fCombatMode = 1;
+    EXPECT_TRUE(Ability11Ready(2));
+    EXPECT_FALSE(Ability17Ready(2)); // not of type 20
+    DefineSpecies(1, 3).ubType = 20;
+    EXPECT_TRUE(Ability17Ready(2));
+    used.insert(17);
+    EXPECT_FALSE(Ability17Ready(2));
+    pMonster->uiHP = 0;
+    EXPECT_FALSE(Ability11Ready(2));
+    pMonster->uiHP = 5;
+    pc.iProfession = 4;
+    EXPECT_FALSE(Ability11Ready(2));
+    gXStatus.fCombatMode = 0;
+
+    FreeStatusChars(&gStatus);
+    gStatus.Char = pSavedChar;
+    gStatus.XChar = pSavedXChar;
 }
 } // namespace monsters
