@@ -65,3 +65,6 @@ void UpdateCharacterConditionMods(PCRecord* pPC);
 void UpdatePartyMods();
 void UpdateMonsterMods(INT32 iMonsterID);
 // (The monster rules also take the record directly: MonsterManager.h.)
+// The party's light state is looked at again (a light condition or
+// enchantment changed).
+void FlagPartyLightRecheck();

@@ -458,4 +458,3 @@ void ResetMonsterMovesAfterCombat();
 // (their bodies report not built until those modules land)
 void UpdateMonsterMods(MonsterInfoEntry* pMonster);
 void UpdateMonsterConditionMods(MonsterInfoEntry* pMonster);
-void DropMonsterItems(MonsterInfoEntry* pMonster);

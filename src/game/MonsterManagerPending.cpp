@@ -7,11 +7,6 @@
 #include "game/NPCScriptingFacts.h"
 #include "services/NotBuilt.h"
 
-void DropMonsterItems(MonsterInfoEntry*)
-{
-    ReportNotBuilt("ItemManager.DropMonsterItems");
-}
-
 void AttachNPCToMonster(INT32, bool, UINT32)
 {
     ReportNotBuilt("NPCManager.AttachNPCToMonster");

@@ -2,9 +2,9 @@
 // not written yet: each reports itself through ReportNotBuilt and answers
 // none, false or 0. A module that lands removes its routines from here.
 
+#include "game/GameplayCode.h"
 #include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
-#include "game/ItemManager.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
@@ -45,20 +45,15 @@ void SetFact(UINT32, INT32, bool)
     ReportNotBuilt("NPCScriptingFacts.SetFact");
 }
 
-// ---- ItemManager
-bool DropItemInFrontOfParty(const PCItem*)
+// ---- Gameplay Mods
+void FlagPartyLightRecheck()
 {
-    ReportNotBuilt("ItemManager.DropItemInFrontOfParty");
-    return false;
+    ReportNotBuilt("GameplayMods.FlagPartyLightRecheck");
 }
 
-// ---- GameplayTime
-void ComputeRegenRates(PCRecord*)
+// ---- GameplayCode
+const char16_t* CharPossessiveWord(INT32)
 {
-    ReportNotBuilt("GameplayTime.ComputeRegenRates");
-}
-
-void ComputeMonsterRegenRates(MonsterInfoRecord*)
-{
-    ReportNotBuilt("GameplayTime.ComputeMonsterRegenRates");
+    ReportNotBuilt("GameplayCode.CharPossessiveWord");
+    return u"";
 }

@@ -52,6 +52,7 @@ TEST_F(MonsterMods, ConditionsEnchantmentsAndEffectsMakeTheMonstersRecord)
     pMonster->Enchantment[5] = {2, 0, 0, 3};
     pMonster->SpellEffect[2] = Effect(20, 5);
     pMonster->bMods.ubMod[MOD_EFFECT_45] = 1; // rebuilt, not added to
+    pMonster->flRegen[0] = -1.0f;
     UpdateMonsterMods(INT32(pMonster->uiMonsterID));
     const ModifierRecord& mods = pMonster->bMods;
     EXPECT_EQ(Mod(mods, MOD_TO_HIT), -2 - 2 + 3);
@@ -61,7 +62,9 @@ TEST_F(MonsterMods, ConditionsEnchantmentsAndEffectsMakeTheMonstersRecord)
     EXPECT_EQ(Mod(mods, MOD_FIRST_ATTRIBUTE + 6), -50);
     EXPECT_EQ(Mod(mods, MOD_FIRST_ATTRIBUTE + 5), 20);
     EXPECT_EQ(Mod(mods, MOD_EFFECT_45), 0);
-    EXPECT_GE(otherModules.Calls("GameplayTime.ComputeMonsterRegenRates"), 1u);
+    // The derived rates follow the record.
+    const float flHPRate = pMonster->flRegen[0];
+    EXPECT_GT(flHPRate, 0.0f);
 }
 
 TEST_F(MonsterMods, InCombatTheCombatRecordsTablesCountToo)
