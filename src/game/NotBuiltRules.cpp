@@ -79,12 +79,6 @@ void SpeciesKillFacts(UINT32, INT32)
     ReportNotBuilt("NPCScriptingFacts.SpeciesKillFacts");
 }
 
-// ---- Gameplay Mods: the condition modifiers of monsters
-void UpdateMonsterConditionMods(INT32)
-{
-    ReportNotBuilt("GameplayMods.UpdateMonsterConditionMods");
-}
-
 // ---- Gameplay Mods
 void FlagPartyLightRecheck()
 {

@@ -111,6 +111,12 @@ class CombatServices
     // Table 0 (party-wide) or 1 (spells): COMBAT_EFFECT_TABLE_ENTRIES records
     // of COMBAT_EFFECT_RECORD_SIZE bytes; null outside combat.
     virtual const UINT8* CombatSpellEffectTable(UINT32 uiTable) = 0;
+    // The same two tables of a monster's combat record; null when the
+    // monster is not in combat.
+    virtual const UINT8* MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable) = 0;
+    // Whether the character used ability 11 or 17 in this combat (flags of
+    // its combat record).
+    virtual bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) = 0;
     // The combat record's interrupted-rest flag.
     virtual bool CombatInterruptedRest() = 0;
     // The per-turn step of the combat's two spell-effect tables.

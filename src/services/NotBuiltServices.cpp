@@ -1830,3 +1830,15 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
 }
+
+const UINT8* NotBuiltCombatServices::MonsterCombatSpellEffectTable(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.MonsterCombatSpellEffectTable");
+    return nullptr;
+}
+
+bool NotBuiltCombatServices::CharCombatAbilityUsed(INT32, UINT32)
+{
+    ReportNotBuilt("Combat.CharCombatAbilityUsed");
+    return false;
+}

@@ -261,6 +261,8 @@ class NotBuiltCombatServices : public CombatServices
     void RecountRealmSpells(PCRecord* pPC) override;
     bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
     const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
+    const UINT8* MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable) override;
+    bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) override;
     bool CombatInterruptedRest() override;
     void CombatSpellEffectTurnStep() override;
     bool AgeCombatSpellEffects(UINT32 uiTurns) override;

@@ -604,7 +604,7 @@ TEST_F(CharacterRulesTest, ReplacingAMemberHandsItsItemsToTheParty)
     gStatus.Char[iSlot].CarriedItem[5] = gStatus.Char[iSlot].EquippedItem[3];
     gStatus.Char[iSlot].CarriedItem[5].iItemNo = 12;
     record.iProfession = 4;
-    EXPECT_EQ(ReplacePartyCharacter(&gStatus.Char[iSlot], &record), iSlot);
+    EXPECT_EQ(ReplacePartyCharacter(&gStatus.Char[iSlot], &record, false), iSlot);
     // Both items now lie in the party inventory, and nothing else does.
     std::vector<INT32> received;
     for (UINT32 i = 0; i < gStatus.uiPartyItemCount; ++i)

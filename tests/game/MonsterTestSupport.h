@@ -81,7 +81,7 @@ class MonsterWorld : public ::testing::Test
     fixtures::AssertionsThrow assertions;
     fixtures::ServiceFakes fakes;
     fixtures::ExpectNotBuilt otherModules{std::vector<std::string>{
-        "GameplayMods.*", "ItemManager.*", "NPCManager.*", "NPCScriptingFacts.*"}};
+        "GameplayMods.*", "GameplayTime.*", "ItemManager.*", "NPCManager.*", "NPCScriptingFacts.*"}};
     std::deque<Object3D> objects;
     std::vector<std::pair<MonsterGroupEntry*, UINT8>> dispositions;
     std::vector<std::tuple<Navigator*, Navigator*, float>> follows;
