@@ -314,6 +314,15 @@ TEST_F(WorldItemsTest, TakingAnItemPutsItOnTheCursorAndRemovesIt)
     EXPECT_TRUE(models.empty());
 }
 
+TEST_F(WorldItemsTest, TakingWaitsWhileTheCursorHoldsAnItem)
+{
+    CreateCursorItem(1, true);
+    ITEM_STRUCT* pItemInfo = Place(2, 0, 0, 0);
+    EXPECT_FALSE(PickUpWorldItem(V(pItemInfo->iItemID)));
+    EXPECT_EQ(V(gStatus.CursorItem.iItemNo), 1);
+    EXPECT_EQ(PLLength(gXStatus.plsItemList), 1);
+}
+
 TEST_F(WorldItemsTest, TakingIsRefusedByATriggerAndOpensAContainer)
 {
     ITEM_STRUCT* pGuarded = Place(2, 0, 0, 0);
