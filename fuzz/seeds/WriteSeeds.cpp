@@ -3,6 +3,7 @@
 // use, so that each seed is a valid file the reader takes whole.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "demo/DemoData.h"
+#include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
+#include "fixtures/KgdWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
@@ -22,12 +25,15 @@
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
+#include "render/OctMeshModel.h"
 #include "setup/VideoConfig.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
+#include "sr/srHeap.h"
 #include "sr/srHuffman.h"
 #include "sr/srStream.h"
 #include "sr/srSurfaceIO.h"
+#include "world/GameData.h"
 
 namespace
 {
@@ -333,7 +339,142 @@ void VideoConfigSeeds()
     Seed("VideoConfig", "written.cfg", TextBytes(VideoConfigText(config)));
     Seed("VideoConfig", "bare-lf.cfg", TextBytes("Software\n1024\n768\n16\nNone\n"));
 }
+void PlatformIniSeeds()
+{
+    Seed("PlatformIni", "depth16.ini", TextBytes("; display\r\n[QLX]\r\nPIXEL_DEPTH=16\r\n"));
+    Seed("PlatformIni", "sections.ini",
+         TextBytes("[Other]\nPIXEL_DEPTH=8\n[ qlx ]\n  pixel_depth = 32 \n"));
+}
+
+template <typename T> T* ZeroedLibraryArray(INT32 iCount)
+{
+    return static_cast<T*>(srHeap::allocateZeroed(sizeof(T) * static_cast<size_t>(iCount)));
+}
+
+// One quad of two triangles; per-vertex materials and a sunlight array when
+// asked. The record's arrays are freed by the writer.
+bool WriteQuadRecord(FileHandle hFile, INT32 iKind, bool fVertexMaterials, bool fSunlight)
+{
+    constexpr INT32 VERTICES = 4;
+    constexpr INT32 POLYGONS = 2;
+    constexpr INT32 MAPS = 4;
+    OctMeshModel record;
+    OctMeshModel::Clear(&record);
+    record.iKind = iKind;
+    record.iMaterial = fVertexMaterials ? -1 : 0;
+    record.iPrevious = -1;
+    record.iNext = -1;
+    record.iVertexCount = VERTICES;
+    record.iPolygonCount = POLYGONS;
+    record.iMapCount = MAPS;
+    record.m_psrVertLoc = ZeroedLibraryArray<srVertLoc>(VERTICES);
+    record.m_pVertNorms = ZeroedLibraryArray<srVertLoc>(VERTICES);
+    record.m_pVertLights = ZeroedLibraryArray<srVector3T<float>>(VERTICES);
+    record.m_psrMap = ZeroedLibraryArray<srMap>(MAPS);
+    for (INT32 i = 0; i < VERTICES; ++i)
+    {
+        record.m_psrVertLoc[i] = {static_cast<float>(i & 1), static_cast<float>(i >> 1), 0.0f};
+        record.m_pVertNorms[i] = {0.0f, 0.0f, 1.0f};
+        record.m_pVertLights[i] = {0.5f, 0.5f, 0.5f};
+        record.m_psrMap[i] = {static_cast<float>(i & 1), static_cast<float>(i >> 1)};
+    }
+    if (fVertexMaterials)
+    {
+        record.m_plVertMats = static_cast<INT32*>(std::calloc(VERTICES, sizeof(INT32)));
+        record.m_plVertMats[VERTICES - 1] = 1;
+    }
+    record.m_psrPolyVertex = ZeroedLibraryArray<srPolyVertex>(POLYGONS);
+    record.m_psrPolyUVIndex = ZeroedLibraryArray<srPolyUVIndex>(POLYGONS);
+    record.m_psrPolyEqtns = ZeroedLibraryArray<srPolyEqtns>(POLYGONS);
+    record.m_plPolyTextures = static_cast<INT32*>(std::calloc(POLYGONS, sizeof(INT32)));
+    record.m_psrPolyVertex[0] = {{0, 1, 2}};
+    record.m_psrPolyVertex[1] = {{2, 1, 3}};
+    record.m_psrPolyUVIndex[0] = {{0, 1, 2}};
+    record.m_psrPolyUVIndex[1] = {{2, 1, 3}};
+    record.m_psrPolyEqtns[0] = {0, 0, 1, 0};
+    record.m_psrPolyEqtns[1] = {0, 0, 1, 0};
+    record.m_plPolyTextures[1] = 1;
+    if (fSunlight)
+    {
+        record.sSunlightCount = 1;
+        record.m_ppflSunLights = static_cast<float**>(std::calloc(1, sizeof(float*)));
+        record.m_ppflSunLights[0] = static_cast<float*>(std::calloc(VERTICES, sizeof(float)));
+    }
+    return record.Write(hFile);
+}
+
+// Sub-mesh records as the level compiler writes them, after the harness's
+// leading byte (the number of models read before them).
+void OctMeshSeeds()
+{
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    struct MeshSeed
+    {
+        const char* zName;
+        INT32 iKind;
+        bool fVertexMaterials;
+        bool fSunlight;
+    };
+    const MeshSeed SEEDS[] = {{"opaque.pvl", OCT_MESH_OPAQUE, false, false},
+                              {"additive-sunlit.pvl", OCT_MESH_ADDITIVE, false, true},
+                              {"vertex-materials.pvl", OCT_MESH_SUBTRACTIVE, true, false}};
+    for (const MeshSeed& seed : SEEDS)
+    {
+        FileHandle hFile = FileOpen("mesh.pvl", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+        // Two records, so that the second may chain to the first.
+        bool fOk = hFile != 0 &&
+                   WriteQuadRecord(hFile, seed.iKind, seed.fVertexMaterials, seed.fSunlight) &&
+                   WriteQuadRecord(hFile, OCT_MESH_UNTEXTURED, false, false);
+        if (hFile != 0)
+            FileClose(hFile);
+        if (!fOk)
+            s_fOk = false;
+        Bytes bytes{0};
+        const Bytes records = ReadHostFile(dir / "mesh.pvl");
+        bytes.insert(bytes.end(), records.begin(), records.end());
+        Seed("OctMesh", seed.zName, bytes);
+    }
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+}
 } // namespace
+
+// The collision world of the world tests as a .kgd file, a file of one
+// plain list, and the processed section the test world compiles into.
+void CollisionSeeds()
+{
+    Bytes world = fixtures::KgdBytes();
+    Seed("Kgd", "test-world.kgd", world);
+    Seed("Kgd", "plain-only.kgd",
+         fixtures::KgdFileBytes(fixtures::PlainList(), fixtures::KgdList{}));
+
+    fixtures::TempDir dir;
+    dir.WriteFile("level.kgd", world);
+    SetGameDirectory(dir.Path().c_str());
+    std::unique_ptr<GameData> pGameData = ReadGameData("level.kgd", true);
+    auto corners = fixtures::BoxCorners({6, 0, 1}, {9, 3, 4});
+    std::vector<Vector3> box;
+    for (const auto& c : corners)
+        box.push_back({c[0], c[1], c[2]});
+    INT32 iDirection = 7;
+    const Vector3 quad[4] = {{0, 0, 5}, {0, 2, 5}, {4, 2, 5}, {4, 0, 5}};
+    bool fOk = pGameData && pGameData->AddTriggerPlaneFromQuad(quad) &&
+               pGameData->AddEnvironBox(box.data(), 0.5f, 2.0f, &iDirection) &&
+               pGameData->CompileGameData();
+    FileHandle hOut = FileOpen("level.gd", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+    fOk = fOk && hOut != 0 && pGameData->WriteGameData(hOut);
+    if (hOut != 0)
+        FileClose(hOut);
+    SetGameDirectory(nullptr);
+    if (!fOk)
+    {
+        std::fprintf(stderr, "kar8-fuzz-seeds: the test world did not compile\n");
+        s_fOk = false;
+        return;
+    }
+    Seed("GameDataSection", "test-world.gd", dir.ReadFile("level.gd"));
+}
 
 int main(int argc, char** argv)
 {
@@ -353,6 +494,9 @@ int main(int argc, char** argv)
     RenderingLibrarySeeds();
     SoundSeeds();
     VideoConfigSeeds();
+    PlatformIniSeeds();
+    OctMeshSeeds();
+    CollisionSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

@@ -9,6 +9,11 @@
 
 namespace
 {
+// Frames read at a time when the length is not known.
+constexpr size_t READ_CHUNK_FRAMES = 16384;
+// At most this many samples (4 MiB) are reserved ahead from a header's count.
+constexpr size_t MAX_PRESIZED_SAMPLES = size_t{1} << 21;
+
 class MemoryByteSource : public ByteSource
 {
   public:
@@ -199,8 +204,16 @@ bool SoundDecoder::Rewind()
 std::vector<int16_t> SoundDecoder::ReadAll()
 {
     std::vector<int16_t> samples;
-    // Known lengths are read in one go; the rest grows chunk by chunk.
-    size_t uiChunkFrames = m_iFrames > 0 ? static_cast<size_t>(m_iFrames) + 1 : 16384;
+    // A known length is read in one go, up to a bound: the count comes from
+    // the file's header, and a damaged one must not reserve memory that the
+    // data cannot fill. The rest grows chunk by chunk.
+    const size_t uiChannels = static_cast<size_t>(m_iChannels);
+    const size_t uiMostFramesAtOnce =
+        std::max(READ_CHUNK_FRAMES, MAX_PRESIZED_SAMPLES / uiChannels);
+    size_t uiChunkFrames = READ_CHUNK_FRAMES;
+    if (m_iFrames > 0)
+        uiChunkFrames = static_cast<size_t>(
+            std::min<uint64_t>(static_cast<uint64_t>(m_iFrames) + 1, uiMostFramesAtOnce));
     size_t uiUsed = 0;
     for (;;)
     {
@@ -209,7 +222,7 @@ std::vector<int16_t> SoundDecoder::ReadAll()
         uiUsed += uiRead;
         if (uiRead == 0)
             break;
-        uiChunkFrames = 16384;
+        uiChunkFrames = READ_CHUNK_FRAMES;
     }
     samples.resize(uiUsed * m_iChannels);
     return samples;

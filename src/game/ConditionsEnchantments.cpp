@@ -402,7 +402,7 @@ void SetCharDependence(INT32 iSlot, UINT32 uiLink, INT32 iMonsterID)
     PCRecord* pPC = PartyPC(iSlot);
     if (pPC == nullptr || uiLink >= DEPEND_COND_COUNT || iMonsterID == -1)
         return;
-    Services().MarkMonsterDependency(iMonsterID, uiLink);
+    MarkMonsterDependency(iMonsterID, uiLink);
     DependencyRecord& link = pPC->Dependency[uiLink];
     link.iLevel = gStatus.iCurrentLevel;
     link.iMonsterID = iMonsterID;

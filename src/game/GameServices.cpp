@@ -4,8 +4,10 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "game/Abilities.h"
 #include "game/Chunk.h"
 #include "game/Configuration.h"
+#include "game/GameplayMods.h"
 #include "game/InputMapper.h"
 #include "game/ItemManager.h"
 #include "game/PCItem.h"
@@ -44,6 +46,31 @@ GameServices* SetGameServices(GameServices* pServices)
     GameServices* pPrevious = gpServices;
     gpServices = pServices != nullptr ? pServices : &gDefaultServices;
     return pPrevious;
+}
+
+void GameServices::RebuildTotalMods(PCRecord* pPC)
+{
+    ::RebuildTotalMods(pPC);
+}
+
+void GameServices::UpdateCharacterConditionMods(PCRecord* pPC)
+{
+    ::UpdateCharacterConditionMods(pPC);
+}
+
+void GameServices::UpdateCharacterMods(PCRecord* pPC)
+{
+    ::UpdateCharacterMods(pPC);
+}
+
+bool GameServices::CharHasAbility(const PCRecord* pPC, UINT32 uiAbility)
+{
+    return ::CharHasAbility(pPC, uiAbility);
+}
+
+float GameServices::ScaleByClassLevel(const PCRecord* pPC, UINT32 uiAbility, float flValue)
+{
+    return float(::ScaleByClassLevel(pPC, uiAbility, flValue));
 }
 
 void GameServices::PCItemInit()
@@ -244,9 +271,5 @@ KeyMap* GameServices::CurrentKeyMap()
 
 bool GameServices::DropItemInFrontOfParty(const PCItem* pItem)
 {
-    if (pItem == nullptr)
-        return false;
-    // The caller empties its own record once the drop succeeded.
-    PCItem item = *pItem;
-    return DropPCItemInFront(&item);
+    return ::DropItemInFrontOfParty(pItem);
 }

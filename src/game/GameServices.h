@@ -7,6 +7,7 @@
 // in through SetGameServices as they land, and until then their defaults do
 // nothing and report success. Tests install recording fakes.
 
+#include "game/Configuration.h"
 #include "platform/Types.h"
 #include "services/RenderServices.h"
 
@@ -14,8 +15,6 @@ class CChunkFile;
 class KeyMap;
 struct PCRecord;
 struct PCItem;
-
-inline constexpr UINT32 QUALITY_SWITCH_COUNT = 17;
 
 class GameServices
 {
@@ -115,8 +114,9 @@ class GameServices
         (void)pPartner;
         return false;
     }
-    virtual void RebuildTotalMods(PCRecord* pPC) { (void)pPC; }
-    virtual void UpdateCharacterConditionMods(PCRecord* pPC) { (void)pPC; }
+    // These four default to the stat-modifier and ability rules.
+    virtual void RebuildTotalMods(PCRecord* pPC);
+    virtual void UpdateCharacterConditionMods(PCRecord* pPC);
     virtual bool AddItemToPartyInventory(const PCItem* pItem)
     {
         (void)pItem;
@@ -136,19 +136,8 @@ class GameServices
         (void)iItemNo;
         return false;
     }
-    virtual bool CharHasAbility(const PCRecord* pPC, UINT32 uiAbility)
-    {
-        (void)pPC;
-        (void)uiAbility;
-        return false;
-    }
-    virtual float ScaleByClassLevel(const PCRecord* pPC, UINT32 uiAbility, float flValue)
-    {
-        (void)pPC;
-        (void)uiAbility;
-        (void)flValue;
-        return 0.0f;
-    }
+    virtual bool CharHasAbility(const PCRecord* pPC, UINT32 uiAbility);
+    virtual float ScaleByClassLevel(const PCRecord* pPC, UINT32 uiAbility, float flValue);
     virtual void RecalcRegenRates(PCRecord* pPC) { (void)pPC; }
     virtual void RecalcResistances(PCRecord* pPC) { (void)pPC; }
     // Spell records: realm (-1 unknown), base cost (int32 at byte 73), the
@@ -338,7 +327,8 @@ class GameServices
         (void)zPath;
         return false;
     }
-    virtual void UpdateCharacterMods(PCRecord* pPC) { (void)pPC; }
+    // Defaults to the stat-modifier rules.
+    virtual void UpdateCharacterMods(PCRecord* pPC);
     virtual void SetFact(UINT32 uiFact, INT32 iValue)
     {
         (void)uiFact;

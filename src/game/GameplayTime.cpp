@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "game/Abilities.h"
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
-#include "game/ClassAbilities.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/Configuration.h"
 #include "game/GameServices.h"
@@ -576,7 +576,7 @@ void TurnItemCreation(INT32 iSlot, PCRecord* pPC, UINT32 t)
     if (gXStatus.fResting)
     {
         if (pPC->uiItemCreationTimer == 0)
-            CreateAbilityItem(iSlot);
+            CreateAbilityItem(pPC);
         return;
     }
     pPC->uiItemCreationTimer = pPC->uiItemCreationTimer > t ? pPC->uiItemCreationTimer - t : 0;

@@ -874,6 +874,15 @@ bool DropPCItemInFront(PCItem* pPCItem)
     return pItemInfo != nullptr;
 }
 
+bool DropItemInFrontOfParty(const PCItem* pItem)
+{
+    if (pItem == nullptr)
+        return false;
+    // The caller empties its own record once the drop succeeded.
+    PCItem item = *pItem;
+    return DropPCItemInFront(&item);
+}
+
 bool DropItemInFront()
 {
     if (!gStatus.fItemInCursor)

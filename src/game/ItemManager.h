@@ -213,3 +213,7 @@ bool SaveItemPiles(CChunkFile& file, bool fMasterStatus);
 // The stored image of a record, field by field.
 void ItemStructToBytes(const ItemStructRecord& record, UINT8* pBytes);
 void ItemStructFromBytes(const UINT8* pBytes, ItemStructRecord* pRecord);
+
+// Drops an item into the world in front of the party (the record is left as
+// it was: the caller empties its own); false when it could not be placed.
+bool DropItemInFrontOfParty(const PCItem* pItem);

@@ -396,7 +396,9 @@ bool GroupAllDying(const MonsterGroupEntry* pGroup)
     return true;
 }
 
-bool GroupHasBadlyHurtMember(UINT32 uiGroupID)
+// Follower links come from saved games, so a chain is followed only as deep
+// as four levels of followers can reach.
+static bool BadlyHurtWithin(UINT32 uiGroupID, UINT32 uiDepth)
 {
     const MonsterGroupEntry* pGroup = GroupFromID(uiGroupID);
     if (pGroup == nullptr)
@@ -408,13 +410,20 @@ bool GroupHasBadlyHurtMember(UINT32 uiGroupID)
             pMonster->uiWorstCondition <= 17)
             return true;
     }
+    if (uiDepth >= MAX_FOLLOW_DEPTH)
+        return false;
     for (UINT32 iF = 0; iF < MAX_FOLLOWER_GROUPS; ++iF)
     {
         UINT32 uiFollower = pGroup->uiFollowerGroupIDs[iF];
-        if (uiFollower != 0 && uiFollower != uiGroupID && GroupHasBadlyHurtMember(uiFollower))
+        if (uiFollower != 0 && uiFollower != uiGroupID && BadlyHurtWithin(uiFollower, uiDepth + 1))
             return true;
     }
     return false;
+}
+
+bool GroupHasBadlyHurtMember(UINT32 uiGroupID)
+{
+    return BadlyHurtWithin(uiGroupID, 0);
 }
 
 bool GroupBirth(MonsterGroupEntry* pGroup)

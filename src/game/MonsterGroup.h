@@ -15,6 +15,9 @@
 
 inline constexpr UINT32 MAX_GROUP_MEMBERS = 9;
 inline constexpr UINT32 MAX_FOLLOWER_GROUPS = 4;
+// Follow chains longer than this (only a damaged saved game has them) are
+// not followed further.
+inline constexpr UINT32 MAX_FOLLOW_DEPTH = 4;
 inline constexpr UINT32 MONSTER_GROUP_VERSION = 3;
 inline constexpr UINT8 GROUP_STATE_NEW = 3;
 

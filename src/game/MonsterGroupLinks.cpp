@@ -26,6 +26,8 @@
 
 namespace
 {
+// How far a combat entry has been handed up a follow chain.
+UINT32 s_uiCombatHandOvers = 0;
 constexpr UINT32 SORT_KEY_LEVEL_STEP = 65536;
 constexpr INT32 QUOTE_MORE_ENEMIES = 33;
 constexpr INT32 FACTION_NONE = 0;
@@ -390,9 +392,11 @@ bool GroupFormationPositions(MonsterGroupEntry* pGroup, const Vector3& position,
         }
     // The leader stands first.
     if (pLeader != nullptr)
-        for (size_t i = 1; i < ids.size(); ++i)
-            if (ids[i] == pLeader->uiMonsterID)
-                std::swap(ids[0], ids[i]);
+    {
+        auto leader = std::find(ids.begin(), ids.end(), pLeader->uiMonsterID);
+        if (leader != ids.end())
+            std::rotate(ids.begin(), leader, leader + 1);
+    }
     for (size_t i = 0; i < ids.size(); ++i)
     {
         MonsterInfoEntry* pMonster = MonsterInfoFromID(__LINE__, __FILE__, ids[i], false);
@@ -464,9 +468,11 @@ void GroupEntersCombat(MonsterGroupEntry* pGroup)
     if (pGroup->uiFollowedGroupID != 0)
     {
         MonsterGroupEntry* pLead = GroupFromID(pGroup->uiFollowedGroupID);
-        if (pLead != nullptr && pLead != pGroup)
+        if (pLead != nullptr && pLead != pGroup && s_uiCombatHandOvers < MAX_FOLLOW_DEPTH)
         {
+            ++s_uiCombatHandOvers;
             GroupEntersCombat(pLead);
+            --s_uiCombatHandOvers;
             return;
         }
     }
@@ -610,8 +616,8 @@ void UpdateGroupCentre(MonsterGroupEntry* pGroup, Vector3* pCentre)
 
 void LeaderWalkTo(MonsterGroupEntry* pGroup, const Vector3& point, bool fToTop)
 {
-    for (UINT32 uiSteps = 0;
-         fToTop && pGroup->uiFollowedGroupID != 0 && uiSteps < MAX_FOLLOWER_GROUPS * 4; ++uiSteps)
+    for (UINT32 uiSteps = 0; fToTop && pGroup->uiFollowedGroupID != 0 && uiSteps < MAX_FOLLOW_DEPTH;
+         ++uiSteps)
     {
         MonsterGroupEntry* pLead = GroupFromID(pGroup->uiFollowedGroupID);
         if (pLead == nullptr || pLead == pGroup)
@@ -679,7 +685,8 @@ void SetGroupMembers3DFlag(MonsterGroupEntry* pGroup, UINT8 ubFlag)
 
 void ReleaseGroupFromGenerator(MonsterGroupEntry* pGroup)
 {
-    for (UINT32 uiSteps = 0; pGroup->uiFollowedGroupID != 0 && uiSteps < 16; ++uiSteps)
+    for (UINT32 uiSteps = 0; pGroup->uiFollowedGroupID != 0 && uiSteps < MAX_FOLLOW_DEPTH;
+         ++uiSteps)
     {
         MonsterGroupEntry* pLead = GroupFromID(pGroup->uiFollowedGroupID);
         if (pLead == nullptr || pLead == pGroup)

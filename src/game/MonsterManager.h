@@ -154,6 +154,10 @@ static_assert(offsetof(MonsterDBRecord, ubReserved627) == 627);
 
 inline constexpr UINT32 MONSTER_DB_RECORD_SIZE = sizeof(MonsterDBRecord);
 
+// ---- monster lists
+// The monster carries the dependency bit of the link (link 1 also tells its
+// group).
+void MarkMonsterDependency(INT32 iMonsterID, UINT32 uiLink);
 // ---- the monster in play ----------------------------------------------------
 inline constexpr UINT32 MONSTER_SPELL_EFFECTS = 12;
 inline constexpr UINT32 SOURCE_RECORD_SIZE = 52;

@@ -98,6 +98,22 @@ void AdvanceNPCTimers(UINT32 uiSteps);
 void RecruitedNPCRegionReactions();
 // The NPCs' pending moves run (after a rest, when a level is left).
 void UpdateNPCMoves();
+// ---- the NPC table and party membership of NPCs
+// Frees the NPC table of the running game.
+void FreeNPCTable();
+// The database id of an NPC table entry, -1 without one.
+INT32 NPCDatabaseId(INT32 iNPCIndex);
+// Marks the NPC of a table entry dead.
+void FlagNPCDead(INT32 iNPCIndex);
+// The party slot of a recruited NPC (by database id), -1 when not in the party.
+INT32 PartySlotOfNPC(UINT32 uiNPC);
+
+struct PCRecord;
+struct ModifierRecord;
+
+// A recruited NPC in a region it dislikes: -20 on each attribute and skill
+// modifier of the record.
+void ApplyNPCRegionPenalty(const PCRecord* pPC, ModifierRecord* pMods);
 // ---- the NPC table's side of NPC monsters (their bodies report not built
 // until the NPC table lands)
 struct NPCNode;

@@ -62,6 +62,16 @@ void RenderServicesImpl::FlushOverlayNodeList()
     ::FlushOverlayNodeList();
 }
 
+void RenderServicesImpl::EnableCameraLight(bool)
+{
+    ReportNotBuilt("Render.EnableCameraLight");
+}
+
+void RenderServicesImpl::SetCameraLightFlags(UINT32)
+{
+    ReportNotBuilt("Render.SetCameraLightFlags");
+}
+
 void RenderServicesImpl::GetMouseFractions(float*, float*)
 {
     ReportNotBuilt("Render.GetMouseFractions");

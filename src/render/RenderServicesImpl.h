@@ -35,6 +35,9 @@ class RenderServicesImpl final : public RenderServices
     void RefreshLightForTime() override;
     void SetFullScreenOverlayOnTop(INT32 iOn) override;
     void SetOverlayRendererSwitch(INT32 iOn) override;
+    // The world's camera light is not built yet: both report so.
+    void EnableCameraLight(bool fOn) override;
+    void SetCameraLightFlags(UINT32 uiFlags) override;
     // The party camera and the world record are not built yet: these report so.
     void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
     void AddWorldMonster(Monster* pMonster) override;

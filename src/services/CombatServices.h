@@ -107,6 +107,22 @@ class CombatServices
     virtual void* FindActiveLureEffect() = 0;
     virtual void LureEffectTurnStep() = 0;
     virtual void RunLureEffect(void* pLure) = 0;
+    // ---- spells a character knows and may learn
+    virtual void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) = 0;
+    // Rebuilds the character's per-realm lists of known spells.
+    virtual void SortKnownSpells(PCRecord* pPC) = 0;
+    virtual bool SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell) = 0;
+    // iProfession -1: the current one. -1 for a profession without casting.
+    virtual INT32 CastingLevel(const PCRecord* pPC, INT32 iProfession) = 0;
+    virtual void RecountRealmSpells(PCRecord* pPC) = 0;
+    // Whether casting skill uiSkill (24..27) can cast the spell (its record's
+    // four flags).
+    virtual bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) = 0;
+
+    // ---- the combat state's spell-effect tables
+    // Table 0 (party-wide) or 1 (spells): COMBAT_EFFECT_TABLE_ENTRIES records
+    // of COMBAT_EFFECT_RECORD_SIZE bytes; null outside combat.
+    virtual const UINT8* CombatSpellEffectTable(UINT32 uiTable) = 0;
     // ---- monsters and groups in combat, sight, factions and sources
     virtual void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
                                      bool fSpread) = 0;
@@ -160,3 +176,6 @@ class CombatServices
     // Ages the nine and six entries of a monster's combat record.
     virtual void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) = 0;
 };
+
+inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;
+inline constexpr UINT32 COMBAT_EFFECT_RECORD_SIZE = 17;

@@ -4,6 +4,7 @@
 
 #include "platform/Types.h"
 
+class KeyMap;
 struct MonsterInfoEntry;
 
 class MainScreenServices
@@ -29,6 +30,8 @@ class MainScreenServices
     virtual void MGSRefreshPortraits() = 0;
     virtual void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) = 0;
     virtual void MGSRebuildSubmenu() = 0;
+    // The combat panel of the slot's portrait is rebuilt.
+    virtual void MGSRefreshCombatPanel(INT32 iSlot) = 0;
     virtual void MGSSetInfoCharacter(INT32 iSlot) = 0;
 
     // The 3D world runs on the main game screen; pausing and resuming it.
@@ -48,6 +51,11 @@ class MainScreenServices
     virtual void MGSToggleTimeFade() = 0;
     virtual bool MGSTimeFadeDone() = 0;
     virtual void MGSReleaseRestOverlays() = 0;
+    // Creates the key map (or clears it) and loads its default bindings;
+    // the parser's result. The map then lives for the whole run.
+    virtual bool MGSLoadKeyboardMap() = 0;
+    // The key map, null before it was made.
+    virtual KeyMap* MGSGetKeyMap() = 0;
     // ---- monsters and groups on the main game screen
     virtual void MGSRedrawMonsterGroups() = 0;
     virtual void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) = 0;

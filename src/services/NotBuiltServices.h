@@ -1,7 +1,8 @@
 #pragma once
 // The objects the registry hands out until a subsystem registers: every
 // routine reports itself not built and answers none, false or 0. Test fakes
-// derive from them and override what they fake.
+// derive from them and override what they fake. Written by
+// scripts/generate-services from the interface headers.
 
 #include "services/CombatServices.h"
 #include "services/ConversationServices.h"
@@ -43,6 +44,8 @@ class NotBuiltRenderServices : public RenderServices
     void RefreshLightForTime() override;
     void SetFullScreenOverlayOnTop(INT32 iOn) override;
     void SetOverlayRendererSwitch(INT32 iOn) override;
+    void EnableCameraLight(bool fOn) override;
+    void SetCameraLightFlags(UINT32 uiFlags) override;
     void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
     void AddWorldMonster(Monster* pMonster) override;
     void RemoveWorldMonster(Monster* pMonster) override;
@@ -258,6 +261,13 @@ class NotBuiltCombatServices : public CombatServices
     void* FindActiveLureEffect() override;
     void LureEffectTurnStep() override;
     void RunLureEffect(void* pLure) override;
+    void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) override;
+    void SortKnownSpells(PCRecord* pPC) override;
+    bool SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell) override;
+    INT32 CastingLevel(const PCRecord* pPC, INT32 iProfession) override;
+    void RecountRealmSpells(PCRecord* pPC) override;
+    bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
+    const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
     void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
     INT32 GetFactionAttitude(INT32 iFaction) override;
     bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;
@@ -318,6 +328,10 @@ class NotBuiltInterfaceServices : public InterfaceServices
     void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
     void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
     void DisableTableRegion(UINT32 uiRegion) override;
+    bool LabelMeasure(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                      INT32* piLabelWidth, INT32* piLines) override;
+    bool LabelRenderText(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                         UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices
@@ -336,6 +350,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSRefreshPortraits() override;
     void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) override;
     void MGSRebuildSubmenu() override;
+    void MGSRefreshCombatPanel(INT32 iSlot) override;
     void MGSSetInfoCharacter(INT32 iSlot) override;
     bool MGSWorldRunning() override;
     void MGSPauseWorld() override;
@@ -349,6 +364,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSToggleTimeFade() override;
     bool MGSTimeFadeDone() override;
     void MGSReleaseRestOverlays() override;
+    bool MGSLoadKeyboardMap() override;
+    KeyMap* MGSGetKeyMap() override;
     void MGSRedrawMonsterGroups() override;
     void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) override;
     void MGSResetHoveredMonster() override;

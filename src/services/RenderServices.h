@@ -65,6 +65,9 @@ class RenderServices
     virtual void RefreshLightForTime() = 0;
     virtual void SetFullScreenOverlayOnTop(INT32 iOn) = 0;
     virtual void SetOverlayRendererSwitch(INT32 iOn) = 0;
+    // The world's camera light (the party light) and its strength flags.
+    virtual void EnableCameraLight(bool fOn) = 0;
+    virtual void SetCameraLightFlags(UINT32 uiFlags) = 0;
     // ---- the world's monsters
     virtual void TurnCameraToMonster(MonsterInfoEntry* pMonster) = 0;
     virtual void AddWorldMonster(Monster* pMonster) = 0;

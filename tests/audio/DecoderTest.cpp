@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
@@ -108,5 +109,25 @@ TEST(Decoder, DescriptorSourceReadsFromItsPositionAndLeavesItAlone)
     EXPECT_EQ(lseek(iDescriptor, 0, SEEK_CUR), 123);
     decoder.reset();
     EXPECT_EQ(close(iDescriptor), 0) << "the source must not close the descriptor";
+}
+
+// The MP3 header's frame count (big-endian, after "Xing" and its flags)
+// claims far more frames than the data holds.
+TEST(Decoder, AFrameCountBeyondTheDataDecodesWhatIsThere)
+{
+    ToneSpec tone;
+    tone.iFrames = 2400;
+    std::vector<UINT8> mp3 = fixtures::MakeMp3(tone);
+    const std::string tag = "Xing";
+    auto at = std::search(mp3.begin(), mp3.end(), tag.begin(), tag.end());
+    constexpr UINT8 FRAMES_FLAG = 0x01;
+    if (at == mp3.end() || mp3.end() - at < 12 || (at[7] & FRAMES_FLAG) == 0)
+        GTEST_SKIP() << "libsndfile wrote no MP3 frame count here";
+    const size_t frameCount = static_cast<size_t>(at - mp3.begin()) + 8;
+    for (size_t i = 0; i < 4; ++i)
+        mp3[frameCount + i] = i == 0 ? 0x7F : 0xFF;
+    DecodedSound sound;
+    ASSERT_TRUE(DecodeSoundImage(mp3.data(), mp3.size(), &sound));
+    EXPECT_NEAR(static_cast<double>(sound.Frames()), 2400.0, 2500.0);
 }
 } // namespace

@@ -17,7 +17,7 @@ template <typename T> T V(T value)
 }
 
 // The modules of the monster and NPC rules that land separately.
-const std::vector<std::string> PENDING = {"MonsterManager.*", "NPCManager.*", "ClassAbilities.*"};
+const std::vector<std::string> PENDING = {"MonsterManager.*", "NPCManager.*"};
 
 class GameTimeTest : public WorldRulesTest
 {

@@ -1,8 +1,0 @@
-#include "game/ClassAbilities.h"
-
-#include "services/NotBuilt.h"
-
-void CreateAbilityItem(INT32)
-{
-    ReportNotBuilt("ClassAbilities.CreateAbilityItem");
-}

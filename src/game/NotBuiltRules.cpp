@@ -1,0 +1,62 @@
+// Routines of the game rules that are declared in their modules' headers but
+// not written yet: each reports itself through ReportNotBuilt and answers
+// none, false or 0. A module that lands removes its routines from here.
+
+#include "game/GameplayMods.h"
+#include "game/GameplayTime.h"
+#include "game/ItemManager.h"
+#include "game/MonsterManager.h"
+#include "game/NPCManager.h"
+#include "game/NPCScriptingFacts.h"
+#include "services/NotBuilt.h"
+
+// ---- NPC Manager
+void FreeNPCTable()
+{
+    ReportNotBuilt("NPCManager.FreeNPCTable");
+}
+
+INT32 NPCDatabaseId(INT32)
+{
+    ReportNotBuilt("NPCManager.NPCDatabaseId");
+    return -1;
+}
+
+void FlagNPCDead(INT32)
+{
+    ReportNotBuilt("NPCManager.FlagNPCDead");
+}
+
+INT32 PartySlotOfNPC(UINT32)
+{
+    ReportNotBuilt("NPCManager.PartySlotOfNPC");
+    return -1;
+}
+
+// ---- NPC Scripting Facts
+bool CheckFact(UINT32)
+{
+    ReportNotBuilt("NPCScriptingFacts.CheckFact");
+    return false;
+}
+
+void SetFact(UINT32, INT32, bool)
+{
+    ReportNotBuilt("NPCScriptingFacts.SetFact");
+}
+
+// ---- NPC Manager: per-turn and rest work
+void AdvanceNPCTimers(UINT32)
+{
+    ReportNotBuilt("NPCManager.AdvanceNPCTimers");
+}
+
+void RecruitedNPCRegionReactions()
+{
+    ReportNotBuilt("NPCManager.RecruitedNPCRegionReactions");
+}
+
+void UpdateNPCMoves()
+{
+    ReportNotBuilt("NPCManager.UpdateNPCMoves");
+}
