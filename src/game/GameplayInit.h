@@ -406,7 +406,6 @@ struct GameplayInitHooks
     void (*FreeMessageBoxLines)() = nullptr;
     void (*ClearQueuedCombatAction)(INT32 iSlot) = nullptr;
     // New-game steps of other modules.
-    bool (*GiveStartingItem)(INT32 iItemNo) = nullptr; // new item, count 1, to the inventory
     void (*SetSaveName)(const char16_t* wzName) = nullptr;
     void (*InitNewGameTables)() =
         nullptr; // NPC table and states, journal, factions, NPC interaction

@@ -65,3 +65,6 @@ void UpdateCharacterConditionMods(PCRecord* pPC);
 void UpdatePartyMods();
 // Needs the monsters in play; reports not built until they exist.
 void UpdateMonsterMods(INT32 iMonsterID);
+// The party's light state is looked at again (a light condition or
+// enchantment changed).
+void FlagPartyLightRecheck();

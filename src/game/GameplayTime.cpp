@@ -1,16 +1,16 @@
 #include "game/GameplayTime.h"
+#include "game/NPCScriptingFacts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "game/Abilities.h"
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
+#include "game/Abilities.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/Configuration.h"
-#include "game/GameServices.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
@@ -160,12 +160,12 @@ void CharacterMessage(INT32 iSlot, const char16_t* wzText)
 
 bool CharHasAbilityNow(const PCRecord* pPC, UINT32 uiAbility)
 {
-    return Services().CharHasAbility(pPC, uiAbility);
+    return CharHasAbility(pPC, uiAbility);
 }
 
 float ScaleByLevel(const PCRecord* pPC, UINT32 uiAbility, float flValue)
 {
-    return Services().ScaleByClassLevel(pPC, uiAbility, flValue);
+    return ScaleByClassLevel(pPC, uiAbility, flValue);
 }
 
 // Alive, or held in condition 19 by a living link.
@@ -569,7 +569,7 @@ void TurnCountdowns(INT32 iSlot, PCRecord* pPC, UINT32 t)
     }
 }
 
-void TurnItemCreation(INT32 iSlot, PCRecord* pPC, UINT32 t)
+void TurnItemCreation(PCRecord* pPC, UINT32 t)
 {
     if (!CharHasAbilityNow(pPC, ABILITY_ITEM_CREATION))
         return;
@@ -915,7 +915,7 @@ void EndRestMessages()
             GetConversationServices().PlayPCQuote(PartyPC(iSlot), QUOTE_CONDITION_19_ENDS, 0, 0,
                                                   QUOTE_VOLUME_FULL);
         }
-        Services().SetFact(FACT_CONDITION_19_ENDED, 1);
+        SetFact(FACT_CONDITION_19_ENDED, 1);
     }
 }
 
@@ -993,7 +993,7 @@ void GameTurnsPassedChar(INT32 iSlot, UINT32 t)
     TurnModifiers(iSlot, pPC, t);
     TurnRegeneration(iSlot, pPC, t);
     TurnCountdowns(iSlot, pPC, t);
-    TurnItemCreation(iSlot, pPC, t);
+    TurnItemCreation(pPC, t);
 }
 
 // ---- turn effects on a monster ---------------------------------------------

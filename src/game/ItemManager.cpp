@@ -874,15 +874,6 @@ bool DropPCItemInFront(PCItem* pPCItem)
     return pItemInfo != nullptr;
 }
 
-bool DropItemInFrontOfParty(const PCItem* pItem)
-{
-    if (pItem == nullptr)
-        return false;
-    // The caller empties its own record once the drop succeeded.
-    PCItem item = *pItem;
-    return DropPCItemInFront(&item);
-}
-
 bool DropItemInFront()
 {
     if (!gStatus.fItemInCursor)
@@ -1206,4 +1197,13 @@ void DropMonsterItems(MonsterInfoEntry* pMonster, INT32 iContainerItemNo)
             FreeItemPile(pItemInfo);
     }
     PLDestroy(pDropped);
+}
+
+bool DropItemInFrontOfParty(const PCItem* pItem)
+{
+    if (pItem == nullptr)
+        return false;
+    // The caller empties its own record once the drop succeeded.
+    PCItem item = *pItem;
+    return DropPCItemInFront(&item);
 }

@@ -86,6 +86,13 @@ static_assert(offsetof(ItemStructRecord, ubReserved61) == 61);
 
 inline constexpr UINT32 DROP_TABLE_SIZE = sizeof(DropItemTable);
 inline constexpr UINT32 NAMED_DROP_TABLE_SIZE = sizeof(NamedDropItemTable);
+
+struct PCItem;
+
+// ---- world items
+// Drops an item into the world in front of the party; false when it could
+// not be placed.
+bool DropItemInFrontOfParty(const PCItem* pItem);
 inline constexpr UINT32 ITEM_STRUCT_SIZE = sizeof(ItemStructRecord);
 
 // A world item: the image and its live links.
@@ -213,7 +220,3 @@ bool SaveItemPiles(CChunkFile& file, bool fMasterStatus);
 // The stored image of a record, field by field.
 void ItemStructToBytes(const ItemStructRecord& record, UINT8* pBytes);
 void ItemStructFromBytes(const UINT8* pBytes, ItemStructRecord* pRecord);
-
-// Drops an item into the world in front of the party (the record is left as
-// it was: the caller empties its own); false when it could not be placed.
-bool DropItemInFrontOfParty(const PCItem* pItem);

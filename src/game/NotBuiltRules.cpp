@@ -2,9 +2,9 @@
 // not written yet: each reports itself through ReportNotBuilt and answers
 // none, false or 0. A module that lands removes its routines from here.
 
+#include "game/GameplayCode.h"
 #include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
-#include "game/ItemManager.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
@@ -45,18 +45,15 @@ void SetFact(UINT32, INT32, bool)
     ReportNotBuilt("NPCScriptingFacts.SetFact");
 }
 
-// ---- NPC Manager: per-turn and rest work
-void AdvanceNPCTimers(UINT32)
+// ---- Gameplay Mods
+void FlagPartyLightRecheck()
 {
-    ReportNotBuilt("NPCManager.AdvanceNPCTimers");
+    ReportNotBuilt("GameplayMods.FlagPartyLightRecheck");
 }
 
-void RecruitedNPCRegionReactions()
+// ---- GameplayCode
+const char16_t* CharPossessiveWord(INT32)
 {
-    ReportNotBuilt("NPCManager.RecruitedNPCRegionReactions");
-}
-
-void UpdateNPCMoves()
-{
-    ReportNotBuilt("NPCManager.UpdateNPCMoves");
+    ReportNotBuilt("GameplayCode.CharPossessiveWord");
+    return u"";
 }

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/Abilities.h"
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
-#include "game/GameServices.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/PCItem.h"
@@ -241,7 +241,7 @@ INT32 WhoFindsIt(Searchable* pSearchable)
         if (!CharOccupied(iSlot) || pPC == nullptr || pPC->uiHP == 0 ||
             pPC->uiWorstCondition >= WORST_CONDITION_CANNOT_ACT)
             continue;
-        if (Services().CharHasAbility(pPC, ABILITY_ALWAYS_SEARCHING) || fSearchMode)
+        if (CharHasAbility(pPC, ABILITY_ALWAYS_SEARCHING) || fSearchMode)
         {
             INT32 iChance = INT32(SkillCurrent(pPC, SKILL_SEARCH) / 2);
             if (fGroundHinders)

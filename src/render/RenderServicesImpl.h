@@ -14,6 +14,9 @@ class RenderServicesImpl final : public RenderServices
     bool ReadQualitySwitches(CChunkFile& file) override;
     void ClearFrameBuffer() override;
     void FlushOverlayNodeList() override;
+    // The world's camera light is not built yet: both report so.
+    void EnableCameraLight(bool fOn) override;
+    void SetCameraLightFlags(UINT32 uiFlags) override;
 
     // Parts of the rendering layer still to come.
     void GetMouseFractions(float* pflU, float* pflV) override;
@@ -35,9 +38,6 @@ class RenderServicesImpl final : public RenderServices
     void RefreshLightForTime() override;
     void SetFullScreenOverlayOnTop(INT32 iOn) override;
     void SetOverlayRendererSwitch(INT32 iOn) override;
-    // The world's camera light is not built yet: both report so.
-    void EnableCameraLight(bool fOn) override;
-    void SetCameraLightFlags(UINT32 uiFlags) override;
     // The party camera and the world record are not built yet: these report so.
     void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
     void AddWorldMonster(Monster* pMonster) override;

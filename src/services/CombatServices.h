@@ -95,18 +95,6 @@ class CombatServices
     // ---- factions
     virtual bool FactionFlag(UINT32 uiFaction) = 0;
 
-    // The combat record's interrupted-rest flag.
-    virtual bool CombatInterruptedRest() = 0;
-    // The per-turn step of the combat's two spell-effect tables.
-    virtual void CombatSpellEffectTurnStep() = 0;
-    // Ages the combat's first nine and second six spell-effect entries by the
-    // turns; true when one ended.
-    virtual bool AgeCombatSpellEffects(UINT32 uiTurns) = 0;
-    virtual void ClearSpellEffectEntry(SpellEffectEntry* pEntry) = 0;
-    // The active lure effect or null; the per-turn lure step; its handler.
-    virtual void* FindActiveLureEffect() = 0;
-    virtual void LureEffectTurnStep() = 0;
-    virtual void RunLureEffect(void* pLure) = 0;
     // ---- spells a character knows and may learn
     virtual void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) = 0;
     // Rebuilds the character's per-realm lists of known spells.
@@ -123,6 +111,18 @@ class CombatServices
     // Table 0 (party-wide) or 1 (spells): COMBAT_EFFECT_TABLE_ENTRIES records
     // of COMBAT_EFFECT_RECORD_SIZE bytes; null outside combat.
     virtual const UINT8* CombatSpellEffectTable(UINT32 uiTable) = 0;
+    // The combat record's interrupted-rest flag.
+    virtual bool CombatInterruptedRest() = 0;
+    // The per-turn step of the combat's two spell-effect tables.
+    virtual void CombatSpellEffectTurnStep() = 0;
+    // Ages the combat's first nine and second six spell-effect entries by the
+    // turns; true when one ended.
+    virtual bool AgeCombatSpellEffects(UINT32 uiTurns) = 0;
+    virtual void ClearSpellEffectEntry(SpellEffectEntry* pEntry) = 0;
+    // The active lure effect or null; the per-turn lure step; its handler.
+    virtual void* FindActiveLureEffect() = 0;
+    virtual void LureEffectTurnStep() = 0;
+    virtual void RunLureEffect(void* pLure) = 0;
     // ---- monsters and groups in combat, sight, factions and sources
     virtual void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
                                      bool fSpread) = 0;

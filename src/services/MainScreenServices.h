@@ -39,6 +39,11 @@ class MainScreenServices
     virtual void MGSPauseWorld() = 0;
     virtual void MGSResumeWorld() = 0;
 
+    // Creates the key map (or clears it) and loads its default bindings;
+    // the parser's result. The map then lives for the whole run.
+    virtual bool MGSLoadKeyboardMap() = 0;
+    // The key map, null before it was made.
+    virtual KeyMap* MGSGetKeyMap() = 0;
     // Clears the screen's hovered item when it is this one.
     virtual void MGSClearHoveredItem(INT32 iItemID) = 0;
     // The developer switch that holds game turns.
@@ -51,11 +56,6 @@ class MainScreenServices
     virtual void MGSToggleTimeFade() = 0;
     virtual bool MGSTimeFadeDone() = 0;
     virtual void MGSReleaseRestOverlays() = 0;
-    // Creates the key map (or clears it) and loads its default bindings;
-    // the parser's result. The map then lives for the whole run.
-    virtual bool MGSLoadKeyboardMap() = 0;
-    // The key map, null before it was made.
-    virtual KeyMap* MGSGetKeyMap() = 0;
     // ---- monsters and groups on the main game screen
     virtual void MGSRedrawMonsterGroups() = 0;
     virtual void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) = 0;

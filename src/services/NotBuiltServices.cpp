@@ -48,6 +48,16 @@ void NotBuiltRenderServices::FlushOverlayNodeList()
     ReportNotBuilt("Render.FlushOverlayNodeList");
 }
 
+void NotBuiltRenderServices::EnableCameraLight(bool)
+{
+    ReportNotBuilt("Render.EnableCameraLight");
+}
+
+void NotBuiltRenderServices::SetCameraLightFlags(UINT32)
+{
+    ReportNotBuilt("Render.SetCameraLightFlags");
+}
+
 void NotBuiltRenderServices::GetMouseFractions(float*, float*)
 {
     ReportNotBuilt("Render.GetMouseFractions");
@@ -142,16 +152,6 @@ void NotBuiltRenderServices::SetFullScreenOverlayOnTop(INT32)
 void NotBuiltRenderServices::SetOverlayRendererSwitch(INT32)
 {
     ReportNotBuilt("Render.SetOverlayRendererSwitch");
-}
-
-void NotBuiltRenderServices::EnableCameraLight(bool)
-{
-    ReportNotBuilt("Render.EnableCameraLight");
-}
-
-void NotBuiltRenderServices::SetCameraLightFlags(UINT32)
-{
-    ReportNotBuilt("Render.SetCameraLightFlags");
 }
 
 void NotBuiltRenderServices::TurnCameraToMonster(MonsterInfoEntry*)
@@ -1188,44 +1188,6 @@ bool NotBuiltCombatServices::FactionFlag(UINT32)
     return false;
 }
 
-bool NotBuiltCombatServices::CombatInterruptedRest()
-{
-    ReportNotBuilt("Combat.CombatInterruptedRest");
-    return false;
-}
-
-void NotBuiltCombatServices::CombatSpellEffectTurnStep()
-{
-    ReportNotBuilt("Combat.CombatSpellEffectTurnStep");
-}
-
-bool NotBuiltCombatServices::AgeCombatSpellEffects(UINT32)
-{
-    ReportNotBuilt("Combat.AgeCombatSpellEffects");
-    return false;
-}
-
-void NotBuiltCombatServices::ClearSpellEffectEntry(SpellEffectEntry*)
-{
-    ReportNotBuilt("Combat.ClearSpellEffectEntry");
-}
-
-void* NotBuiltCombatServices::FindActiveLureEffect()
-{
-    ReportNotBuilt("Combat.FindActiveLureEffect");
-    return nullptr;
-}
-
-void NotBuiltCombatServices::LureEffectTurnStep()
-{
-    ReportNotBuilt("Combat.LureEffectTurnStep");
-}
-
-void NotBuiltCombatServices::RunLureEffect(void*)
-{
-    ReportNotBuilt("Combat.RunLureEffect");
-}
-
 void NotBuiltCombatServices::LearnSpell(PCRecord*, UINT32, bool)
 {
     ReportNotBuilt("Combat.LearnSpell");
@@ -1263,6 +1225,44 @@ const UINT8* NotBuiltCombatServices::CombatSpellEffectTable(UINT32)
 {
     ReportNotBuilt("Combat.CombatSpellEffectTable");
     return nullptr;
+}
+
+bool NotBuiltCombatServices::CombatInterruptedRest()
+{
+    ReportNotBuilt("Combat.CombatInterruptedRest");
+    return false;
+}
+
+void NotBuiltCombatServices::CombatSpellEffectTurnStep()
+{
+    ReportNotBuilt("Combat.CombatSpellEffectTurnStep");
+}
+
+bool NotBuiltCombatServices::AgeCombatSpellEffects(UINT32)
+{
+    ReportNotBuilt("Combat.AgeCombatSpellEffects");
+    return false;
+}
+
+void NotBuiltCombatServices::ClearSpellEffectEntry(SpellEffectEntry*)
+{
+    ReportNotBuilt("Combat.ClearSpellEffectEntry");
+}
+
+void* NotBuiltCombatServices::FindActiveLureEffect()
+{
+    ReportNotBuilt("Combat.FindActiveLureEffect");
+    return nullptr;
+}
+
+void NotBuiltCombatServices::LureEffectTurnStep()
+{
+    ReportNotBuilt("Combat.LureEffectTurnStep");
+}
+
+void NotBuiltCombatServices::RunLureEffect(void*)
+{
+    ReportNotBuilt("Combat.RunLureEffect");
 }
 
 void NotBuiltCombatServices::SetGroupDisposition(MonsterGroupEntry*, UINT8, bool)
@@ -1523,6 +1523,19 @@ void NotBuiltInterfaceServices::UpdateInterfaceFrame()
     ReportNotBuilt("Interface.UpdateInterfaceFrame");
 }
 
+bool NotBuiltInterfaceServices::LabelMeasure(const char16_t*, INT32, INT32, INT32, INT32*, INT32*)
+{
+    ReportNotBuilt("Interface.LabelMeasure");
+    return false;
+}
+
+bool NotBuiltInterfaceServices::LabelRenderText(const char16_t*, INT32, INT32, INT32, UINT8*,
+                                                UINT32, INT32, INT32)
+{
+    ReportNotBuilt("Interface.LabelRenderText");
+    return false;
+}
+
 void NotBuiltInterfaceServices::ChestDialogOpen(ITEM_STRUCT*)
 {
     ReportNotBuilt("Interface.ChestDialogOpen");
@@ -1536,19 +1549,6 @@ void NotBuiltInterfaceServices::EnableTableRegion(UINT32, bool)
 void NotBuiltInterfaceServices::DisableTableRegion(UINT32)
 {
     ReportNotBuilt("Interface.DisableTableRegion");
-}
-
-bool NotBuiltInterfaceServices::LabelMeasure(const char16_t*, INT32, INT32, INT32, INT32*, INT32*)
-{
-    ReportNotBuilt("Interface.LabelMeasure");
-    return false;
-}
-
-bool NotBuiltInterfaceServices::LabelRenderText(const char16_t*, INT32, INT32, INT32, UINT8*,
-                                                UINT32, INT32, INT32)
-{
-    ReportNotBuilt("Interface.LabelRenderText");
-    return false;
 }
 
 void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
@@ -1640,6 +1640,18 @@ void NotBuiltMainScreenServices::MGSResumeWorld()
     ReportNotBuilt("MainScreen.MGSResumeWorld");
 }
 
+bool NotBuiltMainScreenServices::MGSLoadKeyboardMap()
+{
+    ReportNotBuilt("MainScreen.MGSLoadKeyboardMap");
+    return false;
+}
+
+KeyMap* NotBuiltMainScreenServices::MGSGetKeyMap()
+{
+    ReportNotBuilt("MainScreen.MGSGetKeyMap");
+    return nullptr;
+}
+
 void NotBuiltMainScreenServices::MGSClearHoveredItem(INT32)
 {
     ReportNotBuilt("MainScreen.MGSClearHoveredItem");
@@ -1686,18 +1698,6 @@ bool NotBuiltMainScreenServices::MGSTimeFadeDone()
 void NotBuiltMainScreenServices::MGSReleaseRestOverlays()
 {
     ReportNotBuilt("MainScreen.MGSReleaseRestOverlays");
-}
-
-bool NotBuiltMainScreenServices::MGSLoadKeyboardMap()
-{
-    ReportNotBuilt("MainScreen.MGSLoadKeyboardMap");
-    return false;
-}
-
-KeyMap* NotBuiltMainScreenServices::MGSGetKeyMap()
-{
-    ReportNotBuilt("MainScreen.MGSGetKeyMap");
-    return nullptr;
 }
 
 void NotBuiltMainScreenServices::MGSRedrawMonsterGroups()

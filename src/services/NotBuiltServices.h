@@ -25,6 +25,8 @@ class NotBuiltRenderServices : public RenderServices
     bool ReadQualitySwitches(CChunkFile& file) override;
     void ClearFrameBuffer() override;
     void FlushOverlayNodeList() override;
+    void EnableCameraLight(bool fOn) override;
+    void SetCameraLightFlags(UINT32 uiFlags) override;
     void GetMouseFractions(float* pflU, float* pflV) override;
     void GetGDCameraRotation(float* pMatrix) override;
     bool FindFreeSpot(float* pPoint, float flRadius) override;
@@ -44,8 +46,6 @@ class NotBuiltRenderServices : public RenderServices
     void RefreshLightForTime() override;
     void SetFullScreenOverlayOnTop(INT32 iOn) override;
     void SetOverlayRendererSwitch(INT32 iOn) override;
-    void EnableCameraLight(bool fOn) override;
-    void SetCameraLightFlags(UINT32 uiFlags) override;
     void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
     void AddWorldMonster(Monster* pMonster) override;
     void RemoveWorldMonster(Monster* pMonster) override;
@@ -254,13 +254,6 @@ class NotBuiltCombatServices : public CombatServices
     const char16_t* SpellName(UINT32 uiSpell) override;
     INT32 RollSpellEffectDice(UINT32 uiSpell) override;
     bool FactionFlag(UINT32 uiFaction) override;
-    bool CombatInterruptedRest() override;
-    void CombatSpellEffectTurnStep() override;
-    bool AgeCombatSpellEffects(UINT32 uiTurns) override;
-    void ClearSpellEffectEntry(SpellEffectEntry* pEntry) override;
-    void* FindActiveLureEffect() override;
-    void LureEffectTurnStep() override;
-    void RunLureEffect(void* pLure) override;
     void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) override;
     void SortKnownSpells(PCRecord* pPC) override;
     bool SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell) override;
@@ -268,6 +261,13 @@ class NotBuiltCombatServices : public CombatServices
     void RecountRealmSpells(PCRecord* pPC) override;
     bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
     const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
+    bool CombatInterruptedRest() override;
+    void CombatSpellEffectTurnStep() override;
+    bool AgeCombatSpellEffects(UINT32 uiTurns) override;
+    void ClearSpellEffectEntry(SpellEffectEntry* pEntry) override;
+    void* FindActiveLureEffect() override;
+    void LureEffectTurnStep() override;
+    void RunLureEffect(void* pLure) override;
     void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
     INT32 GetFactionAttitude(INT32 iFaction) override;
     bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;
@@ -325,13 +325,13 @@ class NotBuiltInterfaceServices : public InterfaceServices
     void ShowScreenMessage(const char16_t* wzText) override;
     void FlagCharDisplayDirty(INT32 iSlot) override;
     void UpdateInterfaceFrame() override;
-    void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
-    void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
-    void DisableTableRegion(UINT32 uiRegion) override;
     bool LabelMeasure(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
                       INT32* piLabelWidth, INT32* piLines) override;
     bool LabelRenderText(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
                          UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) override;
+    void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
+    void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
+    void DisableTableRegion(UINT32 uiRegion) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices
@@ -355,6 +355,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
     bool MGSWorldRunning() override;
     void MGSPauseWorld() override;
     void MGSResumeWorld() override;
+    bool MGSLoadKeyboardMap() override;
+    KeyMap* MGSGetKeyMap() override;
     void MGSClearHoveredItem(INT32 iItemID) override;
     bool GameTurnsHeld() override;
     bool MGSWorldPaused() override;
@@ -364,8 +366,6 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSToggleTimeFade() override;
     bool MGSTimeFadeDone() override;
     void MGSReleaseRestOverlays() override;
-    bool MGSLoadKeyboardMap() override;
-    KeyMap* MGSGetKeyMap() override;
     void MGSRedrawMonsterGroups() override;
     void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) override;
     void MGSResetHoveredMonster() override;

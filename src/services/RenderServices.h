@@ -37,6 +37,9 @@ class RenderServices
     // Releases every help box node of the frame.
     virtual void FlushOverlayNodeList() = 0;
 
+    // The world's camera light (the party light) and its strength flags.
+    virtual void EnableCameraLight(bool fOn) = 0;
+    virtual void SetCameraLightFlags(UINT32 uiFlags) = 0;
     // The mouse position as fractions of the 640x480 screen.
     virtual void GetMouseFractions(float* pflU, float* pflV) = 0;
     // The party camera's rotation, a 3x3 matrix row by row.
@@ -65,9 +68,6 @@ class RenderServices
     virtual void RefreshLightForTime() = 0;
     virtual void SetFullScreenOverlayOnTop(INT32 iOn) = 0;
     virtual void SetOverlayRendererSwitch(INT32 iOn) = 0;
-    // The world's camera light (the party light) and its strength flags.
-    virtual void EnableCameraLight(bool fOn) = 0;
-    virtual void SetCameraLightFlags(UINT32 uiFlags) = 0;
     // ---- the world's monsters
     virtual void TurnCameraToMonster(MonsterInfoEntry* pMonster) = 0;
     virtual void AddWorldMonster(Monster* pMonster) = 0;

@@ -18,6 +18,7 @@
 #include "world/Vector3.h"
 
 class BitArray;
+class srNode;
 class Octree;
 class Trigger;
 
@@ -107,6 +108,9 @@ class PropCollisionSource
     // True while the level compiler builds a level: props are tested as they
     // stand, with no motion and no flag test.
     virtual bool Compiling() = 0;
+    // A shown prop's collision data as it stands (none is built for it);
+    // false for a hidden prop or one without data.
+    virtual bool GetShownPropCollision(INT32 iProp, PropCollision* pOut) = 0;
 };
 
 // The search tree of a level that runs without an octree file: the
@@ -170,6 +174,9 @@ class GameData
                     bool fSkipFlagged);
     bool GetTriangleVertices(INT32 i0, INT32 i1, INT32 i2, Vector3* p0, Vector3* p1,
                              Vector3* p2) const;
+    // The collision triangles as a renderable model instance, "GameData
+    // Mesh", for the octree's developer view.
+    srNode* BuildDebugMesh();
 
     // Surface set-up against a vertex array.
     static void SetupSurface(GDSurface* pSurface, const Vector3* pVertices);

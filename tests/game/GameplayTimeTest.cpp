@@ -17,11 +17,14 @@ template <typename T> T V(T value)
 }
 
 // The modules of the monster and NPC rules that land separately.
-const std::vector<std::string> PENDING = {"MonsterManager.*", "NPCManager.*"};
+const std::vector<std::string> PENDING = {"MonsterManager.*", "NPCManager.*", "ClassAbilities.*"};
 
 class GameTimeTest : public WorldRulesTest
 {
   protected:
+    // The first profession recovers stamina half as fast again; this one does not.
+    static constexpr INT32 PROFESSION_WITHOUT_STAMINA_RECOVERY = 1;
+
     void SetUp() override
     {
         WorldRulesTest::SetUp();
@@ -205,7 +208,7 @@ TEST_F(GameTimeTest, AHazardSparesTheWardedAndTheImmuneAndThenForgets)
     gStatus.uiHazardTicks = 9;
     gStatus.fHazardWarned = 1;
     AdvanceGameTime(2500);
-    EXPECT_EQ(V(warded.uiStamina), 100u);
+    EXPECT_EQ(V(warded.uiStamina), FULL_STAMINA);
     EXPECT_EQ(V(gStatus.uiHazardTicks), 0u);
     EXPECT_EQ(V(gStatus.fHazardWarned), 0);
 }
@@ -233,11 +236,10 @@ TEST_F(GameTimeTest, AHazardBeyondStaminaWounds)
 {
     PCRecord& pc = AddMember(2);
     pc.uiStamina = 1;
-    pc.uiHP = 20;
     fixtures::ScriptedRandom random({RandFor(2, 1)});
     HazardDamage(3); // 3d2 = 6: 1 from stamina, 5 wounds
     EXPECT_EQ(V(pc.uiStamina), 0u);
-    EXPECT_EQ(V(pc.uiHP), 15u);
+    EXPECT_EQ(V(pc.uiHP), FULL_HP - 5);
 }
 
 TEST_F(GameTimeTest, StandingRecoversStaminaFiveTimesFasterThanWalking)
@@ -251,7 +253,7 @@ TEST_F(GameTimeTest, StandingRecoversStaminaFiveTimesFasterThanWalking)
     const Case cases[] = {{false, false, 50}, {false, true, 10}, {true, true, 0}};
     for (const Case& c : cases)
     {
-        PCRecord& pc = AddMember(2);
+        PCRecord& pc = AddMember(2, PROFESSION_WITHOUT_STAMINA_RECOVERY);
         pc.uiStamina = 10;
         pc.flStaminaRegenRate = 1.0f;
         pc.flStaminaRegenAccum = 0.0f;
@@ -264,7 +266,7 @@ TEST_F(GameTimeTest, StandingRecoversStaminaFiveTimesFasterThanWalking)
 
 TEST_F(GameTimeTest, StaminaTicksComeEvery1400Milliseconds)
 {
-    PCRecord& pc = AddMember(2);
+    PCRecord& pc = AddMember(2, PROFESSION_WITHOUT_STAMINA_RECOVERY);
     pc.uiStamina = 10;
     pc.flStaminaRegenRate = 2.0f;
     AdvanceGameTime(1399);

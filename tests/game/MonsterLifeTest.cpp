@@ -116,10 +116,14 @@ TEST_F(MonsterWorld, DefaultDispositionBySpecies)
 
 TEST_F(MonsterWorld, AKillRunsFromDyingThroughTheFadeToRemoval)
 {
-    DefineSpecies(1).uiComputedXP = 50;
+    MonsterDBRecord& species = DefineSpecies(1);
+    species.uiComputedXP = 50;
+    species.Gold = Dice{};
+    species.Gold.sBonus = 7; // the loot: a fixed purse
     MonsterGroupEntry* pGroup = CreateGroup(1, 2, PLACE, false, false, false);
     ASSERT_NE(pGroup, nullptr);
     UINT32 uiGroupID = pGroup->uiGroupID;
+    const UINT32 uiGoldBefore = gStatus.uiPartyGold;
     MonsterInfoEntry* pVictim = Member(pGroup, 0);
     UINT32 uiVictimID = pVictim->uiMonsterID;
     Object3D& victim = ObjectOf(pVictim);
@@ -142,8 +146,9 @@ TEST_F(MonsterWorld, AKillRunsFromDyingThroughTheFadeToRemoval)
     MonsterDies(); // the cycle still plays
     EXPECT_EQ(otherModules.Calls("NPCScriptingFacts.MonsterDeathFacts"), 0u);
     victim.fFinished = true;
-    MonsterDies(); // DIE has ended: facts, loot (the world items) and the fade
+    MonsterDies(); // DIE has ended: facts, loot and the fade
     EXPECT_EQ(otherModules.Calls("NPCScriptingFacts.MonsterDeathFacts"), 1u);
+    EXPECT_EQ(+gStatus.uiPartyGold, uiGoldBefore + 7) << "the loot was dropped";
     EXPECT_EQ(Arguments("Objects.MonsterStartFade").size(), 1u);
     EXPECT_TRUE(victim.uiBits & MONSTER3D_FADING);
     MonsterDies(); // fading
