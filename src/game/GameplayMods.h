@@ -68,3 +68,5 @@ void UpdateMonsterMods(INT32 iMonsterID);
 // The party's light state is looked at again (a light condition or
 // enchantment changed).
 void FlagPartyLightRecheck();
+// The modifiers of a monster's conditions and enchantments.
+void UpdateMonsterConditionMods(INT32 iMonsterID);
