@@ -73,6 +73,16 @@ bool NotBuiltWorldServices::IsMetricDisplay()
     return false;
 }
 
+void NotBuiltWorldServices::CreatePartyNavigator(float, float)
+{
+    ReportNotBuilt("World.CreatePartyNavigator");
+}
+
+void NotBuiltWorldServices::DeletePartyNavigator()
+{
+    ReportNotBuilt("World.DeletePartyNavigator");
+}
+
 bool NotBuiltObjectServices::LoadMissileTables()
 {
     ReportNotBuilt("Objects.LoadMissileTables");
@@ -99,6 +109,16 @@ UINT32 NotBuiltObjectServices::GetSpellTableTier(UINT32)
 {
     ReportNotBuilt("Objects.GetSpellTableTier");
     return 0;
+}
+
+void NotBuiltObjectServices::StartObjectBookkeeping(INT32, INT32)
+{
+    ReportNotBuilt("Objects.StartObjectBookkeeping");
+}
+
+void NotBuiltObjectServices::ShutdownObjectBookkeeping()
+{
+    ReportNotBuilt("Objects.ShutdownObjectBookkeeping");
 }
 
 bool NotBuiltObjectServices::CameraShakeOffset(float* pOffset)
@@ -614,7 +634,8 @@ void NotBuiltConversationServices::QueueScriptAction(UINT32, const char16_t*, co
     ReportNotBuilt("Conversation.QueueScriptAction");
 }
 
-void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*, UINT32)
+void NotBuiltConversationServices::QueueScriptCommandData(UINT32, const char16_t*, const void*,
+                                                          UINT32)
 {
     ReportNotBuilt("Conversation.QueueScriptCommandData");
 }

@@ -34,6 +34,8 @@ class NotBuiltWorldServices : public WorldServices
     bool IsWobbleActive() override;
     INT32 StatisticsDR() override;
     bool IsMetricDisplay() override;
+    void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
+    void DeletePartyNavigator() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -44,6 +46,8 @@ class NotBuiltObjectServices : public ObjectServices
     bool LoadSpellTables() override;
     void FreeSpellTables() override;
     UINT32 GetSpellTableTier(UINT32 uiSpell) override;
+    void StartObjectBookkeeping(INT32 iLimit1, INT32 iLimit2) override;
+    void ShutdownObjectBookkeeping() override;
     bool CameraShakeOffset(float* pOffset) override;
 };
 
@@ -98,7 +102,8 @@ class NotBuiltCombatServices : public CombatServices
     void SetSourceFromTarget(INT32 iSlot) override;
     INT32 SpellSourceSlot(INT32 iSlot) override;
     const char16_t* SpellSourceMonsterName() override;
-    INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel, UINT32 uiRealm, INT32 iFailure, bool fAppendMessages) override;
+    INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel, UINT32 uiRealm,
+                    INT32 iFailure, bool fAppendMessages) override;
     bool SpellCastCountsForTraining() override;
     bool ItemIsSpellScroll(const PCItem* pItem) override;
     bool SpellHasValidTarget(INT32 iSlot, UINT32 uiSpell, const PCItem* pItem) override;
@@ -117,7 +122,8 @@ class NotBuiltInterfaceServices : public InterfaceServices
 {
   public:
     UINT16* GetVideoObjectPalette(UINT32 uiImage, UINT32 uiPart) override;
-    void SetDialogDefaults(INT32 iFontSlot, UINT32 uiColour1, UINT32 uiColour2, UINT32 uiColour3) override;
+    void SetDialogDefaults(INT32 iFontSlot, UINT32 uiColour1, UINT32 uiColour2,
+                           UINT32 uiColour3) override;
     void InitRegionTables() override;
     void FreeRegionTables() override;
     void RestoreCursor() override;
@@ -138,7 +144,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
 {
   public:
     void MGSTextBoxFreeAll() override;
-    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth, bool fFlag) override;
+    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
+                              bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
     void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) override;
     void MGSSetDirty(UINT32 uiBits) override;
@@ -163,9 +170,12 @@ class NotBuiltConversationServices : public ConversationServices
   public:
     bool IsQuotePlaying() override;
     void EndCurrentQuote() override;
-    void QueueScriptAction(UINT32 uiEvent, const char16_t* wzText, const void* pData, UINT32 uiSize) override;
-    void QueueScriptCommandData(UINT32 uiEvent, const char16_t* wzText, const void* pData, UINT32 uiSize) override;
-    void PlayPCQuote(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2, UINT32 uiVolume) override;
+    void QueueScriptAction(UINT32 uiEvent, const char16_t* wzText, const void* pData,
+                           UINT32 uiSize) override;
+    void QueueScriptCommandData(UINT32 uiEvent, const char16_t* wzText, const void* pData,
+                                UINT32 uiSize) override;
+    void PlayPCQuote(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2,
+                     UINT32 uiVolume) override;
     void SpeechReaction(INT32 iSlot, UINT32 uiEvent, UINT32 uiValue) override;
     void SetPortraitExpression(INT32 iSlot, INT32 iExpression) override;
     INT32 PortraitExpression(INT32 iSlot) override;

@@ -11,4 +11,6 @@ class WorldServicesImpl final : public WorldServices
     bool IsWobbleActive() override;
     INT32 StatisticsDR() override;
     bool IsMetricDisplay() override;
+    void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
+    void DeletePartyNavigator() override;
 };
