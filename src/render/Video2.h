@@ -195,6 +195,8 @@ void SetFogColor(const srVector3T<float>& colour);
 void SetStatisticsMode(INT32 iMode);
 INT32 GetStatisticsMode();
 void DrawVideoStatistics(INT32 x, INT32 y);
+// Makes the statistics font and its palette current for printing.
+void SelectStatisticsFont();
 // The frame-buffer rows the display of a mode takes.
 INT32 StatisticsRows(INT32 iMode);
 

@@ -205,3 +205,7 @@ void SetMeshNoCulling(bool fOn);
 bool IsMeshNoCulling();
 void SetPlainInstances(bool fOn);
 bool IsPlainInstances();
+
+// The depth flag of the mesh models: pictures of the world taken while it is
+// set clear to depth 0.
+bool IsMeshDepthFlagSet();

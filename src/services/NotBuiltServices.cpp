@@ -392,6 +392,16 @@ bool NotBuiltWorldServices::PathingFindNode(const Vector3&)
     return false;
 }
 
+void NotBuiltWorldServices::CreatePartyNavigator(float, float)
+{
+    ReportNotBuilt("World.CreatePartyNavigator");
+}
+
+void NotBuiltWorldServices::DeletePartyNavigator()
+{
+    ReportNotBuilt("World.DeletePartyNavigator");
+}
+
 bool NotBuiltObjectServices::LoadMissileTables()
 {
     ReportNotBuilt("Objects.LoadMissileTables");
@@ -418,6 +428,16 @@ UINT32 NotBuiltObjectServices::GetSpellTableTier(UINT32)
 {
     ReportNotBuilt("Objects.GetSpellTableTier");
     return 0;
+}
+
+void NotBuiltObjectServices::StartObjectBookkeeping(INT32, INT32)
+{
+    ReportNotBuilt("Objects.StartObjectBookkeeping");
+}
+
+void NotBuiltObjectServices::ShutdownObjectBookkeeping()
+{
+    ReportNotBuilt("Objects.ShutdownObjectBookkeeping");
 }
 
 bool NotBuiltObjectServices::CameraShakeOffset(float* pOffset)
@@ -1227,6 +1247,18 @@ const UINT8* NotBuiltCombatServices::CombatSpellEffectTable(UINT32)
     return nullptr;
 }
 
+const UINT8* NotBuiltCombatServices::MonsterCombatSpellEffectTable(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.MonsterCombatSpellEffectTable");
+    return nullptr;
+}
+
+bool NotBuiltCombatServices::CharCombatAbilityUsed(INT32, UINT32)
+{
+    ReportNotBuilt("Combat.CharCombatAbilityUsed");
+    return false;
+}
+
 bool NotBuiltCombatServices::CombatInterruptedRest()
 {
     ReportNotBuilt("Combat.CombatInterruptedRest");
@@ -1829,16 +1861,4 @@ void NotBuiltFrontEndServices::RCSShowMessage(const char16_t*)
 void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
-}
-
-const UINT8* NotBuiltCombatServices::MonsterCombatSpellEffectTable(UINT32, UINT32)
-{
-    ReportNotBuilt("Combat.MonsterCombatSpellEffectTable");
-    return nullptr;
-}
-
-bool NotBuiltCombatServices::CharCombatAbilityUsed(INT32, UINT32)
-{
-    ReportNotBuilt("Combat.CharCombatAbilityUsed");
-    return false;
 }

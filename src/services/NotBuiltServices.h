@@ -94,6 +94,8 @@ class NotBuiltWorldServices : public WorldServices
     float NavigatorGetHeading(Navigator* pNavigator) override;
     bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) override;
     bool PathingFindNode(const Vector3& point) override;
+    void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
+    void DeletePartyNavigator() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -104,6 +106,8 @@ class NotBuiltObjectServices : public ObjectServices
     bool LoadSpellTables() override;
     void FreeSpellTables() override;
     UINT32 GetSpellTableTier(UINT32 uiSpell) override;
+    void StartObjectBookkeeping(INT32 iLimit1, INT32 iLimit2) override;
+    void ShutdownObjectBookkeeping() override;
     bool CameraShakeOffset(float* pOffset) override;
     bool LoadItemRep(const char* zName, ItemRep** ppRep) override;
     void DestroyItemRep(ItemRep* pRep) override;

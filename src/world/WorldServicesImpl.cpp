@@ -5,31 +5,32 @@
 #include "services/NotBuilt.h"
 #include "world/Octree.h"
 
-// The party camera, the camera wobble and the statistics belong to the
-// party movement and camera code, which is not in the world yet.
+// The party camera, the camera wobble, the statistics and the party
+// navigator belong to the party movement, camera and navigator code, which
+// is not in the world yet.
 
 void WorldServicesImpl::GetGDCameraPosition(float* pPosition)
 {
-    ReportNotBuilt("World.GetGDCameraPosition");
+    ReportNotBuilt("PartyCamera.GetGDCameraPosition");
     if (pPosition != nullptr)
         pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
 }
 
 bool WorldServicesImpl::IsWobbleActive()
 {
-    ReportNotBuilt("World.IsWobbleActive");
+    ReportNotBuilt("PartyMovement.IsWobbleActive");
     return false;
 }
 
 INT32 WorldServicesImpl::StatisticsDR()
 {
-    ReportNotBuilt("World.StatisticsDR");
+    ReportNotBuilt("PartyMovement.StatisticsDR");
     return 0;
 }
 
 bool WorldServicesImpl::IsMetricDisplay()
 {
-    ReportNotBuilt("World.IsMetricDisplay");
+    ReportNotBuilt("PartyMovement.IsMetricDisplay");
     return false;
 }
 
@@ -66,4 +67,14 @@ UINT32 WorldServicesImpl::OctreeFindFreeSpots(const Vector3& start, float flHead
     for (UINT32 i = 0; i < uiFound; ++i)
         pSpots[i] = spots[i];
     return uiFound;
+}
+
+void WorldServicesImpl::CreatePartyNavigator(float, float)
+{
+    ReportNotBuilt("Navigator.CreatePartyNavigator");
+}
+
+void WorldServicesImpl::DeletePartyNavigator()
+{
+    ReportNotBuilt("Navigator.DeletePartyNavigator");
 }

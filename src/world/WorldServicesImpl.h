@@ -18,4 +18,6 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
+    void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
+    void DeletePartyNavigator() override;
 };
