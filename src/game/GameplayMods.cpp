@@ -450,11 +450,7 @@ void UpdatePartyMods()
 
 void UpdateMonsterMods(INT32 iMonsterID)
 {
-    UpdateMonsterMods(MonsterInfoFromID(__LINE__, __FILE__, UINT32(iMonsterID), false));
-}
-
-void UpdateMonsterMods(MonsterInfoEntry* pMonster)
-{
+    MonsterInfoEntry* pMonster = MonsterInfoFromID(__LINE__, __FILE__, UINT32(iMonsterID), false);
     if (pMonster == nullptr)
         return;
     ModifierRecord& mods = pMonster->bMods;
@@ -476,7 +472,7 @@ void UpdateMonsterMods(MonsterInfoEntry* pMonster)
 }
 
 // A monster has one record for conditions, enchantments and effects alike.
-void UpdateMonsterConditionMods(MonsterInfoEntry* pMonster)
+void UpdateMonsterConditionMods(INT32 iMonsterID)
 {
-    UpdateMonsterMods(pMonster);
+    UpdateMonsterMods(iMonsterID);
 }

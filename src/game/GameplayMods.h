@@ -64,7 +64,8 @@ void UpdateCharacterConditionMods(INT32 iSlot);
 void UpdateCharacterConditionMods(PCRecord* pPC);
 void UpdatePartyMods();
 void UpdateMonsterMods(INT32 iMonsterID);
-// (The monster rules also take the record directly: MonsterManager.h.)
 // The party's light state is looked at again (a light condition or
 // enchantment changed).
 void FlagPartyLightRecheck();
+// The modifiers of a monster's conditions and enchantments.
+void UpdateMonsterConditionMods(INT32 iMonsterID);
