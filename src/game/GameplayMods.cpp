@@ -450,7 +450,11 @@ void UpdatePartyMods()
 
 void UpdateMonsterMods(INT32 iMonsterID)
 {
-    MonsterInfoEntry* pMonster = MonsterInfoFromID(__LINE__, __FILE__, UINT32(iMonsterID), false);
+    UpdateMonsterMods(MonsterInfoFromID(__LINE__, __FILE__, UINT32(iMonsterID), false));
+}
+
+void UpdateMonsterMods(MonsterInfoEntry* pMonster)
+{
     if (pMonster == nullptr)
         return;
     ModifierRecord& mods = pMonster->bMods;
@@ -472,6 +476,11 @@ void UpdateMonsterMods(INT32 iMonsterID)
 }
 
 // A monster has one record for conditions, enchantments and effects alike.
+void UpdateMonsterConditionMods(MonsterInfoEntry* pMonster)
+{
+    UpdateMonsterMods(pMonster);
+}
+
 void UpdateMonsterConditionMods(INT32 iMonsterID)
 {
     UpdateMonsterMods(iMonsterID);

@@ -63,9 +63,12 @@ void UpdateCharacterMods(PCRecord* pPC);
 void UpdateCharacterConditionMods(INT32 iSlot);
 void UpdateCharacterConditionMods(PCRecord* pPC);
 void UpdatePartyMods();
+struct MonsterInfoEntry;
 void UpdateMonsterMods(INT32 iMonsterID);
+void UpdateMonsterMods(MonsterInfoEntry* pMonster);
 // The party's light state is looked at again (a light condition or
 // enchantment changed).
 void FlagPartyLightRecheck();
 // The modifiers of a monster's conditions and enchantments.
 void UpdateMonsterConditionMods(INT32 iMonsterID);
+void UpdateMonsterConditionMods(MonsterInfoEntry* pMonster);

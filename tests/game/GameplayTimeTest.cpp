@@ -213,6 +213,25 @@ TEST_F(GameTimeTest, AHazardSparesTheWardedAndTheImmuneAndThenForgets)
     EXPECT_EQ(V(gStatus.fHazardWarned), 0);
 }
 
+TEST_F(GameTimeTest, InCombatAHazardStrikesWithFourDicePerTurn)
+{
+    fHazard = true;
+    gXStatus.fCombatMode = 1;
+    PCRecord& pc = AddMember(2);
+    pc.uiStamina = 50;
+    gStatus.uiHazardAccum = 12000;
+    AdvanceGameTime(1000); // no turn: the hazard state is forgotten
+    EXPECT_EQ(V(gStatus.uiHazardAccum), 0u);
+    EXPECT_EQ(V(pc.uiStamina), 50u);
+    gStatus.uiHazardAccum = 12000;
+    {
+        fixtures::ScriptedRandom random({RandFor(2, 0)});
+        AdvanceGameTime(GAME_TURN_MS); // 4d2 rolling 1s
+    }
+    EXPECT_EQ(V(pc.uiStamina), 46u);
+    EXPECT_EQ(V(gStatus.uiHazardAccum), 2000u);
+}
+
 TEST_F(GameTimeTest, AHazardBeyondStaminaWounds)
 {
     PCRecord& pc = AddMember(2);
