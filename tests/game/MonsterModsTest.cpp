@@ -81,7 +81,7 @@ TEST_F(MonsterMods, InCombatTheCombatRecordsTablesCountToo)
     MonsterCombatRecord record{};
     pMonster->fInCombat = 1;
     pMonster->pCombat = &record;
-    UpdateMonsterMods(pMonster);
+    UpdateMonsterMods(INT32(pMonster->uiMonsterID));
     pMonster->pCombat = nullptr;
     pMonster->fInCombat = 0;
     EXPECT_EQ(Mod(pMonster->bMods, MOD_ARMOR_B), -3);
