@@ -1,15 +1,24 @@
 #include "world/WorldServicesImpl.h"
 
 #include "services/NotBuilt.h"
+#include "world/PartyCamera.h"
 
-// The party camera, the camera wobble and the statistics belong to the
-// party movement and camera code, which is not in the world yet.
+// The camera wobble and the statistics are not in the world yet.
 
 void WorldServicesImpl::GetGDCameraPosition(float* pPosition)
 {
-    ReportNotBuilt("World.GetGDCameraPosition");
-    if (pPosition != nullptr)
-        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
+    if (pPosition == nullptr)
+        return;
+    Vector3 position;
+    ::GetGDCameraPosition(&position);
+    pPosition[0] = position.x;
+    pPosition[1] = position.y;
+    pPosition[2] = position.z;
+}
+
+float WorldServicesImpl::GetGDCameraHeading()
+{
+    return ::GetGDCameraHeading();
 }
 
 bool WorldServicesImpl::IsWobbleActive()

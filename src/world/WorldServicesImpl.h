@@ -8,6 +8,7 @@ class WorldServicesImpl final : public NotBuiltWorldServices
 {
   public:
     void GetGDCameraPosition(float* pPosition) override;
+    float GetGDCameraHeading() override;
     bool IsWobbleActive() override;
     INT32 StatisticsDR() override;
     bool IsMetricDisplay() override;
