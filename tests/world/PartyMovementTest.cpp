@@ -117,10 +117,11 @@ class PartyWorld : public ::testing::Test
         render.onSetGDCameraPositionRaw = [this](const Vector3& v) { camera = v; };
     }
 
-    // The test world, with the trigger plane and the environment box.
-    void LoadWorld()
+    // The test world, with the trigger plane and the environment box; or
+    // a world of its own.
+    void LoadWorld(const std::vector<UINT8>& kgd = fixtures::KgdBytes())
     {
-        m_dir.WriteFile("level.kgd", fixtures::KgdBytes());
+        m_dir.WriteFile("level.kgd", kgd);
         m_pGD = ReadGameData("level.kgd", true);
         ASSERT_TRUE(m_pGD);
         const Vector3 quad[4] = {{0, 0, 5}, {0, 2, 5}, {4, 2, 5}, {4, 0, 5}};
@@ -323,6 +324,9 @@ TEST_F(PartyWorld, StandingPartySettlesOnTheFloor)
     EXPECT_EQ(gfPartySettled, 1);
     EXPECT_EQ(gpEnviron->ucOnFloor, 1);
     EXPECT_NEAR(gpEnviron->vDrift.Length(), 0.0f, 1e-3f);
+    // The pull of gravity against the floor is no move.
+    EXPECT_FALSE(DidPartyMoveLastUpdate());
+    EXPECT_EQ(camera.LengthSquared(), 0.0f);
 }
 
 TEST_F(PartyWorld, WalkingStraightIntoTheWallStopsDead)
@@ -494,6 +498,60 @@ TEST_F(PartyWorld, WalkModeOffFliesThroughTheWall)
     Start({1500, EYE, 1000});
     Frames(INPUT_FORWARD, 40);
     EXPECT_GT(eye.x, 2600.0f);
+}
+
+// A floor with two walls meeting in an inner corner at x = z = 2500.
+std::vector<UINT8> CornerWorld()
+{
+    fixtures::KgdList plain;
+    plain.vertices = {
+        {0, 0, 0}, {0, 0, 10}, {10, 0, 0}, {10, 0, 10}, // floor
+        {5, 0, 0}, {5, 0, 10}, {5, 3, 0},  {5, 3, 10},  // wall facing -x
+        {0, 0, 5}, {0, 3, 5},  {10, 0, 5}, {10, 3, 5},  // wall facing -z
+    };
+    auto face = [](INT32 a, INT32 b, INT32 c, INT32 iKind)
+    {
+        fixtures::KgdFace f;
+        f.corners = {a, b, c};
+        f.iKind = iKind;
+        return f;
+    };
+    plain.faces = {face(0, 1, 2, 1), face(2, 1, 3, 1),  face(4, 5, 6, 0),
+                   face(6, 5, 7, 0), face(8, 9, 10, 0), face(10, 9, 11, 0)};
+    plain.box = {0, 0, 0, 10, 3, 10};
+    return fixtures::KgdFileBytes(plain, fixtures::KgdList{});
+}
+
+TEST_F(PartyWorld, WalkingIntoAnInnerCornerFollowsTheWallAndStopsInTheCorner)
+{
+    LoadWorld(CornerWorld());
+    heading = 0.6f; // mostly +z, some +x: meets the x wall first
+    Start({1900, EYE, 900});
+    Frames(INPUT_FORWARD, 20);
+    EXPECT_NEAR(eye.x, 2500.0f - 350.0f, 15.0f); // along the first wall
+    EXPECT_NEAR(eye.z, 2500.0f - 350.0f, 15.0f); // up to the second
+    Vector3 corner = eye;
+    Frames(INPUT_FORWARD, 10);
+    EXPECT_NEAR(eye.x, corner.x, 1.0f);
+    EXPECT_NEAR(eye.z, corner.z, 1.0f);
+    EXPECT_NEAR(eye.y, EYE, 2.0f);
+}
+
+TEST_F(PartyWorld, RunningIntoTheCornerNeverPassesAWall)
+{
+    LoadWorld(CornerWorld());
+    for (float flHeading : {0.2f, 0.785f, 1.3f})
+    {
+        heading = flHeading;
+        Start({1500, EYE, 1500});
+        Frames(0, 3);
+        for (int i = 0; i < 40; ++i)
+        {
+            Frame(INPUT_FORWARD | INPUT_RUN);
+            ASSERT_LT(eye.x, 2500.0f - 300.0f) << flHeading;
+            ASSERT_LT(eye.z, 2500.0f - 300.0f) << flHeading;
+        }
+    }
 }
 
 // ---- switches, accessors and the frame-step timer -----------------------------
