@@ -32,5 +32,10 @@ class ConversationServices
 
     // ---- monsters
     virtual void PlayRandomPCQuote(INT32 iQuote) = 0;
+    // ---- scripted scenes
+    // Appends a story event to the queue.
+    virtual void QueueScriptCommand(UINT32 uiEvent, UINT32 uiValue) = 0;
+    // Party movement and interface input given back after a scripted scene.
+    virtual void UnlockPlayerInput() = 0;
     virtual bool IsConversationOpen() = 0;
 };

@@ -338,6 +338,33 @@ float NotBuiltWorldServices::GetGDCameraHeading()
     return 0.0f;
 }
 
+bool NotBuiltWorldServices::SetMovementOption(bool)
+{
+    ReportNotBuilt("World.SetMovementOption");
+    return false;
+}
+
+void NotBuiltWorldServices::HaltPartyMovement()
+{
+    ReportNotBuilt("World.HaltPartyMovement");
+}
+
+void NotBuiltWorldServices::UpdateGDCameraFromMovement(const float*)
+{
+    ReportNotBuilt("World.UpdateGDCameraFromMovement");
+}
+
+void NotBuiltWorldServices::FaceGDCameraTowards(const Vector3&)
+{
+    ReportNotBuilt("World.FaceGDCameraTowards");
+}
+
+bool NotBuiltWorldServices::TurnGDCameraTowards(const Vector3&)
+{
+    ReportNotBuilt("World.TurnGDCameraTowards");
+    return false;
+}
+
 bool NotBuiltObjectServices::LoadMissileTables()
 {
     ReportNotBuilt("Objects.LoadMissileTables");
@@ -1514,6 +1541,16 @@ void NotBuiltConversationServices::ClearQuoteKindFlag(INT32, UINT32)
 void NotBuiltConversationServices::PlayRandomPCQuote(INT32)
 {
     ReportNotBuilt("Conversation.PlayRandomPCQuote");
+}
+
+void NotBuiltConversationServices::QueueScriptCommand(UINT32, UINT32)
+{
+    ReportNotBuilt("Conversation.QueueScriptCommand");
+}
+
+void NotBuiltConversationServices::UnlockPlayerInput()
+{
+    ReportNotBuilt("Conversation.UnlockPlayerInput");
 }
 
 bool NotBuiltConversationServices::IsConversationOpen()

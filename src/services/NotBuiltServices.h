@@ -84,6 +84,11 @@ class NotBuiltWorldServices : public WorldServices
     float PartyRadius() override;
     bool PartyNavigatorFrozen() override;
     float GetGDCameraHeading() override;
+    bool SetMovementOption(bool fOn) override;
+    void HaltPartyMovement() override;
+    void UpdateGDCameraFromMovement(const float* pRotation) override;
+    void FaceGDCameraTowards(const Vector3& point) override;
+    bool TurnGDCameraTowards(const Vector3& point) override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -339,6 +344,8 @@ class NotBuiltConversationServices : public ConversationServices
     void DropCharacterQuotes(PCRecord* pPC) override;
     void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) override;
     void PlayRandomPCQuote(INT32 iQuote) override;
+    void QueueScriptCommand(UINT32 uiEvent, UINT32 uiValue) override;
+    void UnlockPlayerInput() override;
     bool IsConversationOpen() override;
 };
 

@@ -2,6 +2,7 @@
 
 #include "services/NotBuilt.h"
 #include "world/PartyCamera.h"
+#include "world/PartyMovement.h"
 
 // The camera wobble and the statistics are not in the world yet.
 
@@ -37,4 +38,32 @@ bool WorldServicesImpl::IsMetricDisplay()
 {
     ReportNotBuilt("World.IsMetricDisplay");
     return false;
+}
+
+bool WorldServicesImpl::SetMovementOption(bool fOn)
+{
+    return ::SetMovementOption(fOn);
+}
+
+void WorldServicesImpl::HaltPartyMovement()
+{
+    ::HaltPartyMovement();
+}
+
+void WorldServicesImpl::UpdateGDCameraFromMovement(const float* pRotation)
+{
+    Matrix3 rotation;
+    for (int i = 0; i < 9; ++i)
+        rotation.m[i / 3][i % 3] = pRotation[i];
+    ::UpdateGDCameraFromMovement(rotation);
+}
+
+void WorldServicesImpl::FaceGDCameraTowards(const Vector3& point)
+{
+    ::FaceGDCameraTowards(point);
+}
+
+bool WorldServicesImpl::TurnGDCameraTowards(const Vector3& point)
+{
+    return ::TurnGDCameraTowards(point);
 }
