@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileManager.h"
@@ -201,6 +202,8 @@ class GameData
         const Vector3* pVertices;
         Vector3 contact;
         float flDistance;
+        INT32 iProp;
+        INT32 iSurface;
     };
     bool TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, float* pflBest);
     void TouchPlane(GDSurface* pSurface, float flDistance);
@@ -262,6 +265,10 @@ class GameData
     GDSurface* SurfaceAt(INT32 iSurface);
     void TouchCrossedPlanes(const Vector3& start, const Vector3& move);
     void LeaveUntouchedTriggers();
+
+    // Prop surfaces hit in the current pass (prop, surface): their copies
+    // cannot carry the hit flag.
+    std::vector<std::pair<INT32, INT32>> m_propHitsThisPass;
 
     bool m_fLoadFailed = false;
     INT32 m_iTriggerCount = 0; // triggers stored since the octree exists

@@ -573,6 +573,9 @@ bool GameData::TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, f
         Vector3 rel = Minus(remaining, prop.vMotion);
         for (INT32 i = 0; i < prop.iNumSurfaces; ++i)
         {
+            if (std::find(m_propHitsThisPass.begin(), m_propHitsThisPass.end(),
+                          std::make_pair(iProp, i)) != m_propHitsThisPass.end())
+                continue;
             GDSurface s = prop.pSurfaces[i];
             s.pPropPlane = nullptr;
             Vector3 direction = rel.LengthSquared() == 0.0f ? s.vNormal : rel;
@@ -585,6 +588,8 @@ bool GameData::TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, f
                 pHit->pVertices = prop.pVertices;
                 pHit->contact = P;
                 pHit->flDistance = t;
+                pHit->iProp = iProp;
+                pHit->iSurface = i;
                 motion = prop.vMotion;
                 relative = rel;
                 iHitProp = iProp;
@@ -806,6 +811,7 @@ bool GameData::SlideParty()
 
     std::vector<INT32> candidates;
     std::vector<GDSurface*> hits;
+    m_propHitsThisPass.clear();
     PropHit propHit = {};
     bool fProp = false;
     Vector3 corrected = R;
@@ -865,6 +871,8 @@ bool GameData::SlideParty()
             if (static_cast<INT32>(hits.size()) >= MAX_COLLISIONS)
                 AssertFailNoText("lCollisions < 100", __FILE__, __LINE__);
             hits.push_back(pBest);
+            if (pBest == &propHit.surface)
+                m_propHitsThisPass.push_back({propHit.iProp, propHit.iSurface});
             if (!fGoOn)
                 break;
             GatherCandidates(S, &R, &candidates, &propHit, &fProp);
@@ -876,8 +884,10 @@ bool GameData::SlideParty()
         for (GDSurface* pSurface : hits)
             pSurface->ulFlags &= ~GDS_HIT;
         hits.clear();
+        m_propHitsThisPass.clear();
         iHitCount = 0;
     }
+    m_propHitsThisPass.clear();
     for (GDSurface* pSurface : hits)
         pSurface->ulFlags &= ~GDS_HIT;
 

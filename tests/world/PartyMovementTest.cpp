@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -551,6 +552,107 @@ TEST_F(PartyWorld, RunningIntoTheCornerNeverPassesAWall)
             ASSERT_LT(eye.x, 2500.0f - 300.0f) << flHeading;
             ASSERT_LT(eye.z, 2500.0f - 300.0f) << flHeading;
         }
+    }
+}
+
+// One prop: a wall across x facing -x that can move along x.
+class MovingWall : public PropCollisionSource
+{
+  public:
+    explicit MovingWall(float x, bool fFacingPlusX = false) : m_fFacingPlusX(fFacingPlusX)
+    {
+        Place(x);
+    }
+    void Place(float x)
+    {
+        flX = x;
+        vertices = {{x, 0, 0}, {x, 0, 5000}, {x, 1500, 0}, {x, 1500, 5000}};
+        if (m_fFacingPlusX)
+            std::swap(vertices[1], vertices[2]);
+        surfaces.clear();
+        for (std::array<INT32, 3> c : {std::array<INT32, 3>{0, 1, 2}, {2, 1, 3}})
+        {
+            GDSurface surface = {};
+            for (int k = 0; k < 3; ++k)
+                surface.aiVertices[k] = c[k];
+            GameData::SetupSurface(&surface, vertices.data());
+            surface.flCollideDistance = STANDARD_COLLIDE;
+            surface.flTraction = 1.0f;
+            surfaces.push_back(surface);
+        }
+    }
+    bool GetPropCollision(INT32 i, PropCollision* pOut) override
+    {
+        if (i != 0)
+            return false;
+        pOut->pSurfaces = surfaces.data();
+        pOut->iNumSurfaces = static_cast<INT32>(surfaces.size());
+        pOut->pVertices = vertices.data();
+        pOut->iNumVertices = static_cast<INT32>(vertices.size());
+        pOut->vMotion = motion;
+        return true;
+    }
+    bool Compiling() override { return false; }
+    bool IsPropClosing(INT32) override { return fClosing; }
+    void ReversePropDirection(INT32) override { ++iReversed; }
+
+    bool m_fFacingPlusX;
+    bool fClosing = false;
+    int iReversed = 0;
+    float flX = 0.0f;
+    Vector3 motion{0, 0, 0};
+    std::vector<Vector3> vertices;
+    std::vector<GDSurface> surfaces;
+};
+
+TEST_F(PartyWorld, PropWallStopsThePartyAndPushesItWhenItMoves)
+{
+    LoadWorld();
+    MovingWall wall(1500.0f);
+    m_pGD->pPropSource = &wall;
+    const float box[6] = {0, 0, 0, 2400, 1500, 5000};
+    m_world.pOctree->RegisterPropInBox(0, box);
+    heading = TWO_PI / 4;
+    Start({500, EYE, 1000});
+    Frames(INPUT_FORWARD, 30);
+    EXPECT_NEAR(eye.x, 1500.0f - 350.0f, 15.0f);
+    EXPECT_GE(gpMovement->iFirstProp, 0);
+    // The wall comes toward the party by 40 units a frame.
+    for (int i = 0; i < 10; ++i)
+    {
+        wall.motion = {-40, 0, 0};
+        wall.Place(wall.flX - 40.0f);
+        Frame(0);
+        ASSERT_LT(eye.x, wall.flX - 300.0f) << i;
+    }
+    EXPECT_LT(eye.x, 1500.0f - 350.0f - 300.0f);
+}
+
+TEST_F(PartyWorld, PropDrivingThePartyIntoTheWallNeverPushesItThrough)
+{
+    for (bool fClosing : {false, true})
+    {
+        LoadWorld();
+        gStatus.fPartyLost = 0;
+        MovingWall prop(1600.0f, true);
+        prop.fClosing = fClosing;
+        m_pGD->pPropSource = &prop;
+        const float box[6] = {0, 0, 0, 2400, 1500, 5000};
+        m_world.pOctree->RegisterPropInBox(0, box);
+        Start({2150, EYE, 1000});
+        Frames(0, 3);
+        for (int i = 0; i < 12; ++i)
+        {
+            prop.motion = {40, 0, 0};
+            prop.Place(prop.flX + 40.0f);
+            Frame(0);
+            ASSERT_LT(eye.x, 2500.0f - 300.0f) << i;
+        }
+        EXPECT_GT(eye.x, 2500.0f - 400.0f);
+        gStatus.fPartyLost = 0;
+        m_world = {};
+        m_pGD.reset();
+        FreePartyMovement();
     }
 }
 
