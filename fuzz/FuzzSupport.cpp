@@ -45,7 +45,8 @@ void DropLine(const char*, void*) {}
 
 const std::string& GameDirectory()
 {
-    static const std::string s_path = [] {
+    static const std::string s_path = []
+    {
         std::filesystem::path base = std::filesystem::temp_directory_path();
         s_root = base / ("kar8-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(s_root);
@@ -60,6 +61,10 @@ std::string WriteGameFile(const std::string& gamePath, const uint8_t* pData, siz
 {
     const std::filesystem::path path = HostPath(gamePath);
     std::filesystem::create_directories(path.parent_path());
+    // A new file each time: rewriting one in place makes the file system
+    // flush it on close, which takes milliseconds.
+    std::error_code error;
+    std::filesystem::remove(path, error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(pData), static_cast<std::streamsize>(uiSize));
     out.close();
@@ -79,7 +84,8 @@ void RemoveGameFile(const std::string& gamePath)
 
 void QuietFailures()
 {
-    static const bool s_installed = [] {
+    static const bool s_installed = []
+    {
         srAssertSetFunc(IgnoreAssertion);
         SetFatalErrorHandler(ThrowFatal);
         SetDebugOutputSink(DropLine, nullptr);

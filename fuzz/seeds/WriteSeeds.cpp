@@ -20,6 +20,7 @@
 #include "game/Chunk.h"
 #include "game/Configuration.h"
 #include "game/InputMapper.h"
+#include "game/ItemManager.h"
 #include "game/Strings.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
@@ -142,6 +143,37 @@ Bytes ReadHostFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// World-item piles: a loose item and a chest with two items in it.
+void ItemPileSeeds()
+{
+    Bytes payload;
+    auto append32 = [&payload](UINT32 uiValue)
+    {
+        for (int i = 0; i < 4; ++i)
+            payload.push_back(UINT8(uiValue >> (8 * i)));
+    };
+    auto record = [&payload](INT32 iID, INT32 iItemNo, bool fMore, UINT32 uiItemFlags)
+    {
+        ItemStructRecord item{};
+        item.iItemID = iID;
+        ClearPCItemRecord(&item.Item);
+        item.Item.iItemNo = iItemNo;
+        item.uiItemFlags = uiItemFlags;
+        item.NextSlot = fMore ? 1 : 0;
+        item.iPropIndex = -1;
+        UINT8 bytes[ITEM_STRUCT_SIZE];
+        ItemStructToBytes(item, bytes);
+        payload.insert(payload.end(), bytes, bytes + ITEM_STRUCT_SIZE);
+    };
+    append32(2);
+    record(1, 7, false, WORLD_ITEM_INVISIBLE);
+    record(2, 572, true, 0);
+    record(3, 8, true, 0);
+    record(4, 9, false, 0);
+    Seed("ItemPile", "two-piles.bin", payload);
+    Seed("ItemPile", "no-piles.bin", Bytes{0, 0, 0, 0});
 }
 
 // Chunk files and the configuration: written by the game's own writers into
@@ -457,6 +489,7 @@ int main(int argc, char** argv)
     LibrarySeeds();
     StringSeeds();
     ChunkAndConfigSeeds();
+    ItemPileSeeds();
     ImageSeeds();
     RenderingLibrarySeeds();
     SoundSeeds();

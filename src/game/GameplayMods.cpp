@@ -8,6 +8,7 @@
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
+#include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "services/CombatServices.h"
@@ -99,12 +100,14 @@ void AddToAll(ModifierRecord* pMods, UINT32 uiFirst, UINT32 uiCount, INT32 iAmou
 INT32 BoundRegenPenalty(const PCRecord* pPC)
 {
     const DependencyRecord& link = pPC->Dependency[1];
-    if (link.iLevel == gStatus.iCurrentLevel)
-    {
-        // The monster's species level needs the monsters in play.
-        ReportNotBuilt("MonsterManager.MonsterIndex");
-    }
-    return NOT_IN_PLAY_REGEN_PENALTY;
+    if (link.iLevel != gStatus.iCurrentLevel)
+        return NOT_IN_PLAY_REGEN_PENALTY;
+    const MonsterInfoEntry* pMonster =
+        MonsterInfoFromID(__LINE__, __FILE__, UINT32(link.iMonsterID), false);
+    const MonsterDBRecord* pSpecies = pMonster != nullptr ? MonsterDBFromInfo(pMonster) : nullptr;
+    if (pSpecies == nullptr)
+        return NOT_IN_PLAY_REGEN_PENALTY;
+    return -(INT32(pSpecies->ubLevel) / 2 + 1);
 }
 
 void SumOneCondition(const PCRecord* pPC, UINT32 uiCondition, UINT32 uiPoisonStrength,

@@ -65,3 +65,8 @@ void UpdateCharacterConditionMods(PCRecord* pPC);
 void UpdatePartyMods();
 // Needs the monsters in play; reports not built until they exist.
 void UpdateMonsterMods(INT32 iMonsterID);
+// The party's light state is looked at again (a light condition or
+// enchantment changed).
+void FlagPartyLightRecheck();
+// The modifiers of a monster's conditions and enchantments.
+void UpdateMonsterConditionMods(INT32 iMonsterID);

@@ -11,6 +11,7 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/ItemManager.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/NPCScriptingFacts.h"

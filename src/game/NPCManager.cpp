@@ -3,6 +3,7 @@
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
 #include "game/GameplayMods.h"
+#include "services/NotBuilt.h"
 
 namespace
 {
@@ -19,4 +20,20 @@ void ApplyNPCRegionPenalty(const PCRecord* pPC, ModifierRecord* pMods)
         AddModValue(pMods, MOD_FIRST_ATTRIBUTE + a, NPC_REGION_PENALTY);
     for (UINT32 s = 0; s < SKILL_COUNT; ++s)
         AddModValue(pMods, MOD_FIRST_SKILL + s, NPC_REGION_PENALTY);
+}
+
+
+void AdvanceNPCTimers(UINT32)
+{
+    ReportNotBuilt("NPCManager.AdvanceNPCTimers");
+}
+
+void RecruitedNPCRegionReactions()
+{
+    ReportNotBuilt("NPCManager.RecruitedNPCRegionReactions");
+}
+
+void UpdateNPCMoves()
+{
+    ReportNotBuilt("NPCManager.UpdateNPCMoves");
 }

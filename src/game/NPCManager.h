@@ -107,6 +107,13 @@ struct ModifierRecord;
 // A recruited NPC in a region it dislikes: -20 on each attribute and skill
 // modifier of the record.
 void ApplyNPCRegionPenalty(const PCRecord* pPC, ModifierRecord* pMods);
+// ---- per-turn and rest work of the NPC rules
+// The NPC timers advance by the given steps (ten per game turn).
+void AdvanceNPCTimers(UINT32 uiSteps);
+// The recruited NPCs react to the region they are in.
+void RecruitedNPCRegionReactions();
+// The NPCs' pending moves run (after a rest, when a level is left).
+void UpdateNPCMoves();
 // ---- the NPC table's side of NPC monsters (their bodies report not built
 // until the NPC table lands)
 struct NPCNode;

@@ -2,9 +2,9 @@
 // not written yet: each reports itself through ReportNotBuilt and answers
 // none, false or 0. A module that lands removes its routines from here.
 
+#include "game/GameplayCode.h"
 #include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
-#include "game/ItemManager.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
@@ -45,15 +45,55 @@ void SetFact(UINT32, INT32, bool)
     ReportNotBuilt("NPCScriptingFacts.SetFact");
 }
 
-// ---- ItemManager
-bool DropItemInFrontOfParty(const PCItem*)
+// ---- NPC Manager: the NPC table's side of NPC monsters
+void AttachNPCToMonster(INT32, bool, UINT32)
 {
-    ReportNotBuilt("ItemManager.DropItemInFrontOfParty");
-    return false;
+    ReportNotBuilt("NPCManager.AttachNPCToMonster");
 }
 
-// ---- GameplayTime
-void ComputeRegenRates(PCRecord*)
+void DetachNPC(INT32)
 {
-    ReportNotBuilt("GameplayTime.ComputeRegenRates");
+    ReportNotBuilt("NPCManager.DetachNPC");
+}
+
+NPCNode* NPCNodeFromMonsterInfo(const MonsterInfoEntry*, bool)
+{
+    ReportNotBuilt("NPCManager.NPCNodeFromMonsterInfo");
+    return nullptr;
+}
+
+INT32 NPCAttitudeBand(const NPCNode*)
+{
+    ReportNotBuilt("NPCManager.NPCAttitudeBand");
+    return 0;
+}
+
+// ---- NPC Scripting Facts: monster deaths and kills
+void MonsterDeathFacts(UINT32)
+{
+    ReportNotBuilt("NPCScriptingFacts.MonsterDeathFacts");
+}
+
+void SpeciesKillFacts(UINT32, INT32)
+{
+    ReportNotBuilt("NPCScriptingFacts.SpeciesKillFacts");
+}
+
+// ---- Gameplay Mods: the condition modifiers of monsters
+void UpdateMonsterConditionMods(INT32)
+{
+    ReportNotBuilt("GameplayMods.UpdateMonsterConditionMods");
+}
+
+// ---- Gameplay Mods
+void FlagPartyLightRecheck()
+{
+    ReportNotBuilt("GameplayMods.FlagPartyLightRecheck");
+}
+
+// ---- GameplayCode
+const char16_t* CharPossessiveWord(INT32)
+{
+    ReportNotBuilt("GameplayCode.CharPossessiveWord");
+    return u"";
 }

@@ -72,6 +72,102 @@ void RenderServicesImpl::SetCameraLightFlags(UINT32)
     ReportNotBuilt("Render.SetCameraLightFlags");
 }
 
+void RenderServicesImpl::GetMouseFractions(float*, float*)
+{
+    ReportNotBuilt("Render.GetMouseFractions");
+}
+
+void RenderServicesImpl::GetGDCameraRotation(float*)
+{
+    ReportNotBuilt("Render.GetGDCameraRotation");
+}
+
+bool RenderServicesImpl::FindFreeSpot(float*, float)
+{
+    ReportNotBuilt("Render.FindFreeSpot");
+    return false;
+}
+
+void RenderServicesImpl::AddItemToWorld(ItemRep*)
+{
+    ReportNotBuilt("Render.AddItemToWorld");
+}
+
+void RenderServicesImpl::RemoveItemFromWorld(ItemRep*)
+{
+    ReportNotBuilt("Render.RemoveItemFromWorld");
+}
+
+bool RenderServicesImpl::TraceSegmentMidpoint(const float*, const float*, const float*)
+{
+    ReportNotBuilt("Render.TraceSegmentMidpoint");
+    return false;
+}
+
+void RenderServicesImpl::GetWorldCameraPosition(float*)
+{
+    ReportNotBuilt("Render.GetWorldCameraPosition");
+}
+
+bool RenderServicesImpl::GetSunPosition(float*)
+{
+    ReportNotBuilt("Render.GetSunPosition");
+    return false;
+}
+
+void RenderServicesImpl::SetNodeLighting(void*, float)
+{
+    ReportNotBuilt("Render.SetNodeLighting");
+}
+
+bool RenderServicesImpl::IsDayClockRunning()
+{
+    ReportNotBuilt("Render.IsDayClockRunning");
+    return false;
+}
+
+void RenderServicesImpl::SetDayClockRate(float)
+{
+    ReportNotBuilt("Render.SetDayClockRate");
+}
+
+float RenderServicesImpl::GetDayClockRate()
+{
+    ReportNotBuilt("Render.GetDayClockRate");
+    return 0.0f;
+}
+
+void RenderServicesImpl::TurnCameraToPoint(const float*, bool, bool)
+{
+    ReportNotBuilt("Render.TurnCameraToPoint");
+}
+
+bool RenderServicesImpl::GetObjectPosition(void*, float*)
+{
+    ReportNotBuilt("Render.GetObjectPosition");
+    return false;
+}
+
+void RenderServicesImpl::RefreshSkyForTime()
+{
+    ReportNotBuilt("Render.RefreshSkyForTime");
+}
+
+void RenderServicesImpl::RefreshLightForTime()
+{
+    ReportNotBuilt("Render.RefreshLightForTime");
+}
+
+void RenderServicesImpl::SetFullScreenOverlayOnTop(INT32)
+{
+    ReportNotBuilt("Render.SetFullScreenOverlayOnTop");
+}
+
+void RenderServicesImpl::SetOverlayRendererSwitch(INT32)
+{
+    ReportNotBuilt("Render.SetOverlayRendererSwitch");
+}
+
 void RenderServicesImpl::TurnCameraToMonster(MonsterInfoEntry*)
 {
     ReportNotBuilt("Render.TurnCameraToMonster");

@@ -361,4 +361,5 @@ std::string FormatAssertionText(const char* zExpression, const char* zFile, INT3
                                 const char* zMessage);
 void AssertFailNoText(const char* zExpression, const char* zFile, INT32 iLine);
 UINT64 GetUsedPageFile();
+// The total physical memory is the platform's (GetTotalPhysicalMemory).
 bool HasEnoughDiskSpace();

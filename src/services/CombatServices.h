@@ -10,6 +10,7 @@ struct MonsterGroupEntry;
 
 struct PCRecord;
 struct PCItem;
+struct SpellEffectEntry;
 
 inline constexpr UINT32 CHAR_ACTION_TARGET_SIZE = 32;
 
@@ -117,6 +118,18 @@ class CombatServices
     // Table 0 (party-wide) or 1 (spells): COMBAT_EFFECT_TABLE_ENTRIES records
     // of COMBAT_EFFECT_RECORD_SIZE bytes; null outside combat.
     virtual const UINT8* CombatSpellEffectTable(UINT32 uiTable) = 0;
+    // The combat record's interrupted-rest flag.
+    virtual bool CombatInterruptedRest() = 0;
+    // The per-turn step of the combat's two spell-effect tables.
+    virtual void CombatSpellEffectTurnStep() = 0;
+    // Ages the combat's first nine and second six spell-effect entries by the
+    // turns; true when one ended.
+    virtual bool AgeCombatSpellEffects(UINT32 uiTurns) = 0;
+    virtual void ClearSpellEffectEntry(SpellEffectEntry* pEntry) = 0;
+    // The active lure effect or null; the per-turn lure step; its handler.
+    virtual void* FindActiveLureEffect() = 0;
+    virtual void LureEffectTurnStep() = 0;
+    virtual void RunLureEffect(void* pLure) = 0;
     // ---- monsters and groups in combat, sight, factions and sources
     virtual void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
                                      bool fSpread) = 0;
@@ -164,6 +177,11 @@ class CombatServices
                                         UINT32 uiDamage) = 0;
     virtual void MonsterSpecialFinished(MonsterInfoEntry* pMonster) = 0;
     virtual void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) = 0;
+
+    // The per-turn spell-effect step of a monster's combat record.
+    virtual void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) = 0;
+    // Ages the nine and six entries of a monster's combat record.
+    virtual void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

@@ -5,6 +5,8 @@
 
 #include "platform/Types.h"
 
+struct ITEM_STRUCT;
+
 class InterfaceServices
 {
   public:
@@ -37,4 +39,9 @@ class InterfaceServices
     // Draws that label's text into 16-bit pixels at (x, y).
     virtual bool LabelRenderText(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
                                  UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) = 0;
+    // The chest dialog over a container's pile; it calls ChestClosed.
+    virtual void ChestDialogOpen(ITEM_STRUCT* pContainer) = 0;
+    // A region of the region tables: enabled (and made the active one), disabled.
+    virtual void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) = 0;
+    virtual void DisableTableRegion(UINT32 uiRegion) = 0;
 };

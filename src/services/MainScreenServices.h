@@ -44,6 +44,18 @@ class MainScreenServices
     virtual bool MGSLoadKeyboardMap() = 0;
     // The key map, null before it was made.
     virtual KeyMap* MGSGetKeyMap() = 0;
+    // Clears the screen's hovered item when it is this one.
+    virtual void MGSClearHoveredItem(INT32 iItemID) = 0;
+    // The developer switch that holds game turns.
+    virtual bool GameTurnsHeld() = 0;
+    virtual bool MGSWorldPaused() = 0;
+    virtual void MGSDisableButtons() = 0;
+    virtual void MGSEnableButtons() = 0;
+    // The full-screen fade of resting: build, start or reverse, finished.
+    virtual void MGSBuildTimeFade() = 0;
+    virtual void MGSToggleTimeFade() = 0;
+    virtual bool MGSTimeFadeDone() = 0;
+    virtual void MGSReleaseRestOverlays() = 0;
     // ---- monsters and groups on the main game screen
     virtual void MGSRedrawMonsterGroups() = 0;
     virtual void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) = 0;

@@ -58,6 +58,102 @@ void NotBuiltRenderServices::SetCameraLightFlags(UINT32)
     ReportNotBuilt("Render.SetCameraLightFlags");
 }
 
+void NotBuiltRenderServices::GetMouseFractions(float*, float*)
+{
+    ReportNotBuilt("Render.GetMouseFractions");
+}
+
+void NotBuiltRenderServices::GetGDCameraRotation(float*)
+{
+    ReportNotBuilt("Render.GetGDCameraRotation");
+}
+
+bool NotBuiltRenderServices::FindFreeSpot(float*, float)
+{
+    ReportNotBuilt("Render.FindFreeSpot");
+    return false;
+}
+
+void NotBuiltRenderServices::AddItemToWorld(ItemRep*)
+{
+    ReportNotBuilt("Render.AddItemToWorld");
+}
+
+void NotBuiltRenderServices::RemoveItemFromWorld(ItemRep*)
+{
+    ReportNotBuilt("Render.RemoveItemFromWorld");
+}
+
+bool NotBuiltRenderServices::TraceSegmentMidpoint(const float*, const float*, const float*)
+{
+    ReportNotBuilt("Render.TraceSegmentMidpoint");
+    return false;
+}
+
+void NotBuiltRenderServices::GetWorldCameraPosition(float*)
+{
+    ReportNotBuilt("Render.GetWorldCameraPosition");
+}
+
+bool NotBuiltRenderServices::GetSunPosition(float*)
+{
+    ReportNotBuilt("Render.GetSunPosition");
+    return false;
+}
+
+void NotBuiltRenderServices::SetNodeLighting(void*, float)
+{
+    ReportNotBuilt("Render.SetNodeLighting");
+}
+
+bool NotBuiltRenderServices::IsDayClockRunning()
+{
+    ReportNotBuilt("Render.IsDayClockRunning");
+    return false;
+}
+
+void NotBuiltRenderServices::SetDayClockRate(float)
+{
+    ReportNotBuilt("Render.SetDayClockRate");
+}
+
+float NotBuiltRenderServices::GetDayClockRate()
+{
+    ReportNotBuilt("Render.GetDayClockRate");
+    return 0.0f;
+}
+
+void NotBuiltRenderServices::TurnCameraToPoint(const float*, bool, bool)
+{
+    ReportNotBuilt("Render.TurnCameraToPoint");
+}
+
+bool NotBuiltRenderServices::GetObjectPosition(void*, float*)
+{
+    ReportNotBuilt("Render.GetObjectPosition");
+    return false;
+}
+
+void NotBuiltRenderServices::RefreshSkyForTime()
+{
+    ReportNotBuilt("Render.RefreshSkyForTime");
+}
+
+void NotBuiltRenderServices::RefreshLightForTime()
+{
+    ReportNotBuilt("Render.RefreshLightForTime");
+}
+
+void NotBuiltRenderServices::SetFullScreenOverlayOnTop(INT32)
+{
+    ReportNotBuilt("Render.SetFullScreenOverlayOnTop");
+}
+
+void NotBuiltRenderServices::SetOverlayRendererSwitch(INT32)
+{
+    ReportNotBuilt("Render.SetOverlayRendererSwitch");
+}
+
 void NotBuiltRenderServices::TurnCameraToMonster(MonsterInfoEntry*)
 {
     ReportNotBuilt("Render.TurnCameraToMonster");
@@ -234,6 +330,88 @@ bool NotBuiltWorldServices::IsMetricDisplay()
     return false;
 }
 
+float NotBuiltWorldServices::GetFloorHeight(float*, bool*, bool, float)
+{
+    ReportNotBuilt("World.GetFloorHeight");
+    return 0.0f;
+}
+
+INT32 NotBuiltWorldServices::GetFloorPropIndex()
+{
+    ReportNotBuilt("World.GetFloorPropIndex");
+    return 0;
+}
+
+bool NotBuiltWorldServices::IsOctreeLoaded()
+{
+    ReportNotBuilt("World.IsOctreeLoaded");
+    return false;
+}
+
+bool NotBuiltWorldServices::IsLineClear(const float*, const float*, bool)
+{
+    ReportNotBuilt("World.IsLineClear");
+    return false;
+}
+
+INT32 NotBuiltWorldServices::TraceSegment(const float*, float*, UINT32)
+{
+    ReportNotBuilt("World.TraceSegment");
+    return 0;
+}
+
+void NotBuiltWorldServices::StopPartyVelocity()
+{
+    ReportNotBuilt("World.StopPartyVelocity");
+}
+
+UINT32 NotBuiltWorldServices::GroundRegionFlags()
+{
+    ReportNotBuilt("World.GroundRegionFlags");
+    return 0;
+}
+
+bool NotBuiltWorldServices::PartyIsMoving()
+{
+    ReportNotBuilt("World.PartyIsMoving");
+    return false;
+}
+
+bool NotBuiltWorldServices::MovementFlag10()
+{
+    ReportNotBuilt("World.MovementFlag10");
+    return false;
+}
+
+bool NotBuiltWorldServices::MovementFlag100()
+{
+    ReportNotBuilt("World.MovementFlag100");
+    return false;
+}
+
+bool NotBuiltWorldServices::DidPartyMoveLastUpdate()
+{
+    ReportNotBuilt("World.DidPartyMoveLastUpdate");
+    return false;
+}
+
+void NotBuiltWorldServices::SetAllNavigatorsFrozen(bool)
+{
+    ReportNotBuilt("World.SetAllNavigatorsFrozen");
+}
+
+float NotBuiltWorldServices::GetGDCameraHeading()
+{
+    ReportNotBuilt("World.GetGDCameraHeading");
+    return 0.0f;
+}
+
+float NotBuiltWorldServices::FrameTimerEvent(UINT32)
+{
+    ReportNotBuilt("World.FrameTimerEvent");
+    return 0.0f;
+}
+
 void NotBuiltWorldServices::OctreeUpdateMonsterCell(UINT32, const Vector3&)
 {
     ReportNotBuilt("World.OctreeUpdateMonsterCell");
@@ -332,12 +510,6 @@ bool NotBuiltWorldServices::PartyNavigatorFrozen()
     return false;
 }
 
-float NotBuiltWorldServices::GetGDCameraHeading()
-{
-    ReportNotBuilt("World.GetGDCameraHeading");
-    return 0.0f;
-}
-
 bool NotBuiltWorldServices::SetMovementOption(bool)
 {
     ReportNotBuilt("World.SetMovementOption");
@@ -362,6 +534,24 @@ void NotBuiltWorldServices::FaceGDCameraTowards(const Vector3&)
 bool NotBuiltWorldServices::TurnGDCameraTowards(const Vector3&)
 {
     ReportNotBuilt("World.TurnGDCameraTowards");
+    return false;
+}
+
+float NotBuiltWorldServices::NavigatorGetHeading(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorGetHeading");
+    return 0.0f;
+}
+
+bool NotBuiltWorldServices::PathGetCurrentPoint(Navigator*, Vector3*)
+{
+    ReportNotBuilt("World.PathGetCurrentPoint");
+    return false;
+}
+
+bool NotBuiltWorldServices::PathingFindNode(const Vector3&)
+{
+    ReportNotBuilt("World.PathingFindNode");
     return false;
 }
 
@@ -399,6 +589,109 @@ bool NotBuiltObjectServices::CameraShakeOffset(float* pOffset)
     if (pOffset != nullptr)
         pOffset[0] = pOffset[1] = pOffset[2] = 0.0f;
     return false;
+}
+
+bool NotBuiltObjectServices::LoadItemRep(const char*, ItemRep**)
+{
+    ReportNotBuilt("Objects.LoadItemRep");
+    return false;
+}
+
+void NotBuiltObjectServices::DestroyItemRep(ItemRep*)
+{
+    ReportNotBuilt("Objects.DestroyItemRep");
+}
+
+void NotBuiltObjectServices::ItemSetPosition(ItemRep*, const float*)
+{
+    ReportNotBuilt("Objects.ItemSetPosition");
+}
+
+void NotBuiltObjectServices::ItemGetPosition(ItemRep*, float*)
+{
+    ReportNotBuilt("Objects.ItemGetPosition");
+}
+
+void NotBuiltObjectServices::ItemRepSetRotation(ItemRep*, INT32)
+{
+    ReportNotBuilt("Objects.ItemRepSetRotation");
+}
+
+void NotBuiltObjectServices::ItemAddToWorld(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemAddToWorld");
+}
+
+void NotBuiltObjectServices::ItemRemoveFromWorld(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemRemoveFromWorld");
+}
+
+void NotBuiltObjectServices::ItemSetRepFlags(ItemRep*, UINT32, bool)
+{
+    ReportNotBuilt("Objects.ItemSetRepFlags");
+}
+
+UINT32 NotBuiltObjectServices::ItemGetRepFlags(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemGetRepFlags");
+    return 0;
+}
+
+void NotBuiltObjectServices::ItemSetHighlight(ItemRep*, bool)
+{
+    ReportNotBuilt("Objects.ItemSetHighlight");
+}
+
+bool NotBuiltObjectServices::ItemIsUnderMouse(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemIsUnderMouse");
+    return false;
+}
+
+float NotBuiltObjectServices::ItemDistanceFromCamera(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemDistanceFromCamera");
+    return 0.0f;
+}
+
+bool NotBuiltObjectServices::ItemGetBounds(ItemRep*, float*, float*)
+{
+    ReportNotBuilt("Objects.ItemGetBounds");
+    return false;
+}
+
+void NotBuiltObjectServices::ItemGetTopPosition(ItemRep*, float*)
+{
+    ReportNotBuilt("Objects.ItemGetTopPosition");
+}
+
+void* NotBuiltObjectServices::ItemRepGetNode(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemRepGetNode");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::ItemStartGlow(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemStartGlow");
+}
+
+bool NotBuiltObjectServices::ItemFireTrigger(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemFireTrigger");
+    return false;
+}
+
+bool NotBuiltObjectServices::IsPointInCameraView(const float*)
+{
+    ReportNotBuilt("Objects.IsPointInCameraView");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DFreezeAll()
+{
+    ReportNotBuilt("Objects.Monster3DFreezeAll");
 }
 
 Monster* NotBuiltObjectServices::Monster_ReadAllCycles_wrap(const char*, INT32)
@@ -615,6 +908,35 @@ void NotBuiltObjectServices::MonsterClearTarget(Monster*)
     ReportNotBuilt("Objects.MonsterClearTarget");
 }
 
+bool NotBuiltObjectServices::Monster3DHomeBound(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DHomeBound");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DGetHome(Monster*, Vector3*)
+{
+    ReportNotBuilt("Objects.Monster3DGetHome");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DSetHome(Monster*, const Vector3&)
+{
+    ReportNotBuilt("Objects.Monster3DSetHome");
+}
+
+bool NotBuiltObjectServices::Monster3DMovementHold(Monster*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DMovementHold");
+    return false;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DCycleLength");
+    return 0;
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -678,6 +1000,91 @@ bool NotBuiltLevelServices::TriggerRunning()
 void NotBuiltLevelServices::UpdatePropPick()
 {
     ReportNotBuilt("Level.UpdatePropPick");
+}
+
+void NotBuiltLevelServices::RemoveItemFromPropList(INT32, ITEM_STRUCT*)
+{
+    ReportNotBuilt("Level.RemoveItemFromPropList");
+}
+
+void NotBuiltLevelServices::AddItemToPropList(INT32, ITEM_STRUCT*)
+{
+    ReportNotBuilt("Level.AddItemToPropList");
+}
+
+void NotBuiltLevelServices::TriggerFire(Trigger*, INT32)
+{
+    ReportNotBuilt("Level.TriggerFire");
+}
+
+void NotBuiltLevelServices::TriggerSetFlags(Trigger*, UINT32)
+{
+    ReportNotBuilt("Level.TriggerSetFlags");
+}
+
+INT32 NotBuiltLevelServices::TriggerMessageNumber(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerMessageNumber");
+    return 0;
+}
+
+bool NotBuiltLevelServices::TriggerPropBounds(Trigger*, float*, float*)
+{
+    ReportNotBuilt("Level.TriggerPropBounds");
+    return false;
+}
+
+const char* NotBuiltLevelServices::GetLevelDirectory()
+{
+    ReportNotBuilt("Level.GetLevelDirectory");
+    return nullptr;
+}
+
+bool NotBuiltLevelServices::CurrentLevelHasHazard()
+{
+    ReportNotBuilt("Level.CurrentLevelHasHazard");
+    return false;
+}
+
+float NotBuiltLevelServices::CurrentLevelGeneratorValue()
+{
+    ReportNotBuilt("Level.CurrentLevelGeneratorValue");
+    return 0.0f;
+}
+
+void NotBuiltLevelServices::StartLevelMusic(INT32, INT32)
+{
+    ReportNotBuilt("Level.StartLevelMusic");
+}
+
+void NotBuiltLevelServices::PlayMusic(const char*, INT32, INT32)
+{
+    ReportNotBuilt("Level.PlayMusic");
+}
+
+void NotBuiltLevelServices::RateTimerSetRate(float)
+{
+    ReportNotBuilt("Level.RateTimerSetRate");
+}
+
+void NotBuiltLevelServices::RateTimerResetRate()
+{
+    ReportNotBuilt("Level.RateTimerResetRate");
+}
+
+void NotBuiltLevelServices::SetMonGenTimeRate(float)
+{
+    ReportNotBuilt("Level.SetMonGenTimeRate");
+}
+
+void NotBuiltLevelServices::ResetMonGenTimeRate()
+{
+    ReportNotBuilt("Level.ResetMonGenTimeRate");
+}
+
+void NotBuiltLevelServices::ClearCurrentRegionCache()
+{
+    ReportNotBuilt("Level.ClearCurrentRegionCache");
 }
 
 void NotBuiltLevelServices::ForgetGeneratedGroup(MonsterGroupEntry*)
@@ -1102,6 +1509,44 @@ const UINT8* NotBuiltCombatServices::CombatSpellEffectTable(UINT32)
     return nullptr;
 }
 
+bool NotBuiltCombatServices::CombatInterruptedRest()
+{
+    ReportNotBuilt("Combat.CombatInterruptedRest");
+    return false;
+}
+
+void NotBuiltCombatServices::CombatSpellEffectTurnStep()
+{
+    ReportNotBuilt("Combat.CombatSpellEffectTurnStep");
+}
+
+bool NotBuiltCombatServices::AgeCombatSpellEffects(UINT32)
+{
+    ReportNotBuilt("Combat.AgeCombatSpellEffects");
+    return false;
+}
+
+void NotBuiltCombatServices::ClearSpellEffectEntry(SpellEffectEntry*)
+{
+    ReportNotBuilt("Combat.ClearSpellEffectEntry");
+}
+
+void* NotBuiltCombatServices::FindActiveLureEffect()
+{
+    ReportNotBuilt("Combat.FindActiveLureEffect");
+    return nullptr;
+}
+
+void NotBuiltCombatServices::LureEffectTurnStep()
+{
+    ReportNotBuilt("Combat.LureEffectTurnStep");
+}
+
+void NotBuiltCombatServices::RunLureEffect(void*)
+{
+    ReportNotBuilt("Combat.RunLureEffect");
+}
+
 void NotBuiltCombatServices::SetGroupDisposition(MonsterGroupEntry*, UINT8, bool)
 {
     ReportNotBuilt("Combat.SetGroupDisposition");
@@ -1289,6 +1734,16 @@ void NotBuiltCombatServices::ClearMonsterSleepFlag(MonsterInfoEntry*)
     ReportNotBuilt("Combat.ClearMonsterSleepFlag");
 }
 
+void NotBuiltCombatServices::MonsterCombatSpellEffectTurnStep(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.MonsterCombatSpellEffectTurnStep");
+}
+
+void NotBuiltCombatServices::AgeMonsterCombatEffects(MonsterInfoEntry*, UINT32)
+{
+    ReportNotBuilt("Combat.AgeMonsterCombatEffects");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -1361,6 +1816,21 @@ bool NotBuiltInterfaceServices::LabelRenderText(const char16_t*, INT32, INT32, I
 {
     ReportNotBuilt("Interface.LabelRenderText");
     return false;
+}
+
+void NotBuiltInterfaceServices::ChestDialogOpen(ITEM_STRUCT*)
+{
+    ReportNotBuilt("Interface.ChestDialogOpen");
+}
+
+void NotBuiltInterfaceServices::EnableTableRegion(UINT32, bool)
+{
+    ReportNotBuilt("Interface.EnableTableRegion");
+}
+
+void NotBuiltInterfaceServices::DisableTableRegion(UINT32)
+{
+    ReportNotBuilt("Interface.DisableTableRegion");
 }
 
 void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
@@ -1464,6 +1934,54 @@ KeyMap* NotBuiltMainScreenServices::MGSGetKeyMap()
     return nullptr;
 }
 
+void NotBuiltMainScreenServices::MGSClearHoveredItem(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSClearHoveredItem");
+}
+
+bool NotBuiltMainScreenServices::GameTurnsHeld()
+{
+    ReportNotBuilt("MainScreen.GameTurnsHeld");
+    return false;
+}
+
+bool NotBuiltMainScreenServices::MGSWorldPaused()
+{
+    ReportNotBuilt("MainScreen.MGSWorldPaused");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSDisableButtons()
+{
+    ReportNotBuilt("MainScreen.MGSDisableButtons");
+}
+
+void NotBuiltMainScreenServices::MGSEnableButtons()
+{
+    ReportNotBuilt("MainScreen.MGSEnableButtons");
+}
+
+void NotBuiltMainScreenServices::MGSBuildTimeFade()
+{
+    ReportNotBuilt("MainScreen.MGSBuildTimeFade");
+}
+
+void NotBuiltMainScreenServices::MGSToggleTimeFade()
+{
+    ReportNotBuilt("MainScreen.MGSToggleTimeFade");
+}
+
+bool NotBuiltMainScreenServices::MGSTimeFadeDone()
+{
+    ReportNotBuilt("MainScreen.MGSTimeFadeDone");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSReleaseRestOverlays()
+{
+    ReportNotBuilt("MainScreen.MGSReleaseRestOverlays");
+}
+
 void NotBuiltMainScreenServices::MGSRedrawMonsterGroups()
 {
     ReportNotBuilt("MainScreen.MGSRedrawMonsterGroups");
@@ -1538,6 +2056,11 @@ void NotBuiltConversationServices::ClearQuoteKindFlag(INT32, UINT32)
     ReportNotBuilt("Conversation.ClearQuoteKindFlag");
 }
 
+void NotBuiltConversationServices::QueuePositionedQuote(INT32, INT32, const float*)
+{
+    ReportNotBuilt("Conversation.QueuePositionedQuote");
+}
+
 void NotBuiltConversationServices::PlayRandomPCQuote(INT32)
 {
     ReportNotBuilt("Conversation.PlayRandomPCQuote");
@@ -1551,6 +2074,27 @@ void NotBuiltConversationServices::QueueScriptCommand(UINT32, UINT32)
 void NotBuiltConversationServices::UnlockPlayerInput()
 {
     ReportNotBuilt("Conversation.UnlockPlayerInput");
+}
+
+bool NotBuiltConversationServices::ReadMSGString(const char*, INT32, char16_t*, UINT32)
+{
+    ReportNotBuilt("Conversation.ReadMSGString");
+    return false;
+}
+
+void NotBuiltConversationServices::QueueScriptText(const char16_t*)
+{
+    ReportNotBuilt("Conversation.QueueScriptText");
+}
+
+void NotBuiltConversationServices::StopPlayingQuotes()
+{
+    ReportNotBuilt("Conversation.StopPlayingQuotes");
+}
+
+void NotBuiltConversationServices::ShowNPCQuoteBox(INT32, const char16_t*)
+{
+    ReportNotBuilt("Conversation.ShowNPCQuoteBox");
 }
 
 bool NotBuiltConversationServices::IsConversationOpen()

@@ -27,6 +27,25 @@ class NotBuiltRenderServices : public RenderServices
     void FlushOverlayNodeList() override;
     void EnableCameraLight(bool fOn) override;
     void SetCameraLightFlags(UINT32 uiFlags) override;
+    void GetMouseFractions(float* pflU, float* pflV) override;
+    void GetGDCameraRotation(float* pMatrix) override;
+    bool FindFreeSpot(float* pPoint, float flRadius) override;
+    void AddItemToWorld(ItemRep* pRep) override;
+    void RemoveItemFromWorld(ItemRep* pRep) override;
+    bool TraceSegmentMidpoint(const float* pFrom, const float* pBoxMin,
+                              const float* pBoxMax) override;
+    void GetWorldCameraPosition(float* pPosition) override;
+    bool GetSunPosition(float* pPosition) override;
+    void SetNodeLighting(void* pNode, float flFactor) override;
+    bool IsDayClockRunning() override;
+    void SetDayClockRate(float flRate) override;
+    float GetDayClockRate() override;
+    void TurnCameraToPoint(const float* pPoint, bool fFlag1, bool fFlag2) override;
+    bool GetObjectPosition(void* pObject, float* pPosition) override;
+    void RefreshSkyForTime() override;
+    void RefreshLightForTime() override;
+    void SetFullScreenOverlayOnTop(INT32 iOn) override;
+    void SetOverlayRendererSwitch(INT32 iOn) override;
     void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
     void AddWorldMonster(Monster* pMonster) override;
     void RemoveWorldMonster(Monster* pMonster) override;
@@ -64,6 +83,20 @@ class NotBuiltWorldServices : public WorldServices
     bool IsWobbleActive() override;
     INT32 StatisticsDR() override;
     bool IsMetricDisplay() override;
+    float GetFloorHeight(float* pPoint, bool* pfFound, bool fNoteProp, float flRange) override;
+    INT32 GetFloorPropIndex() override;
+    bool IsOctreeLoaded() override;
+    bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) override;
+    INT32 TraceSegment(const float* pStart, float* pEnd, UINT32 uiFlags) override;
+    void StopPartyVelocity() override;
+    UINT32 GroundRegionFlags() override;
+    bool PartyIsMoving() override;
+    bool MovementFlag10() override;
+    bool MovementFlag100() override;
+    bool DidPartyMoveLastUpdate() override;
+    void SetAllNavigatorsFrozen(bool fFrozen) override;
+    float GetGDCameraHeading() override;
+    float FrameTimerEvent(UINT32 uiEvent) override;
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
@@ -83,12 +116,14 @@ class NotBuiltWorldServices : public WorldServices
     bool GetPartyPosition(Vector3* pPosition) override;
     float PartyRadius() override;
     bool PartyNavigatorFrozen() override;
-    float GetGDCameraHeading() override;
     bool SetMovementOption(bool fOn) override;
     void HaltPartyMovement() override;
     void UpdateGDCameraFromMovement(const float* pRotation) override;
     void FaceGDCameraTowards(const Vector3& point) override;
     bool TurnGDCameraTowards(const Vector3& point) override;
+    float NavigatorGetHeading(Navigator* pNavigator) override;
+    bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) override;
+    bool PathingFindNode(const Vector3& point) override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -100,6 +135,25 @@ class NotBuiltObjectServices : public ObjectServices
     void FreeSpellTables() override;
     UINT32 GetSpellTableTier(UINT32 uiSpell) override;
     bool CameraShakeOffset(float* pOffset) override;
+    bool LoadItemRep(const char* zName, ItemRep** ppRep) override;
+    void DestroyItemRep(ItemRep* pRep) override;
+    void ItemSetPosition(ItemRep* pRep, const float* pPosition) override;
+    void ItemGetPosition(ItemRep* pRep, float* pPosition) override;
+    void ItemRepSetRotation(ItemRep* pRep, INT32 iDegrees) override;
+    void ItemAddToWorld(ItemRep* pRep) override;
+    void ItemRemoveFromWorld(ItemRep* pRep) override;
+    void ItemSetRepFlags(ItemRep* pRep, UINT32 uiMask, bool fOn) override;
+    UINT32 ItemGetRepFlags(ItemRep* pRep) override;
+    void ItemSetHighlight(ItemRep* pRep, bool fOn) override;
+    bool ItemIsUnderMouse(ItemRep* pRep) override;
+    float ItemDistanceFromCamera(ItemRep* pRep) override;
+    bool ItemGetBounds(ItemRep* pRep, float* pMin, float* pMax) override;
+    void ItemGetTopPosition(ItemRep* pRep, float* pPosition) override;
+    void* ItemRepGetNode(ItemRep* pRep) override;
+    void ItemStartGlow(ItemRep* pRep) override;
+    bool ItemFireTrigger(ItemRep* pRep) override;
+    bool IsPointInCameraView(const float* pPoint) override;
+    void Monster3DFreezeAll() override;
     Monster* Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode) override;
     bool FindCycleList(const char* zGraphicsFile) override;
     void Monster3DAddToWorld(Monster* pMonster) override;
@@ -139,6 +193,11 @@ class NotBuiltObjectServices : public ObjectServices
     void MonsterStopEffect(Monster* pMonster, INT32 iEffect) override;
     void MonsterRemoveSpellEffects(Monster* pMonster) override;
     void MonsterClearTarget(Monster* pMonster) override;
+    bool Monster3DHomeBound(Monster* pMonster) override;
+    bool Monster3DGetHome(Monster* pMonster, Vector3* pHome) override;
+    void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
+    bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
+    UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -156,6 +215,22 @@ class NotBuiltLevelServices : public LevelServices
     INT32 DispatchRegionEvent(void* pObject, UINT32 uiKind, UINT32 uiFlag) override;
     bool TriggerRunning() override;
     void UpdatePropPick() override;
+    void RemoveItemFromPropList(INT32 iProp, ITEM_STRUCT* pItem) override;
+    void AddItemToPropList(INT32 iProp, ITEM_STRUCT* pItem) override;
+    void TriggerFire(Trigger* pTrigger, INT32 iArgument) override;
+    void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) override;
+    INT32 TriggerMessageNumber(Trigger* pTrigger) override;
+    bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) override;
+    const char* GetLevelDirectory() override;
+    bool CurrentLevelHasHazard() override;
+    float CurrentLevelGeneratorValue() override;
+    void StartLevelMusic(INT32 iRestart, INT32 iFade) override;
+    void PlayMusic(const char* zPlaylist, INT32 iValue1, INT32 iValue2) override;
+    void RateTimerSetRate(float flRate) override;
+    void RateTimerResetRate() override;
+    void SetMonGenTimeRate(float flRate) override;
+    void ResetMonGenTimeRate() override;
+    void ClearCurrentRegionCache() override;
     void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) override;
     void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) override;
     void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) override;
@@ -237,6 +312,13 @@ class NotBuiltCombatServices : public CombatServices
     void RecountRealmSpells(PCRecord* pPC) override;
     bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
     const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
+    bool CombatInterruptedRest() override;
+    void CombatSpellEffectTurnStep() override;
+    bool AgeCombatSpellEffects(UINT32 uiTurns) override;
+    void ClearSpellEffectEntry(SpellEffectEntry* pEntry) override;
+    void* FindActiveLureEffect() override;
+    void LureEffectTurnStep() override;
+    void RunLureEffect(void* pLure) override;
     void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
     INT32 GetFactionAttitude(INT32 iFaction) override;
     bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;
@@ -274,6 +356,8 @@ class NotBuiltCombatServices : public CombatServices
     void AddCharDamageOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot, UINT32 uiDamage) override;
     void MonsterSpecialFinished(MonsterInfoEntry* pMonster) override;
     void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
+    void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) override;
+    void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -296,6 +380,9 @@ class NotBuiltInterfaceServices : public InterfaceServices
                       INT32* piLabelWidth, INT32* piLines) override;
     bool LabelRenderText(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
                          UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) override;
+    void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
+    void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
+    void DisableTableRegion(UINT32 uiRegion) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices
@@ -321,6 +408,15 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSResumeWorld() override;
     bool MGSLoadKeyboardMap() override;
     KeyMap* MGSGetKeyMap() override;
+    void MGSClearHoveredItem(INT32 iItemID) override;
+    bool GameTurnsHeld() override;
+    bool MGSWorldPaused() override;
+    void MGSDisableButtons() override;
+    void MGSEnableButtons() override;
+    void MGSBuildTimeFade() override;
+    void MGSToggleTimeFade() override;
+    bool MGSTimeFadeDone() override;
+    void MGSReleaseRestOverlays() override;
     void MGSRedrawMonsterGroups() override;
     void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) override;
     void MGSResetHoveredMonster() override;
@@ -343,9 +439,15 @@ class NotBuiltConversationServices : public ConversationServices
     INT32 PortraitExpression(INT32 iSlot) override;
     void DropCharacterQuotes(PCRecord* pPC) override;
     void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) override;
+    void QueuePositionedQuote(INT32 iSlot, INT32 iQuote, const float* pPosition) override;
     void PlayRandomPCQuote(INT32 iQuote) override;
     void QueueScriptCommand(UINT32 uiEvent, UINT32 uiValue) override;
     void UnlockPlayerInput() override;
+    bool ReadMSGString(const char* zFile, INT32 iMessage, char16_t* wzText,
+                       UINT32 uiCapacity) override;
+    void QueueScriptText(const char16_t* wzText) override;
+    void StopPlayingQuotes() override;
+    void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
     bool IsConversationOpen() override;
 };
 

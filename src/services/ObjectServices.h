@@ -28,6 +28,8 @@ inline constexpr INT32 MONSTER_QUERY_NEVER_COMBAT = 20; // the never-enter-comba
 inline constexpr INT32 MONSTER_QUERY_RUNS_SCRIPT = 21;
 inline constexpr INT32 MONSTER_QUERY_FLAGS = 22;
 
+struct ItemRep;
+
 class ObjectServices
 {
   public:
@@ -44,6 +46,28 @@ class ObjectServices
     // A running camera shake gives its offset (three floats).
     virtual bool CameraShakeOffset(float* pOffset) = 0;
 
+    // Item models (ItemRep): read from Data\Items3D\<name>.itm.
+    virtual bool LoadItemRep(const char* zName, ItemRep** ppRep) = 0;
+    virtual void DestroyItemRep(ItemRep* pRep) = 0;
+    virtual void ItemSetPosition(ItemRep* pRep, const float* pPosition) = 0;
+    virtual void ItemGetPosition(ItemRep* pRep, float* pPosition) = 0;
+    virtual void ItemRepSetRotation(ItemRep* pRep, INT32 iDegrees) = 0;
+    virtual void ItemAddToWorld(ItemRep* pRep) = 0;
+    virtual void ItemRemoveFromWorld(ItemRep* pRep) = 0;
+    virtual void ItemSetRepFlags(ItemRep* pRep, UINT32 uiMask, bool fOn) = 0;
+    virtual UINT32 ItemGetRepFlags(ItemRep* pRep) = 0;
+    virtual void ItemSetHighlight(ItemRep* pRep, bool fOn) = 0;
+    virtual bool ItemIsUnderMouse(ItemRep* pRep) = 0;
+    // -1 without bounds.
+    virtual float ItemDistanceFromCamera(ItemRep* pRep) = 0;
+    virtual bool ItemGetBounds(ItemRep* pRep, float* pMin, float* pMax) = 0;
+    virtual void ItemGetTopPosition(ItemRep* pRep, float* pPosition) = 0;
+    virtual void* ItemRepGetNode(ItemRep* pRep) = 0;
+    virtual void ItemStartGlow(ItemRep* pRep) = 0;
+    // Fires the model's trigger; false when it refuses the taking.
+    virtual bool ItemFireTrigger(ItemRep* pRep) = 0;
+    virtual bool IsPointInCameraView(const float* pPoint) = 0;
+    virtual void Monster3DFreezeAll() = 0;
     // ---- the 3D monster object (a Monster of the animated world objects)
     virtual Monster* Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode) = 0;
     virtual bool FindCycleList(const char* zGraphicsFile) = 0;
@@ -90,4 +114,13 @@ class ObjectServices
     virtual void MonsterRemoveSpellEffects(Monster* pMonster) = 0;
     // Drops the object's current target, its has-target bit and its script's pending move.
     virtual void MonsterClearTarget(Monster* pMonster) = 0;
+
+    // The 3D object's home: bound to it, where it is (zero until first set).
+    virtual bool Monster3DHomeBound(Monster* pMonster) = 0;
+    virtual bool Monster3DGetHome(Monster* pMonster, Vector3* pHome) = 0;
+    virtual void Monster3DSetHome(Monster* pMonster, const Vector3& home) = 0;
+    // Movement hold 0..2 of the 3D object.
+    virtual bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) = 0;
+    // Length of the object's cycle 0 or 1 (its two time counters).
+    virtual UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) = 0;
 };

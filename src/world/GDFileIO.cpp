@@ -1,5 +1,7 @@
 // The game data's files: the modelling tool's .kgd file (two polygon lists
 // in metres) and the processed section of the level's octree file.
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -346,6 +348,13 @@ bool GameData::ReadProcessedGameData(FileHandle hStream)
             return Fail("ReadProcessedGameData: a count of the GameData header is negative.");
     if (h.iNumFloorSurfaces > h.iNumSurfaces)
         return Fail("ReadProcessedGameData: more floor surfaces than surfaces.");
+    // Trigger planes come from the pending surfaces, two each at least.
+    if (h.iNumTriggers > MAX_TRIG_SURFACES)
+    {
+        SetGameDataError("ReadProcessedGameData: %d triggers, more than %d.", h.iNumTriggers,
+                         MAX_TRIG_SURFACES);
+        return false;
+    }
 
     vMin = h.vMin;
     vMax = h.vMax;
@@ -470,6 +479,21 @@ bool GameData::ReadProcessedGameData(FileHandle hStream)
         m_ppEnvirons.push_back(std::move(pEnviron));
     }
     m_iNumEnvirons = h.iNumEnvirons;
+
+    // The tag of a surface names its environment, trigger or interface.
+    for (INT32 i = 0; i < iNumSurfaces; ++i)
+    {
+        const GDSurface& s = m_pSurfaces[i];
+        INT32 iLimit = (s.ulFlags & GDS_ENVIRON)   ? m_iNumEnvirons
+                       : (s.ulFlags & GDS_TRIGGER) ? m_iNumTriggers
+                                                   : std::max(m_iNumInterfaces, 1);
+        if (!InRange(s.iTag, iLimit))
+        {
+            SetGameDataError("ReadProcessedGameData: surface %d names tag %d of %d.", i, s.iTag,
+                             iLimit);
+            return false;
+        }
+    }
 
     if (m_iNumEnvirons > 0 && AdjustEnvironToSettings(m_ppEnvirons[0].get(), nullptr))
     {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "services/NotBuilt.h"
 #include "world/BitArray.h"
 #include "world/OctNode.h"
 
@@ -671,4 +672,12 @@ bool GameData::GetTriangleVertices(INT32 i0, INT32 i1, INT32 i2, Vector3* p0, Ve
         *apOut[c] = m_pVertices[aiIndex[c]];
     }
     return true;
+}
+
+srNode* GameData::BuildDebugMesh()
+{
+    // The mesh model and instance come from the rendering layer's mesh
+    // classes, which do not exist yet.
+    ReportNotBuilt("Render.ConstructMeshObject");
+    return nullptr;
 }

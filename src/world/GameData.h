@@ -19,6 +19,7 @@
 #include "world/Vector3.h"
 
 class BitArray;
+class srNode;
 class Octree;
 class Trigger;
 
@@ -128,6 +129,9 @@ class PropCollisionSource
         return false;
     }
     virtual void ReversePropDirection(INT32 iProp) { (void)iProp; }
+    // A shown prop's collision data as it stands (none is built for it);
+    // false for a hidden prop or one without data.
+    virtual bool GetShownPropCollision(INT32 iProp, PropCollision* pOut) = 0;
 };
 
 // The search tree of a level that runs without an octree file: the
@@ -191,6 +195,9 @@ class GameData
                     bool fSkipFlagged);
     bool GetTriangleVertices(INT32 i0, INT32 i1, INT32 i2, Vector3* p0, Vector3* p1,
                              Vector3* p2) const;
+    // The collision triangles as a renderable model instance, "GameData
+    // Mesh", for the octree's developer view.
+    srNode* BuildDebugMesh();
 
     // Party collision: one movement step of the party through the level.
     bool SlideParty();

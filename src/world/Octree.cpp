@@ -35,6 +35,9 @@ constexpr UINT32 POINTER_SPARE = 2;
 // Prop and particle numbers are 16-bit in the object keys and the loaded
 // counts.
 constexpr UINT32 MAX_PROPS_OR_PARTICLES = 0xFFFF;
+// Cell coordinates are 32-bit: a deeper tree only repeats octant 0, and
+// its descent would cost a step per level in every lookup.
+constexpr UINT16 MAX_TREE_DEPTH = 31;
 // Cell coordinates beyond this are outside every grid.
 constexpr float MAX_CELL_COORDINATE = 1073741824.0f;
 
@@ -200,8 +203,8 @@ bool HeaderFitsFile(const OctFileHeader& h, UINT32 ulFileSize)
     // Bit sets are sized by the other counts: at most a byte of set per
     // byte of file.
     return ullTree + ullSubMeshes <= ullSize && h.ulSeenObjects <= ullSize * 8 &&
-           h.ulNumMeshes <= ullSize * 8 && h.ulNumProps <= MAX_PROPS_OR_PARTICLES &&
-           h.ulNumParticles <= MAX_PROPS_OR_PARTICLES;
+           h.ulNumMeshes <= ullSize * 8 && h.usDepth <= MAX_TREE_DEPTH &&
+           h.ulNumProps <= MAX_PROPS_OR_PARTICLES && h.ulNumParticles <= MAX_PROPS_OR_PARTICLES;
 }
 
 // Truncation of a cell quotient without undefined conversions: far and
@@ -839,10 +842,24 @@ UINT32 Octree::GetObjectsAlongMove(UINT32** ppBuffer, const Vector3& position,
     return ulNumGDObjs;
 }
 
-bool Octree::IsBoxOccupied(const Vector3& /*boxMin*/, const Vector3& /*boxMax*/)
+bool Octree::IsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax)
 {
-    // Needs the collision triangles, the navigators and the props' collision
-    // data, none of which is in the world yet.
-    ReportNotBuilt("Octree.IsBoxOccupied");
+    const float box[6] = {boxMin.x, boxMin.y, boxMin.z, boxMax.x, boxMax.y, boxMax.z};
+    // Each query's ids are copied out, as the next query reuses the buffer.
+    const auto Ids = [&](UINT32 ulType)
+    {
+        UINT32* pIds = nullptr;
+        const UINT32 ulCount = GetObjectsInBox(&pIds, boxMin, boxMax, ulType, -1);
+        return std::vector<UINT32>(pIds, pIds + ulCount);
+    };
+    for (UINT32 ulPolygon : Ids(OCT_OBJECT_GD_POLYGON))
+        if (OctPolygonTouchesBox(this, ulPolygon, box))
+            return true;
+    for (UINT32 ulMonster : Ids(OCT_OBJECT_MONSTER))
+        if (OctMonsterInsideBox(this, ulMonster, box))
+            return true;
+    for (UINT32 ulProp : Ids(OCT_OBJECT_PROP))
+        if (OctPropTouchesBox(this, ulProp, box))
+            return true;
     return false;
 }

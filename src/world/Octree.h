@@ -57,6 +57,15 @@ bool ReadOctGameDataSection(FileHandle hFile, Octree* pOctree, GameData** ppGame
 // conditional tables); true when it was read or passed over whole.
 bool ReadOctPathNodeSection(FileHandle hFile, Octree* pOctree);
 
+// What IsBoxOccupied asks of the collision world, the navigators and the
+// props: does the collision polygon's triangle (with its plane normal)
+// overlap the box; does the monster's navigator lie strictly inside the box
+// widened by its radius; does an active prop's collision surface overlap
+// the box.
+bool OctPolygonTouchesBox(Octree* pOctree, UINT32 ulPolygon, const float* pflBox);
+bool OctMonsterInsideBox(Octree* pOctree, UINT32 ulMonster, const float* pflBox);
+bool OctPropTouchesBox(Octree* pOctree, UINT32 ulProp, const float* pflBox);
+
 class Octree : public OctNode
 {
   public:

@@ -532,12 +532,6 @@ const UINT32* Octree::GetFloorPolysUnder(const Vector3& point, float flHalfWidth
 
 namespace
 {
-struct Nearby
-{
-    Vector3 vPosition;
-    float flClearance;
-};
-
 // A candidate's floor: raised, the ground height under it taken, kept only
 // when the drop lies within the limits.
 bool SettleOnFloor(Vector3& point, bool fKeepHeight)

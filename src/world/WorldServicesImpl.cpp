@@ -1,6 +1,9 @@
 #include "world/WorldServicesImpl.h"
 
+#include <vector>
+
 #include "services/NotBuilt.h"
+#include "world/Octree.h"
 #include "world/PartyCamera.h"
 #include "world/PartyMovement.h"
 
@@ -45,6 +48,31 @@ bool WorldServicesImpl::SetMovementOption(bool fOn)
     return ::SetMovementOption(fOn);
 }
 
+void WorldServicesImpl::StopPartyVelocity()
+{
+    ::StopPartyVelocity();
+}
+
+bool WorldServicesImpl::MovementFlag10()
+{
+    return ::MovementFlag10();
+}
+
+bool WorldServicesImpl::MovementFlag100()
+{
+    return ::MovementFlag100();
+}
+
+bool WorldServicesImpl::DidPartyMoveLastUpdate()
+{
+    return ::DidPartyMoveLastUpdate();
+}
+
+float WorldServicesImpl::FrameTimerEvent(UINT32 uiEvent)
+{
+    return ::FrameTimerEvent(uiEvent);
+}
+
 void WorldServicesImpl::HaltPartyMovement()
 {
     ::HaltPartyMovement();
@@ -66,4 +94,39 @@ void WorldServicesImpl::FaceGDCameraTowards(const Vector3& point)
 bool WorldServicesImpl::TurnGDCameraTowards(const Vector3& point)
 {
     return ::TurnGDCameraTowards(point);
+}
+
+void WorldServicesImpl::OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position)
+{
+    if (gpOctree != nullptr)
+        gpOctree->UpdateMonsterCell(INT32(uiMonsterID), position);
+}
+
+void WorldServicesImpl::OctreeUnregisterObject(UINT32 uiMonsterID)
+{
+    if (gpOctree != nullptr)
+        gpOctree->UnregisterObject(INT32(uiMonsterID));
+}
+
+UINT32 WorldServicesImpl::OctreeFindFreeSpots(const Vector3& start, float flHeading,
+                                              float flSpacing, UINT32 uiWanted, Vector3* pSpots,
+                                              bool fWide)
+{
+    // The wide query takes its fixed arguments 0, 5 and 1.
+    constexpr bool WIDE_KEEP_HEIGHT = false;
+    constexpr INT32 WIDE_RINGS = 5;
+    constexpr bool WIDE_NEED_WALKABLE = true;
+    if (gpOctree == nullptr || uiWanted == 0 || pSpots == nullptr)
+        return 0;
+    Vector3 point = start;
+    std::vector<Vector3> spots(uiWanted);
+    UINT32 uiFound =
+        fWide ? gpOctree->FindFreeSpots(point, flHeading, flSpacing, uiWanted, spots.data(), true,
+                                        WIDE_KEEP_HEIGHT, false, WIDE_RINGS, WIDE_NEED_WALKABLE)
+              : gpOctree->FindFormationSpots(point, flHeading, flSpacing, uiWanted, spots.data(),
+                                             true, false);
+    uiFound = uiFound < uiWanted ? uiFound : uiWanted;
+    for (UINT32 i = 0; i < uiFound; ++i)
+        pSpots[i] = spots[i];
+    return uiFound;
 }

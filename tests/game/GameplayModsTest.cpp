@@ -438,7 +438,6 @@ TEST_F(ModsTest, PartyRebuildWithoutLightOrAHealthyRegeneratorSetsNeither)
 // the item, which rebuilds the modifiers again from inside the first update.
 TEST_F(ModsTest, AnUpdateThatUnequipsAnItemEndsWithConsistentRecords)
 {
-    GameServices* pPrevious = SetGameServices(nullptr); // the shipped defaults
     PCRecord& pc = Member(2);
     ItemDBRecord& amulet = world.Item(510, 8, 60, u"amulet");
     amulet.AttributeRequirement[0] = {5, 40};
@@ -449,7 +448,6 @@ TEST_F(ModsTest, AnUpdateThatUnequipsAnItemEndsWithConsistentRecords)
 
     pc.uiCondition[5] = 9999; // attribute 5 - 50
     UpdateCharacterConditionMods(&pc);
-    SetGameServices(pPrevious);
 
     EXPECT_TRUE(PCItemIsEmpty(pc.EquippedItem[11]));
     EXPECT_EQ(Mod(pc.EquipmentMods, MOD_FIRST_ATTRIBUTE + 2), 0);

@@ -51,6 +51,16 @@ struct Object3D
 void MakeCharacterSource(UINT8* pSource, INT32 iSlot);
 void MakeMonsterSource(UINT8* pSource, UINT32 uiMonsterID);
 
+// A party of one character in slot 2 while alive.
+class PartyOfOne
+{
+  public:
+    PartyOfOne();
+    ~PartyOfOne();
+    PartyOfOne(const PartyOfOne&) = delete;
+    PartyOfOne& operator=(const PartyOfOne&) = delete;
+};
+
 class MonsterWorld : public ::testing::Test
 {
   protected:

@@ -46,7 +46,6 @@ class BlueWorld : public VideoServices
     ~BlueWorld() override { srReleaseRef(m_pScene); }
     srScene* GetLevelScene() override { return m_pScene; }
     srVector3T<float> GetWorldLightColor() override { return {0, 0, 1}; }
-    void GetMousePoint(INT32& x, INT32& y) override { x = y = -100; }
 
   private:
     srScene* m_pScene;
@@ -202,6 +201,7 @@ TEST_F(VideoDeviceTest, APatternInTheFrameBufferIsShownOverTheClearColour)
     Put(100, 50, 101, 51, GREEN_1555);
     Put(639, 479, 640, 480, WHITE_1555);
     InvalidateScreen();
+    const INT32 iBuffer = GetFrameBufferIndex(); // earlier tests' frames flipped it
     RenderFrame();
 
     EXPECT_EQ(FramePixel(8, 8), RED);
@@ -212,7 +212,7 @@ TEST_F(VideoDeviceTest, APatternInTheFrameBufferIsShownOverTheClearColour)
     EXPECT_EQ(FramePixel(101, 50), BLUE);
     EXPECT_EQ(FramePixel(320, 240), BLUE);
     EXPECT_EQ(GetFrameCount(), 1u);
-    EXPECT_EQ(GetFrameBufferIndex(), 1);
+    EXPECT_EQ(GetFrameBufferIndex(), iBuffer ^ 1);
 }
 
 TEST_F(VideoDeviceTest, OnlyDirtyCellsReachTheScreen)

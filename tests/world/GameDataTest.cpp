@@ -7,6 +7,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/KgdWriter.h"
 #include "platform/FileManager.h"
+#include "world/BitArray.h"
 #include "world/GameData.h"
 
 namespace
@@ -303,6 +304,8 @@ TEST_F(GameDataTest, DamagedProcessedSectionsFailWithAClearLine)
         {"interface state range", interfaces + 12 + 8, 1000},
         {"state entry range", states + 8, 100000},
         {"truncated", good.size() - 1, 0},
+        {"trigger count", 56, 0x7fffffff},
+        {"surface tag", surfaces + 8, 7},
     };
     for (const DamagedSection& c : cases)
     {
@@ -420,6 +423,103 @@ TEST_F(GameDataTest, SlopesAndTractionRules)
         EXPECT_EQ(s.ulFlags & ~GDS_AXIS_MASK, c.ulFlags & ~GDS_AXIS_MASK) << c.name;
         EXPECT_NEAR(s.flTraction, c.flWantTraction, 1e-5f) << c.name;
         EXPECT_FLOAT_EQ(s.flCollideDistance, c.flWantCollide) << c.name;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameDataTest, ALevelWithoutOctreeTakesItsTriggerPlanesAtRunTime)
+{
+    auto pGD = Read(fixtures::KgdBytes());
+    ASSERT_TRUE(pGD);
+    ASSERT_TRUE(BuildGameDataTree(pGD.get()));
+    EXPECT_EQ(pGD->pBuildTree->Size(), static_cast<size_t>(pGD->iNumSurfaces));
+    INT32 iVertices = pGD->iNumVertices;
+    INT32 iSurfaces = pGD->iNumSurfaces;
+    Trigger* pFirst = reinterpret_cast<Trigger*>(0x10);
+    Trigger* pSecond = reinterpret_cast<Trigger*>(0x20);
+    const Vector3 quad[4] = {{0, 0, 100}, {0, 500, 100}, {500, 500, 100}, {500, 0, 100}};
+    EXPECT_TRUE(pGD->AddTriggerPlane(quad, pFirst));
+    EXPECT_TRUE(pGD->AddTriggerPlane(quad, pSecond));
+    EXPECT_TRUE(pGD->AddTriggerPlane(quad, pFirst)); // the same trigger again
+    EXPECT_EQ(pGD->m_iNumTriggers, 2);
+    EXPECT_EQ(pGD->m_iNumTrigSurfaces, 6);
+    EXPECT_EQ(pGD->m_pTrigSurfaces[4].iTag, 0);
+    EXPECT_EQ(pGD->m_pTrigSurfaces[2].iTag, 1);
+    EXPECT_EQ(pGD->m_pTrigSurfaces[0].aiVertices[0], iVertices); // after the main vertices
+    ASSERT_TRUE(pGD->IntegrateTriggers());
+    EXPECT_EQ(pGD->iNumVertices, iVertices + 12);
+    EXPECT_EQ(pGD->iNumSurfaces, iSurfaces); // trigger surfaces stay apart
+    EXPECT_EQ(pGD->iNumMergedTrigSurfaces, 6);
+    EXPECT_EQ(pGD->pBuildTree->Size(), static_cast<size_t>(iSurfaces) + 6);
+    ASSERT_TRUE(pGD->pTriggerBitsA);
+    EXPECT_EQ(pGD->pTriggerBitsA->NumBits(), 2u);
+    // The search tree offers every surface near a segment.
+    std::vector<INT32> candidates;
+    pGD->pBuildTree->Query({250, 250, 0}, {250, 250, 200}, 0.0f, &candidates);
+    EXPECT_NE(std::find(candidates.begin(), candidates.end(), pGD->m_pTrigSurfaces[0].iIndex),
+              candidates.end());
+}
+
+TEST_F(GameDataTest, WithAnOctreeTriggersAreKeptInTheirPlaneOrder)
+{
+    auto pGD = ReadProcessed(WriteProcessed(*Compiled()));
+    ASSERT_FALSE(pGD->LoadFailed());
+    ASSERT_EQ(pGD->m_iNumTriggers, 1);
+    pGD->pOctree = reinterpret_cast<Octree*>(0x1); // the level came with its octree
+    const Vector3 quad[4] = {};
+    Trigger* pTrigger = reinterpret_cast<Trigger*>(0x10);
+    EXPECT_TRUE(pGD->AddTriggerPlane(quad, pTrigger));
+    EXPECT_EQ(pGD->m_ppTriggers[0], pTrigger);
+    EXPECT_FALSE(pGD->AddTriggerPlane(quad, pTrigger));
+    EXPECT_STREQ(GameDataLastError(), "AddTriggerPlane: Too many triggers for trigger array.");
+    pGD->pOctree = nullptr;
+}
+
+TEST_F(GameDataTest, PendingTriggerSurfacesAreBounded)
+{
+    auto pGD = Read(fixtures::KgdBytes());
+    ASSERT_TRUE(pGD);
+    const Vector3 quad[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    for (int i = 0; i < 250; ++i)
+        ASSERT_TRUE(pGD->AddTriggerPlaneFromQuad(quad)) << i;
+    EXPECT_FALSE(pGD->AddTriggerPlaneFromQuad(quad));
+    EXPECT_EQ(pGD->m_iNumTrigSurfaces, 500);
+    EXPECT_EQ(pGD->m_iNumTriggers, 250);
+}
+} // namespace
+
+namespace
+{
+TEST_F(GameDataTest, WeldingJoinsOnlyVerticesWithinOneHundredthOfAUnit)
+{
+    struct Case
+    {
+        const char* name;
+        float flOffsetMetres; // of the second triangle's copy of a shared corner
+        INT32 iVertices;
+    };
+    // 0.00001 m is 0.005 units; 0.0001 m is 0.05 units.
+    const Case cases[] = {{"same point", 0.0f, 4},
+                          {"0.005 units apart", 0.00001f, 4},
+                          {"0.05 units apart", 0.0001f, 5}};
+    for (const Case& c : cases)
+    {
+        KgdList list;
+        list.vertices = {{1, 0, 1}, {1, 0, 2}, {2, 0, 1}, {2 + c.flOffsetMetres, 0, 1},
+                         {1, 0, 2}, {2, 0, 2}};
+        KgdFace a, b;
+        a.corners = {0, 1, 2};
+        b.corners = {3, 4, 5};
+        list.faces = {a, b};
+        auto pGD = Read(fixtures::KgdFileBytes(list, KgdList{}));
+        ASSERT_TRUE(pGD) << c.name;
+        ASSERT_TRUE(pGD->CompileGameData());
+        EXPECT_EQ(pGD->iNumVertices, c.iVertices) << c.name;
+        // Welded triangles share an edge and name each other across it.
+        bool fLinked = pGD->m_pSurfaces[0].aiNeighbours[1] == 1;
+        EXPECT_EQ(fLinked, c.iVertices == 4) << c.name;
     }
 }
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "OctFileWriter.h"
 #include "WorldTestSupport.h"
+#include "world/GameData.h"
 #include "world/Octree.h"
 
 namespace
@@ -192,6 +193,31 @@ TEST_F(ObjectIndexTest, MoveQueriesCoverTheSweptBox)
     ids.assign(pIds, pIds + ulCount);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<UINT32>{2, 4}));
+}
+
+TEST_F(ObjectIndexTest, BoxOccupancyAsksTrianglesThenMonstersThenProps)
+{
+    // Outside the grid: no candidate.
+    EXPECT_FALSE(m_pOctree->IsBoxOccupied({500, 0, 0}, {600, 50, 50}));
+
+    // Collision polygon 1000 of cell (0, 0, 0) is a floor at height 15;
+    // the others lie far away. The octree has no navigators and the props
+    // no collision data, so only the floor can occupy a box.
+    GameData gameData(0, false);
+    gameData.m_pVertices = {{1e6f, 1e6f, 1e6f}, {0, 15, 0}, {30, 15, 0}, {15, 15, 30}};
+    gameData.m_pSurfaces.assign(SHARED_POLYGON + 1, GDSurface{});
+    gameData.m_pSurfaces[1000].aiVertices[0] = 1;
+    gameData.m_pSurfaces[1000].aiVertices[1] = 2;
+    gameData.m_pSurfaces[1000].aiVertices[2] = 3;
+    gameData.m_pSurfaces[1000].vNormal = {0, 1, 0};
+    GameData* pPrevious = gpGameData;
+    SetCurrentGameData(&gameData);
+    m_pOctree->UpdateMonsterCell(3, CellCentre(0, 0, 0));
+    const float box[6] = {10, 10, 10, 20, 20, 20};
+    m_pOctree->RegisterPropInBox(4, box);
+    EXPECT_TRUE(m_pOctree->IsBoxOccupied({10, 10, 10}, {20, 20, 20}));
+    EXPECT_FALSE(m_pOctree->IsBoxOccupied({10, 30, 10}, {20, 40, 20}));
+    SetCurrentGameData(pPrevious);
 }
 
 TEST_F(ObjectIndexTest, CellOfPointRefusesPointsOutsideTheRootCube)

@@ -187,6 +187,45 @@ TEST_F(OctreeLoadTest, SubMeshAlphaLookupAndSunSectionsLoad)
     EXPECT_EQ(giPropSunIndex, 1);
 }
 
+TEST_F(OctreeLoadTest, PropsAndParticlesAreAddedUpToTheLevelsCounts)
+{
+    std::unique_ptr<Octree> pOctree = Load(WithMeshTables());
+    ASSERT_FALSE(pOctree->Failed());
+    Prop* const pFirst = reinterpret_cast<Prop*>(0x10);
+    Prop* const pSecond = reinterpret_cast<Prop*>(0x20);
+    pOctree->AddLoadedProp(pFirst);
+    pOctree->AddLoadedProp(pSecond);
+    EXPECT_EQ(pOctree->m_usNumPropsLoaded, 2);
+    EXPECT_EQ(pOctree->m_ppProps[1], pSecond);
+    EXPECT_EQ(pOctree->m_ppProps[2], nullptr);
+    AssertionsRecorded assertions;
+    pOctree->AddLoadedProp(pFirst);
+    EXPECT_EQ(pOctree->m_usNumPropsLoaded, 2);
+    EXPECT_EQ(assertions.messages, (std::vector<std::string>{"Too many props loaded for Octree"}));
+    for (int i = 0; i < 3; ++i)
+        pOctree->AddLoadedParticle(nullptr);
+    EXPECT_EQ(pOctree->m_usNumParticlesLoaded, 3);
+}
+
+TEST_F(OctreeLoadTest, TheCompilersSunBitsAreKeptOnlyWithABitCount)
+{
+    Octree octree(nullptr, nullptr);
+    auto pBits = std::make_unique<BitArray>(4);
+    pBits->Resize(0);
+    octree.SetPropSunBits(std::move(pBits));
+    EXPECT_EQ(octree.m_pPropSunBits, nullptr);
+    pBits = std::make_unique<BitArray>(4);
+    pBits->TestAndSet(2);
+    octree.SetPropSunBits(std::move(pBits));
+    ASSERT_NE(octree.m_pPropSunBits, nullptr);
+    giPropSunIndex = 7;
+    octree.PropReceivesSun(-1);
+    EXPECT_FALSE(octree.PropReceivesSun(0)); // bit 7
+    giPropSunIndex = 0;
+    octree.PropReceivesSun(-1);
+    EXPECT_TRUE(octree.PropReceivesSun(2));
+}
+
 TEST_F(OctreeLoadTest, WithoutSubMeshesNoMeshTablesAreRead)
 {
     OctFile file = WithMeshTables();
@@ -344,11 +383,16 @@ TEST_F(OctreeLoadTest, ANodeTreeThatLoopsEndsItsDescent)
 {
     OctFile file = SmallGridOctFile();
     file.header.ulGridX = file.header.ulGridY = file.header.ulGridZ = 64;
-    file.header.usDepth = 0xFFFF;
+    file.header.usDepth = 31;
     for (UINT32 o = 0; o < 8; ++o)
         file.nodes[1 * OCT_NODE_WORDS + 1 + o] = 1; // the root is its own child
     std::unique_ptr<Octree> pOctree = Load(file);
     ASSERT_FALSE(pOctree->Failed());
     EXPECT_EQ(pOctree->LeafAtCell(5, 6, 7), 1u); // ends after the depth's levels
+    // A depth beyond the coordinates' bits is refused.
+    file.header.usDepth = 0xFFFF;
+    AssertionsRecorded assertions;
+    EXPECT_TRUE(Load(file)->Failed());
+    EXPECT_TRUE(assertions.messages.empty());
 }
 } // namespace

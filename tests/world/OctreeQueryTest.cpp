@@ -52,7 +52,8 @@ class FakeNeighbours : public OctreeNeighbours
     bool HasPathPlanner() override { return fPlanner; }
     bool FindNode(const Vector3& p) override { return !Blocked(p); }
     bool HasClearance(const Vector3& p, float) override { return !Blocked(p); }
-    bool CanWalk(const Vector3&, const Vector3&) override { return true; }
+    bool CanWalk(const Vector3&, const Vector3&) override { return fWalkable; }
+    bool fWalkable = true;
     Vector3 GetGroundNormal(const Vector3&) override { return {0, 0, 1}; }
     float RangeDistance(INT32) override { return 1000.0f; }
     bool IsPointInTriggerRing(const Vector3&) override { return fTriggerRing; }
@@ -104,6 +105,11 @@ class WallProps : public PropCollisionSource
         return true;
     }
     bool Compiling() override { return false; }
+    bool GetShownPropCollision(INT32 i, PropCollision* pOut) override
+    {
+        return !hidden && GetPropCollision(i, pOut);
+    }
+    bool hidden = false;
 
   private:
     struct Prop
@@ -472,6 +478,62 @@ TEST_F(OctreeQueries, FormationSpotsFillRowsBehindTheLeader)
     EXPECT_NEAR(spots[3].x, 2000.0f, 1.0f);
     EXPECT_NEAR(spots[3].z, 2800.0f, 1.0f);
     EXPECT_FLOAT_EQ(spots[3].y, 100.0f);
+}
+
+TEST_F(OctreeQueries, SoftEdgesNarrowTheDistanceTowardTheEnd)
+{
+    // Passed at 260 by a sphere of 200: a miss with hard edges; with soft
+    // edges the distance shrinks by (1000 / 2000 x 0.15 + 0.1) x 500.
+    PlaceMonster(2, {2000, 700, 860}, 200);
+    Vector3 end = {3000, 700, 600};
+    INT32 iId = 7;
+    EXPECT_FALSE(oct().FindObjectOnSegment({1000, 700, 600}, end, -2, &iId, 7, 0, false));
+    end = {3000, 700, 600};
+    iId = 7;
+    ASSERT_TRUE(oct().FindObjectOnSegment({1000, 700, 600}, end, -2, &iId, 7, 0, true));
+    EXPECT_EQ(iId, 2);
+    float q = 260.0f - 87.5f;
+    EXPECT_NEAR(end.x, 1000.0f + 2000.0f - std::sqrt(200.0f * 200.0f - q * q), 0.1f);
+}
+
+TEST_F(OctreeQueries, FreeSpotsThatMustBeWalkable)
+{
+    m_neighbours.fPlanner = true;
+    m_neighbours.fWalkable = false;
+    Vector3 spots[4];
+    Vector3 p = {2000, 100, 2000};
+    EXPECT_EQ(oct().FindFreeSpots(p, 0.0f, 300, 4, spots, false, false, false, 1, true), 0u);
+    p = {2000, 100, 2000};
+    EXPECT_EQ(oct().FindFreeSpots(p, 0.0f, 300, 4, spots, false, false, false, 1, false), 4u);
+    // Formation spots after the first need a walk to it.
+    EXPECT_EQ(oct().FindFormationSpots({2000, 100, 2000}, 0.0f, 200, 4, spots, false, false), 1u);
+}
+
+TEST_F(OctreeQueries, BoxOccupancyByTrianglesMonstersAndShownProps)
+{
+    // A box resting on the floor touches it; one in the air touches nothing.
+    EXPECT_TRUE(oct().IsBoxOccupied({1000, -10, 1000}, {1200, 100, 1200}));
+    EXPECT_FALSE(oct().IsBoxOccupied({1000, 100, 1000}, {1200, 300, 1200}));
+    // A monster within its radius of the box.
+    PlaceMonster(4, {1100, 450, 1100}, 200);
+    EXPECT_TRUE(oct().IsBoxOccupied({1000, 100, 1000}, {1200, 300, 1200}));
+    m_neighbours.monsters.clear();
+    // A shown prop's wall through the box; a hidden prop is not asked.
+    PlacePropWall(0, 1100);
+    EXPECT_TRUE(oct().IsBoxOccupied({1000, 100, 1000}, {1200, 300, 1200}));
+    m_props.hidden = true;
+    EXPECT_FALSE(oct().IsBoxOccupied({1000, 100, 1000}, {1200, 300, 1200}));
+}
+
+TEST_F(OctreeQueries, SegmentsWithoutLengthHitNothing)
+{
+    PlaceMonster(5, {1500, 700, 1000}, 200);
+    Vector3 end = {1500, 700, 1000};
+    EXPECT_EQ(oct().TraceSegment({1500, 700, 1000}, end, true, -2, -1, true, true), -1);
+    EXPECT_TRUE(std::isfinite(end.x) && std::isfinite(end.y) && std::isfinite(end.z));
+    end = {2500, 700, 1000};
+    EXPECT_TRUE(oct().IsLineClear({2500, 700, 1000}, end, true));
+    EXPECT_FLOAT_EQ(end.x, 2500.0f);
 }
 
 TEST_F(OctreeQueries, GroundNormalAndGroundHeight)

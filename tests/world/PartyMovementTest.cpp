@@ -15,7 +15,6 @@
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ServiceFakes.h"
-#include "game/GameServices.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "platform/FileManager.h"
@@ -29,14 +28,8 @@ constexpr float CELL = 1000.0f;
 constexpr UINT32 FRAME_MS = 50;
 constexpr float EYE = 1000.0f;
 constexpr float STANDARD_COLLIDE = 500.0f;
-const char FALL_SOUND[] = "Data\\Sound\\Misc\\Fall Impact.wav";
-
-class SoundLog : public GameServices
-{
-  public:
-    std::vector<std::string> sounds;
-    void PlayGameSound(const char* zPath) override { sounds.push_back(zPath); }
-};
+// Fall damage tells the party in the message box.
+const char FALL_MESSAGE[] = "MainScreen.MGSTextBoxAddMessage";
 
 // The frame-step timer, game time and the party camera as the tests see them.
 class PartyWorld : public ::testing::Test
@@ -45,7 +38,6 @@ class PartyWorld : public ::testing::Test
     void SetUp() override
     {
         SetGameDirectory(m_dir.Path().c_str());
-        m_pPreviousGame = SetGameServices(&m_game);
         InstallTimer();
         InstallCamera();
         m_fakes.combat.onAnyCharActionPending = [] { return true; };
@@ -62,7 +54,6 @@ class PartyWorld : public ::testing::Test
         FreePartyMovement();
         gpOctree = nullptr;
         ResetSwitches();
-        SetGameServices(m_pPreviousGame);
         SetGameDirectory("");
     }
 
@@ -183,8 +174,6 @@ class PartyWorld : public ::testing::Test
     fixtures::ServiceFakes m_fakes;
     fixtures::FakeClock m_clock{0};
     fixtures::AssertionsThrow m_asserts;
-    SoundLog m_game;
-    GameServices* m_pPreviousGame = nullptr;
     std::unique_ptr<GameData> m_pGD;
     worldtest::QueryWorld m_world;
     int m_triggerStandIn = 0;
@@ -401,11 +390,10 @@ TEST_F(PartyWorld, FallingDamageOnlyAboveTheThreshold)
         if (c.fLowGravity)
             EnterLowGravity();
         eye.y = EYE + c.flHeight;
-        m_game.sounds.clear();
+        m_fakes.log.Clear();
         Frames(0, 60);
         EXPECT_NEAR(eye.y, EYE, 2.0f) << c.flHeight;
-        bool fDamaged =
-            std::count(m_game.sounds.begin(), m_game.sounds.end(), std::string(FALL_SOUND)) > 0;
+        bool fDamaged = m_fakes.log.Count(FALL_MESSAGE) > 0;
         EXPECT_EQ(fDamaged, c.fDamage) << c.flHeight << " low " << c.fLowGravity;
         LeaveLowGravity();
         m_world = {};
@@ -591,6 +579,10 @@ class MovingWall : public PropCollisionSource
         pOut->iNumVertices = static_cast<INT32>(vertices.size());
         pOut->vMotion = motion;
         return true;
+    }
+    bool GetShownPropCollision(INT32 i, PropCollision* pOut) override
+    {
+        return GetPropCollision(i, pOut);
     }
     bool Compiling() override { return false; }
     bool IsPropClosing(INT32) override { return fClosing; }

@@ -212,6 +212,10 @@ class FakeProps : public PropCollisionSource
         return true;
     }
     bool Compiling() override { return compiling; }
+    bool GetShownPropCollision(INT32 iProp, PropCollision* pOut) override
+    {
+        return GetPropCollision(iProp, pOut);
+    }
     std::vector<Prop> props;
     bool compiling = false;
 };
@@ -255,5 +259,64 @@ TEST_F(SegmentTests, MovingPropIsTestedWhereItWasAndCarriesTheHit)
     seg.Set({100, 300, 300}, {900, 300, 300});
     EXPECT_EQ(gd.TestProps(1, aiProps, &seg, false, false), 0);
     EXPECT_FLOAT_EQ(seg.vEnd.x, 300.0f);
+}
+} // namespace
+
+namespace
+{
+TEST(SegmentGeometry, DistancePointToSegmentClampsAndMoves)
+{
+    struct Case
+    {
+        Vector3 p, a, b;
+        float flDistance, flT;
+        Vector3 moved;
+    };
+    const Case cases[] = {
+        {{5, 3, 0}, {0, 0, 0}, {10, 0, 0}, 3, 0.5f, {5, 0, 0}},
+        {{-4, 3, 0}, {0, 0, 0}, {10, 0, 0}, 5, 0.0f, {0, 0, 0}},
+        {{13, 4, 0}, {0, 0, 0}, {10, 0, 0}, 5, 1.0f, {10, 0, 0}},
+        {{3, 4, 0}, {0, 0, 0}, {0, 0, 0}, 5, 0.0f, {0, 0, 0}}, // a = b
+    };
+    for (const Case& c : cases)
+    {
+        Vector3 p = c.p;
+        float t = -1;
+        EXPECT_FLOAT_EQ(DistancePointToSegment(&p, c.a, c.b, false, &t), c.flDistance);
+        EXPECT_FLOAT_EQ(t, c.flT);
+        EXPECT_FLOAT_EQ(p.x, c.p.x);
+        EXPECT_FLOAT_EQ(DistancePointToSegment(&p, c.a, c.b, true), c.flDistance);
+        EXPECT_FLOAT_EQ(p.x, c.moved.x);
+        EXPECT_FLOAT_EQ(p.y, c.moved.y);
+    }
+    float p2[2] = {5, 3}, a2[2] = {0, 0}, b2[2] = {10, 0};
+    EXPECT_FLOAT_EQ(DistancePointToSegment2D(p2, a2, b2, true), 3.0f);
+    EXPECT_FLOAT_EQ(p2[1], 0.0f);
+}
+
+TEST(SegmentGeometry, BoxesGrowAndSpheresTouchStrictly)
+{
+    Vector3 lo = {0, 0, 0}, hi = {10, 10, 10};
+    EXPECT_FALSE(GrowBox({5, 5, 5}, &lo, &hi));
+    EXPECT_TRUE(GrowBox({-1, 5, 12}, &lo, &hi));
+    EXPECT_FLOAT_EQ(lo.x, -1.0f);
+    EXPECT_FLOAT_EQ(hi.z, 12.0f);
+    const float box[6] = {0, 0, 0, 10, 10, 10};
+    EXPECT_TRUE(SphereTouchesBox({5, 5, 5}, 0.1f, box));
+    EXPECT_TRUE(SphereTouchesBox({12, 5, 5}, 2.1f, box));
+    EXPECT_FALSE(SphereTouchesBox({12, 5, 5}, 2.0f, box)); // touching is not enough
+}
+
+TEST(SegmentGeometry, SetAndReset)
+{
+    Segment seg;
+    seg.Set({0, 0, 0}, {3, 0, 4});
+    EXPECT_FLOAT_EQ(seg.flLength, 5.0f);
+    EXPECT_FLOAT_EQ(seg.flNearest, 5.0f);
+    EXPECT_FLOAT_EQ(seg.vDir.z, 0.8f);
+    EXPECT_EQ(seg.ulSpare, 0u);
+    seg.Reset();
+    EXPECT_FLOAT_EQ(seg.flNearest, 1e20f);
+    EXPECT_FLOAT_EQ(seg.flLength, 0.0f);
 }
 } // namespace

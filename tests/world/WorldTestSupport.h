@@ -120,7 +120,6 @@ inline std::vector<std::string> OctreeLoadNotBuilt()
 {
     return {"Octree.ReadRegionLinks",
             "Octree.ReadSamplePoints",
-            "GameData.ReadProcessedGameData",
             "Pathing.ReadPathNodes",
             "Compiler.*",
             "Game.MonsterInfo"};
