@@ -22,6 +22,13 @@ class CombatServices
     virtual bool LoadHitSounds() = 0;
     virtual void FreeHitSounds() = 0;
 
+    // ---- the party's movement
+    // A present party member is able to act.
+    virtual bool AnyCharActionPending() = 0;
+    virtual void MakePartyNoise(bool fRunning) = 0;
+    virtual bool CombatPartyMoveInProgress() = 0;
+    virtual void UpdateCombatPartyMove() = 0;
+
     // ---- queued actions and targets of a character
     virtual void RecheckActionsOnChar(INT32 iSlot, INT32 iMode) = 0;
     virtual void ClearCharAction(INT32 iSlot) = 0;

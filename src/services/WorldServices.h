@@ -67,6 +67,15 @@ class WorldServices
     virtual float PartyRadius() = 0;
     virtual bool PartyNavigatorFrozen() = 0;
 
+    // ---- party movement and the party camera, for the camera paths
+    // Sets the walk-mode switch; the previous value.
+    virtual bool SetMovementOption(bool fOn) = 0;
+    virtual void HaltPartyMovement() = 0;
+    // The party looks along the rotation's forward column (nine floats).
+    virtual void UpdateGDCameraFromMovement(const float* pRotation) = 0;
+    virtual void FaceGDCameraTowards(const Vector3& point) = 0;
+    virtual bool TurnGDCameraTowards(const Vector3& point) = 0;
+
     virtual float NavigatorGetHeading(Navigator* pNavigator) = 0;
     // Path::GetCurrentPoint of the navigator's path; false when it has none.
     virtual bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) = 0;

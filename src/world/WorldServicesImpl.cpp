@@ -4,16 +4,25 @@
 
 #include "services/NotBuilt.h"
 #include "world/Octree.h"
+#include "world/PartyCamera.h"
+#include "world/PartyMovement.h"
 
-// The party camera, the camera wobble, the statistics and the party
-// navigator belong to the party movement, camera and navigator code, which
-// is not in the world yet.
+// The camera wobble and the statistics are not in the world yet.
 
 void WorldServicesImpl::GetGDCameraPosition(float* pPosition)
 {
-    ReportNotBuilt("PartyCamera.GetGDCameraPosition");
-    if (pPosition != nullptr)
-        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
+    if (pPosition == nullptr)
+        return;
+    Vector3 position;
+    ::GetGDCameraPosition(&position);
+    pPosition[0] = position.x;
+    pPosition[1] = position.y;
+    pPosition[2] = position.z;
+}
+
+float WorldServicesImpl::GetGDCameraHeading()
+{
+    return ::GetGDCameraHeading();
 }
 
 bool WorldServicesImpl::IsWobbleActive()
@@ -32,6 +41,59 @@ bool WorldServicesImpl::IsMetricDisplay()
 {
     ReportNotBuilt("PartyMovement.IsMetricDisplay");
     return false;
+}
+
+bool WorldServicesImpl::SetMovementOption(bool fOn)
+{
+    return ::SetMovementOption(fOn);
+}
+
+void WorldServicesImpl::StopPartyVelocity()
+{
+    ::StopPartyVelocity();
+}
+
+bool WorldServicesImpl::MovementFlag10()
+{
+    return ::MovementFlag10();
+}
+
+bool WorldServicesImpl::MovementFlag100()
+{
+    return ::MovementFlag100();
+}
+
+bool WorldServicesImpl::DidPartyMoveLastUpdate()
+{
+    return ::DidPartyMoveLastUpdate();
+}
+
+float WorldServicesImpl::FrameTimerEvent(UINT32 uiEvent)
+{
+    return ::FrameTimerEvent(uiEvent);
+}
+
+void WorldServicesImpl::HaltPartyMovement()
+{
+    ::HaltPartyMovement();
+}
+
+void WorldServicesImpl::UpdateGDCameraFromMovement(const float* pRotation)
+{
+    Matrix3 rotation;
+    for (int i = 0; i < 9; ++i)
+        rotation.m[i / 3][i % 3] = pRotation[i];
+    ::UpdateGDCameraFromMovement(rotation);
+}
+
+void WorldServicesImpl::FaceGDCameraTowards(const Vector3& point)
+{
+    ::FaceGDCameraTowards(point);
+}
+
+bool WorldServicesImpl::TurnGDCameraTowards(const Vector3& point)
+{
+    return ::TurnGDCameraTowards(point);
 }
 
 void WorldServicesImpl::OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position)

@@ -8,6 +8,17 @@ class WorldServicesImpl final : public NotBuiltWorldServices
 {
   public:
     void GetGDCameraPosition(float* pPosition) override;
+    float GetGDCameraHeading() override;
+    bool SetMovementOption(bool fOn) override;
+    void StopPartyVelocity() override;
+    bool MovementFlag10() override;
+    bool MovementFlag100() override;
+    bool DidPartyMoveLastUpdate() override;
+    float FrameTimerEvent(UINT32 uiEvent) override;
+    void HaltPartyMovement() override;
+    void UpdateGDCameraFromMovement(const float* pRotation) override;
+    void FaceGDCameraTowards(const Vector3& point) override;
+    bool TurnGDCameraTowards(const Vector3& point) override;
     bool IsWobbleActive() override;
     INT32 StatisticsDR() override;
     bool IsMetricDisplay() override;
