@@ -3,8 +3,15 @@
 // pipeline, shader-word state) against two plain OpenGL loops: the least a
 // frame can be (one static vertex buffer, one draw call per mesh) and the
 // same with the per-frame work the device does (vertices and indexes streamed
-// each frame, an occlusion query). Run under a display or xvfb-run.
+// each frame, an occlusion query). The same 200 meshes as the engine's
+// animated meshes (four compressed frames, drawn blended halfway toward the
+// next frame through engine model instances, the engine's face selection and
+// pipeline) against the static meshes the device draws. Run under a display
+// or xvfb-run.
 
+#include "render/dvMeshModel.h"
+#include "render/dvModelInstance.h"
+#include "render/dvTriMeshPipeline.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
 #include "sr/srMaterial.h"
@@ -18,6 +25,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -117,6 +125,115 @@ void BM_DeviceFrame(benchmark::State& state)
     srExit();
 }
 
+constexpr int FRAMES = 4;
+constexpr float FRAME_SCALE = 0.001f; // compressed units
+
+// The device's mesh as an engine mesh with frames that ripple it along z.
+void Animate(dvMeshModel* mesh)
+{
+    mesh->SetFrameCount(FRAMES);
+    mesh->SetPositionScale(FRAME_SCALE);
+    for (int f = 0; f < FRAMES; ++f)
+    {
+        INT16* frame = mesh->GetCompressedFrame(f);
+        for (INT32 v = 0; v < mesh->getVertexCount(); ++v)
+        {
+            const srVertLoc& p = mesh->getVertexLoc()[v];
+            float z = 0.05f * std::sin(3.0f * p.x + 1.5f * static_cast<float>(f));
+            frame[3 * v] = static_cast<INT16>(p.x / FRAME_SCALE);
+            frame[3 * v + 1] = static_cast<INT16>(p.y / FRAME_SCALE);
+            frame[3 * v + 2] = static_cast<INT16>(z / FRAME_SCALE);
+        }
+        mesh->EncodeNormals(f);
+    }
+}
+
+void BM_EngineAnimatedFrame(benchmark::State& state)
+{
+    srInit();
+    srGERD* device = srGERD::loadDevice("srDD_Software");
+    if (!device || !device->createContext(nullptr) || !device->setOutputSize(WIDTH, HEIGHT) ||
+        device->openWindow(-1) != SR_OK)
+    {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    device->setOutputSize(WIDTH, HEIGHT);
+    device->setClearColor(0, 0, 0, 1);
+    // The engine's pipeline in place of the library's for this run.
+    srTriMeshPipeline* libraryPipe = srTriMeshPipeline::pipe;
+    srTriMeshPipeline::pipe = nullptr;
+    InstallTriMeshPipeline(device);
+
+    auto* scene = new srScene;
+    scene->addReference();
+    scene->setColor(1, 1, 1);
+    auto* camera = new srCamera(scene);
+    camera->setClipRange(0.1, 100);
+    camera->setViewPlane(-1, -0.75, 1, 0.75, 1);
+    auto* surface = new srColorSurface(64, 64, SR_PIXEL_ARGB8888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            surface->setPixel(x, y, Checker(x, y));
+    auto* texture = new srTextureMap(surface);
+    texture->addReference();
+    auto* material = new srMaterial;
+    material->addReference();
+    const UINT32 shader = SR_SHADE_SMOOTH | SR_SHADE_UNLIT | SR_SHADE_DEPTH_TEST |
+                          SR_SHADE_DEPTH_WRITE | SR_SHADE_TEXTURE | SR_SHADE_TEXTURE_MODULATE |
+                          SR_SHADE_MATERIAL_DIFFUSE | SR_SHADE_PERSPECTIVE;
+    std::vector<dvModelInstance*> instances;
+    for (int i = 0; i < MESHES; ++i)
+    {
+        srModeler modeler;
+        modeler.createGrid(GRID, GRID);
+        modeler.setShader(shader);
+        modeler.setMaterial(material);
+        modeler.setTexture(texture);
+        auto* mesh = new dvMeshModel;
+        mesh->addReference();
+        modeler.convert(mesh, 1);
+        modeler.discard();
+        Animate(mesh);
+        auto* instance = new dvModelInstance(scene);
+        instance->setModel(mesh);
+        instance->SetBlendFactor(0.5f);
+        mesh->release();
+        float x, y, z;
+        MeshPosition(i, x, y, z);
+        instance->setLocation(x, y, z);
+        instances.push_back(instance);
+    }
+
+    INT32 triangles = 0;
+    INT32 frame = 0;
+    for (auto _ : state)
+    {
+        // Every instance moves on a frame, so blends are made every time.
+        frame = (frame + 1) % (FRAMES - 1);
+        for (dvModelInstance* instance : instances)
+            instance->SetFrame(frame);
+        device->resetStatistics();
+        device->beginFrame();
+        device->clear(true, true);
+        scene->render(device, camera);
+        device->flushRenderers();
+        device->endFrame();
+        glFinish();
+        triangles = device->getStatistics().iTrianglesDrawn;
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = triangles;
+    state.counters["decodedKB"] = GetDecodedFrameBytes() / 1024;
+    scene->release();
+    texture->release();
+    material->release();
+    srTriMeshPipeline::pipe = libraryPipe;
+    srGERD::unloadAll();
+    srExit();
+}
+
 const char* const MINIMAL_VS = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aMap;
@@ -186,8 +303,22 @@ struct PlainGL
 
         // The same frustum as the device's camera: view plane 2 x 1.5 at distance 1.
         const float n = 0.1f, f = 100.0f;
-        const float values[16] = {1, 0, 0, 0, 0, 1.0f / 0.75f, 0, 0, 0, 0, (f + n) / (f - n), 1,
-                                  0, 0, -2 * f * n / (f - n), 0};
+        const float values[16] = {1,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  1.0f / 0.75f,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  (f + n) / (f - n),
+                                  1,
+                                  0,
+                                  0,
+                                  -2 * f * n / (f - n),
+                                  0};
         std::copy(values, values + 16, projection);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
@@ -318,8 +449,7 @@ void BM_StreamingGLFrame(benchmark::State& state)
     glGenBuffers(1, &ring);
     glBindBuffer(GL_ARRAY_BUFFER, ring);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ring);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(2 * halfBytes), nullptr,
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(2 * halfBytes), nullptr, GL_STREAM_DRAW);
     GLsync fences[2] = {nullptr, nullptr};
     GLuint queries[2];
     glGenQueries(2, queries);
@@ -380,6 +510,7 @@ void BM_StreamingGLFrame(benchmark::State& state)
 }
 
 BENCHMARK(BM_DeviceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineAnimatedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinimalGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StreamingGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

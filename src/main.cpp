@@ -9,8 +9,6 @@
 
 int main(int argc, char** argv)
 {
-    static RenderGameServices s_services;
-    SetGameServices(&s_services);
     WireSubsystems();
 
     GameHooks game;
@@ -18,6 +16,7 @@ int main(int argc, char** argv)
     game.Gameloop = Gameloop;
     game.GameloopExit = GameloopExit;
     game.ShutdownGame = ShutdownGame;
+    WireShellHooks(game);
 
     return RunApplication(argc, argv, game, MakeShellVideoHooks());
 }

@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "demo/DemoData.h"
+#include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
+#include "fixtures/KgdWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
 #include "game/Configuration.h"
 #include "game/InputMapper.h"
+#include "game/ItemManager.h"
 #include "game/Strings.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
@@ -30,6 +33,7 @@
 #include "sr/srHuffman.h"
 #include "sr/srStream.h"
 #include "sr/srSurfaceIO.h"
+#include "world/GameData.h"
 
 namespace
 {
@@ -139,6 +143,37 @@ Bytes ReadHostFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// World-item piles: a loose item and a chest with two items in it.
+void ItemPileSeeds()
+{
+    Bytes payload;
+    auto append32 = [&payload](UINT32 uiValue)
+    {
+        for (int i = 0; i < 4; ++i)
+            payload.push_back(UINT8(uiValue >> (8 * i)));
+    };
+    auto record = [&payload](INT32 iID, INT32 iItemNo, bool fMore, UINT32 uiItemFlags)
+    {
+        ItemStructRecord item{};
+        item.iItemID = iID;
+        ClearPCItemRecord(&item.Item);
+        item.Item.iItemNo = iItemNo;
+        item.uiItemFlags = uiItemFlags;
+        item.NextSlot = fMore ? 1 : 0;
+        item.iPropIndex = -1;
+        UINT8 bytes[ITEM_STRUCT_SIZE];
+        ItemStructToBytes(item, bytes);
+        payload.insert(payload.end(), bytes, bytes + ITEM_STRUCT_SIZE);
+    };
+    append32(2);
+    record(1, 7, false, WORLD_ITEM_INVISIBLE);
+    record(2, 572, true, 0);
+    record(3, 8, true, 0);
+    record(4, 9, false, 0);
+    Seed("ItemPile", "two-piles.bin", payload);
+    Seed("ItemPile", "no-piles.bin", Bytes{0, 0, 0, 0});
 }
 
 // Chunk files and the configuration: written by the game's own writers into
@@ -405,6 +440,42 @@ void OctMeshSeeds()
 }
 } // namespace
 
+// The collision world of the world tests as a .kgd file, a file of one
+// plain list, and the processed section the test world compiles into.
+void CollisionSeeds()
+{
+    Bytes world = fixtures::KgdBytes();
+    Seed("Kgd", "test-world.kgd", world);
+    Seed("Kgd", "plain-only.kgd",
+         fixtures::KgdFileBytes(fixtures::PlainList(), fixtures::KgdList{}));
+
+    fixtures::TempDir dir;
+    dir.WriteFile("level.kgd", world);
+    SetGameDirectory(dir.Path().c_str());
+    std::unique_ptr<GameData> pGameData = ReadGameData("level.kgd", true);
+    auto corners = fixtures::BoxCorners({6, 0, 1}, {9, 3, 4});
+    std::vector<Vector3> box;
+    for (const auto& c : corners)
+        box.push_back({c[0], c[1], c[2]});
+    INT32 iDirection = 7;
+    const Vector3 quad[4] = {{0, 0, 5}, {0, 2, 5}, {4, 2, 5}, {4, 0, 5}};
+    bool fOk = pGameData && pGameData->AddTriggerPlaneFromQuad(quad) &&
+               pGameData->AddEnvironBox(box.data(), 0.5f, 2.0f, &iDirection) &&
+               pGameData->CompileGameData();
+    FileHandle hOut = FileOpen("level.gd", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+    fOk = fOk && hOut != 0 && pGameData->WriteGameData(hOut);
+    if (hOut != 0)
+        FileClose(hOut);
+    SetGameDirectory(nullptr);
+    if (!fOk)
+    {
+        std::fprintf(stderr, "kar8-fuzz-seeds: the test world did not compile\n");
+        s_fOk = false;
+        return;
+    }
+    Seed("GameDataSection", "test-world.gd", dir.ReadFile("level.gd"));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -418,12 +489,14 @@ int main(int argc, char** argv)
     LibrarySeeds();
     StringSeeds();
     ChunkAndConfigSeeds();
+    ItemPileSeeds();
     ImageSeeds();
     RenderingLibrarySeeds();
     SoundSeeds();
     VideoConfigSeeds();
     PlatformIniSeeds();
     OctMeshSeeds();
+    CollisionSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

@@ -2,13 +2,20 @@
 
 #include <cstring>
 
-#include "game/GameServices.h"
+#include "game/Abilities.h"
 #include "game/Gameloop.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
+#include "game/PCItem.h"
 #include "game/Strings.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "services/CombatServices.h"
+#include "services/ConversationServices.h"
+#include "services/FrontEndServices.h"
+#include "services/LevelServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ServiceRegistry.h"
 
 // clang-format off
 const SkillTableEntry gSkillTable[SKILL_COUNT] = {
@@ -141,8 +148,12 @@ void ComputeSkillCurrent(PCRecord* pPC, UINT32 uiSkill)
 void SetSkillUsable(PCRecord* pPC, UINT32 uiSkill, bool fUsable)
 {
     pPC->Skill[uiSkill].fUsable = fUsable ? 1 : 0;
-    if (CurrentScreenId() == SCREEN_CHARACTER_GENERATION)
-        Services().CGSEnableSkill(uiSkill, fUsable);
+    if (CurrentScreenId() != SCREEN_CHARACTER_GENERATION)
+        return;
+    if (fUsable)
+        GetFrontEndServices().CGSEnableSkill(uiSkill);
+    else
+        GetFrontEndServices().CGSDisableSkill(uiSkill);
 }
 
 void AnnounceAttributeSkill(PCRecord* pPC, UINT32 uiAttribute, UINT32 uiSkill)
@@ -154,7 +165,7 @@ void AnnounceAttributeSkill(PCRecord* pPC, UINT32 uiAttribute, UINT32 uiSkill)
     WideString text =
         FormatToWideString(GameTextOrEmpty(470), GameTextOrEmpty(TEXT_ATTRIBUTE_NAME + uiAttribute),
                            wzName, GameTextOrEmpty(TEXT_SKILL_NAME + uiSkill));
-    Services().MGSMessageDialog(text.c_str());
+    GetMainScreenServices().MGSMessageDialog(text.c_str(), 0);
 }
 
 void AppendText(char16_t* wzText, UINT32 uiCapacity, UINT32* puiLength, const char16_t* wzMore)
@@ -180,8 +191,8 @@ void BeginAnnouncement(SkillAnnouncement& group)
 void SendAnnouncement(SkillAnnouncement& group)
 {
     if (group.ubRecord[0] > 0)
-        Services().QueueScriptAction(STORY_EVENT_SKILL_RAISED, group.wzText, group.ubRecord,
-                                     sizeof(group.ubRecord));
+        GetConversationServices().QueueScriptCommandData(STORY_EVENT_SKILL_RAISED, group.wzText,
+                                                         group.ubRecord, sizeof(group.ubRecord));
     BeginAnnouncement(group);
 }
 
@@ -275,7 +286,7 @@ void RecalcCharAttributes(PCRecord* pPC)
     for (UINT32 a = 0; a < ATTR_COUNT; ++a)
     {
         ComputeAttributeCurrent(pPC, a);
-        Services().UnequipUnusableItems(pPC);
+        UnequipUnusableItems(pPC);
     }
     RecalcSkillAttributeAverages(pPC);
 }
@@ -285,7 +296,7 @@ void RecalcCharSkills(PCRecord* pPC)
     for (UINT32 s = 0; s < SKILL_COUNT; ++s)
     {
         ComputeSkillCurrent(pPC, s);
-        Services().UnequipUnusableItems(pPC);
+        UnequipUnusableItems(pPC);
     }
 }
 
@@ -305,7 +316,7 @@ void RecalcCharAttribute(PCRecord* pPC, UINT32 uiAttribute)
         SetSkillUsable(pPC, uiSkill, false);
     }
     ComputeAttributeCurrent(pPC, uiAttribute);
-    Services().UnequipUnusableItems(pPC);
+    UnequipUnusableItems(pPC);
     UpdateCharacterStats(pPC);
     RecalcSkillAttributeAverages(pPC);
 }
@@ -316,7 +327,7 @@ void RecalcCharSkill(PCRecord* pPC, UINT32 uiSkill)
         return;
     RecalcCharSkillAccess(pPC);
     ComputeSkillCurrent(pPC, uiSkill);
-    Services().UnequipUnusableItems(pPC);
+    UnequipUnusableItems(pPC);
     UpdateCharacterStats(pPC);
 }
 
@@ -343,7 +354,7 @@ void RecalcCharSkillAccess(PCRecord* pPC)
         INT32 iStatus = pPC->iSpellStatus[uiSpell];
         if (iStatus != -1 && iStatus != 2)
             continue;
-        INT32 iRealm = Services().SpellRealm(uiSpell);
+        INT32 iRealm = GetCombatServices().SpellRealm(uiSpell);
         if (iRealm >= 0 && iRealm < INT32(REALM_COUNT))
             ubRealmFlags[iRealm] = 1;
     }
@@ -360,7 +371,7 @@ bool CharSkillAvailable(const PCRecord* pPC, UINT32 uiSkill, const UINT8* pubRea
     if (uiSkill >= SKILL_COUNT || SkillBarred(pPC, uiSkill))
         return false;
     bool fMagicSkill = uiSkill >= FIRST_CASTING_SKILL && uiSkill < FIRST_ATTRIBUTE_SKILL;
-    if (fMagicSkill && Services().CharHasAbility(pPC, ABILITY_NO_MAGIC))
+    if (fMagicSkill && CharHasAbility(pPC, ABILITY_NO_MAGIC))
         return false;
     if (uiSkill >= FIRST_REALM_SKILL && uiSkill < FIRST_ATTRIBUTE_SKILL)
     {
@@ -428,7 +439,7 @@ void TrainCharSkill(PCRecord* pPC, UINT32 uiSkill, UINT32 uiUses, bool fDefer)
         return;
     RecalcCharSkillAccess(pPC);
     ComputeSkillCurrent(pPC, uiSkill);
-    Services().UnequipUnusableItems(pPC);
+    UnequipUnusableItems(pPC);
     UpdateCharacterStats(pPC);
     AnnounceOneRaisedSkill(pPC, uiSkill, fDefer);
 }
@@ -464,9 +475,9 @@ void AppendSkillRaisedText(char16_t* wzText, UINT32 uiCapacity, UINT32* puiLengt
 
 bool SkillAnnouncementDeferred()
 {
-    return gXStatus.fCombatMode != 0 || Services().MGSModalDialogOpen() ||
-           Services().WorldTriggerRunning() || CurrentScreenId() != SCREEN_MAIN_GAME ||
-           !Services().MGSNoSubscreenOpen();
+    return gXStatus.fCombatMode != 0 || GetMainScreenServices().MGSHasModalDialog() ||
+           GetLevelServices().TriggerRunning() || CurrentScreenId() != SCREEN_MAIN_GAME ||
+           !GetMainScreenServices().MGSNoSubscreenOpen();
 }
 
 bool SkillRaisePending()

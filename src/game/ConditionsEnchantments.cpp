@@ -1,17 +1,27 @@
 #include "game/ConditionsEnchantments.h"
 
+#include "game/PCItem.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
-#include "game/GameServices.h"
+#include "game/Abilities.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayMods.h"
 #include "game/HealthStaminaMana.h"
+#include "game/MonsterManager.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "services/CombatServices.h"
+#include "services/ConversationServices.h"
+#include "services/InterfaceServices.h"
+#include "services/LevelServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -33,7 +43,7 @@ bool AffectsLight(UINT32 uiCondition)
 
 void SlotMessage(INT32 iSlot, const WideString& text)
 {
-    Services().MGSCharacterMessage(iSlot, text.c_str());
+    GetMainScreenServices().MGSCharacterMessage(iSlot, text.c_str());
 }
 
 const char16_t* ConditionName(UINT32 uiCondition)
@@ -45,8 +55,7 @@ const char16_t* ConditionName(UINT32 uiCondition)
 // one).
 bool CharImmuneTo(INT32 iSlot, const PCRecord* pPC, UINT32 uiCondition, UINT32 uiDuration)
 {
-    GameServices& services = Services();
-    if (uiCondition == 6 && services.CharHasAbility(pPC, ABILITY_SLEEP_IMMUNE))
+    if (uiCondition == 6 && CharHasAbility(pPC, ABILITY_SLEEP_IMMUNE))
     {
         SlotMessage(iSlot, GameTextOrEmpty(384));
         return true;
@@ -54,11 +63,11 @@ bool CharImmuneTo(INT32 iSlot, const PCRecord* pPC, UINT32 uiCondition, UINT32 u
     bool fBodyCondition = uiCondition == COND_DISEASED || uiCondition == 3 || uiCondition == 4 ||
                           uiCondition == 6 || uiCondition == COND_POISONED ||
                           uiCondition == COND_ASLEEP;
-    if (fBodyCondition && services.CharHasAbility(pPC, ABILITY_BODY_IMMUNE))
+    if (fBodyCondition && CharHasAbility(pPC, ABILITY_BODY_IMMUNE))
         return true;
     bool fMindCondition = (uiCondition == COND_ITEM_BOUND && uiDuration != DURATION_LASTING) ||
                           uiCondition == COND_TURNED;
-    if (fMindCondition && services.CharHasAbility(pPC, ABILITY_MIND_IMMUNE))
+    if (fMindCondition && CharHasAbility(pPC, ABILITY_MIND_IMMUNE))
     {
         SlotMessage(iSlot, GameTextOrEmpty(385));
         return true;
@@ -66,11 +75,31 @@ bool CharImmuneTo(INT32 iSlot, const PCRecord* pPC, UINT32 uiCondition, UINT32 u
     return false;
 }
 
+// The party slot holding an item outside the item cursor,
+// PARTY_INVENTORY_HOLDER when it lies in the party inventory, -1 when the
+// party has none.
+INT32 PartyItemHolder(INT32 iItemNo)
+{
+    PCItem* pFound = nullptr;
+    PCRecord* pOwner = nullptr;
+    if (!PartyFindItem(iItemNo, &pFound, &pOwner, PARTY_SEARCH_INVENTORY, nullptr))
+        return -1;
+    if (pFound == &gStatus.CursorItem &&
+        !PartyFindItem(iItemNo, &pFound, &pOwner, PARTY_SEARCH_INVENTORY, &gStatus.CursorItem))
+        return -1;
+    return pOwner != nullptr ? PartyBlockSlot(pOwner) : PARTY_INVENTORY_HOLDER;
+}
+
+bool PCHasItem(const PCRecord* pPC, INT32 iItemNo)
+{
+    return PCFindItem(const_cast<PCRecord*>(pPC), iItemNo, nullptr, true, nullptr);
+}
+
 // Condition 11 stays while the binding item is with this character and the
 // ward is not.
 bool BindingHoldsCondition(INT32 iSlot, const PCRecord* pPC)
 {
-    INT32 iHolder = Services().PartyItemHolder(ITEM_BINDING);
+    INT32 iHolder = PartyItemHolder(ITEM_BINDING);
     if (iHolder == -1)
         return false;
     if (iHolder == PARTY_INVENTORY_HOLDER)
@@ -78,14 +107,14 @@ bool BindingHoldsCondition(INT32 iSlot, const PCRecord* pPC)
         const PCRecord* pBearer = LowestResistance4Member();
         iHolder = pBearer != nullptr ? PartyBlockSlot(pBearer) : -1;
     }
-    return iHolder == iSlot && !Services().PCHasItem(pPC, ITEM_BINDING_WARD);
+    return iHolder == iSlot && !PCHasItem(pPC, ITEM_BINDING_WARD);
 }
 
 void ConditionDisplayChanged(INT32 iSlot)
 {
-    Services().FlagCharDisplayDirty(iSlot);
+    GetInterfaceServices().FlagCharDisplayDirty(iSlot);
     if (CurrentScreenId() == SCREEN_MAIN_GAME)
-        Services().MGSSetDirty(MGS_DIRTY_CONDITIONS);
+        GetMainScreenServices().MGSSetDirty(MGS_DIRTY_CONDITIONS);
 }
 
 void RecalcTopEnchantment(PCRecord* pPC)
@@ -136,10 +165,9 @@ bool AddCharCondition(INT32 iSlot, UINT32 uiCondition, UINT32 uiDuration, UINT32
     PCRecord* pPC = CharOccupied(iSlot) ? PartyPC(iSlot) : nullptr;
     if (pPC == nullptr || uiCondition >= CONDITION_COUNT)
         return false;
-    GameServices& services = Services();
     if (uiCondition == COND_POISONED && uiPoisonStrength == 0)
         return false;
-    if (uiCondition == COND_DEAD && services.CharHasAbility(pPC, ABILITY_ESCAPE_DEATH) &&
+    if (uiCondition == COND_DEAD && CharHasAbility(pPC, ABILITY_ESCAPE_DEATH) &&
         pPC->uiCondition[COND_EXHAUSTED] < 7)
     {
         EscapeDeath(iSlot);
@@ -164,9 +192,9 @@ bool AddCharCondition(INT32 iSlot, UINT32 uiCondition, UINT32 uiDuration, UINT32
         if (pPC->uiCondition[uiCondition] == 0)
         {
             if (AffectsLight(uiCondition))
-                services.FlagLightRecheck();
+                FlagPartyLightRecheck();
             if (uiCondition == COND_TURNED)
-                services.RecheckActionsOnChar(iSlot, 1);
+                GetCombatServices().RecheckActionsOnChar(iSlot, 1);
         }
         pPC->uiCondition[uiCondition] = uiDuration;
         RecalcWorstCondition(iSlot);
@@ -174,21 +202,22 @@ bool AddCharCondition(INT32 iSlot, UINT32 uiCondition, UINT32 uiDuration, UINT32
     }
     if (uiPoisonStrength > pPC->uiPoisonStrength)
         pPC->uiPoisonStrength = uiPoisonStrength;
-    services.UpdateCharacterConditionMods(pPC);
+    UpdateCharacterConditionMods(pPC);
     if (!fChanged)
         return false;
 
     if (uiCondition == COND_DEAD)
     {
         CharacterDies(iSlot);
-        services.RecheckActionsOnChar(iSlot, 0);
+        GetCombatServices().RecheckActionsOnChar(iSlot, 0);
     }
     else if (uiCondition == COND_BOUND_TO_MONSTER)
     {
-        services.RecheckActionsOnChar(iSlot, 0);
+        GetCombatServices().RecheckActionsOnChar(iSlot, 0);
     }
     if (pPC->uiWorstCondition != uiOldWorst)
-        services.CharSpeechReacts(iSlot, SPEECH_WORST_CONDITION, pPC->uiWorstCondition);
+        GetConversationServices().SpeechReaction(iSlot, SPEECH_WORST_CONDITION,
+                                                 pPC->uiWorstCondition);
     if (fMessage)
     {
         if (uiCondition == COND_BOUND_TO_MONSTER && fAltText)
@@ -198,7 +227,7 @@ bool AddCharCondition(INT32 iSlot, UINT32 uiCondition, UINT32 uiDuration, UINT32
                                    u"%s!", GameTextOrEmpty(ConditionExclamationText(uiCondition))));
     }
     if (!CharCanAct(iSlot) && gXStatus.fCombatMode)
-        services.DropCharCombatAction(iSlot);
+        GetCombatServices().ClearCharAction(iSlot);
     return true;
 }
 
@@ -213,12 +242,11 @@ void RemoveCharCondition(INT32 iSlot, UINT32 uiCondition, bool fMessage)
     SR_ASSERT(gStatus.Char[iSlot].uiCondition[uiCondition] > 0);
     if (!CharOccupied(iSlot) || pPC->uiCondition[uiCondition] == 0)
         return;
-    GameServices& services = Services();
     bool fCouldAct = CharCanAct(iSlot);
 
     if (uiCondition == COND_DARK_SIGHT && pPC->uiCondition[COND_DARK_SIGHT_SOURCE] > 0)
     {
-        INT32 iRegion = services.GetLevelRegion();
+        INT32 iRegion = GetLevelServices().GetLevelRegion(gStatus.iCurrentLevel);
         if (iRegion != 9 && iRegion != 10)
             return;
     }
@@ -242,23 +270,24 @@ void RemoveCharCondition(INT32 iSlot, UINT32 uiCondition, bool fMessage)
         break;
     case COND_DARK_SIGHT:
     case COND_LIGHT:
-        services.FlagLightRecheck();
+        FlagPartyLightRecheck();
         break;
     case COND_ITEM_BOUND:
-        if (gXStatus.fCombatMode && services.CombatRetargetFlag(iSlot))
+        if (gXStatus.fCombatMode && GetCombatServices().CombatRetargetFlag(iSlot))
             std::memcpy(pXChar->ActionTarget, pXChar->PreviousTarget, TARGET_RECORD_SIZE);
         break;
     case COND_TURNED:
-        services.RecheckActionsOnChar(iSlot, 1);
-        services.RefreshCharTargets(iSlot);
+        GetCombatServices().RecheckActionsOnChar(iSlot, 1);
+        GetCombatServices().UpdateCharTarget(iSlot);
         break;
     default:
         break;
     }
-    services.UpdateCharacterConditionMods(pPC);
-    services.CharSpeechReacts(iSlot, SPEECH_CONDITION_REMOVED, uiCondition);
-    if (!fCouldAct && CharCanAct(iSlot) && gXStatus.fCombatMode && services.CharMayActAgain(iSlot))
-        services.RetargetPreviousTarget(iSlot);
+    UpdateCharacterConditionMods(pPC);
+    GetConversationServices().SpeechReaction(iSlot, SPEECH_CONDITION_REMOVED, uiCondition);
+    if (!fCouldAct && CharCanAct(iSlot) && gXStatus.fCombatMode &&
+        GetCombatServices().CharMayActAgain(iSlot))
+        GetCombatServices().RetargetPreviousTarget(iSlot);
 }
 
 void ReduceCharCondition(INT32 iSlot, UINT32 uiCondition, UINT32 uiTurns)
@@ -303,18 +332,17 @@ void RecalcWorstCondition(INT32 iSlot)
             break;
         }
     pPC->uiWorstCondition = uiWorst;
-    GameServices& services = Services();
-    services.RefreshFormationSlot(iSlot);
+    GetCombatServices().RefreshFormationSlot(iSlot);
     if ((uiOld >= COND_DEAD) != (uiWorst >= COND_DEAD))
         UpdatePartyStats();
-    services.FlagCharDisplayDirty(iSlot);
-    INT32 iExpression = services.PortraitExpression(iSlot);
+    GetInterfaceServices().FlagCharDisplayDirty(iSlot);
+    INT32 iExpression = GetConversationServices().PortraitExpression(iSlot);
     if (uiWorst < FALLEN_CONDITION && iExpression == PORTRAIT_FALLEN)
-        services.SetPortraitExpression(iSlot, PORTRAIT_STANDING);
+        GetConversationServices().SetPortraitExpression(iSlot, PORTRAIT_STANDING);
     else if (uiWorst >= FALLEN_CONDITION && iExpression != PORTRAIT_FALLEN)
-        services.SetPortraitExpression(iSlot, PORTRAIT_FALLEN);
+        GetConversationServices().SetPortraitExpression(iSlot, PORTRAIT_FALLEN);
     if (CurrentScreenId() == SCREEN_MAIN_GAME)
-        services.MGSSetDirty(MGS_DIRTY_CONDITIONS);
+        GetMainScreenServices().MGSSetDirty(MGS_DIRTY_CONDITIONS);
 }
 
 void SetCharEnchantment(INT32 iSlot, UINT32 uiEnchantment, UINT32 uiStrength, UINT32 uiDuration,
@@ -331,15 +359,16 @@ void SetCharEnchantment(INT32 iSlot, UINT32 uiEnchantment, UINT32 uiStrength, UI
         enchantment.uiDuration = uiDuration;
         if (uiEnchantment == ENCH_DAMAGE_SHIELD)
         {
-            UINT16 usPool = UINT16(uiStrength * UINT32(Services().RollSpellEffectDice(21)));
+            UINT16 usPool =
+                UINT16(uiStrength * UINT32(GetCombatServices().RollSpellEffectDice(21)));
             enchantment.usPool = UINT16(usPool + UINT16(uiPercent * usPool / 100));
         }
         RecalcTopEnchantment(pPC);
         ConditionDisplayChanged(iSlot);
         if (uiEnchantment == ENCH_LIGHT)
-            Services().FlagLightRecheck();
+            FlagPartyLightRecheck();
     }
-    Services().UpdateCharacterConditionMods(pPC);
+    UpdateCharacterConditionMods(pPC);
 }
 
 void ClearCharEnchantment(INT32 iSlot, UINT32 uiEnchantment)
@@ -350,9 +379,9 @@ void ClearCharEnchantment(INT32 iSlot, UINT32 uiEnchantment)
     std::memset(&pPC->Enchantment[uiEnchantment], 0, sizeof(EnchantmentRecord));
     RecalcTopEnchantment(pPC);
     ConditionDisplayChanged(iSlot);
-    Services().UpdateCharacterConditionMods(pPC);
+    UpdateCharacterConditionMods(pPC);
     if (uiEnchantment == ENCH_LIGHT)
-        Services().FlagLightRecheck();
+        FlagPartyLightRecheck();
 }
 
 void ReduceCharEnchantment(INT32 iSlot, UINT32 uiEnchantment, UINT32 uiTurns)
@@ -379,7 +408,7 @@ void EscapeDeath(INT32 iSlot)
     double flFactor = uiLevel <= 20 ? (2.0 * uiLevel + 60.0) / 100.0 : 1.0;
     INT64 iFaint = INT64(pPC->uiCondition[COND_EXHAUSTED]) - INT64(5.0 * flFactor) + 7;
     AddCharCondition(iSlot, COND_EXHAUSTED, UINT32(std::max<INT64>(iFaint, 1)), 0, false, true);
-    if (gXStatus.fCombatMode && Services().TakeCombatEscapeDeath(iSlot))
+    if (gXStatus.fCombatMode && GetCombatServices().TakeCombatEscapeDeath(iSlot))
     {
         UINT32 uiShare = Random(UINT32(pPC->uiHPMax * 0.5 * flFactor)) + 50;
         pPC->uiHP = UINT32(UINT64(uiShare) * pPC->uiHPMax / 100);
@@ -402,12 +431,12 @@ void SetCharDependence(INT32 iSlot, UINT32 uiLink, INT32 iMonsterID)
     PCRecord* pPC = PartyPC(iSlot);
     if (pPC == nullptr || uiLink >= DEPEND_COND_COUNT || iMonsterID == -1)
         return;
-    Services().MarkMonsterDependency(iMonsterID, uiLink);
+    MarkMonsterDependency(iMonsterID, uiLink);
     DependencyRecord& link = pPC->Dependency[uiLink];
     link.iLevel = gStatus.iCurrentLevel;
     link.iMonsterID = iMonsterID;
     link.fActive = 1;
-    Services().UpdateCharacterConditionMods(pPC);
+    UpdateCharacterConditionMods(pPC);
 }
 
 UINT8 GetCharDependence(INT32 iSlot, UINT32 uiLink)

@@ -70,3 +70,23 @@ void ClearPartyEnchantments();
 // current level end (uiDependencyBits: the monster's link bits). True when
 // link 0 found a character.
 bool ReleaseCharDependencies(INT32 iMonsterID, UINT32 uiDependencyBits);
+
+// ---- monsters (by monster id; an id that is not found changes nothing)
+struct MonsterInfoEntry;
+// The conditions a monster type cannot have (20 entries padded with 0).
+bool MonsterTypeImmuneTo(UINT32 uiType, UINT32 uiCondition);
+void AddMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition, UINT32 uiDuration,
+                         UINT32 uiPoisonStrength, const UINT8* pSource, bool fMessage);
+void RemoveMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition);
+void ReduceMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition, UINT32 uiTurns);
+void RecalcMonsterWorstCondition(MonsterInfoEntry* pMonster);
+void SetMonsterEnchantment(UINT32 uiMonsterID, UINT32 uiEnchantment, UINT32 uiStrength,
+                           UINT32 uiDuration, UINT32 uiPercent);
+void ClearMonsterEnchantment(UINT32 uiMonsterID, UINT32 uiEnchantment);
+void ReduceMonsterEnchantment(UINT32 uiMonsterID, UINT32 uiEnchantment, UINT32 uiTurns);
+void CopyCharConditionsToMonster(const PCRecord* pPC, UINT32 uiMonsterID);
+void CopyMonsterConditionsToChar(PCRecord* pPC, const MonsterInfoEntry* pMonster);
+void RemoveConditionEverywhere(UINT32 uiCondition);
+void ClearAllEnchantments();
+// Ends the links that characters hold on a monster that leaves.
+void ReleaseDependencies(MonsterInfoEntry* pMonster);

@@ -4,10 +4,14 @@
 
 #include "game/Chunk.h"
 #include "game/FileReplace.h"
-#include "game/GameServices.h"
 #include "game/InputMapper.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "platform/Shell.h"
+#include "services/LevelServices.h"
+#include "services/MainScreenServices.h"
+#include "services/RenderServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 ConfigRecord gConfig = {};
@@ -72,7 +76,7 @@ bool ReadConfigChunks(CChunkFile& file, KeyMap* pKeyMap)
             }
             else if (uiID == CHUNK_ID_QLTY)
             {
-                Services().ReadQualitySwitches(file);
+                GetRenderServices().ReadQualitySwitches(file);
             }
         }
         file.SkipChunk();
@@ -88,12 +92,12 @@ bool DelaysAreValid()
 
 void ApplyConfig()
 {
-    Services().SetAmbientSoundVolume(gConfig.ubSoundVolume);
-    Services().SetMusicVolume(gConfig.ubMusicVolume);
+    GetLevelServices().SetAmbientSoundVolume(gConfig.ubSoundVolume);
+    GetLevelServices().SetMusicVolume(gConfig.ubMusicVolume);
     // Written so that a stored NaN counts as out of range too.
     if (!(gConfig.flGamma >= CONFIG_MIN_GAMMA && gConfig.flGamma <= CONFIG_MAX_GAMMA))
         gConfig.flGamma = 1.0f;
-    Services().SetGamma(gConfig.flGamma);
+    GetRenderServices().SetGamma(gConfig.flGamma);
 }
 
 bool WriteConfigChunks(CChunkFile& file)
@@ -104,12 +108,12 @@ bool WriteConfigChunks(CChunkFile& file)
         file.BeginChunk(CHUNK_ID_CNFG) && file.Write(image, sizeof(image)) && file.EndChunk();
 
     fWritten = fWritten && file.BeginChunk(CHUNK_ID_QLTY) &&
-               Services().WriteQualitySwitches(file) && file.EndChunk();
+               GetRenderServices().WriteQualitySwitches(file) && file.EndChunk();
 
     fWritten = fWritten && file.BeginChunk(CHUNK_ID_KEYM);
     if (fWritten)
     {
-        KeyMap* pKeyMap = Services().CurrentKeyMap();
+        KeyMap* pKeyMap = GetMainScreenServices().MGSGetKeyMap();
         if (pKeyMap != nullptr)
         {
             fWritten = pKeyMap->SaveKeyBindings(file.GetFile());
@@ -160,10 +164,10 @@ void SetDefaultConfig()
     gConfig.fDefaultTarget = 1;
     gConfig.fScriptKeywords = 1;
 
-    GameServices& services = Services();
+    RenderServices& services = GetRenderServices();
     for (UINT32 i = 0; i < QUALITY_SWITCH_COUNT; ++i)
         services.SetQualitySwitch(i, true);
-    if (services.TotalPhysicalMemory() <= LARGE_MEMORY_BYTES)
+    if (GetTotalPhysicalMemory() <= LARGE_MEMORY_BYTES)
     {
         services.SetQualitySwitch(QUALITY_SWITCH_LARGE_MEMORY_A, false);
         services.SetQualitySwitch(QUALITY_SWITCH_LARGE_MEMORY_B, false);
@@ -176,7 +180,8 @@ bool LoadConfig()
 {
     char zName[CONFIG_PATH_CAPACITY];
     ConfigFileName(zName);
-    KeyMap* pKeyMap = Services().LoadKeyboardMap();
+    GetMainScreenServices().MGSLoadKeyboardMap();
+    KeyMap* pKeyMap = GetMainScreenServices().MGSGetKeyMap();
 
     bool fConfigRead = false;
     {

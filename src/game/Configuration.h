@@ -81,6 +81,8 @@ inline constexpr const char* CONFIG_FILE_EXTENSION = "CFG";
 inline constexpr const char* KEYBOARD_INI_PATH = "Data\\Strings\\MGSKeyboard.ini";
 
 // Quality switches that depend on the machine.
+// The graphics quality switches (their own chunk of the file).
+inline constexpr UINT32 QUALITY_SWITCH_COUNT = 17;
 inline constexpr UINT32 QUALITY_SWITCH_LARGE_MEMORY_A = 11;
 inline constexpr UINT32 QUALITY_SWITCH_LARGE_MEMORY_B = 12;
 inline constexpr UINT32 QUALITY_SWITCH_TEXEL_BIAS = 16;

@@ -4,13 +4,32 @@
 #include <cstring>
 
 #include "game/Configuration.h"
-#include "game/GameServices.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/InputMapper.h"
+#include "game/LoadSaveGame.h"
+#include "game/NPCManager.h"
+#include "game/PCItem.h"
 #include "game/Strings.h"
+#include "platform/Blitters.h"
+#include "platform/Button.h"
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
+#include "platform/Font.h"
 #include "platform/Format.h"
+#include "platform/Library.h"
+#include "platform/MouseRegion.h"
+#include "platform/Shell.h"
+#include "platform/Sound.h"
+#include "platform/VideoObject.h"
+#include "services/CombatServices.h"
+#include "services/ConversationServices.h"
+#include "services/InterfaceServices.h"
+#include "services/LevelServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ObjectServices.h"
+#include "services/RenderServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 ScreenEntry ScreenTable[SCREEN_COUNT] = {};
@@ -36,6 +55,8 @@ constexpr UINT32 SCREEN_STACK_CAPACITY = 5;
 constexpr float SHADE_TABLE_FACTOR = 0.66f;
 constexpr UINT32 PATH_CAPACITY = 260;
 constexpr UINT32 INTERFACE_PALETTE_PARTS = TEXT_PALETTE_COUNT;
+// The interface image whose parts hold the text palettes.
+constexpr UINT32 TEXT_PALETTE_IMAGE = 484;
 
 struct FontTableEntry
 {
@@ -76,7 +97,7 @@ constexpr GameFont SAVED_PALETTE_FONTS[] = {
     FONT_BUTTON, FONT_KAR_TEXT_2,  FONT_KAR_TEXT_BOLD,           FONT_OPT_DETAIL,
 };
 constexpr UINT32 SAVED_PALETTE_COUNT = sizeof(SAVED_PALETTE_FONTS) / sizeof(SAVED_PALETTE_FONTS[0]);
-const void* gSavedFontPalettes[SAVED_PALETTE_COUNT] = {};
+UINT16* gSavedFontPalettes[SAVED_PALETTE_COUNT] = {};
 
 bool IsScreenId(INT32 iScreenId)
 {
@@ -125,7 +146,7 @@ bool UnloadCurrentScreen(bool fFinish)
     if (iScreenId == NO_SCREEN)
         return true;
     giPreviousScreen = iScreenId;
-    Services().FlushOverlayNodeList();
+    GetRenderServices().FlushOverlayNodeList();
     bool fUnloaded = CallUnload(iScreenId, fFinish);
     if (!fUnloaded)
         DEBUG_MSG(FormatString("UnloadCurrentScreen: ERROR - UnloadScreen %d failed", iScreenId));
@@ -148,7 +169,7 @@ bool LoadScreenRecord(const ScreenRecord& record)
 
 void EndGame()
 {
-    Services().ClearRunningFlag();
+    fGameRunning = false;
 }
 
 // Step 2 of Gameloop: the current screen ends; false when the game ends.
@@ -180,8 +201,8 @@ bool FinishCurrentScreen()
 // is suspended onto the stack; false when the game ends.
 bool SwitchToNextScreen()
 {
-    if (Services().IsPartyQuotePlaying())
-        Services().EndPartyQuote();
+    if (GetConversationServices().IsQuotePlaying())
+        GetConversationServices().EndCurrentQuote();
 
     if (gCurrentScreen.iScreenId != NO_SCREEN)
     {
@@ -249,27 +270,26 @@ void RequestFirstScreen()
     gNextScreen.iScreenId = MOVIE_SCREEN;
     gStatus.iCurrentLevel = -1;
 
-    char zOption[8];
-    if (!Services().CommandLineOption("/LOAD", zOption, sizeof(zOption)))
+    if (!IsLoadAtStart())
         return;
     char zQuickSave[SCREEN_FILE_NAME_SIZE] = {};
-    if (!Services().NewestQuickSave(zQuickSave, sizeof(zQuickSave)))
+    if (!FindNewestQuickSave(zQuickSave, sizeof(zQuickSave)))
         return;
     std::memcpy(gNextScreen.zFileName, zQuickSave, sizeof(gNextScreen.zFileName));
     gNextScreen.zFileName[SCREEN_FILE_NAME_SIZE - 1] = '\0';
     gNextScreen.iOperation = LEVEL_LOADING_LOAD_SAVED_GAME;
-    gNextScreen.iLevelId = Services().GetSaveGameLevel(gNextScreen.zFileName);
+    gNextScreen.iLevelId = GetSaveGameLevel(gNextScreen.zFileName);
     gNextScreen.iScreenId = LEVEL_LOADING_SCREEN;
 }
 
 void LoadFatalTables()
 {
-    Services().LoadEncounterTables();
-    if (!Services().LoadMissileTable())
+    GetLevelServices().LoadEncounterTables();
+    if (!GetObjectServices().LoadMissileTables())
         FatalError("Could not load missile database!");
-    if (!Services().LoadSpellTable())
+    if (!GetObjectServices().LoadSpellTables())
         FatalError("Could not load spell database!");
-    if (!Services().LoadHitSoundTable())
+    if (!GetCombatServices().LoadHitSounds())
         FatalError("Could not load hit sound database!");
 }
 } // namespace
@@ -288,50 +308,69 @@ void FormatVersionString(char* zBuffer, UINT32 uiCapacity, bool fName, bool fBui
                fBuild ? zBuild : "", fStamp ? zStamp : "");
 }
 
+namespace
+{
+// Copies the palette of a part of the text palette image; false when the
+// interface has none for it.
+bool CopyTextPalette(UINT32 uiPart, UINT16* pPalette)
+{
+    UINT16* pCopy = GetInterfaceServices().GetVideoObjectPalette(TEXT_PALETTE_IMAGE, uiPart);
+    if (pCopy == nullptr)
+        return false;
+    std::memcpy(pPalette, pCopy, TEXT_PALETTE_ENTRIES * sizeof(UINT16));
+    delete[] pCopy;
+    return true;
+}
+
+void BuildFontShadePalettes(INT32 iFontSlot, INT32 iTintKind)
+{
+    VideoObject* pFont = GetFontObject(iFontSlot);
+    if (pFont != nullptr)
+        BuildVideoObjectShades(pFont, static_cast<UINT32>(iTintKind));
+}
+} // namespace
+
 bool SetUpFonts()
 {
-    GameServices& services = Services();
     for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
     {
         char zPath[PATH_CAPACITY];
         FormatText(zPath, sizeof(zPath), "Data\\Fonts\\%s.dvg", FONT_TABLE[i].zName);
-        giGameFonts[i] = services.LoadFont(zPath);
+        giGameFonts[i] = LoadFont(zPath);
     }
     for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
     {
         if (FONT_TABLE[i].iTintKind >= 0)
-            services.BuildFontShadePalettes(giGameFonts[i], FONT_TABLE[i].iTintKind);
+            BuildFontShadePalettes(giGameFonts[i], FONT_TABLE[i].iTintKind);
     }
     for (UINT32 uiPart = 0; uiPart < INTERFACE_PALETTE_PARTS; ++uiPart)
     {
         if (TextPalettes[uiPart] == nullptr)
             TextPalettes[uiPart] =
                 static_cast<UINT16*>(std::calloc(TEXT_PALETTE_ENTRIES, sizeof(UINT16)));
-        if (TextPalettes[uiPart] == nullptr ||
-            !services.CopyInterfacePalette(uiPart, TextPalettes[uiPart]))
+        if (TextPalettes[uiPart] == nullptr || !CopyTextPalette(uiPart, TextPalettes[uiPart]))
             return false;
     }
     for (UINT32 i = 0; i < SAVED_PALETTE_COUNT; ++i)
-        gSavedFontPalettes[i] = services.GetFontPalette(giGameFonts[SAVED_PALETTE_FONTS[i]]);
-    services.SetDialogDefaults(giGameFonts[FONT_DIALOG], 1, 255, 0);
+        gSavedFontPalettes[i] = GetFontPalette(giGameFonts[SAVED_PALETTE_FONTS[i]]);
+    GetInterfaceServices().SetDialogDefaults(giGameFonts[FONT_DIALOG], 1, 255, 0);
     return true;
 }
 
 bool InitializeGame()
 {
-    GameServices& services = Services();
 
     char zVersion[128];
     FormatVersionString(zVersion, sizeof(zVersion), true, true, true);
     DEBUG_MSG(zVersion);
 
-    services.InitializeLibraries();
-    services.AddPatchLibraries("Patches");
+    InitializeFileDatabase();
+    AddPatchLibraries("Patches");
 
     char zStringData[PATH_CAPACITY];
-    if (!services.CommandLineOption("/STRINGDATA", zStringData, sizeof(zStringData)) ||
-        zStringData[0] == '\0')
-        FormatText(zStringData, sizeof(zStringData), "%s", STRING_TABLE_DEFAULT_PATH);
+    const char* zNamed = GetStringDataPath();
+    FormatText(zStringData, sizeof(zStringData), "%s",
+               zNamed != nullptr && zNamed[0] != '\0' ? zNamed : STRING_TABLE_DEFAULT_PATH);
     if (!LoadStringTable(zStringData))
     {
         DEBUG_MSG(
@@ -339,7 +378,7 @@ bool InitializeGame()
         return false;
     }
 
-    services.ClearFrameBuffer();
+    GetRenderServices().ClearFrameBuffer();
 
     if (!LoadConfig())
     {
@@ -367,7 +406,8 @@ bool InitializeGame()
         }
     }
 
-    services.SetShadeTableFactor(SHADE_TABLE_FACTOR);
+    SetShadeTableFactor(SHADE_TABLE_FACTOR);
+    BuildShadeTable();
 
     if (!SetUpFonts())
     {
@@ -375,9 +415,13 @@ bool InitializeGame()
         return false;
     }
 
-    services.InitializeButtons();
-    services.InitRegionTables();
-    services.SetRegionHelp(gConfig.fShowHelp != 0, gConfig.uiHelpDelay);
+    InitializeButtons();
+    GetInterfaceServices().InitRegionTables();
+    if (gConfig.fShowHelp != 0)
+        EnableMouseRegionHelp();
+    else
+        DisableMouseRegionHelp();
+    SetMouseRegionHelpDelay(static_cast<UINT16>(gConfig.uiHelpDelay));
 
     ResetGameStatus(false);
     if (!InitRuntimeState())
@@ -385,9 +429,9 @@ bool InitializeGame()
         DEBUG_MSG("InitializeGame: ERROR - InitRuntimeState() failed");
         return false;
     }
-    services.RestoreCursor();
+    GetInterfaceServices().RestoreCursor();
 
-    if (!services.VerifyDataSubdirs())
+    if (!VerifyDataSubdirs())
     {
         DEBUG_MSG("InitializeGame: ERROR - VerifyDataSubdirs() failed");
         return false;
@@ -396,24 +440,24 @@ bool InitializeGame()
     if (!LoadDatabases())
         return false;
 
-    services.PCItemInit();
-    services.StartAmbientSound();
+    PCItemInit();
+    GetLevelServices().StartAmbientSound();
 
     RequestFirstScreen();
     LoadFatalTables();
-    services.ClearMessageBoxStore();
+    GetMainScreenServices().MGSTextBoxFreeAll();
 
-    if (!services.RegisterMusicPlaylistClass())
+    if (!GetLevelServices().RegisterMusicPlaylistClass())
         return false;
 
-    gfLargeMemory = services.TotalPhysicalMemory() > LARGE_MEMORY_BYTES;
+    gfLargeMemory = GetTotalPhysicalMemory() > LARGE_MEMORY_BYTES;
     return true;
 }
 
 void Gameloop()
 {
-    Services().ServiceSounds();
-    Services().UpdateMusic();
+    ServiceSounds();
+    GetLevelServices().UpdateMusic();
 
     if (gfExitCurrentScreen && !FinishCurrentScreen())
     {
@@ -438,7 +482,8 @@ void GameloopExit(bool fUnloadScreens)
 {
     DEBUG_MSG("GameloopExit...");
     for (UINT32 i = 0; i < SAVED_PALETTE_COUNT; ++i)
-        Services().SetFontPalette(giGameFonts[SAVED_PALETTE_FONTS[i]], gSavedFontPalettes[i]);
+        if (gSavedFontPalettes[i] != nullptr)
+            SetFontPalette(giGameFonts[SAVED_PALETTE_FONTS[i]], gSavedFontPalettes[i]);
 
     if (!fUnloadScreens)
         return;
@@ -473,12 +518,12 @@ void GameloopExit(bool fUnloadScreens)
 
 void ShutdownGame()
 {
-    GameServices& services = Services();
-    services.FreeHitSoundTable();
-    services.PCItemShutdown();
-    services.FreeNPCTable();
-    services.FreeEncounterTables();
-    services.FreeMissileAndSpellTables();
+    GetCombatServices().FreeHitSounds();
+    PCItemShutdown();
+    FreeNPCTable();
+    GetLevelServices().FreeEncounterTables();
+    GetObjectServices().FreeMissileTables();
+    GetObjectServices().FreeSpellTables();
     FreeItemDatabase();
     FreeDropItemDatabase();
     FreeNPCDatabase();
@@ -489,16 +534,16 @@ void ShutdownGame()
         std::free(pPalette);
         pPalette = nullptr;
     }
-    services.FreeRegionTables();
-    services.RemoveAllButtons();
+    GetInterfaceServices().FreeRegionTables();
+    RemoveAllButtons();
     for (INT32 iRow = 0; iRow < SCREEN_COUNT; ++iRow)
         CallShutdown(iRow);
     FreeMemoryIfSet(gScreenStack);
     gScreenStack = nullptr;
     if (!SaveConfig())
         DEBUG_MSG("ShutdownGame: WARNING - SaveConfig failed ");
-    services.ClearTriggerVariables();
+    GetLevelServices().ClearTriggerVariables();
     FreeStringTable();
-    services.ShutdownLibraries();
+    ShutdownFileDatabase();
     ReleaseRuntimeState();
 }

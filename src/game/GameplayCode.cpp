@@ -6,15 +6,28 @@
 #include <limits>
 
 #include "game/AttributesSkills.h"
+#include "game/Abilities.h"
 #include "game/ConditionsEnchantments.h"
-#include "game/GameServices.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayMods.h"
+#include "game/GameplayTime.h"
 #include "game/HealthStaminaMana.h"
+#include "game/LoadSaveGame.h"
+#include "game/NPCManager.h"
+#include "game/NPCScriptingFacts.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/Shell.h"
+#include "platform/Sound.h"
+#include "services/CombatServices.h"
+#include "services/ConversationServices.h"
+#include "services/FrontEndServices.h"
+#include "services/InterfaceServices.h"
+#include "services/LevelServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -115,7 +128,7 @@ void HandCombatSkill(PCRecord* pPC, UINT32 h)
     {
         hand.iCombatSkill = COMBAT_SKILL_MISSILE;
         if (pItem != nullptr && NeedsPartner(pItem) &&
-            (PCItemIsEmpty(other) || !Services().CompatiblePartnerItems(&item, &other)))
+            (PCItemIsEmpty(other) || !CompatiblePartnerItems(item.iItemNo, other.iItemNo)))
             hand.fCanAttack = 0;
         if (pItem != nullptr && pItem->ubMultiKind == 4 && item.ubCharges == 0)
             hand.fCanAttack = 0;
@@ -174,8 +187,7 @@ void HandAttackFigures(PCRecord* pPC, UINT32 h, INT32 iExperience)
     INT32 iToHitBase = (iDual + Attr(pPC, 4) / 2 + 2 * iRating + iExperience) / 3 + 60;
     INT32 iSlot = PartyBlockSlot(pPC);
     if (pPC->iRace == 15 && iSlot >= 0 && pPC->fInParty &&
-        Services().NPCDatabaseId(gStatus.XChar[iSlot].iNPCIndex) == NPC_KX42A &&
-        !Services().FactIsSet(68))
+        NPCDatabaseId(gStatus.XChar[iSlot].iNPCIndex) == NPC_KX42A && !CheckFact(68))
         iToHitBase /= 2;
     hand.iToHitBase = iToHitBase;
 
@@ -280,10 +292,10 @@ bool SlotAliveAndHealthy(INT32 iSlot)
 void RecalcDamageAbsorption(PCRecord* pPC)
 {
     INT64 iAbsorption = 0;
-    if (Services().CharHasAbility(pPC, ABILITY_DAMAGE_ABSORPTION))
+    if (CharHasAbility(pPC, ABILITY_DAMAGE_ABSORPTION))
         iAbsorption += Attr(pPC, 3) / 10;
-    if (Services().CharHasAbility(pPC, ABILITY_THICK_SKIN))
-        iAbsorption += INT64(Services().ScaleByClassLevel(pPC, ABILITY_THICK_SKIN, 15.0f));
+    if (CharHasAbility(pPC, ABILITY_THICK_SKIN))
+        iAbsorption += INT64(ScaleByClassLevel(pPC, ABILITY_THICK_SKIN, 15.0f));
     if (SkillUsable(pPC, 37))
         iAbsorption += Skill(pPC, 37) / 4 + 5;
     iAbsorption += TotalModifierValue(pPC, 6);
@@ -297,7 +309,7 @@ void SpeakOverloaded(PCRecord* pPC)
         return;
     // Elsewhere than the review screen the quote system picks its own kind.
     INT32 iQuote = CurrentScreenId() == SCREEN_CHARACTER_REVIEW ? INT32(QUOTE_OVERLOADED) : -1;
-    Services().CharSpeaksQuote(iSlot, iQuote, QUOTE_VOLUME_FULL);
+    GetConversationServices().PlayPCQuote(&gStatus.Char[iSlot], iQuote, 0, 0, QUOTE_VOLUME_FULL);
 }
 
 UINT32 PartyInventoryWeight()
@@ -306,7 +318,7 @@ UINT32 PartyInventoryWeight()
     UINT32 uiCount = std::min(+gStatus.uiPartyItemCount, PARTY_INVENTORY_SIZE);
     for (UINT32 i = 0; i < uiCount; ++i)
         if (!PCItemIsEmpty(gStatus.PartyItem[i]))
-            uiWeight += Services().ItemStackWeight(&gStatus.PartyItem[i]);
+            uiWeight += ItemStackWeight(&gStatus.PartyItem[i]);
     return UINT32(std::min<UINT64>(uiWeight, 0xFFFFFFFFu));
 }
 
@@ -336,7 +348,7 @@ void FreeColourOf(INT32 iSlot)
 void MembershipChanged()
 {
     if (CurrentScreenId() == SCREEN_MAIN_GAME)
-        Services().UpdatePortraitRegions();
+        GetMainScreenServices().MGSUpdatePortraitRegions();
 }
 
 // Copies a record into a slot and sets up the slot around it.
@@ -351,7 +363,7 @@ void SeatCharacter(INT32 iSlot, const PCRecord* pRecord, INT32 iNPCIndex)
     pXChar->fOccupied = 1;
     pXChar->iNPCIndex = iNPCIndex;
     pXChar->iColour = TakeFreeColour(iSlot);
-    Services().PlaceInFormation(iSlot);
+    GetCombatServices().SetCharFormationPosition(iSlot);
     gStatus.Formation.SlotEntry[iSlot].ubState = 255;
     ++gStatus.uiCharsInParty;
     if (iNPCIndex == -1)
@@ -372,7 +384,6 @@ void UpdateCharacterStats(PCRecord* pPC)
 {
     if (pPC == nullptr || !RecordChoicesMade(pPC))
         return;
-    GameServices& services = Services();
     CapLevels(pPC);
     RecalcCharAttributes(pPC);
     RecalcCharSkills(pPC);
@@ -380,9 +391,9 @@ void UpdateCharacterStats(PCRecord* pPC)
     RecalcCharStamina(pPC);
     RecalcCharSpellPoints(pPC);
     CalcArmorClasses(pPC);
-    services.RecalcRegenRates(pPC);
+    ComputeRegenRates(pPC);
     RecalcDamageAbsorption(pPC);
-    services.RecalcResistances(pPC);
+    GetCombatServices().RecalcCharResistances(pPC);
 
     bool fCapacityChanged = RecalcCarryCapacity(pPC);
     bool fWeightChanged = CalcCarriedWeight(pPC);
@@ -398,7 +409,7 @@ void UpdateCharacterStats(PCRecord* pPC)
     CalcArmorClasses(pPC);
     INT32 iSlot = PartyBlockSlot(pPC);
     if (pPC->fInParty && iSlot >= 0 && CurrentScreenId() != SCREEN_CHARACTER_GENERATION)
-        services.FlagCharDisplayDirty(iSlot);
+        GetInterfaceServices().FlagCharDisplayDirty(iSlot);
 }
 
 UINT32 LoadCategoryFor(UINT32 uiTotalLoad, UINT32 uiCapacity)
@@ -421,7 +432,7 @@ UINT32 LoadCategoryFor(UINT32 uiTotalLoad, UINT32 uiCapacity)
 bool RecalcCarryCapacity(PCRecord* pPC)
 {
     UINT32 uiCapacity = 24 * AttributeCurrent(pPC, 0) + 12 * AttributeCurrent(pPC, 3);
-    if (Services().CharHasAbility(pPC, ABILITY_BURDENED))
+    if (CharHasAbility(pPC, ABILITY_BURDENED))
         uiCapacity = uiCapacity * 2 / 3;
     bool fChanged = uiCapacity != pPC->uiCarryCapacity;
     pPC->uiCarryCapacity = uiCapacity;
@@ -433,10 +444,10 @@ bool CalcCarriedWeight(PCRecord* pPC)
     UINT64 uiWeight = 0;
     for (UINT32 s = 0; s < SLOT_COUNT; ++s)
         if (!PCItemIsEmpty(pPC->EquippedItem[s]))
-            uiWeight += Services().ItemStackWeight(&pPC->EquippedItem[s]);
+            uiWeight += ItemStackWeight(&pPC->EquippedItem[s]);
     for (UINT32 s = 0; s < MAX_CARRY_ITEM_SLOTS; ++s)
         if (!PCItemIsEmpty(pPC->CarriedItem[s]))
-            uiWeight += Services().ItemStackWeight(&pPC->CarriedItem[s]);
+            uiWeight += ItemStackWeight(&pPC->CarriedItem[s]);
     UINT32 uiNew = UINT32(std::min<UINT64>(uiWeight, 0xFFFFFFFFu));
     UINT32 uiOld = pPC->uiCarriedWeight;
     pPC->uiCarriedWeight = uiNew;
@@ -498,10 +509,10 @@ void UpdatePartyStats()
             CalcArmorClasses(pPC);
         }
     }
-    if (CurrentScreenId() == SCREEN_MAIN_GAME && !Services().MGSRedrawHeld())
-        Services().MGSSetDirty(0xFFFFFFFFu);
+    if (CurrentScreenId() == SCREEN_MAIN_GAME && !GetMainScreenServices().MGSRedrawHeld())
+        GetMainScreenServices().MGSSetDirty(0xFFFFFFFFu);
     else if (CurrentScreenId() == SCREEN_CHARACTER_REVIEW)
-        Services().ReviewScreenSetDirty(0x2000 | 0x100);
+        GetFrontEndServices().RCSSetDirty(0x2000 | 0x100);
     gXStatus.fPartyLoadUpdatePending = 0;
 }
 
@@ -535,7 +546,7 @@ void CalcAttacks(PCRecord* pPC)
 {
     for (UINT32 h = 0; h < HAND_COUNT; ++h)
     {
-        Services().SetHandType(pPC, 6 + h);
+        SetHandType(pPC, 6 + h);
         HandCombatSkill(pPC, h);
     }
     SecondHandLimits(pPC);
@@ -555,7 +566,8 @@ void CalcAttacks(PCRecord* pPC)
 void CalcArmorClasses(PCRecord* pPC)
 {
     INT32 iSlot = PartyBlockSlot(pPC);
-    bool fDefending = gXStatus.fCombatMode && iSlot >= 0 && Services().CharDefending(iSlot);
+    bool fDefending =
+        gXStatus.fCombatMode && iSlot >= 0 && GetCombatServices().CharDefending(iSlot);
     INT32 c[13] = {};
     for (UINT32 s : {1u, 2u, 3u, 6u, 7u})
     {
@@ -565,7 +577,7 @@ void CalcArmorClasses(PCRecord* pPC)
     }
     if (pPC->uiWorstCondition < WORST_CONDITION_DEAD)
     {
-        if (Services().CharHasAbility(pPC, ABILITY_NATURAL_ARMOR))
+        if (CharHasAbility(pPC, ABILITY_NATURAL_ARMOR))
             c[0] += 2;
         INT32 a5 = Attr(pPC, 5);
         c[1] += (a5 >= 80) + (a5 >= 90) - (a5 < 20) - (a5 < 10);
@@ -690,7 +702,8 @@ void AddPartyExperience(UINT32 uiAmount, UINT32 uiKind)
             AddCharExperience(PartyPC(iSlot), uiAmount);
     WideString text = FormatToWideString(GameTextOrEmpty(uiKind != 0 ? 561 : 562), uiAmount);
     UINT32 uiRecord[2] = {uiAmount, uiKind};
-    Services().QueueScriptAction(STORY_EVENT_EXPERIENCE, text.c_str(), uiRecord, sizeof(uiRecord));
+    GetConversationServices().QueueScriptAction(STORY_EVENT_EXPERIENCE, text.c_str(), uiRecord,
+                                                sizeof(uiRecord));
 }
 
 void CalcXPGoal(PCRecord* pPC)
@@ -745,7 +758,7 @@ bool CharCounterReached(INT32 iSlot)
 
 void CheckPartyLevelUps()
 {
-    if (gStatus.fLevelUpsStopped || Services().GetLevelRegion() == 14)
+    if (gStatus.fLevelUpsStopped || GetLevelServices().GetLevelRegion(gStatus.iCurrentLevel) == 14)
         return;
     gXStatus.fLevelUpCheckPending = 0;
     for (INT32 iSlot = 0; iSlot < INT32(MAX_CHARS); ++iSlot)
@@ -773,22 +786,22 @@ void CheckPartyLevelUps()
                     if (text.size() > 1023)
                         text.resize(1023);
                     INT32 iRecord = iSlot;
-                    Services().QueueScriptAction(STORY_EVENT_LEVEL_UP, text.c_str(), &iRecord,
-                                                 sizeof(iRecord));
-                    Services().QueueScriptCommandData(SCRIPT_COMMAND_LEVEL_UP, &iRecord,
-                                                      sizeof(iRecord));
+                    GetConversationServices().QueueScriptAction(STORY_EVENT_LEVEL_UP, text.c_str(),
+                                                                &iRecord, sizeof(iRecord));
+                    GetConversationServices().QueueScriptCommandData(
+                        SCRIPT_COMMAND_LEVEL_UP, nullptr, &iRecord, sizeof(iRecord));
                 }
             }
         }
         else if (pPC->uiHP > 0)
         {
             if (rpc.fLevelUpAvailable)
-                Services().FlagCharDisplayDirty(iSlot);
+                GetInterfaceServices().FlagCharDisplayDirty(iSlot);
             rpc.fLevelUpAvailable = 0;
             pXChar->fLevelUpQuiet = 0;
         }
         if (CurrentScreenId() == SCREEN_MAIN_GAME)
-            Services().RefreshPortraits();
+            GetMainScreenServices().MGSRefreshPortraits();
     }
 }
 
@@ -843,9 +856,9 @@ INT32 AddCharacterToParty(const PCRecord* pRecord, INT32 iNPCIndex)
         return -1;
     SeatCharacter(iSlot, pRecord, iNPCIndex);
     if (gStatus.fGameStarted)
-        Services().MGSCharacterMessage(iSlot, GameTextOrEmpty(592));
+        GetMainScreenServices().MGSCharacterMessage(iSlot, GameTextOrEmpty(592));
     PCRecord* pPC = &gStatus.Char[iSlot];
-    Services().RebuildTotalMods(pPC);
+    RebuildTotalMods(pPC);
     UpdateCharacterStats(pPC);
     MembershipChanged();
     return iSlot;
@@ -859,17 +872,16 @@ bool RemoveCharacterFromParty(INT32 iSlot, bool fSaveCharData)
     XCharRecord* pXChar = PartyXChar(iSlot);
     if (pPC == nullptr || !CharOccupied(iSlot))
         return false;
-    GameServices& services = Services();
-    services.DropQueuedQuotes(iSlot);
+    GetConversationServices().DropCharacterQuotes(&gStatus.Char[iSlot]);
     pPC->fInParty = 0;
     if (fSaveCharData && CharIsNPC(iSlot))
     {
-        services.RebuildTotalMods(pPC);
+        RebuildTotalMods(pPC);
         UpdateCharacterStats(pPC);
-        if (!services.SaveCharacter(pPC, pXChar->iNPCIndex))
+        if (!SaveCharacter(pPC, pXChar->iNPCIndex, true))
         {
             pPC->fInParty = 1;
-            services.RebuildTotalMods(pPC);
+            RebuildTotalMods(pPC);
             UpdateCharacterStats(pPC);
             DEBUG_MSG("RemoveCharacterFromParty: ERROR - SaveCharacter failed");
             return false;
@@ -879,9 +891,9 @@ bool RemoveCharacterFromParty(INT32 iSlot, bool fSaveCharData)
     pXChar->fOccupied = 0;
     pPC->uiWorstCondition = 0;
     pPC->uiTopEnchantment = 0;
-    services.RemoveFromFormation(iSlot);
+    GetCombatServices().RemoveFromFormation(iSlot);
     if (gStatus.fGameStarted)
-        services.MGSCharacterMessage(iSlot, GameTextOrEmpty(593));
+        GetMainScreenServices().MGSCharacterMessage(iSlot, GameTextOrEmpty(593));
     FreeColourOf(iSlot);
     gStatus.uiCharsInParty = CountedDown(gStatus.uiCharsInParty);
     if (fRecruited)
@@ -901,15 +913,15 @@ INT32 ReplacePartyCharacter(PCRecord* pMember, const PCRecord* pNew)
         return -1;
     for (UINT32 s = 0; s < SLOT_COUNT; ++s)
         if (!PCItemIsEmpty(pMember->EquippedItem[s]))
-            Services().AddItemToPartyInventory(&pMember->EquippedItem[s]);
+            AddItemToPartyInventory(&pMember->EquippedItem[s], false, false);
     for (UINT32 s = 0; s < MAX_CARRY_ITEM_SLOTS; ++s)
         if (!PCItemIsEmpty(pMember->CarriedItem[s]))
-            Services().AddItemToPartyInventory(&pMember->CarriedItem[s]);
+            AddItemToPartyInventory(&pMember->CarriedItem[s], false, false);
     PCRecord newRecord;
     std::memcpy(&newRecord, pNew, sizeof(newRecord)); // the new record may be the slot's own
     RemoveCharacterFromParty(iSlot, false);
     SeatCharacter(iSlot, &newRecord, -1);
-    Services().RebuildTotalMods(&gStatus.Char[iSlot]);
+    RebuildTotalMods(&gStatus.Char[iSlot]);
     UpdateCharacterStats(&gStatus.Char[iSlot]);
     MembershipChanged();
     return iSlot;
@@ -951,8 +963,8 @@ void FallDamage(float flFall)
     if (!(flImpact >= 1.0))
         return;
     UINT32 uiDice = flImpact > 255.0 ? 255 : UINT32(flImpact);
-    Services().MessageBoxLine(GameTextOrEmpty(594), 8);
-    Services().PlayGameSound("Data\\Sound\\Misc\\Fall Impact.wav");
+    GetMainScreenServices().MGSTextBoxAddMessage(8, GameTextOrEmpty(594), -1, -1, false);
+    PlaySoundFile(FALL_IMPACT_SOUND);
     Dice dice;
     InitDice(&dice, UINT8(uiDice), 6, 0);
     WoundParty(&dice, nullptr, true);

@@ -7,6 +7,8 @@
 #include "game/CharacterRecord.h"
 #include "platform/Types.h"
 
+// The sound of a fall that hurts the party.
+inline constexpr const char* FALL_IMPACT_SOUND = "Data\\Sound\\Misc\\Fall Impact.wav";
 inline constexpr UINT32 MAX_LEVEL = 50;
 inline constexpr UINT32 HIT_LOCATION_COUNT = 5;
 inline constexpr INT32 COMBAT_SKILL_CLOSE = 16;
@@ -55,3 +57,6 @@ void FallDamage(float flFall);
 // The party is lost: the game clock pauses as for a deactivated window, and
 // the main game screen ends the game.
 void FlagPartyLost();
+
+// The character's possessive word ("his", "her") for messages about it.
+const char16_t* CharPossessiveWord(INT32 iSlot);

@@ -5,6 +5,7 @@
 
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
+#include "game/PCItem.h"
 #include "game/UtilityFunctions.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -140,6 +141,18 @@ void InitPartyFormation(PartyFormation* pFormation)
     }
 }
 
+namespace
+{
+// A new item of the number, one of it, into the party inventory.
+void GiveStartingItem(INT32 iItemNo)
+{
+    PCItem item;
+    InitNewItem(&item, UINT32(iItemNo), true, true, true);
+    item.ubCount = 1;
+    AddItemToPartyInventory(&item, false, false);
+}
+} // namespace
+
 bool InitNewGameStatus()
 {
     const bool fAllocated = ResetGameStatus(true);
@@ -154,9 +167,9 @@ bool InitNewGameStatus()
     }
     for (INT32 iItemNo : STARTING_ITEMS)
     {
-        if (iItemNo != -1 && gHooks.GiveStartingItem != nullptr)
+        if (iItemNo != -1)
         {
-            gHooks.GiveStartingItem(iItemNo);
+            GiveStartingItem(iItemNo);
         }
     }
     gStatus.uiPartyGold = NEW_GAME_GOLD;

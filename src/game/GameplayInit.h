@@ -336,8 +336,9 @@ struct GameXStatus
     UINT8 fPartyLoadUpdatePending;
     UINT8 fLevelUpCheckPending;
 
-    UINT32 uiMonsterListWord[2];
-    UINT32 uiItemListWord;
+    UINT32 uiActiveMonsters;  // monsters with fActive set
+    UINT32 uiHostileMonsters; // hostile monsters in combat, kept by the combat code
+    UINT32 uiActiveItems;     // world items whose model is in the world
 
     PList* plsMonsterList;
     PList* plsMonsterGroupList;
@@ -405,7 +406,6 @@ struct GameplayInitHooks
     void (*FreeMessageBoxLines)() = nullptr;
     void (*ClearQueuedCombatAction)(INT32 iSlot) = nullptr;
     // New-game steps of other modules.
-    bool (*GiveStartingItem)(INT32 iItemNo) = nullptr; // new item, count 1, to the inventory
     void (*SetSaveName)(const char16_t* wzName) = nullptr;
     void (*InitNewGameTables)() =
         nullptr; // NPC table and states, journal, factions, NPC interaction

@@ -218,3 +218,64 @@ void HashTable::RemoveValue(UINT32 uiKey, HashValue value)
 {
     Unlink(uiKey, true, value);
 }
+
+INT32 HashTable::FindFirst(UINT32 uiKey) const
+{
+    return FindNext(uiKey, -1);
+}
+
+INT32 HashTable::FindNext(UINT32 uiKey, INT32 iIndex) const
+{
+    if (m_uiBucketCount == 0)
+    {
+        return -1;
+    }
+    INT32 i = m_piBuckets[Hash(uiKey, m_uiBucketCount)];
+    if (iIndex >= 0)
+    {
+        if (UINT32(iIndex) >= m_uiBucketCount)
+        {
+            return -1;
+        }
+        i = m_pEntries[iIndex].iNext;
+    }
+    for (; i != -1; i = m_pEntries[i].iNext)
+    {
+        if (m_pEntries[i].uiKey == uiKey)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void HashTable::RemoveAt(INT32 iIndex)
+{
+    if (iIndex < 0 || UINT32(iIndex) >= m_uiBucketCount)
+    {
+        return;
+    }
+    UnlinkIndex(iIndex);
+}
+
+void HashTable::UnlinkIndex(INT32 iIndex)
+{
+    INT32* piLink = &m_piBuckets[Hash(m_pEntries[iIndex].uiKey, m_uiBucketCount)];
+    while (*piLink != -1)
+    {
+        if (*piLink == iIndex)
+        {
+            *piLink = m_pEntries[iIndex].iNext;
+            m_pEntries[iIndex].iNext = m_iFreeHead;
+            m_iFreeHead = iIndex;
+            return;
+        }
+        piLink = &m_pEntries[*piLink].iNext;
+    }
+}
+
+bool HashTable::Reset()
+{
+    Release();
+    return HashMapGrow();
+}

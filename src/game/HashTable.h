@@ -2,7 +2,9 @@
 // A small chained hash table from 32-bit keys to values the user owns.
 // Entries live in one array; removed entries are recycled through a free
 // list and the table never shrinks. Duplicate keys are allowed: the newest
-// entry of a key hides the older ones.
+// entry of a key hides the older ones. The key map uses it as a map, the
+// world's octree and path planner as a multimap (FindFirst and FindNext walk
+// every entry of a key).
 
 #include <cstdint>
 
@@ -36,6 +38,22 @@ class HashTable
     void Remove(UINT32 uiKey);
     void RemoveValue(UINT32 uiKey, HashValue value);
 
+    // ---- the multimap operations ----
+    // Index of the first entry of the key's chain with the key, -1 none.
+    INT32 FindFirst(UINT32 uiKey) const;
+    // The next entry with the key after the index in the same chain; with
+    // index -1 the same as FindFirst.
+    INT32 FindNext(UINT32 uiKey, INT32 iIndex) const;
+    // Unlink the first entry with the key and the value (with the key) onto
+    // the free list; nothing when there is none.
+    void RemovePair(UINT32 uiKey, HashValue value) { RemoveValue(uiKey, value); }
+    void RemoveKey(UINT32 uiKey) { Remove(uiKey); }
+    // Unlinks the entry at the index from its chain onto the free list.
+    void RemoveAt(INT32 iIndex);
+    // Frees the storage and grows the empty table to 4 buckets.
+    bool Reset();
+    bool Grow() { return HashMapGrow(); }
+
     bool HashMapGrow();
     // Index of a free entry taken off the free list, -1 when growing failed.
     INT32 HashMapNewEntry();
@@ -52,6 +70,7 @@ class HashTable
   private:
     void Release();
     void Unlink(UINT32 uiKey, bool fMatchValue, HashValue value);
+    void UnlinkIndex(INT32 iIndex);
 
     INT32* m_piBuckets = nullptr;
     HashEntry* m_pEntries = nullptr;

@@ -4,14 +4,21 @@
 #include <cstring>
 
 #include "game/AttributesSkills.h"
+#include "game/Abilities.h"
 #include "game/ConditionsEnchantments.h"
-#include "game/GameServices.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/NPCManager.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "platform/Sound.h"
+#include "services/CombatServices.h"
+#include "services/ConversationServices.h"
+#include "services/InterfaceServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -24,7 +31,7 @@ constexpr UINT32 DRAIN_TRIES = 50;
 
 void SlotMessage(INT32 iSlot, const WideString& text)
 {
-    Services().MGSCharacterMessage(iSlot, text.c_str());
+    GetMainScreenServices().MGSCharacterMessage(iSlot, text.c_str());
 }
 
 const char16_t* RealmName(UINT32 uiRealm)
@@ -64,13 +71,12 @@ bool UpdateFatigueLevel(PCRecord* pPC)
 
 UINT32 AttackFatigueCost(INT32 iSlot, const PCRecord* pPC)
 {
-    GameServices& services = Services();
-    INT32 iMode = services.CurrentSwingAttackMode(iSlot);
+    INT32 iMode = GetCombatServices().CurrentSwingAttackMode(iSlot);
     if (iMode == 5)
         return Random(3) + 2;
     if (iMode == 6)
         return Random(3) + 3;
-    INT32 iEquipSlot = services.CurrentSwingSlot(iSlot);
+    INT32 iEquipSlot = GetCombatServices().CurrentSwingSlot(iSlot);
     const PCItem* pWeapon = iEquipSlot >= 0 && iEquipSlot < INT32(SLOT_COUNT)
                                 ? &pPC->EquippedItem[iEquipSlot]
                                 : nullptr;
@@ -151,7 +157,6 @@ void RecalcCharSpellPoints(PCRecord* pPC)
 
 INT32 ComputeSpellPoints(PCRecord* pPC)
 {
-    GameServices& services = Services();
     INT32 iHighestCost[REALM_COUNT] = {};
     for (UINT32 r = 0; r < REALM_COUNT; ++r)
         pPC->uiRealmSpellCount[r] = 0;
@@ -160,11 +165,12 @@ INT32 ComputeSpellPoints(PCRecord* pPC)
         INT32 iStatus = pPC->iSpellStatus[uiSpell];
         if (iStatus != 1 && iStatus != 2)
             continue;
-        INT32 iRealm = services.SpellRealm(uiSpell);
+        INT32 iRealm = GetCombatServices().SpellRealm(uiSpell);
         if (iRealm < 0 || iRealm >= INT32(REALM_COUNT))
             continue;
         ++pPC->uiRealmSpellCount[iRealm];
-        iHighestCost[iRealm] = std::max(iHighestCost[iRealm], services.SpellBaseCost(uiSpell));
+        iHighestCost[iRealm] =
+            std::max(iHighestCost[iRealm], GetCombatServices().SpellBaseCost(uiSpell));
     }
     UINT32 uiCasting[4];
     for (UINT32 c = 0; c < 4; ++c)
@@ -256,7 +262,6 @@ UINT32 WoundCharacter(INT32 iSlot, UINT32 uiDamage, bool fPoison, bool fMessage,
     PCRecord* pPC = CharOccupied(iSlot) ? PartyPC(iSlot) : nullptr;
     if (pPC == nullptr || pPC->uiHP == 0)
         return 0;
-    GameServices& services = Services();
     if (gStatus.fGodMode)
     {
         SlotMessage(iSlot, FormatToWideString(GameTextOrEmpty(595), uiDamage));
@@ -291,26 +296,27 @@ UINT32 WoundCharacter(INT32 iSlot, UINT32 uiDamage, bool fPoison, bool fMessage,
         if (fAltMessage2)
             SlotMessage(iSlot, FormatToWideString(GameTextOrEmpty(616), uiDamage));
         else if (fAltMessage)
-            services.MessageBoxLine(FormatToWideString(GameTextOrEmpty(596), uiDamage).c_str(), 9);
+            GetMainScreenServices().MGSTextBoxAddMessage(
+                9, FormatToWideString(GameTextOrEmpty(596), uiDamage).c_str(), -1, -1, false);
         else
             SlotMessage(iSlot, FormatToWideString(GameTextOrEmpty(597), uiDamage,
                                                   fPoison ? GameTextOrEmpty(599) : u""));
     }
-    if (uiDamage >= pPC->uiHP && services.CharHasAbility(pPC, ABILITY_ESCAPE_DEATH) &&
+    if (uiDamage >= pPC->uiHP && CharHasAbility(pPC, ABILITY_ESCAPE_DEATH) &&
         pPC->uiCondition[COND_EXHAUSTED] < 7)
     {
         UINT32 uiTaken = pPC->uiHP;
         EscapeDeath(iSlot);
         DEBUG_MSG(
             FormatString("WoundCharacter: Char %d, Dmg %d, HPs now %d", iSlot, uiTaken, pPC->uiHP));
-        services.ShowPortraitDamage(iSlot, uiTaken);
+        GetMainScreenServices().MGSShowPortraitDamage(iSlot, uiTaken);
         return uiTaken;
     }
     uiDamage = std::min(uiDamage, +pPC->uiHP);
     pPC->uiHP -= uiDamage;
     DEBUG_MSG(
         FormatString("WoundCharacter: Char %d, Dmg %d, HPs now %d", iSlot, uiDamage, pPC->uiHP));
-    services.ShowPortraitDamage(iSlot, uiDamage);
+    GetMainScreenServices().MGSShowPortraitDamage(iSlot, uiDamage);
     if (pPC->uiHP == 0)
     {
         if (pResult != nullptr)
@@ -319,7 +325,7 @@ UINT32 WoundCharacter(INT32 iSlot, UINT32 uiDamage, bool fPoison, bool fMessage,
     }
     else if (!gXStatus.fResting)
     {
-        services.CharSpeechReacts(iSlot, SPEECH_HURT, uiDamage);
+        GetConversationServices().SpeechReaction(iSlot, SPEECH_HURT, uiDamage);
     }
     if (pPC->uiCondition[COND_ASLEEP] > 0 && !fPoison &&
         Random(100) < AttributeCurrent(pPC, 6) / 2 + 50)
@@ -333,7 +339,6 @@ void CharacterDies(INT32 iSlot)
     PCRecord* pPC = OccupiedPC(iSlot);
     if (pPC == nullptr)
         return;
-    GameServices& services = Services();
     ++pPC->uiTimesDied;
     for (UINT32 c = 0; c <= COND_EXHAUSTED; ++c)
         if (c != COND_DARK_SIGHT_SOURCE && pPC->uiCondition[c] > 0)
@@ -345,13 +350,13 @@ void CharacterDies(INT32 iSlot)
     std::memset(pXChar->PreviousTarget, 0, TARGET_RECORD_SIZE);
     if (gXStatus.fCombatMode)
     {
-        services.RemoveCharFromCombat(iSlot);
+        GetCombatServices().CombatCharacterDied(iSlot);
         pXChar->iAction = -1;
     }
-    services.CharSpeechReacts(iSlot, SPEECH_DEATH, 0);
-    services.PlayGameSound(CHARACTER_DEAD_SOUND);
+    GetConversationServices().SpeechReaction(iSlot, SPEECH_DEATH, 0);
+    PlaySoundFile(CHARACTER_DEAD_SOUND);
     if (pXChar->iNPCIndex != -1)
-        services.FlagNPCDead(pXChar->iNPCIndex);
+        FlagNPCDead(pXChar->iNPCIndex);
 }
 
 // ---- healing and restoring ---------------------------------------------------
@@ -378,13 +383,12 @@ UINT32 HealCharacter(INT32 iSlot, UINT32 uiAmount, bool fMessage)
             SlotMessage(iSlot, FormatToWideString(GameTextOrEmpty(602), uiAmount));
     }
     UINT32 uiPercent = UINT32(UINT64(pPC->uiHP) * 100 / pPC->uiHPMax);
-    GameServices& services = Services();
     if (uiPercent >= 50)
-        services.WithdrawQueuedQuote(iSlot, 3);
+        GetConversationServices().ClearQuoteKindFlag(iSlot, 3);
     if (uiPercent >= 70)
     {
-        services.WithdrawQueuedQuote(iSlot, 2);
-        services.WithdrawQueuedQuote(iSlot, 28);
+        GetConversationServices().ClearQuoteKindFlag(iSlot, 2);
+        GetConversationServices().ClearQuoteKindFlag(iSlot, 28);
     }
     return uiHealed;
 }
@@ -410,8 +414,8 @@ void RestoreCharFully(INT32 iSlot)
     for (UINT32 r = 0; r < REALM_COUNT; ++r)
         pPC->iSPLeft[r] = pPC->iSPMax[r];
     if (gXStatus.fCombatMode)
-        Services().ClearCombatOpeningFlag(iSlot);
-    Services().FlagCharDisplayDirty(iSlot);
+        GetCombatServices().ClearCombatOpeningFlag(iSlot);
+    GetInterfaceServices().FlagCharDisplayDirty(iSlot);
 }
 
 // ---- stamina ----------------------------------------------------------------
@@ -442,7 +446,8 @@ void FatigueCharacter(INT32 iSlot, UINT32 uiAmount, bool fScale, AttackResult* p
     {
         if (fLevelChanged && pPC->uiFatigueLevel >= 3 && !pPC->fHeavyLoadWarned)
         {
-            Services().CharSpeaksQuote(iSlot, QUOTE_HEAVY_LOAD, QUOTE_VOLUME_FULL);
+            GetConversationServices().PlayPCQuote(&gStatus.Char[iSlot], QUOTE_HEAVY_LOAD, 0, 0,
+                                                  QUOTE_VOLUME_FULL);
             pPC->fHeavyLoadWarned = 1;
         }
         if (pPC->uiFatigueLevel <= 1)
@@ -525,7 +530,7 @@ void SpendCharSP(INT32 iSlot, UINT32 uiRealm, UINT32 uiAmount)
     UINT32 uiSPs = uiAmount;
     SR_ASSERT(pPC->iSPLeft[uiRealm] >= (INT32)uiSPs);
     pPC->iSPLeft[uiRealm] -= INT32(uiSPs);
-    Services().FlagCharDisplayDirty(iSlot);
+    GetInterfaceServices().FlagCharDisplayDirty(iSlot);
 }
 
 void RestoreCharRealmSP(INT32 iSlot, UINT32 uiRealm, UINT32 uiAmount)
@@ -536,7 +541,7 @@ void RestoreCharRealmSP(INT32 iSlot, UINT32 uiRealm, UINT32 uiAmount)
     if (pPC->iSPLeft[uiRealm] < pPC->iSPMax[uiRealm])
         pPC->iSPLeft[uiRealm] =
             INT32(std::min<INT64>(INT64(pPC->iSPLeft[uiRealm]) + uiAmount, pPC->iSPMax[uiRealm]));
-    Services().FlagCharDisplayDirty(iSlot);
+    GetInterfaceServices().FlagCharDisplayDirty(iSlot);
 }
 
 void DrainPartySP(UINT32 uiAmount, bool fMessage)
@@ -564,10 +569,11 @@ void DrainCharSP(INT32 iSlot, UINT32 uiAmount, bool fMessage)
         UINT32 uiSPs = std::min(uiAmount, UINT32(pPC->iSPLeft[uiRealm]));
         SR_ASSERT(pPC->iSPLeft[uiRealm] >= (INT32)uiSPs);
         pPC->iSPLeft[uiRealm] -= INT32(uiSPs);
-        Services().FlagCharDisplayDirty(iSlot);
+        GetInterfaceServices().FlagCharDisplayDirty(iSlot);
         if (fMessage)
-            Services().MessageBoxLine(
-                FormatToWideString(GameTextOrEmpty(611), uiSPs, RealmName(uiRealm)).c_str(), 8);
+            GetMainScreenServices().MGSTextBoxAddMessage(
+                8, FormatToWideString(GameTextOrEmpty(611), uiSPs, RealmName(uiRealm)).c_str(), -1,
+                -1, false);
         uiAmount -= uiSPs;
     }
 }
@@ -588,10 +594,11 @@ void DrainCharRealmSP(INT32 iSlot, UINT32 uiRealm, UINT32 uiAmount, bool fMessag
     if (uiAmount == 0)
         return;
     pPC->iSPLeft[uiRealm] -= INT32(uiAmount);
-    Services().FlagCharDisplayDirty(iSlot);
+    GetInterfaceServices().FlagCharDisplayDirty(iSlot);
     if (fMessage)
-        Services().MessageBoxLine(
-            FormatToWideString(GameTextOrEmpty(611), uiAmount, RealmName(uiRealm)).c_str(), 8);
+        GetMainScreenServices().MGSTextBoxAddMessage(
+            8, FormatToWideString(GameTextOrEmpty(611), uiAmount, RealmName(uiRealm)).c_str(), -1,
+            -1, false);
 }
 
 void DrainCharHitPoints(INT32 iSlot, UINT32 uiAmount, bool fMessage)
@@ -601,13 +608,14 @@ void DrainCharHitPoints(INT32 iSlot, UINT32 uiAmount, bool fMessage)
         return;
     FatigueCharacter(iSlot, 2 * uiAmount / 3, false, nullptr);
     if (fMessage)
-        Services().MessageBoxLine(FormatToWideString(GameTextOrEmpty(452), uiAmount).c_str(), 8);
+        GetMainScreenServices().MGSTextBoxAddMessage(
+            8, FormatToWideString(GameTextOrEmpty(452), uiAmount).c_str(), -1, -1, false);
     pPC->iHPMaxAdjust -= INT32(uiAmount);
     RecalcCharMaxHP(pPC);
     if (pPC->uiCondition[COND_DRAINED] == 0)
         AddCharCondition(iSlot, COND_DRAINED, DURATION_LASTING, 0, false, false);
     if (pPC->uiHP > 0)
-        Services().CharSpeechReacts(iSlot, SPEECH_HURT, uiAmount);
+        GetConversationServices().SpeechReaction(iSlot, SPEECH_HURT, uiAmount);
 }
 
 void RestoreCharSPSpread(INT32 iSlot, UINT32 uiAmount)
@@ -662,7 +670,7 @@ void RestorePartySP(INT32 iAmount)
 
 INT32 SpellAdjustedLevel(UINT32 uiSpell, INT32 iValue)
 {
-    return iValue == 8 ? 0 : iValue + Services().SpellLevelOffset(uiSpell);
+    return iValue == 8 ? 0 : iValue + GetCombatServices().SpellLevelOffset(uiSpell);
 }
 
 // ---- the weakest member -------------------------------------------------------

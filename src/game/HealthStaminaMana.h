@@ -41,6 +41,7 @@ struct AttackResult
     std::vector<KillEntry> kills;
 
     void AddCharacterKill(INT32 iSlot);
+    void AddMonsterKill(const char16_t* wzName);
 };
 
 void RecalcCharMaxHP(PCRecord* pPC);
@@ -77,3 +78,16 @@ INT32 SpellAdjustedLevel(UINT32 uiSpell, INT32 iValue);
 INT32 WeakestHPMember();
 INT32 WeakestSPMember();
 PCRecord* LowestResistance4Member();
+
+// ---- the pools of monsters
+struct MonsterInfoEntry;
+struct Vector3;
+void WoundMonstersInRadius(const Vector3& centre, float flRadius, const Dice* pDice,
+                           const UINT8* pSource, AttackResult* pResult);
+UINT32 WoundMonster(MonsterInfoEntry* pMonster, UINT32 uiDamage, const UINT8* pSource, bool fPoison,
+                    bool fMessage, bool fAltMessage, AttackResult* pResult, bool fAltMessage2);
+void MonsterHitReaction(MonsterInfoEntry* pMonster, const UINT8* pSource, bool fPoison);
+void HealMonster(MonsterInfoEntry* pMonster, UINT32 uiAmount, bool fMessage);
+void FatigueMonster(MonsterInfoEntry* pMonster, UINT32 uiAmount, AttackResult* pResult);
+void RestoreMonsterStamina(MonsterInfoEntry* pMonster, UINT32 uiAmount, bool fMessage);
+UINT32 MonsterActionFatigueCost(const MonsterInfoEntry* pMonster);

@@ -1,11 +1,23 @@
 #pragma once
-// The monster species record: one entry of Monsters.DBS. Species are read
-// from the file one at a time when needed (GameplayDatabase.h).
+// The monster records: the species record (one entry of Monsters.DBS, read
+// one at a time when needed, GameplayDatabase.h) and the record of a monster
+// in play, with the monster lists, the monster life cycle and the lookups.
+//
+// MonsterInfoRecord is the 1061-byte image that saved games store and level
+// scripts read by offset; its three pointer fields are 4-byte placeholders
+// (0 or 1). The live links sit beside the image in MonsterInfoEntry, which
+// the lists hold.
 
 #include <cstddef>
 
+#include "game/CharacterRecord.h"
+#include "game/GameplayInit.h"
 #include "game/UtilityFunctions.h"
+#include "platform/Lists.h"
 #include "platform/Types.h"
+#include "platform/WideString.h"
+#include "services/Vector3.h"
+#include "sr/srAssert.h"
 
 inline constexpr UINT32 MONSTER_NAME_LENGTH = 24;
 inline constexpr UINT32 MONSTER_NAME_COUNT = 4;
@@ -141,3 +153,303 @@ static_assert(offsetof(MonsterDBRecord, uiFixedXP) == 619);
 static_assert(offsetof(MonsterDBRecord, ubReserved627) == 627);
 
 inline constexpr UINT32 MONSTER_DB_RECORD_SIZE = sizeof(MonsterDBRecord);
+
+// ---- monster lists
+// The monster carries the dependency bit of the link (link 1 also tells its
+// group).
+void MarkMonsterDependency(INT32 iMonsterID, UINT32 uiLink);
+// ---- the monster in play ----------------------------------------------------
+inline constexpr UINT32 MONSTER_SPELL_EFFECTS = 12;
+inline constexpr UINT32 SOURCE_RECORD_SIZE = 52;
+inline constexpr UINT32 MONSTER_TARGET_RECORD_SIZE = 32;
+inline constexpr UINT32 MONSTER_COMBAT_RECORD_SIZE = 339;
+// Active-effect entries of the combat record: nine, then six.
+inline constexpr UINT32 MONSTER_COMBAT_EFFECT_ENTRIES = 15;
+
+inline constexpr UINT8 DISP_NEUTRAL = 0;
+inline constexpr UINT8 DISP_HOSTILE = 1;
+inline constexpr UINT8 DISP_FRIENDLY = 2;
+
+inline constexpr UINT32 AWARE_NONE = 0;
+inline constexpr UINT32 AWARE_NOTICED = 1;
+inline constexpr UINT32 AWARE_IN_COMBAT = 2;
+
+inline constexpr INT32 SUMMONED_NONE = 0;
+inline constexpr INT32 SUMMONED_FOR_PARTY = 1;
+inline constexpr INT32 SUMMONED_BY_MONSTER = 2;
+
+#pragma pack(push, 1)
+// The monster's sight of the party (48 bytes); the sight rules own it.
+struct MonsterPartySight
+{
+    UINT8 ubReserved0[4];
+    UINT8 fSeesParty;      // 4: the record's byte 650
+    UINT8 ubSightBytes[3]; // 5
+    INT32 iTimeSeen;       // 8
+    float vSeenAt[3];      // 12
+    float vPartyAt[3];     // 24
+    UINT8 ubSightFlags[2]; // 36
+    UINT8 ubReserved38[10];
+};
+
+// The monster's awareness of the party (49 bytes).
+struct MonsterAwareness
+{
+    UINT8 ubReserved0[4];
+    UINT8 ubState; // 4: AWARE_*
+    UINT8 ubReserved5[7];
+    INT32 iTimeChanged; // 12
+    float vFirst[3];    // 16
+    float vSecond[3];   // 28
+    UINT8 ubFlag;       // 40
+    UINT8 ubReserved41[8];
+};
+
+struct MonsterInfoRecord
+{
+    UINT32 uiMonsterID;                                  // 0: never 0
+    UINT32 uiGroupID;                                    // 4: 0 none
+    UINT32 uiSpecies;                                    // 8
+    UINT32 p3DSlot;                                      // 12: placeholder of p3D
+    UINT32 pCombatSlot;                                  // 16: placeholder of pCombat
+    UINT8 fActive;                                       // 20
+    UINT8 fInCombat;                                     // 21
+    UINT8 ubDisposition;                                 // 22
+    float vPosition[3];                                  // 23
+    float flHeading;                                     // 35
+    UINT32 uiHPMax;                                      // 39
+    UINT32 uiHP;                                         // 43
+    UINT32 uiStaminaMax;                                 // 47
+    UINT32 uiStamina;                                    // 51
+    float vNoisePosition[3];                             // 55
+    INT32 iNoiseKind;                                    // 67
+    float flRegen[4];                                    // 71
+    UINT32 uiCondition[CONDITION_COUNT];                 // 87
+    EnchantmentRecord Enchantment[ENCHANTMENT_COUNT];    // 167
+    UINT32 uiWorstCondition;                             // 263
+    UINT32 uiConditionStrength;                          // 267
+    SpellEffectEntry SpellEffect[MONSTER_SPELL_EFFECTS]; // 271
+    ModifierRecord bMods;                                // 475
+    UINT32 uiFatigueLevel;                               // 578
+    UINT8 ubAITimer;                                     // 582
+    UINT8 ubAttribute[MONSTER_ATTR_COUNT];               // 583
+    UINT8 ubDependencyBits;                              // 588
+    UINT8 fSeenByParty;                                  // 589
+    UINT8 fMotionless;                                   // 590
+    float flSize;                                        // 591: -1 until computed
+    UINT8 fDiedAtCombatEnd;                              // 595
+    UINT8 ubAIState;                                     // 596
+    UINT8 ubMoveFlags;                                   // 597
+    UINT8 ubReserved598[48];                             // 598
+    MonsterPartySight PartySight;                        // 646
+    UINT32 plsVisMonToMonSlot;                           // 694: placeholder
+    UINT8 Target[MONSTER_TARGET_RECORD_SIZE];            // 698
+    INT32 iSummoned;                                     // 730
+    UINT8 ubSpellFlag;                                   // 734
+    UINT8 fMissileReleased;                              // 735
+    UINT8 fSpellReleased;                                // 736
+    INT32 iCombatAction;                                 // 737: -1 none
+    INT32 iActionParam;                                  // 741
+    UINT8 ActionData[8];                                 // 745
+    INT32 iNPCNode;                                      // 753
+    INT32 iNoiseLoudness;                                // 757
+    INT32 iSpellPowerBonus;                              // 761
+    INT32 iMoveMode;                                     // 765
+    UINT8 ubSkin;                                        // 769
+    UINT8 ubTimeCounter[2];                              // 770
+    UINT8 Killer[SOURCE_RECORD_SIZE];                    // 772
+    float vPrevPosition[3];                              // 824
+    INT32 iMasterID;                                     // 836: -1 none
+    MonsterAwareness Awareness;                          // 840
+    UINT8 ubPlacementFlags[4];                           // 889
+    UINT8 ubReserved893[168];                            // 893
+};
+#pragma pack(pop)
+
+static_assert(sizeof(MonsterPartySight) == 48);
+static_assert(offsetof(MonsterPartySight, iTimeSeen) == 8);
+static_assert(offsetof(MonsterPartySight, vPartyAt) == 24);
+static_assert(offsetof(MonsterPartySight, ubSightFlags) == 36);
+static_assert(sizeof(MonsterAwareness) == 49);
+static_assert(offsetof(MonsterAwareness, iTimeChanged) == 12);
+static_assert(offsetof(MonsterAwareness, vSecond) == 28);
+static_assert(offsetof(MonsterAwareness, ubFlag) == 40);
+
+static_assert(sizeof(MonsterInfoRecord) == 1061);
+static_assert(offsetof(MonsterInfoRecord, p3DSlot) == 12);
+static_assert(offsetof(MonsterInfoRecord, pCombatSlot) == 16);
+static_assert(offsetof(MonsterInfoRecord, fActive) == 20);
+static_assert(offsetof(MonsterInfoRecord, ubDisposition) == 22);
+static_assert(offsetof(MonsterInfoRecord, vPosition) == 23);
+static_assert(offsetof(MonsterInfoRecord, flHeading) == 35);
+static_assert(offsetof(MonsterInfoRecord, uiHPMax) == 39);
+static_assert(offsetof(MonsterInfoRecord, uiStamina) == 51);
+static_assert(offsetof(MonsterInfoRecord, vNoisePosition) == 55);
+static_assert(offsetof(MonsterInfoRecord, flRegen) == 71);
+static_assert(offsetof(MonsterInfoRecord, uiCondition) == 87);
+static_assert(offsetof(MonsterInfoRecord, Enchantment) == 167);
+static_assert(offsetof(MonsterInfoRecord, uiWorstCondition) == 263);
+static_assert(offsetof(MonsterInfoRecord, uiConditionStrength) == 267);
+static_assert(offsetof(MonsterInfoRecord, SpellEffect) == 271);
+static_assert(offsetof(MonsterInfoRecord, bMods) == 475);
+static_assert(offsetof(MonsterInfoRecord, uiFatigueLevel) == 578);
+static_assert(offsetof(MonsterInfoRecord, ubAttribute) == 583);
+static_assert(offsetof(MonsterInfoRecord, ubDependencyBits) == 588);
+static_assert(offsetof(MonsterInfoRecord, flSize) == 591);
+static_assert(offsetof(MonsterInfoRecord, ubMoveFlags) == 597);
+static_assert(offsetof(MonsterInfoRecord, PartySight) == 646);
+static_assert(offsetof(MonsterInfoRecord, PartySight) + offsetof(MonsterPartySight, fSeesParty) ==
+              650);
+static_assert(offsetof(MonsterInfoRecord, plsVisMonToMonSlot) == 694);
+static_assert(offsetof(MonsterInfoRecord, Target) == 698);
+static_assert(offsetof(MonsterInfoRecord, iSummoned) == 730);
+static_assert(offsetof(MonsterInfoRecord, iCombatAction) == 737);
+static_assert(offsetof(MonsterInfoRecord, iNPCNode) == 753);
+static_assert(offsetof(MonsterInfoRecord, iMoveMode) == 765);
+static_assert(offsetof(MonsterInfoRecord, ubSkin) == 769);
+static_assert(offsetof(MonsterInfoRecord, Killer) == 772);
+static_assert(offsetof(MonsterInfoRecord, vPrevPosition) == 824);
+static_assert(offsetof(MonsterInfoRecord, iMasterID) == 836);
+static_assert(offsetof(MonsterInfoRecord, Awareness) == 840);
+static_assert(offsetof(MonsterInfoRecord, ubPlacementFlags) == 889);
+static_assert(offsetof(MonsterInfoRecord, ubReserved893) == 893);
+
+inline constexpr UINT32 MONSTER_INFO_RECORD_SIZE = sizeof(MonsterInfoRecord);
+
+class Monster; // the 3D monster object of the animated world objects
+
+// The combat code's record of a monster in combat; this module only
+// allocates and frees it.
+struct MonsterCombatRecord
+{
+    UINT8 ubData[MONSTER_COMBAT_RECORD_SIZE];
+};
+
+// A monster in play: the stored image and, beside it, the links its
+// placeholders stand for.
+struct MonsterInfoEntry : MonsterInfoRecord
+{
+    Monster* p3D = nullptr;
+    MonsterCombatRecord* pCombat = nullptr;
+    PList* plsVisMonToMon = nullptr;
+};
+
+// ---- stored forms and derived values -----------------------------------------
+// The stored image of a monster (MONSTER_INFO_RECORD_SIZE bytes); each
+// placeholder says whether its link exists.
+void StoreMonsterInfoRecord(const MonsterInfoEntry* pMonster, UINT8* pImage);
+// Reads a stored image of uiSize bytes into pMonster, which is cleared first,
+// so a shorter image leaves zeros in the tail. The run-time links (3D object,
+// combat record, active and in-combat bytes, sight list) are cleared. Refused
+// with a debug line: an image longer than the record, a monster id of 0, a
+// species outside the database, a worst condition outside the conditions.
+bool LoadMonsterInfoRecord(const UINT8* pImage, UINT32 uiSize, MonsterInfoEntry* pMonster);
+
+UINT32 MonsterXPValue(const MonsterDBRecord* pSpecies);
+float MonsterMoveSpeed(const MonsterInfoEntry* pMonster);
+void ConvertMonsterAttribute(MonsterInfoEntry* pMonster);
+// One effective attribute (0..4) from the species value and the modifiers.
+UINT8 MonsterAttributeValue(const MonsterDBRecord* pSpecies, const MonsterInfoRecord* pMonster,
+                            UINT32 uiMonsterAttribute);
+// The size of a monster's 3D object from its hit points within the species'
+// range and the object's scale range (min or max 0: the object's own scale).
+float ComputeMonsterSize(const MonsterDBRecord* pSpecies, UINT32 uiHPMax, float flMinScale,
+                         float flMaxScale, float flOwnScale);
+
+// ---- the monster lists ----------------------------------------------------------
+// A list index: 0..9999 a position in the live list, 10000 + position in the
+// unborn list. Indexes change when an earlier monster leaves; ids never do.
+inline constexpr UINT32 UNBORN_INDEX_BASE = 10000;
+inline constexpr UINT32 UNBORN_INDEX_END = 20000;
+
+// Cycles of the 3D monster object.
+inline constexpr INT32 CYCLE_NONE = -1;
+inline constexpr INT32 CYCLE_BIRTH = 0;
+inline constexpr INT32 CYCLE_IDLE = 1;
+inline constexpr INT32 CYCLE_SPICE = 2;
+inline constexpr INT32 CYCLE_TRANSITION = 3;
+inline constexpr INT32 CYCLE_WALK = 4;
+inline constexpr INT32 CYCLE_ATTACK_SPECIAL = 18;
+inline constexpr INT32 CYCLE_GET_HIT = 20;
+inline constexpr INT32 CYCLE_DIE = 21;
+inline constexpr INT32 CYCLE_TALK_SPICE = 23;
+inline constexpr INT32 CYCLE_TALK = 24;
+inline constexpr INT32 CYCLE_COUNT = 27;
+const char* MonsterCycleName(INT32 iCycle); // "" for -1
+
+inline constexpr INT32 BEHAVIOUR_FIRST = 1;
+inline constexpr INT32 BEHAVIOUR_ONCE = 1;
+inline constexpr INT32 BEHAVIOUR_LAST = 3;
+inline constexpr INT32 BEHAVIOUR_NEVER_STOP = 3;
+
+// Flag bits of the 3D monster object.
+inline constexpr UINT32 MONSTER3D_SCRIPT_CONTROLLED = 0x20;
+inline constexpr UINT32 MONSTER3D_REMOVE_NOW = 0x40;
+inline constexpr UINT32 MONSTER3D_SPICE_CHECKED = 0x80;
+inline constexpr UINT32 MONSTER3D_FADING = 0x100;
+inline constexpr UINT32 MONSTER3D_REMOVE = 0x200;
+inline constexpr UINT32 MONSTER3D_CAN_OPEN_DOORS = 0x10000000;
+inline constexpr UINT32 MONSTER3D_HAS_TARGET = 0x20000000;
+inline constexpr INT32 MONSTER3D_DEAD_FLAGS = 0x200000;
+
+inline constexpr float MONSTER_DEATH_FADE_SECONDS = 5.0f;
+inline constexpr UINT16 SPECIES_NAMED_AFTER_MEMBER = 397;
+inline constexpr UINT8 MONSTER_FLAG_IS_NPC = 0x01;
+inline constexpr UINT8 MONSTER_FLAG_AUTO_IDENTIFIED = 0x10;
+inline constexpr UINT8 NPC_INDEX_NONE = 250;
+inline constexpr INT32 MOVE_MODE_HELD = 1;
+
+struct MonsterGroupEntry;
+
+// A broken invariant reported with the expression text the rules name.
+#define MONSTER_ASSERT(condition, text)                                                            \
+    ((condition) ? (void)0 : srAssertFail(text, __FILE__, __LINE__, nullptr))
+
+bool InitMonsterLists();
+bool ReleaseMonsterLists();
+UINT32 MonsterIndex(INT32 iLine, const char* zFile, UINT32 uiMonsterID, bool fAssert);
+MonsterInfoEntry* MonsterInfo(UINT32 uiMonsterListIndex);
+MonsterInfoEntry* MonsterInfoFromID(INT32 iLine, const char* zFile, UINT32 uiMonsterID,
+                                    bool fAssert);
+MonsterInfoEntry* NextMonsterInfo(bool fRestart);
+MonsterDBRecord* MonsterDBFromSpecies(UINT32 uiMonsterSpecies);
+MonsterDBRecord* MonsterDBFromInfo(const MonsterInfoRecord* pMonster);
+MonsterDBRecord* MonsterDBFromID(UINT32 uiMonsterID);
+Monster* Monster3DFromID(INT32 iMonsterID);
+MonsterInfoEntry* FindMonsterOfSpecies(UINT32 uiSpecies);
+MonsterInfoEntry* NearestMonster(const Vector3& point, float flMaxDistance);
+INT32 MonsterPositionIndex(const MonsterInfoEntry* pMonster);
+INT32 SpeciesLoadCost(UINT32 uiSpecies);
+// True when the monster is in the unborn list.
+bool MonsterIsUnborn(const MonsterInfoEntry* pMonster);
+
+MonsterInfoEntry* CreateMonster(MonsterGroupEntry* pGroup, MonsterDBRecord* pSpecies,
+                                const Vector3& position);
+bool RemoveMonster(UINT32 uiMonsterListIndex, bool fDestroy);
+void DestroyUngroupedMonsters();
+
+void PlaceMonster(MonsterInfoEntry* pMonster);
+void ActivateMonster(MonsterInfoEntry* pMonster, INT32 iMode);
+void DeactivateMonster(MonsterInfoEntry* pMonster);
+void MonsterBirth(MonsterInfoEntry* pMonster);
+
+void MonsterEntersCombat(MonsterInfoEntry* pMonster);
+void MonsterLeavesCombat(MonsterInfoEntry* pMonster);
+void StopMonsterAction(MonsterInfoEntry* pMonster);
+void SetMonsterMoveMode(MonsterInfoEntry* pMonster, INT32 iMode);
+void MonsterInfoSetMotionless(MonsterInfoEntry* pMonster, bool fMotionless);
+
+void MonsterStartsDying(MonsterInfoEntry* pMonster, bool fMessage);
+void AwardMonsterKill(MonsterInfoEntry* pMonster, bool fMessage);
+void MonstersStartDying();
+void MonsterDies();
+
+bool StartMonsterCycle(MonsterInfoEntry* pMonster, INT32 iCycle, INT32 iBehaviour);
+void ShowMonsterWounds(MonsterInfoEntry* pMonster);
+
+WideString MonsterName(const MonsterInfoEntry* pMonster, const MonsterDBRecord* pSpecies,
+                       bool fPlural);
+WideString MonsterHPText(const MonsterInfoEntry* pMonster);
+void IdentifyMonsterGroups();
+void RerollMonsterStats();
+void ResetMonsterMovesAfterCombat();

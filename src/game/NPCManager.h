@@ -90,3 +90,36 @@ struct NPCDBEntry : NPCDBRecord
 {
     PList* plsStockList = nullptr;
 };
+
+// ---- the NPC table and party membership of NPCs
+// Frees the NPC table of the running game.
+void FreeNPCTable();
+// The database id of an NPC table entry, -1 without one.
+INT32 NPCDatabaseId(INT32 iNPCIndex);
+// Marks the NPC of a table entry dead.
+void FlagNPCDead(INT32 iNPCIndex);
+// The party slot of a recruited NPC (by database id), -1 when not in the party.
+INT32 PartySlotOfNPC(UINT32 uiNPC);
+
+struct PCRecord;
+struct ModifierRecord;
+
+// A recruited NPC in a region it dislikes: -20 on each attribute and skill
+// modifier of the record.
+void ApplyNPCRegionPenalty(const PCRecord* pPC, ModifierRecord* pMods);
+// ---- per-turn and rest work of the NPC rules
+// The NPC timers advance by the given steps (ten per game turn).
+void AdvanceNPCTimers(UINT32 uiSteps);
+// The recruited NPCs react to the region they are in.
+void RecruitedNPCRegionReactions();
+// The NPCs' pending moves run (after a rest, when a level is left).
+void UpdateNPCMoves();
+// ---- the NPC table's side of NPC monsters (their bodies report not built
+// until the NPC table lands)
+struct NPCNode;
+struct MonsterInfoEntry;
+void AttachNPCToMonster(INT32 iNPCId, bool fMonster, UINT32 uiMonsterID);
+void DetachNPC(INT32 iPosition);
+NPCNode* NPCNodeFromMonsterInfo(const MonsterInfoEntry* pMonster, bool fEvenRemoved);
+// 0 for attitude 66 and above, 1 for 33..65, 2 for 32 and below.
+INT32 NPCAttitudeBand(const NPCNode* pNode);

@@ -23,3 +23,13 @@ static_assert(offsetof(FactDBRecord, zTextTrue) == 56);
 static_assert(offsetof(FactDBRecord, zTextFalse) == 256);
 
 inline constexpr UINT32 FACT_DB_RECORD_SIZE = sizeof(FactDBRecord);
+
+// ---- facts
+// The fact's state (false for numbers above 999).
+bool CheckFact(UINT32 uiFact);
+// Stores a fact; unless quiet, the journal and the fact's reactions follow.
+void SetFact(UINT32 uiFact, INT32 iValue, bool fQuiet = false);
+// ---- the fact reactions to monster deaths and kills (their bodies report
+// not built until the facts land)
+void MonsterDeathFacts(UINT32 uiMonsterListIndex);
+void SpeciesKillFacts(UINT32 uiDBIndex, INT32 iKillerSlot);

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "game/GameServices.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/Strings.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "services/InterfaceServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -250,12 +251,12 @@ INT32 DiceMaximum(const Dice& dice)
 
 void PCItemInit()
 {
-    Services().CreateItemCursorCache(gXStatus.uiItemsInDatabase);
+    GetInterfaceServices().ItemCursorCacheCreate(gXStatus.uiItemsInDatabase);
 }
 
 void PCItemShutdown()
 {
-    Services().DestroyItemCursorCache();
+    GetInterfaceServices().ItemCursorCacheDestroy();
     for (char16_t*& pName : gpUnidentifiedName)
     {
         delete[] pName;

@@ -4,14 +4,20 @@
 
 #include <cstring>
 
+#include "game/AttributesSkills.h"
 #include "game/ConditionsEnchantments.h"
-#include "game/GameServices.h"
 #include "game/Gameloop.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayMods.h"
 #include "game/PCItem.h"
 #include "platform/DebugOutput.h"
 #include "platform/WideString.h"
+#include "services/CombatServices.h"
+#include "services/InterfaceServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -88,7 +94,7 @@ void CharacterMessage(const PCRecord* pPC, const char16_t* wzText)
     const INT32 iSlot = PartySlotOf(pPC);
     if (iSlot >= 0)
     {
-        Services().MGSCharacterMessage(iSlot, wzText);
+        GetMainScreenServices().MGSCharacterMessage(iSlot, wzText);
     }
 }
 
@@ -156,7 +162,7 @@ bool MasksAllow(const PCRecord* pPC, const ItemDBRecord& record)
 
 bool SpellTierAllowed(const PCRecord* pPC, UINT32 uiSpell, UINT32 uiProfession)
 {
-    return Services().SpellTableTier(uiSpell) <= pPC->uiProfessionLevel[uiProfession];
+    return GetObjectServices().GetSpellTableTier(uiSpell) <= pPC->uiProfessionLevel[uiProfession];
 }
 
 INT32 GadgetGrade(UINT32 uiLevel)
@@ -731,14 +737,31 @@ bool PlaceWithCharacterOrParty(PCRecord* pPC, PCItem* pItem)
     GiveItemToParty(pItem, false);
     return PCItemIsEmpty(*pItem);
 }
+
+// The name of a requirement: a skill's or an attribute's game text.
+const char16_t* RequirementCaption(bool fSkill, UINT32 uiIndex)
+{
+    return GameTextOrEmpty((fSkill ? TEXT_SKILL_NAME : TEXT_ATTRIBUTE_NAME) + uiIndex);
+}
 } // namespace
 
 void UnequipUnusableItems(PCRecord* pPC)
 {
-    if (PartySlotOf(pPC) < 0)
+    // Moving an item rebuilds the character's values, which asks for this pass
+    // again; the pass already under way looks at every slot, and an item kept
+    // for want of room would otherwise be tried without end.
+    static const PCRecord* s_pPassUnderWay = nullptr;
+    if (PartySlotOf(pPC) < 0 || s_pPassUnderWay == pPC)
     {
         return;
     }
+    const PCRecord* pOuterPass = s_pPassUnderWay;
+    s_pPassUnderWay = pPC;
+    struct PassEnd
+    {
+        const PCRecord* pOuter;
+        ~PassEnd() { s_pPassUnderWay = pOuter; }
+    } passEnd{pOuterPass};
     for (UINT32 i = 0; i < SLOT_COUNT; ++i)
     {
         PCItem* pItem = &pPC->EquippedItem[i];
@@ -753,8 +776,7 @@ void UnequipUnusableItems(PCRecord* pPC)
             MasksAllow(pPC, *pRecord) ? FirstUnmetRequirementText(pPC, *pRecord) : -1;
         if (iUnmet >= 0)
         {
-            const WideString caption(
-                Services().RequirementCaption(iUnmet >= 100, UINT32(iUnmet % 100)));
+            const WideString caption(RequirementCaption(iUnmet >= 100, UINT32(iUnmet % 100)));
             CharacterMessage(pPC, FormatWide(ItemGameText(495), charName.c_str(), name.c_str(),
                                              caption.c_str()));
         }
@@ -790,9 +812,9 @@ void RevealEquippedCurse(PCRecord* pPC, INT32 iSlot)
         if (!item.fCurseKnown)
         {
             item.fCurseKnown = 1;
-            Services().MessageBoxLine(
-                FormatWide(ItemGameText(490), WideString(ItemDisplayName(&item, false)).c_str()),
-                8);
+            GetMainScreenServices().MGSTextBoxAddMessage(
+                8, FormatWide(ItemGameText(490), WideString(ItemDisplayName(&item, false)).c_str()),
+                -1, -1, false);
         }
         return;
     }
@@ -825,7 +847,7 @@ bool SwapWeaponSets(INT32 iSlot, bool fAnnounce, bool fUpdate)
     {
         if (fAnnounce)
         {
-            Services().MGSCharacterMessage(iSlot, ItemGameText(491));
+            GetMainScreenServices().MGSCharacterMessage(iSlot, ItemGameText(491));
         }
         return false;
     }
@@ -833,7 +855,7 @@ bool SwapWeaponSets(INT32 iSlot, bool fAnnounce, bool fUpdate)
     RevealEquippedCurse(pPC, SLOT_SECOND_1);
     if (CursedAndBound(pPC, SLOT_PRIMARY_1) || CursedAndBound(pPC, SLOT_SECOND_1))
     {
-        Services().MGSCharacterMessage(iSlot, ItemGameText(494));
+        GetMainScreenServices().MGSCharacterMessage(iSlot, ItemGameText(494));
         return false;
     }
     PCItem* pItems = pPC->EquippedItem;
@@ -862,21 +884,21 @@ bool SwapWeaponSets(INT32 iSlot, bool fAnnounce, bool fUpdate)
     }
     if (fUpdate)
     {
-        Services().FlagCharDisplayDirty(iSlot);
-        Services().UpdateCharacterMods(pPC);
+        GetInterfaceServices().FlagCharDisplayDirty(iSlot);
+        UpdateCharacterMods(pPC);
     }
     if (fAnnounce)
     {
-        Services().MGSCharacterMessage(iSlot, ItemGameText(492));
+        GetMainScreenServices().MGSCharacterMessage(iSlot, ItemGameText(492));
     }
     return true;
 }
 
 void SwapCharWeaponSetsCommand(INT32 iSlot, bool fAnnounce)
 {
-    if (gXStatus.fCombatMode && !Services().CombatAllowsChanges())
+    if (gXStatus.fCombatMode && !GetCombatServices().CombatAllowsChanges())
     {
-        Services().MessageBoxLine(ItemGameText(502), 12);
+        GetMainScreenServices().MGSTextBoxAddMessage(12, ItemGameText(502), -1, -1, false);
         return;
     }
     PCRecord* pPC = PartyPC(iSlot);
@@ -884,9 +906,10 @@ void SwapCharWeaponSetsCommand(INT32 iSlot, bool fAnnounce)
     {
         return;
     }
-    if (gXStatus.fCombatMode && Services().CharAttackingNow(iSlot))
+    if (gXStatus.fCombatMode && GetCombatServices().CharAttackingNow(iSlot))
     {
-        Services().MessageBoxLine(FormatWide(ItemGameText(503), CharName(pPC)), 12);
+        GetMainScreenServices().MGSTextBoxAddMessage(
+            12, FormatWide(ItemGameText(503), CharName(pPC)), -1, -1, false);
         return;
     }
     if (CharCanAct(iSlot) && SwapWeaponSets(iSlot, fAnnounce, true))
@@ -896,14 +919,14 @@ void SwapCharWeaponSetsCommand(INT32 iSlot, bool fAnnounce)
             pXChar->ubTargetFlag = 0;
         }
     }
-    Services().MGSSetDirty(1u << 21);
+    GetMainScreenServices().MGSSetDirty(1u << 21);
 }
 
 void SwapPartyWeaponSets()
 {
-    if (gXStatus.fCombatMode && !Services().CombatAllowsChanges())
+    if (gXStatus.fCombatMode && !GetCombatServices().CombatAllowsChanges())
     {
-        Services().MessageBoxLine(ItemGameText(502), 12);
+        GetMainScreenServices().MGSTextBoxAddMessage(12, ItemGameText(502), -1, -1, false);
         return;
     }
     for (INT32 iSlot = 0; iSlot < INT32(MAX_CHARS); ++iSlot)
@@ -914,7 +937,7 @@ void SwapPartyWeaponSets()
             SwapCharWeaponSetsCommand(iSlot, false);
         }
     }
-    Services().MessageBoxLine(ItemGameText(493), 8);
+    GetMainScreenServices().MGSTextBoxAddMessage(8, ItemGameText(493), -1, -1, false);
 }
 
 bool PartyWearsTravelItem()
@@ -959,20 +982,20 @@ void PCItemSlotChanged(PCItem* pPCItem, PCRecord* pPC, bool fUpdate)
             }
         }
     }
-    Services().UpdateCharacterMods(pPC);
+    UpdateCharacterMods(pPC);
     const XCharRecord* pXChar = PartyXChar(iSlot);
     if (pXChar != nullptr && pXChar->iAction == 8 && gXStatus.XCharLink[iSlot].pItemUse == pPCItem)
     {
-        Services().DropCharCombatAction(iSlot);
+        GetCombatServices().ClearCharAction(iSlot);
     }
     if (fHandChanged)
     {
-        Services().RevalidateHandAttack(iSlot);
-        Services().FlagCharDisplayDirty(iSlot);
+        GetCombatServices().HandAttackModeValid(iSlot);
+        GetInterfaceServices().FlagCharDisplayDirty(iSlot);
     }
     if (gCurrentScreen.iScreenId == MAIN_GAME_SCREEN)
     {
-        Services().RebuildCombatPanel();
+        GetMainScreenServices().MGSRefreshCombatPanel(iSlot);
     }
 }
 
@@ -1004,8 +1027,8 @@ void UpgradeGadgetItem(PCRecord* pPC)
         }
         if (iSlot >= 0)
         {
-            Services().MGSCharacterMessage(
-                iSlot, FormatWide(ItemGameText(359), Services().CharPossessiveWord(iSlot)));
+            GetMainScreenServices().MGSCharacterMessage(
+                iSlot, FormatWide(ItemGameText(359), CharPossessiveWord(iSlot)));
         }
         return;
     }
@@ -1020,8 +1043,8 @@ void UpgradeGadgetItem(PCRecord* pPC)
         pGadget->iItemNo = iGrade;
         if (iSlot >= 0)
         {
-            Services().MGSCharacterMessage(iSlot, FormatWide(ItemGameText(UINT32(iGrade - 240)),
-                                                             Services().CharPossessiveWord(iSlot)));
+            GetMainScreenServices().MGSCharacterMessage(
+                iSlot, FormatWide(ItemGameText(UINT32(iGrade - 240)), CharPossessiveWord(iSlot)));
         }
     }
 }

@@ -6,13 +6,19 @@
 #include <vector>
 
 #include "game/ConditionsEnchantments.h"
-#include "game/GameServices.h"
 #include "game/Gameloop.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayMods.h"
+#include "game/ItemManager.h"
 #include "game/PCItem.h"
 #include "platform/DebugOutput.h"
+#include "platform/Sound.h"
 #include "platform/WideString.h"
+#include "services/FrontEndServices.h"
+#include "services/InterfaceServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -41,6 +47,9 @@ bool RecordInArray(const PCItem* pItem, const PCItem* pArray, UINT32 uiCount, UI
     }
     return true;
 }
+
+// The review screen's redraw bits of its party inventory (bits 22 to 30).
+constexpr UINT32 REVIEW_PARTY_INVENTORY_BITS = 0x7FC00000u;
 
 bool ReviewScreenCurrent()
 {
@@ -189,10 +198,10 @@ bool DropRecordIntoWorld(PCItem* pPCItem)
     }
     if (pRecord->ubFlags & ITEM_FLAG_KEEP)
     {
-        Services().ShowMessageBox(ItemGameText(1263));
+        GetInterfaceServices().ShowScreenMessage(ItemGameText(1263));
         return false;
     }
-    if (!Services().DropItemInFrontOfParty(pPCItem))
+    if (!DropItemInFrontOfParty(pPCItem))
     {
         return false;
     }
@@ -242,7 +251,7 @@ void EmptyItemCursor()
     ClearPCItemRecord(&gStatus.CursorItem);
     gStatus.fItemInCursor = 0;
     ResetCursorOrigin();
-    Services().ClearItemCursor();
+    GetInterfaceServices().ClearItemCursor();
 }
 
 PCItem* GetPCItemSlot(INT32 iSlot, INT32 bSlotType, INT32 sSlotIndex)
@@ -350,7 +359,7 @@ void MovePCItem(PCItem* pToPCItem, PCItem* pFromPCItem, PCRecord* pPC, bool fUpd
         gXStatus.iCursorItemSlot = iOriginSlot;
         gXStatus.ubCursorItemSlotType = ubOriginType;
         gXStatus.sCursorItemIndex = sOriginIndex;
-        Services().SetItemCursor();
+        GetInterfaceServices().SetItemCursor();
     }
 }
 
@@ -508,11 +517,12 @@ bool AddItemToPartyInventory(PCItem* pPCItem, bool fAnnounce, bool fNoStack)
     }
     if (ReviewScreenCurrent())
     {
-        Services().ReviewScreenInventoryChanged();
+        GetFrontEndServices().RCSSetDirty(REVIEW_PARTY_INVENTORY_BITS);
     }
     if (fAnnounce)
     {
-        Services().MessageBoxLine(FormatWide(ItemGameText(489), name.c_str()), 8);
+        GetMainScreenServices().MGSTextBoxAddMessage(8, FormatWide(ItemGameText(489), name.c_str()),
+                                                     -1, -1, false);
     }
     RunAcquisitionHooks(pReceived, nullptr);
     return true;
@@ -611,7 +621,7 @@ bool GiveItemToPC(PCRecord* pPC, PCItem* pPCItem, bool fTryEquip, bool fAnnounce
             {
                 if (iSlot >= 0)
                 {
-                    Services().UpdateCharacterMods(pPC);
+                    UpdateCharacterMods(pPC);
                 }
                 return true;
             }
@@ -663,11 +673,12 @@ bool GiveItemToPC(PCRecord* pPC, PCItem* pPCItem, bool fTryEquip, bool fAnnounce
     }
     if (ReviewScreenCurrent() && iCarriedIndex >= 0)
     {
-        Services().ReviewScreenSetDirty(1u << (iCarriedIndex + 1));
+        GetFrontEndServices().RCSSetDirty(1u << (iCarriedIndex + 1));
     }
     if (fAnnounce && iSlot >= 0)
     {
-        Services().MGSCharacterMessage(iSlot, FormatWide(ItemGameText(488), name.c_str()));
+        GetMainScreenServices().MGSCharacterMessage(iSlot,
+                                                    FormatWide(ItemGameText(488), name.c_str()));
     }
     RunAcquisitionHooks(pReceived, pPC);
     return true;
@@ -730,7 +741,7 @@ bool PutCursorItemToPC(INT32 iSlot, bool fPartyFirst)
         EmptyItemCursor();
         return true;
     }
-    Services().ShowMessageBox(ItemGameText((fCanAct || fPartyFirst) ? 2314 : 501));
+    GetInterfaceServices().ShowScreenMessage(ItemGameText((fCanAct || fPartyFirst) ? 2314 : 501));
     return false;
 }
 
@@ -759,7 +770,7 @@ void CreateCursorItem(UINT32 uiItemNo, bool fIdentified)
     if (!PCItemIsEmpty(gStatus.CursorItem))
     {
         gStatus.fItemInCursor = 1;
-        Services().SetItemCursor();
+        GetInterfaceServices().SetItemCursor();
     }
 }
 
@@ -792,7 +803,8 @@ void ReleaseAllItemsToParty(PCRecord* pPC)
         const WideString name(wzName);
         if (DropRecordIntoWorld(pItem))
         {
-            Services().MessageBoxLine(FormatWide(ItemGameText(2003), name.c_str()), 8);
+            GetMainScreenServices().MGSTextBoxAddMessage(
+                8, FormatWide(ItemGameText(2003), name.c_str()), -1, -1, false);
         }
     };
     for (UINT32 i = 0; i < SLOT_COUNT; ++i)
@@ -989,11 +1001,12 @@ void AddPartyGold(UINT32 uiAmount, bool fAnnounce)
     {
         const WideString before = CopyText(ItemGameText(351));
         const WideString after = CopyText(ItemGameText(352));
-        Services().MessageBoxLine(
-            FormatWide(u"%s %d %s.", before.c_str(), INT32(uiAmount), after.c_str()), 8);
-        if (!Services().GameSoundPlaying(GOLD_SOUND_PATH))
+        GetMainScreenServices().MGSTextBoxAddMessage(
+            8, FormatWide(u"%s %d %s.", before.c_str(), INT32(uiAmount), after.c_str()), -1, -1,
+            false);
+        if (!IsSoundFilePlaying(GOLD_SOUND_PATH))
         {
-            Services().PlayGameSound(GOLD_SOUND_PATH);
+            PlaySoundFile(GOLD_SOUND_PATH);
         }
     }
 }

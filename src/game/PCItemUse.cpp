@@ -4,13 +4,20 @@
 #include <cstring>
 
 #include "game/AttributesSkills.h"
-#include "game/GameServices.h"
 #include "game/Gameloop.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
+#include "game/HealthStaminaMana.h"
+#include "game/NPCManager.h"
+#include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
 #include "platform/DebugOutput.h"
 #include "platform/WideString.h"
+#include "services/CombatServices.h"
+#include "services/ConversationServices.h"
+#include "services/FrontEndServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -25,9 +32,9 @@ bool CanTryIdentify(const PCRecord* pPC)
 
 void ClearFactIfSet(UINT32 uiFact)
 {
-    if (Services().FactIsSet(uiFact))
+    if (CheckFact(uiFact))
     {
-        Services().SetFact(uiFact, 0);
+        SetFact(uiFact, 0);
     }
 }
 } // namespace
@@ -198,7 +205,6 @@ void ItemAcquiredFacts(const PCItem* pPCItem)
     {
         return;
     }
-    GameServices& services = Services();
     switch (pPCItem->iItemNo)
     {
     case 466:
@@ -208,27 +214,27 @@ void ItemAcquiredFacts(const PCItem* pPCItem)
         ClearFactIfSet(578);
         break;
     case 578:
-        if (!services.FactIsSet(34))
+        if (!CheckFact(34))
         {
-            services.SetFact(34, 1);
+            SetFact(34, 1);
         }
         ClearFactIfSet(357);
         break;
     case 579:
-        services.SetFact(48, 1);
+        SetFact(48, 1);
         ClearFactIfSet(358);
         break;
     case 580:
-        services.SetFact(49, 1);
+        SetFact(49, 1);
         ClearFactIfSet(359);
         gStatus.fStoryTimerPending = 1;
         gStatus.uiStoryTimerStart = gStatus.uiGameSeconds;
         break;
     case 612:
-        if (!services.FactIsSet(386))
+        if (!CheckFact(386))
         {
-            services.SetFact(386, 1);
-            services.SetFact(798, 1);
+            SetFact(386, 1);
+            SetFact(798, 1);
         }
         break;
     case 636:
@@ -272,19 +278,20 @@ void ItemAcquiredReaction(PCItem* pPCItem, bool fRandomMember, PCRecord* pPC)
         iQuote = 47;
         break;
     case 580:
-        iQuote = Services().FactionTestPasses(6) ? 48 : 49;
+        iQuote = (GetCombatServices().FactionFlag(6)) ? 48 : 49;
         break;
     case 612:
         iQuote = 66;
         break;
     case 636:
-        Services().SetFact(229, 1);
-        if (Services().FactIsSet(590))
+        SetFact(229, 1);
+        if (CheckFact(590))
         {
-            const INT32 iNPCSlot = Services().PartySlotOfNPC(7);
+            const INT32 iNPCSlot = PartySlotOfNPC(7);
             if (iNPCSlot >= 0)
             {
-                Services().PlayPartyQuote(iNPCSlot, 65);
+                GetConversationServices().PlayPCQuote(&gStatus.Char[iNPCSlot], 65, 0, 0,
+                                                      QUOTE_VOLUME_FULL);
             }
         }
         return;
@@ -301,7 +308,7 @@ void ItemAcquiredReaction(PCItem* pPCItem, bool fRandomMember, PCRecord* pPC)
         break;
     }
     }
-    Services().PlayPartyQuote(iSlot, iQuote);
+    GetConversationServices().PlayPCQuote(&gStatus.Char[iSlot], iQuote, 0, 0, QUOTE_VOLUME_FULL);
     pPCItem->ubReactionFlags |= ITEM_REACTION_PLAYED;
 }
 
@@ -430,13 +437,13 @@ void AutoReload(PCRecord* pPC, PCItem* pPCItem)
         ReloadFromItem(pPC, pPCItem, pSource);
         if (iSlot >= 0)
         {
-            Services().MGSCharacterMessage(iSlot, ItemGameText(468));
+            GetMainScreenServices().MGSCharacterMessage(iSlot, ItemGameText(468));
         }
         return;
     }
     if (iSlot >= 0)
     {
-        Services().PlayPartyQuote(iSlot, 39);
+        GetConversationServices().PlayPCQuote(&gStatus.Char[iSlot], 39, 0, 0, QUOTE_VOLUME_FULL);
     }
     CalcAttacks(pPC);
 }
@@ -475,14 +482,15 @@ void ReloadLauncherAmmo(PCRecord* pPC, PCItem* pLauncher, INT32 iAmmoItemNo, INT
     {
         if (iSlot >= 0)
         {
-            Services().PlayPartyQuote(iSlot, 39);
+            GetConversationServices().PlayPCQuote(&gStatus.Char[iSlot], 39, 0, 0,
+                                                  QUOTE_VOLUME_FULL);
         }
         return;
     }
     SwapPCItems(pFound, pAmmoSlot, pPC, true);
     if (iSlot >= 0)
     {
-        Services().MGSCharacterMessage(iSlot, ItemGameText(468));
+        GetMainScreenServices().MGSCharacterMessage(iSlot, ItemGameText(468));
     }
 }
 
@@ -545,7 +553,7 @@ bool MergeCursorItemInto(PCRecord* pPC, PCItem* pIntoPCItem)
     }
     if (!pMergePCItem->fIdentified || !pIntoPCItem->fIdentified)
     {
-        Services().ReviewMessageDialog(ItemGameText(355));
+        GetFrontEndServices().RCSShowMessage(ItemGameText(355));
         return false;
     }
     const INT32 iA = pMergePCItem->iItemNo;
@@ -576,7 +584,8 @@ bool MergeCursorItemInto(PCRecord* pPC, PCItem* pIntoPCItem)
         const INT32 iSlot = PartySlotOf(pPC);
         if (iSlot >= 0)
         {
-            Services().PlayPartyQuote(iSlot, 516);
+            GetConversationServices().PlayPCQuote(&gStatus.Char[iSlot], 516, 0, 0,
+                                                  QUOTE_VOLUME_FULL);
         }
         if (iSkill >= 0)
         {
@@ -640,11 +649,11 @@ bool MergeCursorItemInto(PCRecord* pPC, PCItem* pIntoPCItem)
         char16_t wzName[11];
         std::memcpy(wzName, pPC->wszName, sizeof(pPC->wszName));
         wzName[10] = 0;
-        Services().ReviewMessageDialog(FormatWide(ItemGameText(354), wzName));
+        GetFrontEndServices().RCSShowMessage(FormatWide(ItemGameText(354), wzName));
     }
     else
     {
-        Services().ReviewMessageDialog(ItemGameText(353));
+        GetFrontEndServices().RCSShowMessage(ItemGameText(353));
     }
     return false;
 }

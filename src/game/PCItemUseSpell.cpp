@@ -5,14 +5,23 @@
 
 #include "game/AttributesSkills.h"
 #include "game/Configuration.h"
-#include "game/GameServices.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
+#include "game/HealthStaminaMana.h"
+#include "game/NPCManager.h"
+#include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "platform/Sound.h"
 #include "platform/WideString.h"
+#include "services/CombatServices.h"
+#include "services/ConversationServices.h"
+#include "services/LevelServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -68,7 +77,7 @@ void CharMessage(INT32 iSlot, const char16_t* wzText)
 {
     if (iSlot >= 0)
     {
-        Services().MGSCharacterMessage(iSlot, wzText);
+        GetMainScreenServices().MGSCharacterMessage(iSlot, wzText);
     }
 }
 
@@ -98,7 +107,7 @@ void PlayUseSound(const ItemDBRecord& record)
     }
     char zPath[128];
     FormatText(zPath, sizeof(zPath), "Data\\Spells\\Sounds\\%s.wav", zName);
-    Services().PlayGameSound(zPath);
+    PlaySoundFile(zPath);
 }
 
 // The power at which a skill reads the item, 0 when the reading fails.
@@ -133,7 +142,7 @@ bool SpecialModeActive()
 INT32 ItemSkillChance(const PCRecord* pPC, INT32 iSkill, UINT32 uiSkillValue, UINT32 uiSpell,
                       UINT32 uiPower)
 {
-    INT32 iFigure = Services().SpellFailureFigure(uiSkillValue, uiSpell, uiPower);
+    INT32 iFigure = GetCombatServices().SpellFailureChance(uiSkillValue, uiSpell, uiPower);
     if (iSkill == 9)
     {
         return iFigure * 8 / 10;
@@ -144,13 +153,13 @@ INT32 ItemSkillChance(const PCRecord* pPC, INT32 iSkill, UINT32 uiSkillValue, UI
     }
     if ((iSkill == 12 || iSkill == 23) && pPC != nullptr)
     {
-        const INT32 iLevel = INT32(Services().SpellLevel(uiSpell));
+        const INT32 iLevel = INT32(GetCombatServices().SpellLevel(uiSpell));
         const INT32 iNeeded = 15 * iLevel;
         if (INT32(uiSkillValue) < iNeeded)
         {
             iFigure += (iNeeded - INT32(uiSkillValue)) / 3;
         }
-        const INT32 iTier = INT32(Services().SpellTableTier(uiSpell));
+        const INT32 iTier = INT32(GetObjectServices().GetSpellTableTier(uiSpell));
         const INT32 iProfessionLevel = INT32(pPC->uiProfessionLevel[iSkill == 12 ? 9 : 8]);
         const INT32 iExcess = INT32(uiPower) + iTier - iProfessionLevel - 1;
         if (iExcess > 0)
@@ -169,10 +178,9 @@ INT32 UseItemSpell(PCRecord* pPC, PCItem* pPCItem, UINT32 uiPower)
     {
         return 0;
     }
-    GameServices& services = Services();
     const UINT32 uiSpell = pRecord->ubSpellNumber;
     const bool fFreeUse = IsFreeUseType(pRecord->ubType) || uiSpell == SPELL_NONE;
-    if (!services.ItemSpellCastAllowed(iSlot, uiSpell, uiPower, fFreeUse))
+    if (!GetCombatServices().CanCastItemSpell(iSlot, uiSpell, uiPower, fFreeUse))
     {
         return 0;
     }
@@ -181,11 +189,11 @@ INT32 UseItemSpell(PCRecord* pPC, PCItem* pPCItem, UINT32 uiPower)
     if (iSkill >= 0)
     {
         iFailure = ItemSkillChance(pPC, iSkill, SkillValue(pPC, iSkill), uiSpell, uiPower);
-        iFailure = services.AdjustFailureByCaster(iSlot, iFailure);
+        iFailure = GetCombatServices().AdjustCastChance(iSlot, iFailure);
         iFailure += pPCItem->fIdentified ? 0 : 30;
     }
-    services.SetSourceCharacter(iSlot);
-    services.CountSpellUse(iSlot, uiSpell);
+    GetCombatServices().SetSourceCharacter(iSlot);
+    GetCombatServices().CountSpellUse(iSlot, uiSpell);
     UINT32 uiLevel = pPC->uiExpLevel;
     UINT32 uiRealm = 1;
     switch (iSkill)
@@ -208,13 +216,13 @@ INT32 UseItemSpell(PCRecord* pPC, PCItem* pPCItem, UINT32 uiPower)
     const bool fDetailed = gConfig.fDetailedCombatMessages != 0;
     const WideString name(ItemNameRecord(pPCItem));
     const bool fWasIdentified = pPCItem->fIdentified != 0;
-    const INT32 iResult =
-        services.CastSpell(iSlot, uiSpell, uiPower, uiLevel, uiRealm, iFailure, !fDetailed);
+    const INT32 iResult = GetCombatServices().CastSpell(iSlot, uiSpell, uiPower, uiLevel, uiRealm,
+                                                        iFailure, !fDetailed);
     if (iResult == CAST_TOOK_EFFECT)
     {
         if (fDetailed || !fWasIdentified)
         {
-            const WideString spellName(services.SpellName(uiSpell));
+            const WideString spellName(GetCombatServices().SpellName(uiSpell));
             CharMessage(iSlot, FormatWide(ItemGameText(500), name.c_str(), spellName.c_str(),
                                           INT32(uiPower)));
         }
@@ -224,9 +232,10 @@ INT32 UseItemSpell(PCRecord* pPC, PCItem* pPCItem, UINT32 uiPower)
     {
         CharMessage(iSlot, FormatWide(ItemGameText(425), name.c_str()));
     }
-    if (iSkill >= 0 && services.LastCastTrains())
+    if (iSkill >= 0 && GetCombatServices().SpellCastCountsForTraining())
     {
-        TrainCharSkill(pPC, UINT32(iSkill), services.SpellLevel(uiSpell) + uiPower / 2, false);
+        TrainCharSkill(pPC, UINT32(iSkill), GetCombatServices().SpellLevel(uiSpell) + uiPower / 2,
+                       false);
     }
     return iResult;
 }
@@ -242,7 +251,6 @@ INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost)
     {
         return 0;
     }
-    GameServices& services = Services();
     const WideString name(ItemNameRecord(pPCItem));
     if (!PCCanUseItem(pPC, pPCItem->iItemNo))
     {
@@ -257,13 +265,13 @@ INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost)
     if (pPCItem->ubCharges == 0 && pRecord->ubMultiKind == MULTI_CHARGED)
     {
         CharMessage(iSlot, FormatWide(ItemGameText(497), name.c_str()));
-        services.PlayPartyQuote(iSlot, 515);
+        GetConversationServices().PlayPCQuote(&gStatus.Char[iSlot], 515, 0, 0, QUOTE_VOLUME_FULL);
         return USE_SPENT;
     }
     if (pPCItem->ubCharges == 0 && pRecord->ubMultiKind == MULTI_RELOADABLE)
     {
         CharMessage(iSlot, FormatWide(ItemGameText(498), name.c_str()));
-        services.PlayPartyQuote(iSlot, 39);
+        GetConversationServices().PlayPCQuote(&gStatus.Char[iSlot], 39, 0, 0, QUOTE_VOLUME_FULL);
         return USE_SPENT;
     }
     if (pRecord->ubType == 13 && pPC->uiCondition[CONDITION_BLOCKS_READING] != 0)
@@ -279,7 +287,7 @@ INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost)
         {
             srAssertFail("pNPC", __FILE__, __LINE__, "UseItem");
         }
-        const bool fKX42A = fNPC && services.NPCDatabaseId(pXChar->iNPCIndex) == NPC_KX42A;
+        const bool fKX42A = fNPC && NPCDatabaseId(pXChar->iNPCIndex) == NPC_KX42A;
         if (fNPC && !fKX42A)
         {
             srAssertFail("pNPC->ubNPCDBaseID == NPC_KX42A", __FILE__, __LINE__, "UseItem");
@@ -288,8 +296,8 @@ INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost)
         {
             return 0;
         }
-        services.SetFact(68, 1);
-        services.SetFact(644, 0);
+        SetFact(68, 1);
+        SetFact(644, 0);
         ConsumeCharge(pPC, pPCItem, true);
         return 1;
     }
@@ -298,7 +306,7 @@ INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost)
     UINT32 uiPower = pRecord->ubPower;
     if (pRecord->ubType == 13 || pRecord->ubType == 14)
     {
-        const INT32 iReadCost = INT32(8 * services.SpellLevel(uiSpell) + 20);
+        const INT32 iReadCost = INT32(8 * GetCombatServices().SpellLevel(uiSpell) + 20);
         uiPower = ReadingPower(pPC, iSkill, uiSpell);
         iCost = iReadCost;
         if (uiPower == 0)
@@ -315,7 +323,7 @@ INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost)
     {
         iCost = 10;
     }
-    services.SetSourceCharacter(iSlot);
+    GetCombatServices().SetSourceCharacter(iSlot);
     if (ItemIsTypeGroupB(pRecord))
     {
         if (gXStatus.fCombatMode)
@@ -324,7 +332,7 @@ INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost)
         }
         else
         {
-            services.SetSourceFromTarget(iSlot);
+            GetCombatServices().SetSourceFromTarget(iSlot);
         }
     }
     if (pRecord->ubUseType >= USE_TYPE_COUNT)
@@ -333,21 +341,21 @@ INT32 UseItem(PCRecord* pPC, PCItem* pPCItem, INT32* piStaminaCost)
         return 0;
     }
     if (uiSpell != SPELL_NONE && pRecord->ubType != 14 && pRecord->ubType != 21 &&
-        pRecord->ubType != 22 && services.DispatchRegionEvent(4))
+        pRecord->ubType != 22 && (GetLevelServices().DispatchRegionEvent(nullptr, 4, 0) != 0))
     {
         iCost = 0;
         return 0;
     }
     const WideString verb(ItemGameText(1270 + 2 * UINT32(pRecord->ubUseType)));
-    if (const char16_t* wzMonster = services.SpellSourceMonsterName())
+    if (const char16_t* wzMonster = GetCombatServices().SpellSourceMonsterName())
     {
         const WideString monster(wzMonster);
-        services.MessageBoxLine(
-            FormatWide(u"%s %s %s", monster.c_str(), verb.c_str(), name.c_str()), 9);
+        GetMainScreenServices().MGSTextBoxAddMessage(
+            9, FormatWide(u"%s %s %s", monster.c_str(), verb.c_str(), name.c_str()), -1, -1, false);
     }
     else
     {
-        CharMessage(services.SpellSourceSlot(iSlot),
+        CharMessage(GetCombatServices().SpellSourceSlot(iSlot),
                     FormatWide(u"%s %s", verb.c_str(), name.c_str()));
     }
     if (uiSpell == SPELL_NONE)
@@ -398,13 +406,13 @@ void CharQueueItemUse(PCRecord* pPC, PCItem* pPCItem)
         return;
     }
     UINT8 target[TARGET_RECORD_SIZE] = {};
-    Services().CharCurrentTarget(iSlot, target);
+    GetCombatServices().GetCharActionTarget(iSlot, target);
     CharSetItemAction(iSlot, pPCItem, target);
     const bool fConfirm = GetItemSpell(pPCItem) == 23;
-    Services().SetCharAction(iSlot, ACTION_USE_ITEM, fConfirm);
+    GetCombatServices().SetCharAction(iSlot, ACTION_USE_ITEM, fConfirm);
     if (fConfirm)
     {
-        Services().MGSSetInfoCharacter(iSlot);
+        GetMainScreenServices().MGSSetInfoCharacter(iSlot);
     }
 }
 
@@ -420,7 +428,7 @@ INT32 ItemSpellRange(const PCItem* pPCItem)
     {
         return BAD_INDEX;
     }
-    return Services().SpellRangeCategory(pRecord->ubSpellNumber);
+    return GetCombatServices().SpellRangeCategory(pRecord->ubSpellNumber);
 }
 
 namespace
@@ -435,8 +443,7 @@ UINT32 ItemUseRefusal(INT32 iSlot, const PCItem* pPCItem)
     {
         return 1;
     }
-    GameServices& services = Services();
-    if (ItemIsNonCombatUse(pPCItem) || services.ItemIsSpellScroll(pPCItem))
+    if (ItemIsNonCombatUse(pPCItem) || GetCombatServices().ItemIsSpellScroll(pPCItem))
     {
         return (gXStatus.fCombatMode || SpecialModeActive()) ? 1958 : 0;
     }
@@ -445,11 +452,11 @@ UINT32 ItemUseRefusal(INT32 iSlot, const PCItem* pPCItem)
         return 1959;
     }
     const UINT32 uiSpell = pRecord->ubSpellNumber;
-    if (!services.SpellHasValidTarget(iSlot, uiSpell, pPCItem))
+    if (!GetCombatServices().SpellHasValidTarget(iSlot, uiSpell, pPCItem))
     {
         return gXStatus.fCombatMode ? 1960 : 1;
     }
-    return services.SpellUsableNow(iSlot, uiSpell) ? 0 : 1958;
+    return GetCombatServices().SpellUsableNow(iSlot, uiSpell) ? 0 : 1958;
 }
 } // namespace
 

@@ -658,6 +658,16 @@ void SetMouseRegionHelpDelay(UINT16 usMilliseconds)
     s_usHelpDelay = usMilliseconds;
 }
 
+bool IsMouseRegionHelpEnabled()
+{
+    return s_fHelpEnabled;
+}
+
+UINT16 GetMouseRegionHelpDelay()
+{
+    return s_usHelpDelay;
+}
+
 void EnableMouseRegionHelp()
 {
     s_fHelpEnabled = true;

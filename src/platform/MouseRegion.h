@@ -113,6 +113,8 @@ void SetMouseRegionHelpText(MouseRegion* pRegion, const WCHAR16* pText);
 void SetMouseRegionHelpDelay(UINT16 usMilliseconds);
 void EnableMouseRegionHelp();
 void DisableMouseRegionHelp();
+bool IsMouseRegionHelpEnabled();
+UINT16 GetMouseRegionHelpDelay();
 void ClearMouseRegionButtonHeld();
 
 // One mouse event of the input queue's types at (x, y).

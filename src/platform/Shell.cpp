@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -337,6 +337,11 @@ void SendFrameTimerEvent(UINT32 uiEvent)
 {
     if (s_game.FrameTimerEvent)
         s_game.FrameTimerEvent(uiEvent);
+}
+
+UINT64 GetTotalPhysicalMemory()
+{
+    return s_services.TotalPhysicalMemory ? s_services.TotalPhysicalMemory() : 0;
 }
 
 bool IsLoadAtStart()

@@ -46,6 +46,8 @@ void SendFrameTimerEvent(UINT32 uiEvent);
 bool IsLoadAtStart();
 // The game-text file named by "/STRINGDATA"; null when none was named.
 const char* GetStringDataPath();
+// The machine's physical memory in bytes, 0 when it cannot be told.
+UINT64 GetTotalPhysicalMemory();
 
 // The whole program: returns the process exit status.
 INT32 RunApplication(int argc, char** argv, const GameHooks& game, const VideoHooks& video);
@@ -130,6 +132,7 @@ struct PlatformServices
     std::function<void(INT32 iStatus)> ExitProcess; // must not return
     std::function<void(const char* zConfigPath)> RunSetupProgram;
     std::function<void(bool fEnabled)> SetSoundEnabled;
+    std::function<UINT64()> TotalPhysicalMemory; // bytes, 0 when unknown
 
     std::function<bool(const char* zDirectory)> AddDirectoryToPath;
     std::function<void()> ReadPlatformIni;

@@ -2,6 +2,7 @@
 // installed.
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include "platform/Sound.h"
 #include "platform/VideoObject.h"
 #include "platform/VideoSurface.h"
-
 
 namespace
 {
@@ -87,6 +87,14 @@ PlatformServices DefaultPlatformServices()
     services.ExitProcess = [](INT32 iStatus) { std::exit(iStatus); };
     services.RunSetupProgram = RunSetupProgramBesideExecutable;
     services.SetSoundEnabled = SetSoundEnabled;
+    services.TotalPhysicalMemory = []() -> UINT64
+    {
+        long lPages = sysconf(_SC_PHYS_PAGES);
+        long lPageSize = sysconf(_SC_PAGE_SIZE);
+        if (lPages <= 0 || lPageSize <= 0)
+            return 0;
+        return static_cast<UINT64>(lPages) * static_cast<UINT64>(lPageSize);
+    };
 
     services.AddDirectoryToPath = AddDirectoryToPath;
     services.ReadPlatformIni = [] { ReadPlatformIni(); };

@@ -12,12 +12,14 @@
 #include "render/Video2.h"
 #include "render/VideoInternal.h"
 #include "render/VideoServices.h"
+#include "render/dvModelInstance.h"
 #include "render/dvSurface2D.h"
 #include "sr/srColorSurface.h"
 #include "sr/srGERD.h"
 #include "sr/srMaterial.h"
 #include "sr/srModel.h"
 #include "sr/srScene.h"
+#include "sr/srTexture.h"
 
 namespace
 {
@@ -69,6 +71,29 @@ struct FrameState
 
 OverlaySet s_overlay;
 FrameState s_frame;
+
+// A model instance that lives only for its frames: any 3D instance, and a
+// 2D one whose kind byte does not keep it. Its texture drops its image.
+bool IsTransientOverlayNode(srNode* pNode)
+{
+    srModelInstance* pInstance = nullptr;
+    if (pNode->isKindOf(DV_CLASS_MODEL_INSTANCE_2D))
+    {
+        auto* p2D = static_cast<dvModelInstance2D*>(pNode);
+        if (p2D->m_ubKind == OVERLAY_KIND_KEEP)
+            return false;
+        pInstance = p2D;
+    }
+    else if (pNode->isKindOf(DV_CLASS_MODEL_INSTANCE))
+        pInstance = static_cast<dvModelInstance*>(pNode);
+    else
+        return false;
+    srModel* pModel = pInstance->getModel();
+    if (pModel && pModel->isKindOf(srMeshModel::CLASS_ID))
+        if (srTexture* pTexture = static_cast<srMeshModel*>(pModel)->getTexture(0))
+            pTexture->unloadImage();
+    return true;
+}
 
 srScene* MakeScene(const char* zName)
 {
@@ -168,7 +193,7 @@ void RenderLevelWorld(srGERD* pDevice, VideoServices& services)
     srCamera* pCamera = services.GetLevelCamera();
     pDevice->setTextureReduction(s_frame.iTextureReduction);
     INT32 mx = 0, my = 0;
-    services.GetMousePoint(mx, my);
+    GetMousePosition(&mx, &my);
     float px = 0, py = 0;
     if (s_frame.fPicking && ComputePickPoint(mx, my, s_frame.viewport, &px, &py))
     {
@@ -195,7 +220,7 @@ void RenderOverlays()
         if (s_frame.fFullScreenOnTop)
             RenderScene(s_overlay.pFullScreenOverlay, pCamera, OverlayClip(), false);
         if (s_frame.fCursorShown)
-            RenderScene(GetVideoServices().GetMouseCursorScene(), pCamera, nullptr, false);
+            RenderScene(GetMouseCursorScene(), pCamera, nullptr, false);
     }
 }
 } // namespace
@@ -399,7 +424,7 @@ void RenderFrame()
         clear = services.IsFogOn() ? GetFogColor() : services.GetWorldLightColor();
     pDevice->setClearColor(clear.x, clear.y, clear.z, 1.0f);
 
-    services.PollMouseCursor();
+    PollMouseCursor();
     UpdateMouseRegionHelp();
     services.UpdateInterfaceFrame();
     FlushDirtyCells();
@@ -432,7 +457,7 @@ void RenderFrame()
 
     if (s_frame.fScreenshot)
     {
-        services.TakeScreenshot();
+        TakeScreenshot();
         s_frame.fScreenshot = false;
     }
 
@@ -623,7 +648,7 @@ void ReleaseTransientOverlayNodes(srScene* pScene)
     while (pChild)
     {
         srNode* pNext = pChild->getNextSibling();
-        if (services.PrepareTransientNodeRelease(pChild))
+        if (IsTransientOverlayNode(pChild) || services.PrepareTransientNodeRelease(pChild))
             pChild->release();
         pChild = pNext;
     }
@@ -933,6 +958,10 @@ void SetOverlaysShown(bool fShown)
 void SetCursorShown(bool fShown)
 {
     s_frame.fCursorShown = fShown;
+}
+bool IsMouseCursorShown()
+{
+    return s_frame.fCursorShown;
 }
 void RequestScreenshot()
 {

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Fatal.h"
 #include "platform/DebugOutput.h"
+#include "platform/Fatal.h"
 #include "platform/LittleEndian.h"
+#include "render/dvMeshModel.h"
 #include "sr/srAssert.h"
 #include "sr/srHeap.h"
 #include "sr/srModel.h"
@@ -50,8 +51,7 @@ bool WriteWords(FileHandle hFile, const void* pArray, INT32 iCount, INT32 iWidth
 
 // Writes one array unless its count is 0; a missing array with entries to
 // write is a broken invariant.
-bool WriteArray(FileHandle hFile, const void* pArray, INT32 iCount, INT32 iWidth,
-                const char* zName)
+bool WriteArray(FileHandle hFile, const void* pArray, INT32 iCount, INT32 iWidth, const char* zName)
 {
     bool fSuccess = iCount <= 0 || (pArray != nullptr && WriteWords(hFile, pArray, iCount, iWidth));
     if (!fSuccess)
@@ -204,11 +204,11 @@ bool OctMeshModel::Write(FileHandle hFile)
             fSuccess = WriteArray(hFile, m_plVertMats, iVertexCount, 1, "m_plVertMats");
     }
     FreeHeapArray(m_plVertMats);
-    fSuccess = WriteArray(hFile, m_psrPolyUVIndex, iPolygonCount, INTS_PER_POLYGON,
-                          "m_psrPolyUVIndex");
+    fSuccess =
+        WriteArray(hFile, m_psrPolyUVIndex, iPolygonCount, INTS_PER_POLYGON, "m_psrPolyUVIndex");
     FreeLibraryArray(m_psrPolyUVIndex);
-    fSuccess = WriteArray(hFile, m_psrPolyVertex, iPolygonCount, INTS_PER_POLYGON,
-                          "m_psrPolyVertex");
+    fSuccess =
+        WriteArray(hFile, m_psrPolyVertex, iPolygonCount, INTS_PER_POLYGON, "m_psrPolyVertex");
     FreeLibraryArray(m_psrPolyVertex);
     fSuccess = AllNotNegative(m_plPolyTextures, iPolygonCount);
     if (!fSuccess)
@@ -218,8 +218,7 @@ bool OctMeshModel::Write(FileHandle hFile)
     FreeHeapArray(m_plPolyTextures);
     fSuccess = WriteArray(hFile, m_pVertNorms, iVertexCount, FLOATS_PER_LOCATION, "m_pVertNorms");
     FreeLibraryArray(m_pVertNorms);
-    fSuccess =
-        WriteArray(hFile, m_pVertLights, iVertexCount, FLOATS_PER_LOCATION, "m_pVertLights");
+    fSuccess = WriteArray(hFile, m_pVertLights, iVertexCount, FLOATS_PER_LOCATION, "m_pVertLights");
     FreeLibraryArray(m_pVertLights);
     fSuccess = WriteArray(hFile, m_psrPolyEqtns, iPolygonCount, FLOATS_PER_PLANE, "m_psrPolyEqtns");
     FreeLibraryArray(m_psrPolyEqtns);
@@ -261,7 +260,7 @@ bool OctMeshModel::Read(FileHandle hFile, const OctMeshLevelArrays& level, OctMe
 
     INT32 iVertices = pRecord->iVertexCount;
     INT32 iPolygons = pRecord->iPolygonCount;
-    auto* pModel = new srMeshModel();
+    auto* pModel = new dvMeshModel();
     if (!pModel->reset(iVertices, iPolygons))
     {
         delete pModel;
@@ -357,8 +356,8 @@ bool OctMeshModel::Read(FileHandle hFile, const OctMeshLevelArrays& level, OctMe
 
     pModel->setShader(uiShader);
     pResult->uiShader = uiShader;
-    bool fAlphaShader = (uiShader & OCT_MESH_ALPHA_SHADER_BIT) != 0 &&
-                        (uiShader & OCT_MESH_ALPHA_EXCLUDE_BIT) == 0;
+    bool fAlphaShader =
+        (uiShader & OCT_MESH_ALPHA_SHADER_BIT) != 0 && (uiShader & OCT_MESH_ALPHA_EXCLUDE_BIT) == 0;
     if (fAlphaShader || pRecord->iKind != OCT_MESH_OPAQUE)
     {
         if (pRecord->iKind == OCT_MESH_OPAQUE)

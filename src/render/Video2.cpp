@@ -14,12 +14,14 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
+#include "platform/MouseRegion.h"
 #include "platform/Sound.h"
 #include "render/Quality.h"
 #include "render/VideoInternal.h"
 #include "render/VideoServices.h"
 #include "render/dvBinIStream.h"
 #include "render/dvSurface2D.h"
+#include "render/dvTriMeshPipeline.h"
 #include "services/NotBuilt.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
@@ -155,10 +157,20 @@ class VideoLayerHost : public VideoHost
         return reinterpret_cast<UINT8*>(::LockFrameBuffer(puiPitch));
     }
     void UnlockFrameBuffer() override { ::UnlockFrameBuffer(); }
-    // The mouse-cursor buffer belongs to the cursor scene.
-    bool GetMouseBufferDesc(UINT16*, UINT16*) override { return false; }
-    UINT8* LockMouseBuffer(UINT32*) override { return nullptr; }
-    void UnlockMouseBuffer() override {}
+    // The mouse-cursor buffer is the cursor scene's surface.
+    bool GetMouseBufferDesc(UINT16* pusWidth, UINT16* pusHeight) override
+    {
+        srColorSurface* pSurface = GetCursorSurface();
+        if (!pSurface)
+            return false;
+        if (pusWidth)
+            *pusWidth = static_cast<UINT16>(pSurface->getWidth());
+        if (pusHeight)
+            *pusHeight = static_cast<UINT16>(pSurface->getHeight());
+        return true;
+    }
+    UINT8* LockMouseBuffer(UINT32* puiPitch) override { return GetCursorSurfacePixels(puiPitch); }
+    void UnlockMouseBuffer() override { RefreshMouseCursor(); }
     PixelFormat GetPixelFormat() override { return s_video.pixelFormat; }
     void InvalidateScreenRect(INT32 iLeft, INT32 iTop, INT32 iRight, INT32 iBottom,
                               UINT32 uiFlags) override
@@ -178,6 +190,7 @@ class VideoInputHost : public InputHost
             SDL_MinimizeWindow(s_video.pMainWindow);
     }
     void RequestScreenshot() override { ::RequestScreenshot(); }
+    void GetMousePosition(INT32& x, INT32& y) override { ::GetMousePosition(&x, &y); }
     void ReleaseCursorClip() override
     {
         if (s_video.pMainWindow)
@@ -185,8 +198,22 @@ class VideoInputHost : public InputHost
     }
 };
 
+// The help box and the cursor as the mouse regions see them.
+class VideoMouseRegionHost : public MouseRegionHost
+{
+  public:
+    void CreateOverlayImage(const WCHAR16* pText) override { ::CreateOverlayImage(pText); }
+    void GetOverlayImageSize(INT32& iWidth, INT32& iHeight) override
+    {
+        ::GetOverlayImageSize(&iWidth, &iHeight);
+    }
+    void SetNodeListOffset(INT32 x, INT32 y) override { ::SetNodeListOffset(x, y); }
+    void FlushOverlayNodeList() override { ::FlushOverlayNodeList(); }
+};
+
 VideoLayerHost s_videoHost;
 VideoInputHost s_inputHost;
+VideoMouseRegionHost s_regionHost;
 
 void ReleasePrimarySurface()
 {
@@ -465,7 +492,8 @@ bool StartRenderDevice()
 
     pDevice->createContext(s_video.pMainWindow);
     OpenVideoWindow();
-    GetVideoServices().InstallAssertionRoutine();
+    InstallAssertionRoutine();
+    InstallTriMeshPipeline(pDevice);
 
     if (ProviderSwitchesSoundOff(config.zProviderName))
         SetSoundEnabled(false);
@@ -548,7 +576,10 @@ bool InitializeVideo(void* pInstance, INT32 iShowCommand, VideoWindowProc pWindo
     if (!GetVideoServices().Start3DWorld())
         return false;
     QualityAllOn();
-    return GetVideoServices().CreateMouseCursorScene();
+    if (!CreateMouseCursorScene())
+        return false;
+    SetMouseRegionHost(&s_regionHost);
+    return true;
 }
 
 void ShutdownVideo()
@@ -556,7 +587,9 @@ void ShutdownVideo()
     VideoServices& services = GetVideoServices();
     if (s_video.pDevice || s_video.pMainWindow)
     {
-        services.ReleaseMouseCursorNode();
+        SetMouseRegionHost(nullptr);
+        FlushOverlayNodeList();
+        ReleaseMouseCursorNode();
         ReleaseCursorClip();
     }
     ReleaseOverlayScenes();
@@ -592,6 +625,7 @@ void ShutdownVideo()
         srExit();
     s_video.fDeviceWindowOpen = true;
     s_video.fGammaAvailable = false;
+    RemoveAssertionRoutine();
 }
 
 // ---- focus ---------------------------------------------------------------------------
@@ -725,11 +759,4 @@ VideoHost& GetVideoLayerHost()
 InputHost& GetVideoInputHost()
 {
     return s_inputHost;
-}
-
-// ---- help boxes ------------------------------------------------------------------------
-
-void FlushOverlayNodeList()
-{
-    ReportNotBuilt("Video2.FlushOverlayNodeList");
 }

@@ -8,6 +8,8 @@
 // All 2D coordinates are pixels of a 640x480 screen with the origin top left;
 // whatever reaches the device is scaled to its output size.
 
+#include <string>
+
 #include "platform/Input.h"
 #include "platform/Shell.h" // VIDEO_CONFIG_PATH_SIZE
 #include "platform/Types.h"
@@ -239,3 +241,125 @@ srMaterial* GetBlitRectMaterial();
 srModeler* GetQuadBuilder();
 srColorSurface* GetFrameBufferColorSurface();
 dvSurface2D* Get2DSurfaceNode();
+
+// ---- 2D overlay drawing --------------------------------------------------------------
+// Quads of the overlay scenes. Overlay cameras look at 0..1 across and 0..1
+// upward (0..0.75 for the square scene); nodes are placed at their centre.
+class dvModelInstance;
+class dvModelInstance2D;
+class dvTextureAnim;
+class srTexture;
+struct VideoObject;
+
+inline constexpr INT32 OVERLAY_KIND_KEEP = 3;
+// Image quads take textures of these sides, the image plus a one-pixel border.
+inline constexpr INT32 OVERLAY_MIN_TEXTURE = 16;
+inline constexpr INT32 OVERLAY_MAX_TEXTURE = 256;
+
+// The smallest side of 16..256 not below n, or 0 when there is none.
+INT32 OverlayTextureSide(INT32 n);
+
+dvModelInstance2D* Video2DMakePolygonBrush(srNode* pParent, srColorSurface* pSurface,
+                                           float flScaleX, float flScaleY, float u0, float v0,
+                                           float du, float dv, bool fBlend);
+// The image in rect (x1, y1 exclusive) of 16-bit pixels in the frame
+// buffer's format, as a bordered texture on a quad.
+dvModelInstance2D* Video2DRectToPolygon(const VideoRect& rect, const UINT16* pPixels,
+                                        UINT32 uiPitch, srNode* pParent, bool fBlend);
+dvModelInstance2D* Video2DRectToSquarePolygon(const VideoRect& rect, const UINT16* pPixels,
+                                              UINT32 uiPitch, srNode* pParent, bool fBlend);
+dvModelInstance2D* MakePolyBrushFromVSurface(INT32 iSurfaceId, const VideoRect* pRect, bool fSquare,
+                                             INT32 iUnused, bool fBlend);
+dvModelInstance2D* MakePolyBrushFromTexture(srTexture* pTexture, float flScaleX, float flScaleY,
+                                            bool fBlend, bool fSquare);
+dvModelInstance2D* Video2DPolyColored(INT32 iWidth, INT32 iHeight, const float* pColour,
+                                      bool fFullScreen);
+dvModelInstance* VideoMakePoster(srColorSurface* pSurface, float flScaleX, float flScaleY,
+                                 bool fAlpha);
+void SetNodeScreenPosition(dvModelInstance2D* pNode, INT32 x, INT32 y, bool fSnap);
+void PositionOverlayNode(dvModelInstance2D* pNode, INT32 x, INT32 y);
+void ReleaseOverlayNode(srNode* pNode);
+void HideNode(srNode* pNode);
+void SetNodeRotationDegrees(srNode* pNode, INT32 iDegrees);
+void SetOverlayNodeKind(dvModelInstance2D* pNode, UINT8 ubKind);
+
+// The help text box beside the mouse.
+void CreateOverlayImage(const char16_t* wzText);
+void SetNodeListOffset(INT32 x, INT32 y);
+bool HasOverlayImage();
+// The help box's size (0, 0 without one).
+void GetOverlayImageSize(INT32* piWidth, INT32* piHeight);
+INT32 GetOverlayNodeCount();
+dvModelInstance2D* GetOverlayListNode(INT32 iIndex);
+
+dvTextureAnim* VideoVObjecttoTextureAnim(VideoObject* pObject, INT32 iFirstFrame, INT32 iFrameCount,
+                                         bool fAlpha);
+// Draws a frame of a video object into a 16-bit colour surface at (x, y).
+bool BlitVideoObjectFrame(VideoObject* pObject, UINT16 usFrame, srColorSurface* pSurface, INT32 x,
+                          INT32 y);
+
+// ---- the mouse cursor --------------------------------------------------------------
+// The system cursor the game's cursor follows, in virtual-screen pixels.
+class SystemCursor
+{
+  public:
+    virtual ~SystemCursor() = default;
+    virtual void GetPosition(INT32& x, INT32& y) = 0;
+    virtual void SetPosition(INT32 x, INT32 y) = 0;
+    virtual void Show(bool fShow) = 0;
+};
+// Null restores the window system's cursor. Returns the previous one.
+SystemCursor* SetSystemCursor(SystemCursor* pCursor);
+
+bool CreateCursorSurface();
+bool CreateMouseCursorScene();
+void ReleaseMouseCursorNode();
+srScene* GetMouseCursorScene();
+srColorSurface* GetCursorSurface();
+dvModelInstance2D* GetCursorNode();
+bool ResizeCursorSurface(INT32 w, INT32 h);
+bool SetMouseCursorFromVideoObject(VideoObject* pObject, UINT16 usFrame, INT32 iHotX, INT32 iHotY);
+UINT8* GetCursorSurfacePixels(UINT32* puiPitch);
+bool BlitImageToCursor(VideoObject* pObject, UINT16 usFrame, INT32 x, INT32 y);
+void ClearCursorSurface();
+void RefreshMouseCursor();
+void SetCursorMeshTexture(srTexture* pTexture);
+void MoveMouseCursor(INT32 iHotX, INT32 iHotY);
+void SetCursorScenePosition(INT32 x, INT32 y, bool fNoteTime);
+UINT32 GetMsSinceCursorMoved();
+void PollMouseCursor();
+void GetMousePosition(INT32* px, INT32* py);
+bool IsMouseInRect(INT32 x0, INT32 y0, INT32 x1, INT32 y1);
+bool IsMouseInViewport();
+bool IsCursorInViewport();
+bool GetMouseViewportPosition(srVector3T<float>* pOut);
+void GetMouseFractions(srVector3T<float>* pOut);
+INT32 MouseXFromEvent(const InputEvent& event);
+INT32 MouseYFromEvent(const InputEvent& event);
+void SetCursorPosition(INT32 x, INT32 y);
+void HideMouseCursorFlag();
+void ShowMouseCursorFlag();
+bool IsMouseCursorShown();
+// The cursor image's top-left corner and hot spot.
+void GetCursorState(INT32* pcx, INT32* pcy, INT32* phx, INT32* phy);
+
+// ---- screenshots, the assertion routine and system queries ---------------------
+// Writes "Kar8%05d.JPG" of the last frame; false when it was not written.
+bool TakeScreenshot();
+// The number the next screenshot gets.
+UINT32 GetScreenshotCounter();
+void ResetScreenshotCounter();
+inline constexpr const char* ASSERT_PREAMBLE =
+    "ERROR: You are viewing a message intended for the developers of Karrowen 8. Please "
+    "report the following information to technical support. We apologize for this "
+    "inconvenience.\n\n";
+inline constexpr size_t ASSERT_DETAIL_LIMIT = 1747;
+void InstallAssertionRoutine();
+void RemoveAssertionRoutine();
+// The text the routine ends the program with.
+std::string FormatAssertionText(const char* zExpression, const char* zFile, INT32 iLine,
+                                const char* zMessage);
+void AssertFailNoText(const char* zExpression, const char* zFile, INT32 iLine);
+UINT64 GetUsedPageFile();
+// The total physical memory is the platform's (GetTotalPhysicalMemory).
+bool HasEnoughDiskSpace();

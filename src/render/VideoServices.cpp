@@ -1,6 +1,5 @@
 #include "render/VideoServices.h"
 
-#include "platform/Input.h"
 #include "render/Quality.h"
 
 namespace
@@ -8,11 +7,6 @@ namespace
 VideoServices s_defaults;
 VideoServices* s_pServices = nullptr;
 } // namespace
-
-void VideoServices::GetMousePoint(INT32& x, INT32& y)
-{
-    GetHookMousePosition(x, y);
-}
 
 bool VideoServices::Start3DWorld()
 {

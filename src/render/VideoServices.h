@@ -67,26 +67,12 @@ class VideoServices
         return false;
     }
 
-    // ---- mouse cursor, screenshots and the assertion routine
-    virtual bool CreateMouseCursorScene() { return true; }
-    virtual void ReleaseMouseCursorNode() {}
-    virtual void PollMouseCursor() {}
-    // The mouse point: cursor position plus hot spot, in 640x480 pixels.
-    virtual void GetMousePoint(INT32& x, INT32& y);
-    virtual srScene* GetMouseCursorScene() { return nullptr; }
-    virtual void TakeScreenshot() {}
-    // Installs the game's assertion routine in the rendering library.
-    virtual void InstallAssertionRoutine() {}
-
     // ---- the statistics display
     // Makes the statistics font and palette current for printing.
     virtual void SelectStatisticsFont() {}
     virtual INT32 GetLevelObjectCount() { return 0; }
     virtual INT32 GetStatisticsDR() { return 0; }
     virtual bool IsMetricDisplay() { return false; }
-    virtual UINT32 GetPageFileInUse() { return 0; }
-    // The bytes of all decoded mesh frames.
-    virtual UINT32 GetDecodedMeshBytes() { return 0; }
 };
 
 // The installed services (defaults when none was installed); null restores

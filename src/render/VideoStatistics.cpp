@@ -8,6 +8,7 @@
 #include "render/Video2.h"
 #include "render/VideoInternal.h"
 #include "render/VideoServices.h"
+#include "render/dvMeshModel.h"
 #include "sr/srGERD.h"
 
 namespace
@@ -83,9 +84,9 @@ void DrawVideoStatistics(INT32 x, INT32 y)
                   static_cast<INT32>(pDevice->getTextureCacheUsed() / 1024));
         PrintText(x, line += LINE_SPACING, u"DR: %3d", services.GetStatisticsDR());
         PrintText(x, line += LINE_SPACING, u"MU: %dK",
-                  static_cast<INT32>(services.GetPageFileInUse() / 1024));
+                  static_cast<INT32>(GetUsedPageFile() / 1024));
         PrintText(x, line += LINE_SPACING, u"MM: %dK",
-                  static_cast<INT32>(services.GetDecodedMeshBytes() / 1024));
+                  static_cast<INT32>(GetDecodedFrameBytes() / 1024));
     }
     else if (s_iStatisticsMode == 3)
     {

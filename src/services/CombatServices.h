@@ -5,8 +5,12 @@
 
 #include "platform/Types.h"
 
+struct MonsterInfoEntry;
+struct MonsterGroupEntry;
+
 struct PCRecord;
 struct PCItem;
+struct SpellEffectEntry;
 
 inline constexpr UINT32 CHAR_ACTION_TARGET_SIZE = 32;
 
@@ -90,4 +94,88 @@ class CombatServices
 
     // ---- factions
     virtual bool FactionFlag(UINT32 uiFaction) = 0;
+
+    // ---- spells a character knows and may learn
+    virtual void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) = 0;
+    // Rebuilds the character's per-realm lists of known spells.
+    virtual void SortKnownSpells(PCRecord* pPC) = 0;
+    virtual bool SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell) = 0;
+    // iProfession -1: the current one. -1 for a profession without casting.
+    virtual INT32 CastingLevel(const PCRecord* pPC, INT32 iProfession) = 0;
+    virtual void RecountRealmSpells(PCRecord* pPC) = 0;
+    // Whether casting skill uiSkill (24..27) can cast the spell (its record's
+    // four flags).
+    virtual bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) = 0;
+
+    // ---- the combat state's spell-effect tables
+    // Table 0 (party-wide) or 1 (spells): COMBAT_EFFECT_TABLE_ENTRIES records
+    // of COMBAT_EFFECT_RECORD_SIZE bytes; null outside combat.
+    virtual const UINT8* CombatSpellEffectTable(UINT32 uiTable) = 0;
+    // The combat record's interrupted-rest flag.
+    virtual bool CombatInterruptedRest() = 0;
+    // The per-turn step of the combat's two spell-effect tables.
+    virtual void CombatSpellEffectTurnStep() = 0;
+    // Ages the combat's first nine and second six spell-effect entries by the
+    // turns; true when one ended.
+    virtual bool AgeCombatSpellEffects(UINT32 uiTurns) = 0;
+    virtual void ClearSpellEffectEntry(SpellEffectEntry* pEntry) = 0;
+    // The active lure effect or null; the per-turn lure step; its handler.
+    virtual void* FindActiveLureEffect() = 0;
+    virtual void LureEffectTurnStep() = 0;
+    virtual void RunLureEffect(void* pLure) = 0;
+    // ---- monsters and groups in combat, sight, factions and sources
+    virtual void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
+                                     bool fSpread) = 0;
+    // The party's standing band with a faction: 0 bad, 1 middling, 2 good.
+    virtual INT32 GetFactionAttitude(INT32 iFaction) = 0;
+    virtual bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) = 0;
+    // The party's relations change for killing a member of the faction.
+    virtual void KillChangesFaction(INT32 iFaction) = 0;
+    virtual void DropTargetsOnMonster(UINT32 uiMonsterID) = 0;
+    virtual void DropTargetsOnGroup(MonsterGroupEntry* pGroup) = 0;
+    virtual void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) = 0;
+    virtual void PlaceMonsterInCombat(MonsterInfoEntry* pMonster) = 0;
+    virtual void RefreshMonsterSight(MonsterInfoEntry* pMonster) = 0;
+    virtual void RefreshAllMonsterSight() = 0;
+    virtual void UpdateMonsterSight(MonsterInfoEntry* pMonster) = 0;
+    virtual void ReleaseMonToMonVisibilityList(MonsterInfoEntry* pMonster) = 0;
+    virtual bool GroupSeesParty(MonsterGroupEntry* pGroup) = 0;
+    virtual void UpdateHostileMonsterCount() = 0;
+    virtual bool CombatBeforeFirstRound() = 0;
+    // The monster whose action runs (0 none), and ending that action.
+    virtual UINT32 ActingMonsterID() = 0;
+    virtual void ClearActingMonster() = 0;
+    // One of the entries of a monster's combat record (nine, then six).
+    virtual void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) = 0;
+    virtual void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) = 0;
+    virtual void ResetMonsterAI(MonsterInfoEntry* pMonster) = 0;
+    virtual void DestroyMonsterAI(MonsterInfoEntry* pMonster) = 0;
+    virtual void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) = 0;
+    virtual INT32 MonsterVsCharDisposition(MonsterInfoEntry* pMonster, INT32 iSlot) = 0;
+    virtual INT32 MonsterVsMonsterDisposition(MonsterInfoEntry* pMonster,
+                                              MonsterInfoEntry* pOther) = 0;
+    // Source (52 bytes) and target (32 bytes) records.
+    virtual void InitTarget(UINT8* pTarget) = 0;
+    virtual bool SourceIsCharacter(const UINT8* pSource, bool fIndirect) = 0;
+    virtual bool SourceIsMonster(const UINT8* pSource, bool fIndirect) = 0;
+    virtual INT32 SourceCharacter(const UINT8* pSource) = 0;
+    virtual UINT32 SourceMonsterID(const UINT8* pSource) = 0;
+    // A backfired, reflected or otherwise indirect source.
+    virtual bool SourceIsIndirect(const UINT8* pSource) = 0;
+    // A counted kill: the combat's kill count and experience pool.
+    virtual void CombatRecordKill(UINT32 uiExperience) = 0;
+    virtual void AddCharStandingOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                          UINT32 uiAmount) = 0;
+    virtual void AddCharDamageOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                        UINT32 uiDamage) = 0;
+    virtual void MonsterSpecialFinished(MonsterInfoEntry* pMonster) = 0;
+    virtual void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) = 0;
+
+    // The per-turn spell-effect step of a monster's combat record.
+    virtual void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) = 0;
+    // Ages the nine and six entries of a monster's combat record.
+    virtual void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) = 0;
 };
+
+inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;
+inline constexpr UINT32 COMBAT_EFFECT_RECORD_SIZE = 17;

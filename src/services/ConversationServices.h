@@ -29,4 +29,16 @@ class ConversationServices
     virtual void DropCharacterQuotes(PCRecord* pPC) = 0;
     // Takes back a queued quote of that kind for the slot.
     virtual void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) = 0;
+
+    // A quote through the quote queue, sounding from a position.
+    virtual void QueuePositionedQuote(INT32 iSlot, INT32 iQuote, const float* pPosition) = 0;
+    virtual void PlayRandomPCQuote(INT32 iQuote) = 0;
+    // A message of a level's .msg file.
+    virtual bool ReadMSGString(const char* zFile, INT32 iMessage, char16_t* wzText,
+                               UINT32 uiCapacity) = 0;
+    virtual void QueueScriptText(const char16_t* wzText) = 0;
+    virtual void StopPlayingQuotes() = 0;
+    virtual void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) = 0;
+    // ---- monsters
+    virtual bool IsConversationOpen() = 0;
 };

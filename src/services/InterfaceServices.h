@@ -5,6 +5,8 @@
 
 #include "platform/Types.h"
 
+struct ITEM_STRUCT;
+
 class InterfaceServices
 {
   public:
@@ -29,4 +31,17 @@ class InterfaceServices
     virtual void FlagCharDisplayDirty(INT32 iSlot) = 0;
     // The per-frame interface update of the frame.
     virtual void UpdateInterfaceFrame() = 0;
+
+    // A text label of the text in a box of width x height pixels in a font:
+    // its width in pixels and its line count. False when none can be made.
+    virtual bool LabelMeasure(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                              INT32* piLabelWidth, INT32* piLines) = 0;
+    // Draws that label's text into 16-bit pixels at (x, y).
+    virtual bool LabelRenderText(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                                 UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) = 0;
+    // The chest dialog over a container's pile; it calls ChestClosed.
+    virtual void ChestDialogOpen(ITEM_STRUCT* pContainer) = 0;
+    // A region of the region tables: enabled (and made the active one), disabled.
+    virtual void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) = 0;
+    virtual void DisableTableRegion(UINT32 uiRegion) = 0;
 };

@@ -4,6 +4,10 @@
 
 #include "platform/Types.h"
 
+struct ITEM_STRUCT;
+struct Trigger;
+struct MonsterGroupEntry;
+
 class LevelServices
 {
   public:
@@ -27,4 +31,31 @@ class LevelServices
     virtual bool TriggerRunning() = 0;
     // After the pick pass: finds the prop the picked node belongs to.
     virtual void UpdatePropPick() = 0;
+
+    // The item list of the collidable prop with that index.
+    virtual void RemoveItemFromPropList(INT32 iProp, ITEM_STRUCT* pItem) = 0;
+    virtual void AddItemToPropList(INT32 iProp, ITEM_STRUCT* pItem) = 0;
+    // Trigger::Fire; its flags; its message number (-1 none); the bounding box
+    // of its prop (false when it is not shown as a prop).
+    virtual void TriggerFire(Trigger* pTrigger, INT32 iArgument) = 0;
+    virtual void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) = 0;
+    virtual INT32 TriggerMessageNumber(Trigger* pTrigger) = 0;
+    virtual bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) = 0;
+    // The current level's directory name (null when it has none), hazard and
+    // generator value.
+    virtual const char* GetLevelDirectory() = 0;
+    virtual bool CurrentLevelHasHazard() = 0;
+    virtual float CurrentLevelGeneratorValue() = 0;
+    virtual void StartLevelMusic(INT32 iRestart, INT32 iFade) = 0;
+    virtual void PlayMusic(const char* zPlaylist, INT32 iValue1, INT32 iValue2) = 0;
+    // RateTimer::SetRate and ResetRate of the world's rate timer.
+    virtual void RateTimerSetRate(float flRate) = 0;
+    virtual void RateTimerResetRate() = 0;
+    virtual void SetMonGenTimeRate(float flRate) = 0;
+    virtual void ResetMonGenTimeRate() = 0;
+    virtual void ClearCurrentRegionCache() = 0;
+    // ---- monster generators
+    virtual void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
+    virtual void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
+    virtual void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
 };

@@ -4,6 +4,9 @@
 
 #include "platform/Types.h"
 
+class KeyMap;
+struct MonsterInfoEntry;
+
 class MainScreenServices
 {
   public:
@@ -27,10 +30,35 @@ class MainScreenServices
     virtual void MGSRefreshPortraits() = 0;
     virtual void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) = 0;
     virtual void MGSRebuildSubmenu() = 0;
+    // The combat panel of the slot's portrait is rebuilt.
+    virtual void MGSRefreshCombatPanel(INT32 iSlot) = 0;
     virtual void MGSSetInfoCharacter(INT32 iSlot) = 0;
 
     // The 3D world runs on the main game screen; pausing and resuming it.
     virtual bool MGSWorldRunning() = 0;
     virtual void MGSPauseWorld() = 0;
     virtual void MGSResumeWorld() = 0;
+
+    // Creates the key map (or clears it) and loads its default bindings;
+    // the parser's result. The map then lives for the whole run.
+    virtual bool MGSLoadKeyboardMap() = 0;
+    // The key map, null before it was made.
+    virtual KeyMap* MGSGetKeyMap() = 0;
+    // Clears the screen's hovered item when it is this one.
+    virtual void MGSClearHoveredItem(INT32 iItemID) = 0;
+    // The developer switch that holds game turns.
+    virtual bool GameTurnsHeld() = 0;
+    virtual bool MGSWorldPaused() = 0;
+    virtual void MGSDisableButtons() = 0;
+    virtual void MGSEnableButtons() = 0;
+    // The full-screen fade of resting: build, start or reverse, finished.
+    virtual void MGSBuildTimeFade() = 0;
+    virtual void MGSToggleTimeFade() = 0;
+    virtual bool MGSTimeFadeDone() = 0;
+    virtual void MGSReleaseRestOverlays() = 0;
+    // ---- monsters and groups on the main game screen
+    virtual void MGSRedrawMonsterGroups() = 0;
+    virtual void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) = 0;
+    virtual void MGSResetHoveredMonster() = 0;
+    virtual bool MGSDeveloperMode() = 0;
 };

@@ -48,6 +48,127 @@ void NotBuiltRenderServices::FlushOverlayNodeList()
     ReportNotBuilt("Render.FlushOverlayNodeList");
 }
 
+void NotBuiltRenderServices::EnableCameraLight(bool)
+{
+    ReportNotBuilt("Render.EnableCameraLight");
+}
+
+void NotBuiltRenderServices::SetCameraLightFlags(UINT32)
+{
+    ReportNotBuilt("Render.SetCameraLightFlags");
+}
+
+void NotBuiltRenderServices::GetMouseFractions(float*, float*)
+{
+    ReportNotBuilt("Render.GetMouseFractions");
+}
+
+void NotBuiltRenderServices::GetGDCameraRotation(float*)
+{
+    ReportNotBuilt("Render.GetGDCameraRotation");
+}
+
+bool NotBuiltRenderServices::FindFreeSpot(float*, float)
+{
+    ReportNotBuilt("Render.FindFreeSpot");
+    return false;
+}
+
+void NotBuiltRenderServices::AddItemToWorld(ItemRep*)
+{
+    ReportNotBuilt("Render.AddItemToWorld");
+}
+
+void NotBuiltRenderServices::RemoveItemFromWorld(ItemRep*)
+{
+    ReportNotBuilt("Render.RemoveItemFromWorld");
+}
+
+bool NotBuiltRenderServices::TraceSegmentMidpoint(const float*, const float*, const float*)
+{
+    ReportNotBuilt("Render.TraceSegmentMidpoint");
+    return false;
+}
+
+void NotBuiltRenderServices::GetWorldCameraPosition(float*)
+{
+    ReportNotBuilt("Render.GetWorldCameraPosition");
+}
+
+bool NotBuiltRenderServices::GetSunPosition(float*)
+{
+    ReportNotBuilt("Render.GetSunPosition");
+    return false;
+}
+
+void NotBuiltRenderServices::SetNodeLighting(void*, float)
+{
+    ReportNotBuilt("Render.SetNodeLighting");
+}
+
+bool NotBuiltRenderServices::IsDayClockRunning()
+{
+    ReportNotBuilt("Render.IsDayClockRunning");
+    return false;
+}
+
+void NotBuiltRenderServices::SetDayClockRate(float)
+{
+    ReportNotBuilt("Render.SetDayClockRate");
+}
+
+float NotBuiltRenderServices::GetDayClockRate()
+{
+    ReportNotBuilt("Render.GetDayClockRate");
+    return 0.0f;
+}
+
+void NotBuiltRenderServices::TurnCameraToPoint(const float*, bool, bool)
+{
+    ReportNotBuilt("Render.TurnCameraToPoint");
+}
+
+bool NotBuiltRenderServices::GetObjectPosition(void*, float*)
+{
+    ReportNotBuilt("Render.GetObjectPosition");
+    return false;
+}
+
+void NotBuiltRenderServices::RefreshSkyForTime()
+{
+    ReportNotBuilt("Render.RefreshSkyForTime");
+}
+
+void NotBuiltRenderServices::RefreshLightForTime()
+{
+    ReportNotBuilt("Render.RefreshLightForTime");
+}
+
+void NotBuiltRenderServices::SetFullScreenOverlayOnTop(INT32)
+{
+    ReportNotBuilt("Render.SetFullScreenOverlayOnTop");
+}
+
+void NotBuiltRenderServices::SetOverlayRendererSwitch(INT32)
+{
+    ReportNotBuilt("Render.SetOverlayRendererSwitch");
+}
+
+void NotBuiltRenderServices::TurnCameraToMonster(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Render.TurnCameraToMonster");
+}
+
+void NotBuiltRenderServices::AddWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.AddWorldMonster");
+}
+
+void NotBuiltRenderServices::RemoveWorldMonster(Monster*)
+{
+    ReportNotBuilt("Render.RemoveWorldMonster");
+}
+
 void NotBuiltWorldServices::GetGDCameraPosition(float* pPosition)
 {
     ReportNotBuilt("World.GetGDCameraPosition");
@@ -70,6 +191,204 @@ INT32 NotBuiltWorldServices::StatisticsDR()
 bool NotBuiltWorldServices::IsMetricDisplay()
 {
     ReportNotBuilt("World.IsMetricDisplay");
+    return false;
+}
+
+float NotBuiltWorldServices::GetFloorHeight(float*, bool*, bool, float)
+{
+    ReportNotBuilt("World.GetFloorHeight");
+    return 0.0f;
+}
+
+INT32 NotBuiltWorldServices::GetFloorPropIndex()
+{
+    ReportNotBuilt("World.GetFloorPropIndex");
+    return 0;
+}
+
+bool NotBuiltWorldServices::IsOctreeLoaded()
+{
+    ReportNotBuilt("World.IsOctreeLoaded");
+    return false;
+}
+
+bool NotBuiltWorldServices::IsLineClear(const float*, const float*, bool)
+{
+    ReportNotBuilt("World.IsLineClear");
+    return false;
+}
+
+INT32 NotBuiltWorldServices::TraceSegment(const float*, float*, UINT32)
+{
+    ReportNotBuilt("World.TraceSegment");
+    return 0;
+}
+
+void NotBuiltWorldServices::StopPartyVelocity()
+{
+    ReportNotBuilt("World.StopPartyVelocity");
+}
+
+UINT32 NotBuiltWorldServices::GroundRegionFlags()
+{
+    ReportNotBuilt("World.GroundRegionFlags");
+    return 0;
+}
+
+bool NotBuiltWorldServices::PartyIsMoving()
+{
+    ReportNotBuilt("World.PartyIsMoving");
+    return false;
+}
+
+bool NotBuiltWorldServices::MovementFlag10()
+{
+    ReportNotBuilt("World.MovementFlag10");
+    return false;
+}
+
+bool NotBuiltWorldServices::MovementFlag100()
+{
+    ReportNotBuilt("World.MovementFlag100");
+    return false;
+}
+
+bool NotBuiltWorldServices::DidPartyMoveLastUpdate()
+{
+    ReportNotBuilt("World.DidPartyMoveLastUpdate");
+    return false;
+}
+
+void NotBuiltWorldServices::SetAllNavigatorsFrozen(bool)
+{
+    ReportNotBuilt("World.SetAllNavigatorsFrozen");
+}
+
+float NotBuiltWorldServices::GetGDCameraHeading()
+{
+    ReportNotBuilt("World.GetGDCameraHeading");
+    return 0.0f;
+}
+
+float NotBuiltWorldServices::FrameTimerEvent(UINT32)
+{
+    ReportNotBuilt("World.FrameTimerEvent");
+    return 0.0f;
+}
+
+void NotBuiltWorldServices::OctreeUpdateMonsterCell(UINT32, const Vector3&)
+{
+    ReportNotBuilt("World.OctreeUpdateMonsterCell");
+}
+
+void NotBuiltWorldServices::OctreeUnregisterObject(UINT32)
+{
+    ReportNotBuilt("World.OctreeUnregisterObject");
+}
+
+UINT32 NotBuiltWorldServices::OctreeFindFreeSpots(const Vector3&, float, float, UINT32, Vector3*,
+                                                  bool)
+{
+    ReportNotBuilt("World.OctreeFindFreeSpots");
+    return 0;
+}
+
+INT32 NotBuiltWorldServices::OctreeAreaIndex(const Vector3&)
+{
+    ReportNotBuilt("World.OctreeAreaIndex");
+    return 0;
+}
+
+bool NotBuiltWorldServices::NavigatorGetPosition(Navigator*, Vector3*)
+{
+    ReportNotBuilt("World.NavigatorGetPosition");
+    return false;
+}
+
+void NotBuiltWorldServices::NavigatorSetPosition(Navigator*, const Vector3&)
+{
+    ReportNotBuilt("World.NavigatorSetPosition");
+}
+
+void NotBuiltWorldServices::NavigatorSetHeading(Navigator*, float)
+{
+    ReportNotBuilt("World.NavigatorSetHeading");
+}
+
+void NotBuiltWorldServices::NavigatorStop(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorStop");
+}
+
+void NotBuiltWorldServices::NavigatorFreeze(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorFreeze");
+}
+
+void NotBuiltWorldServices::NavigatorWalkTo(Navigator*, const Vector3&)
+{
+    ReportNotBuilt("World.NavigatorWalkTo");
+}
+
+void NotBuiltWorldServices::NavigatorFollow(Navigator*, Navigator*, float)
+{
+    ReportNotBuilt("World.NavigatorFollow");
+}
+
+void NotBuiltWorldServices::NavigatorStopFollowing(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorStopFollowing");
+}
+
+void NotBuiltWorldServices::NavigatorRefreshFollowers(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorRefreshFollowers");
+}
+
+bool NotBuiltWorldServices::NavigatorHasPathAI(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorHasPathAI");
+    return false;
+}
+
+void NotBuiltWorldServices::NavigatorRestartMovement(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorRestartMovement");
+}
+
+bool NotBuiltWorldServices::GetPartyPosition(Vector3*)
+{
+    ReportNotBuilt("World.GetPartyPosition");
+    return false;
+}
+
+float NotBuiltWorldServices::PartyRadius()
+{
+    ReportNotBuilt("World.PartyRadius");
+    return 0.0f;
+}
+
+bool NotBuiltWorldServices::PartyNavigatorFrozen()
+{
+    ReportNotBuilt("World.PartyNavigatorFrozen");
+    return false;
+}
+
+float NotBuiltWorldServices::NavigatorGetHeading(Navigator*)
+{
+    ReportNotBuilt("World.NavigatorGetHeading");
+    return 0.0f;
+}
+
+bool NotBuiltWorldServices::PathGetCurrentPoint(Navigator*, Vector3*)
+{
+    ReportNotBuilt("World.PathGetCurrentPoint");
+    return false;
+}
+
+bool NotBuiltWorldServices::PathingFindNode(const Vector3&)
+{
+    ReportNotBuilt("World.PathingFindNode");
     return false;
 }
 
@@ -107,6 +426,352 @@ bool NotBuiltObjectServices::CameraShakeOffset(float* pOffset)
     if (pOffset != nullptr)
         pOffset[0] = pOffset[1] = pOffset[2] = 0.0f;
     return false;
+}
+
+bool NotBuiltObjectServices::LoadItemRep(const char*, ItemRep**)
+{
+    ReportNotBuilt("Objects.LoadItemRep");
+    return false;
+}
+
+void NotBuiltObjectServices::DestroyItemRep(ItemRep*)
+{
+    ReportNotBuilt("Objects.DestroyItemRep");
+}
+
+void NotBuiltObjectServices::ItemSetPosition(ItemRep*, const float*)
+{
+    ReportNotBuilt("Objects.ItemSetPosition");
+}
+
+void NotBuiltObjectServices::ItemGetPosition(ItemRep*, float*)
+{
+    ReportNotBuilt("Objects.ItemGetPosition");
+}
+
+void NotBuiltObjectServices::ItemRepSetRotation(ItemRep*, INT32)
+{
+    ReportNotBuilt("Objects.ItemRepSetRotation");
+}
+
+void NotBuiltObjectServices::ItemAddToWorld(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemAddToWorld");
+}
+
+void NotBuiltObjectServices::ItemRemoveFromWorld(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemRemoveFromWorld");
+}
+
+void NotBuiltObjectServices::ItemSetRepFlags(ItemRep*, UINT32, bool)
+{
+    ReportNotBuilt("Objects.ItemSetRepFlags");
+}
+
+UINT32 NotBuiltObjectServices::ItemGetRepFlags(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemGetRepFlags");
+    return 0;
+}
+
+void NotBuiltObjectServices::ItemSetHighlight(ItemRep*, bool)
+{
+    ReportNotBuilt("Objects.ItemSetHighlight");
+}
+
+bool NotBuiltObjectServices::ItemIsUnderMouse(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemIsUnderMouse");
+    return false;
+}
+
+float NotBuiltObjectServices::ItemDistanceFromCamera(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemDistanceFromCamera");
+    return 0.0f;
+}
+
+bool NotBuiltObjectServices::ItemGetBounds(ItemRep*, float*, float*)
+{
+    ReportNotBuilt("Objects.ItemGetBounds");
+    return false;
+}
+
+void NotBuiltObjectServices::ItemGetTopPosition(ItemRep*, float*)
+{
+    ReportNotBuilt("Objects.ItemGetTopPosition");
+}
+
+void* NotBuiltObjectServices::ItemRepGetNode(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemRepGetNode");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::ItemStartGlow(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemStartGlow");
+}
+
+bool NotBuiltObjectServices::ItemFireTrigger(ItemRep*)
+{
+    ReportNotBuilt("Objects.ItemFireTrigger");
+    return false;
+}
+
+bool NotBuiltObjectServices::IsPointInCameraView(const float*)
+{
+    ReportNotBuilt("Objects.IsPointInCameraView");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DFreezeAll()
+{
+    ReportNotBuilt("Objects.Monster3DFreezeAll");
+}
+
+Monster* NotBuiltObjectServices::Monster_ReadAllCycles_wrap(const char*, INT32)
+{
+    ReportNotBuilt("Objects.Monster_ReadAllCycles_wrap");
+    return nullptr;
+}
+
+bool NotBuiltObjectServices::FindCycleList(const char*)
+{
+    ReportNotBuilt("Objects.FindCycleList");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DAddToWorld(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DAddToWorld");
+}
+
+void NotBuiltObjectServices::Monster3DRemoveFromWorld(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DRemoveFromWorld");
+}
+
+void NotBuiltObjectServices::Monster3DDelete(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DDelete");
+}
+
+void NotBuiltObjectServices::Monster3DSetPosition(Monster*, const Vector3&)
+{
+    ReportNotBuilt("Objects.Monster3DSetPosition");
+}
+
+bool NotBuiltObjectServices::Monster3DGetPosition(Monster*, Vector3*)
+{
+    ReportNotBuilt("Objects.Monster3DGetPosition");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DSetCycle(Monster*, INT32, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DSetCycle");
+}
+
+void NotBuiltObjectServices::Monster3DQueueCycle(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DQueueCycle");
+}
+
+void NotBuiltObjectServices::Monster3DQueueBehaviour(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DQueueBehaviour");
+}
+
+bool NotBuiltObjectServices::Monster3DIsCyclePlaying(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DIsCyclePlaying");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DIsCycleSupported(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DIsCycleSupported");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DIsDying(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DIsDying");
+    return false;
+}
+
+INT32 NotBuiltObjectServices::Monster3DGetState(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DGetState");
+    return 0;
+}
+
+void NotBuiltObjectServices::Monster3DSetState(Monster*, INT32, INT32)
+{
+    ReportNotBuilt("Objects.Monster3DSetState");
+}
+
+void NotBuiltObjectServices::MonsterSetAnimating(Monster*, bool)
+{
+    ReportNotBuilt("Objects.MonsterSetAnimating");
+}
+
+void NotBuiltObjectServices::Monster3DSetTargetingBits(Monster*, UINT32, bool)
+{
+    ReportNotBuilt("Objects.Monster3DSetTargetingBits");
+}
+
+UINT32 NotBuiltObjectServices::Monster3DGetTargetingBits(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DGetTargetingBits");
+    return 0;
+}
+
+bool NotBuiltObjectServices::MonsterSetScript(Monster*, const char*)
+{
+    ReportNotBuilt("Objects.MonsterSetScript");
+    return false;
+}
+
+const char* NotBuiltObjectServices::MonsterScriptName(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterScriptName");
+    return nullptr;
+}
+
+bool NotBuiltObjectServices::MonsterIsActive(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterIsActive");
+    return false;
+}
+
+bool NotBuiltObjectServices::MonsterIsVisible(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterIsVisible");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterStartFade(Monster*, float)
+{
+    ReportNotBuilt("Objects.MonsterStartFade");
+}
+
+bool NotBuiltObjectServices::MonsterFadeDone(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterFadeDone");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterRunAfterFade(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterRunAfterFade");
+}
+
+void NotBuiltObjectServices::MonsterScaleRange(Monster*, float*, float*)
+{
+    ReportNotBuilt("Objects.MonsterScaleRange");
+}
+
+float NotBuiltObjectServices::MonsterScale(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterScale");
+    return 0.0f;
+}
+
+void NotBuiltObjectServices::MonsterSetScale(Monster*, float)
+{
+    ReportNotBuilt("Objects.MonsterSetScale");
+}
+
+void NotBuiltObjectServices::MonsterRefreshBounds(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterRefreshBounds");
+}
+
+float NotBuiltObjectServices::MonsterRadius(Monster*, bool)
+{
+    ReportNotBuilt("Objects.MonsterRadius");
+    return 0.0f;
+}
+
+Navigator* NotBuiltObjectServices::Monster3DNavigator(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DNavigator");
+    return nullptr;
+}
+
+const char* NotBuiltObjectServices::Monster3DName(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DName");
+    return nullptr;
+}
+
+float NotBuiltObjectServices::AngleToTargetFromParty(const Vector3&)
+{
+    ReportNotBuilt("Objects.AngleToTargetFromParty");
+    return 0.0f;
+}
+
+void NotBuiltObjectServices::MonsterShowDamageNumber(Monster*, UINT32)
+{
+    ReportNotBuilt("Objects.MonsterShowDamageNumber");
+}
+
+bool NotBuiltObjectServices::MonsterCycleInterruptable(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.MonsterCycleInterruptable");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterStartEffect(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.MonsterStartEffect");
+}
+
+void NotBuiltObjectServices::MonsterStopEffect(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.MonsterStopEffect");
+}
+
+void NotBuiltObjectServices::MonsterRemoveSpellEffects(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterRemoveSpellEffects");
+}
+
+void NotBuiltObjectServices::MonsterClearTarget(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterClearTarget");
+}
+
+bool NotBuiltObjectServices::Monster3DHomeBound(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DHomeBound");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DGetHome(Monster*, Vector3*)
+{
+    ReportNotBuilt("Objects.Monster3DGetHome");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DSetHome(Monster*, const Vector3&)
+{
+    ReportNotBuilt("Objects.Monster3DSetHome");
+}
+
+bool NotBuiltObjectServices::Monster3DMovementHold(Monster*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DMovementHold");
+    return false;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DCycleLength");
+    return 0;
 }
 
 void NotBuiltLevelServices::StartAmbientSound()
@@ -172,6 +837,106 @@ bool NotBuiltLevelServices::TriggerRunning()
 void NotBuiltLevelServices::UpdatePropPick()
 {
     ReportNotBuilt("Level.UpdatePropPick");
+}
+
+void NotBuiltLevelServices::RemoveItemFromPropList(INT32, ITEM_STRUCT*)
+{
+    ReportNotBuilt("Level.RemoveItemFromPropList");
+}
+
+void NotBuiltLevelServices::AddItemToPropList(INT32, ITEM_STRUCT*)
+{
+    ReportNotBuilt("Level.AddItemToPropList");
+}
+
+void NotBuiltLevelServices::TriggerFire(Trigger*, INT32)
+{
+    ReportNotBuilt("Level.TriggerFire");
+}
+
+void NotBuiltLevelServices::TriggerSetFlags(Trigger*, UINT32)
+{
+    ReportNotBuilt("Level.TriggerSetFlags");
+}
+
+INT32 NotBuiltLevelServices::TriggerMessageNumber(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerMessageNumber");
+    return 0;
+}
+
+bool NotBuiltLevelServices::TriggerPropBounds(Trigger*, float*, float*)
+{
+    ReportNotBuilt("Level.TriggerPropBounds");
+    return false;
+}
+
+const char* NotBuiltLevelServices::GetLevelDirectory()
+{
+    ReportNotBuilt("Level.GetLevelDirectory");
+    return nullptr;
+}
+
+bool NotBuiltLevelServices::CurrentLevelHasHazard()
+{
+    ReportNotBuilt("Level.CurrentLevelHasHazard");
+    return false;
+}
+
+float NotBuiltLevelServices::CurrentLevelGeneratorValue()
+{
+    ReportNotBuilt("Level.CurrentLevelGeneratorValue");
+    return 0.0f;
+}
+
+void NotBuiltLevelServices::StartLevelMusic(INT32, INT32)
+{
+    ReportNotBuilt("Level.StartLevelMusic");
+}
+
+void NotBuiltLevelServices::PlayMusic(const char*, INT32, INT32)
+{
+    ReportNotBuilt("Level.PlayMusic");
+}
+
+void NotBuiltLevelServices::RateTimerSetRate(float)
+{
+    ReportNotBuilt("Level.RateTimerSetRate");
+}
+
+void NotBuiltLevelServices::RateTimerResetRate()
+{
+    ReportNotBuilt("Level.RateTimerResetRate");
+}
+
+void NotBuiltLevelServices::SetMonGenTimeRate(float)
+{
+    ReportNotBuilt("Level.SetMonGenTimeRate");
+}
+
+void NotBuiltLevelServices::ResetMonGenTimeRate()
+{
+    ReportNotBuilt("Level.ResetMonGenTimeRate");
+}
+
+void NotBuiltLevelServices::ClearCurrentRegionCache()
+{
+    ReportNotBuilt("Level.ClearCurrentRegionCache");
+}
+
+void NotBuiltLevelServices::ForgetGeneratedGroup(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Level.ForgetGeneratedGroup");
+}
+
+void NotBuiltLevelServices::RegisterGeneratedGroup(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Level.RegisterGeneratedGroup");
+}
+
+void NotBuiltLevelServices::ReleaseGeneratedGroup(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Level.ReleaseGeneratedGroup");
 }
 
 bool NotBuiltCombatServices::LoadHitSounds()
@@ -423,6 +1188,280 @@ bool NotBuiltCombatServices::FactionFlag(UINT32)
     return false;
 }
 
+void NotBuiltCombatServices::LearnSpell(PCRecord*, UINT32, bool)
+{
+    ReportNotBuilt("Combat.LearnSpell");
+}
+
+void NotBuiltCombatServices::SortKnownSpells(PCRecord*)
+{
+    ReportNotBuilt("Combat.SortKnownSpells");
+}
+
+bool NotBuiltCombatServices::SpellAllowedForProfession(const PCRecord*, UINT32)
+{
+    ReportNotBuilt("Combat.SpellAllowedForProfession");
+    return false;
+}
+
+INT32 NotBuiltCombatServices::CastingLevel(const PCRecord*, INT32)
+{
+    ReportNotBuilt("Combat.CastingLevel");
+    return 0;
+}
+
+void NotBuiltCombatServices::RecountRealmSpells(PCRecord*)
+{
+    ReportNotBuilt("Combat.RecountRealmSpells");
+}
+
+bool NotBuiltCombatServices::SpellCastableBySkill(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.SpellCastableBySkill");
+    return false;
+}
+
+const UINT8* NotBuiltCombatServices::CombatSpellEffectTable(UINT32)
+{
+    ReportNotBuilt("Combat.CombatSpellEffectTable");
+    return nullptr;
+}
+
+bool NotBuiltCombatServices::CombatInterruptedRest()
+{
+    ReportNotBuilt("Combat.CombatInterruptedRest");
+    return false;
+}
+
+void NotBuiltCombatServices::CombatSpellEffectTurnStep()
+{
+    ReportNotBuilt("Combat.CombatSpellEffectTurnStep");
+}
+
+bool NotBuiltCombatServices::AgeCombatSpellEffects(UINT32)
+{
+    ReportNotBuilt("Combat.AgeCombatSpellEffects");
+    return false;
+}
+
+void NotBuiltCombatServices::ClearSpellEffectEntry(SpellEffectEntry*)
+{
+    ReportNotBuilt("Combat.ClearSpellEffectEntry");
+}
+
+void* NotBuiltCombatServices::FindActiveLureEffect()
+{
+    ReportNotBuilt("Combat.FindActiveLureEffect");
+    return nullptr;
+}
+
+void NotBuiltCombatServices::LureEffectTurnStep()
+{
+    ReportNotBuilt("Combat.LureEffectTurnStep");
+}
+
+void NotBuiltCombatServices::RunLureEffect(void*)
+{
+    ReportNotBuilt("Combat.RunLureEffect");
+}
+
+void NotBuiltCombatServices::SetGroupDisposition(MonsterGroupEntry*, UINT8, bool)
+{
+    ReportNotBuilt("Combat.SetGroupDisposition");
+}
+
+INT32 NotBuiltCombatServices::GetFactionAttitude(INT32)
+{
+    ReportNotBuilt("Combat.GetFactionAttitude");
+    return 0;
+}
+
+bool NotBuiltCombatServices::FactionChangedSince(INT32, UINT32)
+{
+    ReportNotBuilt("Combat.FactionChangedSince");
+    return false;
+}
+
+void NotBuiltCombatServices::KillChangesFaction(INT32)
+{
+    ReportNotBuilt("Combat.KillChangesFaction");
+}
+
+void NotBuiltCombatServices::DropTargetsOnMonster(UINT32)
+{
+    ReportNotBuilt("Combat.DropTargetsOnMonster");
+}
+
+void NotBuiltCombatServices::DropTargetsOnGroup(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Combat.DropTargetsOnGroup");
+}
+
+void NotBuiltCombatServices::AdmitMonsterToCombat(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.AdmitMonsterToCombat");
+}
+
+void NotBuiltCombatServices::PlaceMonsterInCombat(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.PlaceMonsterInCombat");
+}
+
+void NotBuiltCombatServices::RefreshMonsterSight(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.RefreshMonsterSight");
+}
+
+void NotBuiltCombatServices::RefreshAllMonsterSight()
+{
+    ReportNotBuilt("Combat.RefreshAllMonsterSight");
+}
+
+void NotBuiltCombatServices::UpdateMonsterSight(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.UpdateMonsterSight");
+}
+
+void NotBuiltCombatServices::ReleaseMonToMonVisibilityList(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.ReleaseMonToMonVisibilityList");
+}
+
+bool NotBuiltCombatServices::GroupSeesParty(MonsterGroupEntry*)
+{
+    ReportNotBuilt("Combat.GroupSeesParty");
+    return false;
+}
+
+void NotBuiltCombatServices::UpdateHostileMonsterCount()
+{
+    ReportNotBuilt("Combat.UpdateHostileMonsterCount");
+}
+
+bool NotBuiltCombatServices::CombatBeforeFirstRound()
+{
+    ReportNotBuilt("Combat.CombatBeforeFirstRound");
+    return false;
+}
+
+UINT32 NotBuiltCombatServices::ActingMonsterID()
+{
+    ReportNotBuilt("Combat.ActingMonsterID");
+    return 0;
+}
+
+void NotBuiltCombatServices::ClearActingMonster()
+{
+    ReportNotBuilt("Combat.ClearActingMonster");
+}
+
+void NotBuiltCombatServices::ClearMonsterSpellEffect(MonsterInfoEntry*, UINT32)
+{
+    ReportNotBuilt("Combat.ClearMonsterSpellEffect");
+}
+
+void NotBuiltCombatServices::FreeMonsterCombatActions(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.FreeMonsterCombatActions");
+}
+
+void NotBuiltCombatServices::ResetMonsterAI(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.ResetMonsterAI");
+}
+
+void NotBuiltCombatServices::DestroyMonsterAI(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.DestroyMonsterAI");
+}
+
+void NotBuiltCombatServices::ChangeMonsterSide(MonsterInfoEntry*, UINT8)
+{
+    ReportNotBuilt("Combat.ChangeMonsterSide");
+}
+
+INT32 NotBuiltCombatServices::MonsterVsCharDisposition(MonsterInfoEntry*, INT32)
+{
+    ReportNotBuilt("Combat.MonsterVsCharDisposition");
+    return 0;
+}
+
+INT32 NotBuiltCombatServices::MonsterVsMonsterDisposition(MonsterInfoEntry*, MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.MonsterVsMonsterDisposition");
+    return 0;
+}
+
+void NotBuiltCombatServices::InitTarget(UINT8*)
+{
+    ReportNotBuilt("Combat.InitTarget");
+}
+
+bool NotBuiltCombatServices::SourceIsCharacter(const UINT8*, bool)
+{
+    ReportNotBuilt("Combat.SourceIsCharacter");
+    return false;
+}
+
+bool NotBuiltCombatServices::SourceIsMonster(const UINT8*, bool)
+{
+    ReportNotBuilt("Combat.SourceIsMonster");
+    return false;
+}
+
+INT32 NotBuiltCombatServices::SourceCharacter(const UINT8*)
+{
+    ReportNotBuilt("Combat.SourceCharacter");
+    return 0;
+}
+
+UINT32 NotBuiltCombatServices::SourceMonsterID(const UINT8*)
+{
+    ReportNotBuilt("Combat.SourceMonsterID");
+    return 0;
+}
+
+bool NotBuiltCombatServices::SourceIsIndirect(const UINT8*)
+{
+    ReportNotBuilt("Combat.SourceIsIndirect");
+    return false;
+}
+
+void NotBuiltCombatServices::CombatRecordKill(UINT32)
+{
+    ReportNotBuilt("Combat.CombatRecordKill");
+}
+
+void NotBuiltCombatServices::AddCharStandingOnMonster(MonsterInfoEntry*, INT32, UINT32)
+{
+    ReportNotBuilt("Combat.AddCharStandingOnMonster");
+}
+
+void NotBuiltCombatServices::AddCharDamageOnMonster(MonsterInfoEntry*, INT32, UINT32)
+{
+    ReportNotBuilt("Combat.AddCharDamageOnMonster");
+}
+
+void NotBuiltCombatServices::MonsterSpecialFinished(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.MonsterSpecialFinished");
+}
+
+void NotBuiltCombatServices::ClearMonsterSleepFlag(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.ClearMonsterSleepFlag");
+}
+
+void NotBuiltCombatServices::MonsterCombatSpellEffectTurnStep(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.MonsterCombatSpellEffectTurnStep");
+}
+
+void NotBuiltCombatServices::AgeMonsterCombatEffects(MonsterInfoEntry*, UINT32)
+{
+    ReportNotBuilt("Combat.AgeMonsterCombatEffects");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -482,6 +1521,34 @@ void NotBuiltInterfaceServices::FlagCharDisplayDirty(INT32)
 void NotBuiltInterfaceServices::UpdateInterfaceFrame()
 {
     ReportNotBuilt("Interface.UpdateInterfaceFrame");
+}
+
+bool NotBuiltInterfaceServices::LabelMeasure(const char16_t*, INT32, INT32, INT32, INT32*, INT32*)
+{
+    ReportNotBuilt("Interface.LabelMeasure");
+    return false;
+}
+
+bool NotBuiltInterfaceServices::LabelRenderText(const char16_t*, INT32, INT32, INT32, UINT8*,
+                                                UINT32, INT32, INT32)
+{
+    ReportNotBuilt("Interface.LabelRenderText");
+    return false;
+}
+
+void NotBuiltInterfaceServices::ChestDialogOpen(ITEM_STRUCT*)
+{
+    ReportNotBuilt("Interface.ChestDialogOpen");
+}
+
+void NotBuiltInterfaceServices::EnableTableRegion(UINT32, bool)
+{
+    ReportNotBuilt("Interface.EnableTableRegion");
+}
+
+void NotBuiltInterfaceServices::DisableTableRegion(UINT32)
+{
+    ReportNotBuilt("Interface.DisableTableRegion");
 }
 
 void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
@@ -547,6 +1614,11 @@ void NotBuiltMainScreenServices::MGSRebuildSubmenu()
     ReportNotBuilt("MainScreen.MGSRebuildSubmenu");
 }
 
+void NotBuiltMainScreenServices::MGSRefreshCombatPanel(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSRefreshCombatPanel");
+}
+
 void NotBuiltMainScreenServices::MGSSetInfoCharacter(INT32)
 {
     ReportNotBuilt("MainScreen.MGSSetInfoCharacter");
@@ -566,6 +1638,87 @@ void NotBuiltMainScreenServices::MGSPauseWorld()
 void NotBuiltMainScreenServices::MGSResumeWorld()
 {
     ReportNotBuilt("MainScreen.MGSResumeWorld");
+}
+
+bool NotBuiltMainScreenServices::MGSLoadKeyboardMap()
+{
+    ReportNotBuilt("MainScreen.MGSLoadKeyboardMap");
+    return false;
+}
+
+KeyMap* NotBuiltMainScreenServices::MGSGetKeyMap()
+{
+    ReportNotBuilt("MainScreen.MGSGetKeyMap");
+    return nullptr;
+}
+
+void NotBuiltMainScreenServices::MGSClearHoveredItem(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSClearHoveredItem");
+}
+
+bool NotBuiltMainScreenServices::GameTurnsHeld()
+{
+    ReportNotBuilt("MainScreen.GameTurnsHeld");
+    return false;
+}
+
+bool NotBuiltMainScreenServices::MGSWorldPaused()
+{
+    ReportNotBuilt("MainScreen.MGSWorldPaused");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSDisableButtons()
+{
+    ReportNotBuilt("MainScreen.MGSDisableButtons");
+}
+
+void NotBuiltMainScreenServices::MGSEnableButtons()
+{
+    ReportNotBuilt("MainScreen.MGSEnableButtons");
+}
+
+void NotBuiltMainScreenServices::MGSBuildTimeFade()
+{
+    ReportNotBuilt("MainScreen.MGSBuildTimeFade");
+}
+
+void NotBuiltMainScreenServices::MGSToggleTimeFade()
+{
+    ReportNotBuilt("MainScreen.MGSToggleTimeFade");
+}
+
+bool NotBuiltMainScreenServices::MGSTimeFadeDone()
+{
+    ReportNotBuilt("MainScreen.MGSTimeFadeDone");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSReleaseRestOverlays()
+{
+    ReportNotBuilt("MainScreen.MGSReleaseRestOverlays");
+}
+
+void NotBuiltMainScreenServices::MGSRedrawMonsterGroups()
+{
+    ReportNotBuilt("MainScreen.MGSRedrawMonsterGroups");
+}
+
+void NotBuiltMainScreenServices::MGSRefreshMonsterDisplay(MonsterInfoEntry*)
+{
+    ReportNotBuilt("MainScreen.MGSRefreshMonsterDisplay");
+}
+
+void NotBuiltMainScreenServices::MGSResetHoveredMonster()
+{
+    ReportNotBuilt("MainScreen.MGSResetHoveredMonster");
+}
+
+bool NotBuiltMainScreenServices::MGSDeveloperMode()
+{
+    ReportNotBuilt("MainScreen.MGSDeveloperMode");
+    return false;
 }
 
 bool NotBuiltConversationServices::IsQuotePlaying()
@@ -619,6 +1772,43 @@ void NotBuiltConversationServices::DropCharacterQuotes(PCRecord*)
 void NotBuiltConversationServices::ClearQuoteKindFlag(INT32, UINT32)
 {
     ReportNotBuilt("Conversation.ClearQuoteKindFlag");
+}
+
+void NotBuiltConversationServices::QueuePositionedQuote(INT32, INT32, const float*)
+{
+    ReportNotBuilt("Conversation.QueuePositionedQuote");
+}
+
+void NotBuiltConversationServices::PlayRandomPCQuote(INT32)
+{
+    ReportNotBuilt("Conversation.PlayRandomPCQuote");
+}
+
+bool NotBuiltConversationServices::ReadMSGString(const char*, INT32, char16_t*, UINT32)
+{
+    ReportNotBuilt("Conversation.ReadMSGString");
+    return false;
+}
+
+void NotBuiltConversationServices::QueueScriptText(const char16_t*)
+{
+    ReportNotBuilt("Conversation.QueueScriptText");
+}
+
+void NotBuiltConversationServices::StopPlayingQuotes()
+{
+    ReportNotBuilt("Conversation.StopPlayingQuotes");
+}
+
+void NotBuiltConversationServices::ShowNPCQuoteBox(INT32, const char16_t*)
+{
+    ReportNotBuilt("Conversation.ShowNPCQuoteBox");
+}
+
+bool NotBuiltConversationServices::IsConversationOpen()
+{
+    ReportNotBuilt("Conversation.IsConversationOpen");
+    return false;
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)

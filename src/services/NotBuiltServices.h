@@ -1,7 +1,8 @@
 #pragma once
 // The objects the registry hands out until a subsystem registers: every
 // routine reports itself not built and answers none, false or 0. Test fakes
-// derive from them and override what they fake.
+// derive from them and override what they fake. Written by
+// scripts/generate-services from the interface headers.
 
 #include "services/CombatServices.h"
 #include "services/ConversationServices.h"
@@ -24,6 +25,30 @@ class NotBuiltRenderServices : public RenderServices
     bool ReadQualitySwitches(CChunkFile& file) override;
     void ClearFrameBuffer() override;
     void FlushOverlayNodeList() override;
+    void EnableCameraLight(bool fOn) override;
+    void SetCameraLightFlags(UINT32 uiFlags) override;
+    void GetMouseFractions(float* pflU, float* pflV) override;
+    void GetGDCameraRotation(float* pMatrix) override;
+    bool FindFreeSpot(float* pPoint, float flRadius) override;
+    void AddItemToWorld(ItemRep* pRep) override;
+    void RemoveItemFromWorld(ItemRep* pRep) override;
+    bool TraceSegmentMidpoint(const float* pFrom, const float* pBoxMin,
+                              const float* pBoxMax) override;
+    void GetWorldCameraPosition(float* pPosition) override;
+    bool GetSunPosition(float* pPosition) override;
+    void SetNodeLighting(void* pNode, float flFactor) override;
+    bool IsDayClockRunning() override;
+    void SetDayClockRate(float flRate) override;
+    float GetDayClockRate() override;
+    void TurnCameraToPoint(const float* pPoint, bool fFlag1, bool fFlag2) override;
+    bool GetObjectPosition(void* pObject, float* pPosition) override;
+    void RefreshSkyForTime() override;
+    void RefreshLightForTime() override;
+    void SetFullScreenOverlayOnTop(INT32 iOn) override;
+    void SetOverlayRendererSwitch(INT32 iOn) override;
+    void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
+    void AddWorldMonster(Monster* pMonster) override;
+    void RemoveWorldMonster(Monster* pMonster) override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -33,6 +58,42 @@ class NotBuiltWorldServices : public WorldServices
     bool IsWobbleActive() override;
     INT32 StatisticsDR() override;
     bool IsMetricDisplay() override;
+    float GetFloorHeight(float* pPoint, bool* pfFound, bool fNoteProp, float flRange) override;
+    INT32 GetFloorPropIndex() override;
+    bool IsOctreeLoaded() override;
+    bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) override;
+    INT32 TraceSegment(const float* pStart, float* pEnd, UINT32 uiFlags) override;
+    void StopPartyVelocity() override;
+    UINT32 GroundRegionFlags() override;
+    bool PartyIsMoving() override;
+    bool MovementFlag10() override;
+    bool MovementFlag100() override;
+    bool DidPartyMoveLastUpdate() override;
+    void SetAllNavigatorsFrozen(bool fFrozen) override;
+    float GetGDCameraHeading() override;
+    float FrameTimerEvent(UINT32 uiEvent) override;
+    void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
+    void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
+                               UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
+    INT32 OctreeAreaIndex(const Vector3& point) override;
+    bool NavigatorGetPosition(Navigator* pNavigator, Vector3* pPosition) override;
+    void NavigatorSetPosition(Navigator* pNavigator, const Vector3& position) override;
+    void NavigatorSetHeading(Navigator* pNavigator, float flHeading) override;
+    void NavigatorStop(Navigator* pNavigator) override;
+    void NavigatorFreeze(Navigator* pNavigator) override;
+    void NavigatorWalkTo(Navigator* pNavigator, const Vector3& point) override;
+    void NavigatorFollow(Navigator* pFollower, Navigator* pLeader, float flDistance) override;
+    void NavigatorStopFollowing(Navigator* pNavigator) override;
+    void NavigatorRefreshFollowers(Navigator* pLeader) override;
+    bool NavigatorHasPathAI(Navigator* pNavigator) override;
+    void NavigatorRestartMovement(Navigator* pNavigator) override;
+    bool GetPartyPosition(Vector3* pPosition) override;
+    float PartyRadius() override;
+    bool PartyNavigatorFrozen() override;
+    float NavigatorGetHeading(Navigator* pNavigator) override;
+    bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) override;
+    bool PathingFindNode(const Vector3& point) override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -44,6 +105,69 @@ class NotBuiltObjectServices : public ObjectServices
     void FreeSpellTables() override;
     UINT32 GetSpellTableTier(UINT32 uiSpell) override;
     bool CameraShakeOffset(float* pOffset) override;
+    bool LoadItemRep(const char* zName, ItemRep** ppRep) override;
+    void DestroyItemRep(ItemRep* pRep) override;
+    void ItemSetPosition(ItemRep* pRep, const float* pPosition) override;
+    void ItemGetPosition(ItemRep* pRep, float* pPosition) override;
+    void ItemRepSetRotation(ItemRep* pRep, INT32 iDegrees) override;
+    void ItemAddToWorld(ItemRep* pRep) override;
+    void ItemRemoveFromWorld(ItemRep* pRep) override;
+    void ItemSetRepFlags(ItemRep* pRep, UINT32 uiMask, bool fOn) override;
+    UINT32 ItemGetRepFlags(ItemRep* pRep) override;
+    void ItemSetHighlight(ItemRep* pRep, bool fOn) override;
+    bool ItemIsUnderMouse(ItemRep* pRep) override;
+    float ItemDistanceFromCamera(ItemRep* pRep) override;
+    bool ItemGetBounds(ItemRep* pRep, float* pMin, float* pMax) override;
+    void ItemGetTopPosition(ItemRep* pRep, float* pPosition) override;
+    void* ItemRepGetNode(ItemRep* pRep) override;
+    void ItemStartGlow(ItemRep* pRep) override;
+    bool ItemFireTrigger(ItemRep* pRep) override;
+    bool IsPointInCameraView(const float* pPoint) override;
+    void Monster3DFreezeAll() override;
+    Monster* Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode) override;
+    bool FindCycleList(const char* zGraphicsFile) override;
+    void Monster3DAddToWorld(Monster* pMonster) override;
+    void Monster3DRemoveFromWorld(Monster* pMonster) override;
+    void Monster3DDelete(Monster* pMonster) override;
+    void Monster3DSetPosition(Monster* pMonster, const Vector3& position) override;
+    bool Monster3DGetPosition(Monster* pMonster, Vector3* pPosition) override;
+    void Monster3DSetCycle(Monster* pMonster, INT32 iCycle, INT32 iFrame) override;
+    void Monster3DQueueCycle(Monster* pMonster, INT32 iCycle) override;
+    void Monster3DQueueBehaviour(Monster* pMonster, INT32 iBehaviour) override;
+    bool Monster3DIsCyclePlaying(Monster* pMonster, INT32 iCycle) override;
+    bool Monster3DIsCycleSupported(Monster* pMonster, INT32 iCycle) override;
+    bool Monster3DIsDying(Monster* pMonster) override;
+    INT32 Monster3DGetState(Monster* pMonster, INT32 iQuery) override;
+    void Monster3DSetState(Monster* pMonster, INT32 iQuery, INT32 iValue) override;
+    void MonsterSetAnimating(Monster* pMonster, bool fAnimating) override;
+    void Monster3DSetTargetingBits(Monster* pMonster, UINT32 uiBits, bool fOn) override;
+    UINT32 Monster3DGetTargetingBits(Monster* pMonster) override;
+    bool MonsterSetScript(Monster* pMonster, const char* zScript) override;
+    const char* MonsterScriptName(Monster* pMonster) override;
+    bool MonsterIsActive(Monster* pMonster) override;
+    bool MonsterIsVisible(Monster* pMonster) override;
+    void MonsterStartFade(Monster* pMonster, float flSeconds) override;
+    bool MonsterFadeDone(Monster* pMonster) override;
+    void MonsterRunAfterFade(Monster* pMonster) override;
+    void MonsterScaleRange(Monster* pMonster, float* pflMin, float* pflMax) override;
+    float MonsterScale(Monster* pMonster) override;
+    void MonsterSetScale(Monster* pMonster, float flScale) override;
+    void MonsterRefreshBounds(Monster* pMonster) override;
+    float MonsterRadius(Monster* pMonster, bool fWide) override;
+    Navigator* Monster3DNavigator(Monster* pMonster) override;
+    const char* Monster3DName(Monster* pMonster) override;
+    float AngleToTargetFromParty(const Vector3& point) override;
+    void MonsterShowDamageNumber(Monster* pMonster, UINT32 uiDamage) override;
+    bool MonsterCycleInterruptable(Monster* pMonster, INT32 iCycle) override;
+    void MonsterStartEffect(Monster* pMonster, INT32 iEffect) override;
+    void MonsterStopEffect(Monster* pMonster, INT32 iEffect) override;
+    void MonsterRemoveSpellEffects(Monster* pMonster) override;
+    void MonsterClearTarget(Monster* pMonster) override;
+    bool Monster3DHomeBound(Monster* pMonster) override;
+    bool Monster3DGetHome(Monster* pMonster, Vector3* pHome) override;
+    void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
+    bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
+    UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -61,6 +185,25 @@ class NotBuiltLevelServices : public LevelServices
     INT32 DispatchRegionEvent(void* pObject, UINT32 uiKind, UINT32 uiFlag) override;
     bool TriggerRunning() override;
     void UpdatePropPick() override;
+    void RemoveItemFromPropList(INT32 iProp, ITEM_STRUCT* pItem) override;
+    void AddItemToPropList(INT32 iProp, ITEM_STRUCT* pItem) override;
+    void TriggerFire(Trigger* pTrigger, INT32 iArgument) override;
+    void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) override;
+    INT32 TriggerMessageNumber(Trigger* pTrigger) override;
+    bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) override;
+    const char* GetLevelDirectory() override;
+    bool CurrentLevelHasHazard() override;
+    float CurrentLevelGeneratorValue() override;
+    void StartLevelMusic(INT32 iRestart, INT32 iFade) override;
+    void PlayMusic(const char* zPlaylist, INT32 iValue1, INT32 iValue2) override;
+    void RateTimerSetRate(float flRate) override;
+    void RateTimerResetRate() override;
+    void SetMonGenTimeRate(float flRate) override;
+    void ResetMonGenTimeRate() override;
+    void ClearCurrentRegionCache() override;
+    void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -111,6 +254,59 @@ class NotBuiltCombatServices : public CombatServices
     const char16_t* SpellName(UINT32 uiSpell) override;
     INT32 RollSpellEffectDice(UINT32 uiSpell) override;
     bool FactionFlag(UINT32 uiFaction) override;
+    void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) override;
+    void SortKnownSpells(PCRecord* pPC) override;
+    bool SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell) override;
+    INT32 CastingLevel(const PCRecord* pPC, INT32 iProfession) override;
+    void RecountRealmSpells(PCRecord* pPC) override;
+    bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
+    const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
+    bool CombatInterruptedRest() override;
+    void CombatSpellEffectTurnStep() override;
+    bool AgeCombatSpellEffects(UINT32 uiTurns) override;
+    void ClearSpellEffectEntry(SpellEffectEntry* pEntry) override;
+    void* FindActiveLureEffect() override;
+    void LureEffectTurnStep() override;
+    void RunLureEffect(void* pLure) override;
+    void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
+    INT32 GetFactionAttitude(INT32 iFaction) override;
+    bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;
+    void KillChangesFaction(INT32 iFaction) override;
+    void DropTargetsOnMonster(UINT32 uiMonsterID) override;
+    void DropTargetsOnGroup(MonsterGroupEntry* pGroup) override;
+    void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) override;
+    void PlaceMonsterInCombat(MonsterInfoEntry* pMonster) override;
+    void RefreshMonsterSight(MonsterInfoEntry* pMonster) override;
+    void RefreshAllMonsterSight() override;
+    void UpdateMonsterSight(MonsterInfoEntry* pMonster) override;
+    void ReleaseMonToMonVisibilityList(MonsterInfoEntry* pMonster) override;
+    bool GroupSeesParty(MonsterGroupEntry* pGroup) override;
+    void UpdateHostileMonsterCount() override;
+    bool CombatBeforeFirstRound() override;
+    UINT32 ActingMonsterID() override;
+    void ClearActingMonster() override;
+    void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) override;
+    void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
+    void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
+    void DestroyMonsterAI(MonsterInfoEntry* pMonster) override;
+    void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) override;
+    INT32 MonsterVsCharDisposition(MonsterInfoEntry* pMonster, INT32 iSlot) override;
+    INT32 MonsterVsMonsterDisposition(MonsterInfoEntry* pMonster,
+                                      MonsterInfoEntry* pOther) override;
+    void InitTarget(UINT8* pTarget) override;
+    bool SourceIsCharacter(const UINT8* pSource, bool fIndirect) override;
+    bool SourceIsMonster(const UINT8* pSource, bool fIndirect) override;
+    INT32 SourceCharacter(const UINT8* pSource) override;
+    UINT32 SourceMonsterID(const UINT8* pSource) override;
+    bool SourceIsIndirect(const UINT8* pSource) override;
+    void CombatRecordKill(UINT32 uiExperience) override;
+    void AddCharStandingOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                  UINT32 uiAmount) override;
+    void AddCharDamageOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot, UINT32 uiDamage) override;
+    void MonsterSpecialFinished(MonsterInfoEntry* pMonster) override;
+    void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
+    void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) override;
+    void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -129,6 +325,13 @@ class NotBuiltInterfaceServices : public InterfaceServices
     void ShowScreenMessage(const char16_t* wzText) override;
     void FlagCharDisplayDirty(INT32 iSlot) override;
     void UpdateInterfaceFrame() override;
+    bool LabelMeasure(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                      INT32* piLabelWidth, INT32* piLines) override;
+    bool LabelRenderText(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
+                         UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) override;
+    void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
+    void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
+    void DisableTableRegion(UINT32 uiRegion) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices
@@ -147,10 +350,26 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSRefreshPortraits() override;
     void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) override;
     void MGSRebuildSubmenu() override;
+    void MGSRefreshCombatPanel(INT32 iSlot) override;
     void MGSSetInfoCharacter(INT32 iSlot) override;
     bool MGSWorldRunning() override;
     void MGSPauseWorld() override;
     void MGSResumeWorld() override;
+    bool MGSLoadKeyboardMap() override;
+    KeyMap* MGSGetKeyMap() override;
+    void MGSClearHoveredItem(INT32 iItemID) override;
+    bool GameTurnsHeld() override;
+    bool MGSWorldPaused() override;
+    void MGSDisableButtons() override;
+    void MGSEnableButtons() override;
+    void MGSBuildTimeFade() override;
+    void MGSToggleTimeFade() override;
+    bool MGSTimeFadeDone() override;
+    void MGSReleaseRestOverlays() override;
+    void MGSRedrawMonsterGroups() override;
+    void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) override;
+    void MGSResetHoveredMonster() override;
+    bool MGSDeveloperMode() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices
@@ -169,6 +388,14 @@ class NotBuiltConversationServices : public ConversationServices
     INT32 PortraitExpression(INT32 iSlot) override;
     void DropCharacterQuotes(PCRecord* pPC) override;
     void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) override;
+    void QueuePositionedQuote(INT32 iSlot, INT32 iQuote, const float* pPosition) override;
+    void PlayRandomPCQuote(INT32 iQuote) override;
+    bool ReadMSGString(const char* zFile, INT32 iMessage, char16_t* wzText,
+                       UINT32 uiCapacity) override;
+    void QueueScriptText(const char16_t* wzText) override;
+    void StopPlayingQuotes() override;
+    void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
+    bool IsConversationOpen() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

@@ -3,6 +3,32 @@
 // objects: the missile and spell tables, and the camera shake.
 
 #include "platform/Types.h"
+#include "services/Vector3.h"
+
+class Monster;
+class Navigator;
+
+// What Monster3DGetState and Monster3DSetState address on a 3D monster object.
+inline constexpr INT32 MONSTER_QUERY_CURRENT_CYCLE = 2;
+inline constexpr INT32 MONSTER_QUERY_PLAYABLE = 6;
+inline constexpr INT32 MONSTER_QUERY_READY = 7;
+inline constexpr INT32 MONSTER_QUERY_NUM_FRAMES = 8;      // frames of the current cycle
+inline constexpr INT32 MONSTER_QUERY_PENDING_CYCLE = 9;   // -1 none
+inline constexpr INT32 MONSTER_QUERY_CYCLE_FINISHED = 10; // the current cycle has run out
+inline constexpr INT32 MONSTER_QUERY_DAMAGE_FRAMES = 11;  // damage frames of the model
+inline constexpr INT32 MONSTER_QUERY_DAMAGE_FRAME = 12;   // the damage frame shown
+inline constexpr INT32 MONSTER_QUERY_MUST_REBUILD = 13;
+inline constexpr INT32 MONSTER_QUERY_SKIN = 14;
+inline constexpr INT32 MONSTER_QUERY_MONSTER_ID = 15;
+inline constexpr INT32 MONSTER_QUERY_SORT_KEY = 16;
+inline constexpr INT32 MONSTER_QUERY_PICKABLE = 17;
+inline constexpr INT32 MONSTER_QUERY_UNBORN = 18;
+inline constexpr INT32 MONSTER_QUERY_PLACEMENT_FLAG = 19;
+inline constexpr INT32 MONSTER_QUERY_NEVER_COMBAT = 20; // the never-enter-combat byte
+inline constexpr INT32 MONSTER_QUERY_RUNS_SCRIPT = 21;
+inline constexpr INT32 MONSTER_QUERY_FLAGS = 22;
+
+struct ItemRep;
 
 class ObjectServices
 {
@@ -19,4 +45,82 @@ class ObjectServices
 
     // A running camera shake gives its offset (three floats).
     virtual bool CameraShakeOffset(float* pOffset) = 0;
+
+    // Item models (ItemRep): read from Data\Items3D\<name>.itm.
+    virtual bool LoadItemRep(const char* zName, ItemRep** ppRep) = 0;
+    virtual void DestroyItemRep(ItemRep* pRep) = 0;
+    virtual void ItemSetPosition(ItemRep* pRep, const float* pPosition) = 0;
+    virtual void ItemGetPosition(ItemRep* pRep, float* pPosition) = 0;
+    virtual void ItemRepSetRotation(ItemRep* pRep, INT32 iDegrees) = 0;
+    virtual void ItemAddToWorld(ItemRep* pRep) = 0;
+    virtual void ItemRemoveFromWorld(ItemRep* pRep) = 0;
+    virtual void ItemSetRepFlags(ItemRep* pRep, UINT32 uiMask, bool fOn) = 0;
+    virtual UINT32 ItemGetRepFlags(ItemRep* pRep) = 0;
+    virtual void ItemSetHighlight(ItemRep* pRep, bool fOn) = 0;
+    virtual bool ItemIsUnderMouse(ItemRep* pRep) = 0;
+    // -1 without bounds.
+    virtual float ItemDistanceFromCamera(ItemRep* pRep) = 0;
+    virtual bool ItemGetBounds(ItemRep* pRep, float* pMin, float* pMax) = 0;
+    virtual void ItemGetTopPosition(ItemRep* pRep, float* pPosition) = 0;
+    virtual void* ItemRepGetNode(ItemRep* pRep) = 0;
+    virtual void ItemStartGlow(ItemRep* pRep) = 0;
+    // Fires the model's trigger; false when it refuses the taking.
+    virtual bool ItemFireTrigger(ItemRep* pRep) = 0;
+    virtual bool IsPointInCameraView(const float* pPoint) = 0;
+    virtual void Monster3DFreezeAll() = 0;
+    // ---- the 3D monster object (a Monster of the animated world objects)
+    virtual Monster* Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode) = 0;
+    virtual bool FindCycleList(const char* zGraphicsFile) = 0;
+    virtual void Monster3DAddToWorld(Monster* pMonster) = 0;
+    virtual void Monster3DRemoveFromWorld(Monster* pMonster) = 0;
+    virtual void Monster3DDelete(Monster* pMonster) = 0;
+    virtual void Monster3DSetPosition(Monster* pMonster, const Vector3& position) = 0;
+    virtual bool Monster3DGetPosition(Monster* pMonster, Vector3* pPosition) = 0;
+    virtual void Monster3DSetCycle(Monster* pMonster, INT32 iCycle, INT32 iFrame) = 0;
+    virtual void Monster3DQueueCycle(Monster* pMonster, INT32 iCycle) = 0;
+    virtual void Monster3DQueueBehaviour(Monster* pMonster, INT32 iBehaviour) = 0;
+    virtual bool Monster3DIsCyclePlaying(Monster* pMonster, INT32 iCycle) = 0;
+    virtual bool Monster3DIsCycleSupported(Monster* pMonster, INT32 iCycle) = 0;
+    // Whether DIE plays or is queued.
+    virtual bool Monster3DIsDying(Monster* pMonster) = 0;
+    // Values of the object by MONSTER_QUERY_*; -1 when it has none.
+    virtual INT32 Monster3DGetState(Monster* pMonster, INT32 iQuery) = 0;
+    virtual void Monster3DSetState(Monster* pMonster, INT32 iQuery, INT32 iValue) = 0;
+    virtual void MonsterSetAnimating(Monster* pMonster, bool fAnimating) = 0;
+    virtual void Monster3DSetTargetingBits(Monster* pMonster, UINT32 uiBits, bool fOn) = 0;
+    virtual UINT32 Monster3DGetTargetingBits(Monster* pMonster) = 0;
+    // Loads a behaviour script from Data\Monsters\Scripts (null: none).
+    virtual bool MonsterSetScript(Monster* pMonster, const char* zScript) = 0;
+    virtual const char* MonsterScriptName(Monster* pMonster) = 0;
+    virtual bool MonsterIsActive(Monster* pMonster) = 0;
+    virtual bool MonsterIsVisible(Monster* pMonster) = 0;
+    virtual void MonsterStartFade(Monster* pMonster, float flSeconds) = 0;
+    virtual bool MonsterFadeDone(Monster* pMonster) = 0;
+    virtual void MonsterRunAfterFade(Monster* pMonster) = 0;
+    virtual void MonsterScaleRange(Monster* pMonster, float* pflMin, float* pflMax) = 0;
+    virtual float MonsterScale(Monster* pMonster) = 0;
+    virtual void MonsterSetScale(Monster* pMonster, float flScale) = 0;
+    // Bounds and movement follow the scale and the cycle.
+    virtual void MonsterRefreshBounds(Monster* pMonster) = 0;
+    virtual float MonsterRadius(Monster* pMonster, bool fWide) = 0;
+    virtual Navigator* Monster3DNavigator(Monster* pMonster) = 0;
+    virtual const char* Monster3DName(Monster* pMonster) = 0;
+    virtual float AngleToTargetFromParty(const Vector3& point) = 0;
+    virtual void MonsterShowDamageNumber(Monster* pMonster, UINT32 uiDamage) = 0;
+    virtual bool MonsterCycleInterruptable(Monster* pMonster, INT32 iCycle) = 0;
+    // Visual effects of conditions (number - 1) and enchantments (slot + 16).
+    virtual void MonsterStartEffect(Monster* pMonster, INT32 iEffect) = 0;
+    virtual void MonsterStopEffect(Monster* pMonster, INT32 iEffect) = 0;
+    virtual void MonsterRemoveSpellEffects(Monster* pMonster) = 0;
+    // Drops the object's current target, its has-target bit and its script's pending move.
+    virtual void MonsterClearTarget(Monster* pMonster) = 0;
+
+    // The 3D object's home: bound to it, where it is (zero until first set).
+    virtual bool Monster3DHomeBound(Monster* pMonster) = 0;
+    virtual bool Monster3DGetHome(Monster* pMonster, Vector3* pHome) = 0;
+    virtual void Monster3DSetHome(Monster* pMonster, const Vector3& home) = 0;
+    // Movement hold 0..2 of the 3D object.
+    virtual bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) = 0;
+    // Length of the object's cycle 0 or 1 (its two time counters).
+    virtual UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) = 0;
 };

@@ -3,6 +3,9 @@
 // the party camera and the statistics of the collision world.
 
 #include "platform/Types.h"
+#include "services/Vector3.h"
+
+class Navigator;
 
 class WorldServices
 {
@@ -16,4 +19,57 @@ class WorldServices
     // The statistics value shown as "DR", and whether distances show metric.
     virtual INT32 StatisticsDR() = 0;
     virtual bool IsMetricDisplay() = 0;
+
+    // Octree::GetFloorHeight: the floor below the point, searched from its
+    // height plus the range; writes the height into pPoint[1] and returns it.
+    // With fNoteProp the octree keeps the collidable prop under that floor.
+    virtual float GetFloorHeight(float* pPoint, bool* pfFound, bool fNoteProp, float flRange) = 0;
+    // The prop the last noting floor search kept (-1 none).
+    virtual INT32 GetFloorPropIndex() = 0;
+    // A level octree is loaded.
+    virtual bool IsOctreeLoaded() = 0;
+    // Octree::IsLineClear: the segment hits no level mesh polygon.
+    virtual bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) = 0;
+    // Octree::TraceSegment: 0 when clear, else the end is stopped at the first
+    // geometry, prop or object hit.
+    virtual INT32 TraceSegment(const float* pStart, float* pEnd, UINT32 uiFlags) = 0;
+    virtual void StopPartyVelocity() = 0;
+    // The flags word of the party's current collision region.
+    virtual UINT32 GroundRegionFlags() = 0;
+    virtual bool PartyIsMoving() = 0;
+    virtual bool MovementFlag10() = 0;
+    virtual bool MovementFlag100() = 0;
+    virtual bool DidPartyMoveLastUpdate() = 0;
+    virtual void SetAllNavigatorsFrozen(bool fFrozen) = 0;
+    virtual float GetGDCameraHeading() = 0;
+
+    // FrameTimerEvent: event 2 gives the frame-time factor of the frame clock.
+    virtual float FrameTimerEvent(UINT32 uiEvent) = 0;
+    // ---- octree grid, free spots and navigators of monsters
+    virtual void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) = 0;
+    virtual void OctreeUnregisterObject(UINT32 uiMonsterID) = 0;
+    // Free standing spots around a point for a facing, spaced apart; the count found.
+    virtual UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
+                                       UINT32 uiWanted, Vector3* pSpots, bool fWide) = 0;
+    virtual INT32 OctreeAreaIndex(const Vector3& point) = 0;
+    virtual bool NavigatorGetPosition(Navigator* pNavigator, Vector3* pPosition) = 0;
+    virtual void NavigatorSetPosition(Navigator* pNavigator, const Vector3& position) = 0;
+    virtual void NavigatorSetHeading(Navigator* pNavigator, float flHeading) = 0;
+    virtual void NavigatorStop(Navigator* pNavigator) = 0;
+    virtual void NavigatorFreeze(Navigator* pNavigator) = 0;
+    virtual void NavigatorWalkTo(Navigator* pNavigator, const Vector3& point) = 0;
+    virtual void NavigatorFollow(Navigator* pFollower, Navigator* pLeader, float flDistance) = 0;
+    virtual void NavigatorStopFollowing(Navigator* pNavigator) = 0;
+    virtual void NavigatorRefreshFollowers(Navigator* pLeader) = 0;
+    virtual bool NavigatorHasPathAI(Navigator* pNavigator) = 0;
+    virtual void NavigatorRestartMovement(Navigator* pNavigator) = 0;
+    virtual bool GetPartyPosition(Vector3* pPosition) = 0;
+    virtual float PartyRadius() = 0;
+    virtual bool PartyNavigatorFrozen() = 0;
+
+    virtual float NavigatorGetHeading(Navigator* pNavigator) = 0;
+    // Path::GetCurrentPoint of the navigator's path; false when it has none.
+    virtual bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) = 0;
+    // Pathing::FindNode: the point lies on a path-node cell.
+    virtual bool PathingFindNode(const Vector3& point) = 0;
 };

@@ -1066,7 +1066,9 @@ void srGERD::drawBatch(const srDrawBatch& batch)
         out.afBase[0] = colours.vDiffuse.x;
         out.afBase[1] = colours.vDiffuse.y;
         out.afBase[2] = colours.vDiffuse.z;
-        out.afBase[3] = colours.vDiffuse.w * colours.fOpacity;
+        // The opacity is the diffuse alpha as the material answers it (an
+        // engine material may scale it); it is not applied a second time.
+        out.afBase[3] = colours.fOpacity;
         if (map)
         {
             out.afMap[0] = map->u;

@@ -1,16 +1,26 @@
 #include "wiring/Wiring.h"
 
+#include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
 #include "services/ServiceRegistry.h"
+#include "world/Octree.h"
+#include "world/WorldServicesImpl.h"
 
 namespace
 {
 RenderServicesImpl s_renderServices;
+WorldServicesImpl s_worldServices;
 } // namespace
 
 void WireSubsystems()
 {
     SetRenderServices(&s_renderServices);
+    SetWorldServices(&s_worldServices);
+}
+
+void WireShellHooks(GameHooks& game)
+{
+    game.SetNoOctree = SetNoOctree;
 }
 
 void UnwireSubsystems()

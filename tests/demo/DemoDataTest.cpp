@@ -13,9 +13,12 @@
 #include "demo/DemoFonts.h"
 #include "demo/DemoTables.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/PlainVideoHost.h"
+#include "fixtures/ServiceFakes.h"
+#include "fixtures/StartStandIns.h"
+#include "game/Chunk.h"
 #include "game/Configuration.h"
-#include "game/GameServices.h"
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
@@ -203,8 +206,18 @@ TEST_F(DemoDataSet, KeyFileGivesTheDefaultBindings)
 
 TEST_F(DemoDataSet, LoadConfigTakesTheDemoKeyMapAndWritesDefaults)
 {
+    // The main game screen's key-map loader, as it will load the map.
+    fixtures::ServiceFakes fakes;
+    KeyMap keyMap;
+    fakes.mainScreen.onMGSLoadKeyboardMap = [&keyMap]
+    {
+        keyMap.ClearKeyBindings();
+        return keyMap.LoadKeyboardIni("Data\\Strings\\MGSKeyboard.ini");
+    };
+    fakes.mainScreen.onMGSGetKeyMap = [&keyMap] { return &keyMap; };
+    fakes.render.onWriteQualitySwitches = [](CChunkFile&) { return true; };
     ASSERT_TRUE(LoadConfig());
-    KeyMap* pKeyMap = Services().CurrentKeyMap();
+    KeyMap* pKeyMap = fakes.mainScreen.MGSGetKeyMap();
     ASSERT_NE(pKeyMap, nullptr);
     EXPECT_EQ(pKeyMap->BindingCount(), 25);
     EXPECT_GE(pKeyMap->FindKeyBinding(213), 0);
@@ -236,36 +249,6 @@ class DemoFonts : public DemoDataSet
     }
 
     fixtures::PlainVideoHost m_host;
-};
-
-// Text palettes read from their files, as the interface image table will.
-class PaletteFileServices : public GameServices
-{
-  public:
-    PaletteFileServices() : m_pPrevious(SetGameServices(this)) {}
-    ~PaletteFileServices() override { SetGameServices(m_pPrevious); }
-
-    bool CopyInterfacePalette(UINT32 uiPart, UINT16* pPalette) override
-    {
-        static const char* const NAMES[TEXT_PALETTE_COUNT] = {
-            "PaletteRed",    "PaletteGreen", "PalettePurple", "PaletteBlue",     "PaletteOrange",
-            "PaletteYellow", "PalettePink",  "PaletteBrown",  "PaletteWhite",    "PaletteRust",
-            "PaletteBronze", "PaletteGray",  "PaletteBeige",  "PaletteOptGreen", "PaletteOptWhite"};
-        if (uiPart >= TEXT_PALETTE_COUNT)
-            return false;
-        VideoObjectDesc desc{};
-        desc.fCreateFlags = VOBJ_CREATE_FROMFILE;
-        std::snprintf(desc.zFileName, sizeof(desc.zFileName), "Data\\Fonts\\%s.dvg", NAMES[uiPart]);
-        VideoObject* pObject = CreateVideoObject(&desc);
-        if (pObject == nullptr || pObject->pPalette16 == nullptr)
-            return false;
-        std::memcpy(pPalette, pObject->pPalette16, TEXT_PALETTE_ENTRIES * sizeof(UINT16));
-        FreeVideoObject(pObject);
-        return true;
-    }
-
-  private:
-    GameServices* m_pPrevious;
 };
 
 UINT16 RedOf565(UINT16 usPixel)
@@ -328,7 +311,7 @@ TEST_F(DemoFonts, PrintedTextInksTheBufferInTheFontsColours)
 
 TEST_F(DemoFonts, SetUpFontsLoadsEveryFontAndTheTextPalettes)
 {
-    PaletteFileServices services;
+    fixtures::StartStandIns services;
     ASSERT_TRUE(SetUpFonts());
     for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
         EXPECT_GE(giGameFonts[i], 0) << i;
@@ -462,7 +445,15 @@ TEST_F(DemoDataSet, FactsAndLevelsReadBack)
 TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
 {
     ShutdownFileDatabase(); // InitializeGame sets the libraries up itself
-    PaletteFileServices services;
+    fixtures::StartStandIns services;
+    // Without the rendering layer the configuration keeps an empty block of
+    // quality switches.
+    services.fakes.render.onWriteQualitySwitches = [](CChunkFile& file)
+    {
+        UINT8 block[4 + QUALITY_SWITCH_COUNT] = {1};
+        return file.Write(block, sizeof(block));
+    };
+    fixtures::ExpectNotBuilt notBuilt({"NPCManager.FreeNPCTable"});
     ASSERT_TRUE(InitializeGame()) << (m_debug.Lines().empty() ? "" : m_debug.Lines().back());
     EXPECT_EQ(gNextScreen.iScreenId, MOVIE_SCREEN);
     EXPECT_EQ(giStringListLen, 2500u);
@@ -503,8 +494,7 @@ TEST(DemoSources, ThePlayersFilesAreWrittenOnlyWhenMissing)
 
     ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
     const std::vector<UINT8> video = output.ReadFile("3DVideo.CFG");
-    EXPECT_EQ(std::string(video.begin(), video.end()),
-              "OpenGL\r\n800\r\n600\r\n32\r\nNone\r\n");
+    EXPECT_EQ(std::string(video.begin(), video.end()), "OpenGL\r\n800\r\n600\r\n32\r\nNone\r\n");
     const std::vector<UINT8> keys = output.ReadFile(keyPath);
     EXPECT_EQ(std::string(keys.begin(), keys.end()), "edited");
     EXPECT_EQ(output.ReadFile("Data/Data.dvl"), library) << "the game's own files are rewritten";

@@ -47,7 +47,6 @@ class BlueWorld : public VideoServices
     }
     srScene* GetLevelScene() override { return m_pScene; }
     srVector3T<float> GetWorldLightColor() override { return {0, 0, 1}; }
-    void GetMousePoint(INT32& x, INT32& y) override { x = y = -100; }
 
   private:
     srScene* m_pScene;

@@ -153,8 +153,8 @@ GameSession::GameSession()
     // What main() wires: the rendering layer's game services, the built
     // subsystems and the game's four entry points; the step count is the
     // test's only addition.
-    m_pPreviousServices = SetGameServices(&m_services);
     WireSubsystems();
+    m_pStandIns = std::make_unique<fixtures::StartStandIns>();
     m_game.InitializeGame = InitializeGame;
     m_game.Gameloop = [this]
     {
@@ -163,6 +163,7 @@ GameSession::GameSession()
     };
     m_game.GameloopExit = GameloopExit;
     m_game.ShutdownGame = ShutdownGame;
+    WireShellHooks(m_game);
     m_video = MakeShellVideoHooks();
 
     // The system calls that would end or block the test process are
@@ -184,8 +185,8 @@ GameSession::~GameSession()
     Shutdown();
     SetSoundShutdownSleep(nullptr);
     SetPlatformServices(nullptr);
+    m_pStandIns.reset();
     UnwireSubsystems();
-    SetGameServices(m_pPreviousServices);
 }
 
 std::string GameSession::Start(const char* zCommandLine)
@@ -305,6 +306,6 @@ void GameTest::TearDown()
     SetGameDirectory(nullptr);
     // Subsystems that are not built yet answer "not built"; a built one must
     // never have been reached through its not-built object.
-    EXPECT_EQ(fixtures::CallsOfRegisteredServices(m_notBuilt.Seen()), std::vector<std::string>{});
+    EXPECT_EQ(m_builtButNotBuilt, std::vector<std::string>{});
 }
 } // namespace e2e

@@ -14,7 +14,7 @@
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
-#include "game/GameServices.h"
+#include "fixtures/StartStandIns.h"
 #include "platform/Fatal.h"
 #include "platform/ShellHooks.h"
 #include "platform/Types.h"
@@ -84,6 +84,8 @@ class GameSession
     fixtures::FakeClock& Clock() { return m_clock; }
     const std::vector<std::string>& MessageBoxes() const { return m_messageBoxes; }
     const std::vector<std::string>& SetupProgramRuns() const { return m_setupRuns; }
+    // What the stand-ins of the subsystems not built yet were asked.
+    const fixtures::ServiceLog& StandInLog() const { return m_pStandIns->fakes.log; }
 
   private:
     // The shell forgets the run; the previous fatal handler comes back.
@@ -91,8 +93,8 @@ class GameSession
 
     fixtures::FakeClock m_clock;
     std::unique_ptr<PlatformServices> m_pPlatform;
-    RenderGameServices m_services;
-    GameServices* m_pPreviousServices = nullptr;
+    // The subsystems that are not built yet (after the built ones wired).
+    std::unique_ptr<fixtures::StartStandIns> m_pStandIns;
     FatalErrorHandler m_pPreviousFatalHandler = nullptr;
     GameHooks m_game;
     VideoHooks m_video;
@@ -116,7 +118,16 @@ class GameTest : public ::testing::Test
 
     fixtures::TempDir m_dir;
     fixtures::CapturedDebugOutput m_debug;
+    // Not-built calls that reached the not-built object of an interface
+    // whose subsystem was registered at the time.
+    std::vector<std::string> m_builtButNotBuilt;
     // Every not-built call of the run, in order.
-    fixtures::ExpectNotBuilt m_notBuilt{[](const std::string&) { return true; }};
+    fixtures::ExpectNotBuilt m_notBuilt{[this](const std::string& name)
+                                        {
+                                            for (const std::string& call :
+                                                 fixtures::CallsOfRegisteredServices({name}))
+                                                m_builtButNotBuilt.push_back(call);
+                                            return true;
+                                        }};
 };
 } // namespace e2e

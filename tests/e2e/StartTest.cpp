@@ -24,6 +24,8 @@
 #include "platform/VideoHost.h"
 #include "platform/VideoObject.h"
 #include "render/Video2.h"
+#include "services/RenderServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srGERD.h"
 
 namespace
@@ -67,9 +69,9 @@ TEST_F(GameTest, StartUpLoadsTheDemoTextsFontsConfigurationAndDatabases)
     for (UINT16* pPalette : TextPalettes)
         EXPECT_NE(pPalette, nullptr);
 
-    // The configuration: the demo key map and the defaults of a first run.
-    ASSERT_NE(Services().CurrentKeyMap(), nullptr);
-    EXPECT_EQ(Services().CurrentKeyMap()->BindingCount(), 25);
+    // The configuration: the main game screen is asked for its key map (it
+    // is not built yet), and the defaults of a first run are written.
+    EXPECT_EQ(session.StandInLog().Count("MainScreen.MGSLoadKeyboardMap"), 1u);
     EXPECT_EQ(e2e::Copy(gConfig.uiMessageDelay), 2500u);
     EXPECT_TRUE(Directory().Exists("Kar8.CFG"));
 
@@ -90,7 +92,7 @@ TEST_F(GameTest, RunsOnTheSoftwareDeviceTheVideoConfigurationNames)
     ASSERT_EQ(session.Start(), "");
     ASSERT_NE(GetRenderDevice(), nullptr);
     EXPECT_STREQ(GetRenderDevice()->getDeviceName(), "Software");
-    EXPECT_EQ(Services().DeviceKind(), RenderDeviceKind::Software);
+    EXPECT_EQ(GetRenderServices().DeviceKind(), RenderDeviceKind::Software);
     EXPECT_TRUE(m_debug.Contains("Initialized video device: Software"));
     EXPECT_TRUE(IsVideoActive());
     EXPECT_TRUE(IsDeviceWindowOpen());

@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "QuietNeighbours.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/ServiceFakes.h"
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
-#include "game/GameServices.h"
 #include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/PCItem.h"
 #include "game/Strings.h"
 #include "platform/Clock.h"
 #include "platform/WideString.h"
@@ -43,107 +47,104 @@ struct BoxLine
     UINT32 uiPalette;
 };
 
-class RecordingServices : public GameServices
+// The routines of the game rules that are not built yet: their calls are
+// counted instead of failing the test.
+inline std::vector<std::string> PendingRules()
+{
+    return {"ClassAbilities.*", "GameplayMods.*", "GameplayTime.*",
+            "GameplayCode.*",   "NPCManager.*",   "NPCScriptingFacts.*",
+            "MonsterManager.*", "ItemManager.*",  "LoadSaveGame.*"};
+}
+
+// The neighbouring subsystems as the shared recording fakes, with what the
+// character rules asked of them gathered by kind and the answers a test sets.
+class RecordingServices
 {
   public:
-    std::set<std::pair<const PCRecord*, UINT32>> abilities;
+    RecordingServices()
+    {
+        gametest::AnswerQuietly(fakes);
+        fakes.combat.onSpellRealm = [this](UINT32 uiSpell)
+        {
+            auto it = spellRealm.find(uiSpell);
+            return it == spellRealm.end() ? -1 : it->second;
+        };
+        fakes.combat.onSpellBaseCost = [this](UINT32 uiSpell)
+        {
+            auto it = spellCost.find(uiSpell);
+            return it == spellCost.end() ? 0 : it->second;
+        };
+        fakes.combat.onRollSpellEffectDice = [this](UINT32) { return iSpellDiceRoll; };
+        fakes.combat.onRecheckActionsOnChar = [this](INT32 iSlot, INT32 iMode) {
+            recheckedActions.push_back({iSlot, iMode});
+        };
+        fakes.combat.onClearCharAction = [this](INT32 iSlot) { droppedActions.push_back(iSlot); };
+        fakes.combat.onTakeCombatEscapeDeath = [this](INT32)
+        {
+            bool fFirst = fFirstEscapeInCombat;
+            fFirstEscapeInCombat = false;
+            return fFirst;
+        };
+        fakes.combat.onCharDefending = [this](INT32) { return fDefending; };
+        fakes.level.onGetLevelRegion = [this](INT32) { return iLevelRegion; };
+        fakes.mainScreen.onMGSMessageDialog = [this](const char16_t* wzText, UINT32)
+        { dialogs.push_back(wzText); };
+        fakes.mainScreen.onMGSCharacterMessage = [this](INT32 iSlot, const char16_t* wzText) {
+            slotMessages.push_back({iSlot, wzText});
+        };
+        fakes.mainScreen.onMGSTextBoxAddMessage = [this](UINT32 uiPalette, const char16_t* wzText,
+                                                         INT32, INT32, bool) {
+            boxLines.push_back({wzText, uiPalette});
+        };
+        fakes.frontEnd.onCGSEnableSkill = [this](UINT32 uiSkill) {
+            cgsSkills.push_back({uiSkill, true});
+        };
+        fakes.frontEnd.onCGSDisableSkill = [this](UINT32 uiSkill) {
+            cgsSkills.push_back({uiSkill, false});
+        };
+        fakes.conversation.onQueueScriptAction =
+            [this](UINT32 uiEvent, const char16_t* wzText, const void* pData, UINT32 uiSize)
+        { actions.push_back(Queued(uiEvent, wzText, pData, uiSize)); };
+        fakes.conversation.onQueueScriptCommandData =
+            [this](UINT32 uiEvent, const char16_t* wzText, const void* pData, UINT32 uiSize)
+        { commands.push_back(Queued(uiEvent, wzText, pData, uiSize)); };
+        fakes.conversation.onPlayPCQuote = [this](PCRecord* pPC, INT32 iQuote, INT32, INT32, UINT32)
+        {
+            quotes.push_back({INT32(pPC - gStatus.Char), iQuote});
+        };
+    }
+    RecordingServices(const RecordingServices&) = delete;
+    RecordingServices& operator=(const RecordingServices&) = delete;
+
+    fixtures::ServiceFakes fakes;
+    fixtures::ExpectNotBuilt pending{PendingRules()};
+
     std::map<UINT32, INT32> spellRealm;
     std::map<UINT32, INT32> spellCost;
-    std::map<UINT32, UINT32> itemWeight; // item number -> weight of a stack
-    std::vector<QueuedAction> actions;
-    std::vector<QueuedAction> commands;
+    std::vector<QueuedAction> actions;  // story events with their records
+    std::vector<QueuedAction> commands; // script commands with their records
     std::vector<SlotMessage> slotMessages;
     std::vector<BoxLine> boxLines;
     std::vector<std::u16string> dialogs;
     std::vector<std::pair<UINT32, bool>> cgsSkills;
-    std::vector<INT32> diedNPCs;
-    std::vector<std::string> sounds;
     std::vector<std::pair<INT32, INT32>> quotes;
     std::vector<std::pair<INT32, INT32>> recheckedActions;
     std::vector<INT32> droppedActions;
     INT32 iSpellDiceRoll = 0;
     INT32 iLevelRegion = 0;
-    INT32 iItemHolder = -1;
-    bool fHolderHasItem569 = false;
     bool fFirstEscapeInCombat = false;
     bool fDefending = false;
-    UINT32 uiLightRechecks = 0;
-    UINT32 uiConditionModRebuilds = 0;
-    UINT32 uiUnequipCalls = 0;
 
-    void Grant(const PCRecord* pPC, UINT32 uiAbility) { abilities.insert({pPC, uiAbility}); }
+    // Calls of a routine of the game rules that is not built yet.
+    size_t PendingCalls(const std::string& name) const { return pending.Calls(name); }
 
-    void UnequipUnusableItems(PCRecord*) override { ++uiUnequipCalls; }
-    UINT32 ItemStackWeight(const PCItem* pItem) override
-    {
-        auto it = itemWeight.find(UINT32(pItem->iItemNo));
-        return it == itemWeight.end() ? 0 : it->second;
-    }
-    void UpdateCharacterConditionMods(PCRecord*) override { ++uiConditionModRebuilds; }
-    INT32 PartyItemHolder(INT32) override { return iItemHolder; }
-    bool PCHasItem(const PCRecord*, INT32 iItemNo) override
-    {
-        return iItemNo == 569 && fHolderHasItem569;
-    }
-    bool CharHasAbility(const PCRecord* pPC, UINT32 uiAbility) override
-    {
-        return abilities.count({pPC, uiAbility}) != 0;
-    }
-    INT32 SpellRealm(UINT32 uiSpell) override
-    {
-        auto it = spellRealm.find(uiSpell);
-        return it == spellRealm.end() ? -1 : it->second;
-    }
-    INT32 SpellBaseCost(UINT32 uiSpell) override
-    {
-        auto it = spellCost.find(uiSpell);
-        return it == spellCost.end() ? 0 : it->second;
-    }
-    INT32 RollSpellEffectDice(UINT32) override { return iSpellDiceRoll; }
-    INT32 GetLevelRegion() override { return iLevelRegion; }
-    void MGSMessageDialog(const char16_t* wzText) override { dialogs.push_back(wzText); }
-    void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override
-    {
-        slotMessages.push_back({iSlot, wzText});
-    }
-    void MessageBoxLine(const char16_t* wzText, UINT32 uiPalette) override
-    {
-        boxLines.push_back({wzText, uiPalette});
-    }
-    void CGSEnableSkill(UINT32 uiSkill, bool fShow) override
-    {
-        cgsSkills.push_back({uiSkill, fShow});
-    }
-    void QueueScriptAction(UINT32 uiEvent, const char16_t* wzText, const void* pData,
-                           UINT32 uiSize) override
+  private:
+    static QueuedAction Queued(UINT32 uiEvent, const char16_t* wzText, const void* pData,
+                               UINT32 uiSize)
     {
         const UINT8* pBytes = static_cast<const UINT8*>(pData);
-        actions.push_back({uiEvent, wzText ? wzText : u"", {pBytes, pBytes + uiSize}});
+        return {uiEvent, wzText ? wzText : u"", {pBytes, pBytes + uiSize}};
     }
-    void QueueScriptCommandData(UINT32 uiCommand, const void* pData, UINT32 uiSize) override
-    {
-        const UINT8* pBytes = static_cast<const UINT8*>(pData);
-        commands.push_back({uiCommand, u"", {pBytes, pBytes + uiSize}});
-    }
-    void CharSpeaksQuote(INT32 iSlot, INT32 iQuote, UINT32) override
-    {
-        quotes.push_back({iSlot, iQuote});
-    }
-    void FlagLightRecheck() override { ++uiLightRechecks; }
-    void PlayGameSound(const char* zPath) override { sounds.push_back(zPath); }
-    void RecheckActionsOnChar(INT32 iSlot, INT32 iMode) override
-    {
-        recheckedActions.push_back({iSlot, iMode});
-    }
-    void DropCharCombatAction(INT32 iSlot) override { droppedActions.push_back(iSlot); }
-    bool TakeCombatEscapeDeath(INT32) override
-    {
-        bool fFirst = fFirstEscapeInCombat;
-        fFirstEscapeInCombat = false;
-        return fFirst;
-    }
-    bool CharDefending(INT32) override { return fDefending; }
-    void FlagNPCDead(INT32 iNPCIndex) override { diedNPCs.push_back(iNPCIndex); }
 };
 
 // The value GameRand must give for Random(n) to return v.
@@ -182,18 +183,32 @@ class CharacterRulesTest : public ::testing::Test
         for (UINT32 n = 0; n < m_texts.size(); ++n)
             m_texts[n] = WidenAscii(std::to_string(n).c_str());
         PublishTexts();
-        m_pPreviousServices = SetGameServices(&services);
+        // Item records that anybody may use, with no weight; installed as the
+        // item database once a test asks for one of them.
+        m_items.resize(1000);
+        for (ItemDBRecord& record : m_items)
+        {
+            record.usProfessionMask = 0xFFFF;
+            record.uiRaceMask = 0xFFFFFFFF;
+            record.ubGender = 3;
+            for (ItemRequirement& need : record.AttributeRequirement)
+                need.bIndex = -1;
+            for (ItemRequirement& need : record.SkillRequirement)
+                need.bIndex = -1;
+        }
+        m_pSavedItemDB = gpItemDB;
+        gpItemDB = nullptr;
         AnnounceRaisedSkills(); // an empty party: drops what earlier tests left waiting
     }
 
     void TearDown() override
     {
-        SetGameServices(m_pPreviousServices);
         FreeStatusChars(&gStatus);
         static_cast<GameStatusRecord&>(gStatus) = m_savedStatus;
         gStatus.Char = m_pSavedChar;
         gStatus.XChar = m_pSavedXChar;
         gXStatus = *m_savedXStatus;
+        gpItemDB = m_pSavedItemDB;
         gCurrentScreen = m_savedScreen;
         gppStringList = m_ppSavedStrings;
         giStringListLen = m_uiSavedStringCount;
@@ -206,7 +221,10 @@ class CharacterRulesTest : public ::testing::Test
     }
 
     // An occupied slot with a created character: all attributes 50, the
-    // profession at level 1.
+    // profession at level 1, and the maximums those give (the rebuild of the
+    // modifiers recomputes them).
+    static constexpr UINT32 FULL_HP = 18;       // two levels of the first profession
+    static constexpr UINT32 FULL_STAMINA = 105; // (50 + 50 + 50) / 3 x 2.1
     PCRecord& AddMember(INT32 iSlot, INT32 iProfession = 0)
     {
         PCRecord& pc = gStatus.Char[iSlot];
@@ -222,12 +240,24 @@ class CharacterRulesTest : public ::testing::Test
         std::memcpy(pc.wszName, wzName, sizeof(wzName));
         for (UINT32 a = 0; a < ATTR_COUNT; ++a)
             pc.Attribute[a].uiBase = pc.Attribute[a].uiCurrent = 50;
-        pc.uiHPMax = pc.uiHP = 20;
-        pc.uiStaminaMax = pc.uiStamina = 100;
+        pc.uiHPMax = pc.uiHP = FULL_HP;
+        pc.uiStaminaMax = pc.uiStamina = FULL_STAMINA;
         gStatus.XChar[iSlot].fOccupied = 1;
         gStatus.XChar[iSlot].iColour = iSlot;
         gStatus.XChar[iSlot].iNPCIndex = -1;
         return pc;
+    }
+
+    // The weight (tenths) of one item of the number.
+    void SetItemWeight(UINT32 uiItemNo, UINT16 usWeight)
+    {
+        ItemEntry(uiItemNo).usWeight = usWeight;
+    }
+    ItemDBRecord& ItemEntry(UINT32 uiItemNo)
+    {
+        gpItemDB = m_items.data();
+        gXStatus.uiItemsInDatabase = UINT32(m_items.size());
+        return m_items[uiItemNo];
     }
 
     RecordingServices services;
@@ -249,7 +279,8 @@ class CharacterRulesTest : public ::testing::Test
     ScreenRecord m_savedScreen{};
     WCHAR16** m_ppSavedStrings = nullptr;
     UINT32 m_uiSavedStringCount = 0;
-    GameServices* m_pPreviousServices = nullptr;
+    std::vector<ItemDBRecord> m_items;
+    ItemDBRecord* m_pSavedItemDB = nullptr;
     std::vector<std::u16string> m_texts;
     std::vector<WCHAR16*> m_pointers;
 };

@@ -186,8 +186,8 @@ TEST_F(Config, DefaultQualitySwitchesFollowMemoryAndDevice)
 TEST_F(Config, TheTexelBiasIsOnByDefaultOnlyOnOpenGL)
 {
     const std::pair<RenderDeviceKind, bool> cases[] = {
-        {RenderDeviceKind::OpenGL, true},    {RenderDeviceKind::Direct3D, false},
-        {RenderDeviceKind::Glide, false},    {RenderDeviceKind::Software, false},
+        {RenderDeviceKind::OpenGL, true}, {RenderDeviceKind::Direct3D, false},
+        {RenderDeviceKind::Glide, false}, {RenderDeviceKind::Software, false},
         {RenderDeviceKind::Other, false},
     };
     for (const auto& [kind, fOn] : cases)

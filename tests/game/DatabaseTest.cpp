@@ -385,8 +385,7 @@ class Monsters : public Databases
         writer.U32(3);
         for (UINT8 i = 0; i < 3; ++i)
         {
-            std::vector<UINT8> record =
-                MonsterRecord(NAMES[i], i == 2 ? 1 : 0, i + 1);
+            std::vector<UINT8> record = MonsterRecord(NAMES[i], i == 2 ? 1 : 0, i + 1);
             writer.Bytes(record.data(), record.size());
         }
         Write("Monsters", writer.Data());

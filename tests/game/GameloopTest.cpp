@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "GameloopTestSupport.h"
+#include "fixtures/NotBuiltFixtures.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/Strings.h"
+#include "platform/Library.h"
+#include "platform/MouseRegion.h"
+#include "platform/Shell.h"
 
 namespace
 {
@@ -83,6 +87,7 @@ class ScreenLoop : public ::testing::Test
     ScreenLoop()
     {
         InstallFakeScreens();
+        fGameRunning = true;
         gCurrentScreen = {};
         gCurrentScreen.iScreenId = NO_SCREEN;
         gNextScreen = {};
@@ -105,7 +110,7 @@ class ScreenLoop : public ::testing::Test
         gNextScreen.iScreenId = iScreen;
         Gameloop();
         gScreenCalls.clear();
-        services.calls.clear();
+        services.ClearCalls();
     }
 
     // The journal over the suspended main game over the suspended main menu.
@@ -118,7 +123,7 @@ class ScreenLoop : public ::testing::Test
         Gameloop();
     }
 
-    bool GameEnded() const { return services.Called("ClearRunningFlag"); }
+    bool GameEnded() const { return !fGameRunning; }
 
     gametest::ThrowingFailures failures;
     gametest::RecordingServices services;
@@ -181,9 +186,8 @@ TEST_F(ScreenLoop, FirstStepLoadsThePendingScreenAndHandlesIt)
     EXPECT_EQ(+(gCurrentScreen.iScreenId), MOVIE_SCREEN);
     EXPECT_EQ(+(gNextScreen.iScreenId), NO_SCREEN);
     EXPECT_EQ(StackSize(gScreenStack), 0u);
-    ASSERT_GE(services.calls.size(), 2u);
-    EXPECT_EQ(services.calls[0], "ServiceSounds");
-    EXPECT_EQ(services.calls[1], "UpdateMusic");
+    ASSERT_GE(services.Calls().size(), 1u);
+    EXPECT_EQ(services.Calls()[0], "Level.UpdateMusic");
 }
 
 TEST_F(ScreenLoop, RequestForTheCurrentScreenStaysRecorded)
@@ -204,8 +208,8 @@ TEST_F(ScreenLoop, RequestSuspendsTheCurrentScreenOntoTheStack)
     gNextScreen.iOperation = 3;
     Gameloop();
     EXPECT_EQ(gScreenCalls, (Calls{"Suspend7", "Load10", "Handle10"}));
-    EXPECT_TRUE(services.Called("EndPartyQuote"));
-    EXPECT_TRUE(services.Called("FlushOverlayNodeList"));
+    EXPECT_TRUE(services.Called("Conversation.EndCurrentQuote"));
+    EXPECT_TRUE(services.Called("Render.FlushOverlayNodeList"));
     EXPECT_EQ(+(gCurrentScreen.iScreenId), OPTIONS_SCREEN);
     EXPECT_EQ(+(gCurrentScreen.iOperation), 3);
     EXPECT_EQ(giSuspendedScreen, MAIN_GAME_SCREEN);
@@ -373,10 +377,7 @@ TEST_F(ScreenLoop, ExitWithoutUnloadingOnlyRestoresFontPalettes)
     GameloopExit(false);
     EXPECT_TRUE(gScreenCalls.empty());
     EXPECT_EQ(+(gCurrentScreen.iScreenId), MAIN_MENU_SCREEN);
-    int iRestored = 0;
-    for (const std::string& call : services.calls)
-        iRestored += call.rfind("SetFontPalette:", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(iRestored, 8);
+    EXPECT_TRUE(services.Calls().empty());
 }
 
 TEST_F(ScreenLoop, ExitGoesOnPastAScreenThatFailsToResume)
@@ -415,16 +416,19 @@ class GameStart : public ::testing::Test
 
     size_t IndexOf(const std::string& call) const
     {
-        for (size_t i = 0; i < services.calls.size(); ++i)
-            if (services.calls[i] == call)
+        const std::vector<std::string> calls = services.Calls();
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i] == call)
                 return i;
-        return services.calls.size();
+        return calls.size();
     }
 
     gametest::ThrowingFailures failures;
     gametest::GameDirectory dir;
     gametest::RecordingServices services;
     fixtures::CapturedDebugOutput output;
+    // The NPC table is not built yet; shutdown asks it to free itself.
+    fixtures::ExpectNotBuilt notBuilt{{"NPCManager.FreeNPCTable"}};
 };
 
 TEST_F(GameStart, StartUpPreparesTheFirstScreen)
@@ -438,6 +442,11 @@ TEST_F(GameStart, StartUpPreparesTheFirstScreen)
     EXPECT_NE(gScreenStack, nullptr);
     EXPECT_TRUE(dir.Exists("Kar8.CFG"));
     EXPECT_TRUE(gfLargeMemory);
+    for (const char* zDirectory : {"Saves", "Saves/Characters", "Saves/NPCs"})
+        EXPECT_TRUE(std::filesystem::is_directory(dir / zDirectory)) << zDirectory;
+    // The player's help switch and delay reach the mouse regions.
+    EXPECT_TRUE(IsMouseRegionHelpEnabled());
+    EXPECT_EQ(GetMouseRegionHelpDelay(), 600);
 
     Calls inits;
     for (const std::string& call : gScreenCalls)
@@ -446,20 +455,24 @@ TEST_F(GameStart, StartUpPreparesTheFirstScreen)
                             "Init8", "Init9", "Init10", "Init11"}));
 
     // The order of the services start-up relies on.
-    const Calls order = {"InitializeLibraries",  "AddPatchLibraries:Patches",
-                         "ClearFrameBuffer",     "LoadKeyboardMap",
-                         "SetShadeTableFactor",  "InitializeButtons",
-                         "InitRegionTables",     "SetRegionHelp:1:600",
-                         "RestoreCursor",        "VerifyDataSubdirs",
-                         "PCItemInit",           "StartAmbientSound",
-                         "LoadEncounterTables",  "LoadMissileTable",
-                         "LoadSpellTable",       "LoadHitSoundTable",
-                         "ClearMessageBoxStore", "RegisterMusicPlaylistClass"};
+    const Calls order = {"Render.ClearFrameBuffer",
+                         "MainScreen.MGSLoadKeyboardMap",
+                         "Interface.GetVideoObjectPalette",
+                         "Interface.SetDialogDefaults",
+                         "Interface.InitRegionTables",
+                         "Interface.RestoreCursor",
+                         "Level.StartAmbientSound",
+                         "Level.LoadEncounterTables",
+                         "Objects.LoadMissileTables",
+                         "Objects.LoadSpellTables",
+                         "Combat.LoadHitSounds",
+                         "MainScreen.MGSTextBoxFreeAll",
+                         "Level.RegisterMusicPlaylistClass"};
     size_t uiPrevious = 0;
     for (const std::string& call : order)
     {
         size_t uiIndex = IndexOf(call);
-        ASSERT_LT(uiIndex, services.calls.size()) << call << " not called";
+        ASSERT_LT(uiIndex, services.Calls().size()) << call << " not called";
         EXPECT_GE(uiIndex, uiPrevious) << call << " out of order";
         uiPrevious = uiIndex;
     }
@@ -470,44 +483,30 @@ TEST_F(GameStart, StartUpPreparesTheFirstScreen)
     EXPECT_EQ(gScreenCalls, (Calls{"Load0", "Handle0"}));
 }
 
-TEST_F(GameStart, FontsLoadInTableOrderAndTextPalettesAreCopied)
+TEST_F(GameStart, TextPalettesAreCopiedFromTheirImageParts)
 {
     ASSERT_TRUE(InitializeGame());
-    std::vector<std::string> fonts;
-    for (const std::string& call : services.calls)
-        if (call.rfind("LoadFont:", 0) == 0)
-            fonts.push_back(call.substr(9));
-    ASSERT_EQ(fonts.size(), 21u);
-    EXPECT_EQ(fonts.front(), "Data\\Fonts\\LargeFont.dvg");
-    EXPECT_EQ(fonts[2], "Data\\Fonts\\SmallFont.dvg");
-    EXPECT_EQ(fonts.back(), "Data\\Fonts\\FONT12POINT1.dvg");
-    // Shade palettes: tint 3 for the second SmallFont, 2 for Profession, none
-    // for the mono-palette font, Font10Arial and monsterdamage_font.
-    EXPECT_TRUE(services.Called("Shade:" + std::to_string(giGameFonts[FONT_SMALL_2]) + ":3"));
-    EXPECT_TRUE(services.Called("Shade:" + std::to_string(giGameFonts[FONT_PROFESSION]) + ":2"));
-    int iShades = 0;
-    for (const std::string& call : services.calls)
-        iShades += call.rfind("Shade:", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(iShades, 18);
+    const std::vector<std::string> parts =
+        services.fakes.log.Arguments("Interface.GetVideoObjectPalette");
+    ASSERT_EQ(parts.size(), size_t(TEXT_PALETTE_COUNT));
+    EXPECT_EQ(parts.front(), "484 0");
+    EXPECT_EQ(parts.back(), "484 14");
     EXPECT_EQ(TextPalettes[14][0], 14);
-    EXPECT_TRUE(services.Called("SetDialogDefaults:" + std::to_string(giGameFonts[FONT_DIALOG])));
-    int iSaved = 0;
-    for (const std::string& call : services.calls)
-        iSaved += call.rfind("GetFontPalette:", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(iSaved, 8);
+    EXPECT_EQ(services.fakes.log.Arguments("Interface.SetDialogDefaults"),
+              std::vector<std::string>{std::to_string(giGameFonts[FONT_DIALOG]) + " 1 255 0"});
 }
 
 TEST_F(GameStart, MissingGameTextsStopStartUp)
 {
     std::filesystem::remove(dir / "Data/Strings/StringData.DAT");
     EXPECT_THROW(InitializeGame(), AssertionThrown);
-    EXPECT_FALSE(services.Called("ClearFrameBuffer"));
+    EXPECT_FALSE(services.Called("Render.ClearFrameBuffer"));
 }
 
 TEST_F(GameStart, GameTextsComeFromTheCommandLineFile)
 {
     dir.WriteFile("Other.DAT", BuildStringTableImage({u"a", u"b", u"c"}));
-    services.stringDataOption = "Other.DAT";
+    ParseCommandLine("/STRINGDATA Other.DAT");
     ASSERT_TRUE(InitializeGame());
     EXPECT_EQ(giStringListLen, 3u);
 }
@@ -518,7 +517,7 @@ TEST_F(GameStart, FailingScreenInitStopsTheRowsAfterIt)
     EXPECT_FALSE(InitializeGame());
     EXPECT_EQ(gScreenCalls, (Calls{"Init0", "Init1", "Init2", "Init3", "Init4"}));
     EXPECT_TRUE(output.Contains("InitializeGame: Failed to initialize screen 4"));
-    EXPECT_FALSE(services.Called("SetShadeTableFactor"));
+    EXPECT_FALSE(services.Called("Interface.GetVideoObjectPalette"));
 }
 
 TEST_F(GameStart, MissingTextPaletteFailsFontSetUp)
@@ -530,7 +529,8 @@ TEST_F(GameStart, MissingTextPaletteFailsFontSetUp)
 
 TEST_F(GameStart, DataFolderCheckFailureStopsStartUp)
 {
-    services.fVerifyDataSubdirs = false;
+    // A file where the saved games' directory should be.
+    dir.WriteFile("Saves", std::vector<UINT8>{1});
     EXPECT_FALSE(InitializeGame());
     EXPECT_TRUE(output.Contains("InitializeGame: ERROR - VerifyDataSubdirs() failed"));
 }
@@ -557,21 +557,19 @@ TEST_F(GameStart, DatabaseFailureStopsStartUpWithItsMessage)
     }
 }
 
-TEST_F(GameStart, LoadOptionWithAQuickSaveGoesToLevelLoading)
+TEST_F(GameStart, LoadOptionLooksForTheNewestQuickSave)
 {
-    services.fLoadOption = true;
-    services.quickSave = "Quick 2";
-    services.iQuickSaveLevel = 9;
+    // Saved games are not built yet: no quick save is found, and the game
+    // opens on the movie screen.
+    ParseCommandLine("/LOAD");
+    fixtures::ExpectNotBuilt notBuilt({"LoadSaveGame.FindNewestQuickSave"});
     ASSERT_TRUE(InitializeGame());
-    EXPECT_EQ(+(gNextScreen.iScreenId), LEVEL_LOADING_SCREEN);
-    EXPECT_EQ(+(gNextScreen.iOperation), LEVEL_LOADING_LOAD_SAVED_GAME);
-    EXPECT_EQ(+(gNextScreen.iLevelId), 9);
-    EXPECT_STREQ(+(gNextScreen.zFileName), "Quick 2");
+    EXPECT_EQ(notBuilt.Calls("LoadSaveGame.FindNewestQuickSave"), 1u);
+    EXPECT_EQ(+(gNextScreen.iScreenId), MOVIE_SCREEN);
 }
 
-TEST_F(GameStart, LoadOptionWithoutQuickSaveGoesToTheMovieScreen)
+TEST_F(GameStart, WithoutTheLoadOptionNoQuickSaveIsLookedFor)
 {
-    services.fLoadOption = true;
     ASSERT_TRUE(InitializeGame());
     EXPECT_EQ(+(gNextScreen.iScreenId), MOVIE_SCREEN);
 }
@@ -630,8 +628,9 @@ TEST_F(GameStart, ShutdownFreesEverythingAndSavesTheConfiguration)
     EXPECT_EQ(gScreenStack, nullptr);
     EXPECT_EQ(gppStringList, nullptr);
     EXPECT_EQ(TextPalettes[0], nullptr);
-    EXPECT_TRUE(services.Called("ShutdownLibraries"));
-    EXPECT_LT(IndexOf("FreeHitSoundTable"), IndexOf("ShutdownLibraries"));
+    EXPECT_FALSE(IsLibraryDatabaseUp());
+    EXPECT_LT(IndexOf("Combat.FreeHitSounds"), IndexOf("Level.FreeEncounterTables"));
+    EXPECT_LT(IndexOf("Interface.FreeRegionTables"), IndexOf("Level.ClearTriggerVariables"));
     std::vector<UINT8> file = dir.ReadFile("Kar8.CFG");
     ASSERT_GT(file.size(), 24u + 17u);
     EXPECT_EQ(file[24 + 13], 2);

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "fixtures/Fixtures.h"
-#include "game/GameServices.h"
+#include "fixtures/ServiceFakes.h"
+#include "game/Chunk.h"
+#include "game/Configuration.h"
 #include "game/InputMapper.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
+#include "platform/Shell.h"
 #include "sr/srAssert.h"
 
 namespace gametest
@@ -81,25 +84,78 @@ class GameDirectory : public fixtures::TempDir
     std::string m_previous;
 };
 
-// Services that record what was called and answer as a test sets them.
-class RecordingServices : public GameServices
+// The neighbouring subsystems as recording fakes that answer the way a
+// working game would (palettes, tables and the key map load), with switches
+// for the failures; the platform's memory size is set by the test.
+class RecordingServices
 {
   public:
-    RecordingServices() : m_pPrevious(SetGameServices(this)) {}
-    ~RecordingServices() override { SetGameServices(m_pPrevious); }
+    RecordingServices()
+    {
+        PlatformServices platform = DefaultPlatformServices();
+        platform.TotalPhysicalMemory = [this] { return ullMemory; };
+        SetPlatformServices(&platform);
+        fakes.interface.onGetVideoObjectPalette = [this](UINT32, UINT32 uiPart) -> UINT16*
+        {
+            if (!fInterfacePalettes)
+                return nullptr;
+            UINT16* pPalette = new UINT16[256]();
+            pPalette[0] = static_cast<UINT16>(uiPart);
+            return pPalette;
+        };
+        fakes.objects.onLoadMissileTables = [this] { return fMissileTable; };
+        fakes.objects.onLoadSpellTables = [this] { return fSpellTable; };
+        fakes.combat.onLoadHitSounds = [this] { return fHitSoundTable; };
+        fakes.level.onLoadEncounterTables = [] { return true; };
+        fakes.level.onRegisterMusicPlaylistClass = [this] { return fMusicPlaylistClass; };
+        fakes.level.onSetAmbientSoundVolume = [this](UINT32 uiVolume)
+        { uiAmbientVolume = uiVolume; };
+        fakes.level.onSetMusicVolume = [this](UINT32 uiVolume) { uiMusicVolume = uiVolume; };
+        fakes.conversation.onIsQuotePlaying = [this] { return fPartyQuotePlaying; };
+        fakes.render.onDeviceKind = [this] { return deviceKind; };
+        fakes.render.onSetGamma = [this](float flValue) { flGamma = flValue; };
+        fakes.render.onSetQualitySwitch = [this](UINT32 uiSwitch, bool fOn)
+        {
+            if (uiSwitch < QUALITY_SWITCH_COUNT)
+                m_ubQualitySwitches[uiSwitch] = fOn ? 1 : 0;
+        };
+        fakes.render.onQualitySwitch = [this](UINT32 uiSwitch) { return QualitySwitch(uiSwitch); };
+        fakes.render.onWriteQualitySwitches = [this](CChunkFile& file)
+        {
+            UINT8 image[4 + QUALITY_SWITCH_COUNT] = {1, 0, 0, 0};
+            std::memcpy(image + 4, m_ubQualitySwitches, QUALITY_SWITCH_COUNT);
+            return file.Write(image, sizeof(image));
+        };
+        fakes.render.onReadQualitySwitches = [this](CChunkFile& file)
+        {
+            UINT8 image[4 + QUALITY_SWITCH_COUNT];
+            if (!file.Read(image, sizeof(image)))
+                return false;
+            std::memcpy(m_ubQualitySwitches, image + 4, QUALITY_SWITCH_COUNT);
+            return true;
+        };
+        fakes.mainScreen.onMGSLoadKeyboardMap = [this]
+        {
+            keyMap.ClearKeyBindings();
+            return keyMap.LoadKeyboardIni("Data\\Strings\\MGSKeyboard.ini");
+        };
+        fakes.mainScreen.onMGSGetKeyMap = [this] { return &keyMap; };
+    }
+    ~RecordingServices()
+    {
+        SetPlatformServices(nullptr);
+        ResetShellState();
+    }
+    RecordingServices(const RecordingServices&) = delete;
+    RecordingServices& operator=(const RecordingServices&) = delete;
 
-    std::vector<std::string> calls;
-    std::string stringDataOption; // "/STRINGDATA" when not empty
-    bool fLoadOption = false;
-    std::string quickSave; // the newest quick save, none when empty
-    INT32 iQuickSaveLevel = 17;
+    fixtures::ServiceFakes fakes;
     UINT64 ullMemory = 512ull * 1024 * 1024;
     RenderDeviceKind deviceKind = RenderDeviceKind::OpenGL;
     bool fMissileTable = true;
     bool fSpellTable = true;
     bool fHitSoundTable = true;
     bool fInterfacePalettes = true;
-    bool fVerifyDataSubdirs = true;
     bool fPartyQuotePlaying = false;
     bool fMusicPlaylistClass = true;
     float flGamma = -1.0f;
@@ -107,141 +163,18 @@ class RecordingServices : public GameServices
     UINT32 uiMusicVolume = 1000;
     KeyMap keyMap;
 
-    bool Called(const std::string& name) const
+    // The routines called so far ("Level.UpdateMusic"), in order.
+    std::vector<std::string> Calls() const { return fakes.log.Routines(); }
+    void ClearCalls() { fakes.log.Clear(); }
+    bool Called(const std::string& name) const { return fakes.log.Count(name) > 0; }
+    int CountOf(const std::string& name) const { return int(fakes.log.Count(name)); }
+    bool QualitySwitch(UINT32 uiSwitch) const
     {
-        for (const std::string& call : calls)
-            if (call == name)
-                return true;
-        return false;
+        return uiSwitch < QUALITY_SWITCH_COUNT && m_ubQualitySwitches[uiSwitch] != 0;
     }
-    int CountOf(const std::string& name) const
-    {
-        int iCount = 0;
-        for (const std::string& call : calls)
-            iCount += call == name ? 1 : 0;
-        return iCount;
-    }
-
-    bool CommandLineOption(const char* zOption, char* zValue, UINT32 uiCapacity) override
-    {
-        std::string option(zOption);
-        if (option == "/STRINGDATA" && !stringDataOption.empty())
-        {
-            std::snprintf(zValue, uiCapacity, "%s", stringDataOption.c_str());
-            return true;
-        }
-        if (option == "/LOAD" && fLoadOption)
-        {
-            zValue[0] = '\0';
-            return true;
-        }
-        return false;
-    }
-    void ClearRunningFlag() override { calls.push_back("ClearRunningFlag"); }
-    UINT64 TotalPhysicalMemory() override { return ullMemory; }
-    bool InitializeLibraries() override { return Record("InitializeLibraries"); }
-    bool AddPatchLibraries(const char* zDirectory) override
-    {
-        return Record(std::string("AddPatchLibraries:") + zDirectory);
-    }
-    void ShutdownLibraries() override { Record("ShutdownLibraries"); }
-    void ClearFrameBuffer() override { Record("ClearFrameBuffer"); }
-    void SetShadeTableFactor(float) override { Record("SetShadeTableFactor"); }
-    INT32 LoadFont(const char* zPath) override
-    {
-        Record(std::string("LoadFont:") + zPath);
-        return 100 + static_cast<INT32>(m_iFonts++);
-    }
-    void BuildFontShadePalettes(INT32 iSlot, INT32 iKind) override
-    {
-        Record("Shade:" + std::to_string(iSlot) + ":" + std::to_string(iKind));
-    }
-    bool CopyInterfacePalette(UINT32 uiPart, UINT16* pPalette) override
-    {
-        Record("Palette:" + std::to_string(uiPart));
-        pPalette[0] = static_cast<UINT16>(uiPart);
-        return fInterfacePalettes;
-    }
-    const void* GetFontPalette(INT32 iSlot) override
-    {
-        Record("GetFontPalette:" + std::to_string(iSlot));
-        return nullptr;
-    }
-    void SetFontPalette(INT32 iSlot, const void*) override
-    {
-        Record("SetFontPalette:" + std::to_string(iSlot));
-    }
-    void SetDialogDefaults(INT32 iSlot, UINT32, UINT32, UINT32) override
-    {
-        Record("SetDialogDefaults:" + std::to_string(iSlot));
-    }
-    void InitializeButtons() override { Record("InitializeButtons"); }
-    void RemoveAllButtons() override { Record("RemoveAllButtons"); }
-    void InitRegionTables() override { Record("InitRegionTables"); }
-    void FreeRegionTables() override { Record("FreeRegionTables"); }
-    void SetRegionHelp(bool fOn, UINT32 uiDelay) override
-    {
-        Record("SetRegionHelp:" + std::to_string(fOn) + ":" + std::to_string(uiDelay));
-    }
-    void RestoreCursor() override { Record("RestoreCursor"); }
-    void FlushOverlayNodeList() override { Record("FlushOverlayNodeList"); }
-    void ServiceSounds() override { Record("ServiceSounds"); }
-    void UpdateMusic() override { Record("UpdateMusic"); }
-    bool IsPartyQuotePlaying() override { return fPartyQuotePlaying; }
-    void EndPartyQuote() override { Record("EndPartyQuote"); }
-    void StartAmbientSound() override { Record("StartAmbientSound"); }
-    void SetAmbientSoundVolume(UINT32 uiVolume) override { uiAmbientVolume = uiVolume; }
-    void SetMusicVolume(UINT32 uiVolume) override { uiMusicVolume = uiVolume; }
-    bool RegisterMusicPlaylistClass() override
-    {
-        Record("RegisterMusicPlaylistClass");
-        return fMusicPlaylistClass;
-    }
-    RenderDeviceKind DeviceKind() override { return deviceKind; }
-    void SetGamma(float flValue) override { flGamma = flValue; }
-    bool VerifyDataSubdirs() override
-    {
-        Record("VerifyDataSubdirs");
-        return fVerifyDataSubdirs;
-    }
-    bool NewestQuickSave(char* zName, UINT32 uiCapacity) override
-    {
-        if (quickSave.empty())
-            return false;
-        std::snprintf(zName, uiCapacity, "%s", quickSave.c_str());
-        return true;
-    }
-    INT32 GetSaveGameLevel(const char*) override { return iQuickSaveLevel; }
-    void PCItemInit() override { Record("PCItemInit"); }
-    void PCItemShutdown() override { Record("PCItemShutdown"); }
-    void FreeNPCTable() override { Record("FreeNPCTable"); }
-    bool LoadEncounterTables() override { return Record("LoadEncounterTables"); }
-    void FreeEncounterTables() override { Record("FreeEncounterTables"); }
-    bool LoadMissileTable() override { return Record("LoadMissileTable") && fMissileTable; }
-    bool LoadSpellTable() override { return Record("LoadSpellTable") && fSpellTable; }
-    bool LoadHitSoundTable() override { return Record("LoadHitSoundTable") && fHitSoundTable; }
-    void FreeMissileAndSpellTables() override { Record("FreeMissileAndSpellTables"); }
-    void FreeHitSoundTable() override { Record("FreeHitSoundTable"); }
-    void ClearMessageBoxStore() override { Record("ClearMessageBoxStore"); }
-    void ClearTriggerVariables() override { Record("ClearTriggerVariables"); }
-    KeyMap* LoadKeyboardMap() override
-    {
-        Record("LoadKeyboardMap");
-        keyMap.ClearKeyBindings();
-        keyMap.LoadKeyboardIni("Data\\Strings\\MGSKeyboard.ini");
-        return &keyMap;
-    }
-    KeyMap* CurrentKeyMap() override { return &keyMap; }
 
   private:
-    bool Record(const std::string& name)
-    {
-        calls.push_back(name);
-        return true;
-    }
-
-    GameServices* m_pPrevious;
-    UINT32 m_iFonts = 0;
+    UINT8 m_ubQualitySwitches[QUALITY_SWITCH_COUNT] = {};
 };
 
 // The 16-bit little-endian bytes of a text file.

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/GameServices.h"
+#include "QuietNeighbours.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/ServiceFakes.h"
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
@@ -35,41 +37,41 @@ struct Message
     std::u16string text;
 };
 
-class RecordingServices : public GameServices
+// The neighbouring subsystems as the shared recording fakes, with what the
+// item rules asked of the interface gathered by kind. The routines of the
+// game rules that are not built yet are counted.
+class RecordingServices
 {
   public:
+    RecordingServices()
+    {
+        gametest::AnswerQuietly(fakes);
+        fakes.mainScreen.onMGSCharacterMessage = [this](INT32 iSlot, const char16_t* wzText) {
+            characterMessages.push_back({iSlot, wzText});
+        };
+        fakes.mainScreen.onMGSTextBoxAddMessage =
+            [this](UINT32, const char16_t* wzText, INT32, INT32, bool)
+        { messageBoxLines.push_back(wzText); };
+        fakes.interface.onShowScreenMessage = [this](const char16_t* wzText)
+        { messageBoxes.push_back(wzText); };
+        fakes.conversation.onPlayPCQuote = [this](PCRecord* pPC, INT32 iQuote, INT32, INT32, UINT32)
+        {
+            quotes.push_back({INT32(pPC - gStatus.Char), iQuote});
+        };
+    }
+    RecordingServices(const RecordingServices&) = delete;
+    RecordingServices& operator=(const RecordingServices&) = delete;
+
+    fixtures::ServiceFakes fakes;
+    fixtures::ExpectNotBuilt pending{{"ClassAbilities.*", "GameplayMods.*", "GameplayCode.*",
+                                      "ItemManager.*", "NPCManager.*", "NPCScriptingFacts.*"}};
     std::vector<Message> characterMessages;
     std::vector<std::u16string> messageBoxLines;
     std::vector<std::u16string> messageBoxes;
-    std::vector<INT32> dropped;
     std::vector<std::pair<INT32, INT32>> quotes;
-    std::vector<std::string> sounds;
-    std::map<UINT32, INT32> facts;
-    bool fDropSucceeds = true;
-    UINT32 uiModRebuilds = 0;
 
-    void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override
-    {
-        characterMessages.push_back({iSlot, wzText});
-    }
-    void MessageBoxLine(const char16_t* wzText, UINT32) override
-    {
-        messageBoxLines.push_back(wzText);
-    }
-    void ShowMessageBox(const char16_t* wzText) override { messageBoxes.push_back(wzText); }
-    bool DropItemInFrontOfParty(const PCItem* pItem) override
-    {
-        if (fDropSucceeds)
-        {
-            dropped.push_back(INT32(pItem->iItemNo));
-        }
-        return fDropSucceeds;
-    }
-    void PlayPartyQuote(INT32 iSlot, INT32 iQuote) override { quotes.push_back({iSlot, iQuote}); }
-    void PlayGameSound(const char* zPath) override { sounds.push_back(zPath); }
-    bool FactIsSet(UINT32 uiFact) override { return facts[uiFact] != 0; }
-    void SetFact(UINT32 uiFact, INT32 iValue) override { facts[uiFact] = iValue; }
-    void UpdateCharacterMods(PCRecord*) override { ++uiModRebuilds; }
+    // Calls of a routine of the game rules that is not built yet.
+    size_t PendingCalls(const std::string& name) const { return pending.Calls(name); }
 };
 
 // Game texts used by the tests: "T<n>" with the arguments the text takes.
@@ -89,7 +91,6 @@ class ItemWorld
   public:
     ItemWorld()
     {
-        m_pPreviousServices = SetGameServices(&services);
         m_savedStatus = static_cast<GameStatusRecord&>(gStatus);
         m_uiSavedItems = gXStatus.uiItemsInDatabase;
         m_pSavedDB = gpItemDB;
@@ -139,7 +140,6 @@ class ItemWorld
         gppStringList = m_ppSavedStrings;
         giStringListLen = m_uiSavedStrings;
         gCurrentScreen.iScreenId = m_iSavedScreen;
-        SetGameServices(m_pPreviousServices);
     }
     ItemWorld(const ItemWorld&) = delete;
     ItemWorld& operator=(const ItemWorld&) = delete;
@@ -252,7 +252,6 @@ class ItemWorld
     std::vector<ItemDBRecord> m_items;
     std::vector<std::u16string> m_texts;
     std::vector<WCHAR16*> m_textPointers;
-    GameServices* m_pPreviousServices = nullptr;
     GameStatusRecord m_savedStatus = {};
     PCRecord* m_pSavedChar = nullptr;
     XCharRecord* m_pSavedXChar = nullptr;

@@ -30,7 +30,12 @@ std::vector<std::pair<std::string, std::vector<UINT8>>> Seeds()
     return {{"narrow-lines", Seed(0, 62, u"ab\r\ncd", false)},
             {"narrow-truncated", Seed(0, 2, u"abcde\nx\r\r\n", false)},
             {"wide-lines", Seed(1, 62, u"ab\r\ncd", true)},
-            {"wide-odd-end", [] { auto b = Seed(1, 2, u"abcde\n\u4e2d", true); b.push_back('x'); return b; }()}};
+            {"wide-odd-end", []
+             {
+                 auto b = Seed(1, 2, u"abcde\n\u4e2d", true);
+                 b.push_back('x');
+                 return b;
+             }()}};
 }
 
 TEST(LineReaderFuzzCorpusTest, HarnessRunsOverEverySeed)

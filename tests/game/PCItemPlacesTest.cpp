@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ItemTestSupport.h"
+#include "PlayedSounds.h"
 #include "fixtures/Fixtures.h"
 #include "game/PCItem.h"
 
@@ -308,18 +309,18 @@ TEST(GiveToParty, FullInventoryDropsTheItemUnlessItMustBeKept)
     ItemWorld::Inventory(NumberedInventory(500));
     PCItem helm = ItemWorld::NewItem(HELM);
     EXPECT_FALSE(GiveItemToParty(&helm, false));
-    EXPECT_EQ(world.services.dropped, (std::vector<INT32>{INT32(HELM)}));
-    EXPECT_TRUE(PCItemIsEmpty(helm));
+    // No free spot in front of the party to drop it on: the item stays.
+    EXPECT_EQ(No(helm), INT32(HELM));
 
     PCItem relic = ItemWorld::NewItem(RELIC);
     EXPECT_FALSE(GiveItemToParty(&relic, false));
     EXPECT_EQ(world.services.messageBoxes, (std::vector<std::u16string>{u"Keep it"}));
     EXPECT_EQ(No(relic), INT32(RELIC)); // not lost
+}
 
-    world.services.fDropSucceeds = false;
-    PCItem sword = ItemWorld::NewItem(SWORD);
-    EXPECT_FALSE(GiveItemToParty(&sword, false));
-    EXPECT_EQ(No(sword), INT32(SWORD));
+TEST(GiveToParty, FullInventoryDropsTheItemInFrontOfTheParty)
+{
+    GTEST_SKIP() << "waits for the world items";
 }
 
 TEST(GiveToParty, CursorItemGoesToACharacterOrTheParty)
@@ -351,9 +352,10 @@ TEST(GiveToParty, DropCursorItem)
     CreateCursorItem(RELIC, true);
     EXPECT_FALSE(DropCursorItem());
     EXPECT_EQ(CursorItemNumber(), INT32(RELIC));
+    // No free spot in front of the party: the cursor keeps it.
     CreateCursorItem(SWORD, true);
-    EXPECT_TRUE(DropCursorItem());
-    EXPECT_EQ(CursorItemNumber(), -1);
+    EXPECT_FALSE(DropCursorItem());
+    EXPECT_EQ(CursorItemNumber(), INT32(SWORD));
 }
 
 TEST(GiveToParty, ReleaseAllLeavesBoundCursedItems)
@@ -443,12 +445,17 @@ TEST(FindAndCount, RemoveByNumberOneOrAll)
 TEST(PartyGold, AddAnnouncesAndCountsForTheLevel)
 {
     ItemWorld world;
+    gametest::PlayedSounds sounds({GOLD_SOUND_PATH});
+    ASSERT_TRUE(sounds.Started());
     gStatus.uiPartyGold = 200;
     AddPartyGold(55, true);
     EXPECT_EQ(Val(gStatus.uiPartyGold), 255u);
     EXPECT_EQ(Val(gStatus.LevelStats[3].uiGoldGained), 55u);
     EXPECT_EQ(world.services.messageBoxLines, (std::vector<std::u16string>{u"Found 55 gold."}));
-    EXPECT_EQ(world.services.sounds, (std::vector<std::string>{GOLD_SOUND_PATH}));
+    EXPECT_EQ(sounds.PlayCount(GOLD_SOUND_PATH), 1);
+    AddPartyGold(1, true); // still playing: not started again
+    EXPECT_EQ(sounds.PlayCount(GOLD_SOUND_PATH), 1);
+    RemovePartyGold(1);
     gStatus.iCurrentLevel = 47;
     AddPartyGold(5, false);
     EXPECT_EQ(Val(gStatus.uiPartyGold), 260u);

@@ -22,25 +22,14 @@ enum : UINT32
     POTION,     // type 16: used on a party member
 };
 
-// Spell services: the failure figure of each power, and a cast result.
-class SpellServices : public itemtest::RecordingServices
+// What the spell services answer: the failure figure of each power and a
+// cast result; the powers cast and the sources taken from targets.
+struct SpellAnswers
 {
-  public:
     std::vector<INT32> failureByPower = std::vector<INT32>(8, 0);
     INT32 iCastResult = 1;
     std::vector<UINT32> castPowers;
     std::vector<INT32> sourcesFromTarget;
-    void SetSourceFromTarget(INT32 iSlot) override { sourcesFromTarget.push_back(iSlot); }
-    INT32 SpellFailureFigure(UINT32, UINT32, UINT32 uiPower) override
-    {
-        return failureByPower[uiPower];
-    }
-    UINT32 SpellLevel(UINT32) override { return 2; }
-    INT32 CastSpell(INT32, UINT32, UINT32 uiPower, UINT32, UINT32, INT32, bool) override
-    {
-        castPowers.push_back(uiPower);
-        return iCastResult;
-    }
 };
 
 // A GameRand value that Random(100) turns into the roll.
@@ -52,8 +41,7 @@ INT32 Roll(UINT32 uiRoll)
 struct UseFixture
 {
     ItemWorld world;
-    SpellServices spells;
-    GameServices* pPrevious = nullptr;
+    SpellAnswers spells;
     PCRecord* pPC = nullptr;
     UseFixture()
     {
@@ -74,11 +62,20 @@ struct UseFixture
         ItemDBRecord& potion = world.Item(POTION, 16, 32, u"Potion");
         potion.ubUseType = 2;
         potion.ubSpellNumber = 9;
-        pPrevious = SetGameServices(&spells);
+        fixtures::RecordingCombatServices& combat = world.services.fakes.combat;
+        combat.onSetSourceFromTarget = [this](INT32 iSlot)
+        { spells.sourcesFromTarget.push_back(iSlot); };
+        combat.onSpellFailureChance = [this](UINT32, UINT32, UINT32 uiPower)
+        { return spells.failureByPower[uiPower]; };
+        combat.onSpellLevel = [](UINT32) { return 2u; };
+        combat.onCastSpell = [this](INT32, UINT32, UINT32 uiPower, UINT32, UINT32, INT32, bool)
+        {
+            spells.castPowers.push_back(uiPower);
+            return spells.iCastResult;
+        };
         pPC = world.Member(2);
         pPC->Skill[20].uiCurrent = 40;
     }
-    ~UseFixture() { SetGameServices(pPrevious); }
 };
 
 TEST(UseItem, ReadingStartsAtTheBestPowerAndStepsDown)

@@ -360,11 +360,12 @@ TEST(Acquisition, FactsAndReactionQuotes)
     pPC->uiExpLevel = 2;
     world.Item(578, 15, 35, u"Key");
     world.Item(60, 0, 1, u"Gem Sword").iValue = 1001;
-    world.services.facts[357] = 1;
     PCItem key = ItemWorld::NewItem(578);
+    // Facts are not built yet: every fact reads as clear, so fact 34 is set
+    // and fact 357 is left alone.
     ItemAcquiredFacts(&key);
-    EXPECT_EQ(world.services.facts[34], 1);
-    EXPECT_EQ(world.services.facts[357], 0);
+    EXPECT_EQ(world.services.PendingCalls("NPCScriptingFacts.SetFact"), 1u);
+    EXPECT_EQ(world.services.PendingCalls("NPCScriptingFacts.CheckFact"), 2u);
 
     ItemAcquiredReaction(&key, false, pPC);
     EXPECT_EQ(world.services.quotes, (std::vector<std::pair<INT32, INT32>>{{2, 46}}));

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cstring>
 
 #include "RecordFieldCheck.h"
 #include "fixtures/Fixtures.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/PCItem.h"
 #include "platform/Clock.h"
 
 using SR = GameStatusRecord;
@@ -220,28 +224,43 @@ TEST_F(GameStateTest, AllocateWorksOnATemporaryStatusRecord)
 
 TEST_F(GameStateTest, NewGameStatusEmptiesItemsAndSetsTheStartingValues)
 {
-    std::vector<INT32> given;
-    static std::vector<INT32>* s_pGiven;
-    s_pGiven = &given;
-    GetGameplayInitHooks().GiveStartingItem = [](INT32 iItemNo)
+    // An item database where the arrows (335) and the rations (346) stack.
+    std::vector<ItemDBRecord> items(348);
+    for (ItemDBRecord& record : items)
     {
-        s_pGiven->push_back(iItemNo);
-        return true;
-    };
+        record.usProfessionMask = 0xFFFF;
+        for (ItemRequirement& need : record.AttributeRequirement)
+            need.bIndex = -1;
+        for (ItemRequirement& need : record.SkillRequirement)
+            need.bIndex = -1;
+    }
+    for (UINT32 uiStacking : {335u, 346u})
+    {
+        items[uiStacking].ubMultiKind = MULTI_STACK;
+        items[uiStacking].ubMaxPerSlot = 50;
+    }
+    ItemDBRecord* pSavedDB = gpItemDB;
+    const UINT32 uiSavedItems = gXStatus.uiItemsInDatabase;
+    gpItemDB = items.data();
+    gXStatus.uiItemsInDatabase = UINT32(items.size());
     gStatus.uiPartyGold = 3;
     gStatus.PartyItem[7].iItemNo = 44;
 
     ASSERT_TRUE(InitNewGameStatus());
+    gpItemDB = pSavedDB;
+    gXStatus.uiItemsInDatabase = uiSavedItems;
 
+    // Two stacks of two and two single items, nothing else.
+    std::map<INT32, std::vector<UINT32>> counts;
+    for (const PCItem& item : gStatus.PartyItem)
+        if (item.iItemNo != -1)
+            counts[INT32(item.iItemNo)].push_back(UINT32(item.ubCount));
+    EXPECT_EQ(counts, (std::map<INT32, std::vector<UINT32>>{
+                          {335, {2}}, {341, {1}}, {346, {2}}, {347, {1}}}));
+    EXPECT_EQ(+(gStatus.uiPartyItemCount), 4u);
     EXPECT_EQ(+(gStatus.uiPartyGold), 500u);
     EXPECT_EQ(+(gStatus.iCurrentLevel), -1);
     EXPECT_EQ(+(gStatus.iSelectedCharacter), -1); // nobody is in the party yet
-    EXPECT_EQ(given, (std::vector<INT32>{335, 335, 346, 346, 347, 341}));
-    for (const PCItem& item : gStatus.PartyItem)
-    {
-        ASSERT_EQ(+(item.iItemNo), -1);
-        ASSERT_EQ(+(item.ubCount), 0);
-    }
     EXPECT_EQ(+(gStatus.CursorItem.iItemNo), -1);
     for (INT32 iPlace : gStatus.iPartyOrder)
     {

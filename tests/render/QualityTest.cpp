@@ -5,7 +5,7 @@
 #include "RenderTestSupport.h"
 #include "game/Chunk.h"
 #include "render/Quality.h"
-#include "render/ShellVideo.h"
+#include "render/RenderServicesImpl.h"
 #include "render/Video2.h"
 
 namespace
@@ -161,9 +161,9 @@ TEST_F(QualityTest, AnotherVersionOrAShortBlockAppliesNothing)
     EXPECT_EQ(GetTextureReduction(), 0);
 }
 
-TEST_F(QualityTest, TheGameServicesKeepTheBlockInsideItsChunk)
+TEST_F(QualityTest, TheRenderServicesKeepTheBlockInsideItsChunk)
 {
-    RenderGameServices services;
+    RenderServicesImpl services;
     QualityAllOn();
     QualityOff(5);
     std::vector<UINT8> written = States();

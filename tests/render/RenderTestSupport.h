@@ -12,6 +12,7 @@
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Library.h"
+#include "render/Video2.h"
 
 namespace rendertest
 {
@@ -51,6 +52,35 @@ class GameDirectory : public ::testing::Test
         SetGameDirectory(nullptr);
     }
     fixtures::TempDir m_dir;
+};
+
+// A system cursor the test moves; installed while alive.
+class FakeSystemCursor : public SystemCursor
+{
+  public:
+    FakeSystemCursor() : m_pPrevious(SetSystemCursor(this)) {}
+    ~FakeSystemCursor() override { SetSystemCursor(m_pPrevious); }
+    FakeSystemCursor(const FakeSystemCursor&) = delete;
+    FakeSystemCursor& operator=(const FakeSystemCursor&) = delete;
+    void GetPosition(INT32& px, INT32& py) override
+    {
+        px = x;
+        py = y;
+    }
+    void SetPosition(INT32 px, INT32 py) override
+    {
+        x = px;
+        y = py;
+        ++iMoves;
+    }
+    void Show(bool fShow) override { fShown = fShow; }
+
+    INT32 x = 0, y = 0;
+    INT32 iMoves = 0;
+    bool fShown = false;
+
+  private:
+    SystemCursor* m_pPrevious;
 };
 
 // Empty when a GL context can be made on the software device, else why not.

@@ -46,7 +46,6 @@ class BlueWorld : public VideoServices
     ~BlueWorld() override { srReleaseRef(m_pScene); }
     srScene* GetLevelScene() override { return m_pScene; }
     srVector3T<float> GetWorldLightColor() override { return {0, 0, 1}; }
-    void GetMousePoint(INT32& x, INT32& y) override { x = y = -100; }
 
   private:
     srScene* m_pScene;
@@ -202,6 +201,7 @@ TEST_F(VideoDeviceTest, APatternInTheFrameBufferIsShownOverTheClearColour)
     Put(100, 50, 101, 51, GREEN_1555);
     Put(639, 479, 640, 480, WHITE_1555);
     InvalidateScreen();
+    const INT32 iBuffer = GetFrameBufferIndex(); // earlier tests' frames flipped it
     RenderFrame();
 
     EXPECT_EQ(FramePixel(8, 8), RED);
@@ -212,7 +212,7 @@ TEST_F(VideoDeviceTest, APatternInTheFrameBufferIsShownOverTheClearColour)
     EXPECT_EQ(FramePixel(101, 50), BLUE);
     EXPECT_EQ(FramePixel(320, 240), BLUE);
     EXPECT_EQ(GetFrameCount(), 1u);
-    EXPECT_EQ(GetFrameBufferIndex(), 1);
+    EXPECT_EQ(GetFrameBufferIndex(), iBuffer ^ 1);
 }
 
 TEST_F(VideoDeviceTest, OnlyDirtyCellsReachTheScreen)
@@ -348,18 +348,11 @@ TEST_F(VideoDeviceTest, TheExclusiveDisplayShowsThePrimarySurface)
 
 namespace
 {
-// A blue world that counts the picking passes and puts the mouse where the
-// test wants it.
+// A blue world that counts the picking passes.
 class PickingWorld : public BlueWorld
 {
   public:
-    void GetMousePoint(INT32& x, INT32& y) override
-    {
-        x = m_x;
-        y = m_y;
-    }
     void WorldPicked() override { ++m_iPicks; }
-    INT32 m_x = 0, m_y = 0;
     INT32 m_iPicks = 0;
 };
 
@@ -367,20 +360,21 @@ TEST_F(VideoDeviceTest, PickingRunsWhileTheMouseIsOnTheViewportEdgesIncluded)
 {
     WriteConfig("Software\n640\n480\n16\nnone\n");
     PickingWorld world;
+    rendertest::FakeSystemCursor cursor;
     SetVideoServices(&world);
     ASSERT_EQ(Start(), "");
     SetLevelWorldShown(true);
     SetViewport3D(0, 0, 319, 239);
 
-    world.m_x = 320; // the right edge (x1) still counts
-    world.m_y = 100;
+    cursor.x = 320; // the right edge (x1) still counts
+    cursor.y = 100;
     RenderFrame();
     EXPECT_EQ(world.m_iPicks, 1);
-    world.m_x = 321;
+    cursor.x = 321;
     RenderFrame();
     EXPECT_EQ(world.m_iPicks, 1) << "outside: rendered without picking";
     EnablePicking(false);
-    world.m_x = 10;
+    cursor.x = 10;
     RenderFrame();
     EXPECT_EQ(world.m_iPicks, 1);
     EXPECT_EQ(GetPickedNode(), nullptr);
@@ -390,41 +384,41 @@ TEST_F(VideoDeviceTest, PickingRunsWhileTheMouseIsOnTheViewportEdgesIncluded)
     SetVideoServices(nullptr);
 }
 
-// Counts the frames that ask for the cursor scene to draw it.
-class CursorWorld : public BlueWorld
-{
-  public:
-    srScene* GetMouseCursorScene() override
-    {
-        ++m_iCursorDraws;
-        return nullptr;
-    }
-    INT32 m_iCursorDraws = 0;
-};
-
 TEST_F(VideoDeviceTest, TheCursorIsDrawnOnlyWithTheOverlays)
 {
     WriteConfig("Software\n640\n480\n16\nnone\n");
-    CursorWorld world;
-    SetVideoServices(&world);
+    UseBlueWorld();
+    rendertest::FakeSystemCursor cursor;
     ASSERT_EQ(Start(), "");
+    SetForceClear(true);
+    // A red block at the top left of the cursor image, the cursor at (100, 100).
+    UINT32 uiPitch = 0;
+    UINT8* pPixels = GetCursorSurfacePixels(&uiPitch);
+    ASSERT_NE(pPixels, nullptr);
+    for (INT32 y = 0; y < 16; ++y)
+        for (INT32 x = 0; x < 16; ++x)
+            reinterpret_cast<UINT16*>(pPixels + y * uiPitch)[x] = RED_1555;
+    RefreshMouseCursor();
+    cursor.x = cursor.y = 100;
     struct Case
     {
         bool fOverlays;
         bool fCursor;
-        INT32 iDraws;
+        UINT32 uiPixel;
     };
-    const Case cases[] = {{true, true, 1}, {false, true, 0}, {true, false, 0}, {false, false, 0}};
+    const Case cases[] = {
+        {true, true, RED}, {false, true, BLUE}, {true, false, BLUE}, {false, false, BLUE}};
     for (const Case& c : cases)
     {
-        world.m_iCursorDraws = 0;
         SetOverlaysShown(c.fOverlays);
         SetCursorShown(c.fCursor);
         RenderFrame();
-        EXPECT_EQ(world.m_iCursorDraws, c.iDraws) << c.fOverlays << c.fCursor;
+        EXPECT_EQ(FramePixel(108, 108), c.uiPixel) << c.fOverlays << c.fCursor;
+        EXPECT_EQ(FramePixel(90, 90), BLUE) << "nothing of the cursor before its corner";
     }
     SetOverlaysShown(true);
     SetCursorShown(true);
+    SetForceClear(false);
     ShutdownVideo();
     SetVideoServices(nullptr);
 }

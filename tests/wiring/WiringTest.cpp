@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/Shell.h"
+#include "platform/ShellHooks.h"
 #include "services/ServiceRegistry.h"
 #include "wiring/Wiring.h"
+#include "world/Octree.h"
 
 namespace
 {
@@ -59,5 +62,17 @@ TEST(Wiring, TheRenderingLayerIsBuiltAndRegistered)
     WireSubsystems();
     EXPECT_TRUE(IsRenderServicesRegistered());
     UnwireSubsystems();
+}
+TEST(Wiring, TheNoOctreeOptionReachesTheWorld)
+{
+    GameHooks game;
+    WireShellHooks(game);
+    SetShellHooks(game, VideoHooks{});
+    gfNoOctree = false;
+    ParseCommandLine("/noOCT");
+    EXPECT_TRUE(gfNoOctree);
+    EXPECT_EQ(CheckOctFileCurrent("Levels\\Town.oct"), OCT_FILE_RUN_WITHOUT);
+    gfNoOctree = false;
+    SetShellHooks(GameHooks{}, VideoHooks{});
 }
 } // namespace

@@ -74,6 +74,7 @@ RecordImage NamedDropTable(const DemoDropTable& table)
         r.Put(entry + offsetof(DropTableEntry, usItem), table.entries[i].usItem);
         r.Put(entry + offsetof(DropTableEntry, ubChance), table.entries[i].ubChance);
     }
+    r.Put(offsetof(NamedDropItemTable, fValueBands), table.fValueBands);
     r.PutDice(offsetof(NamedDropItemTable, Count), table.Count);
     return r;
 }

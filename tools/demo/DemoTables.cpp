@@ -33,7 +33,7 @@ const std::vector<DemoDropTable>& DemoDropTables()
 {
     static const std::vector<DemoDropTable> tables = {
         {"Goblin Loot", 1, {0, 1, 2}, {{0, 30}, {3, 50}, {6, 20}}},
-        {"Crypt Hoard", 2, {1, 1, 2}, {{1, 25}, {4, 25}, {7, 10}, {6, 40}}},
+        {"Crypt Hoard", 2, {1, 1, 2}, {{1, 25}, {4, 25}, {7, 10}, {6, 40}}, 1},
         {"Trader Goods", 3, {2, 1, 3}, {{0, 40}, {3, 60}, {5, 30}, {6, 50}}},
     };
     return tables;

@@ -41,6 +41,7 @@ struct DemoDropTable
     UINT8 ubCategory;
     Dice Count;
     std::vector<DemoDropEntry> entries;
+    UINT8 fValueBands = 0; // drawn within the party's loot bands
 };
 
 struct DemoMonsterAttack

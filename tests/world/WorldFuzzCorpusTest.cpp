@@ -1,0 +1,84 @@
+// The seeds of the octree and bit-array harnesses come from the fixture
+// writers; every seed, and every seed cut short, runs through its harness.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "OctFileWriter.h"
+#include "WorldTestSupport.h"
+#include "fixtures/FuzzCorpus.h"
+
+extern "C" int OctreeFuzzOneInput(const uint8_t* data, size_t size);
+extern "C" int BitArrayFuzzOneInput(const uint8_t* data, size_t size);
+
+namespace
+{
+using namespace worldtest;
+
+const std::filesystem::path CORPUS = KAR8_FUZZ_CORPUS_DIR;
+
+std::vector<std::pair<std::string, std::vector<UINT8>>> OctreeSeeds()
+{
+    OctFile meshes = SmallGridOctFile();
+    meshes.subMeshes = {0, 0, 0, 0, 0x08, 0, 2, 40, 0, 1, 0, 12};
+    meshes.header.ulNumMeshes = 2;
+    meshes.alphaBits = StoredBits(2, {1});
+    meshes.header.ulNumParticles = 2;
+    meshes.particleLookup = {0, 2, 2};
+    meshes.particleLinks = {1, 0};
+    meshes.header.ulNumProps = 2;
+    meshes.propLookup = {0, 0, 2};
+    meshes.propLinks = {1, 0};
+    meshes.propSunBits = StoredBits(2, {0});
+    meshes.header.ulNumPathNodes = 1;
+    fixtures::ByteWriter pathNodes;
+    pathNodes.U32(5).U32(6).U32(0).U32(0).U32(0).U32(0);
+    meshes.pathNodes = pathNodes.Data();
+    meshes.CountSections();
+
+    OctFile descent = SmallGridOctFile();
+    descent.header.ulGridX = descent.header.ulGridY = descent.header.ulGridZ = 64;
+    return {{"small-grid.oct", SmallGridOctFile().Bytes()},
+            {"mesh-tables.oct", meshes.Bytes()},
+            {"descent.oct", descent.Bytes()}};
+}
+
+std::vector<std::pair<std::string, std::vector<UINT8>>> BitArraySeeds()
+{
+    std::vector<UINT32> many;
+    for (UINT32 i = 0; i < 500; i += 3)
+        many.push_back(i);
+    return {{"one-bit.bits", StoredBits(1, {0})},
+            {"boundary.bits", StoredBits(32, {0, 31, 32})},
+            {"many.bits", StoredBits(500, many)}};
+}
+
+void RunCorpus(const std::string& name,
+               const std::vector<std::pair<std::string, std::vector<UINT8>>>& seeds,
+               int (*pHarness)(const uint8_t*, size_t))
+{
+    if (fixtures::WritingFuzzCorpus())
+        for (const auto& [file, bytes] : seeds)
+            fixtures::WriteFuzzSeed(CORPUS / name, file, bytes);
+    std::vector<std::vector<UINT8>> corpus = fixtures::ReadFuzzCorpus(CORPUS / name);
+    ASSERT_GE(corpus.size(), seeds.size()) << name;
+    for (const auto& [file, bytes] : seeds)
+        corpus.push_back(bytes);
+    for (const std::vector<UINT8>& input : corpus)
+    {
+        EXPECT_EQ(pHarness(input.data(), input.size()), 0);
+        EXPECT_EQ(pHarness(input.data(), input.size() / 2), 0);
+    }
+}
+
+TEST(WorldFuzzCorpusTest, HarnessesRunOverEverySeed)
+{
+    fixtures::ExpectNotBuilt notBuilt([](const std::string&) { return true; });
+    RunCorpus("Octree", OctreeSeeds(), OctreeFuzzOneInput);
+    RunCorpus("BitArray", BitArraySeeds(), BitArrayFuzzOneInput);
+}
+} // namespace
