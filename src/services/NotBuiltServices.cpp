@@ -2154,3 +2154,8 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
 }
+
+void NotBuiltFrontEndServices::LoadingScreenTick()
+{
+    ReportNotBuilt("FrontEnd.LoadingScreenTick");
+}

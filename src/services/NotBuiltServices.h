@@ -464,4 +464,5 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void CGSDisableSkill(UINT32 uiSkill) override;
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;
+    void LoadingScreenTick() override;
 };
