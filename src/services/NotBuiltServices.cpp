@@ -1830,3 +1830,14 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
 }
+
+bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)
+{
+    ReportNotBuilt("Compiler.OctBuildLevel");
+    return false;
+}
+
+void NotBuiltCompilerServices::BuildScreenPrint(const char*)
+{
+    ReportNotBuilt("Compiler.BuildScreenPrint");
+}
