@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "game/AttributesSkills.h"
+#include "game/GameplayInit.h"
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
 #include "platform/Clock.h"
+#include "services/CombatServices.h"
 #include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
@@ -42,6 +44,7 @@ namespace
 {
 constexpr INT32 ABILITY_ITEM_MAX_WORST_CONDITION = 17;
 constexpr UINT32 CURSE_LEVELS_PER_POWER = 4;
+constexpr UINT8 MONSTER_TYPE_GROUP_EFFECT = 20;
 
 bool Lists(const INT32* piEntries, UINT32 uiCount, UINT32 uiAbility)
 {
@@ -66,6 +69,38 @@ double ScaleByLevel(UINT32 uiLevel, float flValue)
         return flValue;
     const long double ldPercent = 0.01f;
     return double((long double)(uiLevel * 2 + 60) * (long double)flValue * ldPercent);
+}
+
+// A hostile monster fighting the party with hit points (of monster type 20
+// when asked).
+bool HostileFighterExists(bool fTypeTwenty)
+{
+    PList* pList = gXStatus.plsMonsterList;
+    const UINT32 uiCount = pList != nullptr ? UINT32(PLLength(pList)) : 0;
+    for (UINT32 i = 0; i < uiCount; ++i)
+    {
+        const MonsterInfoEntry* pMonster = MonsterInfo(i);
+        if (pMonster == nullptr || pMonster->ubDisposition != DISP_HOSTILE || !pMonster->fActive ||
+            !pMonster->fInCombat || pMonster->uiHP == 0)
+            continue;
+        if (!fTypeTwenty)
+            return true;
+        const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
+        if (pSpecies != nullptr && pSpecies->ubType == MONSTER_TYPE_GROUP_EFFECT)
+            return true;
+    }
+    return false;
+}
+
+bool AbilityReady(INT32 iSlot, UINT32 uiAbility, bool fTypeTwenty)
+{
+    const PCRecord* pPC = PartyPC(iSlot);
+    if (pPC == nullptr || !CharOccupied(iSlot) || !CharHasAbility(pPC, uiAbility) ||
+        !gXStatus.fCombatMode)
+        return false;
+    if (GetCombatServices().CharCombatAbilityUsed(iSlot, uiAbility))
+        return false;
+    return HostileFighterExists(fTypeTwenty);
 }
 
 bool RowHasLevel(const AbilityItemRow& row, INT32 iLevel)
@@ -155,9 +190,7 @@ UINT32 RemoveCursesByAbility(INT32 iUserSlot, INT32 iOwnerSlot)
 
 bool Ability11Ready(INT32 iSlot)
 {
-    (void)iSlot;
-    ReportNotBuilt("Abilities.Ability11Ready");
-    return false;
+    return AbilityReady(iSlot, ABILITY_INTERVENTION, false);
 }
 
 UINT32 UseAbility11(INT32 iSlot)
@@ -169,9 +202,7 @@ UINT32 UseAbility11(INT32 iSlot)
 
 bool Ability17Ready(INT32 iSlot)
 {
-    (void)iSlot;
-    ReportNotBuilt("Abilities.Ability17Ready");
-    return false;
+    return AbilityReady(iSlot, ABILITY_GROUP_EFFECT, true);
 }
 
 UINT32 UseAbility17(INT32 iSlot, UINT32* puiCost, bool fOwnAction)

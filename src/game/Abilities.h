@@ -52,8 +52,12 @@ void CreateAbilityItem(PCRecord* pPC);
 // 0 no curse lifted, 1 some, 2 all.
 UINT32 RemoveCursesByAbility(INT32 iUserSlot, INT32 iOwnerSlot);
 
-// The random intervention and the group effect act on the combat state and
-// the monsters in play; they report not built until those exist.
+inline constexpr UINT32 ABILITY_INTERVENTION = 11;
+inline constexpr UINT32 ABILITY_GROUP_EFFECT = 17;
+
+// Whether the main screen offers the random intervention or the group
+// effect now. Using them casts through the combat state's spells and
+// reports not built until that exists.
 bool Ability11Ready(INT32 iSlot);
 UINT32 UseAbility11(INT32 iSlot);
 bool Ability17Ready(INT32 iSlot);

@@ -133,7 +133,8 @@ INT32 Minimum(const PCRecord* pPC, UINT32 a)
 
 INT32 Base(const PCRecord* pPC, UINT32 a)
 {
-    return INT32(std::min<UINT32>(pPC->Attribute[a].uiBase, 0x7FFFFFFF));
+    const UINT32 uiBase = pPC->Attribute[a].uiBase;
+    return INT32(std::min<UINT32>(uiBase, 0x7FFFFFFF));
 }
 
 // Changes an attribute's base and current value together, never below 0.
@@ -380,8 +381,8 @@ void ChargenSetClass(PCRecord* pPC, ChargenState* pState, INT32 iProfession)
     // One level counts for the current profession; a first choice gets it.
     if (ProfessionChosen(pPC))
     {
-        UINT32& uiOld = pPC->uiProfessionLevel[pPC->iProfession];
-        uiOld = uiOld > 0 ? uiOld - 1 : 0;
+        const UINT32 uiOld = pPC->uiProfessionLevel[pPC->iProfession];
+        pPC->uiProfessionLevel[pPC->iProfession] = uiOld > 0 ? uiOld - 1 : 0;
     }
     ++pPC->uiProfessionLevel[iProfession];
     pPC->iProfession = iProfession;
@@ -668,8 +669,8 @@ void ChargenSkillLimits(PCRecord* pPC, ChargenState* pState)
             pState->iSkillCap[s] = 0;
             continue;
         }
-        INT32 iOwn =
-            INT32(std::min<UINT32>(pPC->Skill[s].uiBase, 0x7FFFFFFF)) - pState->iSkillSpent[s];
+        const UINT32 uiBase = pPC->Skill[s].uiBase;
+        INT32 iOwn = INT32(std::min<UINT32>(uiBase, 0x7FFFFFFF)) - pState->iSkillSpent[s];
         INT32 iCap = std::min(pState->iSkillMaxSpend, SKILL_CREATION_CEILING - iOwn);
         pState->iSkillCap[s] = std::max(0, iCap);
     }
@@ -934,9 +935,12 @@ INT32 ChargenOfferSpells(PCRecord* pPC, ChargenState* pState)
     INT32 c = pState->iSpellPicks - pState->iSpellPicksLeft;
     if (pState->iSpellPicks <= 0)
     {
-        for (INT32& iStatus : pPC->iSpellStatus)
+        for (UINT32 uiSpell = 0; uiSpell < SPELL_COUNT; ++uiSpell)
+        {
+            const INT32 iStatus = pPC->iSpellStatus[uiSpell];
             if (iStatus == SPELL_OFFERED || iStatus == SPELL_CHOSEN)
-                iStatus = SPELL_NOT_LEARNED;
+                pPC->iSpellStatus[uiSpell] = SPELL_NOT_LEARNED;
+        }
         pState->fSpellsDone = 1;
         return 0;
     }
@@ -945,19 +949,19 @@ INT32 ChargenOfferSpells(PCRecord* pPC, ChargenState* pState)
     INT32 iOffered = 0;
     for (UINT32 uiSpell = 1; uiSpell < SPELL_COUNT; ++uiSpell)
     {
-        INT32& iStatus = pPC->iSpellStatus[uiSpell];
+        const INT32 iStatus = pPC->iSpellStatus[uiSpell];
         if (iStatus == SPELL_LEARNED)
             continue;
         if (combat.SpellAllowedForProfession(pPC, uiSpell))
         {
             if (iStatus != SPELL_CHOSEN)
-                iStatus = SPELL_OFFERED;
+                pPC->iSpellStatus[uiSpell] = SPELL_OFFERED;
             ++iOffered;
             continue;
         }
         if (iStatus == SPELL_CHOSEN)
             --c;
-        iStatus = SPELL_NOT_LEARNED;
+        pPC->iSpellStatus[uiSpell] = SPELL_NOT_LEARNED;
     }
     ShiftMagicSpending(pPC, pState, +1);
     c = std::max(0, c);
@@ -996,9 +1000,9 @@ void ChargenUnchooseSpell(PCRecord* pPC, ChargenState* pState, UINT32 uiSpell)
 
 void ChargenResetSpellChoices(PCRecord* pPC, ChargenState* pState)
 {
-    for (INT32& iStatus : pPC->iSpellStatus)
-        if (iStatus == SPELL_CHOSEN)
-            iStatus = SPELL_OFFERED;
+    for (UINT32 uiSpell = 0; uiSpell < SPELL_COUNT; ++uiSpell)
+        if (pPC->iSpellStatus[uiSpell] == SPELL_CHOSEN)
+            pPC->iSpellStatus[uiSpell] = SPELL_OFFERED;
     pState->iSpellPicksLeft = pState->iSpellPicks;
     pState->fSpellsDone = 0;
 }

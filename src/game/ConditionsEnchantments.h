@@ -90,6 +90,3 @@ void RemoveConditionEverywhere(UINT32 uiCondition);
 void ClearAllEnchantments();
 // Ends the links that characters hold on a monster that leaves.
 void ReleaseDependencies(MonsterInfoEntry* pMonster);
-// The monster's side of a character's dependency link: the link's bit, and
-// for link 1 its group leaves its generator.
-void MarkMonsterDependency(INT32 iMonsterID, UINT32 uiLink);

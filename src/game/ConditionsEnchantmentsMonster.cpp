@@ -7,6 +7,7 @@
 #include "game/AttributesSkills.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayMods.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "platform/Clock.h"
@@ -59,9 +60,8 @@ bool MessagesShown(const MonsterInfoEntry* pMonster)
     return gXStatus.fCombatMode || pMonster->Awareness.ubState != AWARE_NONE;
 }
 
-void MonsterLine(const MonsterInfoEntry* pMonster, const WideString& text)
+void MonsterLine(const WideString& text)
 {
-    (void)pMonster;
     GetMainScreenServices().MGSTextBoxAddMessage(PALETTE_MONSTERS, text.c_str(), -1, -1, false);
 }
 
@@ -92,7 +92,7 @@ void ClearEnchantmentSlot(MonsterInfoEntry* pMonster, UINT32 uiEnchantment)
     if (pMonster->p3D != nullptr)
         GetObjectServices().MonsterStopEffect(pMonster->p3D,
                                               INT32(uiEnchantment) + ENCHANTMENT_EFFECT_BASE);
-    UpdateMonsterConditionMods(pMonster);
+    UpdateMonsterConditionMods(INT32(pMonster->uiMonsterID));
     if (uiEnchantment == ENCH_LIGHT)
         GetCombatServices().UpdateMonsterSight(pMonster);
 }
@@ -168,7 +168,7 @@ void AddMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition, UINT32 uiDurati
         std::memcpy(pMonster->Killer, pSource, SOURCE_RECORD_SIZE);
     if (uiPoisonStrength > pMonster->uiConditionStrength)
         pMonster->uiConditionStrength = uiPoisonStrength;
-    UpdateMonsterConditionMods(pMonster);
+    UpdateMonsterConditionMods(INT32(pMonster->uiMonsterID));
     if (!fChanged)
         return;
     if (uiCondition > 12)
@@ -176,8 +176,7 @@ void AddMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition, UINT32 uiDurati
     if (uiCondition < COND_DEAD)
     {
         if (fMessage && MessagesShown(pMonster))
-            MonsterLine(pMonster,
-                        FormatToWideString(u"%s %s!", MonsterName(pMonster, nullptr, false).c_str(),
+            MonsterLine(FormatToWideString(u"%s %s!", MonsterName(pMonster, nullptr, false).c_str(),
                                            GameTextOrEmpty(ConditionExclamationText(uiCondition))));
         if (pMonster->p3D != nullptr &&
             GetObjectServices().MonsterCycleInterruptable(pMonster->p3D, CYCLE_GET_HIT))
@@ -204,9 +203,9 @@ void RemoveMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition)
             combat.ChangeMonsterSide(pMonster, pGroup->ubDisposition);
     }
     if (MessagesShown(pMonster))
-        MonsterLine(pMonster, FormatToWideString(GameTextOrEmpty(TEXT_MONSTER_CONDITION_REMOVED),
-                                                 MonsterName(pMonster, nullptr, false).c_str(),
-                                                 GameTextOrEmpty(ConditionNameText(uiCondition))));
+        MonsterLine(FormatToWideString(GameTextOrEmpty(TEXT_MONSTER_CONDITION_REMOVED),
+                                       MonsterName(pMonster, nullptr, false).c_str(),
+                                       GameTextOrEmpty(ConditionNameText(uiCondition))));
     pMonster->uiCondition[uiCondition] = 0;
     ConditionsChanged(pMonster);
     if (uiCondition >= 1 && uiCondition <= LAST_CONDITION_WITH_EFFECT && pMonster->p3D != nullptr)
@@ -217,7 +216,7 @@ void RemoveMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition)
         pMonster->uiConditionStrength = 0;
     if (AffectsSight(uiCondition))
         combat.UpdateMonsterSight(pMonster);
-    UpdateMonsterConditionMods(pMonster);
+    UpdateMonsterConditionMods(INT32(pMonster->uiMonsterID));
 }
 
 void ReduceMonsterCondition(UINT32 uiMonsterID, UINT32 uiCondition, UINT32 uiTurns)
@@ -271,7 +270,7 @@ void SetMonsterEnchantment(UINT32 uiMonsterID, UINT32 uiEnchantment, UINT32 uiSt
         if (uiEnchantment == ENCH_LIGHT)
             GetCombatServices().UpdateMonsterSight(pMonster);
     }
-    UpdateMonsterConditionMods(pMonster);
+    UpdateMonsterConditionMods(INT32(pMonster->uiMonsterID));
 }
 
 void ClearMonsterEnchantment(UINT32 uiMonsterID, UINT32 uiEnchantment)

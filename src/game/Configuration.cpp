@@ -1,6 +1,7 @@
 #include "game/Configuration.h"
 
 #include <cstring>
+#include <vector>
 
 #include "game/Chunk.h"
 #include "game/FileReplace.h"
@@ -24,6 +25,19 @@ constexpr UINT32 CHUNK_ID_KEYM = MakeChunkID("KEYM");
 constexpr UINT32 CONFIG_PATH_CAPACITY = 64;
 constexpr UINT32 KEY_BINDING_FILE_SIZE = 10;
 
+// The stored bindings as read, kept while no key map exists to take them, so
+// that saving the configuration writes them back instead of an empty list.
+std::vector<UINT8> s_keptKeyBindings;
+
+void KeepKeyBindingsChunk(CChunkFile& file)
+{
+    std::vector<UINT8> bytes(file.GetChunkSize());
+    UINT32 uiRead = 0;
+    if (!bytes.empty() && file.Read(bytes.data(), UINT32(bytes.size()), &uiRead) &&
+        uiRead == bytes.size())
+        s_keptKeyBindings = std::move(bytes);
+}
+
 void ConfigFileName(char* zName)
 {
     FormatText(zName, CONFIG_PATH_CAPACITY, "%s.%s", CONFIG_FILE_BASE, CONFIG_FILE_EXTENSION);
@@ -33,8 +47,13 @@ void ConfigFileName(char* zName)
 // commands; a count that does not fit the chunk is not read at all.
 void ReadKeyBindingsChunk(CChunkFile& file, KeyMap* pKeyMap)
 {
+    if (pKeyMap == nullptr)
+    {
+        KeepKeyBindingsChunk(file);
+        return;
+    }
     UINT8 countBytes[4];
-    if (pKeyMap == nullptr || !file.Read(countBytes, sizeof(countBytes)))
+    if (!file.Read(countBytes, sizeof(countBytes)))
         return;
     UINT64 ullCount =
         static_cast<UINT64>(countBytes[0]) | (static_cast<UINT64>(countBytes[1]) << 8) |
@@ -118,6 +137,10 @@ bool WriteConfigChunks(CChunkFile& file)
         {
             fWritten = pKeyMap->SaveKeyBindings(file.GetFile());
         }
+        else if (!s_keptKeyBindings.empty())
+        {
+            fWritten = file.Write(s_keptKeyBindings.data(), UINT32(s_keptKeyBindings.size()));
+        }
         else
         {
             const UINT8 noBindings[4] = {0, 0, 0, 0};
@@ -178,6 +201,7 @@ void SetDefaultConfig()
 
 bool LoadConfig()
 {
+    s_keptKeyBindings.clear();
     char zName[CONFIG_PATH_CAPACITY];
     ConfigFileName(zName);
     GetMainScreenServices().MGSLoadKeyboardMap();

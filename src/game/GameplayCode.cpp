@@ -7,6 +7,7 @@
 
 #include "game/AttributesSkills.h"
 #include "game/Abilities.h"
+#include "game/CharGeneration.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
@@ -370,6 +371,15 @@ void SeatCharacter(INT32 iSlot, const PCRecord* pRecord, INT32 iNPCIndex)
         ++gStatus.uiPCsInParty;
     else
         ++gStatus.uiNPCsInParty;
+}
+
+void BuyStartingItems(PCRecord* pPC)
+{
+    const UINT32 uiValue = StartingItemsValue(pPC);
+    const UINT32 uiGold = gStatus.uiPartyGold;
+    SR_ASSERT(uiValue <= gStatus.uiPartyGold);
+    gStatus.uiPartyGold = uiGold - std::min(uiValue, uiGold);
+    ChargenGiveStartingItems(pPC);
 }
 
 UINT32 CountedDown(UINT32 uiCount)
@@ -906,7 +916,7 @@ bool RemoveCharacterFromParty(INT32 iSlot, bool fSaveCharData)
     return true;
 }
 
-INT32 ReplacePartyCharacter(PCRecord* pMember, const PCRecord* pNew)
+INT32 ReplacePartyCharacter(PCRecord* pMember, const PCRecord* pNew, bool fCharge)
 {
     INT32 iSlot = PartyBlockSlot(pMember);
     if (iSlot < 0 || pNew == nullptr || !CharOccupied(iSlot))
@@ -923,6 +933,8 @@ INT32 ReplacePartyCharacter(PCRecord* pMember, const PCRecord* pNew)
     SeatCharacter(iSlot, &newRecord, -1);
     RebuildTotalMods(&gStatus.Char[iSlot]);
     UpdateCharacterStats(&gStatus.Char[iSlot]);
+    if (fCharge)
+        BuyStartingItems(&gStatus.Char[iSlot]);
     MembershipChanged();
     return iSlot;
 }

@@ -51,7 +51,8 @@ float AveragePartyLevel();
 INT32 FirstFreePartySlot(INT32 iFirst, INT32 iLimit);
 INT32 AddCharacterToParty(const PCRecord* pRecord, INT32 iNPCIndex);
 bool RemoveCharacterFromParty(INT32 iSlot, bool fSaveCharData);
-INT32 ReplacePartyCharacter(PCRecord* pMember, const PCRecord* pNew);
+// fCharge: the new character's starting items are bought with party gold.
+INT32 ReplacePartyCharacter(PCRecord* pMember, const PCRecord* pNew, bool fCharge);
 void MakeVoiceDistinct(PCRecord* pPC);
 void FallDamage(float flFall);
 // The party is lost: the game clock pauses as for a deactivated window, and

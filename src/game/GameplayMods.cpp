@@ -8,6 +8,8 @@
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayTime.h"
+#include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "services/CombatServices.h"
@@ -98,13 +100,15 @@ void AddToAll(ModifierRecord* pMods, UINT32 uiFirst, UINT32 uiCount, INT32 iAmou
 // The hit point regeneration a bound character loses to its monster.
 INT32 BoundRegenPenalty(const PCRecord* pPC)
 {
-    const DependencyRecord& link = pPC->Dependency[1];
-    if (link.iLevel == gStatus.iCurrentLevel)
-    {
-        // The monster's species level needs the monsters in play.
-        ReportNotBuilt("MonsterManager.MonsterIndex");
-    }
-    return NOT_IN_PLAY_REGEN_PENALTY;
+    const DependencyRecord link = pPC->Dependency[1];
+    if (link.iLevel != gStatus.iCurrentLevel || link.iMonsterID <= 0)
+        return NOT_IN_PLAY_REGEN_PENALTY;
+    const MonsterInfoEntry* pMonster =
+        MonsterInfoFromID(__LINE__, __FILE__, UINT32(link.iMonsterID), false);
+    const MonsterDBRecord* pSpecies = pMonster != nullptr ? MonsterDBFromInfo(pMonster) : nullptr;
+    if (pSpecies == nullptr)
+        return NOT_IN_PLAY_REGEN_PENALTY;
+    return -(INT32(pSpecies->ubLevel) / 2 + 1);
 }
 
 void SumOneCondition(const PCRecord* pPC, UINT32 uiCondition, UINT32 uiPoisonStrength,
@@ -446,6 +450,38 @@ void UpdatePartyMods()
 
 void UpdateMonsterMods(INT32 iMonsterID)
 {
-    (void)iMonsterID;
-    ReportNotBuilt("GameplayMods.UpdateMonsterMods");
+    UpdateMonsterMods(MonsterInfoFromID(__LINE__, __FILE__, UINT32(iMonsterID), false));
+}
+
+void UpdateMonsterMods(MonsterInfoEntry* pMonster)
+{
+    if (pMonster == nullptr)
+        return;
+    ModifierRecord& mods = pMonster->bMods;
+    ClearMods(&mods);
+    SumConditionMods(nullptr, pMonster->uiCondition, pMonster->uiConditionStrength, &mods);
+    SumEnchantmentMods(pMonster->Enchantment, &mods);
+    SumPartyEffectMods(pMonster->SpellEffect, &mods);
+    if (pMonster->fInCombat && pMonster->pCombat != nullptr)
+    {
+        CombatServices& combat = GetCombatServices();
+        if (const UINT8* pPartyWide =
+                combat.MonsterCombatSpellEffectTable(pMonster->uiMonsterID, 0))
+            SumCombatArmorDrain(pPartyWide, &mods);
+        if (const UINT8* pSpells = combat.MonsterCombatSpellEffectTable(pMonster->uiMonsterID, 1))
+            SumCombatSpellMods(reinterpret_cast<const SpellEffectEntry*>(pSpells), &mods);
+    }
+    ConvertMonsterAttribute(pMonster);
+    ComputeMonsterRegenRates(pMonster);
+}
+
+// A monster has one record for conditions, enchantments and effects alike.
+void UpdateMonsterConditionMods(MonsterInfoEntry* pMonster)
+{
+    UpdateMonsterMods(pMonster);
+}
+
+void UpdateMonsterConditionMods(INT32 iMonsterID)
+{
+    UpdateMonsterMods(iMonsterID);
 }

@@ -63,8 +63,12 @@ void UpdateCharacterMods(PCRecord* pPC);
 void UpdateCharacterConditionMods(INT32 iSlot);
 void UpdateCharacterConditionMods(PCRecord* pPC);
 void UpdatePartyMods();
-// Needs the monsters in play; reports not built until they exist.
+struct MonsterInfoEntry;
 void UpdateMonsterMods(INT32 iMonsterID);
+void UpdateMonsterMods(MonsterInfoEntry* pMonster);
 // The party's light state is looked at again (a light condition or
 // enchantment changed).
 void FlagPartyLightRecheck();
+// The modifiers of a monster's conditions and enchantments.
+void UpdateMonsterConditionMods(INT32 iMonsterID);
+void UpdateMonsterConditionMods(MonsterInfoEntry* pMonster);

@@ -569,7 +569,7 @@ void TurnCountdowns(INT32 iSlot, PCRecord* pPC, UINT32 t)
     }
 }
 
-void TurnItemCreation(INT32 iSlot, PCRecord* pPC, UINT32 t)
+void TurnItemCreation(PCRecord* pPC, UINT32 t)
 {
     if (!CharHasAbilityNow(pPC, ABILITY_ITEM_CREATION))
         return;
@@ -993,7 +993,7 @@ void GameTurnsPassedChar(INT32 iSlot, UINT32 t)
     TurnModifiers(iSlot, pPC, t);
     TurnRegeneration(iSlot, pPC, t);
     TurnCountdowns(iSlot, pPC, t);
-    TurnItemCreation(iSlot, pPC, t);
+    TurnItemCreation(pPC, t);
 }
 
 // ---- turn effects on a monster ---------------------------------------------

@@ -815,13 +815,15 @@ bool PickUpWorldItem(INT32 iItemID)
         GetInterfaceServices().ChestDialogOpen(pItemInfo);
         return true;
     }
+    const bool fToCursor =
+        !(pItemInfo->uiModelFlags & ITEM_MODEL_NO_TAKE) && !PCItemIsEmpty(pItemInfo->Item);
+    // The cursor holds one item: taking another would lose the one it holds.
+    if (fToCursor && !PCItemIsEmpty(gStatus.CursorItem))
+        return false;
     if (pItemInfo->p3D != nullptr && !GetObjectServices().ItemFireTrigger(pItemInfo->p3D))
         return false;
-    if (!(pItemInfo->uiModelFlags & ITEM_MODEL_NO_TAKE) && !PCItemIsEmpty(pItemInfo->Item))
-    {
-        EmptyItemCursor();
+    if (fToCursor)
         MovePCItem(&gStatus.CursorItem, &pItemInfo->Item, nullptr, true);
-    }
     const bool fStatus = RemoveItem(uiIndex);
     SR_ASSERT(fStatus);
     return true;
@@ -1195,4 +1197,13 @@ void DropMonsterItems(MonsterInfoEntry* pMonster, INT32 iContainerItemNo)
             FreeItemPile(pItemInfo);
     }
     PLDestroy(pDropped);
+}
+
+bool DropItemInFrontOfParty(const PCItem* pItem)
+{
+    if (pItem == nullptr)
+        return false;
+    // The caller empties its own record once the drop succeeded.
+    PCItem item = *pItem;
+    return DropPCItemInFront(&item);
 }

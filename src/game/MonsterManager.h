@@ -453,8 +453,3 @@ WideString MonsterHPText(const MonsterInfoEntry* pMonster);
 void IdentifyMonsterGroups();
 void RerollMonsterStats();
 void ResetMonsterMovesAfterCombat();
-
-// ---- rules of other modules of the game state that the monster rules call
-// (their bodies report not built until those modules land)
-void UpdateMonsterMods(MonsterInfoEntry* pMonster);
-void UpdateMonsterConditionMods(MonsterInfoEntry* pMonster);

@@ -7,6 +7,7 @@
 
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayMods.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
@@ -296,7 +297,7 @@ void PlaceMonster(MonsterInfoEntry* pMonster)
         Navigator* pNavigator = objects.Monster3DNavigator(p3D);
         if (pNavigator != nullptr)
             GetWorldServices().NavigatorSetHeading(pNavigator, pMonster->flHeading);
-        UpdateMonsterMods(pMonster);
+        UpdateMonsterMods(INT32(pMonster->uiMonsterID));
         const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
         UINT32 uiLevel = pSpecies != nullptr ? pSpecies->ubLevel : 0;
         objects.Monster3DSetState(p3D, MONSTER_QUERY_SORT_KEY,

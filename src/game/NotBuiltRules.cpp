@@ -5,7 +5,6 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
-#include "game/ItemManager.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
@@ -46,11 +45,38 @@ void SetFact(UINT32, INT32, bool)
     ReportNotBuilt("NPCScriptingFacts.SetFact");
 }
 
-// ---- ItemManager
-bool DropItemInFrontOfParty(const PCItem*)
+// ---- NPC Manager: the NPC table's side of NPC monsters
+void AttachNPCToMonster(INT32, bool, UINT32)
 {
-    ReportNotBuilt("ItemManager.DropItemInFrontOfParty");
-    return false;
+    ReportNotBuilt("NPCManager.AttachNPCToMonster");
+}
+
+void DetachNPC(INT32)
+{
+    ReportNotBuilt("NPCManager.DetachNPC");
+}
+
+NPCNode* NPCNodeFromMonsterInfo(const MonsterInfoEntry*, bool)
+{
+    ReportNotBuilt("NPCManager.NPCNodeFromMonsterInfo");
+    return nullptr;
+}
+
+INT32 NPCAttitudeBand(const NPCNode*)
+{
+    ReportNotBuilt("NPCManager.NPCAttitudeBand");
+    return 0;
+}
+
+// ---- NPC Scripting Facts: monster deaths and kills
+void MonsterDeathFacts(UINT32)
+{
+    ReportNotBuilt("NPCScriptingFacts.MonsterDeathFacts");
+}
+
+void SpeciesKillFacts(UINT32, INT32)
+{
+    ReportNotBuilt("NPCScriptingFacts.SpeciesKillFacts");
 }
 
 // ---- Gameplay Mods

@@ -747,10 +747,21 @@ const char16_t* RequirementCaption(bool fSkill, UINT32 uiIndex)
 
 void UnequipUnusableItems(PCRecord* pPC)
 {
-    if (PartySlotOf(pPC) < 0)
+    // Moving an item rebuilds the character's values, which asks for this pass
+    // again; the pass already under way looks at every slot, and an item kept
+    // for want of room would otherwise be tried without end.
+    static const PCRecord* s_pPassUnderWay = nullptr;
+    if (PartySlotOf(pPC) < 0 || s_pPassUnderWay == pPC)
     {
         return;
     }
+    const PCRecord* pOuterPass = s_pPassUnderWay;
+    s_pPassUnderWay = pPC;
+    struct PassEnd
+    {
+        const PCRecord* pOuter;
+        ~PassEnd() { s_pPassUnderWay = pOuter; }
+    } passEnd{pOuterPass};
     for (UINT32 i = 0; i < SLOT_COUNT; ++i)
     {
         PCItem* pItem = &pPC->EquippedItem[i];

@@ -138,21 +138,18 @@ bool Fail(const char* zFormat, const char* zPath)
     return false;
 }
 
+// The highest ending bit counts when more than one is set (0x32 is ending 1).
 INT32 EndingFromHonours(UINT8 ubHonours)
 {
-    switch (ubHonours & 0xF0)
-    {
-    case 0x10:
-        return 0;
-    case 0x20:
-        return 1;
-    case 0x40:
-        return 2;
-    case 0x80:
+    if (ubHonours & 0x80)
         return 3;
-    default:
-        return -1;
-    }
+    if (ubHonours & 0x40)
+        return 2;
+    if (ubHonours & 0x20)
+        return 1;
+    if (ubHonours & 0x10)
+        return 0;
+    return -1;
 }
 
 INT32 GradeFromHonours(UINT8 ubHonours)
@@ -484,10 +481,15 @@ bool LoadVelmarinsGame(const char* zPath)
     return true;
 }
 
-bool EarlierRecordConvertible(const UINT8* pEarlier)
+const char* EarlierRecordProblem(const UINT8* pEarlier)
 {
-    return pEarlier[EARLIER_PROFESSION] < IMPORT_EARLIER_PROFESSIONS &&
-           pEarlier[EARLIER_RACE] < PC_RACE_COUNT && pEarlier[EARLIER_GENDER] < GENDER_COUNT;
+    if (pEarlier[EARLIER_PROFESSION] >= IMPORT_EARLIER_PROFESSIONS)
+        return "ConvertClass: ERROR - Invalid class";
+    if (pEarlier[EARLIER_RACE] >= PC_RACE_COUNT)
+        return "ConvertClass: ERROR - Invalid race";
+    if (pEarlier[EARLIER_GENDER] >= GENDER_COUNT)
+        return "ConvertClass: ERROR - Invalid gender";
+    return nullptr;
 }
 
 INT32 ImportParty(const char* zPath)
@@ -507,9 +509,9 @@ INT32 ImportParty(const char* zPath)
     // Every record is checked before the game state is touched, so that a
     // refused saved game leaves the party as it was.
     for (UINT32 c = 0; c < ImportData.uiImportPCCount; ++c)
-        if (!EarlierRecordConvertible(ImportData.ubCharacters[c]))
+        if (const char* zProblem = EarlierRecordProblem(ImportData.ubCharacters[c]))
         {
-            DEBUG_MSG("ConvertClass: ERROR - Invalid class");
+            DEBUG_MSG(zProblem);
             return IMPORT_FAILED;
         }
     InitNewGameStatus();
@@ -540,10 +542,11 @@ void ConvertClass(PCRecord* pPC, const UINT8* pEarlier)
     CopyEarlierName(pPC, pEarlier);
     pPC->iRace = INT32(pEarlier[EARLIER_RACE]);
     pPC->iGender = INT32(pEarlier[EARLIER_GENDER]);
-    if (!EarlierRecordConvertible(pEarlier))
+    if (const char* zProblem = EarlierRecordProblem(pEarlier))
     {
-        DEBUG_MSG("ConvertClass: ERROR - Invalid class");
+        DEBUG_MSG(zProblem);
         pPC->iProfession = -1;
+        ClearAllPCItems(pPC);
         return;
     }
     pPC->iProfession = gEarlierProfessionMap[pEarlier[EARLIER_PROFESSION]];
@@ -626,20 +629,20 @@ void ConvertAttribute(PCRecord* pPC, const UINT8* pEarlier)
     INT64 iShared = 0;
     for (UINT32 a = 0; a < ATTR_COUNT; ++a)
     {
-        UINT32& uiBase = pPC->Attribute[a].uiBase;
+        const UINT32 uiBase = pPC->Attribute[a].uiBase;
         INT64 iShare = R * w[a] / T;
         INT64 iRoom = INT64(ATTRIBUTE_SHARE_CEILING) - INT64(uiBase);
         iShare = std::clamp<INT64>(iShare, 0, std::max<INT64>(0, iRoom));
-        uiBase += UINT32(iShare);
+        pPC->Attribute[a].uiBase = uiBase + UINT32(iShare);
         iShared += iShare;
     }
     for (INT64 iLeft = R - iShared; iLeft > 0; --iLeft)
         for (UINT32 uiTry = 0; uiTry < LEFTOVER_TRIES; ++uiTry)
         {
-            UINT32& uiBase = pPC->Attribute[Random(ATTR_COUNT)].uiBase;
-            if (uiBase < ATTRIBUTE_SHARE_CEILING)
+            AttributeRecord& attribute = pPC->Attribute[Random(ATTR_COUNT)];
+            if (attribute.uiBase < ATTRIBUTE_SHARE_CEILING)
             {
-                ++uiBase;
+                ++attribute.uiBase;
                 break;
             }
         }

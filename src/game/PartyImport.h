@@ -105,6 +105,6 @@ void ConvertAttribute(PCRecord* pPC, const UINT8* pEarlier);
 void ConvertSpells(PCRecord* pPC, const UINT8* pEarlier);
 UINT32 ConvertSkill(UINT32 uiSkill, PCRecord* pPC, const UINT8* pEarlier);
 void ConvertItems(PCRecord* pPC, const UINT8* pEarlier);
-// Whether an earlier record can be converted (its profession, race and
-// gender have rows in the tables).
-bool EarlierRecordConvertible(const UINT8* pEarlier);
+// Why an earlier record cannot be converted (its profession, race or gender
+// has no row in the tables), or null when it can.
+const char* EarlierRecordProblem(const UINT8* pEarlier);

@@ -8,12 +8,19 @@
 
 #include "platform/Clock.h"
 #include "platform/MouseRegion.h"
+#include "render/3dapi.h"
+#include "render/Environment.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
 #include "render/VideoInternal.h"
-#include "render/VideoServices.h"
+#include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvSurface2D.h"
+#include "services/InterfaceServices.h"
+#include "services/LevelServices.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
 #include "sr/srColorSurface.h"
 #include "sr/srGERD.h"
 #include "sr/srMaterial.h"
@@ -187,10 +194,10 @@ bool ShouldClear3DView(bool fSkyWorld)
     return s_frame.fForceClear;
 }
 
-void RenderLevelWorld(srGERD* pDevice, VideoServices& services)
+void RenderLevelWorld(srGERD* pDevice)
 {
-    srScene* pScene = services.GetLevelScene();
-    srCamera* pCamera = services.GetLevelCamera();
+    srScene* pScene = WorldScene(GetWorld());
+    srCamera* pCamera = WorldCamera(GetWorld());
     pDevice->setTextureReduction(s_frame.iTextureReduction);
     INT32 mx = 0, my = 0;
     GetMousePosition(&mx, &my);
@@ -201,7 +208,7 @@ void RenderLevelWorld(srGERD* pDevice, VideoServices& services)
         pDevice->pushPick(px, py);
         RenderScene(pScene, pCamera, &s_frame.viewport, true);
         s_frame.pPicked = pDevice->popPick();
-        services.WorldPicked();
+        GetLevelServices().UpdatePropPick();
     }
     else
         RenderScene(pScene, pCamera, &s_frame.viewport, true);
@@ -405,33 +412,35 @@ void RenderFrame()
     srGERD* pDevice = GetRenderDevice();
     if (!IsVideoActive() || !pDevice || IsExclusiveDisplay() || !IsDeviceWindowOpen())
         return;
-    VideoServices& services = GetVideoServices();
-    bool fLevelWorld = services.GetLevelScene() != nullptr;
-    bool fSkyWorld = services.GetSkyScene() != nullptr;
+    World* pLevelWorld = GetWorld();
+    World* pSkyWorld = GetSkyWorld();
+    bool fLevelWorld = WorldScene(pLevelWorld) != nullptr;
+    bool fSkyWorld = WorldScene(pSkyWorld) != nullptr;
 
-    srVector3T<float> shake{0, 0, 0};
-    bool fShaking = fLevelWorld && services.GetCameraShakeOffset(shake);
+    float shake[3] = {0, 0, 0};
+    bool fShaking = fLevelWorld && GetObjectServices().CameraShakeOffset(shake);
     srVector3T<float> cameraAt{0, 0, 0};
     if (fShaking)
     {
-        cameraAt = services.GetPartyCameraPosition();
-        services.SetWorldCameraPosition(
-            {cameraAt.x + shake.x, cameraAt.y + shake.y, cameraAt.z + shake.z});
+        float at[3] = {0, 0, 0};
+        GetWorldServices().GetGDCameraPosition(at);
+        cameraAt = {at[0], at[1], at[2]};
+        SetWorldCameraPosition({at[0] + shake[0], at[1] + shake[1], at[2] + shake[2]});
     }
 
     srVector3T<float> clear{0, 0, 0};
     if (fLevelWorld)
-        clear = services.IsFogOn() ? GetFogColor() : services.GetWorldLightColor();
+        clear = IsFogEnabled() ? GetFogColor() : GetWorldLightColor(pLevelWorld);
     pDevice->setClearColor(clear.x, clear.y, clear.z, 1.0f);
 
     PollMouseCursor();
     UpdateMouseRegionHelp();
-    services.UpdateInterfaceFrame();
+    GetInterfaceServices().UpdateInterfaceFrame();
     FlushDirtyCells();
 
     pDevice->resetStatistics();
     pDevice->beginFrame();
-    services.TickEnvironmentClock();
+    TickEnvironmentClock();
 
     if (ShouldClear3DView(fSkyWorld))
     {
@@ -447,9 +456,9 @@ void RenderFrame()
 
     pDevice->setTextureReduction(s_frame.iTextureReduction);
     if (GetQualitySwitch(QUALITY_SKY_PASS) && fSkyWorld && s_frame.fSkyShown)
-        RenderScene(services.GetSkyScene(), services.GetSkyCamera(), &s_frame.viewport, false);
+        RenderScene(WorldScene(pSkyWorld), WorldCamera(pSkyWorld), &s_frame.viewport, false);
     if (fLevelWorld && s_frame.fLevelShown)
-        RenderLevelWorld(pDevice, services);
+        RenderLevelWorld(pDevice);
     pDevice->setTextureReduction(0);
 
     RenderOverlays();
@@ -468,7 +477,7 @@ void RenderFrame()
     UpdateFrameRate();
 
     if (fShaking)
-        services.SetWorldCameraPosition(cameraAt);
+        SetWorldCameraPosition(cameraAt);
 }
 
 void RenderFrameEntry()
@@ -481,23 +490,27 @@ bool RenderWorldToSurface(srColorSurface* pSurface, const VideoRect* pRect, bool
     srGERD* pDevice = GetRenderDevice();
     if (!pDevice || !pSurface)
         return false;
-    VideoServices& services = GetVideoServices();
     pDevice->beginFrame();
     pDevice->setTextureReduction(s_frame.iTextureReduction);
     pDevice->setScissor(0, 0, pDevice->getWidth(), pDevice->getHeight());
     VideoRect scaled = ScaleToDevice(pRect ? *pRect : s_frame.viewport);
     pDevice->setViewPort(scaled.x0, scaled.y0, scaled.x1, scaled.y1);
-    srVector3T<float> clear =
-        services.IsFixedColorMode() ? services.GetFixedColor() : services.GetWorldLightColor();
+    World* pLevelWorld = GetWorld();
+    World* pSkyWorld = GetSkyWorld();
+    srVector3T<float> clear{0, 0, 0};
+    if (IsFixedColorMode())
+        clear = GetFixedColor();
+    else if (pLevelWorld != nullptr)
+        clear = GetWorldLightColor(pLevelWorld);
     pDevice->setClearColor(clear.x, clear.y, clear.z, 1.0f);
-    bool fDepthChanged = services.IsMeshDepthFlagSet();
+    bool fDepthChanged = IsMeshDepthFlagSet();
     if (fDepthChanged)
         pDevice->setClearDepth(0.0f);
     pDevice->clear(true, true);
-    if (fWithSky && GetQualitySwitch(QUALITY_SKY_PASS) && services.GetSkyScene())
-        services.GetSkyScene()->render(pDevice, services.GetSkyCamera());
-    if (srScene* pLevel = services.GetLevelScene())
-        pLevel->render(pDevice, services.GetLevelCamera());
+    if (fWithSky && GetQualitySwitch(QUALITY_SKY_PASS) && WorldScene(pSkyWorld))
+        WorldScene(pSkyWorld)->render(pDevice, WorldCamera(pSkyWorld));
+    if (srScene* pLevel = WorldScene(pLevelWorld))
+        pLevel->render(pDevice, WorldCamera(pLevelWorld));
     pDevice->endFrame();
     if (fDepthChanged)
         pDevice->setClearDepth(1.0f);
@@ -574,8 +587,7 @@ void SetViewport3D(INT32 x0, INT32 y0, INT32 x1, INT32 y1)
     double fx0 = double(x0) / SCREEN_W, fy0 = double(y0) / SCREEN_H;
     double fx1 = double(x1 + 1) / SCREEN_W, fy1 = double(y1 + 1) / SCREEN_H;
 
-    VideoServices& services = GetVideoServices();
-    srCamera* pCamera = services.GetLevelScene() ? services.GetLevelCamera() : nullptr;
+    srCamera* pCamera = WorldScene(GetWorld()) ? WorldCamera(GetWorld()) : nullptr;
     if (pCamera)
     {
         pCamera->setViewPlane(85.0 * PI / 180.0, 71.0 * PI / 180.0);
@@ -584,11 +596,12 @@ void SetViewport3D(INT32 x0, INT32 y0, INT32 x1, INT32 y1)
         double left = l + fx0 * (r - l), right = l + fx1 * (r - l);
         double bottom = b + (1 - fy1) * (t - b), top = b + (1 - fy0) * (t - b);
         pCamera->setViewPlane(left, bottom, right, top, 1.0);
-        if (srCamera* pSky = services.GetSkyScene() ? services.GetSkyCamera() : nullptr)
+        if (srCamera* pSky = WorldScene(GetSkyWorld()) ? WorldCamera(GetSkyWorld()) : nullptr)
             pSky->setViewPlane(left, bottom, right, top, 1.0);
+        // The wobble works on the world camera's field of view.
+        if (GetWorldServices().IsWobbleActive())
+            UpdateCameraWobble(1);
     }
-    if (services.IsCameraWobbleRunning())
-        services.UpdateCameraWobble(1);
 }
 
 void SetDeviceViewport(INT32 x0, INT32 y0, INT32 x1, INT32 y1)
@@ -643,12 +656,11 @@ void ReleaseTransientOverlayNodes(srScene* pScene)
 {
     if (!pScene)
         return;
-    VideoServices& services = GetVideoServices();
     srNode* pChild = pScene->getFirstChild();
     while (pChild)
     {
         srNode* pNext = pChild->getNextSibling();
-        if (IsTransientOverlayNode(pChild) || services.PrepareTransientNodeRelease(pChild))
+        if (IsTransientOverlayNode(pChild))
             pChild->release();
         pChild = pNext;
     }
@@ -728,7 +740,7 @@ void ClearScreenBlue()
 INT32 MeasureNodeVisibility(srNode* pNode)
 {
     srGERD* pDevice = GetRenderDevice();
-    srCamera* pCamera = GetVideoServices().GetLevelCamera();
+    srCamera* pCamera = WorldCamera(GetWorld());
     if (!pDevice || !pNode || !pCamera)
         return 0;
     pDevice->flushRenderers();
@@ -845,7 +857,7 @@ void SetWireframe(bool fOn)
 
 srVector3T<float> GetFogColor()
 {
-    srScene* pScene = GetVideoServices().GetLevelScene();
+    srScene* pScene = WorldScene(GetWorld());
     if (!pScene)
         return {0, 0, 0};
     return Clamped(pScene->getFogColor());
@@ -858,10 +870,9 @@ void SetFogColor(const srVector3T<float>& colour)
         pDevice->flush();
         pDevice->setFogColor(colour.x, colour.y, colour.z);
     }
-    VideoServices& services = GetVideoServices();
-    if (srScene* pLevel = services.GetLevelScene())
+    if (srScene* pLevel = WorldScene(GetWorld()))
         pLevel->setFogColor(colour.x, colour.y, colour.z);
-    if (srScene* pSky = services.GetSkyScene())
+    if (srScene* pSky = WorldScene(GetSkyWorld()))
         pSky->setFogColor(colour.x, colour.y, colour.z);
 }
 

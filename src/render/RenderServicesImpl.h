@@ -1,9 +1,10 @@
 #pragma once
 // The rendering layer's side of the interface the game state calls.
 
-#include "services/RenderServices.h"
+#include "services/NotBuiltServices.h"
 
-class RenderServicesImpl final : public RenderServices
+// What the rendering layer does not do yet answers as not built.
+class RenderServicesImpl final : public NotBuiltRenderServices
 {
   public:
     RenderDeviceKind DeviceKind() override;

@@ -16,13 +16,15 @@
 #include "platform/Fatal.h"
 #include "platform/MouseRegion.h"
 #include "platform/Sound.h"
+#include "render/3dapi.h"
 #include "render/Quality.h"
 #include "render/VideoInternal.h"
-#include "render/VideoServices.h"
 #include "render/dvBinIStream.h"
 #include "render/dvSurface2D.h"
 #include "render/dvTriMeshPipeline.h"
+#include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
@@ -573,7 +575,7 @@ bool InitializeVideo(void* pInstance, INT32 iShowCommand, VideoWindowProc pWindo
     if (s_video.fInspectorMode)
         srExtension::load("INSPECTOR");
 
-    if (!GetVideoServices().Start3DWorld())
+    if (!Start3DWorld())
         return false;
     QualityAllOn();
     if (!CreateMouseCursorScene())
@@ -584,7 +586,6 @@ bool InitializeVideo(void* pInstance, INT32 iShowCommand, VideoWindowProc pWindo
 
 void ShutdownVideo()
 {
-    VideoServices& services = GetVideoServices();
     if (s_video.pDevice || s_video.pMainWindow)
     {
         SetMouseRegionHost(nullptr);
@@ -596,7 +597,7 @@ void ShutdownVideo()
     ReleasePrimarySurface();
     s_video.fExclusive = false;
     if (s_video.pDevice)
-        services.End3DWorld();
+        End3DWorld();
     DeactivateVideo();
     s_video.frameBuffer.clear();
     s_video.frameBuffer.shrink_to_fit();
@@ -634,9 +635,9 @@ bool ActivateVideo()
 {
     if (s_video.fVideoActive)
         return true;
-    VideoServices& services = GetVideoServices();
-    if (services.IsWorldRunning())
-        services.ResumeWorld();
+    MainScreenServices& mainScreen = GetMainScreenServices();
+    if (mainScreen.MGSWorldRunning())
+        mainScreen.MGSResumeWorld();
     if (!s_video.pMainWindow || !s_video.pDevice)
         return false;
     s_video.fVideoActive = true;
@@ -652,7 +653,7 @@ void DeactivateVideo()
 {
     if (!s_video.fVideoActive)
         return;
-    GetVideoServices().PauseWorld();
+    GetMainScreenServices().MGSPauseWorld();
     s_video.fVideoActive = false;
     if (s_video.pDevice)
     {

@@ -195,6 +195,8 @@ void SetFogColor(const srVector3T<float>& colour);
 void SetStatisticsMode(INT32 iMode);
 INT32 GetStatisticsMode();
 void DrawVideoStatistics(INT32 x, INT32 y);
+// Makes the statistics font and its palette current for printing.
+void SelectStatisticsFont();
 // The frame-buffer rows the display of a mode takes.
 INT32 StatisticsRows(INT32 iMode);
 
@@ -361,4 +363,5 @@ std::string FormatAssertionText(const char* zExpression, const char* zFile, INT3
                                 const char* zMessage);
 void AssertFailNoText(const char* zExpression, const char* zFile, INT32 iLine);
 UINT64 GetUsedPageFile();
+// The total physical memory is the platform's (GetTotalPhysicalMemory).
 bool HasEnoughDiskSpace();

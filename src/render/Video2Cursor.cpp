@@ -130,6 +130,8 @@ bool MakeCursorQuad(const char* zNodeName, const char* zMeshName)
 
 void MoveSystemCursorForHotSpot(INT32 iHotX, INT32 iHotY)
 {
+    // From where the cursor is now, not from where the last frame saw it.
+    PollMouseCursor();
     s_pSystemCursor->SetPosition(s_cursor.cx + s_cursor.hx - iHotX,
                                  s_cursor.cy + s_cursor.hy - iHotY);
     PollMouseCursor();

@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "platform/Font.h"
+#include "render/3dapi.h"
 #include "render/DirtyCells.h"
 #include "render/Video2.h"
 #include "render/VideoInternal.h"
-#include "render/VideoServices.h"
 #include "render/dvMeshModel.h"
+#include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
 #include "sr/srGERD.h"
 
 namespace
@@ -56,6 +59,11 @@ INT32 StatisticsRows(INT32 iMode)
     }
 }
 
+void SelectStatisticsFont()
+{
+    ReportNotBuilt("Video2.SelectStatisticsFont");
+}
+
 void DrawVideoStatistics(INT32 x, INT32 y)
 {
     INT32 iRows = StatisticsRows(s_iStatisticsMode);
@@ -65,13 +73,12 @@ void DrawVideoStatistics(INT32 x, INT32 y)
     if (!pDevice)
         return;
     const srDeviceStatistics& stats = pDevice->getStatistics();
-    VideoServices& services = GetVideoServices();
-    services.SelectStatisticsFont();
+    SelectStatisticsFont();
     PrintText(x, y, u"FR: %4.1f", double(GetFrameRate()));
     INT32 line = y;
     if (s_iStatisticsMode == 2)
     {
-        PrintText(x, line += LINE_SPACING, u"OC: %d", services.GetLevelObjectCount());
+        PrintText(x, line += LINE_SPACING, u"OC: %d", GetLevelObjectCount());
         PrintText(x, line += LINE_SPACING, u"PI: %d", stats.iTrianglesSubmitted);
         PrintText(x, line += LINE_SPACING, u"PO: %d", stats.iTrianglesDrawn);
         PrintText(x, line += LINE_SPACING, u"VI: %d", stats.iVerticesDrawn);
@@ -82,7 +89,7 @@ void DrawVideoStatistics(INT32 x, INT32 y)
         PrintText(x, line += LINE_SPACING, u"RM: %dK", stats.iResidentTextureBytes / 1024);
         PrintText(x, line += LINE_SPACING, u"TM: %dK",
                   static_cast<INT32>(pDevice->getTextureCacheUsed() / 1024));
-        PrintText(x, line += LINE_SPACING, u"DR: %3d", services.GetStatisticsDR());
+        PrintText(x, line += LINE_SPACING, u"DR: %3d", GetWorldServices().StatisticsDR());
         PrintText(x, line += LINE_SPACING, u"MU: %dK",
                   static_cast<INT32>(GetUsedPageFile() / 1024));
         PrintText(x, line += LINE_SPACING, u"MM: %dK",
@@ -90,9 +97,10 @@ void DrawVideoStatistics(INT32 x, INT32 y)
     }
     else if (s_iStatisticsMode == 3)
     {
-        srVector3T<float> at = services.GetPartyCameraPosition();
-        double px = at.x * 0.002, py = at.y * 0.002, pz = at.z * 0.002;
-        if (services.IsMetricDisplay())
+        float at[3] = {0, 0, 0};
+        GetWorldServices().GetGDCameraPosition(at);
+        double px = at[0] * 0.002, py = at[1] * 0.002, pz = at[2] * 0.002;
+        if (GetWorldServices().IsMetricDisplay())
             std::swap(py, pz);
         PrintText(x, line += LINE_SPACING, u" X: %.2f", px);
         PrintText(x, line += LINE_SPACING, u" Y: %.2f", py);

@@ -8,6 +8,7 @@
 
 #include "platform/DebugOutput.h"
 #include "render/dvTriMeshPipeline.h"
+#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
@@ -1046,4 +1047,10 @@ void dvMeshModel::ClearHiddenTextures()
     m_defaultActive.clear();
     m_fDefaultActive = false;
     m_fDefaultChecked = false;
+}
+
+bool IsMeshDepthFlagSet()
+{
+    ReportNotBuilt("dvMeshModel.IsMeshDepthFlagSet");
+    return false;
 }

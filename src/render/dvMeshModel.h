@@ -181,7 +181,6 @@ class dvMeshModel : public srClassSupport<dvMeshModel, srMeshModel, DV_CLASS_MES
     std::vector<INT32> m_defaultActive;
     bool m_fDefaultActive = false;
     bool m_fDefaultChecked = false;
-    INT8 m_cIndexesFit = -1; // -1 not checked yet
 };
 
 // ---- state shared by every mesh model ----------------------------------------------
@@ -206,3 +205,7 @@ void SetMeshNoCulling(bool fOn);
 bool IsMeshNoCulling();
 void SetPlainInstances(bool fOn);
 bool IsPlainInstances();
+
+// The depth flag of the mesh models: pictures of the world taken while it is
+// set clear to depth 0.
+bool IsMeshDepthFlagSet();

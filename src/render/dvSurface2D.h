@@ -107,8 +107,8 @@ class dvSurface2D : public srClassSupport<dvSurface2D, srNode, DV_CLASS_SURFACE_
     dvTexture2D** m_ppTiles = nullptr;
     float m_flTileWidth = 0.0f;
     float m_flTileHeight = 0.0f;
-    float m_flZero = 0.0f;
-    float m_flOne = 1.0f;
+    [[maybe_unused]] float m_flZero = 0.0f;
+    [[maybe_unused]] float m_flOne = 1.0f;
     float m_aflTexCoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     float m_flTexelOffset = 0.0f;
     UINT32 m_uiUpdateFlags = 0;

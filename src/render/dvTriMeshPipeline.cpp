@@ -108,7 +108,9 @@ void dvTriMeshPipeline::render()
         (m_piTriangleList && m_iListCount <= 0))
         return;
     ComputeBounds();
-    if ((m_uiFlags & DV_PIPE_TEST_SPHERE) && !m_pDevice->testBoundingSphere(m_vCentre, m_fRadius))
+    // A sphere handed in (mode 1) was tested by the mesh's drawer already.
+    if ((m_uiFlags & DV_PIPE_TEST_SPHERE) && m_iBoundsMode != 1 &&
+        !m_pDevice->testBoundingSphere(m_vCentre, m_fRadius))
     {
         ++s_statistics.iRejected;
         return;

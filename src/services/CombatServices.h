@@ -22,6 +22,13 @@ class CombatServices
     virtual bool LoadHitSounds() = 0;
     virtual void FreeHitSounds() = 0;
 
+    // ---- the party's movement
+    // A present party member is able to act.
+    virtual bool AnyCharActionPending() = 0;
+    virtual void MakePartyNoise(bool fRunning) = 0;
+    virtual bool CombatPartyMoveInProgress() = 0;
+    virtual void UpdateCombatPartyMove() = 0;
+
     // ---- queued actions and targets of a character
     virtual void RecheckActionsOnChar(INT32 iSlot, INT32 iMode) = 0;
     virtual void ClearCharAction(INT32 iSlot) = 0;
@@ -111,6 +118,12 @@ class CombatServices
     // Table 0 (party-wide) or 1 (spells): COMBAT_EFFECT_TABLE_ENTRIES records
     // of COMBAT_EFFECT_RECORD_SIZE bytes; null outside combat.
     virtual const UINT8* CombatSpellEffectTable(UINT32 uiTable) = 0;
+    // The same two tables of a monster's combat record; null when the
+    // monster is not in combat.
+    virtual const UINT8* MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable) = 0;
+    // Whether the character used ability 11 or 17 in this combat (flags of
+    // its combat record).
+    virtual bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) = 0;
     // The combat record's interrupted-rest flag.
     virtual bool CombatInterruptedRest() = 0;
     // The per-turn step of the combat's two spell-effect tables.

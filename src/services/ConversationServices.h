@@ -33,6 +33,11 @@ class ConversationServices
     // A quote through the quote queue, sounding from a position.
     virtual void QueuePositionedQuote(INT32 iSlot, INT32 iQuote, const float* pPosition) = 0;
     virtual void PlayRandomPCQuote(INT32 iQuote) = 0;
+    // ---- scripted scenes
+    // Appends a story event to the queue.
+    virtual void QueueScriptCommand(UINT32 uiEvent, UINT32 uiValue) = 0;
+    // Party movement and interface input given back after a scripted scene.
+    virtual void UnlockPlayerInput() = 0;
     // A message of a level's .msg file.
     virtual bool ReadMSGString(const char* zFile, INT32 iMessage, char16_t* wzText,
                                UINT32 uiCapacity) = 0;

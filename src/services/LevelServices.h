@@ -7,6 +7,7 @@
 struct ITEM_STRUCT;
 struct Trigger;
 struct MonsterGroupEntry;
+class Trigger;
 
 class LevelServices
 {
@@ -58,4 +59,29 @@ class LevelServices
     virtual void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
     virtual void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
     virtual void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) = 0;
+
+    // ---- the frame-step timer and game time
+    // Creates the frame-step timer when missing; false when it cannot.
+    virtual bool CreateFrameStepTimer() = 0;
+    virtual void FreeFrameStepTimer() = 0;
+    // 0x1 real time, 0x8 paused, 0x10 slowed (rate below 0.5); 0 without timer.
+    virtual UINT32 FrameStepTimerFlags() = 0;
+    // Advances the timer by one frame; the fraction of a step it measured.
+    virtual float StepFrameStepTimer() = 0;
+    virtual float FrameStepTimerLastFraction() = 0;
+    virtual float FrameStepTimerAccumulated() = 0;
+    virtual bool PauseGameTime() = 0;
+    virtual void ResumeGameTime() = 0;
+    virtual bool IsGameTimePaused() = 0;
+    // A moving prop rebuilt its collision this frame.
+    virtual bool PropRebuiltThisFrame() = 0;
+    // Kind 0 step, 1 landing, 2 scuff; the sound id, -1 when not played.
+    virtual INT32 PlayFootstepSound(INT32 iAcoustics, INT32 iFloorSound, INT32 iKind) = 0;
+    virtual bool IsFootstepSoundPlaying(INT32 iSound) = 0;
+    virtual void FadeOutFootstepSound(INT32 iSound, UINT32 uiMilliseconds) = 0;
+    // ---- triggers that the party's planes reach
+    virtual INT32 TriggerKind(Trigger* pTrigger) = 0;
+    virtual INT32 TriggerState(Trigger* pTrigger) = 0;
+    virtual void FireTrigger(Trigger* pTrigger, INT32 iSide) = 0;
+    virtual void TriggerOnLeave(Trigger* pTrigger) = 0;
 };

@@ -169,6 +169,142 @@ void NotBuiltRenderServices::RemoveWorldMonster(Monster*)
     ReportNotBuilt("Render.RemoveWorldMonster");
 }
 
+bool NotBuiltRenderServices::PrepareGDCamera()
+{
+    ReportNotBuilt("Render.PrepareGDCamera");
+    return false;
+}
+
+bool NotBuiltRenderServices::TakeGDCameraViewRefresh()
+{
+    ReportNotBuilt("Render.TakeGDCameraViewRefresh");
+    return false;
+}
+
+void NotBuiltRenderServices::SetGDCameraMaxHeadingTurnSpeed(float)
+{
+    ReportNotBuilt("Render.SetGDCameraMaxHeadingTurnSpeed");
+}
+
+void NotBuiltRenderServices::SetGDCameraLocked(bool)
+{
+    ReportNotBuilt("Render.SetGDCameraLocked");
+}
+
+void NotBuiltRenderServices::GDCameraTurnPitch(float)
+{
+    ReportNotBuilt("Render.GDCameraTurnPitch");
+}
+
+void NotBuiltRenderServices::GDCameraTurnHeading(float)
+{
+    ReportNotBuilt("Render.GDCameraTurnHeading");
+}
+
+void NotBuiltRenderServices::UpdateGDCamera(float)
+{
+    ReportNotBuilt("Render.UpdateGDCamera");
+}
+
+void NotBuiltRenderServices::GDCameraViewRotation(float*)
+{
+    ReportNotBuilt("Render.GDCameraViewRotation");
+}
+
+void NotBuiltRenderServices::GDCameraHeadingMatrix(float*)
+{
+    ReportNotBuilt("Render.GDCameraHeadingMatrix");
+}
+
+float NotBuiltRenderServices::GDCameraHeading()
+{
+    ReportNotBuilt("Render.GDCameraHeading");
+    return 0.0f;
+}
+
+float NotBuiltRenderServices::GDCameraPitch()
+{
+    ReportNotBuilt("Render.GDCameraPitch");
+    return 0.0f;
+}
+
+void NotBuiltRenderServices::SetGDCameraHeading(float)
+{
+    ReportNotBuilt("Render.SetGDCameraHeading");
+}
+
+void NotBuiltRenderServices::SetGDCameraPitch(float)
+{
+    ReportNotBuilt("Render.SetGDCameraPitch");
+}
+
+bool NotBuiltRenderServices::SetGDCameraHeadingAndPitch(float, float)
+{
+    ReportNotBuilt("Render.SetGDCameraHeadingAndPitch");
+    return false;
+}
+
+bool NotBuiltRenderServices::GDCameraTurnTo(float, float)
+{
+    ReportNotBuilt("Render.GDCameraTurnTo");
+    return false;
+}
+
+bool NotBuiltRenderServices::GDCameraFacePoint(const Vector3&)
+{
+    ReportNotBuilt("Render.GDCameraFacePoint");
+    return false;
+}
+
+bool NotBuiltRenderServices::GDCameraAnglesToPoint(const Vector3&, float*, float*)
+{
+    ReportNotBuilt("Render.GDCameraAnglesToPoint");
+    return false;
+}
+
+void NotBuiltRenderServices::GDCameraPosition(Vector3*)
+{
+    ReportNotBuilt("Render.GDCameraPosition");
+}
+
+void NotBuiltRenderServices::SetGDCameraPositionRaw(const Vector3&)
+{
+    ReportNotBuilt("Render.SetGDCameraPositionRaw");
+}
+
+void NotBuiltRenderServices::GDCameraPointAhead(float, Vector3*)
+{
+    ReportNotBuilt("Render.GDCameraPointAhead");
+}
+
+bool NotBuiltRenderServices::IsGDCameraTimedTurn()
+{
+    ReportNotBuilt("Render.IsGDCameraTimedTurn");
+    return false;
+}
+
+bool NotBuiltRenderServices::IsGDCameraTurningInPlace()
+{
+    ReportNotBuilt("Render.IsGDCameraTurningInPlace");
+    return false;
+}
+
+bool NotBuiltRenderServices::RelevelGDCamera()
+{
+    ReportNotBuilt("Render.RelevelGDCamera");
+    return false;
+}
+
+void NotBuiltRenderServices::SetGDCameraFromRotation(const float*, Vector3*)
+{
+    ReportNotBuilt("Render.SetGDCameraFromRotation");
+}
+
+void NotBuiltRenderServices::InvalidateVisibility()
+{
+    ReportNotBuilt("Render.InvalidateVisibility");
+}
+
 void NotBuiltWorldServices::GetGDCameraPosition(float* pPosition)
 {
     ReportNotBuilt("World.GetGDCameraPosition");
@@ -374,6 +510,33 @@ bool NotBuiltWorldServices::PartyNavigatorFrozen()
     return false;
 }
 
+bool NotBuiltWorldServices::SetMovementOption(bool)
+{
+    ReportNotBuilt("World.SetMovementOption");
+    return false;
+}
+
+void NotBuiltWorldServices::HaltPartyMovement()
+{
+    ReportNotBuilt("World.HaltPartyMovement");
+}
+
+void NotBuiltWorldServices::UpdateGDCameraFromMovement(const float*)
+{
+    ReportNotBuilt("World.UpdateGDCameraFromMovement");
+}
+
+void NotBuiltWorldServices::FaceGDCameraTowards(const Vector3&)
+{
+    ReportNotBuilt("World.FaceGDCameraTowards");
+}
+
+bool NotBuiltWorldServices::TurnGDCameraTowards(const Vector3&)
+{
+    ReportNotBuilt("World.TurnGDCameraTowards");
+    return false;
+}
+
 float NotBuiltWorldServices::NavigatorGetHeading(Navigator*)
 {
     ReportNotBuilt("World.NavigatorGetHeading");
@@ -390,6 +553,16 @@ bool NotBuiltWorldServices::PathingFindNode(const Vector3&)
 {
     ReportNotBuilt("World.PathingFindNode");
     return false;
+}
+
+void NotBuiltWorldServices::CreatePartyNavigator(float, float)
+{
+    ReportNotBuilt("World.CreatePartyNavigator");
+}
+
+void NotBuiltWorldServices::DeletePartyNavigator()
+{
+    ReportNotBuilt("World.DeletePartyNavigator");
 }
 
 bool NotBuiltObjectServices::LoadMissileTables()
@@ -418,6 +591,16 @@ UINT32 NotBuiltObjectServices::GetSpellTableTier(UINT32)
 {
     ReportNotBuilt("Objects.GetSpellTableTier");
     return 0;
+}
+
+void NotBuiltObjectServices::StartObjectBookkeeping(INT32, INT32)
+{
+    ReportNotBuilt("Objects.StartObjectBookkeeping");
+}
+
+void NotBuiltObjectServices::ShutdownObjectBookkeeping()
+{
+    ReportNotBuilt("Objects.ShutdownObjectBookkeeping");
 }
 
 bool NotBuiltObjectServices::CameraShakeOffset(float* pOffset)
@@ -939,6 +1122,103 @@ void NotBuiltLevelServices::ReleaseGeneratedGroup(MonsterGroupEntry*)
     ReportNotBuilt("Level.ReleaseGeneratedGroup");
 }
 
+bool NotBuiltLevelServices::CreateFrameStepTimer()
+{
+    ReportNotBuilt("Level.CreateFrameStepTimer");
+    return false;
+}
+
+void NotBuiltLevelServices::FreeFrameStepTimer()
+{
+    ReportNotBuilt("Level.FreeFrameStepTimer");
+}
+
+UINT32 NotBuiltLevelServices::FrameStepTimerFlags()
+{
+    ReportNotBuilt("Level.FrameStepTimerFlags");
+    return 0;
+}
+
+float NotBuiltLevelServices::StepFrameStepTimer()
+{
+    ReportNotBuilt("Level.StepFrameStepTimer");
+    return 0.0f;
+}
+
+float NotBuiltLevelServices::FrameStepTimerLastFraction()
+{
+    ReportNotBuilt("Level.FrameStepTimerLastFraction");
+    return 0.0f;
+}
+
+float NotBuiltLevelServices::FrameStepTimerAccumulated()
+{
+    ReportNotBuilt("Level.FrameStepTimerAccumulated");
+    return 0.0f;
+}
+
+bool NotBuiltLevelServices::PauseGameTime()
+{
+    ReportNotBuilt("Level.PauseGameTime");
+    return false;
+}
+
+void NotBuiltLevelServices::ResumeGameTime()
+{
+    ReportNotBuilt("Level.ResumeGameTime");
+}
+
+bool NotBuiltLevelServices::IsGameTimePaused()
+{
+    ReportNotBuilt("Level.IsGameTimePaused");
+    return false;
+}
+
+bool NotBuiltLevelServices::PropRebuiltThisFrame()
+{
+    ReportNotBuilt("Level.PropRebuiltThisFrame");
+    return false;
+}
+
+INT32 NotBuiltLevelServices::PlayFootstepSound(INT32, INT32, INT32)
+{
+    ReportNotBuilt("Level.PlayFootstepSound");
+    return 0;
+}
+
+bool NotBuiltLevelServices::IsFootstepSoundPlaying(INT32)
+{
+    ReportNotBuilt("Level.IsFootstepSoundPlaying");
+    return false;
+}
+
+void NotBuiltLevelServices::FadeOutFootstepSound(INT32, UINT32)
+{
+    ReportNotBuilt("Level.FadeOutFootstepSound");
+}
+
+INT32 NotBuiltLevelServices::TriggerKind(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerKind");
+    return 0;
+}
+
+INT32 NotBuiltLevelServices::TriggerState(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerState");
+    return 0;
+}
+
+void NotBuiltLevelServices::FireTrigger(Trigger*, INT32)
+{
+    ReportNotBuilt("Level.FireTrigger");
+}
+
+void NotBuiltLevelServices::TriggerOnLeave(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerOnLeave");
+}
+
 bool NotBuiltCombatServices::LoadHitSounds()
 {
     ReportNotBuilt("Combat.LoadHitSounds");
@@ -948,6 +1228,28 @@ bool NotBuiltCombatServices::LoadHitSounds()
 void NotBuiltCombatServices::FreeHitSounds()
 {
     ReportNotBuilt("Combat.FreeHitSounds");
+}
+
+bool NotBuiltCombatServices::AnyCharActionPending()
+{
+    ReportNotBuilt("Combat.AnyCharActionPending");
+    return false;
+}
+
+void NotBuiltCombatServices::MakePartyNoise(bool)
+{
+    ReportNotBuilt("Combat.MakePartyNoise");
+}
+
+bool NotBuiltCombatServices::CombatPartyMoveInProgress()
+{
+    ReportNotBuilt("Combat.CombatPartyMoveInProgress");
+    return false;
+}
+
+void NotBuiltCombatServices::UpdateCombatPartyMove()
+{
+    ReportNotBuilt("Combat.UpdateCombatPartyMove");
 }
 
 void NotBuiltCombatServices::RecheckActionsOnChar(INT32, INT32)
@@ -1225,6 +1527,18 @@ const UINT8* NotBuiltCombatServices::CombatSpellEffectTable(UINT32)
 {
     ReportNotBuilt("Combat.CombatSpellEffectTable");
     return nullptr;
+}
+
+const UINT8* NotBuiltCombatServices::MonsterCombatSpellEffectTable(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.MonsterCombatSpellEffectTable");
+    return nullptr;
+}
+
+bool NotBuiltCombatServices::CharCombatAbilityUsed(INT32, UINT32)
+{
+    ReportNotBuilt("Combat.CharCombatAbilityUsed");
+    return false;
 }
 
 bool NotBuiltCombatServices::CombatInterruptedRest()
@@ -1782,6 +2096,16 @@ void NotBuiltConversationServices::QueuePositionedQuote(INT32, INT32, const floa
 void NotBuiltConversationServices::PlayRandomPCQuote(INT32)
 {
     ReportNotBuilt("Conversation.PlayRandomPCQuote");
+}
+
+void NotBuiltConversationServices::QueueScriptCommand(UINT32, UINT32)
+{
+    ReportNotBuilt("Conversation.QueueScriptCommand");
+}
+
+void NotBuiltConversationServices::UnlockPlayerInput()
+{
+    ReportNotBuilt("Conversation.UnlockPlayerInput");
 }
 
 bool NotBuiltConversationServices::ReadMSGString(const char*, INT32, char16_t*, UINT32)

@@ -50,6 +50,31 @@ class NotBuiltRenderServices : public RenderServices
     void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
     void AddWorldMonster(Monster* pMonster) override;
     void RemoveWorldMonster(Monster* pMonster) override;
+    bool PrepareGDCamera() override;
+    bool TakeGDCameraViewRefresh() override;
+    void SetGDCameraMaxHeadingTurnSpeed(float flSpeed) override;
+    void SetGDCameraLocked(bool fLocked) override;
+    void GDCameraTurnPitch(float flRate) override;
+    void GDCameraTurnHeading(float flRate) override;
+    void UpdateGDCamera(float flFraction) override;
+    void GDCameraViewRotation(float* pMatrix) override;
+    void GDCameraHeadingMatrix(float* pMatrix) override;
+    float GDCameraHeading() override;
+    float GDCameraPitch() override;
+    void SetGDCameraHeading(float flHeading) override;
+    void SetGDCameraPitch(float flPitch) override;
+    bool SetGDCameraHeadingAndPitch(float flHeading, float flPitch) override;
+    bool GDCameraTurnTo(float flHeading, float flPitch) override;
+    bool GDCameraFacePoint(const Vector3& point) override;
+    bool GDCameraAnglesToPoint(const Vector3& point, float* pflHeading, float* pflPitch) override;
+    void GDCameraPosition(Vector3* pPosition) override;
+    void SetGDCameraPositionRaw(const Vector3& position) override;
+    void GDCameraPointAhead(float flDistance, Vector3* pPoint) override;
+    bool IsGDCameraTimedTurn() override;
+    bool IsGDCameraTurningInPlace() override;
+    bool RelevelGDCamera() override;
+    void SetGDCameraFromRotation(const float* pMatrix, Vector3* pOwnVelocity) override;
+    void InvalidateVisibility() override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -92,9 +117,16 @@ class NotBuiltWorldServices : public WorldServices
     bool GetPartyPosition(Vector3* pPosition) override;
     float PartyRadius() override;
     bool PartyNavigatorFrozen() override;
+    bool SetMovementOption(bool fOn) override;
+    void HaltPartyMovement() override;
+    void UpdateGDCameraFromMovement(const float* pRotation) override;
+    void FaceGDCameraTowards(const Vector3& point) override;
+    bool TurnGDCameraTowards(const Vector3& point) override;
     float NavigatorGetHeading(Navigator* pNavigator) override;
     bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) override;
     bool PathingFindNode(const Vector3& point) override;
+    void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
+    void DeletePartyNavigator() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -105,6 +137,8 @@ class NotBuiltObjectServices : public ObjectServices
     bool LoadSpellTables() override;
     void FreeSpellTables() override;
     UINT32 GetSpellTableTier(UINT32 uiSpell) override;
+    void StartObjectBookkeeping(INT32 iLimit1, INT32 iLimit2) override;
+    void ShutdownObjectBookkeeping() override;
     bool CameraShakeOffset(float* pOffset) override;
     bool LoadItemRep(const char* zName, ItemRep** ppRep) override;
     void DestroyItemRep(ItemRep* pRep) override;
@@ -205,6 +239,23 @@ class NotBuiltLevelServices : public LevelServices
     void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) override;
     void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) override;
     void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    bool CreateFrameStepTimer() override;
+    void FreeFrameStepTimer() override;
+    UINT32 FrameStepTimerFlags() override;
+    float StepFrameStepTimer() override;
+    float FrameStepTimerLastFraction() override;
+    float FrameStepTimerAccumulated() override;
+    bool PauseGameTime() override;
+    void ResumeGameTime() override;
+    bool IsGameTimePaused() override;
+    bool PropRebuiltThisFrame() override;
+    INT32 PlayFootstepSound(INT32 iAcoustics, INT32 iFloorSound, INT32 iKind) override;
+    bool IsFootstepSoundPlaying(INT32 iSound) override;
+    void FadeOutFootstepSound(INT32 iSound, UINT32 uiMilliseconds) override;
+    INT32 TriggerKind(Trigger* pTrigger) override;
+    INT32 TriggerState(Trigger* pTrigger) override;
+    void FireTrigger(Trigger* pTrigger, INT32 iSide) override;
+    void TriggerOnLeave(Trigger* pTrigger) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -212,6 +263,10 @@ class NotBuiltCombatServices : public CombatServices
   public:
     bool LoadHitSounds() override;
     void FreeHitSounds() override;
+    bool AnyCharActionPending() override;
+    void MakePartyNoise(bool fRunning) override;
+    bool CombatPartyMoveInProgress() override;
+    void UpdateCombatPartyMove() override;
     void RecheckActionsOnChar(INT32 iSlot, INT32 iMode) override;
     void ClearCharAction(INT32 iSlot) override;
     bool CharMayActAgain(INT32 iSlot) override;
@@ -262,6 +317,8 @@ class NotBuiltCombatServices : public CombatServices
     void RecountRealmSpells(PCRecord* pPC) override;
     bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
     const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
+    const UINT8* MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable) override;
+    bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) override;
     bool CombatInterruptedRest() override;
     void CombatSpellEffectTurnStep() override;
     bool AgeCombatSpellEffects(UINT32 uiTurns) override;
@@ -391,6 +448,8 @@ class NotBuiltConversationServices : public ConversationServices
     void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) override;
     void QueuePositionedQuote(INT32 iSlot, INT32 iQuote, const float* pPosition) override;
     void PlayRandomPCQuote(INT32 iQuote) override;
+    void QueueScriptCommand(UINT32 uiEvent, UINT32 uiValue) override;
+    void UnlockPlayerInput() override;
     bool ReadMSGString(const char* zFile, INT32 iMessage, char16_t* wzText,
                        UINT32 uiCapacity) override;
     void QueueScriptText(const char16_t* wzText) override;

@@ -3,6 +3,7 @@
 // device, the quality switches and the 2D frame buffer.
 
 #include "platform/Types.h"
+#include "services/Vector3.h"
 
 class Monster;
 struct MonsterInfoEntry;
@@ -72,4 +73,42 @@ class RenderServices
     virtual void TurnCameraToMonster(MonsterInfoEntry* pMonster) = 0;
     virtual void AddWorldMonster(Monster* pMonster) = 0;
     virtual void RemoveWorldMonster(Monster* pMonster) = 0;
+
+    // ---- the party camera (gpGDCamera); matrices are nine floats, row-major
+    // Creates the camera when missing; false when it cannot be made.
+    virtual bool PrepareGDCamera() = 0;
+    // True once when a view refresh was pending (the request is cleared).
+    virtual bool TakeGDCameraViewRefresh() = 0;
+    virtual void SetGDCameraMaxHeadingTurnSpeed(float flSpeed) = 0;
+    virtual void SetGDCameraLocked(bool fLocked) = 0;
+    virtual void GDCameraTurnPitch(float flRate) = 0;
+    virtual void GDCameraTurnHeading(float flRate) = 0;
+    virtual void UpdateGDCamera(float flFraction) = 0;
+    virtual void GDCameraViewRotation(float* pMatrix) = 0;
+    virtual void GDCameraHeadingMatrix(float* pMatrix) = 0;
+    virtual float GDCameraHeading() = 0;
+    virtual float GDCameraPitch() = 0;
+    // Heading wrapped into 0..2 pi, pitch clamped to +-pi/4.
+    virtual void SetGDCameraHeading(float flHeading) = 0;
+    virtual void SetGDCameraPitch(float flPitch) = 0;
+    // Both at once; false while the camera is locked.
+    virtual bool SetGDCameraHeadingAndPitch(float flHeading, float flPitch) = 0;
+    // A timed turn; false when refused.
+    virtual bool GDCameraTurnTo(float flHeading, float flPitch) = 0;
+    virtual bool GDCameraFacePoint(const Vector3& point) = 0;
+    // The angles that face the point; true when the camera already faces it.
+    virtual bool GDCameraAnglesToPoint(const Vector3& point, float* pflHeading,
+                                       float* pflPitch) = 0;
+    virtual void GDCameraPosition(Vector3* pPosition) = 0;
+    virtual void SetGDCameraPositionRaw(const Vector3& position) = 0;
+    virtual void GDCameraPointAhead(float flDistance, Vector3* pPoint) = 0;
+    // A timed turn runs / a heading turn speed is not zero.
+    virtual bool IsGDCameraTimedTurn() = 0;
+    virtual bool IsGDCameraTurningInPlace() = 0;
+    virtual bool RelevelGDCamera() = 0;
+    // Heading and pitch from the forward column; with a velocity, it gets
+    // the walk speed along a forward column other than (0, 0, 1).
+    virtual void SetGDCameraFromRotation(const float* pMatrix, Vector3* pOwnVelocity) = 0;
+    // The next visibility pass recomputes the visible level meshes.
+    virtual void InvalidateVisibility() = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // What the game state and the rendering layer ask of the world geometry:
-// the party camera and the statistics of the collision world.
+// the party camera and navigator and the statistics of the collision world.
 
 #include "platform/Types.h"
 #include "services/Vector3.h"
@@ -67,9 +67,25 @@ class WorldServices
     virtual float PartyRadius() = 0;
     virtual bool PartyNavigatorFrozen() = 0;
 
+    // ---- party movement and the party camera, for the camera paths
+    // Sets the walk-mode switch; the previous value.
+    virtual bool SetMovementOption(bool fOn) = 0;
+    virtual void HaltPartyMovement() = 0;
+    // The party looks along the rotation's forward column (nine floats).
+    virtual void UpdateGDCameraFromMovement(const float* pRotation) = 0;
+    virtual void FaceGDCameraTowards(const Vector3& point) = 0;
+    virtual bool TurnGDCameraTowards(const Vector3& point) = 0;
+
     virtual float NavigatorGetHeading(Navigator* pNavigator) = 0;
     // Path::GetCurrentPoint of the navigator's path; false when it has none.
     virtual bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) = 0;
     // Pathing::FindNode: the point lies on a path-node cell.
     virtual bool PathingFindNode(const Vector3& point) = 0;
+
+    // The party's navigator, made by 3D start-up: a party navigator of the
+    // given size (its three size values) whose eye heights come from the
+    // eye-height setting, the first at least flMinEyeHeight; the global
+    // minimum size is raised to the size. Deleted by 3D shutdown.
+    virtual void CreatePartyNavigator(float flSize, float flMinEyeHeight) = 0;
+    virtual void DeletePartyNavigator() = 0;
 };

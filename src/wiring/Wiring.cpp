@@ -5,6 +5,7 @@
 #include "render/RenderServicesImpl.h"
 #include "services/ServiceRegistry.h"
 #include "world/Octree.h"
+#include "world/PartyMovement.h"
 #include "world/WorldServicesImpl.h"
 
 namespace
@@ -24,6 +25,7 @@ void WireSubsystems()
 void WireShellHooks(GameHooks& game)
 {
     game.SetNoOctree = SetNoOctree;
+    game.FrameTimerEvent = [](UINT32 uiEvent) { FrameTimerEvent(uiEvent); };
 }
 
 void UnwireSubsystems()

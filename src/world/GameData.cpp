@@ -1,4 +1,5 @@
 #include "world/GameData.h"
+#include "world/PartyMovement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +89,10 @@ GameData::GameData(FileHandle hStream, bool fNoFrameTimer)
 GameData::~GameData()
 {
     if (gpGameData == this)
+    {
+        FreePartyMovement();
         gpGameData = nullptr;
+    }
     for (const auto& pEnviron : m_ppEnvirons)
         if (gpEnviron == pEnviron.get())
             gpEnviron = nullptr;

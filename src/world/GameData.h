@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileManager.h"
@@ -51,6 +52,18 @@ struct GDSurface
     float flCollideDistance;
     INT32 iPassValue;
     float flTraction;
+
+    // The party body's contact with the surface (party collision).
+    bool SweepTest(Vector3* pStart, const Vector3& displacement, float* pflDistance,
+                   const Vector3* pVertices);
+    bool EdgeTest(const Vector3& point, const Vector3* pVertices, float* pflCollide) const;
+    bool SlideResponse(Vector3* pCentre, const Vector3& hit, Vector3* pRemaining, INT32 iHit,
+                       const Vector3* pVertices);
+    bool FloorContact(Vector3* pRemaining);
+    // The first remembered plane is given by its surface's centre and normal.
+    bool IsInnerCorner(const Vector3& firstCentre, const Vector3& firstNormal,
+                       const Vector3* pVertices) const;
+    Vector3 Centre(const Vector3* pVertices) const;
 };
 
 struct GDInterface
@@ -108,6 +121,14 @@ class PropCollisionSource
     // True while the level compiler builds a level: props are tested as they
     // stand, with no motion and no flag test.
     virtual bool Compiling() = 0;
+    // The prop is closing (state 2); reversing turns state 1 into 3 and any
+    // other into 1.
+    virtual bool IsPropClosing(INT32 iProp)
+    {
+        (void)iProp;
+        return false;
+    }
+    virtual void ReversePropDirection(INT32 iProp) { (void)iProp; }
     // A shown prop's collision data as it stands (none is built for it);
     // false for a hidden prop or one without data.
     virtual bool GetShownPropCollision(INT32 iProp, PropCollision* pOut) = 0;
@@ -178,6 +199,22 @@ class GameData
     // Mesh", for the octree's developer view.
     srNode* BuildDebugMesh();
 
+    // Party collision: one movement step of the party through the level.
+    bool SlideParty();
+    // The nearest prop surface that the move meets, as a copy whose plane
+    // moves with the prop.
+    struct PropHit
+    {
+        GDSurface surface;
+        const Vector3* pVertices;
+        Vector3 contact;
+        float flDistance;
+        INT32 iProp;
+        INT32 iSurface;
+    };
+    bool TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, float* pflBest);
+    void TouchPlane(GDSurface* pSurface, float flDistance);
+
     // Surface set-up against a vertex array.
     static void SetupSurface(GDSurface* pSurface, const Vector3* pVertices);
 
@@ -230,6 +267,16 @@ class GameData
     std::vector<Vector3> m_newGDVerts;
 
   private:
+    void GatherCandidates(const Vector3& start, Vector3* pRemaining, std::vector<INT32>* pSurfaces,
+                          PropHit* pProp, bool* pfProp);
+    GDSurface* SurfaceAt(INT32 iSurface);
+    void TouchCrossedPlanes(const Vector3& start, const Vector3& move);
+    void LeaveUntouchedTriggers();
+
+    // Prop surfaces hit in the current pass (prop, surface): their copies
+    // cannot carry the hit flag.
+    std::vector<std::pair<INT32, INT32>> m_propHitsThisPass;
+
     bool m_fLoadFailed = false;
     INT32 m_iTriggerCount = 0; // triggers stored since the octree exists
     bool m_fTriggersAllocated = false;
@@ -240,6 +287,17 @@ class GameData
     void CreateTriggerBits();
     void GrowBounds(const Vector3& v);
 };
+
+// The developer ghost switch: falling out of the level lifts the party back.
+extern UINT8 gfDeveloperGhost;
+// The level's grip switch and the party's grip item: grip floors hold fast.
+extern UINT8 gfLevelGripSwitch;
+extern UINT8 gfPartyHasGripItem;
+
+// The level-bounds rule; true when it moved or lost the party.
+bool KeepPartyInLevel(const Vector3& vMin, const Vector3& vMax);
+// The squeeze rule; true when the squeezing props were released.
+bool ReleaseSqueezingProps();
 
 // The current level's game data, null when there is none.
 extern GameData* gpGameData;

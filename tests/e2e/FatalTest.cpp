@@ -64,10 +64,19 @@ INSTANTIATE_TEST_SUITE_P(
                           "Expression [ hFile ] evaluates to false.\n\nFailed to open "
                           "localization string table.\n"},
         DamagedFolderCase{"DamagedGameTexts", nullptr, "Damaged.DAT",
-                          "/WINDOW /STRINGDATA=Damaged.DAT", "count 7 does not fit the file"},
-        DamagedFolderCase{"MissingKeyFile", "Data/Strings/MGSKeyboard.ini", nullptr, "/WINDOW",
-                          "Couldn't open keyboard init file Data\\Strings\\MGSKeyboard.ini"}),
+                          "/WINDOW /STRINGDATA=Damaged.DAT", "count 7 does not fit the file"}),
     [](const ::testing::TestParamInfo<DamagedFolderCase>& info) { return info.param.zName; });
+
+TEST_F(GameTest, TheKeyFileIsLeftToTheMainGameScreen)
+{
+    // The key map is the main game screen's, which is not built yet: start-up
+    // asks it for the map and goes on without reading the key file.
+    ASSERT_TRUE(std::filesystem::remove(m_dir.Path() / "Data/Strings/MGSKeyboard.ini"));
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    EXPECT_EQ(session.StandInLog().Count("MainScreen.MGSLoadKeyboardMap"), 1u);
+    EXPECT_TRUE(session.MessageBoxes().empty());
+}
 
 TEST_F(GameTest, AnAssertionAfterStartUpEndsTheRunWithItsMessage)
 {

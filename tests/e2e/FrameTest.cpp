@@ -14,8 +14,8 @@
 #include "platform/Font.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
+#include "render/3dapi.h"
 #include "render/Video2.h"
-#include "render/VideoServices.h"
 #include "sr/srColorSurface.h"
 #include "sr/srGERD.h"
 #include "sr/srNode.h"
@@ -30,7 +30,7 @@ constexpr UINT32 CLEAR_COLOUR = 0xFF0000FF; // the world's light colour below
 
 // A level world that is one empty scene with a blue light, so that the 3D
 // view is cleared to blue; installed for the whole run.
-class BlueWorld : public VideoServices
+class BlueWorld
 {
   public:
     BlueWorld()
@@ -38,20 +38,23 @@ class BlueWorld : public VideoServices
         m_pScene = new srScene();
         m_pScene->addReference();
         (new srNode())->setParent(m_pScene, 1);
-        m_pPrevious = SetVideoServices(this);
+        m_world.pStaticScene = m_pScene;
+        m_world.lightColour = {0, 0, 1};
+        m_pPrevious = GetWorld();
+        SetWorld(&m_world);
     }
-    ~BlueWorld() override
+    ~BlueWorld()
     {
-        SetVideoServices(m_pPrevious);
+        SetWorld(m_pPrevious);
         srReleaseRef(m_pScene);
     }
-    srScene* GetLevelScene() override { return m_pScene; }
-    srVector3T<float> GetWorldLightColor() override { return {0, 0, 1}; }
-    void GetMousePoint(INT32& x, INT32& y) override { x = y = -100; }
+    BlueWorld(const BlueWorld&) = delete;
+    BlueWorld& operator=(const BlueWorld&) = delete;
 
   private:
     srScene* m_pScene;
-    VideoServices* m_pPrevious = nullptr;
+    World m_world;
+    World* m_pPrevious = nullptr;
 };
 
 // An n-bit channel widened to 8 bits by repeating its top bits.

@@ -221,7 +221,10 @@ class CharacterRulesTest : public ::testing::Test
     }
 
     // An occupied slot with a created character: all attributes 50, the
-    // profession at level 1.
+    // profession at level 1, and the maximums those give (the rebuild of the
+    // modifiers recomputes them).
+    static constexpr UINT32 FULL_HP = 18;       // two levels of the first profession
+    static constexpr UINT32 FULL_STAMINA = 105; // (50 + 50 + 50) / 3 x 2.1
     PCRecord& AddMember(INT32 iSlot, INT32 iProfession = 0)
     {
         PCRecord& pc = gStatus.Char[iSlot];
@@ -237,8 +240,8 @@ class CharacterRulesTest : public ::testing::Test
         std::memcpy(pc.wszName, wzName, sizeof(wzName));
         for (UINT32 a = 0; a < ATTR_COUNT; ++a)
             pc.Attribute[a].uiBase = pc.Attribute[a].uiCurrent = 50;
-        pc.uiHPMax = pc.uiHP = 20;
-        pc.uiStaminaMax = pc.uiStamina = 100;
+        pc.uiHPMax = pc.uiHP = FULL_HP;
+        pc.uiStaminaMax = pc.uiStamina = FULL_STAMINA;
         gStatus.XChar[iSlot].fOccupied = 1;
         gStatus.XChar[iSlot].iColour = iSlot;
         gStatus.XChar[iSlot].iNPCIndex = -1;

@@ -2,6 +2,7 @@
 
 #include "CharacterRulesSupport.h"
 #include "game/ConditionsEnchantments.h"
+#include "game/GameplayMods.h"
 #include "game/HealthStaminaMana.h"
 
 using charrules::CharacterRulesTest;
@@ -16,7 +17,6 @@ TEST_F(CharacterRulesTest, GivingAConditionSetsItsDurationAndTheWorstCondition)
     EXPECT_EQ(+pc.uiWorstCondition, 4u);
     ASSERT_EQ(services.slotMessages.size(), 1u);
     EXPECT_EQ(services.slotMessages[0].text, u"Dazed!");
-    EXPECT_GE(services.PendingCalls("GameplayMods.UpdateCharacterConditionMods"), 1u);
 }
 
 TEST_F(CharacterRulesTest, AShorterDurationChangesNothingButMayStrengthenPoison)
@@ -183,7 +183,10 @@ TEST_F(CharacterRulesTest, FirstRescueInCombatRestoresAShareOfTheMaximum)
 {
     PCRecord& pc = AddMember(2);
     pc.uiProfessionLevel[0] = 30; // f = 1
-    pc.uiHPMax = 40;
+    UpdateCharacterMods(&pc);
+    pc.iHPMaxAdjust = 40 - INT32(pc.uiHPMax); // a maximum of 40 that the rebuilds keep
+    UpdateCharacterMods(&pc);
+    ASSERT_EQ(+pc.uiHPMax, 40u);
     gXStatus.fCombatMode = 1;
     services.fFirstEscapeInCombat = true;
     fixtures::ScriptedRandom random({RandFor(20, 10)});

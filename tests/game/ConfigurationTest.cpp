@@ -378,6 +378,25 @@ TEST_F(Config, KeyBindingCountBeyondItsChunkIsIgnored)
     EXPECT_EQ(ConfigBytes(), block);
 }
 
+// Until the main game screen holds a key map, the stored bindings are kept
+// as read and written back, never replaced by an empty list.
+TEST_F(Config, StoredBindingsSurviveASaveWithoutAKeyMap)
+{
+    fixtures::ByteWriter keys;
+    keys.U32(1).U16(65).U16(2).U16(1).I32(12);
+    WriteConfigFile({{"CNFG", DefaultBlock()}, {"KEYM", keys.Data()}});
+    auto keyMapOfTheScreen = services.fakes.mainScreen.onMGSGetKeyMap;
+    services.fakes.mainScreen.onMGSGetKeyMap = [] { return nullptr; };
+    ASSERT_TRUE(LoadConfig());
+    ASSERT_TRUE(SaveConfig());
+
+    services.fakes.mainScreen.onMGSGetKeyMap = keyMapOfTheScreen;
+    ASSERT_TRUE(LoadConfig());
+    KeyMap& map = services.keyMap;
+    EXPECT_EQ(+(map.GetKeyBinding(map.FindKeyBinding(12))->usKeyCode), 65);
+    EXPECT_EQ(+(map.GetKeyBinding(map.FindKeyBinding(12))->usModifiers), 2);
+}
+
 TEST_F(Config, QualityChunkIsHandedToItsOwner)
 {
     fixtures::ByteWriter quality;

@@ -565,8 +565,8 @@ TEST_F(CharacterRulesTest, ASmallFallHurtsEveryLivingMemberWithOneDie)
     AddMember(3).uiWorstCondition = COND_DEAD;
     fixtures::ScriptedRandom random({RandFor(6, 3)});
     FallDamage(0.3f); // (0.3 + 0.7)^8 = 1
-    EXPECT_EQ(+gStatus.Char[2].uiHP, 16u);
-    EXPECT_EQ(+gStatus.Char[3].uiHP, 20u);
+    EXPECT_EQ(+gStatus.Char[2].uiHP, FULL_HP - 4);
+    EXPECT_EQ(+gStatus.Char[3].uiHP, FULL_HP);
     EXPECT_EQ(sounds.PlayCount(FALL_IMPACT_SOUND), 1);
     FallDamage(0.1f); // below one die
     EXPECT_EQ(sounds.PlayCount(FALL_IMPACT_SOUND), 1);
@@ -604,7 +604,7 @@ TEST_F(CharacterRulesTest, ReplacingAMemberHandsItsItemsToTheParty)
     gStatus.Char[iSlot].CarriedItem[5] = gStatus.Char[iSlot].EquippedItem[3];
     gStatus.Char[iSlot].CarriedItem[5].iItemNo = 12;
     record.iProfession = 4;
-    EXPECT_EQ(ReplacePartyCharacter(&gStatus.Char[iSlot], &record), iSlot);
+    EXPECT_EQ(ReplacePartyCharacter(&gStatus.Char[iSlot], &record, false), iSlot);
     // Both items now lie in the party inventory, and nothing else does.
     std::vector<INT32> received;
     for (UINT32 i = 0; i < gStatus.uiPartyItemCount; ++i)

@@ -457,10 +457,3 @@ TEST_F(ModsTest, AnUpdateThatUnequipsAnItemEndsWithConsistentRecords)
     EXPECT_EQ(+pc.Attribute[5].uiCurrent, 10u);
     rulestest::ExpectRecordInvariants(pc);
 }
-
-TEST(ModSumsTest, MonsterRebuildReportsNotBuilt)
-{
-    fixtures::ExpectNotBuilt expected({"GameplayMods.UpdateMonsterMods"});
-    UpdateMonsterMods(7);
-    EXPECT_EQ(expected.Seen(), std::vector<std::string>{"GameplayMods.UpdateMonsterMods"});
-}

@@ -22,6 +22,9 @@ const std::vector<std::string> PENDING = {"MonsterManager.*", "NPCManager.*", "C
 class GameTimeTest : public WorldRulesTest
 {
   protected:
+    // The first profession recovers stamina half as fast again; this one does not.
+    static constexpr INT32 PROFESSION_WITHOUT_STAMINA_RECOVERY = 1;
+
     void SetUp() override
     {
         WorldRulesTest::SetUp();
@@ -205,20 +208,38 @@ TEST_F(GameTimeTest, AHazardSparesTheWardedAndTheImmuneAndThenForgets)
     gStatus.uiHazardTicks = 9;
     gStatus.fHazardWarned = 1;
     AdvanceGameTime(2500);
-    EXPECT_EQ(V(warded.uiStamina), 100u);
+    EXPECT_EQ(V(warded.uiStamina), FULL_STAMINA);
     EXPECT_EQ(V(gStatus.uiHazardTicks), 0u);
     EXPECT_EQ(V(gStatus.fHazardWarned), 0);
+}
+
+TEST_F(GameTimeTest, InCombatAHazardStrikesWithFourDicePerTurn)
+{
+    fHazard = true;
+    gXStatus.fCombatMode = 1;
+    PCRecord& pc = AddMember(2);
+    pc.uiStamina = 50;
+    gStatus.uiHazardAccum = 12000;
+    AdvanceGameTime(1000); // no turn: the hazard state is forgotten
+    EXPECT_EQ(V(gStatus.uiHazardAccum), 0u);
+    EXPECT_EQ(V(pc.uiStamina), 50u);
+    gStatus.uiHazardAccum = 12000;
+    {
+        fixtures::ScriptedRandom random({RandFor(2, 0)});
+        AdvanceGameTime(GAME_TURN_MS); // 4d2 rolling 1s
+    }
+    EXPECT_EQ(V(pc.uiStamina), 46u);
+    EXPECT_EQ(V(gStatus.uiHazardAccum), 2000u);
 }
 
 TEST_F(GameTimeTest, AHazardBeyondStaminaWounds)
 {
     PCRecord& pc = AddMember(2);
     pc.uiStamina = 1;
-    pc.uiHP = 20;
     fixtures::ScriptedRandom random({RandFor(2, 1)});
     HazardDamage(3); // 3d2 = 6: 1 from stamina, 5 wounds
     EXPECT_EQ(V(pc.uiStamina), 0u);
-    EXPECT_EQ(V(pc.uiHP), 15u);
+    EXPECT_EQ(V(pc.uiHP), FULL_HP - 5);
 }
 
 TEST_F(GameTimeTest, StandingRecoversStaminaFiveTimesFasterThanWalking)
@@ -232,7 +253,7 @@ TEST_F(GameTimeTest, StandingRecoversStaminaFiveTimesFasterThanWalking)
     const Case cases[] = {{false, false, 50}, {false, true, 10}, {true, true, 0}};
     for (const Case& c : cases)
     {
-        PCRecord& pc = AddMember(2);
+        PCRecord& pc = AddMember(2, PROFESSION_WITHOUT_STAMINA_RECOVERY);
         pc.uiStamina = 10;
         pc.flStaminaRegenRate = 1.0f;
         pc.flStaminaRegenAccum = 0.0f;
@@ -245,7 +266,7 @@ TEST_F(GameTimeTest, StandingRecoversStaminaFiveTimesFasterThanWalking)
 
 TEST_F(GameTimeTest, StaminaTicksComeEvery1400Milliseconds)
 {
-    PCRecord& pc = AddMember(2);
+    PCRecord& pc = AddMember(2, PROFESSION_WITHOUT_STAMINA_RECOVERY);
     pc.uiStamina = 10;
     pc.flStaminaRegenRate = 2.0f;
     AdvanceGameTime(1399);

@@ -51,7 +51,7 @@ TEST_F(CharacterRulesTest, LoweringTheMaximumLowersHitPointsAndReachingZeroKills
     PCRecord& pc = AddMember(2, 0);
     pc.uiHPMax = 18;
     pc.uiHP = 10;
-    pc.Attribute[3].uiCurrent = 100; // maximum 25: seven more hit points
+    pc.Attribute[3].uiBase = pc.Attribute[3].uiCurrent = 100; // maximum 25: seven more
     RecalcCharMaxHP(&pc);
     EXPECT_EQ(+pc.uiHP, 17u);
     pc.uiHP = 3;
@@ -137,7 +137,7 @@ TEST_P(FatigueScaleTest, LoadConditionAndEnchantmentScaleTheLoss)
     if (c.fEnchantment5)
         pc.Enchantment[ENCH_CONDITION_ABSORB].uiDuration = 5;
     FatigueCharacter(2, 10, c.fScale, nullptr);
-    EXPECT_EQ(100 - pc.uiStamina, c.uiExpectedLoss) << c.zName;
+    EXPECT_EQ(FULL_STAMINA - pc.uiStamina, c.uiExpectedLoss) << c.zName;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,7 +191,7 @@ TEST_F(CharacterRulesTest, RestoringStaminaWakesFromExhaustionAboveNine)
     EXPECT_EQ(+pc.uiWorstCondition, 0u);
     EXPECT_EQ(services.slotMessages.front().text, u"+9");
     RestoreCharStamina(2, 500, true);
-    EXPECT_EQ(+pc.uiStamina, 100u);
+    EXPECT_EQ(+pc.uiStamina, FULL_STAMINA);
     EXPECT_EQ(services.slotMessages.back().text, u"604");
 }
 
@@ -220,7 +220,7 @@ TEST_F(CharacterRulesTest, DamageEqualToTheShieldPoolIsAbsorbedAndTheShieldStays
     EXPECT_EQ(WoundCharacter(2, 8, false, true, false, &result, false), 0u);
     EXPECT_EQ(+pc.Enchantment[ENCH_DAMAGE_SHIELD].usPool, 0);
     EXPECT_EQ(+pc.Enchantment[ENCH_DAMAGE_SHIELD].uiDuration, 10u);
-    EXPECT_EQ(+pc.uiHP, 20u);
+    EXPECT_EQ(+pc.uiHP, FULL_HP);
     EXPECT_EQ(result.uiHits, 1u);
     EXPECT_EQ(result.uiDamage, 0u);
 }
@@ -232,10 +232,10 @@ TEST_F(CharacterRulesTest, DamageBeyondTheShieldBreaksItAndHurts)
     pc.uiTopEnchantment = 2;
     AttackResult result;
     EXPECT_EQ(WoundCharacter(2, 9, false, false, false, &result, false), 6u);
-    EXPECT_EQ(+pc.uiHP, 14u);
+    EXPECT_EQ(+pc.uiHP, FULL_HP - 6);
     EXPECT_EQ(+pc.Enchantment[ENCH_DAMAGE_SHIELD].uiDuration, 0u);
     EXPECT_EQ(+pc.uiTopEnchantment, 0u);
-    EXPECT_EQ(+pc.uiStamina, 96u); // 2 x 6 / 3
+    EXPECT_EQ(+pc.uiStamina, FULL_STAMINA - 4); // 2 x 6 / 3
     EXPECT_EQ(result.uiDamage, 6u);
 }
 
@@ -289,7 +289,7 @@ TEST_F(CharacterRulesTest, GodModeTakesNoDamage)
     gStatus.fGodMode = 1;
     PCRecord& pc = AddMember(2);
     EXPECT_EQ(WoundCharacter(2, 10, false, true, false, nullptr, false), 0u);
-    EXPECT_EQ(+pc.uiHP, 20u);
+    EXPECT_EQ(+pc.uiHP, FULL_HP);
     EXPECT_EQ(services.slotMessages.size(), 1u);
 }
 
@@ -316,8 +316,8 @@ TEST_F(CharacterRulesTest, HealingStopsAtTheMaximumAndNeverRaisesTheDead)
     pc.uiHP = 10;
     EXPECT_EQ(HealCharacter(2, 4, true), 4u);
     EXPECT_EQ(services.slotMessages.back().text, u"+4");
-    EXPECT_EQ(HealCharacter(2, 50, true), 6u);
-    EXPECT_EQ(+pc.uiHP, 20u);
+    EXPECT_EQ(HealCharacter(2, 50, true), FULL_HP - 14);
+    EXPECT_EQ(+pc.uiHP, FULL_HP);
     EXPECT_EQ(services.slotMessages.back().text, u"600");
     EXPECT_EQ(HealCharacter(2, 5, true), 0u);
     pc.uiHP = 0;
@@ -330,14 +330,14 @@ TEST_F(CharacterRulesTest, RestoringFullyClearsConditionsAndFillsEveryPool)
     PCRecord& pc = AddMember(2);
     pc.uiHP = 3;
     pc.uiStamina = 1;
-    pc.iSPMax[2] = 9;
+    pc.iSPMax[2] = 9; // the rebuild that clears the poison recomputes it
     pc.uiCondition[COND_POISONED] = 5;
     pc.uiPoisonStrength = 4;
     pc.uiWorstCondition = COND_POISONED;
     RestoreCharFully(2);
-    EXPECT_EQ(+pc.uiHP, 20u);
-    EXPECT_EQ(+pc.uiStamina, 100u);
-    EXPECT_EQ(+pc.iSPLeft[2], 9);
+    EXPECT_EQ(+pc.uiHP, FULL_HP);
+    EXPECT_EQ(+pc.uiStamina, FULL_STAMINA);
+    EXPECT_EQ(+pc.iSPLeft[2], +pc.iSPMax[2]);
     EXPECT_EQ(+pc.uiWorstCondition, 0u);
     EXPECT_EQ(+pc.uiPoisonStrength, 0u);
     EXPECT_EQ(services.slotMessages.size(), 1u);
@@ -491,7 +491,7 @@ TEST_F(CharacterRulesTest, PartyDamageRollsForEachLivingMember)
     InitDice(&dice, 1, 1, 2); // always 3
     AttackResult result;
     WoundParty(&dice, &result, false);
-    EXPECT_EQ(+gStatus.Char[2].uiHP, 17u);
-    EXPECT_EQ(+gStatus.Char[3].uiHP, 20u);
+    EXPECT_EQ(+gStatus.Char[2].uiHP, FULL_HP - 3);
+    EXPECT_EQ(+gStatus.Char[3].uiHP, FULL_HP);
     EXPECT_EQ(result.uiDamage, 3u);
 }

@@ -2,6 +2,8 @@
 
 #include "MonsterTestSupport.h"
 
+#include "game/GameplayMods.h"
+
 namespace monsters
 {
 namespace
@@ -242,22 +244,6 @@ TEST_F(MonsterPools, LinksOnALeavingMonsterEnd)
     EXPECT_EQ(+pServant->iMasterID, -1);
 }
 
-// A party of one character in slot 2 while alive.
-class PartyOfOne
-{
-  public:
-    PartyOfOne()
-    {
-        AllocateStatusChars(&gStatus);
-        gStatus.XChar[2].fOccupied = 1;
-        gStatus.Char[2].uiExpLevel = 1;
-        gStatus.Char[2].uiHP = 10;
-    }
-    ~PartyOfOne() { FreeStatusChars(&gStatus); }
-    PartyOfOne(const PartyOfOne&) = delete;
-    PartyOfOne& operator=(const PartyOfOne&) = delete;
-};
-
 TEST_F(MonsterPools, BindingACharacterReleasesTheMonstersGroupFromItsGenerator)
 {
     PartyOfOne party;
@@ -289,6 +275,90 @@ TEST_F(MonsterPools, ACharacterKillInCombatCountsForTheKillerWhoMaySpeak)
     EXPECT_EQ(Arguments("Conversation.PlayPCQuote"), std::vector<std::string>{"ptr 37 0 0 127"});
     EXPECT_EQ(Arguments("Combat.CombatRecordKill"), std::vector<std::string>{"12"});
     EXPECT_EQ(Arguments("Combat.AddCharDamageOnMonster"), std::vector<std::string>{"ptr 2 50"});
+}
+} // namespace
+} // namespace monsters
+
+namespace monsters
+{
+namespace
+{
+TEST_F(MonsterPools, EveryPlacedMonsterInTheRadiusTakesItsOwnRoll)
+{
+    MonsterInfoEntry* pNear = Make(0);
+    MonsterInfoEntry* pFar = Make(0);
+    ObjectOf(pNear).position = Vector3(0.0f, 0.0f, 0.0f);
+    ObjectOf(pFar).position = Vector3(0.0f, 0.0f, 900.0f);
+    Dice damage{4, 0, 0};
+    AttackResult result;
+    WoundMonstersInRadius(Vector3(0.0f, 0.0f, 100.0f), 500.0f, &damage, nullptr, &result);
+    EXPECT_EQ(+pNear->uiHP, 16u);
+    EXPECT_EQ(+pFar->uiHP, 20u);
+    EXPECT_EQ(result.uiHits, 1u);
+}
+
+struct KnowledgeCase
+{
+    UINT32 uiSkill;
+    const char16_t* wzExpected;
+};
+
+TEST_F(MonsterPools, HitPointsShownFollowThePartysKnowledge)
+{
+    PartyOfOne party;
+    MonsterInfoEntry* pMonster = Make(0);
+    pMonster->uiHP = 7;
+    const KnowledgeCase cases[] = {{10, u"7/20"}, {9, u"?/20"}, {5, u"?/20"}, {4, u"?/?"}};
+    for (const KnowledgeCase& c : cases)
+    {
+        SCOPED_TRACE(c.uiSkill);
+        gStatus.Char[2].Skill[21].uiCurrent = c.uiSkill;
+        gStatus.Char[2].Skill[21].fUsable = 1;
+        EXPECT_EQ(MonsterHPText(pMonster), c.wzExpected);
+    }
+    pMonster->iSummoned = SUMMONED_FOR_PARTY;
+    gStatus.Char[2].Skill[21].uiCurrent = 0;
+    EXPECT_EQ(MonsterHPText(pMonster), u"7/20");
+}
+
+TEST_F(MonsterPools, ReplacingAGroupPutsTheNewMembersWhereTheOldStood)
+{
+    DefineSpecies(6);
+    MonsterInfoEntry* pOld = Make(0);
+    MonsterGroupEntry* pOldGroup = GroupFromID(pOld->uiGroupID);
+    ObjectOf(pOld).position = Vector3(7.0f, 8.0f, 9.0f);
+    MonsterGroupEntry* pNew = ReplaceGroup(pOldGroup, 6);
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(+pNew->uiSpecies, 6u);
+    MonsterInfoEntry* pMember = Member(pNew, 0);
+    EXPECT_FLOAT_EQ(ObjectOf(pMember).position.z, 9.0f);
+    EXPECT_EQ(pOld->fActive, 0);
+}
+} // namespace
+} // namespace monsters
+
+namespace monsters
+{
+namespace
+{
+TEST_F(MonsterPools, ABoundCharacterLosesRegenerationByItsMonstersLevel)
+{
+    PartyOfOne party;
+    DefineSpecies(1, 5);
+    MonsterInfoEntry* pMonster = Member(CreateGroup(1, 1, PLACE, false, false, false), 0);
+    PCRecord& pc = gStatus.Char[2];
+    pc.uiCondition[COND_BOUND_TO_MONSTER] = DURATION_LASTING;
+    pc.Dependency[1].fActive = 1;
+    pc.Dependency[1].iLevel = gStatus.iCurrentLevel;
+    pc.Dependency[1].iMonsterID = INT32(pMonster->uiMonsterID);
+    ModifierRecord mods{};
+    SumConditionMods(&pc, pc.uiCondition, 0, &mods);
+    EXPECT_EQ(static_cast<INT8>(mods.ubMod[MOD_HP_REGEN]), -3); // 5 / 2 + 1
+
+    pc.Dependency[1].iMonsterID = INT32(pMonster->uiMonsterID) + 100; // no longer in play
+    mods = ModifierRecord{};
+    SumConditionMods(&pc, pc.uiCondition, 0, &mods);
+    EXPECT_EQ(static_cast<INT8>(mods.ubMod[MOD_HP_REGEN]), -5);
 }
 } // namespace
 } // namespace monsters

@@ -389,3 +389,90 @@ TEST_F(MonsterWorld, ChaseFlagCountsCallsWhileSet)
 }
 } // namespace
 } // namespace monsters
+
+namespace monsters
+{
+namespace
+{
+const Vector3 NEAR_PARTY{0.0f, 0.0f, 1400.0f};
+
+TEST_F(MonsterWorld, ANeutralGroupTurnsHostileWhenItSeesThePartyWithinItsRange)
+{
+    DefineSpecies(3).iHostileRange = 3; // 1500 units
+    MonsterGroupEntry* pGroup = CreateGroup(3, 1, NEAR_PARTY, false, false, false);
+    ASSERT_EQ(pGroup->ubDisposition, DISP_NEUTRAL);
+    fakes.world.onGetPartyPosition = [](Vector3* pPosition)
+    {
+        *pPosition = Vector3(0.0f, 0.0f, 0.0f);
+        return true;
+    };
+    bool fSees = false;
+    fakes.combat.onGroupSeesParty = [&fSees](MonsterGroupEntry*) { return fSees; };
+    gStatus.uiGameSeconds = 100;
+    pGroup->uiDispositionTime = 90; // recalculated lately
+    UpdateGroupDisposition(pGroup);
+    EXPECT_EQ(pGroup->ubDisposition, DISP_NEUTRAL);
+    fSees = true;
+    UpdateGroupDisposition(pGroup);
+    EXPECT_EQ(pGroup->ubDisposition, DISP_HOSTILE);
+    // Past the species' patience (attribute 1 squared, in minutes) the
+    // default comes back.
+    gStatus.uiGameSeconds = 90 + 10 * 10 * 60 + 1;
+    fSees = false;
+    UpdateGroupDisposition(pGroup);
+    EXPECT_EQ(pGroup->ubDisposition, DISP_NEUTRAL);
+    EXPECT_EQ(+pGroup->uiDispositionTime, gStatus.uiGameSeconds);
+}
+
+TEST_F(MonsterWorld, AFollowerHandsCombatToItsLeadAndAllEnterAndLeave)
+{
+    DefineSpecies(1);
+    MonsterGroupEntry* pLead = CreateGroup(1, 2, PLACE, false, false, false);
+    MonsterGroupEntry* pFollower = CreateGroup(1, 1, PLACE, false, false, false);
+    ASSERT_TRUE(LinkGroup(pLead, pFollower));
+    pLead->fGaveUpChase = 1;
+    GroupEntersCombat(pFollower);
+    EXPECT_EQ(pLead->fInCombat, 1);
+    EXPECT_EQ(pFollower->fInCombat, 1);
+    EXPECT_EQ(pLead->fGaveUpChase, 0);
+    for (MonsterGroupEntry* pGroup : {pLead, pFollower})
+        for (INT32 i = 0; i < GroupMemberCount(pGroup); ++i)
+        {
+            EXPECT_EQ(Member(pGroup, i)->fInCombat, 1);
+            EXPECT_NE(Member(pGroup, i)->pCombat, nullptr);
+        }
+    gXStatus.fCombatMode = 1;
+    GroupLeavesCombat(pLead);
+    gXStatus.fCombatMode = 0;
+    EXPECT_EQ(pLead->fInCombat, 0);
+    EXPECT_EQ(Member(pLead, 0)->pCombat, nullptr);
+    EXPECT_TRUE(ObjectOf(Member(pLead, 1)).uiBits & MONSTER3D_SPICE_CHECKED);
+}
+
+TEST_F(MonsterWorld, AGroupThatCannotBeAttackedNeverEntersCombat)
+{
+    DefineSpecies(1).fNotAttackable = 1;
+    MonsterGroupEntry* pGroup = CreateGroup(1, 1, PLACE, false, false, false);
+    GroupEntersCombat(pGroup);
+    EXPECT_EQ(pGroup->fInCombat, 0);
+}
+
+TEST_F(MonsterWorld, ThePartyIdentifiesAndCountsAVisibleGroup)
+{
+    PartyOfOne party;
+    DefineSpecies(5, 1);
+    gStatus.Char[2].Skill[21].uiCurrent = 90; // far beyond any roll
+    MonsterGroupEntry* pGroup = CreateGroup(5, 3, PLACE, false, false, false);
+    Member(pGroup, 0)->PartySight.fSeesParty = 1;
+    fixtures::ScriptedRandom draws({100});
+    IdentifyMonsterGroups();
+    EXPECT_EQ(pGroup->fIdentified, 1);
+    EXPECT_EQ(pGroup->fCounted, 1);
+    EXPECT_EQ(gStatus.Char[2].ubMonstersMet[5], 3);
+    EXPECT_EQ(Calls("MainScreen.MGSCharacterMessage"), 1u);
+    EXPECT_EQ(GroupName(pGroup), u"Wolves");
+    IdentifyMonsterGroups(); // once identified and counted, a group is left alone
+    EXPECT_EQ(gStatus.Char[2].ubMonstersMet[5], 3);
+}
+} // namespace
+} // namespace monsters

@@ -39,6 +39,19 @@ void MakeMonsterSource(UINT8* pSource, UINT32 uiMonsterID)
     PutLE32(pSource + 4, uiMonsterID);
 }
 
+PartyOfOne::PartyOfOne()
+{
+    AllocateStatusChars(&gStatus);
+    gStatus.XChar[2].fOccupied = 1;
+    gStatus.Char[2].uiExpLevel = 1;
+    gStatus.Char[2].uiHP = 10;
+}
+
+PartyOfOne::~PartyOfOne()
+{
+    FreeStatusChars(&gStatus);
+}
+
 void MonsterWorld::SetUp()
 {
     m_savedStatus = gStatus;

@@ -51,6 +51,16 @@ struct Object3D
 void MakeCharacterSource(UINT8* pSource, INT32 iSlot);
 void MakeMonsterSource(UINT8* pSource, UINT32 uiMonsterID);
 
+// A party of one character in slot 2 while alive.
+class PartyOfOne
+{
+  public:
+    PartyOfOne();
+    ~PartyOfOne();
+    PartyOfOne(const PartyOfOne&) = delete;
+    PartyOfOne& operator=(const PartyOfOne&) = delete;
+};
+
 class MonsterWorld : public ::testing::Test
 {
   protected:
@@ -71,7 +81,7 @@ class MonsterWorld : public ::testing::Test
     fixtures::AssertionsThrow assertions;
     fixtures::ServiceFakes fakes;
     fixtures::ExpectNotBuilt otherModules{std::vector<std::string>{
-        "GameplayMods.*", "ItemManager.*", "NPCManager.*", "NPCScriptingFacts.*"}};
+        "GameplayMods.*", "GameplayTime.*", "ItemManager.*", "NPCManager.*", "NPCScriptingFacts.*"}};
     std::deque<Object3D> objects;
     std::vector<std::pair<MonsterGroupEntry*, UINT8>> dispositions;
     std::vector<std::tuple<Navigator*, Navigator*, float>> follows;

@@ -361,9 +361,7 @@ TEST(Usability, AnUnusableItemWithNowhereToGoStaysWorn)
     UnequipUnusableItems(pPC);
     EXPECT_EQ(No(pPC->EquippedItem[0]), 50);
     EXPECT_EQ(+gStatus.uiPartyItemCount, MAX_PARTY_ITEM_SLOTS);
-    // Dropping in front of the party was asked for (world items are not
-    // built yet, so it did not happen).
-    EXPECT_GE(world.services.PendingCalls("ItemManager.DropItemInFrontOfParty"), 1u);
+    // Nor is there ground for it: no free spot is found in front of the party.
 }
 
 TEST(Usability, AnUnusableItemWithNowhereElseGoesToTheGround)

@@ -309,8 +309,7 @@ TEST(GiveToParty, FullInventoryDropsTheItemUnlessItMustBeKept)
     ItemWorld::Inventory(NumberedInventory(500));
     PCItem helm = ItemWorld::NewItem(HELM);
     EXPECT_FALSE(GiveItemToParty(&helm, false));
-    // The drop in front of the party is not built yet: the item stays.
-    EXPECT_EQ(world.services.PendingCalls("ItemManager.DropItemInFrontOfParty"), 1u);
+    // No free spot in front of the party to drop it on: the item stays.
     EXPECT_EQ(No(helm), INT32(HELM));
 
     PCItem relic = ItemWorld::NewItem(RELIC);
@@ -353,11 +352,10 @@ TEST(GiveToParty, DropCursorItem)
     CreateCursorItem(RELIC, true);
     EXPECT_FALSE(DropCursorItem());
     EXPECT_EQ(CursorItemNumber(), INT32(RELIC));
-    // Dropping in front of the party is not built yet: the cursor keeps it.
+    // No free spot in front of the party: the cursor keeps it.
     CreateCursorItem(SWORD, true);
     EXPECT_FALSE(DropCursorItem());
     EXPECT_EQ(CursorItemNumber(), INT32(SWORD));
-    EXPECT_EQ(world.services.PendingCalls("ItemManager.DropItemInFrontOfParty"), 1u);
 }
 
 TEST(GiveToParty, ReleaseAllLeavesBoundCursedItems)

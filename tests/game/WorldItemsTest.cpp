@@ -314,6 +314,15 @@ TEST_F(WorldItemsTest, TakingAnItemPutsItOnTheCursorAndRemovesIt)
     EXPECT_TRUE(models.empty());
 }
 
+TEST_F(WorldItemsTest, TakingWaitsWhileTheCursorHoldsAnItem)
+{
+    CreateCursorItem(1, true);
+    ITEM_STRUCT* pItemInfo = Place(2, 0, 0, 0);
+    EXPECT_FALSE(PickUpWorldItem(V(pItemInfo->iItemID)));
+    EXPECT_EQ(V(gStatus.CursorItem.iItemNo), 1);
+    EXPECT_EQ(PLLength(gXStatus.plsItemList), 1);
+}
+
 TEST_F(WorldItemsTest, TakingIsRefusedByATriggerAndOpensAContainer)
 {
     ITEM_STRUCT* pGuarded = Place(2, 0, 0, 0);
@@ -402,6 +411,50 @@ TEST_F(WorldItemsTest, NearestPickableItemSkipsFixedAndFarItems)
     SetItemHighlight(pNear->iItemID, true);
     EXPECT_TRUE(Model(pNear).uiFlags & ITEM_MODEL_HIGHLIGHTED);
     EXPECT_EQ(Calls("Objects.ItemSetHighlight").back(), "ptr true");
+}
+
+TEST_F(WorldItemsTest, AnItemIsVisibleNearThePartyWhenItsBoxIsInSight)
+{
+    fakes->objects.onItemGetBounds = [this](ItemRep* pRep, float* pMin, float* pMax)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            pMin[i] = models.at(pRep).position[i] - 10.0f;
+            pMax[i] = models.at(pRep).position[i] + 10.0f;
+        }
+        return true;
+    };
+    bool fInSight = true;
+    fakes->render.onTraceSegmentMidpoint = [&](const float*, const float*, const float*)
+    { return fInSight; };
+    ITEM_STRUCT* pFar = Place(1, 2600, 0, 0);
+    ActivateItem(pFar);
+    EXPECT_FALSE(ItemVisibleNearParty());
+    ITEM_STRUCT* pNear = Place(2, 2400, 0, 0);
+    ActivateItem(pNear);
+    EXPECT_TRUE(ItemVisibleNearParty());
+    fInSight = false;
+    EXPECT_FALSE(ItemVisibleNearParty());
+}
+
+TEST_F(WorldItemsTest, ItemsAreFoundByModelNameOrByName)
+{
+    std::strcpy(Item(20).zModelName, "Lantern");
+    ItemDBRecord& named = Item(21);
+    const char16_t wzName[] = u"Rope";
+    std::memcpy(named.zName, wzName, sizeof(wzName));
+    EXPECT_EQ(FindItemByName("LANTERN"), 20);
+    EXPECT_EQ(FindItemByName("rope"), 21);
+    EXPECT_EQ(FindItemByName("Sword"), -1);
+}
+
+TEST_F(WorldItemsTest, WithoutAFloorAnItemStaysWhereItIs)
+{
+    fFloorFound = false;
+    ITEM_STRUCT* pItemInfo = Place(1, 0, 55.0f, 0);
+    EXPECT_FALSE(SettleItemOnFloor(pItemInfo));
+    EXPECT_EQ(ItemHeight(pItemInfo), 55.0f);
+    EXPECT_EQ(V(pItemInfo->iPropIndex), ITEM_PROP_NONE);
 }
 
 TEST_F(WorldItemsTest, ReinitGivesEveryItemAFreshInstance)

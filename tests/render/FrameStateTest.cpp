@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/ServiceFakes.h"
+#include "render/3dapi.h"
 #include "render/DirtyCells.h"
 #include "render/Video2.h"
-#include "render/VideoServices.h"
+#include "render/dvModelInstance.h"
 #include "render/dvSurface2D.h"
 #include "sr/srColorSurface.h"
 #include "sr/srMaterial.h"
@@ -17,7 +20,9 @@
 
 namespace
 {
-class CameraWorld : public VideoServices
+// A level world and a sky world, each a scene with a camera, with the
+// field-of-view wobble running.
+class CameraWorld
 {
   public:
     CameraWorld()
@@ -28,33 +33,40 @@ class CameraWorld : public VideoServices
         m_pSkyScene = new srScene();
         m_pSkyScene->addReference();
         m_pSkyCamera = new srCamera(m_pSkyScene);
+        m_level.pStaticScene = m_pScene;
+        m_level.psrCamera = m_pCamera;
+        m_sky.pStaticScene = m_pSkyScene;
+        m_sky.psrCamera = m_pSkyCamera;
+        SetWorld(&m_level);
+        SetSkyWorld(&m_sky);
+        m_fakes.world.onIsWobbleActive = [] { return true; };
     }
-    ~CameraWorld() override
+    ~CameraWorld()
     {
+        SetWorld(nullptr);
+        SetSkyWorld(nullptr);
         srReleaseRef(m_pScene);
         srReleaseRef(m_pSkyScene);
     }
-    srScene* GetLevelScene() override { return m_pScene; }
-    srCamera* GetLevelCamera() override { return m_pCamera; }
-    srScene* GetSkyScene() override { return m_pSkyScene; }
-    srCamera* GetSkyCamera() override { return m_pSkyCamera; }
-    bool IsCameraWobbleRunning() override { return true; }
-    void UpdateCameraWobble(INT32 iReread) override { m_rereads.push_back(iReread); }
+    CameraWorld(const CameraWorld&) = delete;
+    CameraWorld& operator=(const CameraWorld&) = delete;
 
     srScene* m_pScene;
     srCamera* m_pCamera;
     srScene* m_pSkyScene;
     srCamera* m_pSkyCamera;
-    std::vector<INT32> m_rereads;
+    World m_level;
+    World m_sky;
+    fixtures::ServiceFakes m_fakes;
+    // The world camera's wobble is not built yet: its calls are counted.
+    fixtures::ExpectNotBuilt m_wobble{{"3dapi.UpdateCameraWobble"}};
 };
 
 class FrameStateTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { SetVideoServices(&m_world); }
     void TearDown() override
     {
-        SetVideoServices(nullptr);
         SetViewport3D(0, 0, 639, 479);
         ClearDirtyCells(GetDirtyCells());
     }
@@ -84,7 +96,8 @@ TEST_F(FrameStateTest, TheViewportTakesItsPartOfTheFullScreenView)
         EXPECT_NEAR(t, halfHeight, 1e-9);
         EXPECT_DOUBLE_EQ(d, 1.0);
     }
-    EXPECT_EQ(m_world.m_rereads, std::vector<INT32>{1}) << "the wobble re-reads the view";
+    EXPECT_EQ(m_world.m_wobble.Calls("3dapi.UpdateCameraWobble"), 1u)
+        << "the wobble re-reads the view";
 }
 
 TEST_F(FrameStateTest, TheDeviceViewportLeavesTheCameraAlone)
@@ -228,18 +241,6 @@ TEST(VideoStatisticsTest, TheAreaOfTheModeIsClearedAndReported)
 
 namespace
 {
-// Nodes named "transient" live only for their frames.
-class TransientNodes : public VideoServices
-{
-  public:
-    bool PrepareTransientNodeRelease(srNode* pNode) override
-    {
-        ++m_iAsked;
-        return std::string(pNode->getName()) == "transient";
-    }
-    INT32 m_iAsked = 0;
-};
-
 TEST(OverlaySetTest, IsBuiltOverTheFrameBufferAndEmptiedOfTransientNodes)
 {
     ASSERT_TRUE(StartDirectDraw());
@@ -258,24 +259,22 @@ TEST(OverlaySetTest, IsBuiltOverTheFrameBufferAndEmptiedOfTransientNodes)
     EXPECT_EQ(GetFrameBufferColorSurface()->getWidth(), 640);
     EXPECT_STREQ(GetBlitRectMaterial()->getName(), "Blit Rect Material");
 
-    TransientNodes services;
-    SetVideoServices(&services);
+    // A plain node stays; model instances live only for their frames unless
+    // they are kept.
     srNode* pKept = new srNode();
     pKept->setName("kept");
     pKept->setParent(GetOverlayScene(1), 1);
-    srNode* pGone = new srNode();
-    pGone->setName("transient");
-    pGone->setParent(GetOverlayScene(1), 1);
-    srNode* pAlsoGone = new srNode();
-    pAlsoGone->setName("transient");
-    pAlsoGone->setParent(GetPreRenderScene(0), 1);
+    dvModelInstance2D* pKeptInstance = new dvModelInstance2D(GetOverlayScene(1));
+    pKeptInstance->m_ubKind = OVERLAY_KIND_KEEP;
+    new dvModelInstance2D(GetOverlayScene(1));
+    new dvModelInstance2D(GetPreRenderScene(0));
 
     InvalidateScreen();
-    EXPECT_EQ(GetOverlayScene(1)->getChildCount(), 1);
+    EXPECT_EQ(GetOverlayScene(1)->getChildCount(), 2);
     EXPECT_EQ(GetOverlayScene(1)->getFirstChild(), pKept);
+    EXPECT_EQ(pKept->getNextSibling(), pKeptInstance);
     EXPECT_EQ(GetPreRenderScene(0)->getChildCount(), 0);
     EXPECT_EQ(GetOverlayScene(0)->getChildCount(), 1) << "the surface node stays";
-    EXPECT_GE(services.m_iAsked, 4);
 
     SetTexelBias(0.5f);
     EXPECT_FLOAT_EQ(Get2DSurfaceNode()->GetTexelOffset(), 0.5f);
@@ -285,7 +284,6 @@ TEST(OverlaySetTest, IsBuiltOverTheFrameBufferAndEmptiedOfTransientNodes)
     SetTexelBias(0.0f);
 
     ReleaseOverlayScenes();
-    SetVideoServices(nullptr);
     EXPECT_EQ(GetUserOverlayScene(), nullptr);
     EXPECT_EQ(Get2DSurfaceNode(), nullptr);
     ClearDirtyCells(GetDirtyCells());

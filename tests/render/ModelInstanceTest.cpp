@@ -294,6 +294,21 @@ TEST_F(ModelInstanceTest, TheTwoDGlowPulsesBetweenItsColoursOverTheClock)
     EXPECT_TRUE(IsColour(pixel(W / 2, H / 2), 255, 255, 255)) << "plain again";
 }
 
+TEST_F(ModelInstanceTest, TheItemIndicatorPointsDownAtTheModel)
+{
+    m_pScene->setColor(1, 1, 1);
+    dvMeshModel* pMesh = Quad(0, 0, 0, 40, 40, colourMaterial(1, 0, 0), nullptr, gerd::FLAT_SHADER);
+    dvModelInstance* pNode = Instance(pMesh);
+    pNode->setLocation(0, 0, 400);
+    const INT32 iAbove = INT32((1.0f - 100.0f / 400.0f) / 2.0f * H);
+    Render();
+    EXPECT_TRUE(IsColour(pixel(W / 2, iAbove), 0, 0, 0));
+    pNode->SetInstanceFlags(DV_INSTANCE_ITEM_INDICATOR);
+    Render();
+    EXPECT_TRUE(IsColour(pixel(W / 2, iAbove), 255, 255, 255)) << "the indicator above";
+    EXPECT_TRUE(IsColour(pixel(W / 2, H / 2), 255, 0, 0)) << "the model below it";
+}
+
 TEST_F(ModelInstanceTest, TheIndicatorScalesWithTheRecordHeight)
 {
     EXPECT_FLOAT_EQ(dvModelInstance::IndicatorScale(300), 0.5f);

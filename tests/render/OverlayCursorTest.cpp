@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "fixtures/ImageWriters.h"
+#include "game/Configuration.h"
 #include "game/Gameloop.h"
+#include "game/InputMapper.h"
+#include "platform/ImageWriters.h"
+#include "platform/VideoObject.h"
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
+#include "render/dvTextureAnim.h"
 #include "services/NotBuiltServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -157,6 +164,31 @@ TEST(AssertionRoutineTest, EndsThroughFatalErrorWithTheTextAndCancelsTheScreenRe
     gNextScreen.iScreenId = NO_SCREEN;
 }
 
+class MissingKeyFileTest : public rendertest::GameDirectory
+{
+};
+
+TEST_F(MissingKeyFileTest, EndsThroughFatalErrorWithTheFileNamed)
+{
+    rendertest::FatalThrows fatal;
+    InstallAssertionRoutine();
+    KeyMap keys;
+    try
+    {
+        keys.LoadKeyboardIni(KEYBOARD_INI_PATH);
+        ADD_FAILURE() << "a missing key file went unnoticed";
+    }
+    catch (const rendertest::FatalThrown& thrown)
+    {
+        EXPECT_NE(std::string(thrown.what())
+                      .find("Couldn't open keyboard init file Data\\Strings\\MGSKeyboard.ini"),
+                  std::string::npos)
+            << thrown.what();
+    }
+    RemoveAssertionRoutine();
+    gNextScreen.iScreenId = NO_SCREEN;
+}
+
 TEST_F(OverlayCursorTest, ImageQuadsShowTheirPixelsWithABorderedTexture)
 {
     ASSERT_EQ(Start(), "");
@@ -216,6 +248,37 @@ TEST_F(OverlayCursorTest, NodesArePlacedAtTheirCentreInOverlayFractions)
     HideNode(pNode);
     EXPECT_TRUE(pNode->isFlagSet(SR_NODE_HIDDEN));
     ReleaseOverlayNode(pNode);
+}
+
+TEST_F(OverlayCursorTest, PostersAndTextureBrushesShowTheirTextures)
+{
+    ASSERT_EQ(Start(), "");
+    auto* pSurface = new srColorSurface(32, 32, 9);
+    pSurface->addReference();
+    dvModelInstance* pPoster = VideoMakePoster(pSurface, 0.5f, 0.5f, true);
+    ASSERT_NE(pPoster, nullptr);
+    pPoster->addReference();
+    EXPECT_STREQ(pPoster->getName(), "VideoMakePoster");
+    EXPECT_EQ(pPoster->getParent(), nullptr);
+    EXPECT_TRUE(pPoster->isFlagSet(4));
+    auto* pPosterMesh = static_cast<dvMeshModel*>(pPoster->getModel());
+    auto* pPosterTexture = static_cast<srTextureMap*>(pPosterMesh->getTexture(0));
+    EXPECT_EQ(pPosterTexture->getSurface(), pSurface);
+    EXPECT_FLOAT_EQ(pPosterTexture->getParms().fMipmapBias, -8.0f);
+    EXPECT_TRUE(pPosterMesh->getCullFlags() & SR_CULL_SEE_THROUGH) << "alpha";
+    EXPECT_EQ(VideoMakePoster(nullptr, 1, 1, false), nullptr);
+
+    dvModelInstance2D* pBrush = MakePolyBrushFromTexture(pPosterTexture, 0.25f, 0.5f, false, true);
+    ASSERT_NE(pBrush, nullptr);
+    pBrush->addReference();
+    EXPECT_EQ(pBrush->getParent(), nullptr);
+    EXPECT_EQ(pBrush->m_iSquare, 1);
+    EXPECT_EQ(pBrush->m_usWidth, 160);
+    EXPECT_EQ(pBrush->m_usHeight, 240);
+    EXPECT_EQ(static_cast<dvMeshModel*>(pBrush->getModel())->getTexture(0), pPosterTexture);
+    pBrush->release();
+    pPoster->release();
+    pSurface->release();
 }
 
 TEST_F(OverlayCursorTest, AColouredQuadBlendsOverTheViewAndMovesToTheFullScreenScene)
@@ -310,11 +373,16 @@ TEST_F(OverlayCursorTest, TheHelpBoxIsMadeOnceAndSitsAboveTheCursor)
 
 TEST_F(OverlayCursorTest, ChangingTheHotSpotKeepsTheMousePoint)
 {
+    fixtures::FakeClock clock(5000);
     ASSERT_EQ(Start(), "");
     m_cursor.x = 100;
     m_cursor.y = 100;
     INT32 mx = 0, my = 0;
     GetMousePosition(&mx, &my);
+    clock.Advance(250);
+    EXPECT_EQ(GetMsSinceCursorMoved(), 250u) << "the move was noted";
+    PollMouseCursor();
+    EXPECT_EQ(GetMsSinceCursorMoved(), 250u) << "no move, no new tick";
     EXPECT_EQ(mx, 100);
     EXPECT_EQ(my, 100);
     MoveMouseCursor(5, 7);
@@ -340,6 +408,58 @@ TEST_F(OverlayCursorTest, ChangingTheHotSpotKeepsTheMousePoint)
     srVector3T<float> fractions;
     GetMouseFractions(&fractions);
     EXPECT_FLOAT_EQ(fractions.x, 305.0f / 640);
+}
+
+TEST_F(OverlayCursorTest, ACursorFromAVideoObjectKeepsTheMousePointAndIsDrawnAtTheCorner)
+{
+    ASSERT_EQ(Start(), "");
+    SetVideoHost(&GetVideoLayerHost());
+    ASSERT_TRUE(InitializeVideoObjects());
+    m_dir.WriteFile("cursor.dvg",
+                    WriteDvciFrames(fixtures::TestPalette(), {fixtures::SolidFrame(10, 12, 5),
+                                                              fixtures::SolidFrame(300, 4, 5)}));
+    VideoObjectDesc desc{};
+    desc.fCreateFlags = VOBJ_CREATE_FROMFILE;
+    std::strcpy(desc.zFileName, "cursor.dvg");
+    VideoObject* pObject = CreateVideoObject(&desc);
+    ASSERT_NE(pObject, nullptr);
+
+    m_cursor.x = 100;
+    m_cursor.y = 100;
+    ASSERT_TRUE(SetMouseCursorFromVideoObject(pObject, 0, 3, 4));
+    INT32 mx = 0, my = 0;
+    GetMousePosition(&mx, &my);
+    EXPECT_EQ(mx, 100);
+    EXPECT_EQ(my, 100);
+    EXPECT_EQ(m_cursor.x, 97);
+    EXPECT_EQ(m_cursor.y, 96);
+    srColorSurface* pSurface = GetCursorSurface();
+    ASSERT_NE(pSurface, nullptr);
+    EXPECT_EQ(pSurface->getWidth(), 16) << "11 x 13 needs the side 16";
+    EXPECT_NE(pSurface->getPixel(9, 11) & 0xFFFFFF, 0u);
+    EXPECT_EQ(pSurface->getPixel(10, 0) & 0xFFFFFF, 0u) << "past the frame";
+    EXPECT_TRUE(IsCursorInViewport());
+
+    Frame();
+    UINT32 uiPixel = FramePixel(97 + 2, 96 + 2);
+    EXPECT_GT((uiPixel >> 8) & 0xFF, 200u) << "the frame's green";
+    EXPECT_LT((uiPixel >> 16) & 0xFF, 40u);
+    EXPECT_EQ(FramePixel(97 + 12, 96 + 2), BLACK) << "transparent past the frame";
+    EXPECT_FALSE(SetMouseCursorFromVideoObject(pObject, 7, 0, 0)) << "no frame 7";
+
+    // An animated texture of the frames; one wider than 256 has no texture.
+    dvTextureAnim* pAnim = VideoVObjecttoTextureAnim(pObject, 0, 2, false);
+    ASSERT_NE(pAnim, nullptr);
+    pAnim->addReference();
+    EXPECT_STREQ(pAnim->getName(), "VideoVObjecttoTextureAnim");
+    ASSERT_EQ(pAnim->GetFrameCount(), 1);
+    auto* pFrame = static_cast<srTextureMap*>(pAnim->GetFrame(0));
+    EXPECT_EQ(pFrame->getSurface()->getWidth(), 16);
+    EXPECT_NE(pFrame->getSurface()->getPixel(0, 0) & 0xFFFFFF, 0u);
+    pAnim->release();
+    FreeVideoObject(pObject);
+    ShutdownVideoObjects();
+    SetVideoHost(nullptr);
 }
 
 class FullScreenCursorTest : public OverlayCursorTest

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/ServiceFakes.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Library.h"
@@ -36,7 +38,9 @@ class FatalThrows
 };
 
 // A temp directory that is the game directory (and the working directory)
-// for the test, with the library database shut down around it.
+// for the test, with the library database shut down around it; the
+// neighbouring subsystems are recording fakes, and the routines of the
+// rendering layer that are not built yet are counted.
 class GameDirectory : public ::testing::Test
 {
   protected:
@@ -52,6 +56,9 @@ class GameDirectory : public ::testing::Test
         SetGameDirectory(nullptr);
     }
     fixtures::TempDir m_dir;
+    fixtures::ServiceFakes m_fakes;
+    fixtures::ExpectNotBuilt m_pendingRender{
+        {"Environment.*", "3dapi.*", "dvMeshModel.*", "Video2.*"}};
 };
 
 // A system cursor the test moves; installed while alive.

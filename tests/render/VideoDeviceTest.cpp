@@ -10,11 +10,11 @@
 #include <string>
 
 #include "RenderTestSupport.h"
+#include "render/3dapi.h"
 #include "render/DirtyCells.h"
 #include "render/Quality.h"
 #include "render/ShellVideo.h"
 #include "render/Video2.h"
-#include "render/VideoServices.h"
 #include "render/dvSurface2D.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
@@ -34,7 +34,7 @@ constexpr UINT32 WHITE = 0xFFFFFFFF;
 
 // A level world that is only a scene with one child and a blue light colour,
 // so that the 3D view is cleared to blue and transparent pixels read blue.
-class BlueWorld : public VideoServices
+class BlueWorld
 {
   public:
     BlueWorld()
@@ -42,25 +42,28 @@ class BlueWorld : public VideoServices
         m_pScene = new srScene();
         m_pScene->addReference();
         (new srNode())->setParent(m_pScene, 1);
+        m_world.pStaticScene = m_pScene;
+        m_world.lightColour = {0, 0, 1};
+        SetWorld(&m_world);
     }
-    ~BlueWorld() override { srReleaseRef(m_pScene); }
-    srScene* GetLevelScene() override { return m_pScene; }
-    srVector3T<float> GetWorldLightColor() override { return {0, 0, 1}; }
-    void GetMousePoint(INT32& x, INT32& y) override { x = y = -100; }
+    ~BlueWorld()
+    {
+        SetWorld(nullptr);
+        srReleaseRef(m_pScene);
+    }
+    BlueWorld(const BlueWorld&) = delete;
+    BlueWorld& operator=(const BlueWorld&) = delete;
 
   private:
     srScene* m_pScene;
+    World m_world;
 };
 
 class VideoDeviceTest : public rendertest::GameDirectory
 {
   protected:
     // Installs a blue level world for the test (kept until after shutdown).
-    void UseBlueWorld()
-    {
-        m_pWorld = std::make_unique<BlueWorld>();
-        SetVideoServices(m_pWorld.get());
-    }
+    void UseBlueWorld() { m_pWorld = std::make_unique<BlueWorld>(); }
 
     void SetUp() override
     {
@@ -74,7 +77,7 @@ class VideoDeviceTest : public rendertest::GameDirectory
     void TearDown() override
     {
         ShutdownVideo();
-        SetVideoServices(nullptr);
+        m_pWorld.reset();
         SetFullScreen(true);
         GameDirectory::TearDown();
     }
@@ -202,6 +205,7 @@ TEST_F(VideoDeviceTest, APatternInTheFrameBufferIsShownOverTheClearColour)
     Put(100, 50, 101, 51, GREEN_1555);
     Put(639, 479, 640, 480, WHITE_1555);
     InvalidateScreen();
+    const INT32 iBuffer = GetFrameBufferIndex(); // earlier tests' frames flipped it
     RenderFrame();
 
     EXPECT_EQ(FramePixel(8, 8), RED);
@@ -212,7 +216,7 @@ TEST_F(VideoDeviceTest, APatternInTheFrameBufferIsShownOverTheClearColour)
     EXPECT_EQ(FramePixel(101, 50), BLUE);
     EXPECT_EQ(FramePixel(320, 240), BLUE);
     EXPECT_EQ(GetFrameCount(), 1u);
-    EXPECT_EQ(GetFrameBufferIndex(), 1);
+    EXPECT_EQ(GetFrameBufferIndex(), iBuffer ^ 1);
 }
 
 TEST_F(VideoDeviceTest, OnlyDirtyCellsReachTheScreen)
@@ -348,20 +352,13 @@ TEST_F(VideoDeviceTest, TheExclusiveDisplayShowsThePrimarySurface)
 
 namespace
 {
-// A blue world that counts the picking passes.
-class PickingWorld : public BlueWorld
-{
-  public:
-    void WorldPicked() override { ++m_iPicks; }
-    INT32 m_iPicks = 0;
-};
-
 TEST_F(VideoDeviceTest, PickingRunsWhileTheMouseIsOnTheViewportEdgesIncluded)
 {
     WriteConfig("Software\n640\n480\n16\nnone\n");
-    PickingWorld world;
+    BlueWorld world;
+    INT32 iPicks = 0;
+    m_fakes.level.onUpdatePropPick = [&iPicks] { ++iPicks; };
     rendertest::FakeSystemCursor cursor;
-    SetVideoServices(&world);
     ASSERT_EQ(Start(), "");
     SetLevelWorldShown(true);
     SetViewport3D(0, 0, 319, 239);
@@ -369,19 +366,18 @@ TEST_F(VideoDeviceTest, PickingRunsWhileTheMouseIsOnTheViewportEdgesIncluded)
     cursor.x = 320; // the right edge (x1) still counts
     cursor.y = 100;
     RenderFrame();
-    EXPECT_EQ(world.m_iPicks, 1);
+    EXPECT_EQ(iPicks, 1);
     cursor.x = 321;
     RenderFrame();
-    EXPECT_EQ(world.m_iPicks, 1) << "outside: rendered without picking";
+    EXPECT_EQ(iPicks, 1) << "outside: rendered without picking";
     EnablePicking(false);
     cursor.x = 10;
     RenderFrame();
-    EXPECT_EQ(world.m_iPicks, 1);
+    EXPECT_EQ(iPicks, 1);
     EXPECT_EQ(GetPickedNode(), nullptr);
     EnablePicking(true);
     SetLevelWorldShown(false);
     ShutdownVideo();
-    SetVideoServices(nullptr);
 }
 
 TEST_F(VideoDeviceTest, TheCursorIsDrawnOnlyWithTheOverlays)
@@ -420,7 +416,6 @@ TEST_F(VideoDeviceTest, TheCursorIsDrawnOnlyWithTheOverlays)
     SetCursorShown(true);
     SetForceClear(false);
     ShutdownVideo();
-    SetVideoServices(nullptr);
 }
 
 TEST_F(VideoDeviceTest, FrameRateTimingRestartsAfterFiftyOneFrames)

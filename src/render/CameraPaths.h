@@ -1,0 +1,41 @@
+#pragma once
+// The level's named cameras that fly along a path: starting and stopping
+// them by name, the endings two levels attach to particular cameras, and the
+// turn of the party's view toward a point under the player's camera options.
+
+#include <vector>
+
+#include "platform/Types.h"
+#include "services/Vector3.h"
+
+inline constexpr UINT32 LEVEL_CAMERA_NAME_SIZE = 64;
+
+struct CameraPathFollower
+{
+    float flPosition = 0.0f;
+    UINT32 uiStartTime = 0;
+    float flElapsed = 0.0f;
+    UINT8 fRunning = 0;
+};
+
+struct LevelCameraRecord
+{
+    char zName[LEVEL_CAMERA_NAME_SIZE] = {};
+    UINT8 fPlaying = 0;
+    CameraPathFollower path;
+};
+
+// What the camera paths use of the level world: its camera list and the
+// rotation of its camera node (nine floats, row-major).
+struct CameraPathWorld
+{
+    std::vector<LevelCameraRecord*>* plsCameras = nullptr;
+    float aflCameraRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+};
+
+extern UINT8 gfCameraPathPlaying;
+extern UINT8 gfWalkModeBeforePath;
+
+void PlayCameraPath(CameraPathWorld* pWorld, const char* zName, bool fStart);
+void StartOrStopCameraPath(CameraPathWorld* pWorld, LevelCameraRecord* pCamera, bool fStart);
+void TurnCameraToPoint(const Vector3& point, bool fForce, bool fTimed);
