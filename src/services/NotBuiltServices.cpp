@@ -2159,3 +2159,14 @@ void NotBuiltFrontEndServices::LoadingScreenTick()
 {
     ReportNotBuilt("FrontEnd.LoadingScreenTick");
 }
+
+bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)
+{
+    ReportNotBuilt("Compiler.OctBuildLevel");
+    return false;
+}
+
+void NotBuiltCompilerServices::BuildScreenPrint(const char*)
+{
+    ReportNotBuilt("Compiler.BuildScreenPrint");
+}
