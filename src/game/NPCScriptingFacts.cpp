@@ -6,6 +6,7 @@
 #include "game/Chunk.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/PCItem.h"
 #include "game/PartyImport.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
@@ -43,6 +44,31 @@ bool GoodStanding(INT32 iFaction)
 {
     return GetCombatServices().GetFactionAttitude(iFaction) == GOOD_STANDING;
 }
+
+// The cursor and every party member, carried items included.
+bool PartyHas(INT32 iItemNo)
+{
+    return PartyFindItem(iItemNo, nullptr, nullptr, PARTY_SEARCH_CARRIED, nullptr);
+}
+
+// How many of the three relic pieces the party holds.
+UINT32 RelicPiecesHeld()
+{
+    constexpr INT32 RELIC_PIECES[] = {578, 579, 580};
+    UINT32 uiHeld = 0;
+    for (INT32 iItemNo : RELIC_PIECES)
+        uiHeld += PartyHas(iItemNo) ? 1 : 0;
+    return uiHeld;
+}
+
+struct ItemFact
+{
+    UINT32 uiFact;
+    INT32 iItemNo;
+};
+// Facts that are true while the party holds an item.
+constexpr ItemFact ITEM_FACTS[] = {{160, 616}, {171, 635}, {206, 660}, {370, 569}};
+constexpr UINT32 FACT_LACKS_569 = 617;
 
 struct FactionFact
 {
@@ -146,8 +172,25 @@ bool EvaluateFact(UINT32 uiFact)
         if (faction.uiFact == uiFact)
             return GoodStanding(faction.iFaction);
     }
+    for (const ItemFact& item : ITEM_FACTS)
+    {
+        if (item.uiFact == uiFact)
+            return PartyHas(item.iItemNo);
+    }
     switch (uiFact)
     {
+    case 44:
+        return RelicPiecesHeld() == 3;
+    case 46:
+        return RelicPiecesHeld() == 2;
+    case 259:
+        return RelicPiecesHeld() == 1;
+    case 91:
+        return RelicPiecesHeld() > 1;
+    case 129:
+        return !FactStored(134) && FactStored(131) && !PartyHas(625) && !PartyHas(626);
+    case FACT_LACKS_569:
+        return !PartyHas(569);
     case 61:
         return !FactStored(58) && FactStored(60);
     case 268:

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ItemTestSupport.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/Chunk.h"
@@ -287,5 +288,54 @@ TEST_F(FactDatabase, DumpListsNamedFacts)
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text,
               "000 - Zero: FALSE\n002 - Two: TRUE\n003 - " + std::string(50, 'x') + ": FALSE\n");
+}
+} // namespace
+
+namespace
+{
+struct ItemFactCase
+{
+    UINT32 uiFact;
+    std::vector<INT32> held;
+    std::vector<UINT32> stored;
+    bool fExpected;
+};
+
+TEST(ItemFacts, FollowWhatThePartyHolds)
+{
+    const ItemFactCase cases[] = {
+        {44, {578, 579, 580}, {}, true},
+        {44, {578, 579}, {44}, false},
+        {46, {578, 580}, {}, true},
+        {46, {578, 579, 580}, {}, false},
+        {259, {579}, {}, true},
+        {259, {}, {259}, false},
+        {91, {579, 580}, {}, true},
+        {91, {580}, {}, false},
+        {160, {616}, {}, true},
+        {171, {}, {171}, false},
+        {370, {569}, {}, true},
+        {617, {569}, {}, false},
+        {617, {}, {}, true},
+        {129, {}, {131}, true},
+        {129, {625}, {131}, false},
+        {129, {}, {131, 134}, false},
+    };
+    for (const ItemFactCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.uiFact);
+        itemtest::ItemWorld world;
+        PCRecord* pPC = world.Member(0);
+        for (size_t i = 0; i < c.held.size(); ++i)
+        {
+            world.Item(UINT32(c.held[i]), 15, 35, u"Piece");
+            pPC->EquippedItem[i] = itemtest::ItemWorld::NewItem(UINT32(c.held[i]));
+        }
+        std::memset(gubFacts, 0, sizeof(gubFacts));
+        for (UINT32 uiFact : c.stored)
+            gubFacts[uiFact] = 1;
+        EXPECT_EQ(CheckFact(c.uiFact), c.fExpected);
+    }
+    std::memset(gubFacts, 0, sizeof(gubFacts));
 }
 } // namespace
