@@ -13,6 +13,7 @@
 #include "platform/Format.h"
 #include "services/CombatServices.h"
 #include "services/ConversationServices.h"
+#include "services/MainScreenServices.h"
 #include "services/ServiceRegistry.h"
 
 UINT8 gubFacts[FACT_COUNT];
@@ -131,6 +132,27 @@ constexpr UINT32 FACT_209 = 209;
 constexpr UINT32 FACT_SET_WITH_209 = 226;
 constexpr UINT32 FACT_CLEARED_AFTER_209 = 589;
 
+constexpr UINT32 TRACE_PALETTE = 5;
+constexpr INT32 CURRENT_BUFFER = -1;
+constexpr INT32 BOX_WIDTH = -1;
+
+// A trace line of the developer's fact tracing: the fact's name (its number
+// without one) and the text after it.
+void TraceFact(const char* zBefore, UINT32 uiFact, const char* zAfter)
+{
+    if (!gfFactTracing)
+        return;
+    std::string line = zBefore;
+    const char* zName = FactName(uiFact);
+    line += zName[0] != '\0' ? std::string(zName) : std::to_string(uiFact);
+    line += zAfter;
+    std::u16string wide;
+    for (char c : line)
+        wide.push_back(char16_t(UINT8(c)));
+    GetMainScreenServices().MGSTextBoxAddMessage(TRACE_PALETTE, wide.c_str(), CURRENT_BUFFER,
+                                                 BOX_WIDTH, false);
+}
+
 bool Applies(When when, bool fValue)
 {
     return when == When::Any || (when == When::Set) == fValue;
@@ -210,7 +232,9 @@ bool CheckFact(UINT32 uiFact)
 {
     if (uiFact >= FACT_COUNT)
         return false;
-    return EvaluateFact(uiFact);
+    const bool fValue = EvaluateFact(uiFact);
+    TraceFact("Checking fact ", uiFact, fValue ? " which is TRUE" : " which is FALSE");
+    return fValue;
 }
 
 void SetFact(UINT32 uiFact, INT32 iValue, bool fQuiet)
@@ -227,6 +251,7 @@ void SetFact(UINT32 uiFact, INT32 iValue, bool fQuiet)
     if (fQuiet)
         return;
     ApplyFactReactions(uiFact, fValue);
+    TraceFact("", uiFact, fValue ? " set to TRUE" : " set to FALSE");
 }
 
 const char* FactName(UINT32 uiFact)

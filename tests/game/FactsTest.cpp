@@ -339,3 +339,18 @@ TEST(ItemFacts, FollowWhatThePartyHolds)
     std::memset(gubFacts, 0, sizeof(gubFacts));
 }
 } // namespace
+
+namespace
+{
+TEST_F(FactDatabase, TracingShowsSetsAndChecks)
+{
+    gfFactTracing = true;
+    SetFact(2, 1);
+    CheckFact(7);
+    gfFactTracing = false;
+    CheckFact(2);
+    EXPECT_EQ(m_fakes.log.Arguments("MainScreen.MGSTextBoxAddMessage"),
+              (std::vector<std::string>{R"(5 "Two set to TRUE" -1 -1 false)",
+                                        R"(5 "Checking fact 7 which is FALSE" -1 -1 false)"}));
+}
+} // namespace
