@@ -24,11 +24,34 @@ static_assert(offsetof(FactDBRecord, zTextFalse) == 256);
 
 inline constexpr UINT32 FACT_DB_RECORD_SIZE = sizeof(FactDBRecord);
 
+class CChunkFile;
+
+// ---- the fact store: facts 0..999, each 0 (false) or 1 (true). Saved as
+// the "NPCF" chunk, exactly FACT_COUNT bytes.
+inline constexpr UINT32 FACT_COUNT = 1000;
+inline constexpr UINT32 FACT_CHUNK_SIZE = FACT_COUNT;
+extern UINT8 gubFacts[FACT_COUNT];
+// Developer switch: fact sets and checks are traced.
+extern bool gfFactTracing;
+
 // ---- facts
 // The fact's state (false for numbers above 999).
 bool CheckFact(UINT32 uiFact);
+// The computed value of the fact, or its stored value.
+bool EvaluateFact(UINT32 uiFact);
 // Stores a fact; unless quiet, the journal and the fact's reactions follow.
 void SetFact(UINT32 uiFact, INT32 iValue, bool fQuiet = false);
+// The fact's name from the fact database ("" without one).
+const char* FactName(UINT32 uiFact);
+// Clears the store and sets the facts a new game starts with.
+void NewGameFacts();
+// The fact chunk's body; reading fixes up facts older games lack.
+bool SaveFacts(CChunkFile* pFile);
+bool LoadFactsFromSave(CChunkFile* pFile);
+// Writes the named facts and their values to "data\Facts.txt".
+bool DumpFacts();
+// The level a new game opens on, chosen by the starting facts.
+INT32 StartingLevel();
 // ---- the fact reactions to monster deaths and kills (their bodies report
 // not built until the facts land)
 void MonsterDeathFacts(UINT32 uiMonsterListIndex);

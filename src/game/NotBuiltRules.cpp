@@ -33,18 +33,6 @@ INT32 PartySlotOfNPC(UINT32)
     return -1;
 }
 
-// ---- NPC Scripting Facts
-bool CheckFact(UINT32)
-{
-    ReportNotBuilt("NPCScriptingFacts.CheckFact");
-    return false;
-}
-
-void SetFact(UINT32, INT32, bool)
-{
-    ReportNotBuilt("NPCScriptingFacts.SetFact");
-}
-
 // ---- NPC Manager: the NPC table's side of NPC monsters
 void AttachNPCToMonster(INT32, bool, UINT32)
 {

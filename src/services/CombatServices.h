@@ -141,6 +141,8 @@ class CombatServices
                                      bool fSpread) = 0;
     // The party's standing band with a faction: 0 bad, 1 middling, 2 good.
     virtual INT32 GetFactionAttitude(INT32 iFaction) = 0;
+    // Sets that standing band.
+    virtual void SetFactionAttitude(INT32 iFaction, INT32 iBand) = 0;
     virtual bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) = 0;
     // The party's relations change for killing a member of the faction.
     virtual void KillChangesFaction(INT32 iFaction) = 0;

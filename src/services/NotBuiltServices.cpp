@@ -1590,6 +1590,11 @@ INT32 NotBuiltCombatServices::GetFactionAttitude(INT32)
     return 0;
 }
 
+void NotBuiltCombatServices::SetFactionAttitude(INT32, INT32)
+{
+    ReportNotBuilt("Combat.SetFactionAttitude");
+}
+
 bool NotBuiltCombatServices::FactionChangedSince(INT32, UINT32)
 {
     ReportNotBuilt("Combat.FactionChangedSince");

@@ -328,6 +328,7 @@ class NotBuiltCombatServices : public CombatServices
     void RunLureEffect(void* pLure) override;
     void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
     INT32 GetFactionAttitude(INT32 iFaction) override;
+    void SetFactionAttitude(INT32 iFaction, INT32 iBand) override;
     bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;
     void KillChangesFaction(INT32 iFaction) override;
     void DropTargetsOnMonster(UINT32 uiMonsterID) override;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <vector>
 
 #include "ItemTestSupport.h"
 #include "fixtures/Fixtures.h"
+#include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
 
 using itemtest::ItemWorld;
@@ -361,11 +364,12 @@ TEST(Acquisition, FactsAndReactionQuotes)
     world.Item(578, 15, 35, u"Key");
     world.Item(60, 0, 1, u"Gem Sword").iValue = 1001;
     PCItem key = ItemWorld::NewItem(578);
-    // Facts are not built yet: every fact reads as clear, so fact 34 is set
-    // and fact 357 is left alone.
+    std::memset(gubFacts, 0, sizeof(gubFacts));
+    gubFacts[357] = 1;
     ItemAcquiredFacts(&key);
-    EXPECT_EQ(world.services.PendingCalls("NPCScriptingFacts.SetFact"), 1u);
-    EXPECT_EQ(world.services.PendingCalls("NPCScriptingFacts.CheckFact"), 2u);
+    EXPECT_EQ(gubFacts[34], 1);
+    EXPECT_EQ(gubFacts[357], 0);
+    std::memset(gubFacts, 0, sizeof(gubFacts));
 
     ItemAcquiredReaction(&key, false, pPC);
     EXPECT_EQ(world.services.quotes, (std::vector<std::pair<INT32, INT32>>{{2, 46}}));
