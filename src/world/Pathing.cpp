@@ -1,0 +1,276 @@
+#include "world/Pathing.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/LittleEndian.h"
+#include "sr/srAssert.h"
+
+Pathing* gpPathing = nullptr;
+
+namespace
+{
+constexpr UINT32 PAIR_SIZE = 8;
+constexpr UINT32 COUNT_BLOCK_SIZE = 16;
+// Conditional tables are stored only when both counts are at least this.
+constexpr UINT32 MIN_CONDITIONAL_COUNT = 2;
+// (max - min) x this is the float nearest to 1/65534 of the box height.
+constexpr double LEVEL_HEIGHT_SCALE = 32769.0 / 2147483648.0;
+constexpr float LEVEL_BAND_CELLS = 1.25f;
+constexpr INT32 DIRECTION_STEP[PATH_DIRECTIONS][2] = {{0, 1},  {1, 1},   {1, 0},  {1, -1},
+                                                      {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
+
+UINT32 BytesLeft(FileHandle hFile)
+{
+    const INT32 iPosition = FileGetPos(hFile);
+    const UINT32 ulSize = FileGetSize(hFile);
+    if (iPosition < 0 || static_cast<UINT32>(iPosition) > ulSize)
+        return 0;
+    return ulSize - static_cast<UINT32>(iPosition);
+}
+
+bool ReadExactly(FileHandle hFile, void* pBuffer, UINT64 ullBytes)
+{
+    if (ullBytes > BytesLeft(hFile))
+        return false;
+    UINT32 ulRead = 0;
+    return ullBytes == 0 ||
+           (FileRead(hFile, pBuffer, UINT32(ullBytes), &ulRead) && ulRead == UINT32(ullBytes));
+}
+
+void ReadU32s(const std::vector<UINT8>& bytes, size_t& at, std::vector<UINT32>& out)
+{
+    for (UINT32& v : out)
+    {
+        v = GetLE32(bytes.data() + at);
+        at += 4;
+    }
+}
+
+void PutU32(std::vector<UINT8>& bytes, UINT32 v)
+{
+    UINT8 b[4];
+    PutLE32(b, v);
+    bytes.insert(bytes.end(), b, b + 4);
+}
+
+void ReportReadFailure(const char* pszMessage)
+{
+    srAssertFail("fSuccess", __FILE__, __LINE__, pszMessage);
+}
+} // namespace
+
+Pathing::Pathing()
+{
+    gpPathing = this;
+}
+
+Pathing::~Pathing()
+{
+    if (gpPathing == this)
+        gpPathing = nullptr;
+}
+
+void Pathing::Init(UINT32 ulNumPathNodes, float flCellSize, float flHeadRoom, float minX,
+                   float minY, float minZ, float maxX, float maxY, float maxZ,
+                   const char* pszLevelBase)
+{
+    m_ulNumPathNodes = ulNumPathNodes;
+    m_flCellSize = flCellSize;
+    m_flHeadRoom = flHeadRoom;
+    m_vMin = {minX, minY, minZ};
+    m_vMax = {maxX, maxY, maxZ};
+    m_pszLevelBase = pszLevelBase != nullptr ? pszLevelBase : "";
+    m_flLevelHeight = static_cast<float>((double(maxY) - double(minY)) * LEVEL_HEIGHT_SCALE);
+    // A flat or inverted box has no usable levels; its band stays 1.
+    const double dBand =
+        m_flLevelHeight > 0 ? double(flCellSize * LEVEL_BAND_CELLS) / m_flLevelHeight : 0;
+    m_sLevelBand = static_cast<INT16>(
+        (std::isfinite(dBand) && dBand < 32766 && dBand > -32766 ? INT32(dBand) : 0) + 1);
+}
+
+UINT32 Pathing::CellColumn(float x) const
+{
+    return static_cast<UINT32>(static_cast<INT64>((x - m_vMin.x) / m_flCellSize));
+}
+
+UINT32 Pathing::CellRow(float z) const
+{
+    return static_cast<UINT32>(static_cast<INT64>((z - m_vMin.z) / m_flCellSize));
+}
+
+INT32 Pathing::LevelOf(float y) const
+{
+    if (!(m_flLevelHeight > 0))
+        return 1;
+    const double dLevel = (double(y) - m_vMin.y) / m_flLevelHeight;
+    if (!(dLevel > -2e9 && dLevel < 2e9))
+        return dLevel > 0 ? INT32(2e9) : INT32(-2e9);
+    return static_cast<INT32>(dLevel) + 1;
+}
+
+Vector3 Pathing::NodePosition(UINT32 cx, UINT32 cz, UINT32 level) const
+{
+    return {(float(cx) + 0.5f) * m_flCellSize + m_vMin.x,
+            m_vMin.y + float(INT32(level) - 1) * m_flLevelHeight,
+            (float(cz) + 0.5f) * m_flCellSize + m_vMin.z};
+}
+
+void Pathing::AddNode(UINT32 key, UINT32 value)
+{
+    if (m_pNodeMap.BucketCount() == 0)
+        m_pNodeMap.Reset();
+    m_pNodeMap.Insert(key, HashValue(value));
+}
+
+bool Pathing::FindNode(Vector3& p, bool fSnap) const
+{
+    const INT32 P = LevelOf(p.y);
+    const INT32 band2 = 2 * INT32(m_sLevelBand);
+    const UINT32 key = KeyOf(p);
+    for (INT32 i = m_pNodeMap.FindFirst(key); i >= 0; i = m_pNodeMap.FindNext(key, i))
+    {
+        const UINT32 level = PathNodeLevel(UINT32(m_pNodeMap.Entries()[i].value));
+        const INT64 d = INT64(P) - INT64(level);
+        if (-band2 < d && d < band2)
+        {
+            if (fSnap)
+                p = NodePosition(PathKeyColumn(key), PathKeyRow(key), level);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Pathing::StepCellInDirection(UINT32& cx, UINT32& cz, INT32 d)
+{
+    if (d >= -8 && d <= -1)
+        d += 8;
+    else if (d >= 8 && d <= 15)
+        d -= 8;
+    if (d < 0 || d >= INT32(PATH_DIRECTIONS))
+        return;
+    cx = UINT32(INT64(cx) + DIRECTION_STEP[d][0]);
+    cz = UINT32(INT64(cz) + DIRECTION_STEP[d][1]);
+}
+
+bool Pathing::ReadPathNodes(FileHandle hFile)
+{
+    m_pNodeMap.Reset();
+    m_pSearchMap.Reset();
+    // The pairs: a short file leaves the map as far as it got, which the
+    // load does not treat as an error; the count block after them does.
+    const UINT64 ullPairBytes = UINT64(m_ulNumPathNodes) * PAIR_SIZE;
+    if (ullPairBytes <= BytesLeft(hFile))
+    {
+        std::vector<UINT8> pairs(ullPairBytes);
+        if (ReadExactly(hFile, pairs.data(), ullPairBytes))
+            for (UINT64 at = 0; at < ullPairBytes; at += PAIR_SIZE)
+                AddNode(GetLE32(pairs.data() + at), GetLE32(pairs.data() + at + 4));
+    }
+    UINT8 counts[COUNT_BLOCK_SIZE];
+    if (!ReadExactly(hFile, counts, sizeof(counts)))
+    {
+        ReportReadFailure("ReadPathNodes: Couldn't read Conditional Counts.\n");
+        return false;
+    }
+    m_ulNumCondPaths = GetLE32(counts);
+    m_ulNumCondFrames = GetLE32(counts + 4);
+    m_ulNumCondNodes = GetLE32(counts + 8);
+    if (m_ulNumCondFrames < MIN_CONDITIONAL_COUNT || m_ulNumCondNodes < MIN_CONDITIONAL_COUNT)
+    {
+        m_ulNumCondPaths = m_ulNumCondFrames = m_ulNumCondNodes = 0;
+        return true;
+    }
+    return ReadConditionalTables(hFile);
+}
+
+bool Pathing::ReadConditionalTables(FileHandle hFile)
+{
+    const UINT64 ullBytes = UINT64(m_ulNumCondPaths) * COND_PATH_RECORD_SIZE +
+                            UINT64(m_ulNumCondFrames) * (4 + 2) +
+                            UINT64(m_ulNumCondNodes) * (4 + 4);
+    // Sizes are checked against the file before anything is allocated.
+    std::vector<UINT8> bytes;
+    if (ullBytes <= BytesLeft(hFile))
+        bytes.resize(ullBytes);
+    if (bytes.size() != ullBytes || !ReadExactly(hFile, bytes.data(), ullBytes))
+    {
+        m_ulNumCondPaths = m_ulNumCondFrames = m_ulNumCondNodes = 0;
+        ReportReadFailure("ReadPathNodes: Couldn't read Conditional tables.\n");
+        return false;
+    }
+    size_t at = 0;
+    m_pCondPaths.resize(m_ulNumCondPaths);
+    for (CondPath& c : m_pCondPaths)
+    {
+        std::memcpy(c.name, bytes.data() + at, COND_PATH_NAME_SIZE);
+        c.name[COND_PATH_NAME_SIZE - 1] = '\0';
+        c.ulFirstLookup = GetLE32(bytes.data() + at + COND_PATH_NAME_SIZE);
+        at += COND_PATH_RECORD_SIZE;
+    }
+    m_pulCondLookup.resize(m_ulNumCondFrames);
+    ReadU32s(bytes, at, m_pulCondLookup);
+    m_pusCondNodeFrames.resize(m_ulNumCondFrames);
+    for (UINT16& f : m_pusCondNodeFrames)
+    {
+        f = GetLE16(bytes.data() + at);
+        at += 2;
+    }
+    m_pulCondNodeKeys.resize(m_ulNumCondNodes);
+    ReadU32s(bytes, at, m_pulCondNodeKeys);
+    m_pulCondNodeValues.resize(m_ulNumCondNodes);
+    ReadU32s(bytes, at, m_pulCondNodeValues);
+    return true;
+}
+
+std::vector<UINT8> Pathing::PathNodeSectionBytes() const
+{
+    std::vector<UINT8> bytes;
+    for (size_t i = 0; i + 1 < m_pulNodeHashArray.size() && i / 2 < m_ulNumPathNodes; i += 2)
+    {
+        PutU32(bytes, m_pulNodeHashArray[i]);
+        PutU32(bytes, m_pulNodeHashArray[i + 1]);
+    }
+    const bool fConditional =
+        m_ulNumCondFrames >= MIN_CONDITIONAL_COUNT && m_ulNumCondNodes >= MIN_CONDITIONAL_COUNT &&
+        m_pCondPaths.size() >= m_ulNumCondPaths && m_pulCondLookup.size() >= m_ulNumCondFrames &&
+        m_pusCondNodeFrames.size() >= m_ulNumCondFrames &&
+        m_pulCondNodeKeys.size() >= m_ulNumCondNodes &&
+        m_pulCondNodeValues.size() >= m_ulNumCondNodes;
+    PutU32(bytes, fConditional ? m_ulNumCondPaths : 0);
+    PutU32(bytes, fConditional ? m_ulNumCondFrames : 0);
+    PutU32(bytes, fConditional ? m_ulNumCondNodes : 0);
+    PutU32(bytes, 0);
+    if (!fConditional)
+        return bytes;
+    for (UINT32 i = 0; i < m_ulNumCondPaths; ++i)
+    {
+        const UINT8* pName = reinterpret_cast<const UINT8*>(m_pCondPaths[i].name);
+        bytes.insert(bytes.end(), pName, pName + COND_PATH_NAME_SIZE);
+        PutU32(bytes, m_pCondPaths[i].ulFirstLookup);
+    }
+    for (UINT32 i = 0; i < m_ulNumCondFrames; ++i)
+        PutU32(bytes, m_pulCondLookup[i]);
+    for (UINT32 i = 0; i < m_ulNumCondFrames; ++i)
+    {
+        UINT8 b[2];
+        PutLE16(b, m_pusCondNodeFrames[i]);
+        bytes.insert(bytes.end(), b, b + 2);
+    }
+    for (UINT32 i = 0; i < m_ulNumCondNodes; ++i)
+        PutU32(bytes, m_pulCondNodeKeys[i]);
+    for (UINT32 i = 0; i < m_ulNumCondNodes; ++i)
+        PutU32(bytes, m_pulCondNodeValues[i]);
+    return bytes;
+}
+
+bool Pathing::WritePathNodes(FileHandle hFile) const
+{
+    if (m_pulNodeHashArray.size() / 2 < m_ulNumPathNodes)
+        return false;
+    const std::vector<UINT8> bytes = PathNodeSectionBytes();
+    UINT32 ulWritten = 0;
+    return FileWrite(hFile, bytes.data(), UINT32(bytes.size()), &ulWritten) &&
+           ulWritten == bytes.size();
+}
