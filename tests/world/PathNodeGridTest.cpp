@@ -1,0 +1,97 @@
+// The path-node grid's geometry: levels, bands, cell keys, node lookup and
+// stepping between neighbouring cells.
+#include <gtest/gtest.h>
+
+#include "world/Pathing.h"
+
+namespace
+{
+// A 10 x 10 grid of 100-unit cells over a box 65534 units high, so one
+// level is one unit and the band is trunc(125 / 1) + 1 = 126.
+class PathNodeGrid : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        grid.Init(0, 100, 300, 0, 0, 0, 1000, 65534, 1000, "levels/test");
+        grid.AddNode(PathNodeKey(2, 3), 1);   // floor at y = 0
+        grid.AddNode(PathNodeKey(2, 3), 501); // floor at y = 500
+    }
+    Pathing grid;
+};
+} // namespace
+
+TEST_F(PathNodeGrid, InitDerivesLevelHeightAndBand)
+{
+    EXPECT_FLOAT_EQ(grid.m_flLevelHeight, 1.0f);
+    EXPECT_EQ(grid.m_sLevelBand, 126);
+    EXPECT_EQ(grid.LevelOf(0), 1);
+    EXPECT_EQ(grid.LevelOf(499.5f), 500);
+    EXPECT_EQ(grid.m_pszLevelBase, "levels/test");
+    EXPECT_EQ(gpPathing, &grid);
+}
+
+TEST_F(PathNodeGrid, FlatBoxKeepsTheSmallestBand)
+{
+    Pathing flat;
+    flat.Init(0, 100, 0, 0, 5, 0, 10, 5, 10, nullptr);
+    EXPECT_EQ(flat.m_sLevelBand, 1);
+    EXPECT_EQ(flat.LevelOf(1000), 1);
+}
+
+TEST_F(PathNodeGrid, KeysSplitIntoColumnAndRow)
+{
+    const UINT32 key = grid.KeyOf({250, 0, 399});
+    EXPECT_EQ(key, PathNodeKey(2, 3));
+    EXPECT_EQ(PathKeyColumn(key), 2u);
+    EXPECT_EQ(PathKeyRow(key), 3u);
+}
+
+TEST_F(PathNodeGrid, FindNodeChoosesTheFloorWithinTwiceTheBand)
+{
+    struct Case
+    {
+        float y;
+        bool found;
+        float snappedY;
+    };
+    // Twice the band is 252 levels: the lower floor answers up to y = 250,
+    // the upper from y = 250 on (the chain holds the newest node first).
+    const Case cases[] = {{0, true, 0},     {200, true, 0},  {260, true, 500}, {700, true, 500},
+                          {751, true, 500}, {753, false, 0}, {-300, false, 0}};
+    for (const Case& c : cases)
+    {
+        Vector3 p{260, c.y, 330};
+        EXPECT_EQ(grid.FindNode(p, true), c.found) << c.y;
+        if (c.found)
+        {
+            EXPECT_FLOAT_EQ(p.x, 250) << c.y;
+            EXPECT_FLOAT_EQ(p.z, 350) << c.y;
+            EXPECT_FLOAT_EQ(p.y, c.snappedY) << c.y;
+        }
+    }
+    Vector3 unsnapped{260, 10, 330};
+    EXPECT_TRUE(grid.FindNode(unsnapped, false));
+    EXPECT_FLOAT_EQ(unsnapped.x, 260);
+    Vector3 emptyCell{50, 0, 50};
+    EXPECT_FALSE(grid.FindNode(emptyCell, true));
+}
+
+TEST_F(PathNodeGrid, StepCellInDirectionWrapsOnlyOneTurn)
+{
+    struct Case
+    {
+        INT32 direction;
+        UINT32 cx, cz;
+    };
+    const Case cases[] = {{0, 5, 6}, {1, 6, 6},  {2, 6, 5},  {3, 6, 4},  {4, 5, 4},
+                          {5, 4, 4}, {6, 4, 5},  {7, 4, 6},  {-8, 5, 6}, {-1, 4, 6},
+                          {8, 5, 6}, {15, 4, 6}, {16, 5, 5}, {-9, 5, 5}};
+    for (const Case& c : cases)
+    {
+        UINT32 cx = 5, cz = 5;
+        Pathing::StepCellInDirection(cx, cz, c.direction);
+        EXPECT_EQ(cx, c.cx) << c.direction;
+        EXPECT_EQ(cz, c.cz) << c.direction;
+    }
+}
