@@ -1,5 +1,6 @@
 #include "world/Pathing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -158,16 +159,14 @@ bool Pathing::ReadPathNodes(FileHandle hFile)
 {
     m_pNodeMap.Reset();
     m_pSearchMap.Reset();
-    // The pairs: a short file leaves the map as far as it got, which the
-    // load does not treat as an error; the count block after them does.
-    const UINT64 ullPairBytes = UINT64(m_ulNumPathNodes) * PAIR_SIZE;
-    if (ullPairBytes <= BytesLeft(hFile))
-    {
-        std::vector<UINT8> pairs(ullPairBytes);
-        if (ReadExactly(hFile, pairs.data(), ullPairBytes))
-            for (UINT64 at = 0; at < ullPairBytes; at += PAIR_SIZE)
-                AddNode(GetLE32(pairs.data() + at), GetLE32(pairs.data() + at + 4));
-    }
+    // The pairs: a file too short for them gives the pairs it holds and
+    // leaves nothing for the count block after them, which fails the load.
+    const UINT64 ullPairBytes =
+        std::min<UINT64>(UINT64(m_ulNumPathNodes) * PAIR_SIZE, BytesLeft(hFile));
+    std::vector<UINT8> pairs(ullPairBytes);
+    if (ReadExactly(hFile, pairs.data(), ullPairBytes))
+        for (UINT64 at = 0; at + PAIR_SIZE <= ullPairBytes; at += PAIR_SIZE)
+            AddNode(GetLE32(pairs.data() + at), GetLE32(pairs.data() + at + 4));
     UINT8 counts[COUNT_BLOCK_SIZE];
     if (!ReadExactly(hFile, counts, sizeof(counts)))
     {

@@ -2,6 +2,8 @@
 // stepping between neighbouring cells.
 #include <gtest/gtest.h>
 
+#include "WorldTestSupport.h"
+#include "platform/LittleEndian.h"
 #include "world/Pathing.h"
 
 namespace
@@ -94,4 +96,79 @@ TEST_F(PathNodeGrid, StepCellInDirectionWrapsOnlyOneTurn)
         EXPECT_EQ(cx, c.cx) << c.direction;
         EXPECT_EQ(cz, c.cz) << c.direction;
     }
+}
+
+namespace
+{
+// Reads a section of these bytes holding that many pairs.
+bool ReadSection(Pathing& p, UINT32 ulNodes, const std::vector<UINT8>& bytes)
+{
+    worldtest::GameDirectory dir;
+    dir.Write("nodes.bin", bytes);
+    worldtest::OpenFile file("nodes.bin", false);
+    p.Init(ulNodes, 100, 0, 0, 0, 0, 1000, 1000, 1000, "");
+    return p.ReadPathNodes(file.Handle());
+}
+
+std::vector<UINT8> Words(const std::vector<UINT32>& words)
+{
+    std::vector<UINT8> bytes(words.size() * 4);
+    for (size_t i = 0; i < words.size(); ++i)
+        PutLE32(bytes.data() + i * 4, words[i]);
+    return bytes;
+}
+} // namespace
+
+TEST(PathNodeSection, DamagedSectionsFailThroughTheirInvariant)
+{
+    struct Case
+    {
+        const char* what;
+        UINT32 nodes;
+        std::vector<UINT32> words;
+        bool ok;
+        size_t assertions;
+    };
+    const Case cases[] = {
+        {"pairs and counts", 1, {7, 8, 0, 0, 0, 0}, true, 0},
+        {"no count block", 1, {7, 8, 0, 0}, false, 1},
+        // A node count beyond the file: the pairs it holds, no count block.
+        {"huge count", 0x7FFFFFFF, {7, 8, 0, 0, 0, 0}, false, 1},
+        {"short conditional tables", 0, {1, 2, 2, 0, 0}, false, 1},
+        {"huge conditional counts", 0, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0}, false, 1},
+        {"counts below two read nothing more", 0, {9, 1, 9, 0}, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        worldtest::AssertionsRecorded asserts;
+        Pathing p;
+        EXPECT_EQ(ReadSection(p, c.nodes, Words(c.words)), c.ok) << c.what;
+        EXPECT_EQ(asserts.expressions.size(), c.assertions) << c.what;
+        if (c.assertions)
+        {
+            EXPECT_EQ(asserts.expressions[0], "fSuccess") << c.what;
+        }
+        EXPECT_EQ(p.m_ulNumCondPaths, 0u) << c.what;
+    }
+}
+
+TEST(PathNodeSection, WriteThenReadKeepsEveryNode)
+{
+    Pathing built;
+    built.m_ulNumPathNodes = 2;
+    built.m_pulNodeHashArray = {PathNodeKey(9, 9), 3, PathNodeKey(0, 1), 4 | PN_OPENABLE};
+    worldtest::GameDirectory dir;
+    {
+        worldtest::OpenFile out("nodes.bin", true);
+        ASSERT_TRUE(built.WritePathNodes(out.Handle()));
+    }
+    EXPECT_EQ(dir.Read("nodes.bin"), built.PathNodeSectionBytes());
+    worldtest::OpenFile in("nodes.bin", false);
+    Pathing read;
+    read.Init(2, 100, 0, 0, 0, 0, 1000, 1000, 1000, "");
+    ASSERT_TRUE(read.ReadPathNodes(in.Handle()));
+    ASSERT_GE(read.m_pNodeMap.FindFirst(PathNodeKey(0, 1)), 0);
+    EXPECT_EQ(UINT32(read.m_pNodeMap.Entries()[read.m_pNodeMap.FindFirst(PathNodeKey(0, 1))].value),
+              4 | PN_OPENABLE);
+    EXPECT_GE(read.m_pNodeMap.FindFirst(PathNodeKey(9, 9)), 0);
 }
