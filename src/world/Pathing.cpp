@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/LittleEndian.h"
@@ -153,6 +154,203 @@ void Pathing::StepCellInDirection(UINT32& cx, UINT32& cz, INT32 d)
         return;
     cx = UINT32(INT64(cx) + DIRECTION_STEP[d][0]);
     cz = UINT32(INT64(cz) + DIRECTION_STEP[d][1]);
+}
+
+UINT32 Pathing::FirstNodeInBand(UINT32 key, INT64 level, INT64 band, bool fUnblocked) const
+{
+    for (INT32 i = m_pNodeMap.FindFirst(key); i >= 0; i = m_pNodeMap.FindNext(key, i))
+    {
+        const UINT32 v = UINT32(m_pNodeMap.Entries()[i].value);
+        const INT64 d = INT64(PathNodeLevel(v)) - level;
+        if (-band < d && d < band && !(fUnblocked && (v & PN_BLOCKED)))
+            return v;
+    }
+    return 0;
+}
+
+UINT32 Pathing::GetNodeValueAt(const Vector3& p) const
+{
+    const UINT32 key = KeyOf(p);
+    if (key == 0)
+        return 0;
+    const INT64 P = LevelOf(p.y);
+    UINT32 best = 0;
+    INT64 bestDistance = m_sLevelBand;
+    for (INT32 i = m_pNodeMap.FindFirst(key); i >= 0; i = m_pNodeMap.FindNext(key, i))
+    {
+        const UINT32 v = UINT32(m_pNodeMap.Entries()[i].value);
+        const INT64 d = std::llabs(INT64(PathNodeLevel(v)) - P);
+        if (d < bestDistance)
+        {
+            best = v;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+UINT32 Pathing::FindNodeNear(Vector3& p, UINT32* pCell, bool fSnap) const
+{
+    const INT64 P = LevelOf(p.y);
+    UINT32 cx = CellColumn(p.x), cz = CellRow(p.z);
+    UINT32 value = FirstNodeInBand(PathNodeKey(cx, cz), P, m_sLevelBand, true);
+    bool fChosen = value != 0;
+    if (!fChosen)
+    {
+        float bestSquared = 10000000.0f;
+        UINT32 bx = cx, bz = cz;
+        for (INT32 d = 0; d < INT32(PATH_DIRECTIONS); ++d)
+        {
+            UINT32 nx = cx, nz = cz;
+            StepCellInDirection(nx, nz, d);
+            const UINT32 v = FirstNodeInBand(PathNodeKey(nx, nz), P, m_sLevelBand, true);
+            if (v == 0)
+                continue;
+            const Vector3 centre = NodePosition(nx, nz, PathNodeLevel(v));
+            const float dx = centre.x - p.x, dz = centre.z - p.z;
+            if (dx * dx + dz * dz < bestSquared)
+            {
+                bestSquared = dx * dx + dz * dz;
+                bx = nx;
+                bz = nz;
+                value = v;
+                fChosen = true;
+            }
+        }
+        cx = bx;
+        cz = bz;
+    }
+    if (fChosen && fSnap)
+        p = NodePosition(cx, cz, PathNodeLevel(value));
+    if (pCell != nullptr)
+    {
+        pCell[0] = cx;
+        pCell[1] = cz;
+    }
+    return fChosen ? PathNodeKey(cx, cz) : 0;
+}
+
+void Pathing::SnapToNodeHeight(Vector3& p) const
+{
+    const UINT32 key = KeyOf(p);
+    if (key == 0)
+        return;
+    const UINT32 v = FirstNodeInBand(key, LevelOf(p.y), m_sLevelBand, false);
+    if (v != 0)
+        p.y = m_vMin.y + float(INT32(PathNodeLevel(v)) - 1) * m_flLevelHeight;
+}
+
+void Pathing::GetGroundNormal(const Vector3& p, Vector3& normal) const
+{
+    Vector3 a = p, b(p.x + m_flCellSize, p.y, p.z), c(p.x, p.y, p.z + m_flCellSize);
+    SnapToNodeHeight(a);
+    SnapToNodeHeight(b);
+    SnapToNodeHeight(c);
+    Vector3 u, v;
+    Vector3Subtract(u, b, a);
+    Vector3Subtract(v, c, a);
+    normal = {u.z * v.y - u.y * v.z, u.x * v.z - u.z * v.x, u.y * v.x - u.x * v.y};
+    const float len = normal.Length();
+    if (len > 0)
+        Vector3Divide(normal, normal, len);
+}
+
+bool Pathing::HasClearance(Vector3& p, float flRadius, bool fSnap) const
+{
+    const UINT32 cx = CellColumn(p.x), cz = CellRow(p.z);
+    const UINT32 v =
+        FirstNodeInBand(PathNodeKey(cx, cz), LevelOf(p.y), 2 * INT64(m_sLevelBand), true);
+    if (v == 0)
+        return false;
+    if (fSnap)
+        p = NodePosition(cx, cz, PathNodeLevel(v));
+    const UINT32 c = (v & PN_EDGE) ? 0 : (v & PN_CLEARANCE_MASK) >> PN_CLEARANCE_SHIFT;
+    return m_flCellSize / 2 + float(c) * 500.0f > flRadius;
+}
+
+bool Pathing::FindNodeBelow(Vector3& p, bool fAnyNode) const
+{
+    const UINT32 cx = CellColumn(p.x), cz = CellRow(p.z), key = PathNodeKey(cx, cz);
+    const INT64 P = LevelOf(p.y);
+    UINT32 best = 0;
+    INT64 bestGap = 0;
+    for (INT32 i = m_pNodeMap.FindFirst(key); i >= 0; i = m_pNodeMap.FindNext(key, i))
+    {
+        const UINT32 v = UINT32(m_pNodeMap.Entries()[i].value);
+        if (!fAnyNode && (v & PN_CLEARANCE_MASK) != 0)
+            continue;
+        const INT64 gap = P - INT64(PathNodeLevel(v));
+        if (gap >= 0 && (best == 0 || gap < bestGap))
+        {
+            best = v;
+            bestGap = gap;
+        }
+    }
+    if (best != 0)
+        p = NodePosition(cx, cz, PathNodeLevel(best));
+    return best != 0;
+}
+
+float Pathing::FreeDistance(UINT32 cx, UINT32 cz, INT32 d, INT32 iLevel, float flBudget) const
+{
+    constexpr float AXIS_SCALE = 1.415f;
+    float remaining = (d % 2 == 0) ? flBudget * AXIS_SCALE : flBudget;
+    INT64 level = iLevel;
+    while (remaining > m_flCellSize)
+    {
+        StepCellInDirection(cx, cz, d);
+        const UINT32 v = FirstNodeInBand(PathNodeKey(cx, cz), level, m_sLevelBand, true);
+        if (v == 0 || ((v & PN_EDGE) && !(v & (1u << (PN_CLEARANCE_SHIFT + UINT32(d & 7))))))
+            return flBudget - remaining;
+        level = PathNodeLevel(v);
+        remaining -= m_flCellSize;
+    }
+    return flBudget;
+}
+
+float Pathing::ClearanceBalance(const Vector3& p, const Vector3& heading, float flBudget) const
+{
+    constexpr float COS_22_5 = 0.9239f;
+    constexpr float SIN_22_5 = 0.3827f;
+    float x = heading.x, z = heading.z;
+    const float len = std::sqrt(x * x + z * z);
+    if (len > 0)
+    {
+        x /= len;
+        z /= len;
+    }
+    INT32 o;
+    if (z > COS_22_5)
+        o = 0;
+    else if (z > SIN_22_5)
+        o = x > 0 ? 1 : 7;
+    else if (z > -SIN_22_5)
+        o = x > 0 ? 2 : 6;
+    else if (z > -COS_22_5)
+        o = x > 0 ? 3 : 5;
+    else
+        o = 4;
+    const UINT32 cx = CellColumn(p.x), cz = CellRow(p.z);
+    const INT32 level = LevelOf(p.y);
+    return FreeDistance(cx, cz, (o + 1) & 7, level, flBudget) -
+           FreeDistance(cx, cz, (o + 7) & 7, level, flBudget);
+}
+
+UINT8 Pathing::OpenDirections(UINT32 cx, UINT32 cz, UINT32 v) const
+{
+    constexpr UINT8 ALL_OPEN = 0xFF;
+    const UINT32 allowed = (v & PN_EDGE) ? (v & PN_CLEARANCE_MASK) >> PN_CLEARANCE_SHIFT : ALL_OPEN;
+    UINT8 mask = 0;
+    for (UINT32 i = 0; i < PATH_DIRECTIONS; ++i)
+    {
+        if (!(allowed & (1u << i)))
+            continue;
+        UINT32 nx = cx, nz = cz;
+        StepCellInDirection(nx, nz, INT32(i));
+        if (FirstNodeInBand(PathNodeKey(nx, nz), PathNodeLevel(v), m_sLevelBand, true) != 0)
+            mask = UINT8(mask | (1u << i));
+    }
+    return mask == ALL_OPEN ? 0 : mask;
 }
 
 bool Pathing::ReadPathNodes(FileHandle hFile)

@@ -78,6 +78,17 @@ class Pathing
     // Centre of a cell at the floor height of a level.
     Vector3 NodePosition(UINT32 cx, UINT32 cz, UINT32 level) const;
 
+    // ---- terrain queries ----
+    UINT32 GetNodeValueAt(const Vector3& p) const;
+    UINT32 FindNodeNear(Vector3& p, UINT32* pCell, bool fSnap) const;
+    void SnapToNodeHeight(Vector3& p) const;
+    void GetGroundNormal(const Vector3& p, Vector3& normal) const;
+    bool HasClearance(Vector3& p, float flRadius, bool fSnap) const;
+    bool FindNodeBelow(Vector3& p, bool fAnyNode) const;
+    float FreeDistance(UINT32 cx, UINT32 cz, INT32 iDirection, INT32 iLevel, float flBudget) const;
+    float ClearanceBalance(const Vector3& p, const Vector3& heading, float flBudget) const;
+    UINT8 OpenDirections(UINT32 cx, UINT32 cz, UINT32 ulValue) const;
+
     // Adds a node to the map (the level compiler's and the tests' way in).
     void AddNode(UINT32 key, UINT32 value);
 
@@ -105,6 +116,10 @@ class Pathing
     UINT8 m_fCrossedBlocked = 0;
 
   private:
+    // The first node of the cell, in chain order, that is within `band`
+    // levels of the level (exclusive) and, with fUnblocked, not blocked; 0
+    // when none. Node values are never 0 (levels start at 1).
+    UINT32 FirstNodeInBand(UINT32 key, INT64 level, INT64 band, bool fUnblocked) const;
     bool ReadConditionalTables(FileHandle hFile);
 };
 

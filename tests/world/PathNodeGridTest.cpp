@@ -172,3 +172,114 @@ TEST(PathNodeSection, WriteThenReadKeepsEveryNode)
               4 | PN_OPENABLE);
     EXPECT_GE(read.m_pNodeMap.FindFirst(PathNodeKey(9, 9)), 0);
 }
+
+namespace
+{
+// Cells of 100 units, one level per unit, band 126. Cell (2, 2) has
+// clearance 2; (3, 2) is an edge node that may only be left westwards;
+// (2, 3) is blocked; (1, 2) holds a floor at level 1 (clearance 1) and one
+// at level 200; cells (5..10, 2) and (6, 3) are open floor.
+class TerrainQueries : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        grid.Init(0, 100, 300, 0, 0, 0, 10000, 65534, 10000, "");
+        grid.AddNode(PathNodeKey(2, 2), 1 | (2u << PN_CLEARANCE_SHIFT));
+        grid.AddNode(PathNodeKey(3, 2), 1 | PN_EDGE | (1u << (PN_CLEARANCE_SHIFT + 6)));
+        grid.AddNode(PathNodeKey(2, 3), 1 | PN_BLOCKED);
+        grid.AddNode(PathNodeKey(1, 2), 1 | (1u << PN_CLEARANCE_SHIFT));
+        grid.AddNode(PathNodeKey(1, 2), 200);
+        for (UINT32 x = 5; x <= 10; ++x)
+            grid.AddNode(PathNodeKey(x, 2), 1);
+        grid.AddNode(PathNodeKey(6, 3), 1);
+        grid.AddNode(PathNodeKey(0, 0), 1);
+    }
+    Pathing grid;
+};
+} // namespace
+
+TEST_F(TerrainQueries, NodeValueAndOpenDirections)
+{
+    EXPECT_EQ(grid.GetNodeValueAt({250, 10, 250}), 1 | (2u << PN_CLEARANCE_SHIFT));
+    EXPECT_EQ(grid.GetNodeValueAt({150, 190, 250}), 200u); // the nearer level
+    EXPECT_EQ(grid.GetNodeValueAt({50, 0, 50}), 0u);       // the corner cell
+    // From (2, 2): east (edge node) and west (level-1 floor) are open; the
+    // blocked cell and empty cells are not.
+    EXPECT_EQ(grid.OpenDirections(2, 2, 1), 0x44);
+    // The edge node only looks where its exit mask lets it.
+    EXPECT_EQ(grid.OpenDirections(3, 2, grid.GetNodeValueAt({350, 0, 250})), 0x40);
+}
+
+TEST_F(TerrainQueries, ClearanceAndNodeBelow)
+{
+    struct Case
+    {
+        Vector3 p;
+        float radius;
+        bool fits;
+    };
+    const Case cases[] = {{{250, 0, 250}, 1049, true}, {{250, 0, 250}, 1050, false},
+                          {{350, 0, 250}, 49, true},   {{350, 0, 250}, 50, false},
+                          {{250, 0, 350}, 1, false},   {{950, 0, 950}, 1, false}};
+    for (const Case& c : cases)
+    {
+        Vector3 p = c.p;
+        EXPECT_EQ(grid.HasClearance(p, c.radius, false), c.fits) << c.p.x << " " << c.radius;
+    }
+    Vector3 snapped{210, 3, 290};
+    ASSERT_TRUE(grid.HasClearance(snapped, 1, true));
+    EXPECT_FLOAT_EQ(snapped.x, 250);
+    EXPECT_FLOAT_EQ(snapped.y, 0);
+
+    Vector3 high{120, 300, 220};
+    EXPECT_TRUE(grid.FindNodeBelow(high, false));
+    EXPECT_FLOAT_EQ(high.y, 199);
+    Vector3 low{120, 100, 220};
+    EXPECT_FALSE(grid.FindNodeBelow(low, false)); // only a node with clearance bits
+    EXPECT_TRUE(grid.FindNodeBelow(low, true));
+    EXPECT_FLOAT_EQ(low.y, 0);
+}
+
+TEST_F(TerrainQueries, FindNodeNearFallsBackToTheNearestNeighbour)
+{
+    Vector3 p{240, 0, 310}; // in the blocked cell
+    UINT32 cell[2] = {99, 99};
+    EXPECT_EQ(grid.FindNodeNear(p, cell, true), PathNodeKey(2, 2));
+    EXPECT_EQ(cell[0], 2u);
+    EXPECT_EQ(cell[1], 2u);
+    EXPECT_FLOAT_EQ(p.x, 250);
+    EXPECT_FLOAT_EQ(p.z, 250);
+
+    Vector3 far{5050, 0, 5050};
+    EXPECT_EQ(grid.FindNodeNear(far, cell, true), 0u);
+    EXPECT_EQ(cell[0], 50u);
+    EXPECT_FLOAT_EQ(far.x, 5050);
+}
+
+TEST_F(TerrainQueries, FreeDistanceAndBalance)
+{
+    // Along an axis the budget counts 1.415 times: 707.5 of room needs seven
+    // cells east of (5, 2) and five are there.
+    EXPECT_FLOAT_EQ(grid.FreeDistance(5, 2, 2, 1, 500), 500 - 207.5f);
+    EXPECT_FLOAT_EQ(grid.FreeDistance(5, 2, 2, 1, 50), 50);
+    EXPECT_FLOAT_EQ(grid.FreeDistance(2, 2, 1, 1, 50), 50);
+    // Heading +z from (5, 2): north-east (6, 3) is open, north-west is not.
+    EXPECT_FLOAT_EQ(grid.ClearanceBalance({550, 0, 250}, {0, 0, 1}, 150), 150);
+    EXPECT_FLOAT_EQ(grid.ClearanceBalance({550, 0, 250}, {0.2f, 0, -1}, 150), 0);
+}
+
+TEST_F(TerrainQueries, GroundNormalFollowsNodeHeights)
+{
+    Vector3 flat;
+    grid.GetGroundNormal({550, 0, 250}, flat);
+    EXPECT_NEAR(flat.y, 1, 1e-5f);
+    grid.AddNode(PathNodeKey(20, 20), 1);
+    grid.AddNode(PathNodeKey(21, 20), 101);
+    grid.AddNode(PathNodeKey(20, 21), 1);
+    Vector3 slope;
+    grid.GetGroundNormal({2050, 0, 2050}, slope);
+    EXPECT_NEAR(slope.x, -0.70710677f, 1e-5f);
+    EXPECT_NEAR(slope.y, 0.70710677f, 1e-5f);
+    EXPECT_NEAR(slope.z, 0, 1e-5f);
+}
