@@ -168,6 +168,169 @@ UINT32 Pathing::FirstNodeInBand(UINT32 key, INT64 level, INT64 band, bool fUnblo
     return 0;
 }
 
+bool Pathing::InsideBox(const Vector3& p) const
+{
+    return p.x >= m_vMin.x && p.x <= m_vMax.x && p.y >= m_vMin.y && p.y <= m_vMax.y &&
+           p.z >= m_vMin.z && p.z <= m_vMax.z;
+}
+
+namespace
+{
+// One axis of the straight walk over cells.
+struct WalkAxis
+{
+    INT64 delta;
+    INT32 step;
+    float boundary;
+};
+
+WalkAxis MakeWalkAxis(float from, float to, float min, INT64 ci, float cell)
+{
+    const INT64 a = INT64(from - min), b = INT64(to - min);
+    const float frac = ci != 0 ? float(a % ci) / cell : 0.0f;
+    WalkAxis axis{b - a, 1, 1 - frac};
+    if (axis.delta < 0)
+    {
+        axis.step = -1;
+        axis.boundary = frac;
+    }
+    return axis;
+}
+} // namespace
+
+bool Pathing::CanWalk(const Vector3& from, Vector3& to, bool fSnap, bool fDiagonal)
+{
+    if (!fSnap && (!InsideBox(from) || !InsideBox(to)))
+        return false;
+    m_fCrossedBlocked = 0;
+    m_ulLastOpenMask = 0;
+    const UINT32 S = KeyOf(from), E = KeyOf(to);
+    const INT64 band = m_sLevelBand;
+    if (S == E)
+    {
+        const UINT32 first = FirstNodeInBand(S, LevelOf(from.y), band, true);
+        if (first == 0)
+            return false;
+        m_ulLastOpenMask = OpenDirections(PathKeyColumn(S), PathKeyRow(S), first);
+        const UINT32 second = FirstNodeInBand(S, LevelOf(to.y), band, true);
+        return second != 0 && second == first;
+    }
+
+    const INT64 ci = INT64(m_flCellSize);
+    if (ci <= 0)
+        return false;
+    const WalkAxis ax = MakeWalkAxis(from.x, to.x, m_vMin.x, ci, m_flCellSize);
+    const WalkAxis az = MakeWalkAxis(from.z, to.z, m_vMin.z, ci, m_flCellSize);
+    const bool fMajorX = std::llabs(ax.delta) >= std::llabs(az.delta);
+    const WalkAxis& major = fMajorX ? ax : az;
+    const WalkAxis& minor = fMajorX ? az : ax;
+    const INT32 majorDir = fMajorX ? (major.step > 0 ? 2 : 6) : (major.step > 0 ? 0 : 4);
+    const INT32 minorDir = fMajorX ? (minor.step > 0 ? 0 : 4) : (minor.step > 0 ? 2 : 6);
+    // The mean of the two direction numbers, 7 between 0 and 6.
+    const INT32 diagonalDir = (majorDir == 0 && minorDir == 6) || (majorDir == 6 && minorDir == 0)
+                                  ? 7
+                                  : (majorDir + minorDir) / 2;
+    const INT64 slope = INT64(std::fabs(double(minor.delta) / double(major.delta)) * m_flCellSize);
+    INT64 error = INT64(double(ci) * minor.boundary - double(slope) * major.boundary);
+    const INT64 steps = (std::llabs(major.delta) + ci - 1) / ci;
+
+    INT64 h = LevelOf(from.y);
+    UINT32 cx = PathKeyColumn(S), cz = PathKeyRow(S);
+    bool fGood = false, fBlocked = false;
+    UINT32 goodKey = 0, goodValue = 0;
+    for (INT64 counted = 0; counted < steps && !fBlocked;)
+    {
+        const UINT32 key = PathNodeKey(cx, cz);
+        UINT32 accepted = 0, lastRead = 0;
+        for (INT32 i = m_pNodeMap.FindFirst(key); i >= 0 && accepted == 0;
+             i = m_pNodeMap.FindNext(key, i))
+        {
+            const UINT32 v = UINT32(m_pNodeMap.Entries()[i].value);
+            lastRead = v;
+            const INT64 d = INT64(PathNodeLevel(v)) - h;
+            if (!(-band < d && d < band))
+                continue;
+            if (v & PN_BLOCKED)
+                m_fCrossedBlocked = 1;
+            else
+                accepted = v;
+        }
+        UINT32 mask = 0;
+        auto block = [&]()
+        {
+            fBlocked = true;
+            if (fGood)
+                m_ulLastOpenMask =
+                    OpenDirections(PathKeyColumn(goodKey), PathKeyRow(goodKey), goodValue);
+            else if (lastRead != 0 && key == S)
+                m_ulLastOpenMask = OpenDirections(cx, cz, PathNodeLevel(lastRead));
+        };
+        if (accepted != 0)
+        {
+            h = PathNodeLevel(accepted);
+            fGood = true;
+            goodKey = key;
+            goodValue = accepted;
+            if (accepted & PN_EDGE)
+                mask = (accepted & PN_CLEARANCE_MASK) >> PN_CLEARANCE_SHIFT;
+            if (accepted & PN_TOUCHES_CONDITIONAL)
+                m_fCrossedBlocked = 1;
+        }
+        else
+            block();
+
+        INT32 direction;
+        if (error >= 0 || fBlocked)
+        {
+            StepCellInDirection(cx, cz, majorDir);
+            error -= slope;
+            direction = majorDir;
+            ++counted;
+        }
+        else
+        {
+            StepCellInDirection(cx, cz, minorDir);
+            error += ci;
+            direction = minorDir;
+            if (fDiagonal && PathNodeKey(cx, cz) != E)
+            {
+                StepCellInDirection(cx, cz, majorDir);
+                error -= slope;
+                direction = diagonalDir;
+                ++counted;
+            }
+        }
+        if (key == E)
+            break;
+        if (!fBlocked && mask != 0 && !(mask & (1u << direction)))
+            block();
+    }
+
+    if (fSnap)
+    {
+        if (fGood)
+        {
+            const Vector3 centre =
+                NodePosition(PathKeyColumn(goodKey), PathKeyRow(goodKey), PathNodeLevel(goodValue));
+            to.y = centre.y;
+            if (fBlocked)
+            {
+                to.x = centre.x;
+                to.z = centre.z;
+            }
+        }
+        else
+            to = from;
+    }
+    else if (!fBlocked)
+    {
+        const INT64 d = INT64(LevelOf(to.y)) - h;
+        if (d < -band || d > band)
+            return false;
+    }
+    return !fBlocked;
+}
+
 UINT32 Pathing::GetNodeValueAt(const Vector3& p) const
 {
     const UINT32 key = KeyOf(p);

@@ -78,6 +78,11 @@ class Pathing
     // Centre of a cell at the floor height of a level.
     Vector3 NodePosition(UINT32 cx, UINT32 cz, UINT32 level) const;
 
+    // Whether a creature can walk straight from one point to the other over
+    // consecutive cells of one floor; with snap, `to` moves onto the floor
+    // (and back to the last good cell when the walk is blocked).
+    bool CanWalk(const Vector3& from, Vector3& to, bool fSnap, bool fDiagonal);
+
     // ---- terrain queries ----
     UINT32 GetNodeValueAt(const Vector3& p) const;
     UINT32 FindNodeNear(Vector3& p, UINT32* pCell, bool fSnap) const;
@@ -113,9 +118,11 @@ class Pathing
     UINT32 m_ulNumCondPaths = 0;
     UINT32 m_ulNumCondFrames = 0;
     UINT32 m_ulNumCondNodes = 0;
+    UINT32 m_ulLastOpenMask = 0;
     UINT8 m_fCrossedBlocked = 0;
 
   private:
+    bool InsideBox(const Vector3& p) const;
     // The first node of the cell, in chain order, that is within `band`
     // levels of the level (exclusive) and, with fUnblocked, not blocked; 0
     // when none. Node values are never 0 (levels start at 1).

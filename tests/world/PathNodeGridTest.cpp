@@ -283,3 +283,40 @@ TEST_F(TerrainQueries, GroundNormalFollowsNodeHeights)
     EXPECT_NEAR(slope.y, 0.70710677f, 1e-5f);
     EXPECT_NEAR(slope.z, 0, 1e-5f);
 }
+
+TEST_F(TerrainQueries, CanWalkCases)
+{
+    grid.AddNode(PathNodeKey(8, 2), 1 | PN_BLOCKED); // hides the open node under it
+    grid.AddNode(PathNodeKey(4, 2), 1);
+    struct Case
+    {
+        const char* what;
+        Vector3 from, to;
+        bool ok;
+        bool crossedBlocked;
+    };
+    const Case cases[] = {
+        {"along the corridor", {550, 0, 250}, {1050, 0, 250}, true, true},
+        {"off its end", {550, 0, 250}, {1250, 0, 250}, false, true},
+        {"up to another floor", {550, 0, 250}, {1050, 500, 250}, false, true},
+        {"within one cell", {550, 0, 250}, {560, 0, 260}, true, false},
+        {"out of the edge node's exit", {350, 0, 250}, {650, 0, 250}, false, false},
+        {"through the edge node's exit", {350, 0, 250}, {150, 0, 250}, true, false},
+        {"outside the box", {-10, 0, 250}, {150, 0, 250}, false, false},
+        {"diagonally", {550, 0, 250}, {650, 0, 350}, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        Vector3 to = c.to;
+        EXPECT_EQ(grid.CanWalk(c.from, to, false, true), c.ok) << c.what;
+        EXPECT_EQ(grid.m_fCrossedBlocked != 0, c.crossedBlocked) << c.what;
+    }
+    Vector3 to{560, 0, 260};
+    grid.CanWalk({550, 0, 250}, to, false, false);
+    EXPECT_EQ(grid.m_ulLastOpenMask, 0x46u); // north-east, east and west
+
+    Vector3 snapped{1250, 40, 250};
+    EXPECT_FALSE(grid.CanWalk({550, 0, 250}, snapped, true, true));
+    EXPECT_FLOAT_EQ(snapped.x, 1050); // back to the last good cell
+    EXPECT_FLOAT_EQ(snapped.y, 0);
+}
