@@ -15,6 +15,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
 #include "fixtures/KgdWriter.h"
+#include "fixtures/MeshWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
@@ -438,6 +439,56 @@ void OctMeshSeeds()
     }
     SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
 }
+// Mesh records of every kind the reader takes, naming the harness's
+// texture and image list; image lists for the list harness.
+void MeshSeeds()
+{
+    using fixtures::MeshFaceSpec;
+    using fixtures::MeshMaterialSpec;
+    using fixtures::MeshSpec;
+    MeshMaterialSpec plain;
+    MeshMaterialSpec textured;
+    textured.textures[0] = "t.bmp";
+    textured.uiFlags = 0x3;
+    MeshMaterialSpec animated;
+    animated.ubVersion = 4;
+    animated.textures[2] = "a.IFL";
+    animated.random[2] = 1.5f;
+    MeshFaceSpec front;
+    front.vertices = {0, 1, 2};
+    front.uv = {0, 0, 1, 0, 0, 1};
+    front.uiMaterial = 1;
+    MeshFaceSpec back = front;
+    back.vertices = {2, 1, 3};
+    back.ubFlags = 0x4;
+
+    MeshSpec still;
+    still.uiVersion = 1;
+    still.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    still.faces = {front, back};
+    still.materials = {plain, textured};
+    Seed("Mesh", "static-v1.msh", fixtures::WriteMeshRecord(still));
+    still.uiVersion = 3;
+    still.ubFlags = 0x4;
+    still.flAngle = 0.5f;
+    Seed("Mesh", "static-small-faces-v3.msh", fixtures::WriteMeshRecord(still));
+
+    MeshSpec moving;
+    moving.uiVersion = 4;
+    moving.ubFlags = fixtures::MESH_ANIMATED_COMPRESSED;
+    moving.frames = {{0, 0, 0, 100, 0, 0, 0, 100, 0, 100, 100, 0},
+                     {0, 0, 10, 100, 0, 10, 0, 100, 10, 100, 100, 10}};
+    moving.markers = {{1, 2}, {2, 3}};
+    moving.faces = {front, back};
+    moving.faces[1].uiMaterial = 2;
+    moving.materials = {animated, textured, animated};
+    Seed("Mesh", "animated-v4.msh", fixtures::WriteMeshRecord(moving));
+
+    Seed("ImageList", "two-frames.ifl",
+         Bytes{1, 't', '.', 't', 'g', 'a', '\r', '\n', 't', '.', 't', 'g', 'a', '\r', '\n'});
+    Seed("ImageList", "short-line-ends.ifl",
+         Bytes{0, 't', '.', 't', 'g', 'a', '\n', 'o', 'k', '\n', 'x', 'x', 'x', '\n'});
+}
 } // namespace
 
 // The collision world of the world tests as a .kgd file, a file of one
@@ -496,6 +547,7 @@ int main(int argc, char** argv)
     VideoConfigSeeds();
     PlatformIniSeeds();
     OctMeshSeeds();
+    MeshSeeds();
     CollisionSeeds();
     srExit();
     return s_fOk ? 0 : 1;

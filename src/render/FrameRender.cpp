@@ -16,6 +16,7 @@
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvSurface2D.h"
+#include "render/materials.h"
 #include "services/InterfaceServices.h"
 #include "services/LevelServices.h"
 #include "services/ObjectServices.h"
@@ -412,6 +413,7 @@ void RenderFrame()
     srGERD* pDevice = GetRenderDevice();
     if (!IsVideoActive() || !pDevice || IsExclusiveDisplay() || !IsDeviceWindowOpen())
         return;
+    UpdateScrollClock();
     World* pLevelWorld = GetWorld();
     World* pSkyWorld = GetSkyWorld();
     bool fLevelWorld = WorldScene(pLevelWorld) != nullptr;

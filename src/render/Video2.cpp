@@ -18,6 +18,7 @@
 #include "platform/Sound.h"
 #include "render/3dapi.h"
 #include "render/Quality.h"
+#include "render/ReadMesh.h"
 #include "render/VideoInternal.h"
 #include "render/dvBinIStream.h"
 #include "render/dvSurface2D.h"
@@ -622,6 +623,10 @@ void ShutdownVideo()
         s_video.fSdlVideoStarted = false;
     }
     srConfig::removeAll();
+    // The mesh reader's lists and the generators hold library objects.
+    FreeMeshReadBuffers();
+    ReleaseKeptTextures();
+    ReleaseTexCoordGenerators();
     if (srIsInitialized())
         srExit();
     s_video.fDeviceWindowOpen = true;

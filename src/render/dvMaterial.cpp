@@ -13,7 +13,19 @@ struct MaterialOverrides
 };
 
 MaterialOverrides s_overrides;
+dvMaterialDestroyHook s_pfnDestroyHook = nullptr;
 } // namespace
+
+void SetMaterialDestroyHook(dvMaterialDestroyHook hook)
+{
+    s_pfnDestroyHook = hook;
+}
+
+dvMaterial::~dvMaterial()
+{
+    if (s_pfnDestroyHook)
+        s_pfnDestroyHook(this);
+}
 
 void dvMaterial::getMaterialInfo(srMaterialInfo& info)
 {

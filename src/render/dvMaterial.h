@@ -12,10 +12,19 @@ class dvMaterial : public srClassSupport<dvMaterial, srMaterial, DV_CLASS_MATERI
     static const char* sGetClassName() { return "dvMaterial"; }
 
     dvMaterial() = default;
-    ~dvMaterial() override = default;
+    ~dvMaterial() override;
 
     void getMaterialInfo(srMaterialInfo& info) override;
+    void copyFields(const dvMaterial& source) { m_uiGameFlags = source.m_uiGameFlags; }
+
+    // The material flags of the mesh file's record (bit 0 double-sided).
+    UINT32 m_uiGameFlags = 0;
 };
+
+// Called by the destructor first (the mesh reader drops its material-list
+// cache when it lists the material).
+using dvMaterialDestroyHook = void (*)(dvMaterial* pMaterial);
+void SetMaterialDestroyHook(dvMaterialDestroyHook hook);
 
 // A new engine material on the library heap, or null.
 dvMaterial* ConstructGameMaterial();

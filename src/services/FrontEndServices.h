@@ -15,4 +15,7 @@ class FrontEndServices
     // to 8 carried slots, 22 to 30 the party inventory).
     virtual void RCSShowMessage(const char16_t* wzText) = 0;
     virtual void RCSSetDirty(UINT32 uiBits) = 0;
+    // While a level loads: services sound and music and, at most every
+    // 500 ms, steps the loading screen's animation and renders a frame.
+    virtual void LoadingScreenTick() = 0;
 };

@@ -2154,3 +2154,19 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 {
     ReportNotBuilt("FrontEnd.RCSSetDirty");
 }
+
+void NotBuiltFrontEndServices::LoadingScreenTick()
+{
+    ReportNotBuilt("FrontEnd.LoadingScreenTick");
+}
+
+bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)
+{
+    ReportNotBuilt("Compiler.OctBuildLevel");
+    return false;
+}
+
+void NotBuiltCompilerServices::BuildScreenPrint(const char*)
+{
+    ReportNotBuilt("Compiler.BuildScreenPrint");
+}

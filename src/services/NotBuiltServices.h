@@ -5,6 +5,7 @@
 // scripts/generate-services from the interface headers.
 
 #include "services/CombatServices.h"
+#include "services/CompilerServices.h"
 #include "services/ConversationServices.h"
 #include "services/FrontEndServices.h"
 #include "services/InterfaceServices.h"
@@ -464,4 +465,12 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void CGSDisableSkill(UINT32 uiSkill) override;
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;
+    void LoadingScreenTick() override;
+};
+
+class NotBuiltCompilerServices : public CompilerServices
+{
+  public:
+    bool OctBuildLevel(Octree* pOctree, const char* zPath) override;
+    void BuildScreenPrint(const char* zText) override;
 };

@@ -22,6 +22,8 @@ NotBuiltConversationServices s_notBuiltConversation;
 ConversationServices* s_pConversation = nullptr;
 NotBuiltFrontEndServices s_notBuiltFrontEnd;
 FrontEndServices* s_pFrontEnd = nullptr;
+NotBuiltCompilerServices s_notBuiltCompiler;
+CompilerServices* s_pCompiler = nullptr;
 } // namespace
 
 RenderServices& GetRenderServices()
@@ -159,6 +161,21 @@ bool IsFrontEndServicesRegistered()
     return s_pFrontEnd != nullptr;
 }
 
+CompilerServices& GetCompilerServices()
+{
+    return s_pCompiler != nullptr ? *s_pCompiler : s_notBuiltCompiler;
+}
+
+void SetCompilerServices(CompilerServices* pServices)
+{
+    s_pCompiler = pServices;
+}
+
+bool IsCompilerServicesRegistered()
+{
+    return s_pCompiler != nullptr;
+}
+
 void ClearAllServices()
 {
     s_pRender = nullptr;
@@ -170,4 +187,5 @@ void ClearAllServices()
     s_pMainScreen = nullptr;
     s_pConversation = nullptr;
     s_pFrontEnd = nullptr;
+    s_pCompiler = nullptr;
 }

@@ -12,6 +12,7 @@ class InterfaceServices;
 class MainScreenServices;
 class ConversationServices;
 class FrontEndServices;
+class CompilerServices;
 
 RenderServices& GetRenderServices();
 void SetRenderServices(RenderServices* pServices);
@@ -48,6 +49,10 @@ bool IsConversationServicesRegistered();
 FrontEndServices& GetFrontEndServices();
 void SetFrontEndServices(FrontEndServices* pServices);
 bool IsFrontEndServicesRegistered();
+
+CompilerServices& GetCompilerServices();
+void SetCompilerServices(CompilerServices* pServices);
+bool IsCompilerServicesRegistered();
 
 // Unregisters every interface.
 void ClearAllServices();

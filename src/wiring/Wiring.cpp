@@ -1,5 +1,6 @@
 #include "wiring/Wiring.h"
 
+#include "compiler/CompilerServicesImpl.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
 #include "services/ServiceRegistry.h"
@@ -11,12 +12,14 @@ namespace
 {
 RenderServicesImpl s_renderServices;
 WorldServicesImpl s_worldServices;
+CompilerServicesImpl s_compilerServices;
 } // namespace
 
 void WireSubsystems()
 {
     SetRenderServices(&s_renderServices);
     SetWorldServices(&s_worldServices);
+    SetCompilerServices(&s_compilerServices);
 }
 
 void WireShellHooks(GameHooks& game)

@@ -11,7 +11,9 @@
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
 #include "platform/LittleEndian.h"
+#include "services/CompilerServices.h"
 #include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 Octree* gpOctree = nullptr;
@@ -53,17 +55,14 @@ const char* const NO_KGD_LINES[] = {
 
 // ---- what the level compiler provides ----------------------------------
 
-bool OctBuildLevel(Octree* /*pOctree*/, const char* /*zPath*/)
+bool OctBuildLevel(Octree* pOctree, const char* zPath)
 {
-    ReportNotBuilt("Compiler.OctBuildLevel");
-    return false;
+    return GetCompilerServices().OctBuildLevel(pOctree, zPath);
 }
 
 void BuildScreenPrint(const char* zText)
 {
-    ReportNotBuilt("Compiler.BuildScreenPrint");
-    if (zText != nullptr)
-        DEBUG_MSG(zText);
+    GetCompilerServices().BuildScreenPrint(zText);
 }
 
 void PrintStatusLines(const char* const* pzLines, size_t uiCount)

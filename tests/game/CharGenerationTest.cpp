@@ -217,8 +217,12 @@ TEST_F(ChargenTest, MinimumsCostingMoreThanThePoolLeaveADebtLevelledFromTheTop)
     EXPECT_EQ(+fAvailable[12], 1); // the current one always
     EXPECT_EQ(+fAvailable[2], 0);  // women only
     for (UINT32 p = 0; p < PROF_COUNT; ++p)
+    {
         if (p != 12)
+        {
             EXPECT_EQ(+fAvailable[p], 0) << p;
+        }
+    }
 }
 
 TEST_F(ChargenTest, AvailabilityAllowsWhatThePointsCanPay)

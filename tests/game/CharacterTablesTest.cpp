@@ -169,7 +169,12 @@ TEST(CharacterTables, ProfessionAndRaceAbilities)
             racesWithAbilities.insert(holder.uiIndex);
     }
     for (UINT32 r = 0; r < RACE_COUNT; ++r)
-        if (racesWithAbilities.count(r) == 0)
-            for (INT32 iAbility : gRaceAbilities[r])
-                EXPECT_EQ(iAbility, -1) << r;
+    {
+        if (racesWithAbilities.count(r) != 0)
+            continue;
+        for (INT32 iAbility : gRaceAbilities[r])
+        {
+            EXPECT_EQ(iAbility, -1) << r;
+        }
+    }
 }

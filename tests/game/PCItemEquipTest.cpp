@@ -341,7 +341,7 @@ TEST(Usability, UnusableWornItemsGoToTheCarriedSlots)
 
 // Every carried slot taken, the party inventory full, and nothing can be
 // dropped: an item has nowhere to go.
-void FillEverything(ItemWorld& world, PCRecord* pPC)
+void FillEverything(ItemWorld&, PCRecord* pPC)
 {
     for (PCItem& carried : pPC->CarriedItem)
         carried = ItemWorld::NewItem(SWORD);

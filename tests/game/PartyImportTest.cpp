@@ -28,11 +28,6 @@ EarlierCharacter Hero(UINT8 ubProfession, UINT8 ubRace = 0, UINT8 ubGender = 0)
     return c;
 }
 
-INT32 Status(const PCRecord& pc, UINT32 uiSpell)
-{
-    return pc.iSpellStatus[uiSpell];
-}
-
 class ImportTest : public ::testing::Test
 {
   protected:
@@ -522,8 +517,12 @@ TEST_F(ImportItemsTest, RaceFiveTakesRowFifteenAndAFighterAFallbackWeapon)
     PCRecord pc = Convert(Hero(2, 5, 1)); // profession 10 of race 5
     std::set<INT32> held = Held(pc);
     for (INT32 iItem : gStartingItems[15])
+    {
         if (iItem != -1)
+        {
             EXPECT_TRUE(held.count(iItem)) << iItem;
+        }
+    }
     EXPECT_TRUE(held.count(82) || held.count(22));
 
     EarlierCharacter fighter = Hero(0);

@@ -37,7 +37,7 @@ const InterfaceOfFolder INTERFACES[] = {
     {"objects", IsObjectServicesRegistered},        {"level", IsLevelServicesRegistered},
     {"combat", IsCombatServicesRegistered},         {"ui", IsInterfaceServicesRegistered},
     {"mainscreen", IsMainScreenServicesRegistered}, {"npc", IsConversationServicesRegistered},
-    {"screens", IsFrontEndServicesRegistered},
+    {"screens", IsFrontEndServicesRegistered},      {"compiler", IsCompilerServicesRegistered},
 };
 
 TEST(Wiring, EveryBuiltSubsystemIsRegisteredAndNoOther)

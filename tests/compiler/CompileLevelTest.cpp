@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/BuildTestSupport.h"
+#include "fixtures/CollisionWorld.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/LevelFileWriter.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/TargaWriter.h"
+#include "platform/FileManager.h"
+#include "render/dvBinIStream.h"
+#include "sr/srCore.h"
+
+namespace
+{
+using compilertest::BuildFatal;
+using compilertest::BuildFatalThrows;
+using compilertest::RecordingDisplay;
+
+// A closed box 4 m wide, 12 triangles facing inwards, one texture; or its
+// corners without faces.
+fixtures::ByteWriter BoxRoomMesh(bool fEmpty = false)
+{
+    const float s = 4.0f;
+    const float corners[8][3] = {{0, 0, 0}, {s, 0, 0}, {0, s, 0}, {s, s, 0},
+                                 {0, 0, s}, {s, 0, s}, {0, s, s}, {s, s, s}};
+    const UINT32 faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
+                                 {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+    fixtures::ByteWriter out;
+    out.U32(1).I32(8).I32(fEmpty ? 0 : 12);
+    for (const auto& c : corners)
+        out.F32(c[0]).F32(c[1]).F32(c[2]);
+    if (fEmpty)
+        return out;
+    for (const auto& f : faces)
+    {
+        out.U32(f[0]).U32(f[1]).U32(f[2]);
+        for (int i = 0; i < 6; ++i)
+            out.F32(0.0f);
+        out.U32(1).U8(0);
+    }
+    return out;
+}
+
+class CompileLevelTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        SetGameDirectory(m_dir.Path().c_str());
+        srInit();
+        RegisterTextureStreams();
+        fixtures::TargaImage image{1, 1, {0xFF808080}};
+        m_dir.WriteFile("Levels/Bitmaps/wall.tga", fixtures::WriteTarga(image, {}));
+        m_dir.WriteFile("Levels/Box.kgd", fixtures::KgdBytes());
+    }
+    void TearDown() override
+    {
+        BuildLog(BUILD_LOG_CLOSE, nullptr);
+        srExit();
+        SetGameDirectory("");
+    }
+    void WriteLevel(bool fEmpty)
+    {
+        fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
+        level.mesh = BoxRoomMesh(fEmpty);
+        level.textures = fixtures::ByteWriter();
+        level.textures.U16(2);
+        fixtures::WriteTexture(level.textures, 3, "");
+        fixtures::WriteTexture(level.textures, 3, "wall.tga");
+        level.lights = fixtures::ByteWriter();
+        level.lights.U16(1);
+        fixtures::WriteLight(level.lights, 2, "Sun");
+        m_dir.WriteFile("Levels/Box.lvl", level.Bytes());
+    }
+    std::string Log() const
+    {
+        std::vector<UINT8> bytes = m_dir.ReadFile("Levels/Box.log");
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    fixtures::TempDir m_dir;
+    RecordingDisplay m_display;
+    BuildFatalThrows m_fatal;
+};
+
+TEST_F(CompileLevelTest, BoxRoomRunsTheStagesInOrderUpToThePreTree)
+{
+    WriteLevel(false);
+    gfAllLevelsRun = true;
+    fixtures::ExpectNotBuilt notBuilt({"Compiler.OctBuildPreTree"});
+    EXPECT_FALSE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    gfAllLevelsRun = false;
+    EXPECT_EQ(notBuilt.Calls("Compiler.OctBuildPreTree"), 1u);
+    EXPECT_EQ(Log(), "Now chewing level.\n\n"
+                     "\n\nNumber of Verticies: 9   Number of polygons: 12\n"
+                     "Number of Redundant Verticies: 0\n"
+                     "\nReading GameData...\n"
+                     "\nBuilding OctBuildPreTree ---------------------\n");
+    // Nothing was made, so nothing was moved into place.
+    EXPECT_FALSE(m_dir.Exists("Levels/Box.oct"));
+    EXPECT_FALSE(m_dir.Exists("Levels/Box.pvl"));
+    ASSERT_FALSE(m_display.prints.empty());
+    EXPECT_EQ(m_display.prints.front().text, "OctBuild Version 34");
+    EXPECT_TRUE(GetBuildStatus().fReleased);
+}
+
+TEST_F(CompileLevelTest, LevelWithoutFacesIsRefusedByTheReader)
+{
+    WriteLevel(true);
+    gfAllLevelsRun = true;
+    EXPECT_THROW(OctBuildLevel(nullptr, "Levels\\Box.oct"), BuildFatal);
+    gfAllLevelsRun = false;
+    EXPECT_EQ(Log(), "Now chewing level.\n\n\n\nCould not process LVL file.\n");
+}
+
+TEST_F(CompileLevelTest, MissingLevelFileIsAnError)
+{
+    gfAllLevelsRun = true;
+    try
+    {
+        OctBuildLevel(nullptr, "Levels\\Box.oct");
+        FAIL();
+    }
+    catch (const BuildFatal& e)
+    {
+        EXPECT_STREQ(e.what(), "Could not find and\\or open level file.\n");
+    }
+    gfAllLevelsRun = false;
+    EXPECT_EQ(Log(), "Now chewing level.\n\n\n\nCould not find and\\or open level file.\n");
+}
+
+TEST_F(CompileLevelTest, MissingGameDataIsAnError)
+{
+    WriteLevel(false);
+    m_dir.WriteFile("Levels/Box.kgd", std::vector<UINT8>{});
+    gfAllLevelsRun = true;
+    EXPECT_THROW(OctBuildLevel(nullptr, "Levels\\Box.oct"), BuildFatal);
+    gfAllLevelsRun = false;
+}
+} // namespace
