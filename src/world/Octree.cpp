@@ -1,5 +1,6 @@
 #include "world/Octree.h"
 #include "world/GameData.h"
+#include "world/Pathing.h"
 
 #include <algorithm>
 #include <cctype>
@@ -296,6 +297,8 @@ Octree::~Octree()
     if (gpOctree == this)
         gpOctree = nullptr;
     ClearOctNodeLists(this);
+    delete pPathing;
+    pPathing = nullptr;
 }
 
 void Octree::SetFailed()

@@ -197,7 +197,7 @@ class Octree : public OctNode
     UINT32 ulNumVertices = 0;
     UINT16 usAutoRegionDim = 0;
     UINT32 ulAutoRegionMask = 0;
-    Pathing* pPathing = nullptr;
+    Pathing* pPathing = nullptr; // owned; made by the load when the file has path nodes
 
     // ---- working members ----
     std::unique_ptr<DynamicObjectMap> pObjectMap;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -15,6 +16,7 @@
 #include "platform/LittleEndian.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
+#include "world/Pathing.h"
 
 namespace
 {
@@ -252,21 +254,74 @@ TEST_F(OctreeLoadTest, WithoutGameDataPolygonsTheOctreeHasNoGameData)
     EXPECT_EQ(gpGameData, nullptr);
 }
 
-TEST_F(OctreeLoadTest, PathNodesArePassedOverWhole)
+TEST_F(OctreeLoadTest, PathNodeSectionRoundTrips)
 {
+    // Two nodes stacked in cell (1, 2), one in (3, 0); one door with one
+    // frame run that blocks the first cell.
+    Pathing built;
+    built.m_ulNumPathNodes = 3;
+    built.m_pulNodeHashArray = {PathNodeKey(1, 2), 5,
+                                PathNodeKey(1, 2), 900 | PN_EDGE,
+                                PathNodeKey(3, 0), 7 | (2u << PN_CLEARANCE_SHIFT)};
+    built.m_ulNumCondPaths = 1;
+    built.m_ulNumCondFrames = 2;
+    built.m_ulNumCondNodes = 2;
+    built.m_pCondPaths.resize(1);
+    std::snprintf(built.m_pCondPaths[0].name, COND_PATH_NAME_SIZE, "door01");
+    built.m_pCondPaths[0].ulFirstLookup = 0;
+    built.m_pulCondLookup = {0, 0};
+    built.m_pusCondNodeFrames = {3, 0};
+    built.m_pulCondNodeKeys = {PathNodeKey(1, 2), 0};
+    built.m_pulCondNodeValues = {5 | PN_BLOCKED, 0};
+
     OctFile file = WithMeshTables();
-    file.header.ulNumPathNodes = 2;
-    fixtures::ByteWriter nodes;
-    nodes.U32(1).U32(2).U32(3).U32(4); // two pairs
-    nodes.U32(1).U32(2).U32(2).U32(0); // P, F, K
-    nodes.Zeros(68 + 2 * 4 + 2 * 2 + 2 * 4 + 2 * 4);
-    file.pathNodes = nodes.Data();
+    file.header.ulNumPathNodes = 3;
+    file.header.fNodeSpacing = 250;
+    file.pathNodes = built.PathNodeSectionBytes();
     std::unique_ptr<Octree> pOctree = Load(file);
     ASSERT_FALSE(pOctree->Failed());
-    EXPECT_EQ(m_notBuilt.Calls("Pathing.ReadPathNodes"), 1u);
-    EXPECT_EQ(pOctree->pPathing, nullptr);
+    ASSERT_NE(pOctree->pPathing, nullptr);
+    const Pathing& read = *pOctree->pPathing;
+    EXPECT_EQ(read.m_flCellSize, 250);
+    std::multiset<UINT32> cell;
+    for (INT32 i = read.m_pNodeMap.FindFirst(PathNodeKey(1, 2)); i >= 0;
+         i = read.m_pNodeMap.FindNext(PathNodeKey(1, 2), i))
+        cell.insert(UINT32(read.m_pNodeMap.Entries()[i].value));
+    EXPECT_EQ(cell, (std::multiset<UINT32>{5, 900 | PN_EDGE}));
+    EXPECT_STREQ(read.m_pCondPaths.at(0).name, "door01");
+    EXPECT_EQ(read.m_pusCondNodeFrames, built.m_pusCondNodeFrames);
+    EXPECT_EQ(read.m_pulCondNodeValues, built.m_pulCondNodeValues);
+    EXPECT_EQ(read.PathNodeSectionBytes().size(), file.pathNodes.size() - 3 * 8);
+    // The prop sun bits after the section are still found.
     ASSERT_NE(pOctree->m_pPropSunBits, nullptr);
     EXPECT_TRUE(pOctree->m_pPropSunBits->Test(1));
+}
+
+TEST_F(OctreeLoadTest, FewConditionalEntriesAreNotStored)
+{
+    Pathing built;
+    built.m_ulNumPathNodes = 1;
+    built.m_pulNodeHashArray = {PathNodeKey(0, 0), 1};
+    built.m_ulNumCondPaths = 1;
+    built.m_ulNumCondFrames = 1; // below two: the tables are left out
+    built.m_ulNumCondNodes = 5;
+    const std::vector<UINT8> bytes = built.PathNodeSectionBytes();
+    ASSERT_EQ(bytes.size(), 8u + 16u);
+    EXPECT_EQ(GetLE32(bytes.data() + 8), 0u);
+
+    OctFile file = WithMeshTables();
+    file.header.ulNumPathNodes = 1;
+    fixtures::ByteWriter section;
+    section.U32(PathNodeKey(0, 0)).U32(1).U32(4).U32(1).U32(9).U32(0);
+    file.pathNodes = section.Data();
+    std::unique_ptr<Octree> pOctree = Load(file);
+    ASSERT_FALSE(pOctree->Failed());
+    ASSERT_NE(pOctree->pPathing, nullptr);
+    EXPECT_EQ(pOctree->pPathing->m_ulNumCondPaths, 0u);
+    EXPECT_EQ(pOctree->pPathing->m_ulNumCondNodes, 0u);
+    EXPECT_EQ(gpPathing, pOctree->pPathing);
+    pOctree.reset();
+    EXPECT_EQ(gpPathing, nullptr);
 }
 
 TEST_F(OctreeLoadTest, AnEmptyOctreeForTheCompilerHasItsBuffers)

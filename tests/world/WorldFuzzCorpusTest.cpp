@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,9 +12,12 @@
 #include "OctFileWriter.h"
 #include "WorldTestSupport.h"
 #include "fixtures/FuzzCorpus.h"
+#include "platform/LittleEndian.h"
+#include "world/Pathing.h"
 
 extern "C" int OctreeFuzzOneInput(const uint8_t* data, size_t size);
 extern "C" int BitArrayFuzzOneInput(const uint8_t* data, size_t size);
+extern "C" int PathNodesFuzzOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
@@ -57,6 +61,38 @@ std::vector<std::pair<std::string, std::vector<UINT8>>> BitArraySeeds()
             {"many.bits", StoredBits(500, many)}};
 }
 
+// The node count, then the section as the writer stores it.
+std::vector<UINT8> PathNodeSeed(const Pathing& p)
+{
+    std::vector<UINT8> bytes(4);
+    PutLE32(bytes.data(), p.m_ulNumPathNodes);
+    const std::vector<UINT8> section = p.PathNodeSectionBytes();
+    bytes.insert(bytes.end(), section.begin(), section.end());
+    return bytes;
+}
+
+std::vector<std::pair<std::string, std::vector<UINT8>>> PathNodesSeeds()
+{
+    Pathing plain;
+    plain.m_ulNumPathNodes = 3;
+    plain.m_pulNodeHashArray = {PathNodeKey(1, 1), 1,
+                                PathNodeKey(1, 1), 400 | PN_EDGE,
+                                PathNodeKey(2, 1), 1 | (3u << PN_CLEARANCE_SHIFT)};
+    Pathing doors;
+    doors.m_ulNumPathNodes = 1;
+    doors.m_pulNodeHashArray = {PathNodeKey(4, 4), 1 | PN_OPENABLE};
+    doors.m_ulNumCondPaths = 1;
+    doors.m_ulNumCondFrames = doors.m_ulNumCondNodes = 3;
+    doors.m_pCondPaths.resize(1);
+    std::snprintf(doors.m_pCondPaths[0].name, COND_PATH_NAME_SIZE, "gate");
+    doors.m_pCondPaths[0].ulFirstLookup = 0;
+    doors.m_pulCondLookup = {0, 2, 0};
+    doors.m_pusCondNodeFrames = {0, 5, 0};
+    doors.m_pulCondNodeKeys = {PathNodeKey(4, 4), 0, 0};
+    doors.m_pulCondNodeValues = {1 | PN_BLOCKED, 0, 0};
+    return {{"plain.pn", PathNodeSeed(plain)}, {"doors.pn", PathNodeSeed(doors)}};
+}
+
 void RunCorpus(const std::string& name,
                const std::vector<std::pair<std::string, std::vector<UINT8>>>& seeds,
                int (*pHarness)(const uint8_t*, size_t))
@@ -80,5 +116,6 @@ TEST(WorldFuzzCorpusTest, HarnessesRunOverEverySeed)
     fixtures::ExpectNotBuilt notBuilt([](const std::string&) { return true; });
     RunCorpus("Octree", OctreeSeeds(), OctreeFuzzOneInput);
     RunCorpus("BitArray", BitArraySeeds(), BitArrayFuzzOneInput);
+    RunCorpus("PathNodes", PathNodesSeeds(), PathNodesFuzzOneInput);
 }
 } // namespace
