@@ -15,32 +15,4 @@ class RenderServicesImpl final : public NotBuiltRenderServices
     bool ReadQualitySwitches(CChunkFile& file) override;
     void ClearFrameBuffer() override;
     void FlushOverlayNodeList() override;
-    // The world's camera light is not built yet: both report so.
-    void EnableCameraLight(bool fOn) override;
-    void SetCameraLightFlags(UINT32 uiFlags) override;
-
-    // Parts of the rendering layer still to come.
-    void GetMouseFractions(float* pflU, float* pflV) override;
-    void GetGDCameraRotation(float* pMatrix) override;
-    bool FindFreeSpot(float* pPoint, float flRadius) override;
-    void AddItemToWorld(ItemRep* pRep) override;
-    void RemoveItemFromWorld(ItemRep* pRep) override;
-    bool TraceSegmentMidpoint(const float* pFrom, const float* pBoxMin,
-                              const float* pBoxMax) override;
-    void GetWorldCameraPosition(float* pPosition) override;
-    bool GetSunPosition(float* pPosition) override;
-    void SetNodeLighting(void* pNode, float flFactor) override;
-    bool IsDayClockRunning() override;
-    void SetDayClockRate(float flRate) override;
-    float GetDayClockRate() override;
-    void TurnCameraToPoint(const float* pPoint, bool fFlag1, bool fFlag2) override;
-    bool GetObjectPosition(void* pObject, float* pPosition) override;
-    void RefreshSkyForTime() override;
-    void RefreshLightForTime() override;
-    void SetFullScreenOverlayOnTop(INT32 iOn) override;
-    void SetOverlayRendererSwitch(INT32 iOn) override;
-    // The party camera and the world record are not built yet: these report so.
-    void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
-    void AddWorldMonster(Monster* pMonster) override;
-    void RemoveWorldMonster(Monster* pMonster) override;
 };
