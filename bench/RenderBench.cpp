@@ -52,7 +52,9 @@ void MeshPosition(int i, float& x, float& y, float& z)
     z = 12.0f;
 }
 
-void BM_DeviceFrame(benchmark::State& state)
+// The software device opened on a window of the bench's size, or null
+// (the benchmark is skipped) when no GL context can be had.
+srGERD* OpenBenchDevice(benchmark::State& state)
 {
     srInit();
     srGERD* device = srGERD::loadDevice("srDD_Software");
@@ -60,42 +62,97 @@ void BM_DeviceFrame(benchmark::State& state)
         device->openWindow(-1) != SR_OK)
     {
         state.SkipWithError("no OpenGL context");
-        return;
+        return nullptr;
     }
     device->setOutputSize(WIDTH, HEIGHT);
     device->setClearColor(0, 0, 0, 1);
+    return device;
+}
 
-    auto* scene = new srScene;
-    scene->addReference();
-    scene->setColor(1, 1, 1);
-    auto* camera = new srCamera(scene);
-    camera->setClipRange(0.1, 100);
-    camera->setViewPlane(-1, -0.75, 1, 0.75, 1);
+// A scene with its camera, and the checker texture and material every mesh
+// of the bench shares.
+struct BenchScene
+{
+    srScene* scene;
+    srCamera* camera;
+    srTextureMap* texture;
+    srMaterial* material;
+};
 
+BenchScene MakeBenchScene()
+{
+    BenchScene bench{};
+    bench.scene = new srScene;
+    bench.scene->addReference();
+    bench.scene->setColor(1, 1, 1);
+    bench.camera = new srCamera(bench.scene);
+    bench.camera->setClipRange(0.1, 100);
+    bench.camera->setViewPlane(-1, -0.75, 1, 0.75, 1);
     auto* surface = new srColorSurface(64, 64, SR_PIXEL_ARGB8888);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             surface->setPixel(x, y, Checker(x, y));
-    auto* texture = new srTextureMap(surface);
-    texture->addReference();
-    auto* material = new srMaterial;
-    material->addReference();
+    bench.texture = new srTextureMap(surface);
+    bench.texture->addReference();
+    bench.material = new srMaterial;
+    bench.material->addReference();
+    return bench;
+}
 
-    const UINT32 shader = SR_SHADE_SMOOTH | SR_SHADE_UNLIT | SR_SHADE_DEPTH_TEST |
-                          SR_SHADE_DEPTH_WRITE | SR_SHADE_TEXTURE | SR_SHADE_TEXTURE_MODULATE |
-                          SR_SHADE_MATERIAL_DIFFUSE | SR_SHADE_PERSPECTIVE;
+void ReleaseBenchScene(BenchScene& bench)
+{
+    bench.scene->release();
+    bench.texture->release();
+    bench.material->release();
+}
+
+// One mesh of GRID x GRID textured quads made into the given model.
+void MakeGridMesh(const BenchScene& bench, srMeshModel* mesh)
+{
+    constexpr UINT32 SHADER = SR_SHADE_SMOOTH | SR_SHADE_UNLIT | SR_SHADE_DEPTH_TEST |
+                              SR_SHADE_DEPTH_WRITE | SR_SHADE_TEXTURE | SR_SHADE_TEXTURE_MODULATE |
+                              SR_SHADE_MATERIAL_DIFFUSE | SR_SHADE_PERSPECTIVE;
+    srModeler modeler;
+    modeler.createGrid(GRID, GRID);
+    modeler.setShader(SHADER);
+    modeler.setMaterial(bench.material);
+    modeler.setTexture(bench.texture);
+    modeler.convert(mesh, 1);
+    modeler.discard();
+}
+
+// One whole frame, finished on the GPU side; the triangles it drew.
+INT32 RenderBenchFrame(srGERD* device, const BenchScene& bench)
+{
+    device->resetStatistics();
+    device->beginFrame();
+    device->clear(true, true);
+    bench.scene->render(device, bench.camera);
+    device->flushRenderers();
+    device->endFrame();
+    glFinish();
+    return device->getStatistics().iTrianglesDrawn;
+}
+
+void CountFrames(benchmark::State& state, INT32 triangles)
+{
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = triangles;
+}
+
+void BM_DeviceFrame(benchmark::State& state)
+{
+    srGERD* device = OpenBenchDevice(state);
+    if (!device)
+        return;
+    BenchScene bench = MakeBenchScene();
     for (int i = 0; i < MESHES; ++i)
     {
-        srModeler modeler;
-        modeler.createGrid(GRID, GRID);
-        modeler.setShader(shader);
-        modeler.setMaterial(material);
-        modeler.setTexture(texture);
         auto* mesh = new srMeshModel;
         mesh->addReference();
-        modeler.convert(mesh, 1);
-        modeler.discard();
-        auto* instance = new srModelInstance(scene);
+        MakeGridMesh(bench, mesh);
+        auto* instance = new srModelInstance(bench.scene);
         instance->setModel(mesh);
         mesh->release();
         float x, y, z;
@@ -105,22 +162,9 @@ void BM_DeviceFrame(benchmark::State& state)
 
     INT32 triangles = 0;
     for (auto _ : state)
-    {
-        device->resetStatistics();
-        device->beginFrame();
-        device->clear(true, true);
-        scene->render(device, camera);
-        device->flushRenderers();
-        device->endFrame();
-        glFinish();
-        triangles = device->getStatistics().iTrianglesDrawn;
-    }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["triangles"] = triangles;
-    scene->release();
-    texture->release();
-    material->release();
+        triangles = RenderBenchFrame(device, bench);
+    CountFrames(state, triangles);
+    ReleaseBenchScene(bench);
     srGERD::unloadAll();
     srExit();
 }
@@ -150,52 +194,23 @@ void Animate(dvMeshModel* mesh)
 
 void BM_EngineAnimatedFrame(benchmark::State& state)
 {
-    srInit();
-    srGERD* device = srGERD::loadDevice("srDD_Software");
-    if (!device || !device->createContext(nullptr) || !device->setOutputSize(WIDTH, HEIGHT) ||
-        device->openWindow(-1) != SR_OK)
-    {
-        state.SkipWithError("no OpenGL context");
+    srGERD* device = OpenBenchDevice(state);
+    if (!device)
         return;
-    }
-    device->setOutputSize(WIDTH, HEIGHT);
-    device->setClearColor(0, 0, 0, 1);
     // The engine's pipeline in place of the library's for this run.
     srTriMeshPipeline* libraryPipe = srTriMeshPipeline::pipe;
     srTriMeshPipeline::pipe = nullptr;
     InstallTriMeshPipeline(device);
 
-    auto* scene = new srScene;
-    scene->addReference();
-    scene->setColor(1, 1, 1);
-    auto* camera = new srCamera(scene);
-    camera->setClipRange(0.1, 100);
-    camera->setViewPlane(-1, -0.75, 1, 0.75, 1);
-    auto* surface = new srColorSurface(64, 64, SR_PIXEL_ARGB8888);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x)
-            surface->setPixel(x, y, Checker(x, y));
-    auto* texture = new srTextureMap(surface);
-    texture->addReference();
-    auto* material = new srMaterial;
-    material->addReference();
-    const UINT32 shader = SR_SHADE_SMOOTH | SR_SHADE_UNLIT | SR_SHADE_DEPTH_TEST |
-                          SR_SHADE_DEPTH_WRITE | SR_SHADE_TEXTURE | SR_SHADE_TEXTURE_MODULATE |
-                          SR_SHADE_MATERIAL_DIFFUSE | SR_SHADE_PERSPECTIVE;
+    BenchScene bench = MakeBenchScene();
     std::vector<dvModelInstance*> instances;
     for (int i = 0; i < MESHES; ++i)
     {
-        srModeler modeler;
-        modeler.createGrid(GRID, GRID);
-        modeler.setShader(shader);
-        modeler.setMaterial(material);
-        modeler.setTexture(texture);
         auto* mesh = new dvMeshModel;
         mesh->addReference();
-        modeler.convert(mesh, 1);
-        modeler.discard();
+        MakeGridMesh(bench, mesh);
         Animate(mesh);
-        auto* instance = new dvModelInstance(scene);
+        auto* instance = new dvModelInstance(bench.scene);
         instance->setModel(mesh);
         instance->SetBlendFactor(0.5f);
         mesh->release();
@@ -213,22 +228,11 @@ void BM_EngineAnimatedFrame(benchmark::State& state)
         frame = (frame + 1) % (FRAMES - 1);
         for (dvModelInstance* instance : instances)
             instance->SetFrame(frame);
-        device->resetStatistics();
-        device->beginFrame();
-        device->clear(true, true);
-        scene->render(device, camera);
-        device->flushRenderers();
-        device->endFrame();
-        glFinish();
-        triangles = device->getStatistics().iTrianglesDrawn;
+        triangles = RenderBenchFrame(device, bench);
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["triangles"] = triangles;
+    CountFrames(state, triangles);
     state.counters["decodedKB"] = GetDecodedFrameBytes() / 1024;
-    scene->release();
-    texture->release();
-    material->release();
+    ReleaseBenchScene(bench);
     srTriMeshPipeline::pipe = libraryPipe;
     srGERD::unloadAll();
     srExit();
