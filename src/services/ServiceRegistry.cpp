@@ -4,188 +4,191 @@
 
 namespace
 {
-NotBuiltRenderServices s_notBuiltRender;
-RenderServices* s_pRender = nullptr;
-NotBuiltWorldServices s_notBuiltWorld;
-WorldServices* s_pWorld = nullptr;
-NotBuiltObjectServices s_notBuiltObjects;
-ObjectServices* s_pObjects = nullptr;
-NotBuiltLevelServices s_notBuiltLevel;
-LevelServices* s_pLevel = nullptr;
-NotBuiltCombatServices s_notBuiltCombat;
-CombatServices* s_pCombat = nullptr;
-NotBuiltInterfaceServices s_notBuiltInterface;
-InterfaceServices* s_pInterface = nullptr;
-NotBuiltMainScreenServices s_notBuiltMainScreen;
-MainScreenServices* s_pMainScreen = nullptr;
-NotBuiltConversationServices s_notBuiltConversation;
-ConversationServices* s_pConversation = nullptr;
-NotBuiltFrontEndServices s_notBuiltFrontEnd;
-FrontEndServices* s_pFrontEnd = nullptr;
-NotBuiltCompilerServices s_notBuiltCompiler;
-CompilerServices* s_pCompiler = nullptr;
+// One registration: the registered object, or the not-built one until a
+// subsystem registers.
+template <typename Interface, typename NotBuilt> class ServiceSlot
+{
+  public:
+    Interface& Get() { return m_pRegistered != nullptr ? *m_pRegistered : m_notBuilt; }
+    void Set(Interface* pServices) { m_pRegistered = pServices; }
+    bool IsSet() const { return m_pRegistered != nullptr; }
+
+  private:
+    NotBuilt m_notBuilt;
+    Interface* m_pRegistered = nullptr;
+};
+ServiceSlot<RenderServices, NotBuiltRenderServices> s_render;
+ServiceSlot<WorldServices, NotBuiltWorldServices> s_world;
+ServiceSlot<ObjectServices, NotBuiltObjectServices> s_object;
+ServiceSlot<LevelServices, NotBuiltLevelServices> s_level;
+ServiceSlot<CombatServices, NotBuiltCombatServices> s_combat;
+ServiceSlot<InterfaceServices, NotBuiltInterfaceServices> s_interface;
+ServiceSlot<MainScreenServices, NotBuiltMainScreenServices> s_mainScreen;
+ServiceSlot<ConversationServices, NotBuiltConversationServices> s_conversation;
+ServiceSlot<FrontEndServices, NotBuiltFrontEndServices> s_frontEnd;
+ServiceSlot<CompilerServices, NotBuiltCompilerServices> s_compiler;
 } // namespace
 
 RenderServices& GetRenderServices()
 {
-    return s_pRender != nullptr ? *s_pRender : s_notBuiltRender;
+    return s_render.Get();
 }
 
 void SetRenderServices(RenderServices* pServices)
 {
-    s_pRender = pServices;
+    s_render.Set(pServices);
 }
 
 bool IsRenderServicesRegistered()
 {
-    return s_pRender != nullptr;
+    return s_render.IsSet();
 }
 
 WorldServices& GetWorldServices()
 {
-    return s_pWorld != nullptr ? *s_pWorld : s_notBuiltWorld;
+    return s_world.Get();
 }
 
 void SetWorldServices(WorldServices* pServices)
 {
-    s_pWorld = pServices;
+    s_world.Set(pServices);
 }
 
 bool IsWorldServicesRegistered()
 {
-    return s_pWorld != nullptr;
+    return s_world.IsSet();
 }
 
 ObjectServices& GetObjectServices()
 {
-    return s_pObjects != nullptr ? *s_pObjects : s_notBuiltObjects;
+    return s_object.Get();
 }
 
 void SetObjectServices(ObjectServices* pServices)
 {
-    s_pObjects = pServices;
+    s_object.Set(pServices);
 }
 
 bool IsObjectServicesRegistered()
 {
-    return s_pObjects != nullptr;
+    return s_object.IsSet();
 }
 
 LevelServices& GetLevelServices()
 {
-    return s_pLevel != nullptr ? *s_pLevel : s_notBuiltLevel;
+    return s_level.Get();
 }
 
 void SetLevelServices(LevelServices* pServices)
 {
-    s_pLevel = pServices;
+    s_level.Set(pServices);
 }
 
 bool IsLevelServicesRegistered()
 {
-    return s_pLevel != nullptr;
+    return s_level.IsSet();
 }
 
 CombatServices& GetCombatServices()
 {
-    return s_pCombat != nullptr ? *s_pCombat : s_notBuiltCombat;
+    return s_combat.Get();
 }
 
 void SetCombatServices(CombatServices* pServices)
 {
-    s_pCombat = pServices;
+    s_combat.Set(pServices);
 }
 
 bool IsCombatServicesRegistered()
 {
-    return s_pCombat != nullptr;
+    return s_combat.IsSet();
 }
 
 InterfaceServices& GetInterfaceServices()
 {
-    return s_pInterface != nullptr ? *s_pInterface : s_notBuiltInterface;
+    return s_interface.Get();
 }
 
 void SetInterfaceServices(InterfaceServices* pServices)
 {
-    s_pInterface = pServices;
+    s_interface.Set(pServices);
 }
 
 bool IsInterfaceServicesRegistered()
 {
-    return s_pInterface != nullptr;
+    return s_interface.IsSet();
 }
 
 MainScreenServices& GetMainScreenServices()
 {
-    return s_pMainScreen != nullptr ? *s_pMainScreen : s_notBuiltMainScreen;
+    return s_mainScreen.Get();
 }
 
 void SetMainScreenServices(MainScreenServices* pServices)
 {
-    s_pMainScreen = pServices;
+    s_mainScreen.Set(pServices);
 }
 
 bool IsMainScreenServicesRegistered()
 {
-    return s_pMainScreen != nullptr;
+    return s_mainScreen.IsSet();
 }
 
 ConversationServices& GetConversationServices()
 {
-    return s_pConversation != nullptr ? *s_pConversation : s_notBuiltConversation;
+    return s_conversation.Get();
 }
 
 void SetConversationServices(ConversationServices* pServices)
 {
-    s_pConversation = pServices;
+    s_conversation.Set(pServices);
 }
 
 bool IsConversationServicesRegistered()
 {
-    return s_pConversation != nullptr;
+    return s_conversation.IsSet();
 }
 
 FrontEndServices& GetFrontEndServices()
 {
-    return s_pFrontEnd != nullptr ? *s_pFrontEnd : s_notBuiltFrontEnd;
+    return s_frontEnd.Get();
 }
 
 void SetFrontEndServices(FrontEndServices* pServices)
 {
-    s_pFrontEnd = pServices;
+    s_frontEnd.Set(pServices);
 }
 
 bool IsFrontEndServicesRegistered()
 {
-    return s_pFrontEnd != nullptr;
+    return s_frontEnd.IsSet();
 }
 
 CompilerServices& GetCompilerServices()
 {
-    return s_pCompiler != nullptr ? *s_pCompiler : s_notBuiltCompiler;
+    return s_compiler.Get();
 }
 
 void SetCompilerServices(CompilerServices* pServices)
 {
-    s_pCompiler = pServices;
+    s_compiler.Set(pServices);
 }
 
 bool IsCompilerServicesRegistered()
 {
-    return s_pCompiler != nullptr;
+    return s_compiler.IsSet();
 }
 
 void ClearAllServices()
 {
-    s_pRender = nullptr;
-    s_pWorld = nullptr;
-    s_pObjects = nullptr;
-    s_pLevel = nullptr;
-    s_pCombat = nullptr;
-    s_pInterface = nullptr;
-    s_pMainScreen = nullptr;
-    s_pConversation = nullptr;
-    s_pFrontEnd = nullptr;
-    s_pCompiler = nullptr;
+    s_render.Set(nullptr);
+    s_world.Set(nullptr);
+    s_object.Set(nullptr);
+    s_level.Set(nullptr);
+    s_combat.Set(nullptr);
+    s_interface.Set(nullptr);
+    s_mainScreen.Set(nullptr);
+    s_conversation.Set(nullptr);
+    s_frontEnd.Set(nullptr);
+    s_compiler.Set(nullptr);
 }
