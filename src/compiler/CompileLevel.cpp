@@ -183,7 +183,7 @@ bool CompileLevel(FileHandle hLevelFile, const char* zLevelName)
     AddGameDataTriggers(level, *state.pGameData);
 
     if (!state.pGameData->CompileGameData())
-        BuildLog(BUILD_LOG_ERROR, "\n Error -- Cannot load or find game data.\n");
+        BuildLog(BUILD_LOG_ERROR, "Could not compile the game data.\n");
     preTree.InsertGameDataPolys(*state.pGameData);
 
     BuildLog(BUILD_LOG_PRINT, "\nInserting props and particles into regions... \n");

@@ -106,7 +106,7 @@ OctFileHeader HeaderOf(const OctPreTree& t, const BuildGeometry& geom, const Gam
     h.ulNumMeshes = t.ulNumMeshes;
     // The opaque and the subtractive sub-meshes together, as the reader
     // takes it.
-    h.ulNumNormalAndSubtractive = t.ulNumNormalMeshes + t.ulNumSubtractiveMeshes;
+    h.ulNumNormalAndSubtractive = t.ulNumNormalAndSubtractive;
     h.fAutoRegionSize = t.fAutoRegionSize;
     if (HasPathNodes(t))
     {

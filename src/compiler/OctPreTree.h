@@ -3,6 +3,9 @@
 // regions are assigned, completed by the sub-mesh and path-node stages and
 // written to the level's octree file. It keeps the file's arrays in the
 // octree's own members, so what the writer stores is what the reader fills.
+// The hand-over sets the sub-mesh count to the region count and the mesh
+// particle and prop lookups to one entry per region; the sub-mesh stage
+// replaces them with its meshes' counts and tables.
 
 #include <map>
 #include <memory>
@@ -45,8 +48,6 @@ class OctPreTree : public Octree
     UINT32 ulSunlightCount = 0;
     RegionObjectList particles;
     RegionObjectList props;
-    // The mesh counts the sub-mesh stage fills.
-    UINT32 ulNumSubtractiveMeshes = 0;
     // Edge nodes of the path-node generator plus 1; 0 without path nodes.
     UINT32 ulEdgeNodeCount = 0;
 };

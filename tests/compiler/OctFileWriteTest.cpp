@@ -124,7 +124,7 @@ class OctFileWriteTest : public ::testing::Test
         t.pSubMeshes = {0, 0, 0, 0, 0, 0, 2, 3, 0, 1, 0, 2, 0, 2, 0, e.ulLargestFaces};
         t.ulNumMeshes = 2;
         t.ulNumNormalMeshes = 2;
-        t.ulNumSubtractiveMeshes = 1;
+        t.ulNumNormalAndSubtractive = 3;
         t.m_pAlphaBits = std::make_unique<BitArray>(2);
         t.m_pAlphaBits->TestAndSet(1);
         t.pulPolyLookup.assign(m_geometry.geom.ulPolyCount, 0);
