@@ -115,8 +115,8 @@ bool TransferMonsters(LevelStream& s, LevelRecord& level)
 bool TransferItems(LevelStream& s, LevelRecord& level)
 {
     UINT32 uiCount = static_cast<UINT32>(level.items.size());
-    if (!s.U32(uiCount) ||
-        (s.Reading() && !CountInRange(s, uiCount, LEVEL_SECTION_COUNT_LIMIT, "items")))
+    if (!s.U32(uiCount) || (s.Reading() && !CountInRange(s, uiCount, LEVEL_SECTION_COUNT_LIMIT,
+                                                         "items")))
         return false;
     if (s.Writing())
     {
@@ -129,8 +129,8 @@ bool TransferItems(LevelStream& s, LevelRecord& level)
 bool TransferMissiles(LevelStream& s, LevelRecord& level)
 {
     return s.U32(level.uiMissileCount) &&
-           (s.Writing() ||
-            CountInRange(s, level.uiMissileCount, LEVEL_SECTION_COUNT_LIMIT, "missiles"));
+           (s.Writing() || CountInRange(s, level.uiMissileCount, LEVEL_SECTION_COUNT_LIMIT,
+                                        "missiles"));
 }
 
 bool TransferProps(LevelStream& s, LevelRecord& level)
@@ -146,7 +146,8 @@ bool TransferBitmaps(LevelStream& s, LevelRecord& level)
 
 bool TransferCameras(LevelStream& s, LevelRecord& level)
 {
-    return TransferCounted(s, level.cameras, LEVEL_SECTION_COUNT_LIMIT, "cameras", &TransferCamera);
+    return TransferCounted(s, level.cameras, LEVEL_SECTION_COUNT_LIMIT, "cameras",
+                           &TransferCamera);
 }
 
 bool TransferFogSection(LevelStream& s, LevelRecord& level)
@@ -192,8 +193,8 @@ bool TransferNamedPositions(LevelStream& s, LevelRecord& level)
     for (const LevelNamedPosition& position : level.namedPositions)
     {
         if (position.image[0] != NAMED_POSITION_VERSION)
-            return Refuse(
-                s, FormatToString("Invalid named position version (%d).\n", position.image[0]));
+            return Refuse(s, FormatToString("Invalid named position version (%d).\n",
+                                         position.image[0]));
     }
     for (const LevelNamedPosition& position : level.namedPositions)
     {

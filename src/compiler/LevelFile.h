@@ -58,9 +58,9 @@ struct LevelMesh
     UINT8 ubFrameKind = 0;
     INT16 sFrameCount = 0;
     UINT8 abFrameRate[4] = {};
-    std::vector<UINT8> frames;         // the stored vertex frames
-    std::vector<LevelFloat3> vertices; // pstVertices
-    std::vector<LevelFace> faces;      // pstFaces or pstCompFaces
+    std::vector<UINT8> frames;          // the stored vertex frames
+    std::vector<LevelFloat3> vertices;  // pstVertices
+    std::vector<LevelFace> faces;       // pstFaces or pstCompFaces
 };
 
 inline constexpr size_t LEVEL_TEXTURE_MAP_COUNT = 5;
