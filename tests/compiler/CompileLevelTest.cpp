@@ -116,6 +116,8 @@ TEST_F(CompileLevelTest, BoxRoomRunsTheStagesInOrderUpToTheSubMeshes)
     }
     // Every polygon of the room found an automatic region.
     EXPECT_EQ(log.find("not found in ANY region"), std::string::npos);
+    EXPECT_EQ(log.find("not found in correct region"), std::string::npos);
+    EXPECT_EQ(log.find("invalid submesh"), std::string::npos);
     // Nothing was made, so nothing was moved into place.
     EXPECT_FALSE(m_dir.Exists("Levels/Box.oct"));
     EXPECT_FALSE(m_dir.Exists("Levels/Box.pvl"));
