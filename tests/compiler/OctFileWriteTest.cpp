@@ -12,6 +12,7 @@
 #include "compiler/PreTreeTestSupport.h"
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FuzzCorpus.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
@@ -236,6 +237,10 @@ TEST_F(OctFileWriteTest, HeaderHoldsTheTreeAndItsCounts)
 TEST_F(OctFileWriteTest, RunTimeReaderLoadsEverySection)
 {
     const std::vector<UINT8> bytes = Write({});
+    // A compiled file seeds the octree reader's fuzz corpus.
+    if (fixtures::WritingFuzzCorpus())
+        fixtures::WriteFuzzSeed(std::filesystem::path(KAR8_FUZZ_CORPUS_DIR) / "Octree",
+                                "compiled.oct", bytes);
     const OctPreTree& t = *m_pTree;
     Octree& o = Load(bytes);
     ASSERT_FALSE(o.Failed());
