@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Types.h"
+#include "world/GameData.h"
 #include "world/Vector3.h"
 
 // GDPreProp flag bit: the prop never moves.
@@ -17,21 +18,23 @@ inline constexpr UINT8 PRE_PROP_STATIC = 0x1;
 inline constexpr UINT32 COND_NODE_BLOCKED = 0x2000000;
 inline constexpr size_t PATH_PROP_NAME_SIZE = 64;
 
-// The collision shape of a prop at one frame: triangles in world units.
+// The collision shape of a prop at one frame: collision surfaces over
+// world-space vertices, in game units.
 struct GDPreProp
 {
     std::vector<Vector3> vertices;
-    std::vector<INT32> triangles; // three vertex indexes a triangle
+    std::vector<GDSurface> surfaces;
     Vector3 vMin{0.0f, 0.0f, 0.0f};
     Vector3 vMax{0.0f, 0.0f, 0.0f};
     UINT8 ubFlags = 0;
     UINT16 usFrame = 0;
     UINT16 usSecondFrame = 0;
 
+    // A surface over three of the vertices: its plane, axis and floor flag.
+    void AddTriangle(INT32 a, INT32 b, INT32 c);
     void ComputeBounds();
     // True when one of the triangles touches the box.
     bool TouchesBox(const Vector3& boxMin, const Vector3& boxMax) const;
-    UINT32 TriangleCount() const { return static_cast<UINT32>(triangles.size() / 3); }
 };
 
 struct PathProp
