@@ -86,19 +86,36 @@ class CompileLevelTest : public ::testing::Test
     BuildFatalThrows m_fatal;
 };
 
-TEST_F(CompileLevelTest, BoxRoomRunsTheStagesInOrderUpToThePreTree)
+TEST_F(CompileLevelTest, BoxRoomRunsTheStagesInOrderUpToTheSubMeshes)
 {
     WriteLevel(false);
     gfAllLevelsRun = true;
-    fixtures::ExpectNotBuilt notBuilt({"Compiler.OctBuildPreTree"});
+    fixtures::ExpectNotBuilt notBuilt({"Compiler.CreateSubMeshes"});
     EXPECT_FALSE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
     gfAllLevelsRun = false;
-    EXPECT_EQ(notBuilt.Calls("Compiler.OctBuildPreTree"), 1u);
-    EXPECT_EQ(Log(), "Now chewing level.\n\n"
-                     "\n\nNumber of Verticies: 9   Number of polygons: 12\n"
-                     "Number of Redundant Verticies: 0\n"
-                     "\nReading GameData...\n"
-                     "\nBuilding OctBuildPreTree ---------------------\n");
+    EXPECT_EQ(notBuilt.Calls("Compiler.CreateSubMeshes"), 1u);
+    const std::string log = Log();
+    EXPECT_EQ(log.rfind("Now chewing level.\n\n"
+                        "\n\nNumber of Verticies: 9   Number of polygons: 12\n"
+                        "Number of Redundant Verticies: 0\n"
+                        "\nReading GameData...\n"
+                        "\nBuilding OctBuildPreTree ---------------------\n"
+                        "\nWARNING: Could not find and\\or open region file.\n\n",
+                        0),
+              0u);
+    // The stages in their order.
+    size_t at = 0;
+    for (const char* zStage :
+         {"Sorting and optimizing graphic polygons", "Inserting polygons and vertices into regions",
+          "Octree Statistics:", "Number of Nodes: ", "World Dimensions:",
+          "Inserting props and particles into regions", "Compiling OctPreTree", "Poly List Len: "})
+    {
+        const size_t found = log.find(zStage, at);
+        ASSERT_NE(found, std::string::npos) << zStage;
+        at = found;
+    }
+    // Every polygon of the room found an automatic region.
+    EXPECT_EQ(log.find("not found in ANY region"), std::string::npos);
     // Nothing was made, so nothing was moved into place.
     EXPECT_FALSE(m_dir.Exists("Levels/Box.oct"));
     EXPECT_FALSE(m_dir.Exists("Levels/Box.pvl"));
