@@ -354,11 +354,14 @@ void PrePathing::CreatePathNodeArray()
         if ((node.ulFlags & PRE_NODE_EDGE) != 0)
             ++m_ulEdges;
     }
-    m_ulNumPathNodes = static_cast<UINT32>(m_nodeList.size());
-    BuildLogF(BUILD_LOG_PRINT, "  %d Total Pathnodes, %d of which are Edge Nodes.\n",
-              m_ulNumPathNodes, m_ulEdges + 1);
+    const UINT32 ulCount = static_cast<UINT32>(m_nodeList.size());
+    BuildLogF(BUILD_LOG_PRINT, "  %d Total Pathnodes, %d of which are Edge Nodes.\n", ulCount,
+              m_ulEdges + 1);
     BuildLogF(BUILD_LOG_PRINT, "Total memory taken by Path Nodes: %dk.\n",
-              static_cast<INT32>(UINT64(m_ulNumPathNodes) * 8 / 1024));
+              static_cast<INT32>(UINT64(ulCount) * 8 / 1024));
+    // The planner reads as many pairs as its node count says: node 0 has
+    // none.
+    m_ulNumPathNodes = ulCount - 1;
 }
 
 namespace

@@ -55,6 +55,7 @@ class PrePathing : public Pathing
 {
   public:
     PrePathing() = default;
+    ~PrePathing() override = default;
 
     // The next zeroed node of the pool.
     PrePathNode* GetPathNode();

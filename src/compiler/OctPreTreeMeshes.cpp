@@ -463,6 +463,7 @@ SubMeshResult CreateSubMeshes(const BuildGeometry& geom, const SubMeshSetup& set
         for (size_t i = 0; i < mesh.faces.size(); ++i)
             result.polyLookup[mesh.faces[i]] = static_cast<UINT32>(((k - 1) << 16) | i);
         FillModel(geom, mesh, setup.ulSunlightCount, result.models[k - 1]);
+        result.modelRegions.push_back(static_cast<UINT32>(mesh.iRegion));
         if (mesh.iKind == ALPHA_KIND_OPAQUE)
             ++result.ulOpaque;
         else if (mesh.iKind == ALPHA_KIND_SUBTRACTIVE)
@@ -477,7 +478,11 @@ SubMeshResult CreateSubMeshes(const BuildGeometry& geom, const SubMeshSetup& set
 
 UINT32 TreeRegionOfCell(const Octree& tree, const OctCell& cell)
 {
-    const UINT32 ulNode = OctNodeAtAutoRegion(tree.TreeView(), tree.ulAutoRegionMask, cell);
+    // The compiled tree has its region depth but no mask until it is read.
+    const UINT32 ulMask = tree.ulAutoRegionMask != 0 || tree.usAutoRegionBits >= 32
+                              ? tree.ulAutoRegionMask
+                              : (1u << tree.usAutoRegionBits) - 1;
+    const UINT32 ulNode = OctNodeAtAutoRegion(tree.TreeView(), ulMask, cell);
     const size_t at = static_cast<size_t>(ulNode) * OCT_NODE_WORDS;
     return ulNode != 0 && at < tree.pNodes.size() ? tree.pNodes[at] >> 16 : 0;
 }
@@ -492,4 +497,21 @@ void StoreSubMeshes(Octree& tree, SubMeshResult& result)
     tree.ulNumMeshes = result.ulMeshInstances;
     tree.ulNumNormalMeshes = result.ulOpaque;
     tree.ulNumNormalAndSubtractive = result.ulOpaque + result.ulSubtractive;
+    // Starts by region become starts by mesh instance (the chain heads come
+    // first among the models).
+    auto byInstance = [&result](std::vector<UINT16>& starts)
+    {
+        if (starts.empty())
+            return;
+        std::vector<UINT16> instances(static_cast<size_t>(result.ulMeshInstances) + 1, 0);
+        instances[0] = starts[0];
+        for (UINT32 k = 1; k <= result.ulMeshInstances && k <= result.modelRegions.size(); ++k)
+        {
+            const UINT32 ulRegion = result.modelRegions[k - 1];
+            instances[k] = ulRegion < starts.size() ? starts[ulRegion] : 0;
+        }
+        starts = std::move(instances);
+    };
+    byInstance(tree.m_pusMeshParticleLookup);
+    byInstance(tree.m_pusMeshPropLookup);
 }

@@ -61,6 +61,7 @@ struct SubMeshResult
     std::vector<UINT32> polyLookup;   // per compiled polygon: model << 16 | face
     std::vector<UINT32> subMeshTable; // 4 words a record, record 0 empty
     std::unique_ptr<BitArray> pAlphaBits;
+    std::vector<UINT32> modelRegions; // the region of each model
     UINT32 ulMeshInstances = 0;
     UINT32 ulOpaque = 0;
     UINT32 ulSubtractive = 0;
@@ -88,5 +89,6 @@ void CheckAutoMeshes(const BuildGeometry& geom, const std::vector<BuildMesh>& me
 UINT32 TreeRegionOfCell(const Octree& tree, const OctCell& cell);
 
 // Moves the polygon lookup, the sub-mesh table, the alpha bits and the
-// counts into the tree; the models stay in the result.
+// counts into the tree, and turns the tree's per-region particle and prop
+// starts into per-mesh-instance starts; the models stay in the result.
 void StoreSubMeshes(Octree& tree, SubMeshResult& result);

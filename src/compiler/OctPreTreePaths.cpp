@@ -286,7 +286,6 @@ void PathNodePlacer::RegisterShapes()
             m_tree.RegisterPropInBox(static_cast<INT32>(m_shapes.size()), box);
             m_shapes.push_back(&pre);
         }
-    m_tree.m_ulNumProps = static_cast<UINT32>(m_shapes.size());
 }
 
 void PathNodePlacer::SetPathProps(std::vector<PathProp> props)
@@ -559,6 +558,10 @@ bool PathNodePlacer::CreatePathNodes(LevelRecord& level, INT32 iDeletePercent)
     const UINT32 nz = static_cast<UINT32>((m_tree.vTreeMax.z - m_tree.vOrigin.z) / m_flSpacing) + 1;
     if (m_props.empty() && !level.props.empty())
         CreatePathProps(level);
+    // The floor queries keep their seen set of props by the prop count;
+    // the tree's own count is the level's, which the octree file stores.
+    const UINT32 ulLevelProps = m_tree.m_ulNumProps;
+    m_tree.m_ulNumProps = static_cast<UINT32>(m_shapes.size());
     PrePathNode* pFirst = m_pGenerator->GetPathNode();
     m_pLastNode = pFirst;
     m_ulNodeCount = 1;
@@ -579,6 +582,7 @@ bool PathNodePlacer::CreatePathNodes(LevelRecord& level, INT32 iDeletePercent)
     }
     BuildLogF(BUILD_LOG_PRINT, "%d Path Nodes Created               \n",
               static_cast<INT32>(m_ulNodeCount));
+    m_tree.m_ulNumProps = ulLevelProps;
     m_pGenerator->m_ulNumPathNodes = m_ulNodeCount;
     const bool fBuilt = m_pGenerator->BuildPathList(pFirst, cellMap);
     if (fBuilt)

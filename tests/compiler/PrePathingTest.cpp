@@ -152,7 +152,7 @@ TEST_F(PathFixture, TheStoredPairsAreKeyAndFlagsWithoutTheWorkingBits)
     Add(4, 4, 0.0f);
     Build();
     ASSERT_EQ(m_path.m_pulNodeHashArray.size(), 4u);
-    EXPECT_EQ(m_path.m_ulNumPathNodes, 3u);
+    EXPECT_EQ(m_path.m_ulNumPathNodes, 2u) << "the stored count is the pair count";
     EXPECT_EQ(m_path.m_pulNodeHashArray[0], PathNodeKey(3, 4));
     EXPECT_EQ(m_path.m_pulNodeHashArray[1],
               1u | (0x04u << 16) | PRE_NODE_EDGE | PRE_NODE_CONDITIONAL);
@@ -199,7 +199,7 @@ TEST_F(PathFixture, SmallUnreachableGroupsAreDeletedUnlessAnchoredAndThePercenta
         EXPECT_EQ(ValueAt(0, 0) != 0, c.fMainKept) << c.zWhat;
         const UINT32 ulDeleted = c.fSmallKept ? 0 : c.ulSmall;
         EXPECT_EQ(m_path.NodesDeleted(), ulDeleted) << c.zWhat;
-        EXPECT_EQ(m_path.m_ulNumPathNodes, m_ulCount - ulDeleted) << c.zWhat;
+        EXPECT_EQ(m_path.m_ulNumPathNodes, m_ulCount - 1 - ulDeleted) << c.zWhat;
         EXPECT_EQ(m_path.m_pulNodeHashArray.size(), 2u * (m_ulCount - 1 - ulDeleted)) << c.zWhat;
     }
 }
