@@ -634,3 +634,56 @@ bool Pathing::WritePathNodes(FileHandle hFile) const
     return FileWrite(hFile, bytes.data(), UINT32(bytes.size()), &ulWritten) &&
            ulWritten == bytes.size();
 }
+
+namespace
+{
+// Unit vectors pointing away from a wall in each direction.
+constexpr float WALL_AWAY_X[PATH_DIRECTIONS] = {0, -0.707107f, -1, -0.707107f,
+                                                0, 0.707107f,  1,  0.707107f};
+constexpr float WALL_AWAY_Z[PATH_DIRECTIONS] = {-1, -0.707107f, 0, 0.707107f,
+                                                1,  0.707107f,  0, -0.707107f};
+} // namespace
+
+bool Pathing::WallNormalFromMask(UINT8 mask, const Vector3& heading, Vector3& normal) const
+{
+    if (mask == 0)
+        return false;
+    UINT32 faced = 0;
+    if (heading.x > 0)
+        faced |= (1u << 1) | (1u << 2) | (1u << 3);
+    else if (heading.x < 0)
+        faced |= (1u << 5) | (1u << 6) | (1u << 7);
+    if (heading.z > 0)
+        faced |= (1u << 7) | (1u << 0) | (1u << 1);
+    else if (heading.z < 0)
+        faced |= (1u << 3) | (1u << 4) | (1u << 5);
+    const UINT32 closed = faced & ~UINT32(mask);
+    if (closed == 0)
+        return false;
+    normal = {0, 0, 0};
+    for (UINT32 i = 0; i < PATH_DIRECTIONS; ++i)
+        if (closed & (1u << i))
+        {
+            normal.x += WALL_AWAY_X[i];
+            normal.z += WALL_AWAY_Z[i];
+        }
+    const float len = normal.Length();
+    if (len > 0)
+        Vector3Divide(normal, normal, len);
+    return true;
+}
+
+bool Pathing::WallNormalAt(const Vector3& p, const Vector3& heading, Vector3& normal) const
+{
+    const UINT32 cx = CellColumn(p.x), cz = CellRow(p.z);
+    const UINT32 v =
+        FirstNodeInBand(PathNodeKey(cx, cz), LevelOf(p.y), 2 * INT64(m_sLevelBand), false);
+    if (v == 0)
+        return false;
+    return WallNormalFromMask(OpenDirections(cx, cz, v), heading, normal);
+}
+
+bool Pathing::LastWallNormal(const Vector3& heading, Vector3& normal) const
+{
+    return WallNormalFromMask(UINT8(m_ulLastOpenMask), heading, normal);
+}
