@@ -23,21 +23,3 @@ bool Pathing::SkipReachedPoint(const Vector3&, Path&)
     ReportNotBuilt("Pathing.SkipReachedPoint");
     return false;
 }
-UINT32 Pathing::FindConditionalByName(const char*, UINT16*, float*) const
-{
-    ReportNotBuilt("Pathing.FindConditionalByName");
-    return 0;
-}
-void Pathing::SetConditionalFrame(UINT32, INT16)
-{
-    ReportNotBuilt("Pathing.SetConditionalFrame");
-}
-UINT32 Pathing::FindNodeValue(UINT32, UINT32) const
-{
-    ReportNotBuilt("Pathing.FindNodeValue");
-    return 0;
-}
-void Pathing::SetConditionalFlag(UINT32, INT16, UINT32)
-{
-    ReportNotBuilt("Pathing.SetConditionalFlag");
-}

@@ -263,6 +263,12 @@ class Pathing
     INT16 StayAtStart(PathRequest& request, INT16 sResult);
     void TrimRouteEnd(PathRequest& request, float flRadius, float flReach);
     void RegisterDestination(PathRequest& request, const Vector3& p);
+    void ReplaceNodeValue(UINT32 key, UINT32 oldValue, UINT32 newValue);
+    void SetRunBlocked(UINT32 ulRunStart, bool fFrameRun);
+    // The runs of a prop (start index in the key array, frame), and the
+    // (key, run value) entries of one run.
+    template <class Visit> void ForEachRun(UINT32 ulFirstLookup, Visit&& visit) const;
+    template <class Visit> void ForEachRunNode(UINT32 ulRunStart, Visit&& visit) const;
 };
 
 // The level's planner, null when its file holds no path nodes.
