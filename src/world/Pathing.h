@@ -241,6 +241,15 @@ class Pathing
 
   private:
     bool InsideBox(const Vector3& p) const;
+    struct LineWalk
+    {
+        bool fBlocked = false;
+        bool fGood = false; // an accepted node was found
+        UINT32 goodKey = 0, goodValue = 0;
+        INT64 h = 0; // the level the walk ended on
+    };
+    template <class Visit>
+    LineWalk WalkLine(const Vector3& from, const Vector3& to, bool fDiagonal, Visit&& visit);
     // The first node of the cell, in chain order, that is within `band`
     // levels of the level (exclusive) and, with fUnblocked, not blocked; 0
     // when none. Node values are never 0 (levels start at 1).
@@ -270,6 +279,14 @@ class Pathing
     template <class Visit> void ForEachRun(UINT32 ulFirstLookup, Visit&& visit) const;
     template <class Visit> void ForEachRunNode(UINT32 ulRunStart, Visit&& visit) const;
 };
+
+// Sort a range of the keys ascending (unsigned), the values with them:
+// the inclusive range [first, last] by quicksort, or [first, end) by
+// insertion (which keeps equal keys in order).
+void SortByKey(UINT32 values[], UINT32 keys[], UINT32 first, UINT32 last);
+void SortByKeyShort(UINT16 values[], UINT32 keys[], UINT32 first, UINT32 last);
+void InsertionSortByKey(UINT32 values[], UINT32 keys[], UINT32 first, UINT32 end);
+void InsertionSortByKeyShort(UINT16 values[], UINT32 keys[], UINT32 first, UINT32 end);
 
 // The level's planner, null when its file holds no path nodes.
 extern Pathing* gpPathing;
