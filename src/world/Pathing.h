@@ -190,6 +190,9 @@ class Pathing
     bool SweepRay(const Vector3& from, const Vector3& to);
     bool SkipReachedPoint(const Vector3& position, Path& path);
 
+    // ---- the waypoint graph ----
+    bool FindWayPtPath(Path& path, UINT32 ulLinkMask);
+
     // Adds a node to the map (the level compiler's and the tests' way in).
     void AddNode(UINT32 key, UINT32 value);
 

@@ -164,3 +164,27 @@ TEST(KeySorts, OnlyTheGivenRangeMoves)
     InsertionSortByKey(values.data(), keys.data(), 1, 3);
     EXPECT_EQ(keys, (std::vector<UINT32>{3, 1, 2, 0}));
 }
+
+TEST_F(Detours, WallNormalsFaceAwayFromClosedDirectionsAhead)
+{
+    Build(false);
+    // Cell (19, 5) has the wall to its +x: directions 1, 2, 3 closed.
+    const Vector3 p = Centre(19, 5);
+    Vector3 normal;
+    ASSERT_TRUE(grid.WallNormalAt(p, {1, 0, 0}, normal));
+    EXPECT_NEAR(normal.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(normal.z, 0.0f, 1e-5f);
+    // Heading along the wall (+z) faces 7, 0, 1: only 1 is closed.
+    ASSERT_TRUE(grid.WallNormalAt(p, {0, 0, 1}, normal));
+    EXPECT_NEAR(normal.x, -0.707107f, 1e-5f);
+    EXPECT_NEAR(normal.z, -0.707107f, 1e-5f);
+    // The wall behind the heading gives no normal; nor does open ground.
+    EXPECT_FALSE(grid.WallNormalAt(p, {-1, 0, 0}, normal));
+    EXPECT_FALSE(grid.WallNormalAt(Centre(5, 5), {1, 0, 0}, normal));
+    EXPECT_FALSE(grid.WallNormalFromMask(0, {1, 0, 0}, normal));
+    // The walk into the wall leaves the mask where it stopped.
+    Vector3 to = Centre(30, 5);
+    EXPECT_FALSE(grid.CanWalk(Centre(15, 5), to, false, false));
+    ASSERT_TRUE(grid.LastWallNormal({1, 0, 0}, normal));
+    EXPECT_NEAR(normal.x, -1.0f, 1e-5f);
+}
