@@ -11,6 +11,7 @@
 #include "world/Path.h"
 #include "world/PathRequest.h"
 #include "world/Pathing.h"
+#include "world/WorldServicesImpl.h"
 
 namespace
 {
@@ -313,4 +314,13 @@ TEST_F(SearchGrid, SearchNodePoolGrowsByFiftyAndIsReused)
     EXPECT_EQ(grid.m_ulSearchNodeCapacity, capacity) << "the pool never shrinks";
     for (UINT32 i = 1; i <= grid.m_ulSearchNodesUsed; ++i)
         EXPECT_EQ(grid.Node(i).usIndex, i);
+}
+
+TEST_F(SearchGrid, WorldServiceFindsNodesOfTheLevelsGrid)
+{
+    Floor(3, 3, 4, 4);
+    WorldServicesImpl world;
+    EXPECT_TRUE(world.PathingFindNode(Centre(3, 4)));
+    EXPECT_FALSE(world.PathingFindNode(Centre(8, 8)));
+    EXPECT_FALSE(world.PathingFindNode({Centre(3, 4).x, 5000, Centre(3, 4).z}));
 }
