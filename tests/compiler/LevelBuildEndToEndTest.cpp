@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@
 #include "sr/srCore.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
+#include "world/Path.h"
+#include "world/PathRequest.h"
 #include "world/Pathing.h"
 
 namespace
@@ -299,5 +302,65 @@ TEST_F(LevelBuildEndToEnd, TwoRoomsCompileIntoFilesTheGameReads)
     EXPECT_EQ(flCellSize, AUTOMAP_DEFAULT_CELL_SIZE);
     EXPECT_GE(cells.size(), 4u) << "12 x 6 m of floor in 4 m cells";
     EXPECT_TRUE(std::is_sorted(cells.begin(), cells.end()));
+}
+
+// Whether a route point or a point between two lies in the doorway's cells.
+bool RouteThroughDoorway(const Path& path)
+{
+    for (UINT32 i = 0; i < path.usCount; ++i)
+        for (int s = 0; s <= 100; ++s)
+        {
+            const float t = static_cast<float>(s) / 100;
+            const Vector3& a = path.points[i];
+            const Vector3& b = path.points[i + 1];
+            const float x = a.x + (b.x - a.x) * t, z = a.z + (b.z - a.z) * t;
+            if (std::fabs(x - ROOM * UNITS) < UNITS && z > DOOR_LOW_Z * UNITS &&
+                z < DOOR_HIGH_Z * UNITS)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(LevelBuildEndToEnd, ThePlannerRoutesThroughTheDoorwayUntilTheDoorCloses)
+{
+    gfAllLevelsRun = true;
+    ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Two.oct"));
+    gfAllLevelsRun = false;
+    fixtures::ExpectNotBuilt notBuilt({"Octree.ReadRegionLinks", "Octree.ReadSamplePoints"});
+    GameData* pGameData = nullptr;
+    auto pTree = std::make_unique<Octree>("Levels\\Two.oct", &pGameData);
+    std::unique_ptr<GameData> ownGameData(pGameData);
+    ASSERT_FALSE(pTree->Failed());
+    ASSERT_NE(pTree->pPathing, nullptr);
+    Pathing& planner = *pTree->pPathing;
+    // Only the path nodes answer: no creatures, every sight line clear.
+    gpOctree = nullptr;
+
+    // From room A to room B on a line that the wall cuts.
+    const Vector3 from{2.5f * UNITS, 0.0f, 0.5f * UNITS};
+    const Vector3 to{9.5f * UNITS, 0.0f, 0.5f * UNITS};
+    auto plan = [&](PathRequest& q)
+    {
+        q.iMoverId = 7;
+        q.flMoveAllowance = 1e6f;
+        q.vPosition = from;
+        q.vTarget = to;
+        q.pPath->SetSingleTarget(from, to);
+        return planner.AStar(q, 100.0f, 0.0f);
+    };
+    PathRequest open;
+    ASSERT_EQ(plan(open), ASTAR_REACHED);
+    EXPECT_GE(open.pPath->usCount, 2) << "the route turns at the doorway";
+    EXPECT_TRUE(RouteThroughDoorway(*open.pPath));
+
+    // The door shut (its frame 0) blocks the doorway's nodes.
+    const UINT32 ulDoor = planner.FindConditionalByName("door", nullptr, nullptr);
+    ASSERT_NE(ulDoor, 0u);
+    planner.SetConditionalFrame(ulDoor, 0);
+    PathRequest shut;
+    EXPECT_NE(plan(shut), ASTAR_REACHED);
+    planner.SetConditionalFrame(ulDoor, 1);
+    PathRequest reopened;
+    EXPECT_EQ(plan(reopened), ASTAR_REACHED);
 }
 } // namespace
