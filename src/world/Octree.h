@@ -22,6 +22,7 @@
 class GameData;
 class Pathing;
 class Prop;
+struct PathRequest;
 class dvParticle;
 class Octree;
 
@@ -149,6 +150,16 @@ class Octree : public OctNode
                               UINT32 ulCount, Vector3* pOut, bool fCheckCreatures,
                               bool fKeepHeight);
     void GetGroundNormal(const Vector3& point, Vector3* pNormal);
+
+    // ---- path requests ----
+    // Plans the request's route to its target (which it may snap to the
+    // floor): a straight leg, the A* search over path nodes in combat
+    // movement, else the waypoint graph or a detour. True when a route was
+    // planned, or when the level has no planner.
+    bool FindPath(PathRequest& request, float flRadius, float flArrivalDistance);
+    // The route's end (or, without a route, the target) within a step of
+    // the mover; false while points remain or in direct mode.
+    bool IsPathEndInReach(const PathRequest& request) const;
 
     // What the queries see of the level's meshes, creatures and path
     // planner; null: none.

@@ -86,14 +86,12 @@ class CompileLevelTest : public ::testing::Test
     BuildFatalThrows m_fatal;
 };
 
-TEST_F(CompileLevelTest, BoxRoomRunsTheStagesInOrderUpToTheSubMeshes)
+TEST_F(CompileLevelTest, BoxRoomRunsEveryStageInOrderAndMakesBothFiles)
 {
     WriteLevel(false);
     gfAllLevelsRun = true;
-    fixtures::ExpectNotBuilt notBuilt({"Compiler.CreateSubMeshes"});
-    EXPECT_FALSE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    EXPECT_TRUE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
     gfAllLevelsRun = false;
-    EXPECT_EQ(notBuilt.Calls("Compiler.CreateSubMeshes"), 1u);
     const std::string log = Log();
     EXPECT_EQ(log.rfind("Now chewing level.\n\n"
                         "\n\nNumber of Verticies: 9   Number of polygons: 12\n"
@@ -105,10 +103,29 @@ TEST_F(CompileLevelTest, BoxRoomRunsTheStagesInOrderUpToTheSubMeshes)
               0u);
     // The stages in their order.
     size_t at = 0;
-    for (const char* zStage :
-         {"Sorting and optimizing graphic polygons", "Inserting polygons and vertices into regions",
-          "Octree Statistics:", "Number of Nodes: ", "World Dimensions:",
-          "Inserting props and particles into regions", "Compiling OctPreTree", "Poly List Len: "})
+    for (const char* zStage : {"Sorting and optimizing graphic polygons",
+                               "Inserting polygons and vertices into regions",
+                               "Octree Statistics:",
+                               "Number of Nodes: ",
+                               "World Dimensions:",
+                               "Inserting props and particles into regions",
+                               "Compiling OctPreTree",
+                               "Poly List Len: ",
+                               "Calculating Vertex Lighting",
+                               "possible light/vertex combinations",
+                               "props receive sunlight",
+                               "Sorting Materials and Textures",
+                               "Creating Submeshes",
+                               "Number of Submeshes: ",
+                               "Normal,",
+                               "Building Path Lists",
+                               "Path Nodes Created",
+                               "Graphic Data Bounding Box:",
+                               "Writing Oct File",
+                               "Submesh 0:",
+                               "Totals:",
+                               "Total duplicated vertices: ",
+                               "Writing PVL File"})
     {
         const size_t found = log.find(zStage, at);
         ASSERT_NE(found, std::string::npos) << zStage;
@@ -118,12 +135,27 @@ TEST_F(CompileLevelTest, BoxRoomRunsTheStagesInOrderUpToTheSubMeshes)
     EXPECT_EQ(log.find("not found in ANY region"), std::string::npos);
     EXPECT_EQ(log.find("not found in correct region"), std::string::npos);
     EXPECT_EQ(log.find("invalid submesh"), std::string::npos);
-    // Nothing was made, so nothing was moved into place.
-    EXPECT_FALSE(m_dir.Exists("Levels/Box.oct"));
-    EXPECT_FALSE(m_dir.Exists("Levels/Box.pvl"));
+    EXPECT_TRUE(m_dir.Exists("Levels/Box.oct"));
+    EXPECT_TRUE(m_dir.Exists("Levels/Box.pvl"));
+    EXPECT_FALSE(m_dir.Exists("NewLevel.oct"));
+    EXPECT_FALSE(m_dir.Exists("NewLevel.lvl"));
     ASSERT_FALSE(m_display.prints.empty());
     EXPECT_EQ(m_display.prints.front().text, "OctBuild Version 34");
     EXPECT_TRUE(GetBuildStatus().fReleased);
+}
+
+TEST_F(CompileLevelTest, TheSameLevelCompiledTwiceGivesTheSameFiles)
+{
+    WriteLevel(false);
+    gfAllLevelsRun = true;
+    ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    const std::vector<UINT8> oct = m_dir.ReadFile("Levels/Box.oct");
+    const std::vector<UINT8> pvl = m_dir.ReadFile("Levels/Box.pvl");
+    ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    gfAllLevelsRun = false;
+    EXPECT_EQ(m_dir.ReadFile("Levels/Box.oct"), oct);
+    EXPECT_EQ(m_dir.ReadFile("Levels/Box.pvl"), pvl);
+    EXPECT_GT(oct.size(), 245u);
 }
 
 TEST_F(CompileLevelTest, LevelWithoutFacesIsRefusedByTheReader)
