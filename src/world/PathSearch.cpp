@@ -730,8 +730,8 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
                 m_ulBestNode = ni;
                 break;
             }
-            const float toGoal = Distance(goal, N.vPosition);
-            if (arrived(toGoal))
+            // The priority measured the straight distance to the goal.
+            if (arrived(N.flH))
             {
                 // The node that arrived ends the route, whatever its
                 // priority, unless the best node (or the start) has
