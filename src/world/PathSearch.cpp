@@ -616,7 +616,7 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
     // One search node per cell: the map's bucket count orders nothing, so
     // its storage is kept from search to search.
     m_pSearchMap.Clear();
-    const bool fMayOpen = (q.ulLinkMask & LINK_MAY_OPEN_DOORS) != 0;
+    const bool fMayOpen = (q.ulLinkMask & LINK_THROUGH_DOOR) != 0;
     const Vector3 start = q.vPosition;
     const Vector3 goal = SearchGoal(q, m_fFleeing != 0);
     const float maxLen = q.flMoveAllowance - q.flMoved;
