@@ -957,6 +957,33 @@ UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
     return 0;
 }
 
+PathAI* NotBuiltObjectServices::PathAIDuplicate(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIDuplicate");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::FreePathAI(PathAI*)
+{
+    ReportNotBuilt("Objects.FreePathAI");
+}
+
+INT32 NotBuiltObjectServices::PathAIPointCount(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIPointCount");
+    return 0;
+}
+
+void NotBuiltObjectServices::PathAISetPosition(PathAI*, INT32)
+{
+    ReportNotBuilt("Objects.PathAISetPosition");
+}
+
+void NotBuiltObjectServices::PathAIApplyToNode(PathAI*, srNode*)
+{
+    ReportNotBuilt("Objects.PathAIApplyToNode");
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -1217,6 +1244,36 @@ void NotBuiltLevelServices::FireTrigger(Trigger*, INT32)
 void NotBuiltLevelServices::TriggerOnLeave(Trigger*)
 {
     ReportNotBuilt("Level.TriggerOnLeave");
+}
+
+Prop* NotBuiltLevelServices::FindPropByName(World*, const char*)
+{
+    ReportNotBuilt("Level.FindPropByName");
+    return nullptr;
+}
+
+bool NotBuiltLevelServices::PropGetPlacementPosition(Prop*, float* pPosition)
+{
+    ReportNotBuilt("Level.PropGetPlacementPosition");
+    if (pPosition != nullptr)
+        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
+    return false;
+}
+
+void NotBuiltLevelServices::PropSetPlacementPosition(Prop*, const float*)
+{
+    ReportNotBuilt("Level.PropSetPlacementPosition");
+}
+
+void NotBuiltLevelServices::PropSetAnimState(Prop*, UINT8)
+{
+    ReportNotBuilt("Level.PropSetAnimState");
+}
+
+srNode* NotBuiltLevelServices::PropGetNode(Prop*)
+{
+    ReportNotBuilt("Level.PropGetNode");
+    return nullptr;
 }
 
 bool NotBuiltCombatServices::LoadHitSounds()
