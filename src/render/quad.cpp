@@ -6,6 +6,8 @@
 #include "render/3dapi.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
+#include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
 #include "sr/srAssert.h"
 #include "sr/srGERD.h"
 #include "sr/srModel.h"
@@ -369,4 +371,9 @@ void SetAllPolygonsActive(World* pWorld)
     for (INT32 i = 0; i < n && piTable != nullptr; ++i)
         piTable[i] = i;
     pMesh->setChanged(QUAD_MESH_UPDATE_FLAG);
+}
+
+void UpdateOctreeMesh(World*)
+{
+    GetWorldServices().OctreeUpdateVisibility();
 }

@@ -85,5 +85,7 @@ void SetQuadFieldOfView(float flDegrees);
 float GetQuadFieldOfView();
 // The quad-tree update of a level without octree; returns 8.
 INT32 UpdateMesh(World* pWorld);
+// The region visibility update of a level with octree.
+void UpdateOctreeMesh(World* pWorld);
 // Every polygon of the world's level mesh becomes active.
 void SetAllPolygonsActive(World* pWorld);

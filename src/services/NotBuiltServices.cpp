@@ -422,6 +422,11 @@ void NotBuiltWorldServices::OctreeUnregisterObject(UINT32)
     ReportNotBuilt("World.OctreeUnregisterObject");
 }
 
+void NotBuiltWorldServices::OctreeUpdateVisibility()
+{
+    ReportNotBuilt("World.OctreeUpdateVisibility");
+}
+
 UINT32 NotBuiltWorldServices::OctreeFindFreeSpots(const Vector3&, float, float, UINT32, Vector3*,
                                                   bool)
 {

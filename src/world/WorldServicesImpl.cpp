@@ -155,3 +155,9 @@ bool WorldServicesImpl::IsLineClear(const float* pStart, const float* pEnd, bool
     Vector3 end{pEnd[0], pEnd[1], pEnd[2]};
     return gpOctree->IsLineClear(start, end, fFlag);
 }
+
+void WorldServicesImpl::OctreeUpdateVisibility()
+{
+    if (gpOctree != nullptr)
+        gpOctree->UpdateVisibility();
+}

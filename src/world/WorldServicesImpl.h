@@ -27,6 +27,7 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     // loaded octree).
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    void OctreeUpdateVisibility() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     bool IsOctreeLoaded() override;
