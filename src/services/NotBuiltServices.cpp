@@ -422,6 +422,11 @@ void NotBuiltWorldServices::OctreeUnregisterObject(UINT32)
     ReportNotBuilt("World.OctreeUnregisterObject");
 }
 
+void NotBuiltWorldServices::OctreeUpdateVisibility()
+{
+    ReportNotBuilt("World.OctreeUpdateVisibility");
+}
+
 UINT32 NotBuiltWorldServices::OctreeFindFreeSpots(const Vector3&, float, float, UINT32, Vector3*,
                                                   bool)
 {
@@ -957,6 +962,33 @@ UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
     return 0;
 }
 
+PathAI* NotBuiltObjectServices::PathAIDuplicate(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIDuplicate");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::FreePathAI(PathAI*)
+{
+    ReportNotBuilt("Objects.FreePathAI");
+}
+
+INT32 NotBuiltObjectServices::PathAIPointCount(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIPointCount");
+    return 0;
+}
+
+void NotBuiltObjectServices::PathAISetPosition(PathAI*, INT32)
+{
+    ReportNotBuilt("Objects.PathAISetPosition");
+}
+
+void NotBuiltObjectServices::PathAIApplyToNode(PathAI*, srNode*)
+{
+    ReportNotBuilt("Objects.PathAIApplyToNode");
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -1223,6 +1255,36 @@ void NotBuiltLevelServices::FireTrigger(Trigger*, INT32)
 void NotBuiltLevelServices::TriggerOnLeave(Trigger*)
 {
     ReportNotBuilt("Level.TriggerOnLeave");
+}
+
+Prop* NotBuiltLevelServices::FindPropByName(World*, const char*)
+{
+    ReportNotBuilt("Level.FindPropByName");
+    return nullptr;
+}
+
+bool NotBuiltLevelServices::PropGetPlacementPosition(Prop*, float* pPosition)
+{
+    ReportNotBuilt("Level.PropGetPlacementPosition");
+    if (pPosition != nullptr)
+        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
+    return false;
+}
+
+void NotBuiltLevelServices::PropSetPlacementPosition(Prop*, const float*)
+{
+    ReportNotBuilt("Level.PropSetPlacementPosition");
+}
+
+void NotBuiltLevelServices::PropSetAnimState(Prop*, UINT8)
+{
+    ReportNotBuilt("Level.PropSetAnimState");
+}
+
+srNode* NotBuiltLevelServices::PropGetNode(Prop*)
+{
+    ReportNotBuilt("Level.PropGetNode");
+    return nullptr;
 }
 
 bool NotBuiltCombatServices::LoadHitSounds()

@@ -100,6 +100,7 @@ class NotBuiltWorldServices : public WorldServices
     float FrameTimerEvent(UINT32 uiEvent) override;
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    void OctreeUpdateVisibility() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     INT32 OctreeAreaIndex(const Vector3& point) override;
@@ -203,6 +204,11 @@ class NotBuiltObjectServices : public ObjectServices
     void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
     bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
     UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
+    PathAI* PathAIDuplicate(PathAI* pPath) override;
+    void FreePathAI(PathAI* pPath) override;
+    INT32 PathAIPointCount(PathAI* pPath) override;
+    void PathAISetPosition(PathAI* pPath, INT32 iPoint) override;
+    void PathAIApplyToNode(PathAI* pPath, srNode* pNode) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -257,6 +263,11 @@ class NotBuiltLevelServices : public LevelServices
     INT32 TriggerState(Trigger* pTrigger) override;
     void FireTrigger(Trigger* pTrigger, INT32 iSide) override;
     void TriggerOnLeave(Trigger* pTrigger) override;
+    Prop* FindPropByName(World* pWorld, const char* zName) override;
+    bool PropGetPlacementPosition(Prop* pProp, float* pPosition) override;
+    void PropSetPlacementPosition(Prop* pProp, const float* pPosition) override;
+    void PropSetAnimState(Prop* pProp, UINT8 ubState) override;
+    srNode* PropGetNode(Prop* pProp) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
