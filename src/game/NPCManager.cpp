@@ -294,7 +294,7 @@ bool ReadNode(ByteReader& reader, UINT8 ubVersion, UINT32 uiPosition, NPCNode** 
 
 // Links a loaded node to its database record; a node of an NPC the database
 // lacks stays in the table (positions are kept) but removed.
-void LinkLoadedNode(NPCNode* pNode)
+bool LinkLoadedNode(NPCNode* pNode)
 {
     pNode->pScript = nullptr;
     pNode->fBound = 0;
@@ -305,7 +305,7 @@ void LinkLoadedNode(NPCNode* pNode)
                               UINT32(pNode->ubTableIndex), UINT32(pNode->ubNPCDBaseID)));
         pNode->fRemoved = 1;
         pNode->fInParty = 0;
-        return;
+        return false;
     }
     if (pNode->fInParty != 0)
     {
@@ -315,6 +315,7 @@ void LinkLoadedNode(NPCNode* pNode)
     }
     if (pNode->usDead == NPC_DEAD_UNSET)
         pNode->usDead = 0;
+    return true;
 }
 
 bool ReadStockLists(ByteReader& reader)
@@ -575,7 +576,7 @@ bool LoadNPCTableFromBytes(const UINT8* pData, UINT32 uiSize)
         gpNPCTable->push_back(pNode);
     }
     for (NPCNode* pNode : *gpNPCTable)
-        LinkLoadedNode(pNode);
+        fWhole = LinkLoadedNode(pNode) && fWhole;
     if (fWhole && ubVersion >= 2)
         fWhole = ReadStockLists(reader);
     if (fWhole && reader.Left() != 0)
@@ -792,9 +793,12 @@ void NPCReact(NPCNode* pNode, INT32 iKind, INT32 iSlot, INT32 iValue)
         break;
     }
     case NPC_REACT_GOLD_GIFT:
-        gStatus.uiPartyGold -= std::min(gStatus.uiPartyGold, UINT32(std::max(iValue, 0)));
+    {
+        const UINT32 uiGold = gStatus.uiPartyGold;
+        gStatus.uiPartyGold = uiGold - std::min(uiGold, UINT32(std::max(iValue, 0)));
         PayTowardsPrice(pNode, iValue, S);
         return;
+    }
     case NPC_REACT_ITEM_GIFT:
         PayTowardsPrice(pNode, iValue, S);
         return;

@@ -618,11 +618,11 @@ void NoteStolenItem(NPCNode* pNode, INT32 iItem)
 {
     if (BadNode(pNode))
         return;
-    for (INT32& iEntry : pNode->iStolenItems)
+    for (UINT32 i = 0; i < NPC_STOLEN_SLOTS; ++i)
     {
-        if (iEntry == 0)
+        if (pNode->iStolenItems[i] == 0)
         {
-            iEntry = iItem + 1;
+            pNode->iStolenItems[i] = iItem + 1;
             return;
         }
     }
@@ -635,8 +635,12 @@ bool WasItemStolen(const NPCNode* pNode, INT32 iItem)
 {
     if (pNode == nullptr)
         return false;
-    return std::find(std::begin(pNode->iStolenItems), std::end(pNode->iStolenItems), iItem + 1) !=
-           std::end(pNode->iStolenItems);
+    for (UINT32 i = 0; i < NPC_STOLEN_SLOTS; ++i)
+    {
+        if (pNode->iStolenItems[i] == iItem + 1)
+            return true;
+    }
+    return false;
 }
 
 void NoteNPCGivenItem(NPCNode* pNode, INT32 iItem)

@@ -169,8 +169,11 @@ INT32 PairLeavingQuote(const NPCNode* pNode)
     return 0;
 }
 
-void PrintText(UINT32 uiText, const char16_t* wzName)
+// A game text with a character's name (copied out of its packed record).
+void PrintText(UINT32 uiText, const PCRecord* pPC)
 {
+    char16_t wzName[sizeof(PCRecord::wszName) / sizeof(char16_t) + 1] = {};
+    std::memcpy(wzName, pPC->wszName, sizeof(pPC->wszName));
     const WideString text = FormatToWideString(GameTextOrEmpty(uiText), wzName);
     GetMainScreenServices().MGSTextBoxAddMessage(0, text.c_str(), -1, -1, false);
 }
@@ -230,12 +233,15 @@ bool BuildRPCRecord(const NPCNode* pNode, PCRecord* pRec)
         ClearPCItemRecord(&item);
     for (PCItem& item : pRec->CarriedItem)
         ClearPCItemRecord(&item);
-    std::copy(std::begin(D.zFirstName), std::end(D.zFirstName), pRec->wszName);
-    pRec->wszName[std::size(pRec->wszName) - 1] = 0;
-    std::copy(std::begin(D.zFullName), std::end(D.zFullName), pRec->wszFullName);
-    pRec->wszFullName[std::size(pRec->wszFullName) - 1] = 0;
-    pRec->iProfession = pRec->iFirstProfession = D.iProfession;
-    if (D.iProfession >= 0 && D.iProfession < INT32(std::size(pRec->uiProfessionLevel)))
+    // Both name fields are as long as the record's; packed, so copied bytewise.
+    static_assert(sizeof(D.zFirstName) == sizeof(pRec->wszName));
+    static_assert(sizeof(D.zFullName) == sizeof(pRec->wszFullName));
+    std::memcpy(pRec->wszName, D.zFirstName, sizeof(pRec->wszName));
+    std::memcpy(pRec->wszFullName, D.zFullName, sizeof(pRec->wszFullName));
+    pRec->iProfession = D.iProfession;
+    pRec->iFirstProfession = D.iProfession;
+    if (D.iProfession >= 0 &&
+        D.iProfession < INT32(sizeof(pRec->uiProfessionLevel) / sizeof(UINT32)))
         pRec->uiProfessionLevel[D.iProfession] = UINT32(std::max(D.iLevel, 0));
     pRec->iRace = D.iRace;
     pRec->iGender = D.bGender;
@@ -414,7 +420,7 @@ void DismissNPC(INT32 iSlot)
     const UINT32 w = pPC->uiWorstCondition;
     if (w == CONDITION_DEAD)
     {
-        PrintText(TEXT_DISMISSED_DEAD, pPC->wszName);
+        PrintText(TEXT_DISMISSED_DEAD, pPC);
         ReleaseAllItemsToParty(pPC);
         RemoveCharacterFromParty(iSlot, false);
         return;
@@ -426,7 +432,7 @@ void DismissNPC(INT32 iSlot)
     }
     if (!FindSpotNearParty(iSlot))
     {
-        PrintText(TEXT_NO_ROOM_TO_LEAVE, pPC->wszName);
+        PrintText(TEXT_NO_ROOM_TO_LEAVE, pPC);
         return;
     }
     NPCNode* pNode = SlotNode(iSlot);
@@ -488,7 +494,11 @@ bool NPCLeavesParty(INT32 iSlot, bool, bool fNoSpawn, bool fPacified)
         {
             CopyCharConditionsToMonster(&pc, pLeader->uiMonsterID);
             if (pLeader->uiCondition[CONDITION_LASTING_SLOT] == LASTING)
-                pLeader->uiStamina = std::min(pc.uiStamina, pc.uiStaminaMax);
+            {
+                const UINT32 uiStamina = pc.uiStamina;
+                const UINT32 uiStaminaMax = pc.uiStaminaMax;
+                pLeader->uiStamina = std::min(uiStamina, uiStaminaMax);
+            }
         }
         if (pGroup != nullptr && fPacified)
         {
@@ -536,8 +546,9 @@ bool NPCWantsItem(const NPCNode* pNode, const PCItem* pItem)
 {
     if (pNode == nullptr || pNode->pNPCData == nullptr || pItem == nullptr)
         return false;
-    for (INT16 sWanted : pNode->pNPCData->sWantedItems)
+    for (size_t w = 0; w < sizeof(NPCDBRecord::sWantedItems) / sizeof(INT16); ++w)
     {
+        const INT16 sWanted = pNode->pNPCData->sWantedItems[w];
         if (sWanted <= 0)
             continue;
         const INT32 iWanted = sWanted - 1;

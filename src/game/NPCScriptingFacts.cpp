@@ -355,8 +355,9 @@ void FountainBlessing(bool)
         PCRecord& pc = gStatus.Char[iSlot];
         if (pc.uiHP == 0 || pc.uiWorstCondition >= CONDITION_DEAD)
             continue;
-        UINT32& uiBase = pc.Attribute[ATTRIBUTE].uiBase;
-        uiBase = uiBase + GAIN > LIMIT && uiBase <= LIMIT ? LIMIT : uiBase + GAIN;
+        const UINT32 uiBase = pc.Attribute[ATTRIBUTE].uiBase;
+        pc.Attribute[ATTRIBUTE].uiBase =
+            uiBase + GAIN > LIMIT && uiBase <= LIMIT ? LIMIT : uiBase + GAIN;
         UpdateCharacterStats(&pc);
     }
     GetConversationServices().QueueScriptText(GameTextOrEmpty(476));

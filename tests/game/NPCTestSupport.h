@@ -18,8 +18,13 @@ class NPCDatabase
     {
         for (UINT32 i = 0; i < uiCount; ++i)
             m_records[i].iNPCID = INT32(i);
+        Install();
+    }
+    // Installs the records again (after a fixture cleared the game state).
+    void Install()
+    {
         gpNPCDB = m_records.data();
-        gXStatus.uiNPCsInDatabase = uiCount;
+        gXStatus.uiNPCsInDatabase = UINT32(m_records.size());
     }
     ~NPCDatabase()
     {
@@ -32,7 +37,11 @@ class NPCDatabase
 
     NPCDBEntry& operator[](UINT32 uiNPC) { return m_records[uiNPC]; }
     // A node for every NPC that is not transient.
-    void Reset() { ResetNPCTable(); }
+    void Reset()
+    {
+        Install();
+        ResetNPCTable();
+    }
 
   private:
     std::vector<NPCDBEntry> m_records;
