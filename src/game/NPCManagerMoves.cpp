@@ -395,18 +395,17 @@ void UpdateNPCStoryTimers()
             SetFact(FACT_TALK_TIMER_SETS, 1, false);
         gStatus.fNPCInteractionPending = 0;
     }
-    UINT32* pWords = gStatus.uiStoryWords;
     const UINT32 uiClock = GetTickCount32();
-    if (pWords[WORD_SEQUENCE_FIRST] != 0 &&
-        uiClock - pWords[WORD_SEQUENCE_FIRST] > SEQUENCE_FIRST_MS)
+    if (gStatus.uiStoryWords[WORD_SEQUENCE_FIRST] != 0 &&
+        uiClock - gStatus.uiStoryWords[WORD_SEQUENCE_FIRST] > SEQUENCE_FIRST_MS)
     {
         if (MonsterInfoEntry* pLeader = FirstLeaderOf(SPECIES_SEQUENCE_DIES))
             MonsterStartsDying(pLeader, true);
-        pWords[WORD_SEQUENCE_FIRST] = 0;
-        pWords[WORD_SEQUENCE_SECOND] = uiClock;
+        gStatus.uiStoryWords[WORD_SEQUENCE_FIRST] = 0;
+        gStatus.uiStoryWords[WORD_SEQUENCE_SECOND] = uiClock;
     }
-    if (pWords[WORD_SEQUENCE_SECOND] != 0 &&
-        uiClock - pWords[WORD_SEQUENCE_SECOND] > SEQUENCE_SECOND_MS)
+    if (gStatus.uiStoryWords[WORD_SEQUENCE_SECOND] != 0 &&
+        uiClock - gStatus.uiStoryWords[WORD_SEQUENCE_SECOND] > SEQUENCE_SECOND_MS)
     {
         if (MonsterInfoEntry* pLeader = FirstLeaderOf(SPECIES_SEQUENCE_LASHES))
         {
@@ -415,7 +414,7 @@ void UpdateNPCStoryTimers()
                 GetObjectServices().MonsterSetCycleEndCallback(pLeader->p3D, CYCLE_ATTACK_LASH,
                                                                StoryMonsterCycleEnd);
         }
-        pWords[WORD_SEQUENCE_SECOND] = 0;
+        gStatus.uiStoryWords[WORD_SEQUENCE_SECOND] = 0;
     }
     if (gStatus.fWithdrawMovedOnPending != 0)
     {
@@ -427,11 +426,11 @@ void UpdateNPCStoryTimers()
         }
         gStatus.fWithdrawMovedOnPending = 0;
     }
-    if (gXStatus.fCombatMode == 0 && pWords[WORD_END_GAME_C] > 1 &&
+    if (gXStatus.fCombatMode == 0 && gStatus.uiStoryWords[WORD_END_GAME_C] > 1 &&
         NPCDeadFromID(NPC_STORY_A) != 0 &&
         (CheckFact(FACT_STORY_END_ALT) || NPCDeadFromID(NPC_STORY_B) != 0))
     {
-        pWords[WORD_END_GAME_C] = 0;
+        gStatus.uiStoryWords[WORD_END_GAME_C] = 0;
         ConversationServices& conversation = GetConversationServices();
         if (NPCNode* pNode = NPCNodeFromID(NPC_STORY_C))
             conversation.BeginNPCInteractionNow(pNode, nullptr, 0, 0, 0);

@@ -1009,10 +1009,9 @@ void FinalFoeDies()
     }
     for (INT32 iSlot : able)
         Say(iSlot, FINAL_FOE_QUOTE_ALL);
-    const UINT32* pWords = gStatus.uiStoryWords;
-    if (pWords[WORD_END_GAME_A] != 0)
+    if (gStatus.uiStoryWords[WORD_END_GAME_A] != 0)
         conversation.QueueScriptCommand(FINAL_FOE_EVENT_WON, 0);
-    else if (pWords[WORD_END_GAME_B] != 0)
+    else if (gStatus.uiStoryWords[WORD_END_GAME_B] != 0)
         conversation.QueueScriptCommand(
             NPCDeadFromID(NPC_FINAL_WITNESS) != 0 ? FINAL_FOE_EVENT_WON : FINAL_FOE_EVENT_LOST, 0);
     std::vector<MonsterInfoEntry*> dying;
