@@ -2165,6 +2165,12 @@ void NotBuiltFrontEndServices::LoadingScreenTick()
     ReportNotBuilt("FrontEnd.LoadingScreenTick");
 }
 
+const char16_t* NotBuiltFrontEndServices::CurrentSaveName()
+{
+    ReportNotBuilt("FrontEnd.CurrentSaveName");
+    return nullptr;
+}
+
 bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)
 {
     ReportNotBuilt("Compiler.OctBuildLevel");

@@ -467,6 +467,7 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;
     void LoadingScreenTick() override;
+    const char16_t* CurrentSaveName() override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices

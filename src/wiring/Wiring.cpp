@@ -1,6 +1,7 @@
 #include "wiring/Wiring.h"
 
 #include "compiler/CompilerServicesImpl.h"
+#include "game/LoadSaveGame.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
 #include "services/ServiceRegistry.h"
@@ -20,6 +21,8 @@ void WireSubsystems()
     SetRenderServices(&s_renderServices);
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
+    // The saved game's chunk owners of the subsystems that exist.
+    RegisterGameSaveChunks();
 }
 
 void WireShellHooks(GameHooks& game)
@@ -31,4 +34,5 @@ void WireShellHooks(GameHooks& game)
 void UnwireSubsystems()
 {
     ClearAllServices();
+    ClearSaveChunkOwners();
 }
