@@ -323,13 +323,15 @@ bool WriteGameChunks(CChunkFile* pFile, const char* zName, const char* zPath,
 
 // ---- proving a saved game before it is loaded --------------------------------------
 
-// Walks a container's children to their ends: every header must fit.
-bool ProveContainer(CChunkFile* pFile, UINT32 uiDepth)
+// Walks a container's children to their ends: every header must fit. A
+// level's container has its level id between the count and the children.
+bool ProveContainer(CChunkFile* pFile, UINT32 uiDepth, bool fLevelId)
 {
     constexpr UINT32 MAX_NESTING = 8;
     if (uiDepth > MAX_NESTING || !pFile->BeginChildren())
         return false;
-    bool fOk = true;
+    UINT32 uiLevel = 0;
+    bool fOk = !fLevelId || ReadChunkU32(pFile, &uiLevel);
     const UINT32 uiChildren = pFile->GetChildCount();
     for (UINT32 i = 0; i < uiChildren && fOk; ++i)
     {
@@ -338,7 +340,7 @@ bool ProveContainer(CChunkFile* pFile, UINT32 uiDepth)
         {
             // A child written as a container proves its own children.
             if (pFile->IsContainer())
-                fOk = ProveContainer(pFile, uiDepth + 1);
+                fOk = ProveContainer(pFile, uiDepth + 1, false);
         }
         pFile->SkipChunk();
         pFile->EndChunk();
@@ -382,7 +384,7 @@ bool ProveSavedGame(const char* zPath, GameStatus* pStaged)
                 fHaveStatus = fOk;
             }
             else if (uiID == CHUNK_ID_LVLS)
-                fOk = ProveContainer(&file, 1);
+                fOk = ProveContainer(&file, 1, true);
             else if (uiID == CHUNK_ID_CHAR)
                 fOk = ProveCharacterChunk(&file);
             else if (uiID == CHUNK_ID_SHOT)

@@ -182,7 +182,7 @@ bool CharacterFilePathNarrow(const char* zFileName, char* zPath, UINT32 uiCapaci
     // part passes the same check as a saved game's.
     std::string name = zFileName != nullptr ? zFileName : "";
     const std::string suffix = std::string(".") + CHARACTER_EXTENSION;
-    if (name.size() > suffix.size() &&
+    if (name.size() >= suffix.size() &&
         NamesMatchNoCase(name.substr(name.size() - suffix.size()), suffix))
         name.resize(name.size() - suffix.size());
     if (!IsSafeSaveName(name.c_str()))

@@ -13,7 +13,6 @@
 #include "game/LoadSaveGameBytes.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
-#include "game/Search.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/Lists.h"
@@ -27,8 +26,6 @@ constexpr UINT32 SCRIPT_CLASS_NAME_SIZE = 64;
 constexpr UINT32 OBJECT_STATE_SIZE = 13; // four bytes, two floats, one byte
 constexpr UINT32 POINT_SIZE = 12;
 constexpr UINT32 PATROL_VALUES_SIZE = 28;
-constexpr UINT32 ITEM_MODEL_FLAG_MASTER_CLEARED = 0x8;
-constexpr INT32 ITEM_SETTLE_NEXT_UPDATE = -2;
 constexpr UINT32 MAX_CONTAINER_NESTING = 8;
 constexpr INT32 FIRST_TEST_LEVEL = 56;
 constexpr UINT32 PERCENT = 100;
@@ -128,41 +125,10 @@ bool WriteMonsters(CChunkFile* pFile)
     return true;
 }
 
-bool WriteItemPile(CChunkFile* pFile, ITEM_STRUCT* pHead)
-{
-    for (ITEM_STRUCT* pItem = pHead; pItem != nullptr; pItem = pItem->pNext)
-    {
-        pItem->iSaved = 1;
-        ItemStructRecord image = *pItem;
-        image.p3DSlot = pItem->p3D != nullptr ? 1 : 0;
-        image.NextSlot = pItem->pNext != nullptr ? 1 : 0;
-        if (gfMasterStatus)
-            image.uiModelFlags &= ~ITEM_MODEL_FLAG_MASTER_CLEARED;
-        if (!pFile->Write(&image, ITEM_STRUCT_SIZE))
-        {
-            DEBUG_MSG("SaveItemFile: FileWrite failed");
-            return false;
-        }
-    }
-    return true;
-}
-
+// The world items' own writer stores the piles.
 bool WriteItems(CChunkFile* pFile)
 {
-    const UINT32 uiPiles = ListLength(gXStatus.plsItemList);
-    if (!WriteChunkU32(pFile, uiPiles))
-        return false;
-    bool fOk = true;
-    for (UINT32 i = 0; i < uiPiles; ++i)
-    {
-        if (!WriteItemPile(pFile, PLGetAs<ITEM_STRUCT>(gXStatus.plsItemList, INT32(i))))
-        {
-            DEBUG_MSG(
-                FormatString("SaveStatusHeader: ERROR - SaveItem failed, index %d", INT32(i)));
-            fOk = false;
-        }
-    }
-    return fOk;
+    return SaveItemPiles(*pFile, gfMasterStatus);
 }
 
 template <typename Writer> bool WriteChild(CChunkFile* pFile, UINT32 uiChunkID, Writer writer)
@@ -392,48 +358,6 @@ bool ReadMonsters(CChunkFile* pFile, StagedLevel* pStaged)
     return true;
 }
 
-// One pile: records until one says no other follows. Null on failure (what
-// was read is freed).
-ITEM_STRUCT* ReadItemPile(CChunkFile* pFile)
-{
-    ITEM_STRUCT* pHead = nullptr;
-    ITEM_STRUCT* pLast = nullptr;
-    for (;;)
-    {
-        auto* pItem = new (std::nothrow) ITEM_STRUCT();
-        if (pItem == nullptr)
-        {
-            DEBUG_MSG("LoadItem: ERROR - MemAlloc pItemInfo failed");
-            FreeItemPile(pHead);
-            return nullptr;
-        }
-        if (!pFile->Read(static_cast<ItemStructRecord*>(pItem), ITEM_STRUCT_SIZE))
-        {
-            DEBUG_MSG("LoadItem: FileRead failed");
-            delete pItem;
-            FreeItemPile(pHead);
-            return nullptr;
-        }
-        const bool fMore = pItem->NextSlot != 0;
-        pItem->iPropIndex = ITEM_SETTLE_NEXT_UPDATE;
-        pItem->fActive = 0;
-        pItem->p3DSlot = 0;
-        pItem->NextSlot = 0;
-        if (gfMasterStatus)
-            pItem->uiModelFlags &= ~ITEM_MODEL_FLAG_MASTER_CLEARED;
-        if (pLast == nullptr)
-            pHead = pItem;
-        else
-        {
-            pLast->pNext = pItem;
-            pLast->NextSlot = 1;
-        }
-        pLast = pItem;
-        if (!fMore)
-            return pHead;
-    }
-}
-
 bool ReadItems(CChunkFile* pFile, std::vector<ITEM_STRUCT*>* pPiles)
 {
     UINT32 uiPiles = 0;
@@ -441,7 +365,7 @@ bool ReadItems(CChunkFile* pFile, std::vector<ITEM_STRUCT*>* pPiles)
         return false;
     for (UINT32 i = 0; i < uiPiles; ++i)
     {
-        ITEM_STRUCT* pPile = ReadItemPile(pFile);
+        ITEM_STRUCT* pPile = LoadItem(*pFile, false, gfMasterStatus);
         if (pPile == nullptr)
         {
             DEBUG_MSG(FormatString("LoadItemStatus: ERROR - LoadItem failed, index %d", INT32(i)));
@@ -462,6 +386,12 @@ MonsterGroupEntry* StagedGroupOf(StagedLevel* pStaged, UINT32 uiGroupID)
     return nullptr;
 }
 
+// A stored counter of 0 starts at 1: 0 is never an id.
+UINT32 NonZero(UINT32 uiCounter)
+{
+    return uiCounter != 0 ? uiCounter : 1;
+}
+
 // The staged state replaces the level's lists.
 bool InstallStagedLevel(StagedLevel* pStaged)
 {
@@ -470,17 +400,17 @@ bool InstallStagedLevel(StagedLevel* pStaged)
     pStaged->fInstalled = true;
     if (pStaged->fHaveHeader)
     {
-        const LevelStatusHeader& header = pStaged->header;
-        gStatus.uiNextMonsterGroupID =
-            header.uiNextMonsterGroupID != 0 ? header.uiNextMonsterGroupID : 1;
-        gStatus.uiNextMonsterID = header.uiNextMonsterID != 0 ? header.uiNextMonsterID : 1;
-        gStatus.uiNextItemID = header.uiNextItemID != 0 ? header.uiNextItemID : 1;
-        gStatus.uiNextTriggerID = header.uiNextTriggerID != 0 ? header.uiNextTriggerID : 1;
-        std::memcpy(gStatus.ubLevelStatus, header.ubLevelStatus, STATUS_BYTES);
+        // Fresh lists first: setting them up resets the id counters.
         ReleaseMonsterLists();
         InitMonsterLists();
         ReleaseItemLists();
         InitItemLists();
+        const LevelStatusHeader& header = pStaged->header;
+        gStatus.uiNextMonsterGroupID = NonZero(header.uiNextMonsterGroupID);
+        gStatus.uiNextMonsterID = NonZero(header.uiNextMonsterID);
+        gStatus.uiNextItemID = NonZero(header.uiNextItemID);
+        gStatus.uiNextTriggerID = NonZero(header.uiNextTriggerID);
+        std::memcpy(gStatus.ubLevelStatus, header.ubLevelStatus, STATUS_BYTES);
     }
     bool fOk = true;
     for (StagedMonster& staged : pStaged->monsters)
@@ -527,8 +457,6 @@ bool InstallStagedLevel(StagedLevel* pStaged)
             continue;
         }
         pStaged->piles[i] = nullptr;
-        for (ITEM_STRUCT* pItem = pPile; pItem != nullptr; pItem = pItem->pNext)
-            AddSearchableItem(pItem);
     }
     pStaged->piles.clear();
     return fOk;
