@@ -2407,6 +2407,12 @@ void NotBuiltFrontEndServices::StartEndGameSequence()
     ReportNotBuilt("FrontEnd.StartEndGameSequence");
 }
 
+const char16_t* NotBuiltFrontEndServices::CurrentSaveName()
+{
+    ReportNotBuilt("FrontEnd.CurrentSaveName");
+    return nullptr;
+}
+
 bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)
 {
     ReportNotBuilt("Compiler.OctBuildLevel");

@@ -515,6 +515,7 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void RCSSetDirty(UINT32 uiBits) override;
     void LoadingScreenTick() override;
     void StartEndGameSequence() override;
+    const char16_t* CurrentSaveName() override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices
