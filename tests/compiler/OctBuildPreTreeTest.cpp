@@ -10,10 +10,12 @@
 #include "compiler/LevelFile.h"
 #include "compiler/OctPreTree.h"
 #include "compiler/PreTreeTestSupport.h"
+#include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
+#include "world/GameData.h"
 
 namespace
 {
@@ -596,6 +598,36 @@ TEST_F(PreTreeTest, PropListOverFiveThousandEntriesIsRefused)
             continue;
         }
         EXPECT_THROW(pTree->PlaceProps(level), BuildFatal);
+    }
+}
+
+TEST_F(PreTreeTest, CollisionPolygonsGoToTheirLeavesAndOnesOutsideAreReported)
+{
+    m_dir.WriteFile("Levels/Test.kgd", fixtures::KgdBytes());
+    std::unique_ptr<GameData> pGameData = ReadGameData("Levels/Test.kgd", true);
+    ASSERT_TRUE(pGameData && pGameData->CompileGameData());
+    TestGeometry g;
+    g.Tile({100, 100, 100});
+    // The tree's cube runs from -500 to 1500: the floor reaches it, the wall
+    // at x = 2500 does not.
+    auto pTree = MakePreTree(0.0f, 1000.0f);
+    pTree->ReadRegions(LEVEL);
+    ASSERT_TRUE(pTree->SortGeometry(g.geom));
+    pTree->InsertGameDataPolys(*pGameData);
+    std::string printed;
+    for (const auto& print : m_display.prints)
+        printed += print.text + "|";
+    EXPECT_NE(printed.find("Warning: GD Polygon"), std::string::npos);
+    std::unique_ptr<OctPreTree> pOct = pTree->MakeOctPreTree();
+    ASSERT_GT(pOct->pulGDPolys.size(), 1u);
+    std::set<UINT32> listed;
+    for (UINT32 at = 1; at < pOct->pulGDPolys.size(); at += 1 + pOct->pulGDPolys[at])
+        for (UINT32 k = 1; k <= pOct->pulGDPolys[at]; ++k)
+            listed.insert(pOct->pulGDPolys[at + k]);
+    for (UINT32 ulSurface : listed)
+    {
+        ASSERT_LT(ulSurface, pGameData->m_pSurfaces.size());
+        EXPECT_NE(pGameData->m_pSurfaces[ulSurface].ulFlags & GDS_FLOOR, 0u) << ulSurface;
     }
 }
 } // namespace
