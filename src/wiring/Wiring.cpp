@@ -3,6 +3,7 @@
 #include "compiler/CompilerServicesImpl.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
+#include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
@@ -13,6 +14,7 @@ namespace
 RenderServicesImpl s_renderServices;
 WorldServicesImpl s_worldServices;
 CompilerServicesImpl s_compilerServices;
+FrontEndServicesImpl s_frontEndServices;
 } // namespace
 
 void WireSubsystems()
@@ -20,6 +22,7 @@ void WireSubsystems()
     SetRenderServices(&s_renderServices);
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
+    SetFrontEndServices(&s_frontEndServices);
 }
 
 void WireShellHooks(GameHooks& game)

@@ -32,6 +32,8 @@ class WorldServicesImpl final : public NotBuiltWorldServices
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     bool IsOctreeLoaded() override;
     bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) override;
+    // The level's path-node grid (false without one).
+    bool PathingFindNode(const Vector3& point) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
 };
