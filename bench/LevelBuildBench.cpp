@@ -115,7 +115,7 @@ void WriteLevel(const std::filesystem::path& dir, INT32 iTriangles)
     for (float f : {10.0f, 50.0f, 10.0f, 1.0f, 1.0f, 1.0f, 1.0f, 10.0f})
         lvl.F32(f);
     lvl.Text("Sun", 20);
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 8; ++i)
         lvl.U32(0); // monsters .. triggers
     lvl.U32(0).U32(0).F32(0.1f).F32(0.2f).F32(0.3f).U32(0).U32(0).U32(0x12345678);
 
