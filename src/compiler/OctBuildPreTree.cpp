@@ -25,6 +25,7 @@ constexpr float SUBMESH_BOX_START = 1000000.0f;
 constexpr UINT32 MAX_REGION_NUMBER = 0xFFFF;
 constexpr UINT32 MAX_PARTICLE_ENTRIES = 0xFFFF;
 constexpr const char* CLOUD_PREFIX = "CLOUD";
+constexpr float MAX_GRID_AXIS = 1048576.0f;
 
 // Particle record fields, counted from the record's start (its version byte).
 constexpr size_t PARTICLE_BOUNDS_MODE = 1 + 140;
@@ -1361,7 +1362,10 @@ std::unique_ptr<OctPreTree> OctBuildPreTree::MakeOctPreTree()
     for (INT32 a = 0; a < 3; ++a)
     {
         const float flCells = (vBoxMax[a] - vBoxMin[a]) / flLeafWidth;
-        aullGrid[a] = flCells > 0.0f && flCells < 4.0e9f ? static_cast<UINT64>(flCells) + 1 : 1;
+        // Far more cells than a tree of this depth has would only come from a
+        // broken box; the cap keeps the product from wrapping.
+        aullGrid[a] =
+            flCells > 0.0f && flCells < MAX_GRID_AXIS ? static_cast<UINT64>(flCells) + 1 : 1;
     }
     t.ulGridX = static_cast<UINT32>(aullGrid[0]);
     t.ulGridY = static_cast<UINT32>(aullGrid[1]);

@@ -140,6 +140,8 @@ TEST_F(CompileLevelTest, BoxRoomRunsEveryStageInOrderAndMakesBothFiles)
     }
     // Every polygon of the room found an automatic region.
     EXPECT_EQ(log.find("not found in ANY region"), std::string::npos);
+    EXPECT_EQ(log.find("not found in correct region"), std::string::npos);
+    EXPECT_EQ(log.find("invalid submesh"), std::string::npos);
     EXPECT_TRUE(m_dir.Exists("Levels/Box.oct"));
     EXPECT_TRUE(m_dir.Exists("Levels/Box.pvl"));
     // The sunlight light gives the sub-meshes one sunlight array.

@@ -563,16 +563,19 @@ TEST_F(PreTreeTest, PropsArePlacedByTheirBoxesAcrossPropsAndBitmaps)
     TestGeometry g;
     g.Tiles({100, 100, 100}, 3);
     g.Tiles({4100, 100, 100}, 3);
+    g.Tiles({2100, 100, 2100}, 3); // an automatic region, number 3
     auto pTree = Tree();
     ASSERT_TRUE(pTree->SortGeometry(g.geom));
+    ASSERT_EQ(pTree->SubMeshCount(), 3u);
     LevelRecord level;
-    level.props.push_back(PropWithBox({0.5f, 0, 0.5f}, {1, 0.5f, 1}));      // region 1
-    level.props.push_back(LevelProp());                                     // no box
-    level.bitmaps.push_back(PropWithBox({1.5f, 0, 0.5f}, {8.5f, 0.5f, 1})); // both
+    level.props.push_back(PropWithBox({0.5f, 0, 0.5f}, {1, 0.5f, 1}));       // region 1
+    level.props.push_back(LevelProp());                                      // no box
+    level.props.push_back(PropWithBox({4.4f, 0, 4.4f}, {4.6f, 0.5f, 4.6f})); // its cube's
+    level.bitmaps.push_back(PropWithBox({1.5f, 0, 0.5f}, {8.5f, 0.5f, 1}));  // regions 1, 2
     pTree->PlaceProps(level);
-    EXPECT_EQ(pTree->PropList(), (std::vector<UINT16>{2, 0, 1, 3, 0, 3, 0}));
-    EXPECT_EQ(pTree->PropStarts(), (std::vector<UINT16>{0, 2, 5}));
-    EXPECT_EQ(pTree->PropCount(), 3u);
+    EXPECT_EQ(pTree->PropList(), (std::vector<UINT16>{2, 0, 1, 4, 0, 4, 0, 3, 0}));
+    EXPECT_EQ(pTree->PropStarts(), (std::vector<UINT16>{0, 2, 5, 7}));
+    EXPECT_EQ(pTree->PropCount(), 4u);
 }
 
 TEST_F(PreTreeTest, PropListOverFiveThousandEntriesIsRefused)

@@ -12,6 +12,7 @@
 #include "compiler/PreTreeTestSupport.h"
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FuzzCorpus.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
@@ -236,6 +237,10 @@ TEST_F(OctFileWriteTest, HeaderHoldsTheTreeAndItsCounts)
 TEST_F(OctFileWriteTest, RunTimeReaderLoadsEverySection)
 {
     const std::vector<UINT8> bytes = Write({});
+    // A compiled file seeds the octree reader's fuzz corpus.
+    if (fixtures::WritingFuzzCorpus())
+        fixtures::WriteFuzzSeed(std::filesystem::path(KAR8_FUZZ_CORPUS_DIR) / "Octree",
+                                "compiled.oct", bytes);
     const OctPreTree& t = *m_pTree;
     Octree& o = Load(bytes);
     ASSERT_FALSE(o.Failed());
@@ -432,6 +437,48 @@ TEST_F(OctFileWriteTest, FileThatCannotBeCreatedEndsTheBuild)
     catch (const BuildFatal& e)
     {
         EXPECT_STREQ(e.what(), "WriteOctFile: Couldn't create file.\n");
+    }
+}
+
+struct ReplaceCase
+{
+    const char* zName;
+    bool fOld;
+    bool fOldReadOnly;
+    bool fNew;
+};
+
+TEST_F(OctFileWriteTest, BuiltFileReplacesTheOldOneReadOnlyOrNot)
+{
+    namespace fs = std::filesystem;
+    const std::vector<ReplaceCase> cases = {
+        {"read-only old file", true, true, true},
+        {"writable old file", true, false, true},
+        {"no old file", false, false, true},
+        {"nothing was built", true, true, false},
+    };
+    for (const ReplaceCase& c : cases)
+    {
+        SCOPED_TRACE(c.zName);
+        const fs::path old = m_dir / "Levels/Test.oct";
+        if (fs::exists(old))
+            fs::permissions(old, fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(old);
+        fs::remove(m_dir / "NewLevel.oct");
+        if (c.fOld)
+            m_dir.WriteFile("Levels/Test.oct", std::vector<UINT8>{1, 1});
+        if (c.fOldReadOnly)
+            fs::permissions(
+                old, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+        if (c.fNew)
+            m_dir.WriteFile("NewLevel.oct", std::vector<UINT8>{2, 2, 2});
+        EXPECT_EQ(ReplaceBuiltFile("NewLevel.oct", OCT_PATH), c.fNew);
+        ASSERT_EQ(fs::exists(old), c.fOld || c.fNew);
+        const std::vector<UINT8> expected =
+            c.fNew ? std::vector<UINT8>{2, 2, 2} : std::vector<UINT8>{1, 1};
+        EXPECT_EQ(m_dir.ReadFile("Levels/Test.oct"), expected);
+        EXPECT_FALSE(m_dir.Exists("NewLevel.oct"));
     }
 }
 } // namespace
