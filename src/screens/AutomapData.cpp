@@ -1,6 +1,7 @@
 #include "screens/AutomapData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/GameplayInit.h"
@@ -117,9 +118,14 @@ size_t TextLength(const char16_t* wzText, size_t uiLimit)
     return n;
 }
 
+// Truncated toward zero; a quotient beyond the 32-bit range (a damaged cell
+// size) is cut to it.
 INT32 CellIndex(float flValue, float flCellSize)
 {
-    return static_cast<INT32>(flValue / flCellSize);
+    const double d = static_cast<double>(flValue) / static_cast<double>(flCellSize);
+    if (!std::isfinite(d))
+        return 0;
+    return static_cast<INT32>(std::clamp(d, -2147483648.0, 2147483647.0));
 }
 } // namespace
 
@@ -201,7 +207,8 @@ UINT8 ReadAutomapCells(FileHandle hFile)
     AutomapState& s = State();
     FreeCells();
     float flSize = 0.0f;
-    if (ReadF32(hFile, &flSize))
+    // A size that is no positive number leaves the one in force.
+    if (ReadF32(hFile, &flSize) && std::isfinite(flSize) && flSize > 0.0f)
         s.flCellSize = flSize;
     UINT32 uiCount = 0;
     const bool fCountRead = ReadU32(hFile, &uiCount);
