@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/Chunk.h"
 #include "game/GameplayInit.h"
 #include "game/HashTable.h"
+#include "game/LoadSaveGame.h"
 #include "platform/DebugOutput.h"
 #include "platform/LittleEndian.h"
 #include "world/Octree.h"
@@ -90,10 +92,13 @@ bool WriteF32(FileHandle hFile, float flValue)
     return WriteU32(hFile, uiBits);
 }
 
+// Where the data being read ends; the file's end unless a chunk says less.
+UINT32 s_uiReadEnd = 0xFFFFFFFF;
+
 UINT32 BytesLeft(FileHandle hFile)
 {
     const INT32 iPos = FileGetPos(hFile);
-    const UINT32 uiSize = FileGetSize(hFile);
+    const UINT32 uiSize = std::min(FileGetSize(hFile), s_uiReadEnd);
     if (iPos < 0 || static_cast<UINT32>(iPos) > uiSize)
         return 0;
     return uiSize - static_cast<UINT32>(iPos);
@@ -411,6 +416,14 @@ bool ReadNote(FileHandle hFile)
 }
 } // namespace
 
+UINT8 LoadAutomapDataWithin(FileHandle hFile, UINT32 uiEnd)
+{
+    s_uiReadEnd = uiEnd;
+    const UINT8 ubResult = LoadAutomapData(hFile);
+    s_uiReadEnd = 0xFFFFFFFF;
+    return ubResult;
+}
+
 UINT8 LoadAutomapData(FileHandle hFile)
 {
     AutomapState& s = State();
@@ -444,6 +457,32 @@ UINT8 LoadAutomapData(FileHandle hFile)
             return 0;
     }
     return ReadU32(hFile, &uiMarker) ? 1 : 0;
+}
+
+namespace
+{
+bool WriteAutomapChunk(CChunkFile* pFile)
+{
+    return SaveAutomapData(pFile->GetFile()) != 0;
+}
+
+// The level status reader goes on whatever this chunk held.
+bool ReadAutomapChunk(CChunkFile* pFile)
+{
+    const INT32 iPosition = FileGetPos(pFile->GetFile());
+    const UINT32 uiEnd = iPosition < 0 ? 0 : UINT32(iPosition) + pFile->GetChunkBytesLeft();
+    LoadAutomapDataWithin(pFile->GetFile(), uiEnd);
+    return true;
+}
+} // namespace
+
+void RegisterAutomapSaveChunk()
+{
+    SaveChunkOwner owner;
+    owner.uiChunkID = MakeChunkID("AUTO");
+    owner.pfnWrite = WriteAutomapChunk;
+    owner.pfnRead = ReadAutomapChunk;
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, owner);
 }
 
 void FreeAutomapData()
