@@ -252,21 +252,27 @@ std::vector<BuildMesh> AllocateSubMesh(const BuildGeometry& geom, const SubMeshS
     }
     for (size_t r = 1; r < meshes.size(); ++r)
     {
-        BuildMesh& mesh = meshes[r];
-        mesh.iRegion = static_cast<INT32>(r);
+        meshes[r].iRegion = static_cast<INT32>(r);
+        meshes[r].faces.reserve(counts[r]);
+    }
+    // One pass in number order gathers every region's polygons.
+    std::vector<Box> boxes(meshes.size());
+    for (size_t p = 1; p < geom.pPolys.size(); ++p)
+    {
+        const UINT32 ulRegion = geom.pPolys[p].usRegion;
+        if (ulRegion == 0 || ulRegion > setup.ulRegionCount)
+            continue;
+        BuildMesh& mesh = meshes[ulRegion];
+        mesh.faces.push_back(static_cast<UINT32>(p));
+        if (mesh.faces.size() == SUBMESH_POLY_WARNING)
+            BuildLog(BUILD_LOG_PRINT, "One of your regions has more than 5000 polys in it!\n");
+        AddPolyCorners(geom, static_cast<UINT32>(p), &boxes[ulRegion]);
+    }
+    for (size_t r = 1; r < meshes.size(); ++r)
+    {
+        const BuildMesh& mesh = meshes[r];
         if (counts[r] == 0)
             continue;
-        mesh.faces.reserve(counts[r]);
-        Box box;
-        for (size_t p = 1; p < geom.pPolys.size(); ++p)
-        {
-            if (geom.pPolys[p].usRegion != r)
-                continue;
-            mesh.faces.push_back(static_cast<UINT32>(p));
-            if (mesh.faces.size() == SUBMESH_POLY_WARNING)
-                BuildLog(BUILD_LOG_PRINT, "One of your regions has more than 5000 polys in it!\n");
-            AddPolyCorners(geom, static_cast<UINT32>(p), &box);
-        }
         if (mesh.faces.size() != counts[r])
             BuildLog(BUILD_LOG_PRINT,
                      "Mismatch between expected number of mesh polys and actual number");
@@ -277,7 +283,7 @@ std::vector<BuildMesh> AllocateSubMesh(const BuildGeometry& geom, const SubMeshS
         {
             Vector3 lo, hi;
             CellBox(setup, CellOfCube(it->second), &lo, &hi);
-            if (!box.Overlaps(lo, hi))
+            if (!boxes[r].Overlaps(lo, hi))
                 BuildLog(BUILD_LOG_ERROR, "AutoMesh has no vertices inside region.");
         }
     }

@@ -27,7 +27,9 @@ srTriMeshPipeline* InstallTriMeshPipeline(srGERD* pDevice)
 {
     if (!pDevice)
         return nullptr;
-    if (!srTriMeshPipeline::pipe)
+    // The engine's pipeline replaces the library's own, which a mesh drawn
+    // before it was installed leaves behind.
+    if (!srTriMeshPipeline::pipe || srTriMeshPipeline::isLibraryPipeline())
     {
         EnginePipeline() = std::make_unique<dvTriMeshPipeline>();
         srTriMeshPipeline::pipe = EnginePipeline().get();

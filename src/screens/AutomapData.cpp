@@ -1,10 +1,13 @@
 #include "screens/AutomapData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "game/Chunk.h"
 #include "game/GameplayInit.h"
 #include "game/HashTable.h"
+#include "game/LoadSaveGame.h"
 #include "platform/DebugOutput.h"
 #include "platform/LittleEndian.h"
 #include "world/Octree.h"
@@ -89,10 +92,13 @@ bool WriteF32(FileHandle hFile, float flValue)
     return WriteU32(hFile, uiBits);
 }
 
+// Where the data being read ends; the file's end unless a chunk says less.
+UINT32 s_uiReadEnd = 0xFFFFFFFF;
+
 UINT32 BytesLeft(FileHandle hFile)
 {
     const INT32 iPos = FileGetPos(hFile);
-    const UINT32 uiSize = FileGetSize(hFile);
+    const UINT32 uiSize = std::min(FileGetSize(hFile), s_uiReadEnd);
     if (iPos < 0 || static_cast<UINT32>(iPos) > uiSize)
         return 0;
     return uiSize - static_cast<UINT32>(iPos);
@@ -117,9 +123,14 @@ size_t TextLength(const char16_t* wzText, size_t uiLimit)
     return n;
 }
 
+// Truncated toward zero; a quotient beyond the 32-bit range (a damaged cell
+// size) is cut to it.
 INT32 CellIndex(float flValue, float flCellSize)
 {
-    return static_cast<INT32>(flValue / flCellSize);
+    const double d = static_cast<double>(flValue) / static_cast<double>(flCellSize);
+    if (!std::isfinite(d))
+        return 0;
+    return static_cast<INT32>(std::clamp(d, -2147483648.0, 2147483647.0));
 }
 } // namespace
 
@@ -201,7 +212,8 @@ UINT8 ReadAutomapCells(FileHandle hFile)
     AutomapState& s = State();
     FreeCells();
     float flSize = 0.0f;
-    if (ReadF32(hFile, &flSize))
+    // A size that is no positive number leaves the one in force.
+    if (ReadF32(hFile, &flSize) && std::isfinite(flSize) && flSize > 0.0f)
         s.flCellSize = flSize;
     UINT32 uiCount = 0;
     const bool fCountRead = ReadU32(hFile, &uiCount);
@@ -404,6 +416,14 @@ bool ReadNote(FileHandle hFile)
 }
 } // namespace
 
+UINT8 LoadAutomapDataWithin(FileHandle hFile, UINT32 uiEnd)
+{
+    s_uiReadEnd = uiEnd;
+    const UINT8 ubResult = LoadAutomapData(hFile);
+    s_uiReadEnd = 0xFFFFFFFF;
+    return ubResult;
+}
+
 UINT8 LoadAutomapData(FileHandle hFile)
 {
     AutomapState& s = State();
@@ -437,6 +457,32 @@ UINT8 LoadAutomapData(FileHandle hFile)
             return 0;
     }
     return ReadU32(hFile, &uiMarker) ? 1 : 0;
+}
+
+namespace
+{
+bool WriteAutomapChunk(CChunkFile* pFile)
+{
+    return SaveAutomapData(pFile->GetFile()) != 0;
+}
+
+// The level status reader goes on whatever this chunk held.
+bool ReadAutomapChunk(CChunkFile* pFile)
+{
+    const INT32 iPosition = FileGetPos(pFile->GetFile());
+    const UINT32 uiEnd = iPosition < 0 ? 0 : UINT32(iPosition) + pFile->GetChunkBytesLeft();
+    LoadAutomapDataWithin(pFile->GetFile(), uiEnd);
+    return true;
+}
+} // namespace
+
+void RegisterAutomapSaveChunk()
+{
+    SaveChunkOwner owner;
+    owner.uiChunkID = MakeChunkID("AUTO");
+    owner.pfnWrite = WriteAutomapChunk;
+    owner.pfnRead = ReadAutomapChunk;
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, owner);
 }
 
 void FreeAutomapData()

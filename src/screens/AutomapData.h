@@ -93,6 +93,12 @@ const std::vector<std::unique_ptr<AutomapNote>>& GetAutomapNotes();
 // ---- saved games ----------------------------------------------------------------------
 UINT8 SaveAutomapData(FileHandle hFile);
 UINT8 LoadAutomapData(FileHandle hFile);
+// The same, reading nothing at or past the file position uiEnd (the end of
+// the chunk that holds the data).
+UINT8 LoadAutomapDataWithin(FileHandle hFile, UINT32 uiEnd);
+// Hands the "AUTO" chunk of the level status to the saved-game writer and
+// reader.
+void RegisterAutomapSaveChunk();
 
 // Frees the grid, both bit arrays, the cell index and the notes (the
 // automap screen's shutdown; tests).

@@ -39,6 +39,11 @@ srTriMeshPipeline* srTriMeshPipeline::get()
     return pipe;
 }
 
+bool srTriMeshPipeline::isLibraryPipeline()
+{
+    return pipe != nullptr && pipe == LibraryPipeline().get();
+}
+
 srTriMeshPipeline::~srTriMeshPipeline()
 {
     if (pipe == this)

@@ -35,6 +35,9 @@ class srTriMeshPipeline
     static srTriMeshPipeline* pipe;
     // The pipeline in `pipe`, making the library's own when there is none.
     static srTriMeshPipeline* get();
+    // Whether `pipe` is the library's own, made because a mesh was drawn
+    // before a program installed its pipeline.
+    static bool isLibraryPipeline();
 
     srTriMeshPipeline() = default;
     virtual ~srTriMeshPipeline();

@@ -4,6 +4,7 @@
 #include "game/LoadSaveGame.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
+#include "screens/AutomapData.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
 #include "world/Octree.h"
@@ -26,6 +27,7 @@ void WireSubsystems()
     SetFrontEndServices(&s_frontEndServices);
     // The saved game's chunk owners of the subsystems that exist.
     RegisterGameSaveChunks();
+    RegisterAutomapSaveChunk();
 }
 
 void WireShellHooks(GameHooks& game)

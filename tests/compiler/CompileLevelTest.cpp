@@ -10,6 +10,7 @@
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/TargaWriter.h"
 #include "platform/FileManager.h"
+#include "platform/LittleEndian.h"
 #include "render/dvBinIStream.h"
 #include "sr/srCore.h"
 
@@ -44,6 +45,11 @@ fixtures::ByteWriter BoxRoomMesh(bool fEmpty = false)
     return out;
 }
 
+// The processed level's counts (8 bytes), its two texture records of
+// version 3 with their count, and the terminator come before the first
+// sub-mesh record.
+constexpr size_t FIRST_SUBMESH_KIND = 8 + 2 + 2 * 282 + 4;
+
 class CompileLevelTest : public ::testing::Test
 {
   protected:
@@ -62,7 +68,7 @@ class CompileLevelTest : public ::testing::Test
         srExit();
         SetGameDirectory("");
     }
-    void WriteLevel(bool fEmpty)
+    void WriteLevel(bool fEmpty, bool fLight = true)
     {
         fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
         level.mesh = BoxRoomMesh(fEmpty);
@@ -71,8 +77,9 @@ class CompileLevelTest : public ::testing::Test
         fixtures::WriteTexture(level.textures, 3, "");
         fixtures::WriteTexture(level.textures, 3, "wall.tga");
         level.lights = fixtures::ByteWriter();
-        level.lights.U16(1);
-        fixtures::WriteLight(level.lights, 2, "Sun");
+        level.lights.U16(fLight ? 1 : 0);
+        if (fLight)
+            fixtures::WriteLight(level.lights, 2, "Sun");
         m_dir.WriteFile("Levels/Box.lvl", level.Bytes());
     }
     std::string Log() const
@@ -137,6 +144,10 @@ TEST_F(CompileLevelTest, BoxRoomRunsEveryStageInOrderAndMakesBothFiles)
     EXPECT_EQ(log.find("invalid submesh"), std::string::npos);
     EXPECT_TRUE(m_dir.Exists("Levels/Box.oct"));
     EXPECT_TRUE(m_dir.Exists("Levels/Box.pvl"));
+    // The sunlight light gives the sub-meshes one sunlight array.
+    const std::vector<UINT8> pvl = m_dir.ReadFile("Levels/Box.pvl");
+    ASSERT_GT(pvl.size(), FIRST_SUBMESH_KIND + 4);
+    EXPECT_EQ(GetLE32(&pvl[FIRST_SUBMESH_KIND]) >> 8, 1u);
     EXPECT_FALSE(m_dir.Exists("NewLevel.oct"));
     EXPECT_FALSE(m_dir.Exists("NewLevel.lvl"));
     ASSERT_FALSE(m_display.prints.empty());
@@ -156,6 +167,29 @@ TEST_F(CompileLevelTest, TheSameLevelCompiledTwiceGivesTheSameFiles)
     EXPECT_EQ(m_dir.ReadFile("Levels/Box.oct"), oct);
     EXPECT_EQ(m_dir.ReadFile("Levels/Box.pvl"), pvl);
     EXPECT_GT(oct.size(), 245u);
+}
+
+TEST_F(CompileLevelTest, WithoutPathingOrLightsTheirStagesAndDataAreLeftOut)
+{
+    WriteLevel(false, false);
+    gfAllLevelsRun = true;
+    gfBuildPathing = false;
+    ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    gfAllLevelsRun = false;
+    ResetBuildOptions();
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Calculating Vertex Lighting"), std::string::npos);
+    EXPECT_EQ(log.find("props receive sunlight"), std::string::npos);
+    EXPECT_EQ(log.find("Building Path Lists"), std::string::npos);
+    const std::vector<UINT8> oct = m_dir.ReadFile("Levels/Box.oct");
+    ASSERT_GT(oct.size(), 245u);
+    // Path node count, spacing, edge nodes and head room.
+    for (size_t at : {126u, 172u, 176u, 180u})
+        EXPECT_EQ(GetLE32(&oct[at]), 0u) << at;
+    // The first sub-mesh record's kind word carries no sunlight count.
+    const std::vector<UINT8> pvl = m_dir.ReadFile("Levels/Box.pvl");
+    ASSERT_GT(pvl.size(), FIRST_SUBMESH_KIND + 4);
+    EXPECT_EQ(GetLE32(&pvl[FIRST_SUBMESH_KIND]) >> 8, 0u);
 }
 
 TEST_F(CompileLevelTest, LevelWithoutFacesIsRefusedByTheReader)

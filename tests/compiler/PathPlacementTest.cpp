@@ -463,3 +463,29 @@ TEST_F(PlacementTest, ASegmentFramePastTheAnimationEndsTheCompile)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(PlacementTest, APropNumberThatNoPathPropHoldsEndsTheCompile)
+{
+    World& world = NewWorld();
+    world.Floor(0, 0, 4000, 4000, 0);
+    Octree& tree = world.Tree();
+    PathNodePlacer placer(tree, world.GD(), SPACING, HEAD_ROOM);
+    placer.SetPathProps({Prop("door", {BoxShape({0, 0, 0}, {1, 1, 1}, 0)})});
+    CondNodeMap map;
+    placer.Supports() = {0};
+    EXPECT_TRUE(placer.InsertConditionalNodes(map, PathNodeKey(1, 2), 7));
+    EXPECT_EQ(map[CondNodeMapKey(0, 1)].size(), 1u);
+    placer.Blocks() = {1};
+    try
+    {
+        placer.InsertConditionalNodes(map, PathNodeKey(1, 2), 7);
+        FAIL() << "no error";
+    }
+    catch (const BuildFatal& e)
+    {
+        EXPECT_STREQ(e.what(), "Could not find prop and frame for conditional node.");
+    }
+}
+} // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,22 @@ TEST_F(AutomapTest, ALevelWithoutCellsNeverMarksAnything)
     CreateAutomapNote(std::vector<float>{1.0f, 2.0f}.data(), 0, u"kept out");
     const std::vector<UINT8> chunk = Saved();
     EXPECT_FALSE(Load(chunk)) << "a one-bit array is refused";
+}
+
+TEST_F(AutomapTest, ACellSizeThatIsNoPositiveNumberLeavesTheOneInForce)
+{
+    for (float flBad : {0.0f, -2000.0f, std::numeric_limits<float>::quiet_NaN(),
+                        std::numeric_limits<float>::infinity()})
+    {
+        ASSERT_TRUE(LoadCells({0}, 4000.0f));
+        ASSERT_TRUE(LoadCells({0, 1u << 21}, flBad));
+        EXPECT_EQ(GetAutomapCellSize(), 4000.0f) << flBad;
+        EXPECT_EQ(AutomapSetExplored({4100.0f, 10.0f, 10.0f}), 1) << flBad;
+    }
+    // Keys of points far beyond the grid are cut, not undefined.
+    EXPECT_EQ(AutomapCellKeyForSize({1e30f, -1e30f, 0.0f}, 1e-30f),
+              AutomapCellKeyForSize({1e30f, -1e30f, 0.0f}, 1e-30f));
+    EXPECT_EQ(AutomapCellKeyForSize({5.0f, 5.0f, 5.0f}, 0.0f), 0u);
 }
 
 TEST_F(AutomapTest, DamagedCellSectionsAreRefusedWithoutAllocatingTheirCount)

@@ -13,6 +13,7 @@
 #include "screens/AutomapData.h"
 
 extern "C" int AutomapChunkFuzzOneInput(const uint8_t* data, size_t size);
+extern "C" int AutomapCellsFuzzOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
@@ -36,23 +37,44 @@ std::vector<UINT8> Chunk(UINT32 uiBits, const std::vector<UINT32>& set, UINT32 u
     return w.Data();
 }
 
-TEST(ScreensFuzzCorpusTest, TheAutoChunkHarnessRunsOverEverySeed)
+std::vector<UINT8> Cells(float flSize, const std::vector<UINT32>& keys)
 {
-    const std::vector<std::pair<std::string, std::vector<UINT8>>> seeds = {
-        {"no-notes.auto", Chunk(40, {0, 39}, 0)},
-        {"three-notes.auto", Chunk(40, {5}, 3)},
-        {"other-level.auto", Chunk(12, {1}, 1)}};
+    fixtures::ByteWriter w;
+    w.F32(flSize).U32(static_cast<UINT32>(keys.size()));
+    for (UINT32 key : keys)
+        w.U32(key);
+    return w.Data();
+}
+
+void RunCorpus(const std::string& name,
+               const std::vector<std::pair<std::string, std::vector<UINT8>>>& seeds,
+               int (*pHarness)(const uint8_t*, size_t))
+{
     if (fixtures::WritingFuzzCorpus())
         for (const auto& [file, bytes] : seeds)
-            fixtures::WriteFuzzSeed(CORPUS / "AutomapChunk", file, bytes);
-    std::vector<std::vector<UINT8>> corpus = fixtures::ReadFuzzCorpus(CORPUS / "AutomapChunk");
-    ASSERT_GE(corpus.size(), seeds.size());
+            fixtures::WriteFuzzSeed(CORPUS / name, file, bytes);
+    std::vector<std::vector<UINT8>> corpus = fixtures::ReadFuzzCorpus(CORPUS / name);
+    ASSERT_GE(corpus.size(), seeds.size()) << name;
     for (const auto& [file, bytes] : seeds)
         corpus.push_back(bytes);
     for (const std::vector<UINT8>& input : corpus)
     {
-        EXPECT_EQ(AutomapChunkFuzzOneInput(input.data(), input.size()), 0);
-        EXPECT_EQ(AutomapChunkFuzzOneInput(input.data(), input.size() / 2), 0);
+        EXPECT_EQ(pHarness(input.data(), input.size()), 0);
+        EXPECT_EQ(pHarness(input.data(), input.size() / 2), 0);
     }
+}
+
+TEST(ScreensFuzzCorpusTest, TheAutomapHarnessesRunOverEverySeed)
+{
+    RunCorpus("AutomapChunk",
+              {{"no-notes.auto", Chunk(40, {0, 39}, 0)},
+               {"three-notes.auto", Chunk(40, {5}, 3)},
+               {"other-level.auto", Chunk(12, {1}, 1)}},
+              AutomapChunkFuzzOneInput);
+    RunCorpus("AutomapCells",
+              {{"none.cells", Cells(2000.0f, {})},
+               {"four.cells", Cells(2000.0f, {0, 1, 1u << 10, 1u << 21})},
+               {"wide.cells", Cells(4000.0f, {7, 0xFFFFFFFF, 3})}},
+              AutomapCellsFuzzOneInput);
 }
 } // namespace

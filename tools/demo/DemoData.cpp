@@ -1,4 +1,5 @@
 #include "demo/DemoData.h"
+#include "demo/DemoLevels.h"
 
 #include <cctype>
 #include <cstdio>
@@ -196,5 +197,5 @@ bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& so
             return false;
         }
     }
-    return true;
+    return CompileDemoLevels(output, pError);
 }

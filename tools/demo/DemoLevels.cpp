@@ -1,0 +1,149 @@
+#include "demo/DemoLevels.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "compiler/OctBuild.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
+#include "render/dvBinIStream.h"
+#include "sr/srCore.h"
+
+namespace
+{
+// The build's status lines go nowhere; its log keeps them.
+class QuietDisplay final : public BuildDisplay
+{
+  public:
+    void SaveFogAndBlacken() override {}
+    void RestoreFog() override {}
+    void ClearRect(INT32, INT32, INT32, INT32) override {}
+    void PrintLine(INT32, INT32, const std::u16string&) override {}
+    void InvalidateRect(INT32, INT32, INT32, INT32) override {}
+    void RenderFrames(INT32) override {}
+    UINT32 WaitForKey() override { return 13; }
+};
+
+struct CompileFailed : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void ThrowFatal(const char* zText)
+{
+    throw CompileFailed(zText ? zText : "");
+}
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// Game paths of the editor levels with collision data, in name order.
+std::vector<std::string> EditorLevels(const std::filesystem::path& root)
+{
+    std::vector<std::string> levels;
+    std::error_code error;
+    const std::filesystem::path folder = root / "Levels";
+    if (!std::filesystem::is_directory(folder, error))
+        return levels;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    {
+        const std::filesystem::path& p = it->path();
+        if (!it->is_regular_file(error) || Lower(p.extension().string()) != ".lvl")
+            continue;
+        std::filesystem::path kgd = p;
+        kgd.replace_extension(".kgd");
+        if (!std::filesystem::exists(kgd, error))
+            continue;
+        std::string game = std::filesystem::relative(p, root, error).replace_extension("").string();
+        std::replace(game.begin(), game.end(), '/', '\\');
+        levels.push_back(game);
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+// The last lines of the level's build log, for the error message.
+std::string LogTail(const std::filesystem::path& root, const std::string& level)
+{
+    std::string host = level;
+    std::replace(host.begin(), host.end(), '\\', '/');
+    std::error_code error;
+    const std::filesystem::path log = root / (host + ".log");
+    if (!std::filesystem::exists(log, error))
+        return "";
+    FILE* pFile = std::fopen(log.c_str(), "rb");
+    if (!pFile)
+        return "";
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0)
+        text.append(buffer, n);
+    std::fclose(pFile);
+    constexpr size_t TAIL = 600;
+    return text.size() > TAIL ? text.substr(text.size() - TAIL) : text;
+}
+} // namespace
+
+bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* pError,
+                       std::vector<std::string>* pCompiled)
+{
+    const std::vector<std::string> levels = EditorLevels(gameDirectory);
+    if (levels.empty())
+        return true;
+    std::error_code error;
+    const std::filesystem::path previousDirectory = std::filesystem::current_path(error);
+    const char* zPreviousGame = GetGameDirectory();
+    const std::string previousGame = zPreviousGame ? zPreviousGame : "";
+    std::filesystem::current_path(gameDirectory, error);
+    SetGameDirectory(gameDirectory.c_str());
+    QuietDisplay display;
+    BuildDisplay* pPreviousDisplay = SetBuildDisplay(&display);
+    const FatalErrorHandler previousFatal = SetFatalErrorHandler(ThrowFatal);
+    const bool fAllLevels = gfAllLevelsRun;
+    gfAllLevelsRun = true;
+    // The texture check loads the level's textures through the library.
+    const bool fLibraryStarted = !srIsInitialized();
+    if (fLibraryStarted)
+        srInit();
+    RegisterTextureStreams();
+
+    bool fSuccess = true;
+    for (const std::string& level : levels)
+    {
+        try
+        {
+            if (!OctBuildLevel(nullptr, (level + ".oct").c_str()))
+            {
+                *pError = "level " + level + " was not built\n" + LogTail(gameDirectory, level);
+                fSuccess = false;
+            }
+        }
+        catch (const CompileFailed& e)
+        {
+            BuildLog(BUILD_LOG_CLOSE, nullptr);
+            BuildScreenPrint(nullptr);
+            *pError = "level " + level + " does not compile: " + e.what();
+            fSuccess = false;
+        }
+        if (!fSuccess)
+            break;
+        if (pCompiled)
+            pCompiled->push_back(level);
+    }
+
+    if (fLibraryStarted)
+        srExit();
+    gfAllLevelsRun = fAllLevels;
+    SetFatalErrorHandler(previousFatal);
+    SetBuildDisplay(pPreviousDisplay);
+    SetGameDirectory(previousGame.empty() ? nullptr : previousGame.c_str());
+    std::filesystem::current_path(previousDirectory, error);
+    return fSuccess;
+}

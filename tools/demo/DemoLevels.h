@@ -1,0 +1,15 @@
+#pragma once
+// The demo's levels are compiled when the data set is written, with the
+// game's own level compiler, so that a shipped demo never compiles inside a
+// play session.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Compiles every editor level (.lvl with its .kgd beside it) below the game
+// directory's Levels folder into its .oct and .pvl. False with the build
+// log's message in *pError when a level does not compile. The names of the
+// levels compiled go into *pCompiled when given.
+bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* pError,
+                       std::vector<std::string>* pCompiled = nullptr);
