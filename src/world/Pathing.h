@@ -118,7 +118,9 @@ class Pathing
 {
   public:
     Pathing();
-    ~Pathing();
+    // The level compiler's generator derives from the planner and the octree
+    // owns it as one.
+    virtual ~Pathing();
     Pathing(const Pathing&) = delete;
     Pathing& operator=(const Pathing&) = delete;
 
