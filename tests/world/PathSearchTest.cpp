@@ -343,3 +343,25 @@ TEST_F(SearchGrid, StartWithoutANodeSearchesFromItsOwnLevel)
     EXPECT_EQ(path().points[0].x, start.x);
     EXPECT_LT(Distance(path().vEnd, Centre(15, 5)), 2 * CELL);
 }
+
+TEST_F(SearchGrid, CloseAndTakeNextTakesTheSmallestKeyAndClosesTheNode)
+{
+    Floor(0, 0, 9, 9);
+    Plan(Centre(1, 1), Centre(8, 8)); // leaves nodes in the pool
+    grid.CreateOpenList(4);
+    dvHeap& open = *grid.m_pOpenList.pHeap;
+    open.Insert({3, 70});
+    open.Insert({2, 50});
+    grid.Node(1).usFlags = 0;
+    grid.CloseAndTakeNext(1);
+    EXPECT_EQ(grid.m_pOpenList.ulCurrent, 2u);
+    EXPECT_TRUE(grid.Node(1).usFlags & SN_CLOSED);
+    grid.CloseAndTakeNext(2);
+    EXPECT_EQ(grid.m_pOpenList.ulCurrent, 3u);
+    grid.CloseAndTakeNext(3);
+    EXPECT_EQ(grid.m_pOpenList.ulCurrent, 0u) << "an empty list gives no node";
+    EXPECT_TRUE(grid.Node(3).usFlags & SN_CLOSED);
+    // A small open list left by the waypoint file is replaced by the search.
+    EXPECT_EQ(Plan(Centre(1, 1), Centre(8, 8)), ASTAR_REACHED);
+    EXPECT_GE(grid.m_pOpenList.pHeap->maxheapsize, INT32(ASTAR_NODE_BUDGET));
+}
