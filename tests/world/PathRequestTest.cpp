@@ -202,6 +202,7 @@ TEST_F(PathRequests, NoStraightWalkFallsBackOnWaypointsThenADetour)
     q.vPosition = Centre(6, 12);
     q.vTarget = Centre(14, 12);
     EXPECT_TRUE(oct().FindPath(q, 100, 0));
+    EXPECT_FALSE(path().ulFlags & PATH_FROM_WAYPOINTS);
     EXPECT_TRUE(path().IsDirect()) << "the detour point is the route's fixed point";
     EXPECT_EQ(path().vFixedPoint.x, oct().pPathing->m_vDetourPoint.x);
     EXPECT_EQ(path().vEnd.x, q.vTarget.x);
