@@ -196,13 +196,12 @@ TEST_F(PathRequests, WalkableTargetGetsALegToItselfNotToItsNode)
 
 TEST_F(PathRequests, NoStraightWalkFallsBackOnWaypointsThenADetour)
 {
-    // The level has no waypoints: the waypoint graph finds no route.
     fixtures::ExpectNotBuilt waypoints({"Pathing.FindWayPtPath"});
     Grid(true, true);
     q.vPosition = Centre(6, 12);
     q.vTarget = Centre(14, 12);
     EXPECT_TRUE(oct().FindPath(q, 100, 0));
-    EXPECT_FALSE(path().ulFlags & PATH_FROM_WAYPOINTS);
+    EXPECT_EQ(waypoints.Calls("Pathing.FindWayPtPath"), 1u);
     EXPECT_TRUE(path().IsDirect()) << "the detour point is the route's fixed point";
     EXPECT_EQ(path().vFixedPoint.x, oct().pPathing->m_vDetourPoint.x);
     EXPECT_EQ(path().vEnd.x, q.vTarget.x);
