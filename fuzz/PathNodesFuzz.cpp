@@ -1,6 +1,7 @@
 // Fuzzes the path-node section of level octree files. The input is the
 // node count (4 bytes) followed by the section; a section that loads must
-// store and load again to the same nodes and conditional tables.
+// store and load again to the same nodes and conditional tables, and its
+// conditional tables must drive the props' frames and door flags safely.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,25 @@ bool Load(const uint8_t* data, size_t size, UINT32 ulNodes, const char* zName, P
     FileClose(hFile);
     return fLoaded;
 }
+// Every prop's frames, inactive state and door flags, and a first lookup
+// index taken from the input.
+void ExerciseConditionals(Pathing& p, UINT32 ulAnyIndex)
+{
+    std::vector<UINT32> firsts = {ulAnyIndex, ulAnyIndex % 64};
+    for (const CondPath& c : p.m_pCondPaths)
+    {
+        UINT16 box[4];
+        float range[2];
+        firsts.push_back(p.FindConditionalByName(c.name, box, range));
+    }
+    for (UINT32 first : firsts)
+    {
+        for (INT16 frame : {INT16(0), INT16(1), INT16(-1), INT16(7)})
+            p.SetConditionalFrame(first, frame);
+        p.SetConditionalFlag(first, 1, PN_OPENABLE | PN_NEVER_ENTERED);
+        p.SetConditionalFlag(first, 0, PN_OPENABLE);
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -80,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::vector<UINT32> a = Pairs(again);
             if (a.size() != first.m_pulNodeHashArray.size())
                 std::abort();
+            ExerciseConditionals(again, ulNodes);
         }
     }
     srAssertSetFunc(previous);

@@ -161,6 +161,14 @@ class Octree : public OctNode
     // The route's end (or, without a route, the target) within a step of
     // the mover; false while points remain or in direct mode.
     bool IsPathEndInReach(const PathRequest& request) const;
+    // One frame along the route: 1 when its end was reached.
+    INT32 FollowPath(PathRequest& q, float flRadius, float flStopDistance);
+    // The straight horizontal step of a level without path planner.
+    static INT32 FollowPathWithoutPlanner(PathRequest& q);
+    bool PlanPatrol(PathRequest& q, float flMinRadius, float flMaxRadius);
+    bool PlanRetreat(PathRequest& q, const Vector3& threat, float flDistance);
+    bool MeasureWayPtRoute(const Vector3& from, const Vector3& to, float* pflLength,
+                           INT32* piDoors);
 
     // ---- region visibility ----
     // The per-frame entry: the camera state from the world's camera, then

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/LittleEndian.h"
 #include "sr/srAssert.h"
@@ -701,7 +702,7 @@ bool Pathing::WritePathNodes(FileHandle hFile) const
 
 namespace
 {
-// Unit vectors pointing away from a wall in each direction.
+// Unit vectors pointing away from each direction's neighbour.
 constexpr float WALL_AWAY_X[PATH_DIRECTIONS] = {0, -0.707107f, -1, -0.707107f,
                                                 0, 0.707107f,  1,  0.707107f};
 constexpr float WALL_AWAY_Z[PATH_DIRECTIONS] = {-1, -0.707107f, 0, 0.707107f,
@@ -712,39 +713,46 @@ bool Pathing::WallNormalFromMask(UINT8 mask, const Vector3& heading, Vector3& no
 {
     if (mask == 0)
         return false;
-    UINT32 faced = 0;
+    bool faced[PATH_DIRECTIONS] = {};
+    const auto face = [&](std::initializer_list<int> dirs)
+    {
+        for (int d : dirs)
+            faced[d] = true;
+    };
     if (heading.x > 0)
-        faced |= (1u << 1) | (1u << 2) | (1u << 3);
+        face({1, 2, 3});
     else if (heading.x < 0)
-        faced |= (1u << 5) | (1u << 6) | (1u << 7);
+        face({5, 6, 7});
     if (heading.z > 0)
-        faced |= (1u << 7) | (1u << 0) | (1u << 1);
+        face({7, 0, 1});
     else if (heading.z < 0)
-        faced |= (1u << 3) | (1u << 4) | (1u << 5);
-    const UINT32 closed = faced & ~UINT32(mask);
-    if (closed == 0)
-        return false;
-    normal = {0, 0, 0};
+        face({3, 4, 5});
+    float x = 0, z = 0;
+    bool fClosed = false;
     for (UINT32 i = 0; i < PATH_DIRECTIONS; ++i)
-        if (closed & (1u << i))
+        if (faced[i] && !(mask & (1u << i)))
         {
-            normal.x += WALL_AWAY_X[i];
-            normal.z += WALL_AWAY_Z[i];
+            fClosed = true;
+            x += WALL_AWAY_X[i];
+            z += WALL_AWAY_Z[i];
         }
-    const float len = normal.Length();
+    if (!fClosed)
+        return false;
+    normal = Vector3(x, 0, z);
+    const float len = std::sqrt(x * x + z * z);
     if (len > 0)
-        Vector3Divide(normal, normal, len);
+        normal = Vector3(x / len, 0, z / len);
     return true;
 }
 
 bool Pathing::WallNormalAt(const Vector3& p, const Vector3& heading, Vector3& normal) const
 {
-    const UINT32 cx = CellColumn(p.x), cz = CellRow(p.z);
-    const UINT32 v =
-        FirstNodeInBand(PathNodeKey(cx, cz), LevelOf(p.y), 2 * INT64(m_sLevelBand), false);
+    const UINT32 key = KeyOf(p);
+    const UINT32 v = FirstNodeInBand(key, LevelOf(p.y), 2 * INT64(m_sLevelBand), false);
     if (v == 0)
         return false;
-    return WallNormalFromMask(OpenDirections(cx, cz, v), heading, normal);
+    return WallNormalFromMask(OpenDirections(PathKeyColumn(key), PathKeyRow(key), v), heading,
+                              normal);
 }
 
 bool Pathing::LastWallNormal(const Vector3& heading, Vector3& normal) const

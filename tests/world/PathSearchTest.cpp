@@ -324,3 +324,44 @@ TEST_F(SearchGrid, WorldServiceFindsNodesOfTheLevelsGrid)
     EXPECT_FALSE(world.PathingFindNode(Centre(8, 8)));
     EXPECT_FALSE(world.PathingFindNode({Centre(3, 4).x, 5000, Centre(3, 4).z}));
 }
+
+TEST_F(SearchGrid, StartWithoutANodeSearchesFromItsOwnLevel)
+{
+    // The start cell (5, 5) has no node; its neighbours do.
+    Floor(0, 0, 19, 19);
+    grid.m_pNodeMap.Reset();
+    for (UINT32 cx = 0; cx < 20; ++cx)
+        for (UINT32 cz = 0; cz < 20; ++cz)
+            if (cx != 5 || cz != 5)
+                grid.AddNode(PathNodeKey(cx, cz), 1 | OPEN);
+    const Vector3 start{560, 40, 530}; // off the cell centre, 40 above the floor
+    EXPECT_EQ(Plan(start, Centre(15, 5), 120), ASTAR_REACHED);
+    const SearchNode& s = grid.Node(1);
+    EXPECT_EQ(s.usLevel, 41);
+    EXPECT_FLOAT_EQ(s.flClearance, 120.0f) << "the mover's own radius";
+    EXPECT_EQ(s.vPosition.x, start.x) << "the start node stands at the start point";
+    EXPECT_EQ(path().points[0].x, start.x);
+    EXPECT_LT(Distance(path().vEnd, Centre(15, 5)), 2 * CELL);
+}
+
+TEST_F(SearchGrid, CloseAndTakeNextTakesTheSmallestKeyAndClosesTheNode)
+{
+    Floor(0, 0, 9, 9);
+    Plan(Centre(1, 1), Centre(8, 8)); // leaves nodes in the pool
+    grid.CreateOpenList(4);
+    dvHeap& open = *grid.m_pOpenList.pHeap;
+    open.Insert({3, 70});
+    open.Insert({2, 50});
+    grid.Node(1).usFlags = 0;
+    grid.CloseAndTakeNext(1);
+    EXPECT_EQ(grid.m_pOpenList.ulCurrent, 2u);
+    EXPECT_TRUE(grid.Node(1).usFlags & SN_CLOSED);
+    grid.CloseAndTakeNext(2);
+    EXPECT_EQ(grid.m_pOpenList.ulCurrent, 3u);
+    grid.CloseAndTakeNext(3);
+    EXPECT_EQ(grid.m_pOpenList.ulCurrent, 0u) << "an empty list gives no node";
+    EXPECT_TRUE(grid.Node(3).usFlags & SN_CLOSED);
+    // A small open list left by the waypoint file is replaced by the search.
+    EXPECT_EQ(Plan(Centre(1, 1), Centre(8, 8)), ASTAR_REACHED);
+    EXPECT_GE(grid.m_pOpenList.pHeap->maxheapsize, INT32(ASTAR_NODE_BUDGET));
+}
