@@ -957,6 +957,75 @@ UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
     return 0;
 }
 
+void NotBuiltObjectServices::Monster3DGetAttachPoint(Monster*, Vector3*, Vector3*)
+{
+    ReportNotBuilt("Objects.Monster3DGetAttachPoint");
+}
+
+PathAI* NotBuiltObjectServices::PathAICreate(INT32)
+{
+    ReportNotBuilt("Objects.PathAICreate");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::FreePathAI(PathAI*)
+{
+    ReportNotBuilt("Objects.FreePathAI");
+}
+
+void NotBuiltObjectServices::PathAIAddPoint(PathAI*, const Vector3&)
+{
+    ReportNotBuilt("Objects.PathAIAddPoint");
+}
+
+void NotBuiltObjectServices::PathAIClearPoints(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIClearPoints");
+}
+
+bool NotBuiltObjectServices::PathAINextPoint(PathAI*, Vector3*)
+{
+    ReportNotBuilt("Objects.PathAINextPoint");
+    return false;
+}
+
+bool NotBuiltObjectServices::PathAIAtEnd(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIAtEnd");
+    return false;
+}
+
+void NotBuiltObjectServices::PathAISetPosition(PathAI*, float)
+{
+    ReportNotBuilt("Objects.PathAISetPosition");
+}
+
+void NotBuiltObjectServices::PathAISetDistanceMode(PathAI*, bool)
+{
+    ReportNotBuilt("Objects.PathAISetDistanceMode");
+}
+
+void NotBuiltObjectServices::PathAISetLooping(PathAI*, bool)
+{
+    ReportNotBuilt("Objects.PathAISetLooping");
+}
+
+void NotBuiltObjectServices::PathAIRestartClock(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIRestartClock");
+}
+
+void NotBuiltObjectServices::PathParamsStep(PathRequest&, bool)
+{
+    ReportNotBuilt("Objects.PathParamsStep");
+}
+
+UINT8 NotBuiltObjectServices::PathParamsWayPointStep(PathRequest&, bool)
+{
+    ReportNotBuilt("Objects.PathParamsWayPointStep");
+    return 0;
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -1217,6 +1286,41 @@ void NotBuiltLevelServices::FireTrigger(Trigger*, INT32)
 void NotBuiltLevelServices::TriggerOnLeave(Trigger*)
 {
     ReportNotBuilt("Level.TriggerOnLeave");
+}
+
+Trigger* NotBuiltLevelServices::PropTrigger(Prop*)
+{
+    ReportNotBuilt("Level.PropTrigger");
+    return nullptr;
+}
+
+bool NotBuiltLevelServices::PropGetPosition(Prop*, Vector3*)
+{
+    ReportNotBuilt("Level.PropGetPosition");
+    return false;
+}
+
+UINT8 NotBuiltLevelServices::PropGetAnimState(Prop*)
+{
+    ReportNotBuilt("Level.PropGetAnimState");
+    return 0;
+}
+
+INT32 NotBuiltLevelServices::TriggerDoorState(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerDoorState");
+    return 0;
+}
+
+UINT32 NotBuiltLevelServices::TriggerGetFlags(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerGetFlags");
+    return 0;
+}
+
+void NotBuiltLevelServices::TriggerOpenDoor(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerOpenDoor");
 }
 
 bool NotBuiltCombatServices::LoadHitSounds()
@@ -1779,6 +1883,16 @@ void NotBuiltCombatServices::MonsterCombatSpellEffectTurnStep(MonsterInfoEntry*)
 void NotBuiltCombatServices::AgeMonsterCombatEffects(MonsterInfoEntry*, UINT32)
 {
     ReportNotBuilt("Combat.AgeMonsterCombatEffects");
+}
+
+void NotBuiltCombatServices::UpdateAllMonstersLOSAndLOF(MonsterInfoEntry*, INT32, INT32)
+{
+    ReportNotBuilt("Combat.UpdateAllMonstersLOSAndLOF");
+}
+
+void NotBuiltCombatServices::DoMonsterRTAI(MonsterInfoEntry*, INT32)
+{
+    ReportNotBuilt("Combat.DoMonsterRTAI");
 }
 
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)

@@ -203,6 +203,19 @@ class NotBuiltObjectServices : public ObjectServices
     void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
     bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
     UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
+    void Monster3DGetAttachPoint(Monster* pMonster, Vector3* pPoint, Vector3* pSecond) override;
+    PathAI* PathAICreate(INT32 iObjectId) override;
+    void FreePathAI(PathAI* pPathAI) override;
+    void PathAIAddPoint(PathAI* pPathAI, const Vector3& point) override;
+    void PathAIClearPoints(PathAI* pPathAI) override;
+    bool PathAINextPoint(PathAI* pPathAI, Vector3* pPoint) override;
+    bool PathAIAtEnd(PathAI* pPathAI) override;
+    void PathAISetPosition(PathAI* pPathAI, float flPosition) override;
+    void PathAISetDistanceMode(PathAI* pPathAI, bool fOn) override;
+    void PathAISetLooping(PathAI* pPathAI, bool fOn) override;
+    void PathAIRestartClock(PathAI* pPathAI) override;
+    void PathParamsStep(PathRequest& request, bool fLeaderRoute) override;
+    UINT8 PathParamsWayPointStep(PathRequest& request, bool fLeaderRoute) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -256,6 +269,12 @@ class NotBuiltLevelServices : public LevelServices
     INT32 TriggerState(Trigger* pTrigger) override;
     void FireTrigger(Trigger* pTrigger, INT32 iSide) override;
     void TriggerOnLeave(Trigger* pTrigger) override;
+    Trigger* PropTrigger(Prop* pProp) override;
+    bool PropGetPosition(Prop* pProp, Vector3* pPosition) override;
+    UINT8 PropGetAnimState(Prop* pProp) override;
+    INT32 TriggerDoorState(Trigger* pTrigger) override;
+    UINT32 TriggerGetFlags(Trigger* pTrigger) override;
+    void TriggerOpenDoor(Trigger* pTrigger) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -366,6 +385,8 @@ class NotBuiltCombatServices : public CombatServices
     void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
     void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) override;
     void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
+    void UpdateAllMonstersLOSAndLOF(MonsterInfoEntry* pMonster, INT32 iAll, INT32 iFlag) override;
+    void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices

@@ -21,6 +21,7 @@
 
 class GameData;
 class Pathing;
+struct PathRequest;
 class Prop;
 class dvParticle;
 class Octree;
@@ -149,6 +150,19 @@ class Octree : public OctNode
                               UINT32 ulCount, Vector3* pOut, bool fCheckCreatures,
                               bool fKeepHeight);
     void GetGroundNormal(const Vector3& point, Vector3* pNormal);
+
+    // ---- path requests ----
+    // Plans the request's route: a straight leg, path nodes or waypoints.
+    bool FindPath(PathRequest& q, float flRadius, float flArrival);
+    // One frame along the route: 1 when its end was reached.
+    INT32 FollowPath(PathRequest& q, float flRadius, float flStopDistance);
+    // The straight horizontal step of a level without path planner.
+    static INT32 FollowPathWithoutPlanner(PathRequest& q);
+    bool IsPathEndInReach(const PathRequest& q) const;
+    bool PlanPatrol(PathRequest& q, float flMinRadius, float flMaxRadius);
+    bool PlanRetreat(PathRequest& q, const Vector3& threat, float flDistance);
+    bool MeasureWayPtRoute(const Vector3& from, const Vector3& to, float* pflLength,
+                           INT32* piDoors);
 
     // What the queries see of the level's meshes, creatures and path
     // planner; null: none.

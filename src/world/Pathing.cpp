@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/LittleEndian.h"
 #include "sr/srAssert.h"
@@ -633,4 +634,64 @@ bool Pathing::WritePathNodes(FileHandle hFile) const
     UINT32 ulWritten = 0;
     return FileWrite(hFile, bytes.data(), UINT32(bytes.size()), &ulWritten) &&
            ulWritten == bytes.size();
+}
+
+namespace
+{
+// Unit vectors pointing away from each direction's neighbour.
+constexpr float WALL_AWAY_X[PATH_DIRECTIONS] = {0, -0.707107f, -1, -0.707107f,
+                                                0, 0.707107f,  1,  0.707107f};
+constexpr float WALL_AWAY_Z[PATH_DIRECTIONS] = {-1, -0.707107f, 0, 0.707107f,
+                                                1,  0.707107f,  0, -0.707107f};
+} // namespace
+
+bool Pathing::WallNormalFromMask(UINT8 mask, const Vector3& heading, Vector3& normal) const
+{
+    if (mask == 0)
+        return false;
+    bool faced[PATH_DIRECTIONS] = {};
+    const auto face = [&](std::initializer_list<int> dirs)
+    {
+        for (int d : dirs)
+            faced[d] = true;
+    };
+    if (heading.x > 0)
+        face({1, 2, 3});
+    else if (heading.x < 0)
+        face({5, 6, 7});
+    if (heading.z > 0)
+        face({7, 0, 1});
+    else if (heading.z < 0)
+        face({3, 4, 5});
+    float x = 0, z = 0;
+    bool fClosed = false;
+    for (UINT32 i = 0; i < PATH_DIRECTIONS; ++i)
+        if (faced[i] && !(mask & (1u << i)))
+        {
+            fClosed = true;
+            x += WALL_AWAY_X[i];
+            z += WALL_AWAY_Z[i];
+        }
+    if (!fClosed)
+        return false;
+    normal = Vector3(x, 0, z);
+    const float len = std::sqrt(x * x + z * z);
+    if (len > 0)
+        normal = Vector3(x / len, 0, z / len);
+    return true;
+}
+
+bool Pathing::WallNormalAt(const Vector3& p, const Vector3& heading, Vector3& normal) const
+{
+    const UINT32 key = KeyOf(p);
+    const UINT32 v = FirstNodeInBand(key, LevelOf(p.y), 2 * INT64(m_sLevelBand), false);
+    if (v == 0)
+        return false;
+    return WallNormalFromMask(OpenDirections(PathKeyColumn(key), PathKeyRow(key), v), heading,
+                              normal);
+}
+
+bool Pathing::LastWallNormal(const Vector3& heading, Vector3& normal) const
+{
+    return WallNormalFromMask(UINT8(m_ulLastOpenMask), heading, normal);
 }
