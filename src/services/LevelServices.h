@@ -44,6 +44,9 @@ class LevelServices
     virtual void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) = 0;
     virtual INT32 TriggerMessageNumber(Trigger* pTrigger) = 0;
     virtual bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) = 0;
+    // Prop::OpenForMover: whether the prop is a door that a mover crossing
+    // the path-node cell may open; with fire set it then opens it.
+    virtual bool PropOpenForMover(Prop* pProp, UINT32 uiCellX, UINT32 uiCellZ, bool fFire) = 0;
     // The current level's directory name (null when it has none), hazard and
     // generator value.
     virtual const char* GetLevelDirectory() = 0;

@@ -1123,6 +1123,12 @@ bool NotBuiltLevelServices::TriggerPropBounds(Trigger*, float*, float*)
     return false;
 }
 
+bool NotBuiltLevelServices::PropOpenForMover(Prop*, UINT32, UINT32, bool)
+{
+    ReportNotBuilt("Level.PropOpenForMover");
+    return false;
+}
+
 const char* NotBuiltLevelServices::GetLevelDirectory()
 {
     ReportNotBuilt("Level.GetLevelDirectory");

@@ -239,6 +239,7 @@ class NotBuiltLevelServices : public LevelServices
     void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) override;
     INT32 TriggerMessageNumber(Trigger* pTrigger) override;
     bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) override;
+    bool PropOpenForMover(Prop* pProp, UINT32 uiCellX, UINT32 uiCellZ, bool fFire) override;
     const char* GetLevelDirectory() override;
     bool CurrentLevelHasHazard() override;
     float CurrentLevelGeneratorValue() override;

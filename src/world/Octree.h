@@ -21,8 +21,8 @@
 
 class GameData;
 class Pathing;
-struct PathRequest;
 class Prop;
+struct PathRequest;
 class dvParticle;
 class Octree;
 
@@ -152,13 +152,18 @@ class Octree : public OctNode
     void GetGroundNormal(const Vector3& point, Vector3* pNormal);
 
     // ---- path requests ----
-    // Plans the request's route: a straight leg, path nodes or waypoints.
-    bool FindPath(PathRequest& q, float flRadius, float flArrival);
+    // Plans the request's route to its target (which it may snap to the
+    // floor): a straight leg, the A* search over path nodes in combat
+    // movement, else the waypoint graph or a detour. True when a route was
+    // planned, or when the level has no planner.
+    bool FindPath(PathRequest& request, float flRadius, float flArrivalDistance);
+    // The route's end (or, without a route, the target) within a step of
+    // the mover; false while points remain or in direct mode.
+    bool IsPathEndInReach(const PathRequest& request) const;
     // One frame along the route: 1 when its end was reached.
     INT32 FollowPath(PathRequest& q, float flRadius, float flStopDistance);
     // The straight horizontal step of a level without path planner.
     static INT32 FollowPathWithoutPlanner(PathRequest& q);
-    bool IsPathEndInReach(const PathRequest& q) const;
     bool PlanPatrol(PathRequest& q, float flMinRadius, float flMaxRadius);
     bool PlanRetreat(PathRequest& q, const Vector3& threat, float flDistance);
     bool MeasureWayPtRoute(const Vector3& from, const Vector3& to, float* pflLength,

@@ -1,7 +1,4 @@
-// The octree's front door for path requests: planning a route, following it
-// for one frame, and the patrol, retreat and measuring plans.
-
-#include <algorithm>
+// The octree's front door for path requests: which planner a request gets.
 #include <cmath>
 
 #include "platform/DebugOutput.h"
@@ -9,6 +6,7 @@
 #include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
 #include "world/Navigator.h"
+
 #include "world/Octree.h"
 #include "world/Path.h"
 #include "world/PathRequest.h"
@@ -16,12 +14,13 @@
 
 namespace
 {
-constexpr float FRAME_STEP_SECONDS = 0.1f;
+constexpr float TARGET_FLOOR_RANGE = 500.0f;
+constexpr float MIN_PLAN_DISTANCE = 50.0f;
+// Closer than this beyond the arrival distance a combat move is one leg.
+constexpr float SHORT_MOVE = 500.0f;
+constexpr float SHORT_MOVE_OVERSHOOT = 1.01f;
 constexpr float STEP_UNITS = 500.0f;
-constexpr float FLOOR_RANGE = 500.0f;
-constexpr float MIN_HORIZONTAL_REQUEST = 50.0f;
-constexpr float SHORT_COMBAT_MOVE = 500.0f;
-constexpr float SHORT_MOVE_STRETCH = 1.01f;
+constexpr float FRAME_STEP_SECONDS = 0.1f;
 
 float Distance(const Vector3& a, const Vector3& b)
 {
@@ -30,65 +29,80 @@ float Distance(const Vector3& a, const Vector3& b)
 }
 } // namespace
 
-bool Octree::FindPath(PathRequest& q, float flRadius, float flArrival)
+bool Octree::FindPath(PathRequest& q, float r, float a)
 {
-    q.vTarget.y = std::min(q.vTarget.y, vBoundsMax.y);
+    if (q.vTarget.y > vBoundsMax.y)
+        q.vTarget.y = vBoundsMax.y;
     Vector3 floor = q.vTarget;
     bool fFound = false;
-    GetFloorHeight(floor, &fFound, true, FLOOR_RANGE);
+    const float flFloor = GetFloorHeight(floor, &fFound, true, TARGET_FLOOR_RANGE);
     if (fFound)
-        q.vTarget.y = floor.y;
+        q.vTarget.y = flFloor;
     if (pPathing == nullptr)
         return true;
-    Path& route = *q.pPath;
-    const float dx = q.vTarget.x - q.vPosition.x, dz = q.vTarget.z - q.vPosition.z;
-    if (std::sqrt(dx * dx + dz * dz) < MIN_HORIZONTAL_REQUEST)
+    if (q.pPath == nullptr)
         return false;
-    if (route.ulFlags & PATH_NODE_PLANNED)
+    Path& path = *q.pPath;
+    const float dx = q.vTarget.x - q.vPosition.x, dz = q.vTarget.z - q.vPosition.z;
+    if (std::sqrt(dx * dx + dz * dz) < MIN_PLAN_DISTANCE)
+        return false;
+
+    if (path.ulFlags & PATH_NODE_PLANNED)
     {
-        const float flDistance = Distance(q.vPosition, q.vTarget);
-        const float d = flDistance - flArrival;
+        // Combat movement over the path nodes.
+        const float dist = Distance(q.vTarget, q.vPosition);
+        const float d = dist - a;
         if (d < 0)
         {
-            route.SetSingleTarget(q.vPosition, q.vPosition);
+            path.SetSingleTarget(q.vPosition, q.vPosition);
             return true;
         }
-        if (d < SHORT_COMBAT_MOVE)
+        if (d < SHORT_MOVE)
         {
             Vector3 offset;
             Vector3Subtract(offset, q.vTarget, q.vPosition);
-            if (flDistance != 0)
-                Vector3Scale(offset, offset, d * SHORT_MOVE_STRETCH / flDistance);
+            if (dist > 0)
+                Vector3Scale(offset, offset, d * SHORT_MOVE_OVERSHOOT / dist);
             Vector3 end;
-            route.SetSingleTarget(q.vPosition, Vector3Add(end, q.vPosition, offset));
+            path.SetSingleTarget(q.vPosition, Vector3Add(end, q.vPosition, offset));
             return true;
         }
-        route.SetSingleTarget(q.vPosition, q.vTarget);
-        route.flArrivalDistance = flArrival;
-        return pPathing->AStar(q, flRadius, flArrival) != 0;
+        path.SetSingleTarget(q.vPosition, q.vTarget);
+        path.flArrivalDistance = a;
+        return pPathing->AStar(q, r, a) != ASTAR_NO_ROUTE;
     }
-    Vector3 G = q.vTarget;
-    if (pPathing->FindNodeNear(G, nullptr, true) == 0)
+
+    Vector3 goal = q.vTarget;
+    if (pPathing->FindNodeNear(goal, nullptr, true) == 0)
         return false;
-    Vector3 walkEnd = G;
-    if (pPathing->CanWalk(q.vPosition, walkEnd, false, false))
+    Vector3 walkTo = goal;
+    if (pPathing->CanWalk(q.vPosition, walkTo, false, false))
     {
-        route.SetSingleTarget(q.vPosition, q.vTarget);
+        path.SetSingleTarget(q.vPosition, q.vTarget);
         return true;
     }
-    route.SetSingleTarget(q.vPosition, G);
-    route.flArrivalDistance = flArrival;
-    if (pPathing->FindWayPtPath(route, q.ulLinkMask))
+    path.SetSingleTarget(q.vPosition, goal);
+    path.flArrivalDistance = a;
+    if (pPathing->FindWayPtPath(path, q.ulLinkMask))
     {
-        route.points[route.usCount] = route.vEnd = q.vTarget;
-        pPathing->SkipReachedPoint(q.vPosition, route);
-        route.GetCurrentPoint(q.vTarget);
+        path.points[path.usCount] = path.vEnd = q.vTarget;
+        pPathing->SkipReachedPoint(q.vPosition, path);
+        path.GetCurrentPoint(q.vTarget);
         return true;
     }
-    if (!pPathing->FindDetour(route))
+    if (!pPathing->FindDetour(path))
         return false;
-    route.points[route.usCount] = route.vEnd = q.vTarget;
+    path.points[path.usCount] = path.vEnd = q.vTarget;
     return true;
+}
+
+bool Octree::IsPathEndInReach(const PathRequest& q) const
+{
+    const Path* pPath = q.pPath;
+    if (pPath != nullptr && (pPath->IsDirect() || pPath->usCurrent < pPath->usCount))
+        return false;
+    const Vector3& end = pPath != nullptr ? pPath->vEnd : q.vTarget;
+    return Distance(end, q.vPosition) <= q.flSpeed * STEP_UNITS;
 }
 
 INT32 Octree::FollowPathWithoutPlanner(PathRequest& q)
@@ -119,15 +133,6 @@ INT32 Octree::FollowPath(PathRequest& q, float flRadius, float flStopDistance)
     const bool fDone = gfNavFrozenAll ? pPathing->FollowPathCombat(q, flRadius, flStopDistance)
                                       : pPathing->FollowPathRealTime(q, flRadius, flStopDistance);
     return fDone ? 1 : 0;
-}
-
-bool Octree::IsPathEndInReach(const PathRequest& q) const
-{
-    const Path* pRoute = q.pPath.get();
-    if (pRoute != nullptr && (pRoute->usCurrent < pRoute->usCount || pRoute->IsDirect()))
-        return false;
-    const Vector3& end = pRoute != nullptr ? pRoute->vEnd : q.vTarget;
-    return Distance(end, q.vPosition) <= q.flSpeed * STEP_UNITS;
 }
 
 bool Octree::PlanPatrol(PathRequest& q, float flMinRadius, float flMaxRadius)

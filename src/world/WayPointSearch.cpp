@@ -90,8 +90,8 @@ void Pathing::ResetWayPtSearch()
 {
     m_ReachedSet.ClearAll();
     m_ClosedSet.ClearAll();
-    if (m_pWayPtOpenList)
-        m_pWayPtOpenList->heapsize = 0;
+    if (m_pOpenList.pHeap)
+        m_pOpenList.pHeap->heapsize = 0;
 }
 
 UINT16 Pathing::FindNearestWayPoint(const Vector3& p, bool fAllowDetour)
@@ -136,9 +136,27 @@ UINT16 Pathing::FindNearestWayPoint(const Vector3& p, bool fAllowDetour)
         if (CanWalk(p, to, false, false))
             return c.usWayPt;
     }
-    // The detour sweeps that would name a fallback waypoint are the detour
-    // search's; without them no fallback is offered.
-    (void)fAllowDetour;
+    if (!fAllowDetour)
+        return 0;
+    // No straight walk: the first waypoint a detour reaches is the fallback;
+    // the result stays 0.
+    m_ulBestNode = 0;
+    m_vDetourPoint = Vector3(0, 0, 0);
+    for (const Candidate& c : list)
+    {
+        const Vector3 w = m_pWayPoints[c.usWayPt].vPosition;
+        m_pSearchMap.Reset();
+        m_ulBestNode = 0;
+        m_ulBestPriority = 0;
+        SweepToward(p, w);
+        m_ulBestPriority = 0xFFFFFFFF;
+        SweepToward(w, p);
+        if (m_ulBestNode != 0)
+        {
+            m_usDetourWayPoint = c.usWayPt;
+            break;
+        }
+    }
     return 0;
 }
 
@@ -157,7 +175,7 @@ UINT16 Pathing::SearchWayPts(Path& route, UINT32 ulMask)
     if (S == E)
         return E;
     const Vector3 goal = m_pWayPoints[E].vPosition;
-    dvHeap& open = *m_pWayPtOpenList;
+    dvHeap& open = *m_pOpenList.pHeap;
     UINT16 W = S, usResult = 0;
     for (;;)
     {
@@ -262,7 +280,7 @@ UINT32 Pathing::ChainIntoRoute(Path& route, UINT16 usLast, const char* zCycleMes
 
 bool Pathing::FindWayPtPath(Path& route, UINT32 ulMask)
 {
-    if (!m_pWayPtOpenList || m_ulNumWayPoints <= 1)
+    if (!m_pOpenList.pHeap || m_ulNumWayPoints <= 1)
         return false;
     ResetWayPtSearch();
     const UINT16 E = SearchWayPts(route, ulMask);
@@ -295,7 +313,7 @@ bool Pathing::WayPointRetreatSearch(Path& route, UINT32 ulMask, const Vector3& t
     m_vThreat = threat;
     m_ulRunningMask = ulMask;
     m_usDetourWayPoint = 0;
-    if (!m_pWayPtOpenList || m_ulNumWayPoints <= 1)
+    if (!m_pOpenList.pHeap || m_ulNumWayPoints <= 1)
         return false;
     UINT16 S = FindNearestWayPoint(route.vStart, true);
     const bool fFallback = S == 0 && m_usDetourWayPoint != 0;
@@ -303,7 +321,7 @@ bool Pathing::WayPointRetreatSearch(Path& route, UINT32 ulMask, const Vector3& t
         S = m_usDetourWayPoint;
     if (S == 0)
         return false;
-    const Vector3 detour = m_vWayPtDetourPoint;
+    const Vector3 detour = m_vDetourPoint;
     ResetWayPtSearch();
     m_ReachedSet.TestAndSet(S);
     m_usBestWayPt = S;
@@ -431,7 +449,7 @@ bool Pathing::FindPatrolRoute(Path& route, UINT32 ulMask, Vector3& centre, float
     }
     const UINT32 r = Random(PATROL_SPREAD);
     m_flPatrolLength = flMax + flMax * (float(r) + PATROL_SPREAD_BASE) * PATROL_SPREAD_SCALE;
-    UINT16 S = m_pWayPtOpenList && m_ulNumWayPoints > 1 ? FindNearestWayPoint(start, true) : 0;
+    UINT16 S = m_pOpenList.pHeap && m_ulNumWayPoints > 1 ? FindNearestWayPoint(start, true) : 0;
     const bool fFallback = S == 0 && m_usDetourWayPoint != 0;
     if (fFallback)
         S = m_usDetourWayPoint;
@@ -441,7 +459,7 @@ bool Pathing::FindPatrolRoute(Path& route, UINT32 ulMask, Vector3& centre, float
                   "waypoints nearby.");
         return false;
     }
-    const Vector3 detour = m_vWayPtDetourPoint;
+    const Vector3 detour = m_vDetourPoint;
     ResetWayPtSearch();
     m_usBestWayPt = 0;
     m_usLeastVisited = 0;

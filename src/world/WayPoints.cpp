@@ -109,7 +109,7 @@ void Pathing::SizeWayPtArrays(UINT32 ulWayPtCapacity, UINT32 ulLinkCapacity)
     m_ClosedSet.Resize(ulWayPtCapacity);
     m_GatheredSet.Resize(ulWayPtCapacity);
     m_pusRouteBuffer.assign(ulWayPtCapacity, 0);
-    m_pWayPtOpenList =
+    m_pOpenList.pHeap =
         std::make_unique<dvHeap>(std::max<INT32>(INT32(ulWayPtCapacity), MIN_OPEN_LIST));
 }
 
@@ -449,7 +449,7 @@ UINT16 Pathing::AddWayPoint(const Vector3& position, UINT16 usFlags)
         m_ClosedSet.Expand(ulCapacity);
         m_GatheredSet.Expand(ulCapacity);
         m_pusRouteBuffer.resize(ulCapacity, 0);
-        m_pWayPtOpenList =
+        m_pOpenList.pHeap =
             std::make_unique<dvHeap>(std::max<INT32>(INT32(ulCapacity), MIN_OPEN_LIST));
     }
     const UINT16 n = UINT16(m_ulNumWayPoints++);

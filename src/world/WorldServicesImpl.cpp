@@ -9,6 +9,7 @@
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
 #include "world/PartyMovement.h"
+#include "world/Pathing.h"
 
 // The camera wobble and the statistics are not in the world yet.
 
@@ -109,6 +110,12 @@ void WorldServicesImpl::OctreeUnregisterObject(UINT32 uiMonsterID)
 {
     if (gpOctree != nullptr)
         gpOctree->UnregisterObject(INT32(uiMonsterID));
+}
+
+bool WorldServicesImpl::PathingFindNode(const Vector3& point)
+{
+    Vector3 p = point;
+    return gpPathing != nullptr && gpPathing->FindNode(p, false);
 }
 
 UINT32 WorldServicesImpl::OctreeFindFreeSpots(const Vector3& start, float flHeading,

@@ -29,6 +29,8 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
+    // The level's path-node grid (false without one).
+    bool PathingFindNode(const Vector3& point) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
 

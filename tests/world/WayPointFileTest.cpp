@@ -94,7 +94,7 @@ TEST_F(WayPointFile, EveryVersionReadsTheSameGraph)
         EXPECT_EQ(p.FindLink(1, 3), 0);
         // Capacities are the next hundred; the open list holds at least 2000.
         EXPECT_EQ(p.m_pWayPoints.size(), 100u);
-        EXPECT_EQ(p.m_pWayPtOpenList->maxheapsize, 2000);
+        EXPECT_EQ(p.m_pOpenList.pHeap->maxheapsize, 2000);
         // Every waypoint is in the octree's index under its number.
         EXPECT_EQ(world.IndexedWayPoints({0, -10, 0}, {1199, 10, 1199}),
                   (std::vector<UINT32>{1, 2, 3}));
