@@ -10,6 +10,8 @@ struct Trigger;
 struct MonsterGroupEntry;
 class Trigger;
 class Prop;
+struct World;
+class srNode;
 
 class LevelServices
 {
@@ -97,7 +99,30 @@ class LevelServices
     virtual UINT8 PropGetAnimState(Prop* pProp) = 0;
     // -1 when the trigger's action data is no door, 0 an open door, 1 a shut one.
     virtual INT32 TriggerDoorState(Trigger* pTrigger) = 0;
-    virtual UINT32 TriggerGetFlags(Trigger* pTrigger) = 0;
     // Trigger::OpenDoor: a mover asks the door to open.
     virtual void TriggerOpenDoor(Trigger* pTrigger) = 0;
+    // ---- props that the environment and the region visibility move and show
+    // The prop of the world whose name matches ignoring case, or null.
+    virtual Prop* FindPropByName(World* pWorld, const char* zName) = 0;
+    // The prop's placement position (three floats); false without one.
+    virtual bool PropGetPlacementPosition(Prop* pProp, float* pPosition) = 0;
+    virtual void PropSetPlacementPosition(Prop* pProp, const float* pPosition) = 0;
+    // The state of the prop's representation: 0 hidden, 1 shown.
+    virtual void PropSetAnimState(Prop* pProp, UINT8 ubState) = 0;
+    // The rendering node of the prop's mesh, or null.
+    virtual srNode* PropGetNode(Prop* pProp) = 0;
+
+    // ---- triggers and trigger variables the story names
+    // The trigger of that name in the current level, or null.
+    virtual Trigger* FindTrigger(const char* zName) = 0;
+    virtual UINT32 TriggerFlags(Trigger* pTrigger) = 0;
+    // -1 when the variable is missing.
+    virtual INT32 FindTriggerVariable(const char* zName) = 0;
+    virtual INT32 GetTriggerVariable(INT32 iIndex) = 0;
+    virtual void SetTriggerVariable(INT32 iIndex, INT32 iValue) = 0;
+    virtual void DefineTriggerVariable(const char* zName, INT32 iValue) = 0;
+    // A group of the species at a named position of the level.
+    virtual void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) = 0;
+    // The trigger opens the conversation of the NPC node at that table position.
+    virtual void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) = 0;
 };

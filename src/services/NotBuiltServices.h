@@ -75,6 +75,8 @@ class NotBuiltRenderServices : public RenderServices
     bool RelevelGDCamera() override;
     void SetGDCameraFromRotation(const float* pMatrix, Vector3* pOwnVelocity) override;
     void InvalidateVisibility() override;
+    bool FindNamedLocation(const char* zName, Vector3* pPosition) override;
+    void RestartParticleSystem(const char* zName) override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -100,6 +102,7 @@ class NotBuiltWorldServices : public WorldServices
     float FrameTimerEvent(UINT32 uiEvent) override;
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    void OctreeUpdateVisibility() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     INT32 OctreeAreaIndex(const Vector3& point) override;
@@ -127,6 +130,9 @@ class NotBuiltWorldServices : public WorldServices
     bool PathingFindNode(const Vector3& point) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
+    UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading, float flDistance,
+                                     float flWidth, Vector3* pSpot) override;
+    void ResumePartyMovement() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -205,17 +211,23 @@ class NotBuiltObjectServices : public ObjectServices
     UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
     void Monster3DGetAttachPoint(Monster* pMonster, Vector3* pPoint, Vector3* pSecond) override;
     PathAI* PathAICreate(INT32 iObjectId) override;
-    void FreePathAI(PathAI* pPathAI) override;
     void PathAIAddPoint(PathAI* pPathAI, const Vector3& point) override;
     void PathAIClearPoints(PathAI* pPathAI) override;
     bool PathAINextPoint(PathAI* pPathAI, Vector3* pPoint) override;
     bool PathAIAtEnd(PathAI* pPathAI) override;
-    void PathAISetPosition(PathAI* pPathAI, float flPosition) override;
     void PathAISetDistanceMode(PathAI* pPathAI, bool fOn) override;
     void PathAISetLooping(PathAI* pPathAI, bool fOn) override;
     void PathAIRestartClock(PathAI* pPathAI) override;
     void PathParamsStep(PathRequest& request, bool fLeaderRoute) override;
     UINT8 PathParamsWayPointStep(PathRequest& request, bool fLeaderRoute) override;
+    PathAI* PathAIDuplicate(PathAI* pPath) override;
+    void FreePathAI(PathAI* pPath) override;
+    INT32 PathAIPointCount(PathAI* pPath) override;
+    void PathAISetPosition(PathAI* pPath, INT32 iPoint) override;
+    void PathAIApplyToNode(PathAI* pPath, srNode* pNode) override;
+    void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                    MonsterCycleCallback pCallback) override;
+    void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -274,8 +286,20 @@ class NotBuiltLevelServices : public LevelServices
     bool PropGetPosition(Prop* pProp, Vector3* pPosition) override;
     UINT8 PropGetAnimState(Prop* pProp) override;
     INT32 TriggerDoorState(Trigger* pTrigger) override;
-    UINT32 TriggerGetFlags(Trigger* pTrigger) override;
     void TriggerOpenDoor(Trigger* pTrigger) override;
+    Prop* FindPropByName(World* pWorld, const char* zName) override;
+    bool PropGetPlacementPosition(Prop* pProp, float* pPosition) override;
+    void PropSetPlacementPosition(Prop* pProp, const float* pPosition) override;
+    void PropSetAnimState(Prop* pProp, UINT8 ubState) override;
+    srNode* PropGetNode(Prop* pProp) override;
+    Trigger* FindTrigger(const char* zName) override;
+    UINT32 TriggerFlags(Trigger* pTrigger) override;
+    INT32 FindTriggerVariable(const char* zName) override;
+    INT32 GetTriggerVariable(INT32 iIndex) override;
+    void SetTriggerVariable(INT32 iIndex, INT32 iValue) override;
+    void DefineTriggerVariable(const char* zName, INT32 iValue) override;
+    void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) override;
+    void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -388,6 +412,11 @@ class NotBuiltCombatServices : public CombatServices
     void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
     void UpdateAllMonstersLOSAndLOF(MonsterInfoEntry* pMonster, INT32 iAll, INT32 iFlag) override;
     void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) override;
+    INT32 FactionStanding(INT32 iFaction) override;
+    bool FactionActive(INT32 iFaction) override;
+    void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;
+    void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) override;
+    INT32 DifficultyScale(INT32 iSlot, INT32 iValue) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -479,6 +508,20 @@ class NotBuiltConversationServices : public ConversationServices
     void StopPlayingQuotes() override;
     void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
     bool IsConversationOpen() override;
+    bool LoadNPCScript(NPCNode* pNode) override;
+    void FreeNPCScript(NPCScript* pScript) override;
+    void RestockNPCMerchant(NPCNode* pNode) override;
+    void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
+    void SetStoryRestartFlag() override;
+    void QueueScriptNode(INT32 iNode) override;
+    bool RequestNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                               INT32 iFlag1, INT32 iFlag2) override;
+    void BeginNPCInteractionNow(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                                INT32 iFlag1, INT32 iFlag2) override;
+    void EndNPCInteraction() override;
+    void LockPlayerInput() override;
+    void RunFactStoryRoutine(UINT32 uiFact) override;
+    void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices
@@ -489,6 +532,8 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;
     void LoadingScreenTick() override;
+    void StartEndGameSequence() override;
+    const char16_t* CurrentSaveName() override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices

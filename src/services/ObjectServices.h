@@ -8,7 +8,8 @@
 
 class Monster;
 class Navigator;
-struct PathAI;
+class PathAI;
+class srNode;
 struct PathRequest;
 
 // What Monster3DGetState and Monster3DSetState address on a 3D monster object.
@@ -32,6 +33,8 @@ inline constexpr INT32 MONSTER_QUERY_RUNS_SCRIPT = 21;
 inline constexpr INT32 MONSTER_QUERY_FLAGS = 22;
 
 struct ItemRep;
+using MonsterCycleCallback = void (*)(Monster*);
+using ShakeEndCallback = void (*)();
 
 class ObjectServices
 {
@@ -136,12 +139,10 @@ class ObjectServices
 
     // ---- point queues of navigators (PathAI)
     virtual PathAI* PathAICreate(INT32 iObjectId) = 0;
-    virtual void FreePathAI(PathAI* pPathAI) = 0;
     virtual void PathAIAddPoint(PathAI* pPathAI, const Vector3& point) = 0;
     virtual void PathAIClearPoints(PathAI* pPathAI) = 0;
     virtual bool PathAINextPoint(PathAI* pPathAI, Vector3* pPoint) = 0;
     virtual bool PathAIAtEnd(PathAI* pPathAI) = 0;
-    virtual void PathAISetPosition(PathAI* pPathAI, float flPosition) = 0;
     virtual void PathAISetDistanceMode(PathAI* pPathAI, bool fOn) = 0;
     virtual void PathAISetLooping(PathAI* pPathAI, bool fOn) = 0;
     virtual void PathAIRestartClock(PathAI* pPathAI) = 0;
@@ -151,4 +152,17 @@ class ObjectServices
     virtual void PathParamsStep(PathRequest& request, bool fLeaderRoute) = 0;
     // One step toward a waypoint point; nonzero when the point counts as reached.
     virtual UINT8 PathParamsWayPointStep(PathRequest& request, bool fLeaderRoute) = 0;
+
+    // ---- the paths that lights move along
+    virtual PathAI* PathAIDuplicate(PathAI* pPath) = 0;
+    virtual void FreePathAI(PathAI* pPath) = 0;
+    virtual INT32 PathAIPointCount(PathAI* pPath) = 0;
+    virtual void PathAISetPosition(PathAI* pPath, INT32 iPoint) = 0;
+    virtual void PathAIApplyToNode(PathAI* pPath, srNode* pNode) = 0;
+
+    // Calls the function once with the object when that cycle gives way.
+    virtual void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                            MonsterCycleCallback pCallback) = 0;
+    // A camera shake of so many seconds and strength; the function runs at its end.
+    virtual void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) = 0;
 };

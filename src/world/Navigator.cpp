@@ -523,7 +523,7 @@ void Navigator::RestartQueue()
 {
     if (m_pNavAI == nullptr)
         return;
-    GetObjectServices().PathAISetPosition(m_pNavAI, 0.0f);
+    GetObjectServices().PathAISetPosition(m_pNavAI, 0);
     GetObjectServices().PathAIRestartClock(m_pNavAI);
 }
 

@@ -13,7 +13,7 @@
 #include "world/Vector3.h"
 
 class srNode;
-struct PathAI;
+class PathAI;
 
 enum NavigatorLocomotion : INT32
 {

@@ -227,7 +227,7 @@ void Pathing::OpenDoorsOnRoute(PathRequest& request, bool fOnRoute)
                     {
                         Trigger* pTrigger = level.PropTrigger(p);
                         return level.PropGetAnimState(p) != 0 && pTrigger != nullptr &&
-                               (level.TriggerGetFlags(pTrigger) & DOOR_MOVER_TRIGGER) != 0;
+                               (level.TriggerFlags(pTrigger) & DOOR_MOVER_TRIGGER) != 0;
                     });
     if (pProp != nullptr)
         level.TriggerOpenDoor(level.PropTrigger(pProp));

@@ -30,6 +30,9 @@ inline constexpr UINT32 PN_BLOCKED = 0x10000000;
 inline constexpr UINT32 PN_NEVER_ENTERED = 0x20000000;
 inline constexpr UINT32 PN_STORED_MASK = 0x0FFFFFFF;
 
+// Bit of a mover's link mask (and of a link's flags): through doors.
+inline constexpr UINT32 LINK_THROUGH_DOOR = 0x10000000;
+
 inline constexpr UINT32 PATH_DIRECTIONS = 8;
 inline constexpr UINT32 COND_PATH_NAME_SIZE = 64;
 inline constexpr UINT32 COND_PATH_RECORD_SIZE = 68;
@@ -117,7 +120,6 @@ inline constexpr UINT32 LINK_LARGE = 0x00400000;
 inline constexpr UINT32 LINK_HUGE = 0x00800000;
 inline constexpr UINT32 LINK_TELEPORTAL = 0x01000000;
 inline constexpr UINT32 LINK_NO_COLLIDE = 0x02000000;
-inline constexpr UINT32 LINK_THROUGH_DOOR = 0x10000000;
 inline constexpr UINT32 LINK_CONDITIONAL = 0x20000000;
 inline constexpr UINT32 LINK_BLOCKED = 0x80000000;
 // What the editor gives a new link: every group, kind and size up to medium.
@@ -181,7 +183,9 @@ class Pathing
 {
   public:
     Pathing();
-    ~Pathing();
+    // The level compiler's generator derives from the planner and the octree
+    // owns it as one.
+    virtual ~Pathing();
     Pathing(const Pathing&) = delete;
     Pathing& operator=(const Pathing&) = delete;
 

@@ -239,3 +239,24 @@ bool WorldServicesImpl::PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoi
     pNavigator->GetPath().GetCurrentPoint(*pPoint);
     return true;
 }
+
+bool WorldServicesImpl::IsOctreeLoaded()
+{
+    return gpOctree != nullptr;
+}
+
+// The end point is not moved for the caller: the answer is all it asks.
+bool WorldServicesImpl::IsLineClear(const float* pStart, const float* pEnd, bool fFlag)
+{
+    if (gpOctree == nullptr || pStart == nullptr || pEnd == nullptr)
+        return false;
+    const Vector3 start{pStart[0], pStart[1], pStart[2]};
+    Vector3 end{pEnd[0], pEnd[1], pEnd[2]};
+    return gpOctree->IsLineClear(start, end, fFlag);
+}
+
+void WorldServicesImpl::OctreeUpdateVisibility()
+{
+    if (gpOctree != nullptr)
+        gpOctree->UpdateVisibility();
+}

@@ -13,7 +13,9 @@
 #include "game/GameplayInit.h"
 #include "game/UtilityFunctions.h"
 #include "platform/DebugOutput.h"
+#include "world/Environ.h"
 #include "world/Navigator.h"
+#include "world/WorldServicesImpl.h"
 
 namespace
 {
@@ -438,4 +440,24 @@ TEST_F(NavigatorPatrol, APatrolRecordRoundTrips)
         OpenFile file("idle.bin", false);
         EXPECT_FALSE(cut.LoadPatrol(file.Handle()));
     }
+}
+
+TEST_F(Navigators, ThePartyNavigatorIsMadeAndDeletedByTheWorldService)
+{
+    WorldServicesImpl service;
+    gflLargestNavRadius = 500;
+    service.CreatePartyNavigator(600, 250);
+    ASSERT_NE(gpPartyNavigator, nullptr);
+    EXPECT_FLOAT_EQ(gpPartyNavigator->m_flFightRadius, 600.0f);
+    EXPECT_FLOAT_EQ(gpPartyNavigator->m_flWalkRadius, 600.0f);
+    EXPECT_FLOAT_EQ(gpPartyNavigator->m_flTargetHeight, gflEyeHeight);
+    EXPECT_FLOAT_EQ(gflLargestNavRadius, 600.0f);
+    gpPartyNavigator->SetPosition({10, 0, 20});
+    Vector3 p;
+    ASSERT_TRUE(service.GetPartyPosition(&p));
+    EXPECT_FLOAT_EQ(p.z, 20.0f);
+    service.DeletePartyNavigator();
+    EXPECT_EQ(gpPartyNavigator, nullptr);
+    EXPECT_TRUE(gNavigators.empty());
+    gflLargestNavRadius = 500;
 }

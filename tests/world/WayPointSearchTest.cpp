@@ -411,7 +411,7 @@ TEST_F(LinksOnARoute, DoorsOnTheLegAreAskedThroughTheirProps)
     fakes.level.onPropTrigger = [&](Prop* p) { return p == pDoor ? pTrigger : nullptr; };
     fakes.level.onTriggerDoorState = [&](Trigger*) { return iDoorState; };
     fakes.level.onPropGetAnimState = [](Prop*) { return UINT8(1); };
-    fakes.level.onTriggerGetFlags = [](Trigger*) { return 0x100u; };
+    fakes.level.onTriggerFlags = [](Trigger*) { return 0x100u; };
 
     Path& route = *request.pPath;
     route.usCurrent = 1; // the leg a -> b
