@@ -7,13 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "QueryWorld.h"
 #include "WayPointWorld.h"
 #include "WorldTestSupport.h"
+#include "fixtures/CollisionWorld.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/GameplayInit.h"
 #include "game/UtilityFunctions.h"
 #include "platform/DebugOutput.h"
 #include "world/Environ.h"
+#include "world/GameData.h"
 #include "world/Navigator.h"
 #include "world/WorldServicesImpl.h"
 
@@ -393,6 +396,25 @@ TEST_F(NavigatorPatrol, PatrolRadiiDecideWhetherAPatrolStarts)
     }
 }
 
+TEST_F(NavigatorPatrol, AFleeingNavigatorPlansAwayOverTheWaypoints)
+{
+    Navigator threat, nav;
+    threat.SetPosition({20000, 0, 37000});
+    nav.SetPosition(world->P().m_pWayPoints[ring[0]].vPosition);
+    nav.QueuePoint({1000, 0, 1000});
+    EXPECT_EQ(nav.Flee(&threat, 5000), 1u);
+    EXPECT_EQ(nav.m_ulMode, NAV_GOAL_FLEE);
+    EXPECT_FALSE(nav.m_fStopped);
+    EXPECT_TRUE(Q(nav.GetNavAI()).points.empty()); // the queue is emptied
+    EXPECT_TRUE(nav.GetPath().ulFlags & PATH_FROM_WAYPOINTS);
+    EXPECT_FLOAT_EQ(nav.m_vTargetPosition.z, 37000.0f);
+    // Nowhere to go far enough: no flight.
+    Navigator cornered;
+    cornered.SetPosition(world->P().m_pWayPoints[ring[0]].vPosition);
+    EXPECT_EQ(cornered.Flee(&threat, 40000), 0u);
+    EXPECT_EQ(cornered.m_ulMode, 0u);
+}
+
 TEST_F(NavigatorPatrol, APatrolRecordRoundTrips)
 {
     Navigator nav;
@@ -460,4 +482,95 @@ TEST_F(Navigators, ThePartyNavigatorIsMadeAndDeletedByTheWorldService)
     EXPECT_EQ(gpPartyNavigator, nullptr);
     EXPECT_TRUE(gNavigators.empty());
     gflLargestNavRadius = 500;
+}
+
+namespace
+{
+// The shared collision world: a floor 5000 x 5000 at height 0.
+class NavigatorGround : public Navigators
+{
+  protected:
+    void SetUp() override
+    {
+        Navigators::SetUp();
+        dir.Write("level.kgd", fixtures::KgdBytes());
+        pGameData = ReadGameData("level.kgd", true);
+        ASSERT_TRUE(pGameData);
+        pGameData->CompileGameData();
+        gpGameData = pGameData.get();
+        world = BuildQueryWorld(pGameData.get(), 1000.0f);
+        nav.Request().iMoverId = 7; // the party and objects of kind 4 keep no floor
+        nav.SetLocomotion(NAV_WALKS);
+    }
+    void TearDown() override
+    {
+        gpGameData = nullptr;
+        gpOctree = nullptr;
+        Navigators::TearDown();
+    }
+    GameDirectory dir;
+    std::unique_ptr<GameData> pGameData;
+    QueryWorld world;
+    Navigator nav;
+};
+} // namespace
+
+TEST_F(NavigatorGround, DropsDecideBetweenLandingFallingAndRefusing)
+{
+    struct Case
+    {
+        const char* zName;
+        float flDrop;
+        bool fHorizontal;
+        float flY;
+        bool fFalling;
+        bool fRefused;
+    };
+    // One frame of fall at fraction 1 over a surface: 187.5 x 0.5.
+    const Case cases[] = {
+        {"exactly 250 lands", 250, true, 0, false, false},
+        {"300 falls", 300, false, 300 - 93.75f, true, false},
+        {"1500 with a horizontal move falls", 1500, true, 1500 - 93.75f, true, false},
+        {"1600 straight down falls", 1600, false, 1600 - 93.75f, true, false},
+        {"1600 with a horizontal move is refused", 1600, true, 1600, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.zName);
+        nav.Request().flFallSpeed = 0;
+        nav.m_fFalling = 0;
+        nav.SetMotion({10, 0, 0});
+        const Vector3 previous(c.fHorizontal ? 1900.0f : 2000.0f, c.flDrop, 2000);
+        const Vector3 p = nav.FollowGround({2000, c.flDrop, 2000}, previous);
+        EXPECT_FLOAT_EQ(p.y, c.flY);
+        EXPECT_EQ(nav.m_fFalling != 0, c.fFalling);
+        EXPECT_FLOAT_EQ(p.x, c.fRefused ? previous.x : 2000.0f);
+        Vector3 motion;
+        nav.GetMotion(motion);
+        EXPECT_EQ(motion.x, c.fRefused ? 0.0f : 10.0f);
+        if (!c.fRefused)
+        {
+            EXPECT_TRUE(nav.m_fGroundFollowing);
+        }
+    }
+    // Off the floor there is nothing to stand on: the step is refused.
+    const Vector3 p = nav.FollowGround({9000, 0, 2000}, {4900, 0, 2000});
+    EXPECT_FLOAT_EQ(p.x, 4900.0f);
+}
+
+TEST_F(NavigatorGround, AFallingNavigatorLandsOverFrames)
+{
+    nav.SetPosition({2000, 2000, 2000});
+    nav.SetLocation({2000, 2000, 2000}); // placed: it falls
+    int frames = 0;
+    while (nav.m_fFalling && frames < 100)
+    {
+        nav.Update(0, 0);
+        ++frames;
+    }
+    Vector3 p;
+    nav.GetPosition(p);
+    EXPECT_FLOAT_EQ(p.y, 0.0f);
+    EXPECT_GT(frames, 3);
+    EXPECT_FLOAT_EQ(nav.Request().flFallSpeed, 0.0f);
 }
