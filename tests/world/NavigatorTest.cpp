@@ -330,6 +330,53 @@ TEST_F(Navigators, MovedFarIsRaisedPerRegistrationDistance)
     EXPECT_EQ(raised, 3); // past 500, 1000 and 1500 (strictly farther)
 }
 
+TEST_F(Navigators, AFollowerNearItsLeaderNeverAsksThePlanner)
+{
+    Navigator leader, follower;
+    leader.SetPosition({0, 0, 0});
+    leader.WalkTo({3000, 0, 0});
+    follower.SetPosition({0, 0, -2000});
+    follower.SetLeader(&leader);
+    EXPECT_EQ(follower.m_ulMode, NAV_GOAL_FOLLOW_LEADER);
+    EXPECT_TRUE(follower.Request().sFlags & NAV_FLAG_HAS_LEADER);
+    for (int i = 0; i < 20; ++i)
+    {
+        leader.Update(0, 0);
+        follower.Update(0, 0);
+        EXPECT_EQ(follower.m_iFollowerCheckTime, 0);
+    }
+    EXPECT_EQ(fakes.log.Count("Objects.MonsterIsVisible"), 0u);
+    EXPECT_EQ(fakes.log.Count("Render.TraceSegmentMidpoint"), 0u);
+    EXPECT_FALSE(follower.m_fStopped);
+    // A stopped leader close by stops the follower.
+    leader.Stop();
+    follower.SetPosition(Pos(leader));
+    follower.Update(0, 0);
+    EXPECT_TRUE(follower.m_fStopped);
+}
+
+TEST_F(Navigators, AFarFollowerThatNobodySeesCatchesUpWithItsMovingLeader)
+{
+    Navigator leader, follower;
+    leader.SetPosition({0, 0, 0});
+    leader.WalkTo({3000, 0, 0});
+    leader.GetPath().SetSingleTarget({0, 0, 0}, {3000, 0, 0}); // no planner plans it
+    leader.SetHeading(1.0f);
+    leader.SetMotion({40, 0, 0});
+    follower.SetPosition({0, 0, -20000});
+    follower.SetLeader(&leader);
+    follower.Update(0, 0);
+    EXPECT_FLOAT_EQ(Pos(follower).x, Pos(leader).x);
+    EXPECT_FLOAT_EQ(Pos(follower).z, Pos(leader).z);
+    EXPECT_FLOAT_EQ(follower.GetHeading(), 1.0f);
+    Vector3 motion;
+    follower.GetMotion(motion);
+    EXPECT_FLOAT_EQ(motion.x, 20.0f);
+    EXPECT_FLOAT_EQ(follower.GetPath().vEnd.x, 3000.0f);
+    EXPECT_FALSE(follower.GetPath().ulFlags & PATH_LEADER);
+    EXPECT_TRUE(follower.m_fFalling); // placed
+}
+
 namespace
 {
 // Twelve waypoints on a ring of radius 15000 around (20000, 0, 20000).
