@@ -587,6 +587,48 @@ UINT32 Navigator::Flee(Navigator* pFrom, double dDistance)
     return InCombat() ? (GetPath().ulFlags & RESULT_CODE_BITS) : 1;
 }
 
+UINT32 Navigator::Approach(Navigator* pTarget, float flDistance, float flRange,
+                           const Vector3& shotOffset, INT32 iRangeCategory, float flHeadingOffset,
+                           bool* pfReachable)
+{
+    if (pTarget == nullptr)
+        return 0;
+    if (!InCombat())
+        return Follow(pTarget, flDistance);
+    Pathing* pPlanner = Planner();
+    if (pPlanner == nullptr)
+        return 0;
+    GetPath().ulFlags |= PATH_NODE_PLANNED;
+    m_vGoalPoint = Vector3(0, 0, 0);
+    m_dStopDistance = flDistance;
+    m_ulMode = NAV_GOAL_APPROACH;
+    m_pTarget = pTarget;
+    m_request.iTargetId = pTarget->m_request.iMoverId;
+    m_request.vTarget = pTarget->m_request.vPosition;
+    EmptyQueue();
+    m_flCurrentRadius = m_flFightRadius;
+    const INT16 sResult = pPlanner->ApproachSearch(
+        m_request, pTarget->m_request.iMoverId, m_flFightRadius, flDistance, flRange, shotOffset.x,
+        shotOffset.y, shotOffset.z, iRangeCategory, pTarget->m_flTargetHeight, flHeadingOffset,
+        pfReachable);
+    m_vTargetPosition = pTarget->m_request.vPosition;
+    if (sResult != 0)
+    {
+        if (m_fStopped)
+        {
+            m_fMoveFinished = 0;
+            m_fStopped = 0;
+        }
+    }
+    else
+    {
+        StopInPlace();
+        m_ulMode = 0;
+        m_fPlanFailed = 1;
+    }
+    return UINT32(UINT16(sResult));
+}
+
 bool Navigator::GoTo(const Vector3& p, UINT8 fNoGroupSync)
 {
     m_request.vTarget = p;

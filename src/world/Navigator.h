@@ -113,6 +113,11 @@ class Navigator
     void RestartQueue();
     UINT32 Follow(Navigator* pTarget, double dStopDistance);
     UINT32 Flee(Navigator* pFrom, double dDistance);
+    // In combat: the approach search for a spot from which to attack the
+    // target (the shot offset, range and its category, heading offset, and
+    // whether the target can be reached at all); in real time a follow.
+    UINT32 Approach(Navigator* pTarget, float flDistance, float flRange, const Vector3& shotOffset,
+                    INT32 iRangeCategory, float flHeadingOffset, bool* pfReachable);
     bool GoTo(const Vector3& p, UINT8 fNoGroupSync = 0);
     void Stop();
     void SetStopped();

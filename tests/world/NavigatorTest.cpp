@@ -235,6 +235,18 @@ TEST_F(Navigators, AFollowerReplansOnlyWhenItsTargetMovedFar)
     }
 }
 
+TEST_F(Navigators, AnApproachIsAFollowInRealTimeAndNeedsAPlannerInCombat)
+{
+    Navigator target, nav;
+    target.SetPosition({0, 0, 5000});
+    EXPECT_EQ(nav.Approach(&target, 300, 1000, {0, 0, 0}, 0, 0, nullptr), 1u);
+    EXPECT_EQ(nav.m_ulMode, NAV_GOAL_FOLLOW);
+    gfNavRealTime = 0;
+    Navigator fighter;
+    EXPECT_EQ(fighter.Approach(&target, 300, 1000, {0, 0, 0}, 0, 0, nullptr), 0u);
+    EXPECT_EQ(fighter.m_ulMode, 0u);
+}
+
 TEST_F(Navigators, FleeingNeedsAPathPlanner)
 {
     Navigator threat, nav;
@@ -460,6 +472,24 @@ TEST_F(NavigatorPatrol, AFleeingNavigatorPlansAwayOverTheWaypoints)
     cornered.SetPosition(world->P().m_pWayPoints[ring[0]].vPosition);
     EXPECT_EQ(cornered.Flee(&threat, 40000), 0u);
     EXPECT_EQ(cornered.m_ulMode, 0u);
+}
+
+TEST_F(NavigatorPatrol, InCombatAnApproachPlansOverThePathNodes)
+{
+    Navigator party, fighter;
+    gpPartyNavigator = &party;
+    party.SetPosition({20000, 0, 30000});
+    fighter.SetPosition({20000, 0, 20000});
+    fighter.Request().iMoverId = 0;
+    gfNavRealTime = 0;
+    const UINT32 ulResult = fighter.Approach(&party, 500, 2000, {0, 0, 0}, 1, 0, nullptr);
+    EXPECT_NE(ulResult, 0u);
+    EXPECT_EQ(fighter.m_ulMode, NAV_GOAL_APPROACH);
+    EXPECT_FALSE(fighter.m_fStopped);
+    EXPECT_TRUE(fighter.GetPath().ulFlags & PATH_NODE_PLANNED);
+    EXPECT_FLOAT_EQ(fighter.m_vTargetPosition.z, 30000.0f);
+    EXPECT_GT(fighter.GetPath().vEnd.z, 25000.0f);
+    gpPartyNavigator = nullptr;
 }
 
 TEST_F(NavigatorPatrol, APatrolRecordRoundTrips)
