@@ -221,14 +221,13 @@ void Pathing::OpenDoorsOnRoute(PathRequest& request, bool fOnRoute)
     if (PropsInBox(a, b, props) == 0)
         return;
     LevelServices& level = GetLevelServices();
-    Prop* pProp =
-        NearestProp(props, Midpoint(a, b),
-                    [&](Prop* p)
-                    {
-                        Trigger* pTrigger = level.PropTrigger(p);
-                        return level.PropGetAnimState(p) != 0 && pTrigger != nullptr &&
-                               (level.TriggerFlags(pTrigger) & DOOR_MOVER_TRIGGER) != 0;
-                    });
+    Prop* pProp = NearestProp(props, Midpoint(a, b),
+                              [&](Prop* p)
+                              {
+                                  Trigger* pTrigger = level.PropTrigger(p);
+                                  return level.PropGetAnimState(p) != 0 && pTrigger != nullptr &&
+                                         (level.TriggerFlags(pTrigger) & DOOR_MOVER_TRIGGER) != 0;
+                              });
     if (pProp != nullptr)
         level.TriggerOpenDoor(level.PropTrigger(pProp));
 }
@@ -380,9 +379,11 @@ bool Pathing::FollowPathCombat(PathRequest& request, float /*flRadius*/, float /
 bool Pathing::ResumePatrolRoute(PathRequest& request)
 {
     const Path* pLeader = LeaderPathOf(request);
-    if (pLeader == nullptr)
-        return false;
-    const Path& L = *pLeader;
+    return pLeader != nullptr && JoinLeaderRoute(request, *pLeader);
+}
+
+bool Pathing::JoinLeaderRoute(PathRequest& request, const Path& L)
+{
     UINT32 idx = L.usCurrent;
     while (idx < L.usCount && idx < L.pointWaypoints.size() && L.pointWaypoints[idx] == 0)
         ++idx;

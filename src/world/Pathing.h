@@ -291,6 +291,9 @@ class Pathing
     bool FollowPathRealTime(PathRequest& request, float flRadius, float flStopDistance);
     bool FollowPathCombat(PathRequest& request, float flRadius, float flStopDistance);
     bool ResumePatrolRoute(PathRequest& request);
+    // Plans the mover onto the leader's route from the leader's next
+    // waypoint on and appends the rest of that route.
+    bool JoinLeaderRoute(PathRequest& request, const Path& leader);
 
     // ---- the waypoint graph ----
     // The level's "<base>.WPT"; false (and no waypoints) when it is missing

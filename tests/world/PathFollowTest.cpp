@@ -167,3 +167,41 @@ TEST_F(PathFollowing, TheCombatFollowerMovesByElapsedTimeAlone)
     EXPECT_EQ(fakes.log.Count("Combat.DoMonsterRTAI"), 0u); // the party has no AI
     gpPartyNavigator = nullptr;
 }
+
+TEST_F(PathFollowing, AGroupMemberJoinsItsLeadersRouteAtTheNextWaypoint)
+{
+    Pathing& p = world.P();
+    const UINT16 a = p.AddWayPoint({500, 0, 250}, 0);
+    const UINT16 b = p.AddWayPoint({1500, 0, 250}, 0);
+    const UINT16 c = p.AddWayPoint({1500, 0, 1500}, 0);
+    p.AddWayPtLink(a, b, LINK_EDITOR_DEFAULT);
+    p.AddWayPtLink(b, c, LINK_EDITOR_DEFAULT);
+    // The leader walks start, (off-graph point), b, c, end; it heads for the
+    // off-graph point, so the member joins at b.
+    Path leader({100, 0, 100}, {1800, 0, 1800});
+    const Vector3 pts[] = {
+        {100, 0, 100}, {300, 0, 300}, {1500, 0, 250}, {1500, 0, 1500}, {1800, 0, 1800}};
+    const UINT16 wps[] = {0, 0, b, c, 0};
+    for (int i = 0; i < 5; ++i)
+    {
+        leader.points[i] = pts[i];
+        leader.pointWaypoints[i] = wps[i];
+    }
+    leader.usCount = 4;
+    leader.usCurrent = 1;
+    q.vPosition = {450, 0, 300};
+    ASSERT_TRUE(p.JoinLeaderRoute(q, leader));
+    const Path& r = route();
+    // The member's own way to b, then the leader's c and end.
+    EXPECT_FLOAT_EQ(r.vEnd.x, 1800.0f);
+    EXPECT_EQ(r.pointWaypoints[r.usCount - 1], c);
+    EXPECT_FLOAT_EQ(r.points[r.usCount - 2].x, 1500.0f);
+    // Its own route had 2 legs at the join; the leader was at point 1.
+    EXPECT_EQ(r.usJoinCount, 1);
+    EXPECT_EQ(r.usCount, 4);
+    // Without a waypoint route to the joining point the member stays put.
+    p.m_pWayPoints[b].usFlags |= WP_CLOSED;
+    p.m_pWayPoints[a].usFlags |= WP_CLOSED;
+    q.vPosition = {450, 0, 300};
+    EXPECT_FALSE(p.JoinLeaderRoute(q, leader));
+}
