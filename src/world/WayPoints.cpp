@@ -150,6 +150,9 @@ bool Pathing::LoadWayPointBytes(const UINT8* pBytes, size_t size, const char** p
 {
     *pzError = nullptr;
     m_fWayPtsLoaded = 0;
+    // A set read before leaves the index and the level.
+    for (UINT32 i = 1; i < m_ulNumWayPoints && i < m_pWayPoints.size(); ++i)
+        UnregisterWayPoint(UINT16(i));
     m_ulNumWayPoints = m_ulNumWayPtLinks = 0;
     if (size == 0)
         return false; // the file of a set without waypoints
@@ -247,8 +250,6 @@ bool Pathing::LoadWayPointBytes(const UINT8* pBytes, size_t size, const char** p
                 links[j].usFrom = UINT16(i);
         }
 
-    for (UINT16 i = 1; i < N; ++i)
-        UnregisterWayPoint(i);
     m_ulWayPtReserved = GetLE32(pBytes + 4);
     SizeWayPtArrays(UINT32(wayPts.size()), UINT32(links.size()));
     m_pWayPoints.swap(wayPts);
