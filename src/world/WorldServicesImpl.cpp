@@ -212,6 +212,12 @@ void WorldServicesImpl::NavigatorFollow(Navigator* pFollower, Navigator* pLeader
         pFollower->Follow(pLeader, flDistance);
 }
 
+void WorldServicesImpl::NavigatorRefreshFollowers(Navigator* pLeader)
+{
+    // The group sync: the members take the leader's route and patrol centre.
+    SyncGroupPaths(nullptr, pLeader);
+}
+
 bool WorldServicesImpl::NavigatorHasPathAI(Navigator* pNavigator)
 {
     return pNavigator != nullptr && pNavigator->GetNavAI() != nullptr;

@@ -47,6 +47,7 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     void NavigatorFreeze(Navigator* pNavigator) override;
     void NavigatorWalkTo(Navigator* pNavigator, const Vector3& point) override;
     void NavigatorFollow(Navigator* pFollower, Navigator* pLeader, float flDistance) override;
+    void NavigatorRefreshFollowers(Navigator* pLeader) override;
     bool NavigatorHasPathAI(Navigator* pNavigator) override;
     bool GetPartyPosition(Vector3* pPosition) override;
     float PartyRadius() override;
