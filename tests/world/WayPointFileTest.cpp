@@ -326,3 +326,19 @@ TEST_F(WayPointFile, ALevelWithoutPathNodesReadsNoWaypoints)
     EXPECT_FALSE(p.ReadWayPoints());
     EXPECT_EQ(p.m_ulNumWayPoints, 0u);
 }
+
+TEST_F(WayPointFile, UnloadingTheLevelWritesAChangedSetBack)
+{
+    dir.Write("wpworld.WPT", WptFile(3, RowPoints(), RowLinks()));
+    {
+        WayPointWorld world(12, 100, {});
+        ASSERT_TRUE(world.P().ReadWayPoints());
+        const UINT16 w = world.P().AddWayPoint({950, 0, 950}, 0);
+        world.P().AddWayPtLink(w, 1, ALL);
+    } // the octree goes, and with it the planner
+    const std::vector<UINT8> bytes = dir.Read("wpworld.WPT");
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(GetLE32(bytes.data()), 2u);
+    EXPECT_EQ(GetLE32(bytes.data() + 8), 5u);
+    EXPECT_EQ(GetLE32(bytes.data() + 12), 6u);
+}
