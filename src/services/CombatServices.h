@@ -190,6 +190,11 @@ class CombatServices
     virtual void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) = 0;
     // Ages the nine and six entries of a monster's combat record.
     virtual void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) = 0;
+
+    // ---- monsters moved by the frozen-time path follower
+    virtual void UpdateAllMonstersLOSAndLOF(MonsterInfoEntry* pMonster, INT32 iAll,
+                                            INT32 iFlag) = 0;
+    virtual void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) = 0;
     // ---- factions and difficulty for the NPC rules
     // The party's standing with a faction, 0..100, and whether it is active.
     virtual INT32 FactionStanding(INT32 iFaction) = 0;

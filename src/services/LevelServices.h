@@ -3,6 +3,7 @@
 // music, encounter tables, trigger variables, level regions and events.
 
 #include "platform/Types.h"
+#include "services/Vector3.h"
 
 struct ITEM_STRUCT;
 struct Trigger;
@@ -90,6 +91,16 @@ class LevelServices
     virtual INT32 TriggerState(Trigger* pTrigger) = 0;
     virtual void FireTrigger(Trigger* pTrigger, INT32 iSide) = 0;
     virtual void TriggerOnLeave(Trigger* pTrigger) = 0;
+    // ---- doors that movers meet on their routes
+    // The prop's trigger, null when it has none; its position; the state of
+    // its representation (0 hidden).
+    virtual Trigger* PropTrigger(Prop* pProp) = 0;
+    virtual bool PropGetPosition(Prop* pProp, Vector3* pPosition) = 0;
+    virtual UINT8 PropGetAnimState(Prop* pProp) = 0;
+    // -1 when the trigger's action data is no door, 0 an open door, 1 a shut one.
+    virtual INT32 TriggerDoorState(Trigger* pTrigger) = 0;
+    // Trigger::OpenDoor: a mover asks the door to open.
+    virtual void TriggerOpenDoor(Trigger* pTrigger) = 0;
     // ---- props that the environment and the region visibility move and show
     // The prop of the world whose name matches ignoring case, or null.
     virtual Prop* FindPropByName(World* pWorld, const char* zName) = 0;

@@ -985,6 +985,65 @@ UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
     return 0;
 }
 
+void NotBuiltObjectServices::Monster3DGetAttachPoint(Monster*, Vector3*, Vector3*)
+{
+    ReportNotBuilt("Objects.Monster3DGetAttachPoint");
+}
+
+PathAI* NotBuiltObjectServices::PathAICreate(INT32)
+{
+    ReportNotBuilt("Objects.PathAICreate");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::PathAIAddPoint(PathAI*, const Vector3&)
+{
+    ReportNotBuilt("Objects.PathAIAddPoint");
+}
+
+void NotBuiltObjectServices::PathAIClearPoints(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIClearPoints");
+}
+
+bool NotBuiltObjectServices::PathAINextPoint(PathAI*, Vector3*)
+{
+    ReportNotBuilt("Objects.PathAINextPoint");
+    return false;
+}
+
+bool NotBuiltObjectServices::PathAIAtEnd(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIAtEnd");
+    return false;
+}
+
+void NotBuiltObjectServices::PathAISetDistanceMode(PathAI*, bool)
+{
+    ReportNotBuilt("Objects.PathAISetDistanceMode");
+}
+
+void NotBuiltObjectServices::PathAISetLooping(PathAI*, bool)
+{
+    ReportNotBuilt("Objects.PathAISetLooping");
+}
+
+void NotBuiltObjectServices::PathAIRestartClock(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIRestartClock");
+}
+
+void NotBuiltObjectServices::PathParamsStep(PathRequest&, bool)
+{
+    ReportNotBuilt("Objects.PathParamsStep");
+}
+
+UINT8 NotBuiltObjectServices::PathParamsWayPointStep(PathRequest&, bool)
+{
+    ReportNotBuilt("Objects.PathParamsWayPointStep");
+    return 0;
+}
+
 PathAI* NotBuiltObjectServices::PathAIDuplicate(PathAI*)
 {
     ReportNotBuilt("Objects.PathAIDuplicate");
@@ -1288,6 +1347,35 @@ void NotBuiltLevelServices::FireTrigger(Trigger*, INT32)
 void NotBuiltLevelServices::TriggerOnLeave(Trigger*)
 {
     ReportNotBuilt("Level.TriggerOnLeave");
+}
+
+Trigger* NotBuiltLevelServices::PropTrigger(Prop*)
+{
+    ReportNotBuilt("Level.PropTrigger");
+    return nullptr;
+}
+
+bool NotBuiltLevelServices::PropGetPosition(Prop*, Vector3*)
+{
+    ReportNotBuilt("Level.PropGetPosition");
+    return false;
+}
+
+UINT8 NotBuiltLevelServices::PropGetAnimState(Prop*)
+{
+    ReportNotBuilt("Level.PropGetAnimState");
+    return 0;
+}
+
+INT32 NotBuiltLevelServices::TriggerDoorState(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerDoorState");
+    return 0;
+}
+
+void NotBuiltLevelServices::TriggerOpenDoor(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerOpenDoor");
 }
 
 Prop* NotBuiltLevelServices::FindPropByName(World*, const char*)
@@ -1924,6 +2012,16 @@ void NotBuiltCombatServices::MonsterCombatSpellEffectTurnStep(MonsterInfoEntry*)
 void NotBuiltCombatServices::AgeMonsterCombatEffects(MonsterInfoEntry*, UINT32)
 {
     ReportNotBuilt("Combat.AgeMonsterCombatEffects");
+}
+
+void NotBuiltCombatServices::UpdateAllMonstersLOSAndLOF(MonsterInfoEntry*, INT32, INT32)
+{
+    ReportNotBuilt("Combat.UpdateAllMonstersLOSAndLOF");
+}
+
+void NotBuiltCombatServices::DoMonsterRTAI(MonsterInfoEntry*, INT32)
+{
+    ReportNotBuilt("Combat.DoMonsterRTAI");
 }
 
 INT32 NotBuiltCombatServices::FactionStanding(INT32)

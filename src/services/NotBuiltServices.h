@@ -209,6 +209,17 @@ class NotBuiltObjectServices : public ObjectServices
     void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
     bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
     UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
+    void Monster3DGetAttachPoint(Monster* pMonster, Vector3* pPoint, Vector3* pSecond) override;
+    PathAI* PathAICreate(INT32 iObjectId) override;
+    void PathAIAddPoint(PathAI* pPathAI, const Vector3& point) override;
+    void PathAIClearPoints(PathAI* pPathAI) override;
+    bool PathAINextPoint(PathAI* pPathAI, Vector3* pPoint) override;
+    bool PathAIAtEnd(PathAI* pPathAI) override;
+    void PathAISetDistanceMode(PathAI* pPathAI, bool fOn) override;
+    void PathAISetLooping(PathAI* pPathAI, bool fOn) override;
+    void PathAIRestartClock(PathAI* pPathAI) override;
+    void PathParamsStep(PathRequest& request, bool fLeaderRoute) override;
+    UINT8 PathParamsWayPointStep(PathRequest& request, bool fLeaderRoute) override;
     PathAI* PathAIDuplicate(PathAI* pPath) override;
     void FreePathAI(PathAI* pPath) override;
     INT32 PathAIPointCount(PathAI* pPath) override;
@@ -271,6 +282,11 @@ class NotBuiltLevelServices : public LevelServices
     INT32 TriggerState(Trigger* pTrigger) override;
     void FireTrigger(Trigger* pTrigger, INT32 iSide) override;
     void TriggerOnLeave(Trigger* pTrigger) override;
+    Trigger* PropTrigger(Prop* pProp) override;
+    bool PropGetPosition(Prop* pProp, Vector3* pPosition) override;
+    UINT8 PropGetAnimState(Prop* pProp) override;
+    INT32 TriggerDoorState(Trigger* pTrigger) override;
+    void TriggerOpenDoor(Trigger* pTrigger) override;
     Prop* FindPropByName(World* pWorld, const char* zName) override;
     bool PropGetPlacementPosition(Prop* pProp, float* pPosition) override;
     void PropSetPlacementPosition(Prop* pProp, const float* pPosition) override;
@@ -394,6 +410,8 @@ class NotBuiltCombatServices : public CombatServices
     void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
     void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) override;
     void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
+    void UpdateAllMonstersLOSAndLOF(MonsterInfoEntry* pMonster, INT32 iAll, INT32 iFlag) override;
+    void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) override;
     INT32 FactionStanding(INT32 iFaction) override;
     bool FactionActive(INT32 iFaction) override;
     void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;

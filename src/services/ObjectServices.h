@@ -10,6 +10,7 @@ class Monster;
 class Navigator;
 class PathAI;
 class srNode;
+struct PathRequest;
 
 // What Monster3DGetState and Monster3DSetState address on a 3D monster object.
 inline constexpr INT32 MONSTER_QUERY_CURRENT_CYCLE = 2;
@@ -133,6 +134,24 @@ class ObjectServices
     virtual bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) = 0;
     // Length of the object's cycle 0 or 1 (its two time counters).
     virtual UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) = 0;
+    // The world position of the monster's attachment point.
+    virtual void Monster3DGetAttachPoint(Monster* pMonster, Vector3* pPoint, Vector3* pSecond) = 0;
+
+    // ---- point queues of navigators (PathAI)
+    virtual PathAI* PathAICreate(INT32 iObjectId) = 0;
+    virtual void PathAIAddPoint(PathAI* pPathAI, const Vector3& point) = 0;
+    virtual void PathAIClearPoints(PathAI* pPathAI) = 0;
+    virtual bool PathAINextPoint(PathAI* pPathAI, Vector3* pPoint) = 0;
+    virtual bool PathAIAtEnd(PathAI* pPathAI) = 0;
+    virtual void PathAISetDistanceMode(PathAI* pPathAI, bool fOn) = 0;
+    virtual void PathAISetLooping(PathAI* pPathAI, bool fOn) = 0;
+    virtual void PathAIRestartClock(PathAI* pPathAI) = 0;
+
+    // ---- steering along a route (the path-parameter object)
+    // One step toward the route's current point.
+    virtual void PathParamsStep(PathRequest& request, bool fLeaderRoute) = 0;
+    // One step toward a waypoint point; nonzero when the point counts as reached.
+    virtual UINT8 PathParamsWayPointStep(PathRequest& request, bool fLeaderRoute) = 0;
 
     // ---- the paths that lights move along
     virtual PathAI* PathAIDuplicate(PathAI* pPath) = 0;

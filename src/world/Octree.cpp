@@ -293,7 +293,14 @@ Octree::Octree(const char* zPath, GameData** ppGameData)
 Octree::~Octree()
 {
     // Region links and sample points are only written back once they can
-    // change, and a waypoint set only once the planner exists.
+    // change. A loaded waypoint set goes back to its file when it changed.
+    if (pPathing != nullptr)
+    {
+        Octree* pCurrent = gpOctree;
+        gpOctree = this; // the set's index entries live in this octree
+        pPathing->WriteWayPoints(false);
+        gpOctree = pCurrent;
+    }
     if (gpOctree == this)
         gpOctree = nullptr;
     ClearOctNodeLists(this);
@@ -361,6 +368,8 @@ bool Octree::ReadFile(const char* zPath, GameData** ppGameData)
     ReportNotBuilt("Octree.ReadRegionLinks");
     fLinksLoaded = false;
     ReportNotBuilt("Octree.ReadSamplePoints");
+    if (pPathing != nullptr)
+        pPathing->ReadWayPoints();
     return true;
 }
 

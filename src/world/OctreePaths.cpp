@@ -1,6 +1,12 @@
 // The octree's front door for path requests: which planner a request gets.
 #include <cmath>
 
+#include "platform/DebugOutput.h"
+#include "platform/Format.h"
+#include "services/LevelServices.h"
+#include "services/ServiceRegistry.h"
+#include "world/Navigator.h"
+
 #include "world/Octree.h"
 #include "world/Path.h"
 #include "world/PathRequest.h"
@@ -14,6 +20,7 @@ constexpr float MIN_PLAN_DISTANCE = 50.0f;
 constexpr float SHORT_MOVE = 500.0f;
 constexpr float SHORT_MOVE_OVERSHOOT = 1.01f;
 constexpr float STEP_UNITS = 500.0f;
+constexpr float FRAME_STEP_SECONDS = 0.1f;
 
 float Distance(const Vector3& a, const Vector3& b)
 {
@@ -96,4 +103,72 @@ bool Octree::IsPathEndInReach(const PathRequest& q) const
         return false;
     const Vector3& end = pPath != nullptr ? pPath->vEnd : q.vTarget;
     return Distance(end, q.vPosition) <= q.flSpeed * STEP_UNITS;
+}
+
+INT32 Octree::FollowPathWithoutPlanner(PathRequest& q)
+{
+    if (gfNavFrozenAll)
+        return 1;
+    Vector3 offset(q.vTarget.x - q.vPosition.x, 0.0f, q.vTarget.z - q.vPosition.z);
+    const float step = GetLevelServices().FrameStepTimerLastFraction() * q.flSpeed *
+                       FRAME_STEP_SECONDS * STEP_UNITS;
+    const float length = offset.Length();
+    INT32 iResult = 1;
+    if (step < length)
+    {
+        Vector3Scale(offset, offset, step / length);
+        iResult = 0;
+    }
+    q.vPosition.x += offset.x;
+    q.vPosition.z += offset.z;
+    Path& route = *q.pPath;
+    route.points[0] = route.vSegmentStart = route.vStart = q.vPosition;
+    return iResult;
+}
+
+INT32 Octree::FollowPath(PathRequest& q, float flRadius, float flStopDistance)
+{
+    if (pPathing == nullptr)
+        return FollowPathWithoutPlanner(q);
+    const bool fDone = gfNavFrozenAll ? pPathing->FollowPathCombat(q, flRadius, flStopDistance)
+                                      : pPathing->FollowPathRealTime(q, flRadius, flStopDistance);
+    return fDone ? 1 : 0;
+}
+
+bool Octree::PlanPatrol(PathRequest& q, float flMinRadius, float flMaxRadius)
+{
+    if (pPathing == nullptr)
+        return false;
+    Path& route = *q.pPath;
+    route.SetSingleTarget(q.vPosition, q.vTarget);
+    const Vector3 motion = q.vMotion;
+    if (!pPathing->FindPatrolRoute(route, q.ulLinkMask, q.vTarget, flMinRadius, motion,
+                                   flMaxRadius))
+    {
+        DEBUG_MSG(FormatString("         Patrol failed for Monster %d.", INT32(q.iMoverId)));
+        return false;
+    }
+    route.GetCurrentPoint(q.vTarget);
+    Vector3 offset;
+    Vector3Subtract(offset, q.vTarget, q.vPosition);
+    const float reach = q.flSpeed * STEP_UNITS;
+    const float length = offset.Length();
+    if (length > reach && length > 0)
+    {
+        Vector3Scale(offset, offset, reach / length);
+        Vector3Add(q.vTarget, q.vPosition, offset);
+    }
+    return true;
+}
+
+bool Octree::PlanRetreat(PathRequest& q, const Vector3& threat, float flDistance)
+{
+    return pPathing != nullptr &&
+           pPathing->WayPointRetreatSearch(*q.pPath, q.ulLinkMask, threat, flDistance);
+}
+
+bool Octree::MeasureWayPtRoute(const Vector3& from, const Vector3& to, float* pflLength,
+                               INT32* piDoors)
+{
+    return pPathing != nullptr && pPathing->MeasureWayPtRoute(from, to, pflLength, piDoors);
 }

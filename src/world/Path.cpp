@@ -1,6 +1,9 @@
 #include "world/Path.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "world/Pathing.h"
 
 namespace
 {
@@ -231,4 +234,99 @@ bool Path::CutAtDistance(const Vector3& target, float f)
     usCount = static_cast<UINT16>(index);
     ulFlags &= ~PATH_LENGTH_CACHED;
     return true;
+}
+
+namespace
+{
+float HalfWidthOf(UINT16 usWayPt)
+{
+    return gpPathing != nullptr ? gpPathing->WayPointHalfWidth(usWayPt) : 0.0f;
+}
+
+// The horizontal distance from p to the leg a..b and the parameter of the
+// nearest point, clamped to the leg.
+float LegDistance(const Vector3& p, const Vector3& a, const Vector3& b, float* pT)
+{
+    const float ux = b.x - a.x, uz = b.z - a.z;
+    const float len2 = ux * ux + uz * uz;
+    float t = len2 > 0 ? ((p.x - a.x) * ux + (p.z - a.z) * uz) / len2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    *pT = t;
+    const float dx = a.x + ux * t - p.x, dz = a.z + uz * t - p.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+} // namespace
+
+bool Path::IsWithinLegWidth(const Vector3& p) const
+{
+    if (usCurrent == 0)
+        return false;
+    const UINT32 i = usCurrent == 1 ? 1u : usCurrent - 1u;
+    if (usCount < i + 1 || i + 1 >= points.size())
+        return false;
+    float t;
+    const float d = LegDistance(p, points[i], points[i + 1], &t);
+    const float wa = HalfWidthOf(pointWaypoints[i]), wb = HalfWidthOf(pointWaypoints[i + 1]);
+    return d <= wa + (wb - wa) * t;
+}
+
+bool Path::IsWithinCurrentLegs(const Vector3& p) const
+{
+    if (usCurrent == 0 || usCurrent >= points.size())
+        return false;
+    const UINT32 c = usCurrent;
+    float t;
+    float d = LegDistance(p, points[c - 1], points[c], &t);
+    float width = HalfWidthOf(pointWaypoints[c - 1]) +
+                  (HalfWidthOf(pointWaypoints[c]) - HalfWidthOf(pointWaypoints[c - 1])) * t;
+    if (c < usCount && c + 1 < points.size() && pointWaypoints[c + 1] != 0)
+    {
+        float t2;
+        const float d2 = LegDistance(p, points[c], points[c + 1], &t2);
+        if (d2 < d)
+        {
+            d = d2;
+            width = HalfWidthOf(pointWaypoints[c]) +
+                    (HalfWidthOf(pointWaypoints[c + 1]) - HalfWidthOf(pointWaypoints[c])) * t2;
+        }
+    }
+    return d <= width;
+}
+
+bool Path::StepAlongCorridor(Vector3& p, float& d) const
+{
+    if (usCurrent == 0 || usCurrent >= points.size())
+        return false;
+    const UINT32 c = usCurrent;
+    const Vector3& a = points[c - 1];
+    const Vector3& b = points[c];
+    float t;
+    LegDistance(p, a, b, &t);
+    float px = a.x + (b.x - a.x) * t, pz = a.z + (b.z - a.z) * t;
+    float dirX = b.x - a.x, dirZ = b.z - a.z;
+    float r = std::sqrt((b.x - px) * (b.x - px) + (b.z - pz) * (b.z - pz));
+    const bool fPassed = r < d;
+    if (fPassed && c < usCount && c + 1 < points.size() && pointWaypoints[c + 1] != 0)
+    {
+        d -= r;
+        px = b.x;
+        pz = b.z;
+        const Vector3& n = points[c + 1];
+        dirX = n.x - b.x;
+        dirZ = n.z - b.z;
+        r = std::sqrt(dirX * dirX + dirZ * dirZ);
+    }
+    d = std::min(d, r);
+    const float len = std::sqrt(dirX * dirX + dirZ * dirZ);
+    if (d > 0 && len > 0)
+    {
+        p.x = px + dirX / len * d;
+        p.z = pz + dirZ / len * d;
+    }
+    else
+    {
+        p.x = px;
+        p.z = pz;
+    }
+    return fPassed;
 }

@@ -57,6 +57,15 @@ class Path
     // true when it cut.
     bool CutAtDistance(const Vector3& target, float flDistance);
 
+    // Corridor tests over waypoint legs: the half-width at a waypoint is its
+    // radius class x 500, varying linearly along a leg; distances are
+    // horizontal.
+    bool IsWithinLegWidth(const Vector3& position) const;
+    bool IsWithinCurrentLegs(const Vector3& position) const;
+    // Moves the position along the current leg (and on into the next leg
+    // over waypoints); true when the leg end was passed.
+    bool StepAlongCorridor(Vector3& position, float& flDistance) const;
+
     bool IsDirect() const { return (ulFlags & PATH_DIRECT) != 0; }
 
     UINT32 ulFlags = 0;

@@ -4,6 +4,7 @@
 // level's octree file. Keys are cx + cz x 65536; a node's value packs its
 // floor level, clearance or exit mask and its state bits.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "game/HashTable.h"
 #include "platform/FileManager.h"
 #include "platform/Types.h"
+#include "world/BitArray.h"
 #include "world/Vector3.h"
 #include "world/dvHeap.h"
 
@@ -96,6 +98,69 @@ struct CondPath
     char name[COND_PATH_NAME_SIZE];
     UINT32 ulFirstLookup;
 };
+
+// ---- the waypoint graph ----
+// Waypoint flags.
+inline constexpr UINT16 WP_TELEPORTAL = 0x0002;
+inline constexpr UINT16 WP_HIDING_PLACE = 0x0004;
+inline constexpr UINT16 WP_OPEN = 0x0010;
+inline constexpr UINT16 WP_CLOSED = 0x0020;
+inline constexpr UINT16 WP_CONDITIONAL = 0x0040;
+inline constexpr UINT16 WP_RADIUS_MASK = 0xF000;
+inline constexpr UINT16 WP_RADIUS_SHIFT = 12;
+// A radius class of 0 in a file reads as this one.
+inline constexpr UINT16 WP_DEFAULT_RADIUS_CLASS = 2;
+inline constexpr float WP_RADIUS_STEP = 500.0f;
+
+// Link flags; a mover's link mask has the same layout.
+inline constexpr UINT32 LINK_GROUPS = 0x0000FFFF;
+inline constexpr UINT32 LINK_MOVEMENT_KINDS = 0x00070000;
+inline constexpr UINT32 LINK_SIZES = 0x00380000;
+inline constexpr UINT32 LINK_LARGE = 0x00400000;
+inline constexpr UINT32 LINK_HUGE = 0x00800000;
+inline constexpr UINT32 LINK_TELEPORTAL = 0x01000000;
+inline constexpr UINT32 LINK_NO_COLLIDE = 0x02000000;
+inline constexpr UINT32 LINK_CONDITIONAL = 0x20000000;
+inline constexpr UINT32 LINK_BLOCKED = 0x80000000;
+// What the editor gives a new link: every group, kind and size up to medium.
+inline constexpr UINT32 LINK_EDITOR_DEFAULT = 0x003FFFFF;
+
+// One waypoint; number 0 is reserved, so a number of 0 means none.
+struct WayPoint
+{
+    UINT16 usFlags;
+    UINT16 usNumber; // its own number; 0 for a deleted record
+    Vector3 vPosition;
+    UINT16 usPredecessor; // search back-link
+    UINT32 ulLastVisit;   // frame-step timer's accumulated fraction when last passed
+    float flEstimate;
+    float flCost;
+    float flKey;
+    UINT16 usFirstLink; // 0 for none
+};
+static_assert(sizeof(WayPoint) == 40, "a waypoint record is 40 bytes");
+
+// One one-way link; number 0 is reserved.
+struct WayPtLink
+{
+    UINT32 ulFlags;
+    UINT16 usFrom;
+    UINT16 usTo;
+    float flCost;  // straight distance; 0 for a teleportal
+    UINT16 usNext; // next link leaving the same waypoint, 0 at the end
+};
+
+inline constexpr UINT32 WPT_WRITTEN_VERSION = 2;
+inline constexpr UINT32 WPT_HEADER_SIZE = 16;
+inline constexpr UINT32 WPT_WAYPOINT_RECORD_SIZE = 16;
+inline constexpr UINT32 WPT_LINK_RECORD_SIZE = 14;
+inline constexpr UINT32 WPT_V1_LINK_RECORD_SIZE = 12;
+// Waypoint and link numbers are 16-bit.
+inline constexpr UINT32 WPT_MAX_RECORDS = 65535;
+
+// Whether a link may be used by a mover with the mask (closed targets and
+// blocked links included).
+bool LinkAdmits(const WayPtLink& link, UINT32 ulMask, const WayPoint& target);
 
 inline UINT32 PathNodeKey(UINT32 cx, UINT32 cz)
 {
@@ -195,9 +260,6 @@ class Pathing
     bool SweepRay(const Vector3& from, const Vector3& to);
     bool SkipReachedPoint(const Vector3& position, Path& path);
 
-    // ---- the waypoint graph ----
-    bool FindWayPtPath(Path& path, UINT32 ulLinkMask);
-
     // Adds a node to the map (the level compiler's and the tests' way in).
     void AddNode(UINT32 key, UINT32 value);
 
@@ -225,6 +287,71 @@ class Pathing
     UINT32 m_ulLastOpenMask = 0;
     UINT8 m_fCrossedBlocked = 0;
 
+    // ---- following a route, one frame at a time ----
+    bool FollowPathRealTime(PathRequest& request, float flRadius, float flStopDistance);
+    bool FollowPathCombat(PathRequest& request, float flRadius, float flStopDistance);
+    bool ResumePatrolRoute(PathRequest& request);
+    // Plans the mover onto the leader's route from the leader's next
+    // waypoint on and appends the rest of that route.
+    bool JoinLeaderRoute(PathRequest& request, const Path& leader);
+
+    // ---- the waypoint graph ----
+    // The level's "<base>.WPT"; false (and no waypoints) when it is missing
+    // or unsound, with a line to the debug output for an unsound one.
+    bool ReadWayPoints();
+    // The file's bytes, as ReadWayPoints takes them; pzError names what is
+    // wrong with an unsound file (null for an empty one).
+    bool LoadWayPointBytes(const UINT8* pBytes, size_t size, const char** pzError);
+    // Compacts and writes the set as version 2 when it was loaded (or with
+    // force), and only when the file would change.
+    bool WriteWayPoints(bool fForce);
+    void CompactWayPoints();
+    // The file as WriteWayPoints stores it (the set compacted first); empty
+    // when no waypoint remains.
+    std::vector<UINT8> WayPointFileBytes();
+
+    UINT16 FindNearestWayPoint(const Vector3& p, bool fAllowDetour);
+    bool FindWayPtPath(Path& route, UINT32 ulMask);
+    UINT16 SearchWayPts(Path& route, UINT32 ulMask);
+    void PropagateImprovement(UINT16 usWayPt, float flAmount);
+    bool WayPointRetreatSearch(Path& route, UINT32 ulMask, const Vector3& threat, float flDistance);
+    UINT16 RetreatFrom(UINT16 usWayPt);
+    bool FindPatrolRoute(Path& route, UINT32 ulMask, Vector3& centre, float flMin,
+                         const Vector3& unused, float flMax);
+    UINT16 RecursePatrolLinks(UINT16 usWayPt);
+    bool MeasureWayPtRoute(const Vector3& from, const Vector3& to, float* pflLength,
+                           INT32* piDoors);
+    bool IsClosedDoorOnLeg(const Path& route);
+    INT32 CheckNextLink(PathRequest& request);
+    void OpenDoorsOnRoute(PathRequest& request, bool fOnRoute);
+    void CheckConditionalWayPtStatus(UINT32 ulCount, const UINT16* pusWayPts);
+    void CheckConditionalLinkStatus(UINT32 ulCount, const UINT16* pusLinks);
+    // Offers every conditional waypoint (number, cell x, cell z) and link
+    // (number, cells of both ends) to a game-data prop.
+    void RegisterConditionalWayPts(const std::function<void(UINT16, UINT32, UINT32)>& offer) const;
+    void RegisterConditionalLinks(
+        const std::function<void(UINT16, UINT32, UINT32, UINT32, UINT32)>& offer) const;
+    // The link from one waypoint to another, 0 for none.
+    UINT16 FindLink(UINT16 usFrom, UINT16 usTo) const;
+    // Half-width of the corridor at a waypoint (0 for a number outside the set).
+    float WayPointHalfWidth(UINT16 usWayPt) const;
+    // Adds a waypoint and a link (the editor's and the tests' way in); 0 when full.
+    UINT16 AddWayPoint(const Vector3& position, UINT16 usFlags);
+    UINT16 AddWayPtLink(UINT16 usFrom, UINT16 usTo, UINT32 ulFlags);
+
+    UINT32 m_ulNumWayPoints = 0;
+    UINT32 m_ulNumWayPtLinks = 0;
+    UINT32 m_ulWayPtReserved = 0;
+    UINT32 m_ulDeletedWayPts = 0;
+    UINT32 m_ulDeletedLinks = 0;
+    std::vector<WayPoint> m_pWayPoints;
+    std::vector<WayPtLink> m_pWayPtLinks;
+    BitArray m_ReachedSet{100};
+    BitArray m_ClosedSet{100};
+    BitArray m_GatheredSet{100};
+    std::vector<UINT16> m_pusRouteBuffer;
+    UINT8 m_fWayPtsLoaded = 0;
+    float m_flCostLimit = 1e10f;
     PathOpenList m_pOpenList;
     UINT32 m_ulBestNode = 0;
     Vector3 m_vDetourPoint{0, 0, 0};
@@ -264,6 +391,27 @@ class Pathing
     UINT32 FirstNodeInBand(UINT32 key, INT64 level, INT64 band, bool fUnblocked) const;
     bool ReadConditionalTables(FileHandle hFile);
 
+    // The waypoint searches' working state.
+    void ResetWayPtSearch();
+    void SizeWayPtArrays(UINT32 ulWayPtCapacity, UINT32 ulLinkCapacity);
+    void RecomputeConditionals();
+    void RegisterWayPoint(UINT16 usWayPt) const;
+    void UnregisterWayPoint(UINT16 usWayPt) const;
+    // Builds the chain of predecessors from the waypoint into the route's
+    // points from point 1 on; the chain's length.
+    UINT32 ChainIntoRoute(Path& route, UINT16 usLast, const char* zCycleMessage);
+    UINT32 m_ulRunningMask = 0;
+    float m_flRetreatDistance = 0;
+    float m_flFarDistance = 0;
+    float m_flPatrolMin = 0;
+    float m_flPatrolMax = 0;
+    float m_flPatrolLength = 0;
+    Vector3 m_vThreat{0, 0, 0};
+    Vector3 m_vPatrolCentre{0, 0, 0};
+    float m_flBestDistance = 0;
+    UINT16 m_usBestWayPt = 0;
+    UINT32 m_ulLeastVisitStamp = 0;
+    UINT16 m_usLeastVisited = 0;
     // The search's working parts.
     UINT32 NewSearchNode();
     UINT32 AdmitNode(UINT32 key, INT64 level, bool fMayOpen) const;

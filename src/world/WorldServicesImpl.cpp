@@ -1,8 +1,11 @@
 #include "world/WorldServicesImpl.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "services/NotBuilt.h"
+#include "world/Environ.h"
+#include "world/Navigator.h"
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
 #include "world/PartyMovement.h"
@@ -138,14 +141,109 @@ UINT32 WorldServicesImpl::OctreeFindFreeSpots(const Vector3& start, float flHead
     return uiFound;
 }
 
-void WorldServicesImpl::CreatePartyNavigator(float, float)
+void WorldServicesImpl::CreatePartyNavigator(float flSize, float flMinEyeHeight)
 {
-    ReportNotBuilt("Navigator.CreatePartyNavigator");
+    delete gpPartyNavigator;
+    Navigator* pParty = new Navigator();
+    gpPartyNavigator = pParty;
+    pParty->m_flCurrentRadius = pParty->m_flWalkRadius = pParty->m_flFightRadius = flSize;
+    pParty->m_flTargetHeight = std::max(gflEyeHeight, flMinEyeHeight);
+    pParty->m_flCameraHeight = gflEyeHeight;
+    gflLargestNavRadius = std::max(gflLargestNavRadius, flSize);
 }
 
 void WorldServicesImpl::DeletePartyNavigator()
 {
-    ReportNotBuilt("Navigator.DeletePartyNavigator");
+    delete gpPartyNavigator; // clears the pointer
+    gpPartyNavigator = nullptr;
+}
+
+void WorldServicesImpl::SetAllNavigatorsFrozen(bool fFrozen)
+{
+    ::SetAllNavigatorsFrozen(fFrozen ? 1 : 0);
+}
+
+bool WorldServicesImpl::NavigatorGetPosition(Navigator* pNavigator, Vector3* pPosition)
+{
+    if (pNavigator == nullptr || pPosition == nullptr)
+        return false;
+    pNavigator->GetPosition(*pPosition);
+    return true;
+}
+
+void WorldServicesImpl::NavigatorSetPosition(Navigator* pNavigator, const Vector3& position)
+{
+    if (pNavigator != nullptr)
+        pNavigator->SetPosition(position);
+}
+
+void WorldServicesImpl::NavigatorSetHeading(Navigator* pNavigator, float flHeading)
+{
+    if (pNavigator != nullptr)
+        pNavigator->SetHeading(flHeading);
+}
+
+float WorldServicesImpl::NavigatorGetHeading(Navigator* pNavigator)
+{
+    return pNavigator != nullptr ? pNavigator->GetHeading() : 0.0f;
+}
+
+void WorldServicesImpl::NavigatorStop(Navigator* pNavigator)
+{
+    if (pNavigator != nullptr)
+        pNavigator->Stop();
+}
+
+void WorldServicesImpl::NavigatorFreeze(Navigator* pNavigator)
+{
+    if (pNavigator != nullptr)
+        pNavigator->SetFrozen(1);
+}
+
+void WorldServicesImpl::NavigatorWalkTo(Navigator* pNavigator, const Vector3& point)
+{
+    if (pNavigator != nullptr)
+        pNavigator->WalkTo(point);
+}
+
+void WorldServicesImpl::NavigatorFollow(Navigator* pFollower, Navigator* pLeader, float flDistance)
+{
+    if (pFollower != nullptr && pLeader != nullptr)
+        pFollower->Follow(pLeader, flDistance);
+}
+
+void WorldServicesImpl::NavigatorRefreshFollowers(Navigator* pLeader)
+{
+    // The group sync: the members take the leader's route and patrol centre.
+    SyncGroupPaths(nullptr, pLeader);
+}
+
+bool WorldServicesImpl::NavigatorHasPathAI(Navigator* pNavigator)
+{
+    return pNavigator != nullptr && pNavigator->GetNavAI() != nullptr;
+}
+
+bool WorldServicesImpl::GetPartyPosition(Vector3* pPosition)
+{
+    return NavigatorGetPosition(gpPartyNavigator, pPosition);
+}
+
+float WorldServicesImpl::PartyRadius()
+{
+    return gpPartyNavigator != nullptr ? gpPartyNavigator->m_flFightRadius : 0.0f;
+}
+
+bool WorldServicesImpl::PartyNavigatorFrozen()
+{
+    return gpPartyNavigator != nullptr && gpPartyNavigator->m_fFrozen != 0;
+}
+
+bool WorldServicesImpl::PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint)
+{
+    if (pNavigator == nullptr || pPoint == nullptr)
+        return false;
+    pNavigator->GetPath().GetCurrentPoint(*pPoint);
+    return true;
 }
 
 bool WorldServicesImpl::IsOctreeLoaded()

@@ -36,4 +36,21 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
+
+    // The navigators of the party and the monsters.
+    void SetAllNavigatorsFrozen(bool fFrozen) override;
+    bool NavigatorGetPosition(Navigator* pNavigator, Vector3* pPosition) override;
+    void NavigatorSetPosition(Navigator* pNavigator, const Vector3& position) override;
+    void NavigatorSetHeading(Navigator* pNavigator, float flHeading) override;
+    float NavigatorGetHeading(Navigator* pNavigator) override;
+    void NavigatorStop(Navigator* pNavigator) override;
+    void NavigatorFreeze(Navigator* pNavigator) override;
+    void NavigatorWalkTo(Navigator* pNavigator, const Vector3& point) override;
+    void NavigatorFollow(Navigator* pFollower, Navigator* pLeader, float flDistance) override;
+    void NavigatorRefreshFollowers(Navigator* pLeader) override;
+    bool NavigatorHasPathAI(Navigator* pNavigator) override;
+    bool GetPartyPosition(Vector3* pPosition) override;
+    float PartyRadius() override;
+    bool PartyNavigatorFrozen() override;
+    bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) override;
 };

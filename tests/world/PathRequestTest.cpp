@@ -196,12 +196,12 @@ TEST_F(PathRequests, WalkableTargetGetsALegToItselfNotToItsNode)
 
 TEST_F(PathRequests, NoStraightWalkFallsBackOnWaypointsThenADetour)
 {
-    fixtures::ExpectNotBuilt waypoints({"Pathing.FindWayPtPath"});
+    // The level has no waypoints, so no waypoint route.
     Grid(true, true);
     q.vPosition = Centre(6, 12);
     q.vTarget = Centre(14, 12);
     EXPECT_TRUE(oct().FindPath(q, 100, 0));
-    EXPECT_EQ(waypoints.Calls("Pathing.FindWayPtPath"), 1u);
+    EXPECT_FALSE(path().ulFlags & PATH_FROM_WAYPOINTS);
     EXPECT_TRUE(path().IsDirect()) << "the detour point is the route's fixed point";
     EXPECT_EQ(path().vFixedPoint.x, oct().pPathing->m_vDetourPoint.x);
     EXPECT_EQ(path().vEnd.x, q.vTarget.x);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OctFileWriter.h"
+#include "WayPointWorld.h"
 #include "WorldTestSupport.h"
 #include "fixtures/FuzzCorpus.h"
 #include "platform/LittleEndian.h"
@@ -18,6 +19,7 @@
 extern "C" int OctreeFuzzOneInput(const uint8_t* data, size_t size);
 extern "C" int BitArrayFuzzOneInput(const uint8_t* data, size_t size);
 extern "C" int PathNodesFuzzOneInput(const uint8_t* data, size_t size);
+extern "C" int WayPointsFuzzOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
@@ -93,6 +95,18 @@ std::vector<std::pair<std::string, std::vector<UINT8>>> PathNodesSeeds()
     return {{"plain.pn", PathNodeSeed(plain)}, {"doors.pn", PathNodeSeed(doors)}};
 }
 
+std::vector<std::pair<std::string, std::vector<UINT8>>> WayPointsSeeds()
+{
+    const std::vector<WptPoint> points = {
+        {0, 1, {150, 0, 150}}, {0x3000, 2, {550, 0, 150}}, {WP_TELEPORTAL, 0, {950, 0, 550}}};
+    const std::vector<WptLink> links = {{LINK_EDITOR_DEFAULT, 1, 2, 400, 0},
+                                        {LINK_EDITOR_DEFAULT | LINK_BLOCKED, 2, 1, 400, 3},
+                                        {LINK_TELEPORTAL, 2, 3, 0, 0}};
+    return {{"v1.wpt", WptFile(1, points, links)},
+            {"v2.wpt", WptFile(2, points, links, 5)},
+            {"v3.wpt", WptFile(3, points, links)}};
+}
+
 void RunCorpus(const std::string& name,
                const std::vector<std::pair<std::string, std::vector<UINT8>>>& seeds,
                int (*pHarness)(const uint8_t*, size_t))
@@ -117,5 +131,6 @@ TEST(WorldFuzzCorpusTest, HarnessesRunOverEverySeed)
     RunCorpus("Octree", OctreeSeeds(), OctreeFuzzOneInput);
     RunCorpus("BitArray", BitArraySeeds(), BitArrayFuzzOneInput);
     RunCorpus("PathNodes", PathNodesSeeds(), PathNodesFuzzOneInput);
+    RunCorpus("WayPoints", WayPointsSeeds(), WayPointsFuzzOneInput);
 }
 } // namespace
