@@ -100,4 +100,6 @@ class LevelServices
     virtual void PropSetAnimState(Prop* pProp, UINT8 ubState) = 0;
     // The rendering node of the prop's mesh, or null.
     virtual srNode* PropGetNode(Prop* pProp) = 0;
+    // Prop::GetPosition (three floats); false without one.
+    virtual bool PropGetPosition(Prop* pProp, float* pPosition) = 0;
 };

@@ -268,6 +268,7 @@ class NotBuiltLevelServices : public LevelServices
     void PropSetPlacementPosition(Prop* pProp, const float* pPosition) override;
     void PropSetAnimState(Prop* pProp, UINT8 ubState) override;
     srNode* PropGetNode(Prop* pProp) override;
+    bool PropGetPosition(Prop* pProp, float* pPosition) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
