@@ -102,4 +102,18 @@ class LevelServices
     virtual srNode* PropGetNode(Prop* pProp) = 0;
     // Prop::GetPosition (three floats); false without one.
     virtual bool PropGetPosition(Prop* pProp, float* pPosition) = 0;
+
+    // ---- triggers and trigger variables the story names
+    // The trigger of that name in the current level, or null.
+    virtual Trigger* FindTrigger(const char* zName) = 0;
+    virtual UINT32 TriggerFlags(Trigger* pTrigger) = 0;
+    // -1 when the variable is missing.
+    virtual INT32 FindTriggerVariable(const char* zName) = 0;
+    virtual INT32 GetTriggerVariable(INT32 iIndex) = 0;
+    virtual void SetTriggerVariable(INT32 iIndex, INT32 iValue) = 0;
+    virtual void DefineTriggerVariable(const char* zName, INT32 iValue) = 0;
+    // A group of the species at a named position of the level.
+    virtual void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) = 0;
+    // The trigger opens the conversation of the NPC node at that table position.
+    virtual void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) = 0;
 };

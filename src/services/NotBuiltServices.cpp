@@ -305,6 +305,17 @@ void NotBuiltRenderServices::InvalidateVisibility()
     ReportNotBuilt("Render.InvalidateVisibility");
 }
 
+bool NotBuiltRenderServices::FindNamedLocation(const char*, Vector3*)
+{
+    ReportNotBuilt("Render.FindNamedLocation");
+    return false;
+}
+
+void NotBuiltRenderServices::RestartParticleSystem(const char*)
+{
+    ReportNotBuilt("Render.RestartParticleSystem");
+}
+
 void NotBuiltWorldServices::GetGDCameraPosition(float* pPosition)
 {
     ReportNotBuilt("World.GetGDCameraPosition");
@@ -568,6 +579,18 @@ void NotBuiltWorldServices::CreatePartyNavigator(float, float)
 void NotBuiltWorldServices::DeletePartyNavigator()
 {
     ReportNotBuilt("World.DeletePartyNavigator");
+}
+
+UINT32 NotBuiltWorldServices::OctreeFindFreeSpotsWithin(const Vector3&, float, float, float,
+                                                        Vector3*)
+{
+    ReportNotBuilt("World.OctreeFindFreeSpotsWithin");
+    return 0;
+}
+
+void NotBuiltWorldServices::ResumePartyMovement()
+{
+    ReportNotBuilt("World.ResumePartyMovement");
 }
 
 bool NotBuiltObjectServices::LoadMissileTables()
@@ -989,6 +1012,16 @@ void NotBuiltObjectServices::PathAIApplyToNode(PathAI*, srNode*)
     ReportNotBuilt("Objects.PathAIApplyToNode");
 }
 
+void NotBuiltObjectServices::MonsterSetCycleEndCallback(Monster*, INT32, MonsterCycleCallback)
+{
+    ReportNotBuilt("Objects.MonsterSetCycleEndCallback");
+}
+
+void NotBuiltObjectServices::StartCameraShake(float, float, ShakeEndCallback)
+{
+    ReportNotBuilt("Objects.StartCameraShake");
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -1293,6 +1326,50 @@ bool NotBuiltLevelServices::PropGetPosition(Prop*, float* pPosition)
     if (pPosition != nullptr)
         pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
     return false;
+}
+
+Trigger* NotBuiltLevelServices::FindTrigger(const char*)
+{
+    ReportNotBuilt("Level.FindTrigger");
+    return nullptr;
+}
+
+UINT32 NotBuiltLevelServices::TriggerFlags(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerFlags");
+    return 0;
+}
+
+INT32 NotBuiltLevelServices::FindTriggerVariable(const char*)
+{
+    ReportNotBuilt("Level.FindTriggerVariable");
+    return 0;
+}
+
+INT32 NotBuiltLevelServices::GetTriggerVariable(INT32)
+{
+    ReportNotBuilt("Level.GetTriggerVariable");
+    return 0;
+}
+
+void NotBuiltLevelServices::SetTriggerVariable(INT32, INT32)
+{
+    ReportNotBuilt("Level.SetTriggerVariable");
+}
+
+void NotBuiltLevelServices::DefineTriggerVariable(const char*, INT32)
+{
+    ReportNotBuilt("Level.DefineTriggerVariable");
+}
+
+void NotBuiltLevelServices::CreateMonsterGroupAt(UINT32, UINT32, const char*)
+{
+    ReportNotBuilt("Level.CreateMonsterGroupAt");
+}
+
+void NotBuiltLevelServices::BindTriggerNPC(Trigger*, INT32)
+{
+    ReportNotBuilt("Level.BindTriggerNPC");
 }
 
 bool NotBuiltCombatServices::LoadHitSounds()
@@ -1857,6 +1934,34 @@ void NotBuiltCombatServices::AgeMonsterCombatEffects(MonsterInfoEntry*, UINT32)
     ReportNotBuilt("Combat.AgeMonsterCombatEffects");
 }
 
+INT32 NotBuiltCombatServices::FactionStanding(INT32)
+{
+    ReportNotBuilt("Combat.FactionStanding");
+    return 0;
+}
+
+bool NotBuiltCombatServices::FactionActive(INT32)
+{
+    ReportNotBuilt("Combat.FactionActive");
+    return false;
+}
+
+void NotBuiltCombatServices::SetFactionFlag(UINT32, UINT8)
+{
+    ReportNotBuilt("Combat.SetFactionFlag");
+}
+
+void NotBuiltCombatServices::AdjustFaction(INT32, INT32, INT32, INT32)
+{
+    ReportNotBuilt("Combat.AdjustFaction");
+}
+
+INT32 NotBuiltCombatServices::DifficultyScale(INT32, INT32)
+{
+    ReportNotBuilt("Combat.DifficultyScale");
+    return 0;
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -2216,6 +2321,70 @@ bool NotBuiltConversationServices::IsConversationOpen()
     return false;
 }
 
+bool NotBuiltConversationServices::LoadNPCScript(NPCNode*)
+{
+    ReportNotBuilt("Conversation.LoadNPCScript");
+    return false;
+}
+
+void NotBuiltConversationServices::FreeNPCScript(NPCScript*)
+{
+    ReportNotBuilt("Conversation.FreeNPCScript");
+}
+
+void NotBuiltConversationServices::RestockNPCMerchant(NPCNode*)
+{
+    ReportNotBuilt("Conversation.RestockNPCMerchant");
+}
+
+void NotBuiltConversationServices::AddMerchantStockItem(UINT32, INT32, UINT32)
+{
+    ReportNotBuilt("Conversation.AddMerchantStockItem");
+}
+
+void NotBuiltConversationServices::SetStoryRestartFlag()
+{
+    ReportNotBuilt("Conversation.SetStoryRestartFlag");
+}
+
+void NotBuiltConversationServices::QueueScriptNode(INT32)
+{
+    ReportNotBuilt("Conversation.QueueScriptNode");
+}
+
+bool NotBuiltConversationServices::RequestNPCInteraction(NPCNode*, const Vector3*, INT32, INT32,
+                                                         INT32)
+{
+    ReportNotBuilt("Conversation.RequestNPCInteraction");
+    return false;
+}
+
+void NotBuiltConversationServices::BeginNPCInteractionNow(NPCNode*, const Vector3*, INT32, INT32,
+                                                          INT32)
+{
+    ReportNotBuilt("Conversation.BeginNPCInteractionNow");
+}
+
+void NotBuiltConversationServices::EndNPCInteraction()
+{
+    ReportNotBuilt("Conversation.EndNPCInteraction");
+}
+
+void NotBuiltConversationServices::LockPlayerInput()
+{
+    ReportNotBuilt("Conversation.LockPlayerInput");
+}
+
+void NotBuiltConversationServices::RunFactStoryRoutine(UINT32)
+{
+    ReportNotBuilt("Conversation.RunFactStoryRoutine");
+}
+
+void NotBuiltConversationServices::AddNPCKeywords(const char16_t*, UINT32)
+{
+    ReportNotBuilt("Conversation.AddNPCKeywords");
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");
@@ -2239,6 +2408,17 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 void NotBuiltFrontEndServices::LoadingScreenTick()
 {
     ReportNotBuilt("FrontEnd.LoadingScreenTick");
+}
+
+void NotBuiltFrontEndServices::StartEndGameSequence()
+{
+    ReportNotBuilt("FrontEnd.StartEndGameSequence");
+}
+
+const char16_t* NotBuiltFrontEndServices::CurrentSaveName()
+{
+    ReportNotBuilt("FrontEnd.CurrentSaveName");
+    return nullptr;
 }
 
 bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)

@@ -75,6 +75,8 @@ class NotBuiltRenderServices : public RenderServices
     bool RelevelGDCamera() override;
     void SetGDCameraFromRotation(const float* pMatrix, Vector3* pOwnVelocity) override;
     void InvalidateVisibility() override;
+    bool FindNamedLocation(const char* zName, Vector3* pPosition) override;
+    void RestartParticleSystem(const char* zName) override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -128,6 +130,9 @@ class NotBuiltWorldServices : public WorldServices
     bool PathingFindNode(const Vector3& point) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
+    UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading, float flDistance,
+                                     float flWidth, Vector3* pSpot) override;
+    void ResumePartyMovement() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -209,6 +214,9 @@ class NotBuiltObjectServices : public ObjectServices
     INT32 PathAIPointCount(PathAI* pPath) override;
     void PathAISetPosition(PathAI* pPath, INT32 iPoint) override;
     void PathAIApplyToNode(PathAI* pPath, srNode* pNode) override;
+    void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                    MonsterCycleCallback pCallback) override;
+    void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -269,6 +277,14 @@ class NotBuiltLevelServices : public LevelServices
     void PropSetAnimState(Prop* pProp, UINT8 ubState) override;
     srNode* PropGetNode(Prop* pProp) override;
     bool PropGetPosition(Prop* pProp, float* pPosition) override;
+    Trigger* FindTrigger(const char* zName) override;
+    UINT32 TriggerFlags(Trigger* pTrigger) override;
+    INT32 FindTriggerVariable(const char* zName) override;
+    INT32 GetTriggerVariable(INT32 iIndex) override;
+    void SetTriggerVariable(INT32 iIndex, INT32 iValue) override;
+    void DefineTriggerVariable(const char* zName, INT32 iValue) override;
+    void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) override;
+    void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -379,6 +395,11 @@ class NotBuiltCombatServices : public CombatServices
     void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
     void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) override;
     void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
+    INT32 FactionStanding(INT32 iFaction) override;
+    bool FactionActive(INT32 iFaction) override;
+    void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;
+    void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) override;
+    INT32 DifficultyScale(INT32 iSlot, INT32 iValue) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -470,6 +491,20 @@ class NotBuiltConversationServices : public ConversationServices
     void StopPlayingQuotes() override;
     void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
     bool IsConversationOpen() override;
+    bool LoadNPCScript(NPCNode* pNode) override;
+    void FreeNPCScript(NPCScript* pScript) override;
+    void RestockNPCMerchant(NPCNode* pNode) override;
+    void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
+    void SetStoryRestartFlag() override;
+    void QueueScriptNode(INT32 iNode) override;
+    bool RequestNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                               INT32 iFlag1, INT32 iFlag2) override;
+    void BeginNPCInteractionNow(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                                INT32 iFlag1, INT32 iFlag2) override;
+    void EndNPCInteraction() override;
+    void LockPlayerInput() override;
+    void RunFactStoryRoutine(UINT32 uiFact) override;
+    void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices
@@ -480,6 +515,8 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;
     void LoadingScreenTick() override;
+    void StartEndGameSequence() override;
+    const char16_t* CurrentSaveName() override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices

@@ -32,6 +32,8 @@ inline constexpr INT32 MONSTER_QUERY_RUNS_SCRIPT = 21;
 inline constexpr INT32 MONSTER_QUERY_FLAGS = 22;
 
 struct ItemRep;
+using MonsterCycleCallback = void (*)(Monster*);
+using ShakeEndCallback = void (*)();
 
 class ObjectServices
 {
@@ -138,4 +140,10 @@ class ObjectServices
     virtual INT32 PathAIPointCount(PathAI* pPath) = 0;
     virtual void PathAISetPosition(PathAI* pPath, INT32 iPoint) = 0;
     virtual void PathAIApplyToNode(PathAI* pPath, srNode* pNode) = 0;
+
+    // Calls the function once with the object when that cycle gives way.
+    virtual void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                            MonsterCycleCallback pCallback) = 0;
+    // A camera shake of so many seconds and strength; the function runs at its end.
+    virtual void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) = 0;
 };

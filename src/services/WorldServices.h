@@ -90,4 +90,9 @@ class WorldServices
     // minimum size is raised to the size. Deleted by 3D shutdown.
     virtual void CreatePartyNavigator(float flSize, float flMinEyeHeight) = 0;
     virtual void DeletePartyNavigator() = 0;
+    // Octree::FindFreeSpots with a search width: standing spots around the
+    // start for a heading at a distance; the count found, the first in pSpot.
+    virtual UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading,
+                                             float flDistance, float flWidth, Vector3* pSpot) = 0;
+    virtual void ResumePartyMovement() = 0;
 };

@@ -1,6 +1,7 @@
 #include "wiring/Wiring.h"
 
 #include "compiler/CompilerServicesImpl.h"
+#include "game/LoadSaveGame.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
 #include "screens/FrontEndServicesImpl.h"
@@ -23,6 +24,8 @@ void WireSubsystems()
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
     SetFrontEndServices(&s_frontEndServices);
+    // The saved game's chunk owners of the subsystems that exist.
+    RegisterGameSaveChunks();
 }
 
 void WireShellHooks(GameHooks& game)
@@ -34,4 +37,5 @@ void WireShellHooks(GameHooks& game)
 void UnwireSubsystems()
 {
     ClearAllServices();
+    ClearSaveChunkOwners();
 }

@@ -91,7 +91,7 @@ bool Octree::FindPath(PathRequest& q, float r, float a)
 
 bool Octree::IsPathEndInReach(const PathRequest& q) const
 {
-    const Path* pPath = q.pPath;
+    const Path* pPath = q.pPath.get();
     if (pPath != nullptr && (pPath->IsDirect() || pPath->usCurrent < pPath->usCount))
         return false;
     const Vector3& end = pPath != nullptr ? pPath->vEnd : q.vTarget;

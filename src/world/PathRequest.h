@@ -1,29 +1,29 @@
 #pragma once
-// One mover's request to the path planner: who moves, where it stands and
-// wants to go, how it moves and turns, and the route the planner fills.
-// Every navigator embeds one and keeps much of its movement state here.
+// What a mover hands to the path planner: who moves (its link mask and
+// object id), where it is and wants to go, how it moves and turns, and the
+// route the planner fills. Every navigator embeds one and keeps much of its
+// movement state in it.
+
+#include <memory>
 
 #include "platform/Types.h"
 #include "world/Path.h"
 #include "world/Vector3.h"
 
-// Bit of the link mask: the mover may open doors on its way.
-inline constexpr UINT32 LINK_MAY_OPEN_DOORS = 0x10000000;
+inline constexpr float PATH_REQUEST_HEADING = 4.712389f;     // 3 pi / 2
+inline constexpr float PATH_REQUEST_TURN_RATE = 0.19634954f; // pi / 16
+inline constexpr float PATH_REQUEST_ALLOWANCE = 10000.0f;
 
 struct PathRequest
 {
     PathRequest();
-    ~PathRequest();
     PathRequest(const PathRequest&) = delete;
     PathRequest& operator=(const PathRequest&) = delete;
 
-    // Back to the defaults of a fresh walk; the mover, its values, target
-    // point, hover and bob settings and the route are kept.
     void Reset();
-    // The movement settings of another request; no target afterwards.
+    // Copies the mover's settings from another request; no target.
     void CopySettings(const PathRequest& other);
-    // Frees the route; pPath becomes null.
-    void ReleasePath();
+    void ReleasePath() { pPath.reset(); }
 
     UINT32 ulLinkMask = 0;
     UINT16 iMoverId = 0;
@@ -55,5 +55,5 @@ struct PathRequest
     float flBobAmplitude = 0;
     float flBobPhase = 0;
     Matrix3 mOrientation;
-    Path* pPath = nullptr; // owned
+    std::unique_ptr<Path> pPath;
 };

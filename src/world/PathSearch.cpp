@@ -613,8 +613,10 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
     dvHeap& open = *m_pOpenList.pHeap;
     open.heapsize = 0;
     path.ulFlags &= ~(PATH_RESULT_MASK | PATH_DESTINATION_SET);
-    m_pSearchMap.Reset();
-    const bool fMayOpen = (q.ulLinkMask & LINK_MAY_OPEN_DOORS) != 0;
+    // One search node per cell: the map's bucket count orders nothing, so
+    // its storage is kept from search to search.
+    m_pSearchMap.Clear();
+    const bool fMayOpen = (q.ulLinkMask & LINK_THROUGH_DOOR) != 0;
     const Vector3 start = q.vPosition;
     const Vector3 goal = SearchGoal(q, m_fFleeing != 0);
     const float maxLen = q.flMoveAllowance - q.flMoved;
@@ -659,9 +661,10 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
     UINT32 current = startIndex;
     while (current != 0 && !fEnded && m_ulSearchNodesUsed < ASTAR_NODE_BUDGET)
     {
+        // A copy: new nodes may move the pool.
+        const SearchNode c = Node(current);
         for (INT32 d = 0; d < INT32(PATH_DIRECTIONS) && !fEnded; ++d)
         {
-            const SearchNode c = Node(current);
             UINT32 cx = c.usCellX, cz = c.usCellZ;
             StepCellInDirection(cx, cz, d);
             const UINT32 key = PathNodeKey(cx, cz);
@@ -727,8 +730,8 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
                 m_ulBestNode = ni;
                 break;
             }
-            const float toGoal = Distance(goal, N.vPosition);
-            if (arrived(toGoal))
+            // The priority measured the straight distance to the goal.
+            if (arrived(N.flH))
             {
                 // The node that arrived ends the route, whatever its
                 // priority, unless the best node (or the start) has

@@ -28,6 +28,9 @@ inline constexpr UINT32 PN_BLOCKED = 0x10000000;
 inline constexpr UINT32 PN_NEVER_ENTERED = 0x20000000;
 inline constexpr UINT32 PN_STORED_MASK = 0x0FFFFFFF;
 
+// Bit of a mover's link mask (and of a link's flags): through doors.
+inline constexpr UINT32 LINK_THROUGH_DOOR = 0x10000000;
+
 inline constexpr UINT32 PATH_DIRECTIONS = 8;
 inline constexpr UINT32 COND_PATH_NAME_SIZE = 64;
 inline constexpr UINT32 COND_PATH_RECORD_SIZE = 68;

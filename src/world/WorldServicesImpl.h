@@ -30,10 +30,10 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     void OctreeUpdateVisibility() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
-    bool IsOctreeLoaded() override;
-    bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) override;
     // The level's path-node grid (false without one).
     bool PathingFindNode(const Vector3& point) override;
+    bool IsOctreeLoaded() override;
+    bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
 };

@@ -173,7 +173,7 @@ TEST_F(ConditionalNodes, SearchGoesThroughTheDoorOnlyWhileItsFrameFreesIt)
     // Blocked again but openable: a mover that may open doors passes.
     grid.SetConditionalFrame(1, 0);
     grid.SetConditionalFlag(1, 0, PN_OPENABLE);
-    q.ulLinkMask = LINK_MAY_OPEN_DOORS;
+    q.ulLinkMask = LINK_THROUGH_DOOR;
     EXPECT_EQ(plan(), ASTAR_REACHED);
     // A straight walk reports that it crossed a blocked node.
     Vector3 to = q.vTarget;

@@ -390,7 +390,7 @@ TEST_F(WorldSearch, DoorsOnTheRouteAreAskedToOpen)
         asked.push_back({p, cx * 100 + cz});
         return true;
     };
-    q.ulLinkMask = LINK_MAY_OPEN_DOORS;
+    q.ulLinkMask = LINK_THROUGH_DOOR;
     EXPECT_EQ(Plan(Centre(5, 10), Centre(15, 10)), ASTAR_REACHED);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].second, 1010u);

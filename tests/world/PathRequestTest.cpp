@@ -90,7 +90,7 @@ TEST(PathRequestRecord, DefaultsResetAndCopiedSettings)
     q.flHoverHeight = 40;
     q.ulLinkMask = 0xFF;
     q.flSpeed = 3;
-    Path* pPath = q.pPath;
+    Path* pPath = q.pPath.get();
     q.Reset();
     EXPECT_EQ(q.iMoverId, 12);
     EXPECT_EQ(q.iTargetId, -1);
@@ -103,7 +103,7 @@ TEST(PathRequestRecord, DefaultsResetAndCopiedSettings)
     EXPECT_EQ(q.flSpeed, 1.0f);
     EXPECT_EQ(q.flTurnRate, float(3.14159265358979323846 / 16));
     EXPECT_EQ(q.mOrientation.m[1][1], 1.0f);
-    EXPECT_EQ(q.pPath, pPath);
+    EXPECT_EQ(q.pPath.get(), pPath);
 
     PathRequest other;
     other.ulLinkMask = 0x10000003;

@@ -204,12 +204,12 @@ TEST_F(SearchGrid, DoorsAdmitOnlyMoversThatMayOpenThem)
         INT16 result;
     };
     const Case cases[] = {
-        {1 | OPEN, 0, ASTAR_REACHED},                                     // open
-        {1 | OPEN | PN_BLOCKED, LINK_MAY_OPEN_DOORS, ASTAR_OUT_OF_REACH}, // barred
-        {1 | OPEN | PN_BLOCKED | PN_OPENABLE, 0, ASTAR_OUT_OF_REACH},     // may not
-        {1 | OPEN | PN_BLOCKED | PN_OPENABLE, LINK_MAY_OPEN_DOORS, ASTAR_REACHED},
-        {1 | OPEN | PN_NEVER_ENTERED, LINK_MAY_OPEN_DOORS, ASTAR_OUT_OF_REACH},
-        {1 | OPEN | PN_OPENABLE | PN_NEVER_ENTERED | PN_BLOCKED, LINK_MAY_OPEN_DOORS,
+        {1 | OPEN, 0, ASTAR_REACHED},                                   // open
+        {1 | OPEN | PN_BLOCKED, LINK_THROUGH_DOOR, ASTAR_OUT_OF_REACH}, // barred
+        {1 | OPEN | PN_BLOCKED | PN_OPENABLE, 0, ASTAR_OUT_OF_REACH},   // may not
+        {1 | OPEN | PN_BLOCKED | PN_OPENABLE, LINK_THROUGH_DOOR, ASTAR_REACHED},
+        {1 | OPEN | PN_NEVER_ENTERED, LINK_THROUGH_DOOR, ASTAR_OUT_OF_REACH},
+        {1 | OPEN | PN_OPENABLE | PN_NEVER_ENTERED | PN_BLOCKED, LINK_THROUGH_DOOR,
          ASTAR_OUT_OF_REACH},
     };
     for (const Case& c : cases)
