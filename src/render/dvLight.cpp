@@ -445,6 +445,18 @@ void SetLightOn(srLight* pLight, bool fOn)
 
 // ---- the status payload ----------------------------------------------------
 
+namespace
+{
+void ApplyLightRecord(const UINT8* pRecord)
+{
+    char zName[LIGHT_STATUS_NAME_SIZE + 1] = {};
+    std::memcpy(zName, pRecord, LIGHT_STATUS_NAME_SIZE);
+    srClass* pFound = srRegistry::find(dvLight::sGetClassNode(), zName);
+    if (pFound != nullptr)
+        SetLightOn(static_cast<dvLight*>(pFound), pRecord[LIGHT_STATUS_NAME_SIZE] != 0);
+}
+} // namespace
+
 std::vector<UINT8> EncodeLightStatus()
 {
     std::vector<dvLight*> saved;
@@ -483,13 +495,8 @@ bool ApplyLightStatus(const UINT8* pBytes, size_t uiSize, size_t* puiUsed)
                 *puiUsed = uiAt;
             return false;
         }
-        char zName[LIGHT_STATUS_NAME_SIZE + 1] = {};
-        std::memcpy(zName, pBytes + uiAt, LIGHT_STATUS_NAME_SIZE);
-        const bool fOn = pBytes[uiAt + LIGHT_STATUS_NAME_SIZE] != 0;
+        ApplyLightRecord(pBytes + uiAt);
         uiAt += LIGHT_STATUS_RECORD_SIZE;
-        srClass* pFound = srRegistry::find(dvLight::sGetClassNode(), zName);
-        if (pFound != nullptr)
-            SetLightOn(static_cast<dvLight*>(pFound), fOn);
     }
     if (puiUsed != nullptr)
         *puiUsed = uiAt;
@@ -514,13 +521,10 @@ bool LoadLightStatus(FileHandle hFile)
     for (UINT32 i = 0; i < ulCount; ++i)
     {
         // One record at a time: a count field never sizes an allocation.
-        UINT8 record[5 + LIGHT_STATUS_RECORD_SIZE] = {};
-        std::memcpy(record, head, 1);
-        PutLE32(record + 1, 1);
-        if (!FileRead(hFile, record + 5, LIGHT_STATUS_RECORD_SIZE, &uiRead) ||
-            uiRead != LIGHT_STATUS_RECORD_SIZE)
+        UINT8 record[LIGHT_STATUS_RECORD_SIZE];
+        if (!FileRead(hFile, record, sizeof(record), &uiRead) || uiRead != sizeof(record))
             return false;
-        ApplyLightStatus(record, sizeof(record), nullptr);
+        ApplyLightRecord(record);
     }
     return true;
 }

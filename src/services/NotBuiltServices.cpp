@@ -1408,6 +1408,14 @@ srNode* NotBuiltLevelServices::PropGetNode(Prop*)
     return nullptr;
 }
 
+bool NotBuiltLevelServices::PropGetPosition(Prop*, float* pPosition)
+{
+    ReportNotBuilt("Level.PropGetPosition");
+    if (pPosition != nullptr)
+        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
+    return false;
+}
+
 Trigger* NotBuiltLevelServices::FindTrigger(const char*)
 {
     ReportNotBuilt("Level.FindTrigger");

@@ -596,23 +596,46 @@ UINT32 Octree::CollectMeshesInSphere(std::vector<srNode*>& out, const Vector3& p
         srModelInstance* pNode = MeshNode(
             pWorld, pSubMeshes[size_t(rec) * OCT_SUBMESH_RECORD_WORDS + SUBMESH_MESH_INDEX_WORD]);
         srModel* pModel = pNode != nullptr ? pNode->getModel() : nullptr;
-        if (pModel == nullptr)
-            continue;
-        srVector3T<float> boxMin, boxMax;
-        pModel->getBoundingBox(boxMin, boxMax);
-        // The sphere touches the box when the box's nearest point lies within r.
-        float flDistance = 0.0f;
-        for (int a = 0; a < 3; ++a)
+        if (pModel != nullptr)
         {
-            const float d = std::max({boxMin[a] - p[a], 0.0f, p[a] - boxMax[a]});
-            flDistance += d * d;
+            srVector3T<float> boxMin, boxMax;
+            pModel->getBoundingBox(boxMin, boxMax);
+            // The sphere touches the box when the box's nearest point lies within r.
+            float flDistance = 0.0f;
+            for (int a = 0; a < 3; ++a)
+            {
+                const float d = std::max({boxMin[a] - p[a], 0.0f, p[a] - boxMax[a]});
+                flDistance += d * d;
+            }
+            if (flDistance <= r * r)
+                out.push_back(pNode);
         }
-        if (flDistance <= r * r)
-            out.push_back(pNode);
         if (fWithProps)
             FlagMeshObjects(rec);
     }
-    // Props need their node and position from the level runtime, which the
-    // level services do not hand out yet; only the meshes are collected.
+    if (!fWithProps)
+        return UINT32(out.size());
+    LevelServices& level = GetLevelServices();
+    BitArray& props = *m_apPropSets[SET_VISIBLE_NOW];
+    for (UINT32 b = 0; b < props.NumBits() && b < m_usNumPropsLoaded; ++b)
+    {
+        Prop* pProp = m_ppProps[b];
+        if (!props.Test(b) || pProp == nullptr)
+            continue;
+        srNode* pNode = level.PropGetNode(pProp);
+        if (pNode == nullptr || !pNode->isKindOf(srModelInstance::CLASS_ID))
+            continue;
+        srModel* pModel = static_cast<srModelInstance*>(pNode)->getModel();
+        float position[3] = {0, 0, 0};
+        if (pModel == nullptr || !level.PropGetPosition(pProp, position))
+            continue;
+        srVector3T<float> centre;
+        float flPropRadius = 0.0f;
+        pModel->getBoundingSphere(centre, flPropRadius);
+        const Vector3 at{centre.x + position[0], centre.y + position[1], centre.z + position[2]};
+        const float flReach = flPropRadius + r;
+        if (flReach * flReach > DistanceSquared(at, p))
+            out.push_back(pNode);
+    }
     return UINT32(out.size());
 }

@@ -16,6 +16,7 @@
 #include "render/Environment.h"
 #include "render/Video2.h"
 #include "render/dvMaterial.h"
+#include "render/dvTextureAnim.h"
 #include "sr/srLight.h"
 #include "sr/srScene.h"
 
@@ -205,6 +206,30 @@ TEST_F(SkyTest, SunAndMoonSweepEightyDegreesOverTheirHalfOfTheDay)
         EXPECT_NEAR(at.y, 1000.0 * std::cos(c.dTheta), 0.5) << c.t;
         EXPECT_EQ(Placed(pResting), (srVector3T<float>{0, 0, 0})) << c.t;
     }
+}
+
+TEST_F(SkyTest, SkyImageListsShowTheRampIndexInManualMode)
+{
+    auto* pGradient = new dvTextureAnim();
+    pGradient->addReference();
+    pGradient->setName("SkyGrad0000.ifl");
+    auto* pFrame = new dvTextureAnim();
+    for (int i = 0; i < 200; ++i)
+        pGradient->AddFrame(pFrame);
+    auto* pOther = new dvTextureAnim();
+    pOther->addReference();
+    pOther->setName("Clouds0000.ifl");
+    SetupLevelEnvironment();
+    EXPECT_EQ(pGradient->m_ubMode, DV_ANIM_MANUAL);
+    EXPECT_NE(pOther->m_ubMode, DV_ANIM_MANUAL) << "only the three sky lists";
+    SetDayClockTime(12 * HOUR);
+    AdvanceDayClock(0);
+    EXPECT_EQ(pGradient->GetCurrentFrame(), 128);
+    ResetSky();
+    AdvanceDayClock(HOUR);
+    EXPECT_EQ(pGradient->GetCurrentFrame(), 128) << "a forgotten list is left alone";
+    pGradient->release();
+    pOther->release();
 }
 
 TEST_F(SkyTest, MissingMoonForgetsTheSkyAndMovesNothing)

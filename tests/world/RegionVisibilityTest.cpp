@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -66,6 +67,8 @@ class RegionVisibilityTest : public ::testing::Test
         h.ulNumMeshes = h.ulNumSubMeshes;
         h.usNumRegions = 2;
         h.ulNumParticles = 3;
+        h.ulNumProps = 2;
+        h.usMeshPropsLen = 4;
         h.usMeshParticlesLen = 6;
         m_octree.InitOctree(&h);
 
@@ -108,6 +111,15 @@ class RegionVisibilityTest : public ::testing::Test
         m_octree.m_pusMeshParticleLookup[RecordOf(3, 2, 2)] = 2;
         m_octree.m_pusMeshParticleLookup[RecordOf(0, 2, 2)] = 4;
         m_octree.fLinksLoaded = true;
+
+        // Prop 1 belongs to no sub-mesh, prop 2 to cell (3,2,2).
+        for (Prop* pProp : m_props)
+            m_octree.AddLoadedProp(pProp);
+        m_octree.m_pusMeshProps = {1, 0, 2, 0};
+        m_octree.m_pusMeshPropLookup.assign(h.ulNumMeshes + 1, 0);
+        m_octree.m_pusMeshPropLookup[RecordOf(3, 2, 2)] = 2;
+        m_fakes.level.onPropSetAnimState = [this](Prop* pProp, UINT8 ubState)
+        { m_propState[pProp] = ubState; };
     }
     void TearDown() override
     {
@@ -143,6 +155,8 @@ class RegionVisibilityTest : public ::testing::Test
     Octree m_octree{nullptr, nullptr};
     World m_world;
     dvParticle* m_particles[3] = {};
+    Prop* m_props[2] = {reinterpret_cast<Prop*>(0x10), reinterpret_cast<Prop*>(0x20)};
+    std::map<Prop*, UINT8> m_propState;
 };
 
 TEST_F(RegionVisibilityTest, CellsAroundTheCameraCountWhateverTheFrustum)
@@ -293,5 +307,47 @@ TEST_F(RegionVisibilityTest, MeshesNearAPointComeFromCellsAndRegions)
     EXPECT_EQ(near.front(), m_world.psrMeshes[CellIndex(0, 0, 0)]);
     near.clear();
     EXPECT_EQ(m_octree.CollectMeshesInSphere(near, {100, 50, 50}, 10.0f, false, false), 2u);
+}
+TEST_F(RegionVisibilityTest, PropsFollowTheirSubMeshAndTheUnattachedStayShown)
+{
+    LookAlongX(150.0f);
+    m_octree.ComputeVisibility();
+    EXPECT_EQ(m_propState[m_props[0]], 1);
+    EXPECT_EQ(m_propState[m_props[1]], 1);
+    m_octree.SetVisibilityCamera({50, 250, 250}, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, NARROW, NARROW,
+                                 150.0f);
+    m_fakes.log.Clear();
+    m_octree.ComputeVisibility();
+    EXPECT_EQ(m_propState[m_props[1]], 0) << "its sub-mesh left the view";
+    EXPECT_EQ(m_propState[m_props[0]], 1);
+    EXPECT_EQ(m_fakes.log.Count("Level.PropSetAnimState"), 1u) << "only the change is applied";
+}
+
+TEST_F(RegionVisibilityTest, PropsNearAPointJoinTheMeshes)
+{
+    auto* pPropNode = new dvModelInstance();
+    pPropNode->addReference();
+    auto* pMesh = new srMeshModel(3, 1);
+    pMesh->getVertexLoc()[0] = {-5, 0, 0};
+    pMesh->getVertexLoc()[1] = {5, 0, 0};
+    pMesh->getVertexLoc()[2] = {0, 5, 0};
+    pMesh->calculateBounds();
+    pPropNode->setModel(pMesh);
+    m_fakes.level.onPropGetNode = [&](Prop* pProp) -> srNode*
+    { return pProp == m_props[1] ? pPropNode : nullptr; };
+    m_fakes.level.onPropGetPosition = [](Prop*, float* p)
+    {
+        p[0] = 350;
+        p[1] = 250;
+        p[2] = 250;
+        return true;
+    };
+    std::vector<srNode*> near;
+    m_octree.CollectMeshesInSphere(near, {360, 250, 250}, 10.0f, true, false);
+    EXPECT_EQ(near, (std::vector<srNode*>{pPropNode}));
+    near.clear();
+    m_octree.CollectMeshesInSphere(near, {390, 250, 250}, 10.0f, true, false);
+    EXPECT_TRUE(near.empty()) << "the prop's sphere is out of reach";
+    pPropNode->release();
 }
 } // namespace
