@@ -190,6 +190,11 @@ class CombatServices
     virtual void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) = 0;
     // Ages the nine and six entries of a monster's combat record.
     virtual void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) = 0;
+
+    // Combat keeps the party in place while Ctrl is held (its second state
+    // byte or its party-move flag is set).
+    virtual bool CombatHoldsPartyMove() = 0;
+    virtual void SpellCastingDone() = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

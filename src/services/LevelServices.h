@@ -7,6 +7,7 @@
 struct ITEM_STRUCT;
 struct Trigger;
 struct MonsterGroupEntry;
+struct World;
 class Trigger;
 
 class LevelServices
@@ -84,4 +85,16 @@ class LevelServices
     virtual INT32 TriggerState(Trigger* pTrigger) = 0;
     virtual void FireTrigger(Trigger* pTrigger, INT32 iSide) = 0;
     virtual void TriggerOnLeave(Trigger* pTrigger) = 0;
+
+    // ---- the per-frame steps and teardown of a world's level objects
+    virtual void UpdateAmbientSounds(World* pWorld) = 0;
+    virtual void RefreshAmbientEmitters(World* pWorld) = 0;
+    virtual void UpdateMonsterGenerators(World* pWorld) = 0;
+    virtual void UpdateTriggers(World* pWorld) = 0;
+    virtual void RunLevelCodeHook(World* pWorld) = 0;
+    virtual void UpdateLevelTimers() = 0;
+    // Props, triggers and ambient sounds of a world are released.
+    virtual void ReleaseWorldLevelObjects(World* pWorld) = 0;
+    // Frames are rendered between the steps of a world's teardown.
+    virtual bool TeardownRenderFlag() = 0;
 };

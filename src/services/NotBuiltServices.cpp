@@ -565,6 +565,104 @@ void NotBuiltWorldServices::DeletePartyNavigator()
     ReportNotBuilt("World.DeletePartyNavigator");
 }
 
+INT32 NotBuiltWorldServices::CheckOctFileCurrent(const char*)
+{
+    ReportNotBuilt("World.CheckOctFileCurrent");
+    return 0;
+}
+
+Octree* NotBuiltWorldServices::ReadOctFile(const char*, GameData**)
+{
+    ReportNotBuilt("World.ReadOctFile");
+    return nullptr;
+}
+
+UINT32 NotBuiltWorldServices::OctreeSubMeshCount(Octree*)
+{
+    ReportNotBuilt("World.OctreeSubMeshCount");
+    return 0;
+}
+
+void NotBuiltWorldServices::DeleteOctree(Octree*)
+{
+    ReportNotBuilt("World.DeleteOctree");
+}
+
+GameData* NotBuiltWorldServices::ReadGameData(const char*)
+{
+    ReportNotBuilt("World.ReadGameData");
+    return nullptr;
+}
+
+bool NotBuiltWorldServices::SetUpGameData(GameData*)
+{
+    ReportNotBuilt("World.SetUpGameData");
+    return false;
+}
+
+void NotBuiltWorldServices::DeleteGameData(GameData*)
+{
+    ReportNotBuilt("World.DeleteGameData");
+}
+
+void NotBuiltWorldServices::GameDataFirstFrame()
+{
+    ReportNotBuilt("World.GameDataFirstFrame");
+}
+
+void NotBuiltWorldServices::ClearMovementMovedFlag()
+{
+    ReportNotBuilt("World.ClearMovementMovedFlag");
+}
+
+void NotBuiltWorldServices::TrackRotation(UINT32, float*)
+{
+    ReportNotBuilt("World.TrackRotation");
+}
+
+bool NotBuiltWorldServices::TrackMovement(UINT32, const Vector3&, Vector3*)
+{
+    ReportNotBuilt("World.TrackMovement");
+    return false;
+}
+
+INT32 NotBuiltWorldServices::CurrentSoundEnvironment()
+{
+    ReportNotBuilt("World.CurrentSoundEnvironment");
+    return 0;
+}
+
+void NotBuiltWorldServices::StartWobble()
+{
+    ReportNotBuilt("World.StartWobble");
+}
+
+void NotBuiltWorldServices::EndWobble()
+{
+    ReportNotBuilt("World.EndWobble");
+}
+
+void NotBuiltWorldServices::PlacePartyNavigator(const Vector3&)
+{
+    ReportNotBuilt("World.PlacePartyNavigator");
+}
+
+void NotBuiltWorldServices::SetPartyNavigatorView(float, float)
+{
+    ReportNotBuilt("World.SetPartyNavigatorView");
+}
+
+float NotBuiltWorldServices::PartyEyeHeight()
+{
+    ReportNotBuilt("World.PartyEyeHeight");
+    return 0.0f;
+}
+
+void NotBuiltWorldServices::OctreeDebugQuery(Octree*)
+{
+    ReportNotBuilt("World.OctreeDebugQuery");
+}
+
 bool NotBuiltObjectServices::LoadMissileTables()
 {
     ReportNotBuilt("Objects.LoadMissileTables");
@@ -957,6 +1055,41 @@ UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
     return 0;
 }
 
+void NotBuiltObjectServices::ResetFrameObjects()
+{
+    ReportNotBuilt("Objects.ResetFrameObjects");
+}
+
+void NotBuiltObjectServices::PrepareMonsterFrame()
+{
+    ReportNotBuilt("Objects.PrepareMonsterFrame");
+}
+
+void NotBuiltObjectServices::UpdateWorldMonster(Monster*, World*, const float*)
+{
+    ReportNotBuilt("Objects.UpdateWorldMonster");
+}
+
+void NotBuiltObjectServices::UpdateMissilesAndSpellEffects(World*)
+{
+    ReportNotBuilt("Objects.UpdateMissilesAndSpellEffects");
+}
+
+void NotBuiltObjectServices::DestroyMissilesAndSpellEffects(World*)
+{
+    ReportNotBuilt("Objects.DestroyMissilesAndSpellEffects");
+}
+
+void NotBuiltObjectServices::UpdateCameraShakes()
+{
+    ReportNotBuilt("Objects.UpdateCameraShakes");
+}
+
+void NotBuiltObjectServices::UpdateWorldItem(ItemRep*)
+{
+    ReportNotBuilt("Objects.UpdateWorldItem");
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -1217,6 +1350,47 @@ void NotBuiltLevelServices::FireTrigger(Trigger*, INT32)
 void NotBuiltLevelServices::TriggerOnLeave(Trigger*)
 {
     ReportNotBuilt("Level.TriggerOnLeave");
+}
+
+void NotBuiltLevelServices::UpdateAmbientSounds(World*)
+{
+    ReportNotBuilt("Level.UpdateAmbientSounds");
+}
+
+void NotBuiltLevelServices::RefreshAmbientEmitters(World*)
+{
+    ReportNotBuilt("Level.RefreshAmbientEmitters");
+}
+
+void NotBuiltLevelServices::UpdateMonsterGenerators(World*)
+{
+    ReportNotBuilt("Level.UpdateMonsterGenerators");
+}
+
+void NotBuiltLevelServices::UpdateTriggers(World*)
+{
+    ReportNotBuilt("Level.UpdateTriggers");
+}
+
+void NotBuiltLevelServices::RunLevelCodeHook(World*)
+{
+    ReportNotBuilt("Level.RunLevelCodeHook");
+}
+
+void NotBuiltLevelServices::UpdateLevelTimers()
+{
+    ReportNotBuilt("Level.UpdateLevelTimers");
+}
+
+void NotBuiltLevelServices::ReleaseWorldLevelObjects(World*)
+{
+    ReportNotBuilt("Level.ReleaseWorldLevelObjects");
+}
+
+bool NotBuiltLevelServices::TeardownRenderFlag()
+{
+    ReportNotBuilt("Level.TeardownRenderFlag");
+    return false;
 }
 
 bool NotBuiltCombatServices::LoadHitSounds()
@@ -1781,6 +1955,17 @@ void NotBuiltCombatServices::AgeMonsterCombatEffects(MonsterInfoEntry*, UINT32)
     ReportNotBuilt("Combat.AgeMonsterCombatEffects");
 }
 
+bool NotBuiltCombatServices::CombatHoldsPartyMove()
+{
+    ReportNotBuilt("Combat.CombatHoldsPartyMove");
+    return false;
+}
+
+void NotBuiltCombatServices::SpellCastingDone()
+{
+    ReportNotBuilt("Combat.SpellCastingDone");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -2040,6 +2225,17 @@ bool NotBuiltMainScreenServices::MGSDeveloperMode()
     return false;
 }
 
+INT32 NotBuiltMainScreenServices::MGSInterfaceLayout()
+{
+    ReportNotBuilt("MainScreen.MGSInterfaceLayout");
+    return 0;
+}
+
+void NotBuiltMainScreenServices::MGSRequestTargetUpdate()
+{
+    ReportNotBuilt("MainScreen.MGSRequestTargetUpdate");
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -2140,6 +2336,18 @@ bool NotBuiltConversationServices::IsConversationOpen()
     return false;
 }
 
+bool NotBuiltConversationServices::IsNPCInteractionActive()
+{
+    ReportNotBuilt("Conversation.IsNPCInteractionActive");
+    return false;
+}
+
+bool NotBuiltConversationServices::IsPlayerInputLocked()
+{
+    ReportNotBuilt("Conversation.IsPlayerInputLocked");
+    return false;
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");
@@ -2163,6 +2371,22 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 void NotBuiltFrontEndServices::LoadingScreenTick()
 {
     ReportNotBuilt("FrontEnd.LoadingScreenTick");
+}
+
+void NotBuiltFrontEndServices::AutomapFrameHook()
+{
+    ReportNotBuilt("FrontEnd.AutomapFrameHook");
+}
+
+bool NotBuiltFrontEndServices::AutomapWantsUpdate(const Vector3&)
+{
+    ReportNotBuilt("FrontEnd.AutomapWantsUpdate");
+    return false;
+}
+
+void NotBuiltFrontEndServices::UpdateAutomap()
+{
+    ReportNotBuilt("FrontEnd.UpdateAutomap");
 }
 
 bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)

@@ -127,6 +127,24 @@ class NotBuiltWorldServices : public WorldServices
     bool PathingFindNode(const Vector3& point) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
+    INT32 CheckOctFileCurrent(const char* zPath) override;
+    Octree* ReadOctFile(const char* zPath, GameData** ppGameData) override;
+    UINT32 OctreeSubMeshCount(Octree* pOctree) override;
+    void DeleteOctree(Octree* pOctree) override;
+    GameData* ReadGameData(const char* zPath) override;
+    bool SetUpGameData(GameData* pGameData) override;
+    void DeleteGameData(GameData* pGameData) override;
+    void GameDataFirstFrame() override;
+    void ClearMovementMovedFlag() override;
+    void TrackRotation(UINT32 uiInputFlags, float* pRotation) override;
+    bool TrackMovement(UINT32 uiInputFlags, const Vector3& position, Vector3* pMotion) override;
+    INT32 CurrentSoundEnvironment() override;
+    void StartWobble() override;
+    void EndWobble() override;
+    void PlacePartyNavigator(const Vector3& position) override;
+    void SetPartyNavigatorView(float flHeadingDegrees, float flPitchDegrees) override;
+    float PartyEyeHeight() override;
+    void OctreeDebugQuery(Octree* pOctree) override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -203,6 +221,13 @@ class NotBuiltObjectServices : public ObjectServices
     void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
     bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
     UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
+    void ResetFrameObjects() override;
+    void PrepareMonsterFrame() override;
+    void UpdateWorldMonster(Monster* pMonster, World* pWorld, const float* pCamera) override;
+    void UpdateMissilesAndSpellEffects(World* pWorld) override;
+    void DestroyMissilesAndSpellEffects(World* pWorld) override;
+    void UpdateCameraShakes() override;
+    void UpdateWorldItem(ItemRep* pRep) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -256,6 +281,14 @@ class NotBuiltLevelServices : public LevelServices
     INT32 TriggerState(Trigger* pTrigger) override;
     void FireTrigger(Trigger* pTrigger, INT32 iSide) override;
     void TriggerOnLeave(Trigger* pTrigger) override;
+    void UpdateAmbientSounds(World* pWorld) override;
+    void RefreshAmbientEmitters(World* pWorld) override;
+    void UpdateMonsterGenerators(World* pWorld) override;
+    void UpdateTriggers(World* pWorld) override;
+    void RunLevelCodeHook(World* pWorld) override;
+    void UpdateLevelTimers() override;
+    void ReleaseWorldLevelObjects(World* pWorld) override;
+    bool TeardownRenderFlag() override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -366,6 +399,8 @@ class NotBuiltCombatServices : public CombatServices
     void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
     void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) override;
     void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
+    bool CombatHoldsPartyMove() override;
+    void SpellCastingDone() override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -429,6 +464,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) override;
     void MGSResetHoveredMonster() override;
     bool MGSDeveloperMode() override;
+    INT32 MGSInterfaceLayout() override;
+    void MGSRequestTargetUpdate() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices
@@ -457,6 +494,8 @@ class NotBuiltConversationServices : public ConversationServices
     void StopPlayingQuotes() override;
     void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
     bool IsConversationOpen() override;
+    bool IsNPCInteractionActive() override;
+    bool IsPlayerInputLocked() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices
@@ -467,6 +506,9 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;
     void LoadingScreenTick() override;
+    void AutomapFrameHook() override;
+    bool AutomapWantsUpdate(const Vector3& position) override;
+    void UpdateAutomap() override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices

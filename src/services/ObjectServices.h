@@ -6,6 +6,7 @@
 #include "platform/Types.h"
 #include "services/Vector3.h"
 
+struct World;
 class Monster;
 class Navigator;
 
@@ -129,4 +130,16 @@ class ObjectServices
     virtual bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) = 0;
     // Length of the object's cycle 0 or 1 (its two time counters).
     virtual UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) = 0;
+
+    // ---- the per-frame steps of a world's objects
+    // The frame-bound object state is reset (a level is loaded).
+    virtual void ResetFrameObjects() = 0;
+    virtual void PrepareMonsterFrame() = 0;
+    // The monster's cycle leaves the world, its level of detail is chosen
+    // from the camera position, then its update and world step run.
+    virtual void UpdateWorldMonster(Monster* pMonster, World* pWorld, const float* pCamera) = 0;
+    virtual void UpdateMissilesAndSpellEffects(World* pWorld) = 0;
+    virtual void DestroyMissilesAndSpellEffects(World* pWorld) = 0;
+    virtual void UpdateCameraShakes() = 0;
+    virtual void UpdateWorldItem(ItemRep* pRep) = 0;
 };
