@@ -6,9 +6,12 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "render/3dapi.h"
+#include "render/ModelInstances.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
+#include "services/LevelServices.h"
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
@@ -30,12 +33,20 @@ constexpr UINT32 SHADER_SMOOTH = 0x1;
 constexpr UINT32 SHADER_VERTEX_COLOURS = 0x2;
 constexpr UINT32 SHADER_UNLIT = 0x4;
 constexpr UINT32 SHADER_FOG = 0x8;
+constexpr UINT32 SHADER_TEXTURED = 0x8000;
 constexpr UINT32 EXCLUDED_MESH = DV_MESH_SEE_THROUGH;
+constexpr INT32 RANDOM_RANGE = 32768;
 constexpr UINT32 TRACE_LEVEL_AND_OBJECTS = 1;
 
 void Assert(const char* zExpression, int iLine)
 {
     srAssertFail(zExpression, __FILE__, iLine, nullptr);
+}
+
+// A random share 0..1 from the game's 15-bit generator.
+float RandomShare()
+{
+    return float(GameRand() % RANDOM_RANGE) / float(RANDOM_RANGE);
 }
 
 bool IsGameLight(const srNode* pNode)
@@ -582,4 +593,71 @@ void ExpandBox(float* pMin, float* pMax, const float* pOtherMin, const float* pO
         pMin[i] = std::fmin(pMin[i], pOtherMin[i]);
         pMax[i] = std::fmax(pMax[i], pOtherMax[i]);
     }
+}
+
+void UpdateWorldProps(World* pWorld)
+{
+    if (pWorld == nullptr)
+        return Assert("pWorld && pWorld->plsProps", __LINE__);
+    LevelServices& level = GetLevelServices();
+    for (size_t i = 0; i < pWorld->plsProps.size(); ++i)
+        level.StepProp(pWorld->plsProps[i], pWorld);
+}
+
+INT32 WorldQueryA(World*)
+{
+    return GetLevelServices().PickedPropIndex();
+}
+
+INT32 WorldQueryB(World*)
+{
+    return GetLevelServices().UsePickedProp();
+}
+
+void OctreeDebugQuery()
+{
+    World* pLevel = GetWorld();
+    if (pLevel != nullptr && pLevel->pOctree != nullptr)
+        GetWorldServices().OctreeDebugQuery(pLevel->pOctree);
+}
+
+void ShowSubMeshColours(World* pWorld)
+{
+    if (pWorld == nullptr || pWorld->psrMeshes == nullptr)
+        return;
+    for (srNode* pNode : *pWorld->psrMeshes)
+    {
+        if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
+            continue;
+        for (dvMeshModel* pModel = static_cast<dvModelInstance*>(pNode)->GetMeshModel();
+             pModel != nullptr; pModel = pModel->GetNext())
+        {
+            ChangeShaders(pModel, [](UINT32 uiWord) { return uiWord & ~SHADER_TEXTURED; });
+            srVector3T<float> colour{RandomShare(), RandomShare(), RandomShare()};
+            if (srVector3T<float>* pDIG = pModel->getVertexDIG())
+                for (INT32 v = 0; v < pModel->getVertexCount(); ++v)
+                    pDIG[v] = colour;
+            pModel->setChanged(SR_MODEL_NOTIFY | SR_MODEL_GEOMETRY_CHANGED |
+                               SR_MODEL_COLORS_CHANGED);
+        }
+    }
+}
+
+dvModelInstance* DV_CreateInstanceFromInstance(dvModelInstance* pSource)
+{
+    if (pSource == nullptr)
+    {
+        Assert("pstModelInstance", __LINE__);
+        return nullptr;
+    }
+    dvModelInstance* pNode = ConstructModelInstance(nullptr);
+    if (pNode == nullptr)
+    {
+        Assert("pstHeadInstance", __LINE__);
+        return nullptr;
+    }
+    CopyModelInstance(pNode, pSource);
+    pNode->setName("DV_CreateInstance");
+    pNode->setModel(pSource->getModel());
+    return pNode;
 }

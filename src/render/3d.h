@@ -10,6 +10,7 @@
 struct World;
 struct ItemRep;
 class Monster;
+class dvModelInstance;
 class srLight;
 class srNode;
 class srScene;
@@ -34,6 +35,16 @@ void SetSceneColourWhite(srScene* pScene);
 void UpdateWorldMonsters(World* pWorld);
 void UpdateWorldItemList(World* pWorld);
 void UpdateLightsToUpdate(World* pWorld);
+void UpdateWorldProps(World* pWorld);
+// The picked prop's index (-1 none) and its use.
+INT32 WorldQueryA(World* pWorld);
+INT32 WorldQueryB(World* pWorld);
+// The developer keys' query of the level octree.
+void OctreeDebugQuery();
+// Developer view: every level sub-mesh drawn untextured in its own colour.
+void ShowSubMeshColours(World* pWorld);
+// A new instance without parent, copied from the given one, showing its model.
+dvModelInstance* DV_CreateInstanceFromInstance(dvModelInstance* pSource);
 
 // The world's lights. Each light node is held by its parent; removing a
 // light releases it.

@@ -97,4 +97,9 @@ class LevelServices
     virtual void ReleaseWorldLevelObjects(World* pWorld) = 0;
     // Frames are rendered between the steps of a world's teardown.
     virtual bool TeardownRenderFlag() = 0;
+    // The three per-frame steps of a prop in its world.
+    virtual void StepProp(void* pProp, World* pWorld) = 0;
+    // After the pick pass: the picked prop's index (-1 none), and its use.
+    virtual INT32 PickedPropIndex() = 0;
+    virtual INT32 UsePickedProp() = 0;
 };

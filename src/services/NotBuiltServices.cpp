@@ -1393,6 +1393,23 @@ bool NotBuiltLevelServices::TeardownRenderFlag()
     return false;
 }
 
+void NotBuiltLevelServices::StepProp(void*, World*)
+{
+    ReportNotBuilt("Level.StepProp");
+}
+
+INT32 NotBuiltLevelServices::PickedPropIndex()
+{
+    ReportNotBuilt("Level.PickedPropIndex");
+    return 0;
+}
+
+INT32 NotBuiltLevelServices::UsePickedProp()
+{
+    ReportNotBuilt("Level.UsePickedProp");
+    return 0;
+}
+
 bool NotBuiltCombatServices::LoadHitSounds()
 {
     ReportNotBuilt("Combat.LoadHitSounds");

@@ -289,6 +289,9 @@ class NotBuiltLevelServices : public LevelServices
     void UpdateLevelTimers() override;
     void ReleaseWorldLevelObjects(World* pWorld) override;
     bool TeardownRenderFlag() override;
+    void StepProp(void* pProp, World* pWorld) override;
+    INT32 PickedPropIndex() override;
+    INT32 UsePickedProp() override;
 };
 
 class NotBuiltCombatServices : public CombatServices

@@ -291,3 +291,58 @@ TEST(WorldBoxes, LineOfSightTestsTryTheCentreThenTheCorners)
     EXPECT_FALSE(IsBoxInLineOfSight(eye, boxMin, boxMax));
 }
 } // namespace
+
+namespace
+{
+TEST_F(WorldWithCamera, SubMeshColoursPaintEachLevelMeshUntextured)
+{
+    fixtures::ScriptedRandom random({16384, 8192, 0, 32767, 32767, 32767});
+    pWorld->psrMeshes = new std::vector<srNode*>();
+    std::vector<dvMeshModel*> meshes;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* pInstance = new dvModelInstance(pWorld->pLevelRoot);
+        auto* pMesh = new dvMeshModel(2, 1);
+        pMesh->setShader(0x8000 | 0x1);
+        pInstance->setModel(pMesh);
+        pWorld->psrMeshes->push_back(pInstance);
+        meshes.push_back(pMesh);
+    }
+    pWorld->psrMeshes->push_back(nullptr);
+    ShowSubMeshColours(pWorld);
+    EXPECT_EQ(meshes[0]->getShader(), 0x1u) << "the texture bit is gone";
+    EXPECT_EQ(meshes[0]->getVertexDIG()[1], (srVector3T<float>{0.5f, 0.25f, 0.0f}));
+    EXPECT_NEAR(meshes[1]->getVertexDIG()[0].x, 32767.0f / 32768.0f, 1e-7f);
+    EXPECT_TRUE(meshes[1]->getChanged() & SR_MODEL_COLORS_CHANGED);
+}
+
+TEST_F(WorldWithCamera, PropsAreSteppedInOrder)
+{
+    pWorld->plsProps = {reinterpret_cast<void*>(0x10), reinterpret_cast<void*>(0x20)};
+    UpdateWorldProps(pWorld);
+    EXPECT_EQ(fakes.log.Count("Level.StepProp"), 2u);
+    EXPECT_THROW(UpdateWorldProps(nullptr), fixtures::AssertionFailure);
+    pWorld->plsProps.clear();
+}
+
+TEST(WorldInstances, AnInstanceCopiedFromAnotherShowsTheSameModel)
+{
+    fixtures::AssertionsThrow asserts;
+    srNode* pRoot = new srNode();
+    pRoot->addReference();
+    auto* pSource = new dvModelInstance(pRoot);
+    auto* pMesh = new dvMeshModel(3, 1);
+    pSource->setModel(pMesh);
+    pSource->setLocation(1.0, 2.0, 3.0);
+    dvModelInstance* pCopy = DV_CreateInstanceFromInstance(pSource);
+    ASSERT_NE(pCopy, nullptr);
+    pCopy->addReference();
+    EXPECT_STREQ(pCopy->getName(), "DV_CreateInstance");
+    EXPECT_EQ(pCopy->getModel(), pMesh);
+    EXPECT_EQ(pCopy->getParent(), nullptr);
+    EXPECT_EQ(pCopy->getLocation().z, 3.0);
+    srReleaseRef(pCopy);
+    srReleaseRef(pRoot);
+    EXPECT_THROW(DV_CreateInstanceFromInstance(nullptr), fixtures::AssertionFailure);
+}
+} // namespace
