@@ -209,8 +209,8 @@ void LevelMeshModels(World* pWorld, void (*pfnVisit)(dvMeshModel*, INT32), INT32
     };
     if (pWorld->pOctree == nullptr)
         visitNode(pWorld->pLevelMeshNode);
-    else if (pWorld->psrMeshes != nullptr)
-        for (srNode* pNode : *pWorld->psrMeshes)
+    else
+        for (srNode* pNode : pWorld->psrMeshes)
             visitNode(pNode);
 }
 
@@ -364,7 +364,7 @@ void SetObjectDrawDistance(World* pWorld, float flDistance)
         return Assert("pWorld", __LINE__);
     if (flDistance == 0.0f)
         return;
-    pWorld->aflObjectDrawDistance[0] = pWorld->aflObjectDrawDistance[1] = flDistance;
+    pWorld->flObjectDrawDistance = flDistance;
     InvalidateVisibility();
 }
 
@@ -375,7 +375,7 @@ float GetObjectDrawDistance(World* pWorld)
         Assert("pWorld", __LINE__);
         return 0.0f;
     }
-    return pWorld->aflObjectDrawDistance[1];
+    return pWorld->flObjectDrawDistance;
 }
 
 void SetViewDistance(World* pWorld, float flFar)
@@ -623,9 +623,9 @@ void OctreeDebugQuery()
 
 void ShowSubMeshColours(World* pWorld)
 {
-    if (pWorld == nullptr || pWorld->psrMeshes == nullptr)
+    if (pWorld == nullptr)
         return;
-    for (srNode* pNode : *pWorld->psrMeshes)
+    for (srNode* pNode : pWorld->psrMeshes)
     {
         if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
             continue;

@@ -7,6 +7,7 @@
 
 #include "platform/Input.h"
 #include "render/3d.h"
+#include "render/CameraPaths.h"
 #include "render/Environment.h"
 #include "render/GDCamera.h"
 #include "render/Quality.h"
@@ -65,7 +66,7 @@ void RunVisibilityUpdate(World* pWorld)
 {
     if (pWorld->pOctree != nullptr)
         ReportNotBuilt("LevelNode.OctreeVisibilityUpdate");
-    else if (pWorld->pQuadTree != nullptr)
+    else if (pWorld->pQuads != nullptr)
         ReportNotBuilt("LevelNode.QuadTreeUpdate");
 }
 
@@ -264,7 +265,7 @@ World* CreateWorld()
     pDynamic->setParent(pScene, 1);
     SetSceneColourWhite(pScene);
     pWorld->pStaticScene = pScene;
-    pWorld->pLevelRoot = pLevel;
+    pWorld->pLevelNode = pLevel;
     pWorld->pDynamicScene = pDynamic;
     CreateWorldLists(pWorld);
     return pWorld;
@@ -359,14 +360,17 @@ bool LoadWorld(World* pWorld, const char* zName, const char* zDirectory, const c
     if (pWorld->pOctree != nullptr)
     {
         UINT32 uiMeshes = GetWorldServices().OctreeSubMeshCount(pWorld->pOctree);
-        pWorld->psrMeshes = new (std::nothrow) std::vector<srNode*>();
-        if (pWorld->psrMeshes == nullptr)
+        try
+        {
+            pWorld->psrMeshes.assign(size_t(uiMeshes) + 1, nullptr);
+        }
+        catch (const std::bad_alloc&)
+        {
             Assert("pWorld->psrMeshes", "LoadWorld: Couldn't allocate psrMeshes.", __LINE__);
-        else
-            pWorld->psrMeshes->assign(size_t(uiMeshes) + 1, nullptr);
+        }
         levelPath = paths.processed;
     }
-    pWorld->pQuadTree = nullptr;
+    pWorld->pQuads = nullptr;
     pWorld->pLevelMeshNode = nullptr;
     for (UINT32 i = 0; i < 4; ++i)
         pWorld->auiLevelWords[i] = 0;
@@ -409,7 +413,7 @@ void FreeWorldContents(World* pWorld)
     pWorld->plsTriggers.clear();
     pWorld->plsAmbientSounds.clear();
     RenderIfFlagged();
-    for (ScriptedCamera* pCamera : pWorld->plsCameras)
+    for (LevelCameraRecord* pCamera : pWorld->plsCameras)
         delete pCamera;
     pWorld->plsCameras.clear();
     for (srNode* pParticle : pWorld->plsParticles)
@@ -437,8 +441,7 @@ void DestroyWorld(World* pWorld)
         Assert("pWorld", nullptr, __LINE__);
         return;
     }
-    delete pWorld->psrMeshes;
-    pWorld->psrMeshes = nullptr;
+    pWorld->psrMeshes.clear();
     pWorld->pLevelMeshNode = nullptr;
     WorldServices& world = GetWorldServices();
     if (pWorld->pGameData != nullptr)
@@ -447,9 +450,9 @@ void DestroyWorld(World* pWorld)
     if (pWorld->pOctree != nullptr)
         world.DeleteOctree(pWorld->pOctree);
     pWorld->pOctree = nullptr;
-    if (pWorld->pQuadTree != nullptr)
+    if (pWorld->pQuads != nullptr)
         ReportNotBuilt("LevelNode.FreeQuadTree");
-    pWorld->pQuadTree = nullptr;
+    pWorld->pQuads = nullptr;
     RenderIfFlagged();
     FreeWorldContents(pWorld);
     RenderIfFlagged();
@@ -655,7 +658,7 @@ bool FindFreeSpot(float flRadius, float* pPosition, bool fItems, bool fMonsters)
 
 INT32 GetLevelObjectCount()
 {
-    if (s_pWorld == nullptr || s_pWorld->pLevelRoot == nullptr)
+    if (s_pWorld == nullptr || s_pWorld->pLevelNode == nullptr)
         return 0;
-    return s_pWorld->pLevelRoot->getChildCount();
+    return s_pWorld->pLevelNode->getChildCount();
 }

@@ -14,12 +14,14 @@
 class srCamera;
 class srLight;
 class srNode;
+class srModelInstance;
 class srScene;
 class Octree;
 class GameData;
 class Monster;
 struct ItemRep;
 struct QuadTree;
+struct LevelCameraRecord;
 
 // A named place of a level: its name, position and four values the level
 // file gives it.
@@ -31,42 +33,37 @@ struct NamedPosition
     UINT32 auiValues[3] = {0, 0, 0};
 };
 
-// A scripted camera: while active, its path record drives the world camera.
-struct ScriptedCamera
-{
-    bool fActive = false;
-    void* pPath = nullptr;
-};
-
 // One loaded 3D place.
 struct World
 {
     std::vector<Monster*> plsMonsters;
     std::vector<ItemRep*> plsItems;
     std::vector<void*> plsProps;
-    std::vector<ScriptedCamera*> plsCameras;
+    std::vector<LevelCameraRecord*> plsCameras; // scripted cameras; a playing one drives the view
     std::vector<void*> plsAmbientSounds;
-    float flFogStart = 0.75f; // fractions of the far clip distance
-    float flFogEnd = 1.0f;
+    float flFogStartFraction = 0.75f; // fractions of the far clip distance
+    float flFogEndFraction = 1.0f;
     float flThirdFactor = 1.0f;
     UINT32 uiEnvironmentWord = 0;
     float flLightValue = 0.0f;
-    float flLightValueTarget = 0.0f;
-    srVector3T<float> lightColour{0, 0, 0};    // the clear colour of frames without fog
-    srNode* pLevelRoot = nullptr;              // "Dun-Vale Level"
-    srScene* pStaticScene = nullptr;           // the root that is rendered
-    srNode* pDynamicScene = nullptr;           // moving things
-    srCamera* psrCamera = nullptr;             // the world camera, under the static scene
-    std::vector<srNode*>* psrMeshes = nullptr; // the octree's sub-mesh nodes, null-terminated
+    float flFadeBaseValue = 0.0f;
+    srVector3T<float> lightColour{0, 0, 0}; // the clear colour of frames without fog
+    srNode* pLevelNode = nullptr;           // "Dun-Vale Level"
+    srScene* pStaticScene = nullptr;        // the root that is rendered
+    srNode* pDynamicScene = nullptr;        // moving things
+    srCamera* psrCamera = nullptr;          // the world camera, under the static scene
+    // One node per sub-mesh of the octree and a terminating null; empty
+    // without an octree.
+    std::vector<srModelInstance*> psrMeshes;
     GameData* pGameData = nullptr;
     Octree* pOctree = nullptr;
     srLight* pCameraLight = nullptr;
     UINT32 auiEnvironmentWords[4] = {0, 0, 0, 0};
     UINT8 ubEnvironmentByte = 0;
     UINT8 fLoaded = 0;
-    QuadTree* pQuadTree = nullptr;
-    srNode* pLevelMeshNode = nullptr;
-    float aflObjectDrawDistance[2] = {0, 0};
+    QuadTree* pQuads = nullptr;
+    srModelInstance* pLevelMeshNode = nullptr; // the single mesh of a level without octree
+    float flObjectDrawDistance = 0.0f;
     UINT32 auiLevelWords[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     std::vector<srNode*> nodesToHide;
     std::vector<srLight*> lights;

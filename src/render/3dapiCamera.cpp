@@ -5,6 +5,7 @@
 #include "platform/Sound.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
+#include "render/CameraPaths.h"
 #include "render/GDCamera.h"
 #include "services/FrontEndServices.h"
 #include "services/LevelServices.h"
@@ -143,8 +144,8 @@ void TrackPartyView(World* pWorld, UINT32 uiInputFlags, srVector3T<float> at)
 
 void RunScriptedCameras(World* pWorld)
 {
-    for (ScriptedCamera* pCamera : pWorld->plsCameras)
-        if (pCamera != nullptr && pCamera->fActive)
+    for (LevelCameraRecord* pCamera : pWorld->plsCameras)
+        if (pCamera != nullptr && pCamera->fPlaying)
             ReportNotBuilt("Objects.PathRecordStep");
 }
 

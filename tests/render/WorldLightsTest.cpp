@@ -297,18 +297,17 @@ namespace
 TEST_F(WorldWithCamera, SubMeshColoursPaintEachLevelMeshUntextured)
 {
     fixtures::ScriptedRandom random({16384, 8192, 0, 32767, 32767, 32767});
-    pWorld->psrMeshes = new std::vector<srNode*>();
     std::vector<dvMeshModel*> meshes;
     for (int i = 0; i < 2; ++i)
     {
-        auto* pInstance = new dvModelInstance(pWorld->pLevelRoot);
+        auto* pInstance = new dvModelInstance(pWorld->pLevelNode);
         auto* pMesh = new dvMeshModel(2, 1);
         pMesh->setShader(0x8000 | 0x1);
         pInstance->setModel(pMesh);
-        pWorld->psrMeshes->push_back(pInstance);
+        pWorld->psrMeshes.push_back(pInstance);
         meshes.push_back(pMesh);
     }
-    pWorld->psrMeshes->push_back(nullptr);
+    pWorld->psrMeshes.push_back(nullptr);
     ShowSubMeshColours(pWorld);
     EXPECT_EQ(meshes[0]->getShader(), 0x1u) << "the texture bit is gone";
     EXPECT_EQ(meshes[0]->getVertexDIG()[1], (srVector3T<float>{0.5f, 0.25f, 0.0f}));

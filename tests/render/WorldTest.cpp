@@ -104,7 +104,7 @@ TEST_F(WorldTest, CreateAndLoadBuildTheNamedSceneTree)
     EXPECT_EQ(ChildNames(pScene),
               (std::vector<std::string>{"Dun-Vale Level", "Dun-Vale Dynamic Scene",
                                         "Dunvale Camera", "CameraLight"}));
-    EXPECT_EQ(pWorld->pLevelRoot->getParent(), pScene);
+    EXPECT_EQ(pWorld->pLevelNode->getParent(), pScene);
     EXPECT_EQ(pWorld->pDynamicScene->getParent(), pScene);
     EXPECT_EQ(pWorld->psrCamera->getParent(), pScene);
     EXPECT_EQ(ChildNames(pWorld->pDynamicScene), (std::vector<std::string>{"FuzzBlast"}));
@@ -119,14 +119,14 @@ TEST_F(WorldTest, CreateAndLoadBuildTheNamedSceneTree)
     EXPECT_EQ(pWorld->lights, (std::vector<srLight*>{pLight}));
 
     EXPECT_EQ(pWorld->fLoaded, 1);
-    EXPECT_EQ(pWorld->psrMeshes, nullptr) << "no octree";
+    EXPECT_TRUE(pWorld->psrMeshes.empty()) << "no octree";
     EXPECT_EQ(s_reader.iCalls, 1);
     EXPECT_TRUE(s_reader.fRebuild) << "without an octree the rebuild flag stays";
     EXPECT_EQ(s_reader.levelName, "Town");
     EXPECT_EQ(s_reader.uiFileSize, 11u) << "the named level file is read";
     EXPECT_EQ(GetWorldList(), (std::vector<World*>{pWorld}));
-    EXPECT_FLOAT_EQ(pWorld->flFogStart, 0.75f);
-    EXPECT_FLOAT_EQ(pWorld->flFogEnd, 1.0f);
+    EXPECT_FLOAT_EQ(pWorld->flFogStartFraction, 0.75f);
+    EXPECT_FLOAT_EQ(pWorld->flFogEndFraction, 1.0f);
 
     DestroyWorld(pWorld);
     EXPECT_TRUE(GetWorldList().empty());
@@ -156,8 +156,7 @@ TEST_F(WorldTest, AnOctreeSwitchesToTheProcessedLevelAndIsFreedWithTheWorld)
     EXPECT_EQ(octreePath, "Levels\\Town.oct");
     EXPECT_EQ(pWorld->pOctree, pOctree);
     EXPECT_EQ(pWorld->pGameData, pGameData);
-    ASSERT_NE(pWorld->psrMeshes, nullptr);
-    EXPECT_EQ(pWorld->psrMeshes->size(), 4u) << "one slot per sub-mesh and a terminator";
+    EXPECT_EQ(pWorld->psrMeshes.size(), 4u) << "one slot per sub-mesh and a terminator";
     EXPECT_EQ(s_reader.uiFileSize, 15u) << "the processed level file is read";
     EXPECT_FALSE(s_reader.fRebuild) << "an octree clears the rebuild flag";
     EXPECT_EQ(m_fakes.log.Count("World.ReadGameData"), 0u) << "the octree gave the game data";
