@@ -17,6 +17,7 @@
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
 #include "sr/srAssert.h"
+#include "sr/srHeap.h"
 #include "sr/srLight.h"
 #include "sr/srMaterial.h"
 #include "sr/srScene.h"
@@ -660,4 +661,9 @@ dvModelInstance* DV_CreateInstanceFromInstance(dvModelInstance* pSource)
     pNode->setName("DV_CreateInstance");
     pNode->setModel(pSource->getModel());
     return pNode;
+}
+
+void SrHeapFree(void* pBlock)
+{
+    srHeap::free(pBlock);
 }

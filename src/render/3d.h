@@ -83,4 +83,6 @@ void SetLevelMeshFrame(World* pWorld, INT32 iValue);
 bool TraceSegmentMidpoint(const float* pEye, const float* pMin, const float* pMax);
 bool IsBoxInLineOfSight(const float* pEye, const float* pMin, const float* pMax);
 bool IsBoxLineClear(const float* pEye, const float* pA, const float* pB);
+// Gives a block back to the library heap.
+void SrHeapFree(void* pBlock);
 void ExpandBox(float* pMin, float* pMax, const float* pOtherMin, const float* pOtherMax);

@@ -3,6 +3,7 @@
 #include "game/Chunk.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
+#include "render/CameraPaths.h"
 #include "render/GDCamera.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
@@ -128,6 +129,19 @@ void RenderServicesImpl::InvalidateVisibility()
 bool RenderServicesImpl::PrepareGDCamera()
 {
     return ::PrepareGDCamera();
+}
+
+bool RenderServicesImpl::TakeGDCameraViewRefresh()
+{
+    // The party camera asks for visibility updates itself as it turns, so no
+    // refresh is ever left pending for the movement to pass on.
+    return false;
+}
+
+void RenderServicesImpl::TurnCameraToPoint(const float* pPoint, bool fFlag1, bool fFlag2)
+{
+    if (pPoint != nullptr)
+        ::TurnCameraToPoint(Vector3{pPoint[0], pPoint[1], pPoint[2]}, fFlag1, fFlag2);
 }
 
 void RenderServicesImpl::SetGDCameraMaxHeadingTurnSpeed(float flSpeed)

@@ -27,9 +27,11 @@ class RenderServicesImpl final : public NotBuiltRenderServices
     void AddWorldMonster(Monster* pMonster) override;
     void RemoveWorldMonster(Monster* pMonster) override;
     void InvalidateVisibility() override;
+    void TurnCameraToPoint(const float* pPoint, bool fFlag1, bool fFlag2) override;
 
     // ---- the party camera
     bool PrepareGDCamera() override;
+    bool TakeGDCameraViewRefresh() override;
     void SetGDCameraMaxHeadingTurnSpeed(float flSpeed) override;
     void SetGDCameraLocked(bool fLocked) override;
     void GDCameraTurnPitch(float flRate) override;

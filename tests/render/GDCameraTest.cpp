@@ -9,6 +9,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/ServiceFakes.h"
 #include "render/GDCamera.h"
+#include "render/RenderServicesImpl.h"
 #include "sr/srHeap.h"
 #include "sr/srScene.h"
 
@@ -384,5 +385,48 @@ TEST_F(GDCameraTest, AttachCameraMakesAndPlacesTheLibraryCamera)
     }
     EXPECT_EQ(camera.AttachCamera(nullptr, nullptr), nullptr) << "no node at all";
     EXPECT_EQ(srHeap::getBlockCount(), uiBlocks);
+}
+} // namespace
+
+namespace
+{
+// The party camera as the world's movement and camera accessors reach it.
+TEST(GDCameraServices, TheInterfaceTakesHeadingBeforePitch)
+{
+    fixtures::ServiceFakes fakes;
+    fixtures::FakeClock clock;
+    RenderServicesImpl render;
+    ASSERT_TRUE(render.PrepareGDCamera());
+    EXPECT_TRUE(render.SetGDCameraHeadingAndPitch(7.0f, 1.0f));
+    EXPECT_NEAR(render.GDCameraHeading(), 7.0f - 6.2831855f, 1e-5f);
+    EXPECT_FLOAT_EQ(render.GDCameraPitch(), 0.7853982f);
+
+    EXPECT_TRUE(render.GDCameraTurnTo(2.0f, -0.2f));
+    EXPECT_TRUE(render.IsGDCameraTimedTurn());
+    EXPECT_FLOAT_EQ(gpGDCamera->flTargetHeading, 2.0f);
+    EXPECT_FLOAT_EQ(gpGDCamera->flTargetPitch, -0.2f);
+    for (int i = 0; i < 1000 && render.IsGDCameraTimedTurn(); ++i)
+        render.UpdateGDCamera(0.1f);
+    EXPECT_FLOAT_EQ(render.GDCameraHeading(), 2.0f);
+
+    float matrix[9];
+    render.GDCameraViewRotation(matrix);
+    Matrix3F view;
+    gpGDCamera->GetViewRotation(&view);
+    EXPECT_EQ(matrix[2], view.m[0][2]) << "row by row";
+    EXPECT_EQ(matrix[6], view.m[2][0]);
+
+    Vector3 velocity{0, 0, 0};
+    Matrix3F turned = Matrix3F::rotY(1.0);
+    render.SetGDCameraFromRotation(&turned.m[0][0], &velocity);
+    EXPECT_NEAR(render.GDCameraHeading(), 1.0f, 1e-5f);
+    EXPECT_NEAR(velocity.x, std::sin(1.0f) * 375.0f, 1e-2f);
+
+    render.SetGDCameraPositionRaw({1, 2, 3});
+    Vector3 at{0, 0, 0};
+    render.GDCameraPosition(&at);
+    EXPECT_EQ(at, (Vector3{1, 2, 3}));
+    EXPECT_FALSE(render.TakeGDCameraViewRefresh());
+    FreeGDCamera();
 }
 } // namespace
