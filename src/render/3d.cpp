@@ -8,7 +8,9 @@
 
 #include "platform/Clock.h"
 #include "render/3dapi.h"
+#include "render/Environment.h"
 #include "render/ModelInstances.h"
+#include "render/dvLight.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "services/LevelServices.h"
@@ -52,7 +54,7 @@ float RandomShare()
 
 bool IsGameLight(const srNode* pNode)
 {
-    return pNode->isKindOf(srLight::CLASS_ID);
+    return pNode->isKindOf(dvLight::CLASS_ID);
 }
 
 bool NamedSun(const srNode* pNode)
@@ -272,17 +274,18 @@ void UpdateWorldItemList(World* pWorld)
 
 void UpdateLightsToUpdate(World* pWorld)
 {
-    if (pWorld != nullptr && !pWorld->plsLightsToUpdate.empty())
-        ReportNotBuilt("Lights.UpdateLight");
+    if (pWorld == nullptr)
+        return;
+    for (size_t i = 0; i < pWorld->plsLightsToUpdate.size(); ++i)
+        if (pWorld->plsLightsToUpdate[i]->isKindOf(dvLight::CLASS_ID))
+            UpdateLightAnimation(static_cast<dvLight*>(pWorld->plsLightsToUpdate[i]));
 }
 
 srLight* CreateLightNode(srNode* pParent, const char* zName)
 {
-    srLight* pLight = new (std::nothrow) srLight();
+    dvLight* pLight = ConstructGameLight(pParent);
     if (pLight == nullptr)
         return nullptr;
-    if (pParent != nullptr)
-        pLight->setParent(pParent, 1);
     pLight->setName(zName);
     pLight->setIlluminationValue(LIGHT_ILLUMINATION_VALUE);
     pLight->setLightFlags(SR_LIGHT_ATTENUATED | SR_LIGHT_DIFFUSE);
@@ -386,6 +389,7 @@ void SetViewDistance(World* pWorld, float flFar)
     if (!(flFar > LEAST_FAR_CLIP) || pWorld->psrCamera == nullptr)
         return;
     pWorld->psrCamera->setClipRange(VIEW_NEAR_CLIP, flFar);
+    UpdateFogRanges();
     InvalidateVisibility();
 }
 

@@ -19,8 +19,6 @@ class srScene;
 inline constexpr INT32 LIGHT_ILLUMINATION_VALUE = 2;
 inline constexpr UINT32 LEVEL_LIGHT_GROUP = 1;
 inline constexpr float LIGHT_OUTER_DISTANCE = 5000.0f;
-// The share of full strength a light keeps at its range.
-inline constexpr double LIGHT_RANGE_FRACTION = 0.0019569471;
 inline constexpr float POINT_LIGHT_RANGE = 1500.0f;
 // The near clip distance SetViewDistance keeps.
 inline constexpr double VIEW_NEAR_CLIP = 62.5;

@@ -12,6 +12,7 @@
 #include "render/GDCamera.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
+#include "render/quad.h"
 #include "services/CombatServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
@@ -65,9 +66,9 @@ void Assert(const char* zExpression, const char* zMessage, int iLine)
 void RunVisibilityUpdate(World* pWorld)
 {
     if (pWorld->pOctree != nullptr)
-        ReportNotBuilt("LevelNode.OctreeVisibilityUpdate");
+        UpdateOctreeMesh(pWorld);
     else if (pWorld->pQuads != nullptr)
-        ReportNotBuilt("LevelNode.QuadTreeUpdate");
+        UpdateMesh(pWorld);
 }
 
 template <class T>
@@ -248,7 +249,7 @@ World* CreateWorld()
         return nullptr;
     }
     srScene* pScene = new (std::nothrow) srScene();
-    srNode* pLevel = pScene ? new (std::nothrow) srNode() : nullptr;
+    dvLevel* pLevel = pScene ? new (std::nothrow) dvLevel() : nullptr;
     srNode* pDynamic = pLevel ? new (std::nothrow) srNode() : nullptr;
     if (pDynamic == nullptr)
     {
@@ -260,6 +261,7 @@ World* CreateWorld()
     pScene->addReference();
     pScene->setName("Dun-Vale Scene Static Scene");
     pLevel->setName("Dun-Vale Level");
+    pLevel->uiExclusionMask = 1;
     pLevel->setParent(pScene, 1);
     pDynamic->setName("Dun-Vale Dynamic Scene");
     pDynamic->setParent(pScene, 1);
@@ -450,8 +452,7 @@ void DestroyWorld(World* pWorld)
     if (pWorld->pOctree != nullptr)
         world.DeleteOctree(pWorld->pOctree);
     pWorld->pOctree = nullptr;
-    if (pWorld->pQuads != nullptr)
-        ReportNotBuilt("LevelNode.FreeQuadTree");
+    FreeQuadTree(pWorld->pQuads);
     pWorld->pQuads = nullptr;
     RenderIfFlagged();
     FreeWorldContents(pWorld);
@@ -509,6 +510,7 @@ void UpdateWorlds()
     UpdatePendingVisibility();
     GetLevelServices().UpdateLevelTimers();
     GetObjectServices().UpdateCameraShakes();
+    UpdateEnvironment();
 }
 
 void UpdateWorldItems()

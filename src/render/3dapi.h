@@ -22,6 +22,7 @@ class Monster;
 struct ItemRep;
 struct QuadTree;
 struct LevelCameraRecord;
+class dvLevel;
 
 // A named place of a level: its name, position and four values the level
 // file gives it.
@@ -45,10 +46,10 @@ struct World
     float flFogEndFraction = 1.0f;
     float flThirdFactor = 1.0f;
     UINT32 uiEnvironmentWord = 0;
-    float flLightValue = 0.0f;
-    float flFadeBaseValue = 0.0f;
+    float flLightValue = 1.0f;              // the current brightness, 0..1
+    float flFadeBaseValue = 1.0f;           // the brightness that a light fade scales
     srVector3T<float> lightColour{0, 0, 0}; // the clear colour of frames without fog
-    srNode* pLevelNode = nullptr;           // "Dun-Vale Level"
+    dvLevel* pLevelNode = nullptr;          // "Dun-Vale Level"
     srScene* pStaticScene = nullptr;        // the root that is rendered
     srNode* pDynamicScene = nullptr;        // moving things
     srCamera* psrCamera = nullptr;          // the world camera, under the static scene
@@ -61,11 +62,11 @@ struct World
     UINT32 auiEnvironmentWords[4] = {0, 0, 0, 0};
     UINT8 ubEnvironmentByte = 0;
     UINT8 fLoaded = 0;
-    QuadTree* pQuads = nullptr;
+    QuadTree* pQuads = nullptr;                // owned; levels without octree
     srModelInstance* pLevelMeshNode = nullptr; // the single mesh of a level without octree
     float flObjectDrawDistance = 0.0f;
     UINT32 auiLevelWords[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::vector<srNode*> nodesToHide;
+    std::vector<srNode*> nodesToHide; // hidden at the end of this frame's update
     std::vector<srLight*> lights;
     std::vector<void*> plsSpellEffects;
     std::vector<void*> plsMissiles;

@@ -6,7 +6,9 @@
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/CameraPaths.h"
+#include "render/Environment.h"
 #include "render/GDCamera.h"
+#include "render/quad.h"
 #include "services/FrontEndServices.h"
 #include "services/LevelServices.h"
 #include "services/NotBuilt.h"
@@ -60,7 +62,6 @@ struct CameraState
     // keeps the field of view saved before it.
     double dWobbledH = -1.0;
     double dWobbledV = -1.0;
-    float flConeAngle = 60.0f;
 };
 CameraState s_camera;
 
@@ -178,7 +179,7 @@ void ResetWorldCameraState()
 
 float GetVisibilityConeAngle()
 {
-    return s_camera.flConeAngle;
+    return GetQuadFieldOfView();
 }
 
 void GetWobbleFieldOfView(float* pflHorizontal, float* pflVertical)
@@ -352,10 +353,12 @@ void AdjustViewSettings(World* pWorld, UINT32 uiKeys)
         ChangeViewDistance(pWorld, VIEW_DISTANCE_STEP);
     if (uiKeys & KEY_NEARER)
         ChangeViewDistance(pWorld, -VIEW_DISTANCE_STEP);
-    if ((uiKeys & KEY_WIDER_CONE) && s_camera.flConeAngle < CONE_MAX)
-        s_camera.flConeAngle += CONE_STEP;
-    if ((uiKeys & KEY_NARROWER_CONE) && s_camera.flConeAngle > CONE_MIN)
-        s_camera.flConeAngle -= CONE_STEP;
+    float flCone = GetQuadFieldOfView();
+    if ((uiKeys & KEY_WIDER_CONE) && flCone < CONE_MAX)
+        SetQuadFieldOfView(flCone + CONE_STEP);
+    flCone = GetQuadFieldOfView();
+    if ((uiKeys & KEY_NARROWER_CONE) && flCone > CONE_MIN)
+        SetQuadFieldOfView(flCone - CONE_STEP);
     if (uiKeys & KEY_FLIP_LOADED)
         pWorld->fLoaded = pWorld->fLoaded ? 0 : 1;
     if (!(uiKeys & (KEY_BRIGHTER | KEY_DARKER)))
@@ -365,5 +368,5 @@ void AdjustViewSettings(World* pWorld, UINT32 uiKeys)
         flLight += LIGHT_VALUE_STEP;
     if (uiKeys & KEY_DARKER)
         flLight -= LIGHT_VALUE_STEP;
-    pWorld->flLightValue = std::fmax(0.0f, std::fmin(1.0f, flLight));
+    SetWorldLightValue(pWorld, flLight);
 }

@@ -4,6 +4,7 @@
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/CameraPaths.h"
+#include "render/Environment.h"
 #include "render/GDCamera.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
@@ -287,4 +288,35 @@ void RenderServicesImpl::SetGDCameraFromRotation(const float* pMatrix, Vector3* 
     for (int i = 0; i < 9; ++i)
         rotation.m[i / 3][i % 3] = pMatrix[i];
     pCamera->SetFromMatrix(&rotation, pOwnVelocity);
+}
+
+void RenderServicesImpl::EnableCameraLight(bool fOn)
+{
+    ::EnableCameraLight(fOn);
+}
+
+bool RenderServicesImpl::IsDayClockRunning()
+{
+    return ::IsDayClockRunning();
+}
+
+void RenderServicesImpl::SetDayClockRate(float flRate)
+{
+    ::SetDayClockRate(flRate);
+}
+
+float RenderServicesImpl::GetDayClockRate()
+{
+    return ::GetDayClockRate();
+}
+
+// The sky's colour is the fog ramp's.
+void RenderServicesImpl::RefreshSkyForTime()
+{
+    RefreshFogFromDayClock();
+}
+
+void RenderServicesImpl::RefreshLightForTime()
+{
+    RefreshLightFromDayClock();
 }

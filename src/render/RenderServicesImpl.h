@@ -54,4 +54,10 @@ class RenderServicesImpl final : public NotBuiltRenderServices
     bool IsGDCameraTurningInPlace() override;
     bool RelevelGDCamera() override;
     void SetGDCameraFromRotation(const float* pMatrix, Vector3* pOwnVelocity) override;
+    void EnableCameraLight(bool fOn) override;
+    bool IsDayClockRunning() override;
+    void SetDayClockRate(float flRate) override;
+    float GetDayClockRate() override;
+    void RefreshSkyForTime() override;
+    void RefreshLightForTime() override;
 };

@@ -75,6 +75,8 @@ class NotBuiltRenderServices : public RenderServices
     bool RelevelGDCamera() override;
     void SetGDCameraFromRotation(const float* pMatrix, Vector3* pOwnVelocity) override;
     void InvalidateVisibility() override;
+    bool FindNamedLocation(const char* zName, Vector3* pPosition) override;
+    void RestartParticleSystem(const char* zName) override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -100,6 +102,7 @@ class NotBuiltWorldServices : public WorldServices
     float FrameTimerEvent(UINT32 uiEvent) override;
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    void OctreeUpdateVisibility() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     INT32 OctreeAreaIndex(const Vector3& point) override;
@@ -145,6 +148,9 @@ class NotBuiltWorldServices : public WorldServices
     void SetPartyNavigatorView(float flHeadingDegrees, float flPitchDegrees) override;
     float PartyEyeHeight() override;
     void OctreeDebugQuery(Octree* pOctree) override;
+    UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading, float flDistance,
+                                     float flWidth, Vector3* pSpot) override;
+    void ResumePartyMovement() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -228,6 +234,14 @@ class NotBuiltObjectServices : public ObjectServices
     void DestroyMissilesAndSpellEffects(World* pWorld) override;
     void UpdateCameraShakes() override;
     void UpdateWorldItem(ItemRep* pRep) override;
+    PathAI* PathAIDuplicate(PathAI* pPath) override;
+    void FreePathAI(PathAI* pPath) override;
+    INT32 PathAIPointCount(PathAI* pPath) override;
+    void PathAISetPosition(PathAI* pPath, INT32 iPoint) override;
+    void PathAIApplyToNode(PathAI* pPath, srNode* pNode) override;
+    void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                    MonsterCycleCallback pCallback) override;
+    void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -251,6 +265,7 @@ class NotBuiltLevelServices : public LevelServices
     void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) override;
     INT32 TriggerMessageNumber(Trigger* pTrigger) override;
     bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) override;
+    bool PropOpenForMover(Prop* pProp, UINT32 uiCellX, UINT32 uiCellZ, bool fFire) override;
     const char* GetLevelDirectory() override;
     bool CurrentLevelHasHazard() override;
     float CurrentLevelGeneratorValue() override;
@@ -292,6 +307,19 @@ class NotBuiltLevelServices : public LevelServices
     void StepProp(void* pProp, World* pWorld) override;
     INT32 PickedPropIndex() override;
     INT32 UsePickedProp() override;
+    Prop* FindPropByName(World* pWorld, const char* zName) override;
+    bool PropGetPlacementPosition(Prop* pProp, float* pPosition) override;
+    void PropSetPlacementPosition(Prop* pProp, const float* pPosition) override;
+    void PropSetAnimState(Prop* pProp, UINT8 ubState) override;
+    srNode* PropGetNode(Prop* pProp) override;
+    Trigger* FindTrigger(const char* zName) override;
+    UINT32 TriggerFlags(Trigger* pTrigger) override;
+    INT32 FindTriggerVariable(const char* zName) override;
+    INT32 GetTriggerVariable(INT32 iIndex) override;
+    void SetTriggerVariable(INT32 iIndex, INT32 iValue) override;
+    void DefineTriggerVariable(const char* zName, INT32 iValue) override;
+    void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) override;
+    void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -404,6 +432,11 @@ class NotBuiltCombatServices : public CombatServices
     void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
     bool CombatHoldsPartyMove() override;
     void SpellCastingDone() override;
+    INT32 FactionStanding(INT32 iFaction) override;
+    bool FactionActive(INT32 iFaction) override;
+    void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;
+    void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) override;
+    INT32 DifficultyScale(INT32 iSlot, INT32 iValue) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -499,6 +532,20 @@ class NotBuiltConversationServices : public ConversationServices
     bool IsConversationOpen() override;
     bool IsNPCInteractionActive() override;
     bool IsPlayerInputLocked() override;
+    bool LoadNPCScript(NPCNode* pNode) override;
+    void FreeNPCScript(NPCScript* pScript) override;
+    void RestockNPCMerchant(NPCNode* pNode) override;
+    void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
+    void SetStoryRestartFlag() override;
+    void QueueScriptNode(INT32 iNode) override;
+    bool RequestNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                               INT32 iFlag1, INT32 iFlag2) override;
+    void BeginNPCInteractionNow(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                                INT32 iFlag1, INT32 iFlag2) override;
+    void EndNPCInteraction() override;
+    void LockPlayerInput() override;
+    void RunFactStoryRoutine(UINT32 uiFact) override;
+    void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices
@@ -512,6 +559,8 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void AutomapFrameHook() override;
     bool AutomapWantsUpdate(const Vector3& position) override;
     void UpdateAutomap() override;
+    void StartEndGameSequence() override;
+    const char16_t* CurrentSaveName() override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices

@@ -9,6 +9,8 @@
 struct World;
 class Monster;
 class Navigator;
+class PathAI;
+class srNode;
 
 // What Monster3DGetState and Monster3DSetState address on a 3D monster object.
 inline constexpr INT32 MONSTER_QUERY_CURRENT_CYCLE = 2;
@@ -31,6 +33,8 @@ inline constexpr INT32 MONSTER_QUERY_RUNS_SCRIPT = 21;
 inline constexpr INT32 MONSTER_QUERY_FLAGS = 22;
 
 struct ItemRep;
+using MonsterCycleCallback = void (*)(Monster*);
+using ShakeEndCallback = void (*)();
 
 class ObjectServices
 {
@@ -142,4 +146,16 @@ class ObjectServices
     virtual void DestroyMissilesAndSpellEffects(World* pWorld) = 0;
     virtual void UpdateCameraShakes() = 0;
     virtual void UpdateWorldItem(ItemRep* pRep) = 0;
+    // ---- the paths that lights move along
+    virtual PathAI* PathAIDuplicate(PathAI* pPath) = 0;
+    virtual void FreePathAI(PathAI* pPath) = 0;
+    virtual INT32 PathAIPointCount(PathAI* pPath) = 0;
+    virtual void PathAISetPosition(PathAI* pPath, INT32 iPoint) = 0;
+    virtual void PathAIApplyToNode(PathAI* pPath, srNode* pNode) = 0;
+
+    // Calls the function once with the object when that cycle gives way.
+    virtual void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                            MonsterCycleCallback pCallback) = 0;
+    // A camera shake of so many seconds and strength; the function runs at its end.
+    virtual void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) = 0;
 };

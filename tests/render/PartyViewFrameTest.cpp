@@ -46,8 +46,8 @@ TEST_F(PartyViewFrameTest, TheQuadAheadIsLitAndTheOneBehindIsNotSeen)
     pLight->setLocation(gpGDCamera->vPosition);
 
     // Ahead (+z) a white lit quad facing the party; behind it a green one.
-    srModelInstance* pAhead = quad(m_pScene, 0, 1000, 1000, 400.0f, 400.0f,
-                                   colourMaterial(1, 1, 1), nullptr, gerd::LIT_SHADER);
+    srModelInstance* pAhead = quad(m_pScene, 0, 1000, 1000, 400.0f, 400.0f, colourMaterial(1, 1, 1),
+                                   nullptr, gerd::LIT_SHADER);
     SetChainMember(pAhead, 2);
     srModelInstance* pBehind = quad(m_pScene, 0, 1000, -1000, 4000.0f, 4000.0f,
                                     colourMaterial(0, 1, 0), nullptr, gerd::FLAT_SHADER);

@@ -13,6 +13,7 @@
 #include "render/GDCamera.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
+#include "render/quad.h"
 #include "sr/srHeap.h"
 #include "sr/srLight.h"
 #include "sr/srMaterial.h"
@@ -223,6 +224,7 @@ TEST_F(WorldWithCamera, DeveloperViewKeys)
     AdjustViewSettings(pWorld, 0x200);
     EXPECT_FLOAT_EQ(pWorld->flLightValue, 0.98f);
     EXPECT_THROW(AdjustViewSettings(nullptr, 0x1), fixtures::AssertionFailure);
+    SetQuadFieldOfView(60.0f);
 }
 
 TEST_F(WorldWithCamera, SkyShaderChangesLeaveExcludedModelsAlone)

@@ -10,6 +10,7 @@
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/GDCamera.h"
+#include "render/quad.h"
 #include "sr/srHeap.h"
 #include "sr/srLight.h"
 #include "sr/srScene.h"
@@ -87,7 +88,6 @@ class WorldTest : public rendertest::GameDirectory
     }
 
     fixtures::AssertionsThrow m_asserts;
-    fixtures::ExpectNotBuilt m_levelNode{{"LevelNode.*"}};
     LevelReader m_pfnPrevious = nullptr;
     size_t m_uiBlocks = 0;
 };
@@ -160,7 +160,7 @@ TEST_F(WorldTest, AnOctreeSwitchesToTheProcessedLevelAndIsFreedWithTheWorld)
     EXPECT_EQ(s_reader.uiFileSize, 15u) << "the processed level file is read";
     EXPECT_FALSE(s_reader.fRebuild) << "an octree clears the rebuild flag";
     EXPECT_EQ(m_fakes.log.Count("World.ReadGameData"), 0u) << "the octree gave the game data";
-    EXPECT_EQ(m_levelNode.Calls("LevelNode.OctreeVisibilityUpdate"), 1u);
+    EXPECT_EQ(m_fakes.log.Count("World.OctreeUpdateVisibility"), 1u) << "the octree's visibility";
 
     DestroyWorld(pWorld);
     EXPECT_EQ(m_fakes.log.Count("World.DeleteOctree"), 1u);
@@ -334,7 +334,9 @@ TEST_F(WorldTest, IsSpotFreeAgainstWalls)
         float at[3] = {0, 0, 0};
         EXPECT_EQ(IsSpotFree(250.0f, at, false, false), c.fFree);
         if (c.fFree)
+        {
             EXPECT_NEAR(at[0], c.flX, 0.01f) << "the radius away from the wall";
+        }
     }
 }
 
