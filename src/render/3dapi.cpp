@@ -535,6 +535,9 @@ void UpdatePendingVisibility()
         return;
     if (s_pWorld != nullptr)
     {
+        // A new pass over the quad tree: cells seen in earlier passes count again.
+        if (s_pWorld->pOctree == nullptr && s_pWorld->pQuads != nullptr)
+            ++s_pWorld->pQuads->uiStamp;
         RunVisibilityUpdate(s_pWorld);
         GetLevelServices().RefreshAmbientEmitters(s_pWorld);
     }
