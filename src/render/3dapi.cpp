@@ -5,6 +5,7 @@
 #include <new>
 #include <strings.h>
 
+#include "game/NPCManager.h"
 #include "platform/Input.h"
 #include "render/3d.h"
 #include "render/CameraPaths.h"
@@ -511,6 +512,7 @@ void UpdateWorlds()
     GetLevelServices().UpdateLevelTimers();
     GetObjectServices().UpdateCameraShakes();
     UpdateEnvironment();
+    UpdateNPCStoryTimers();
 }
 
 void UpdateWorldItems()

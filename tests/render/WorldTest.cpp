@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RenderTestSupport.h"
+#include "game/GameplayInit.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/GDCamera.h"
@@ -410,7 +411,12 @@ TEST_F(WorldTest, PerFrameUpdateHidesQueuedNodesAndStepsTheLevelWorldOnly)
     pLevel->plsMonsters.push_back(reinterpret_cast<Monster*>(0x40));
     m_fakes.log.Clear();
 
+    gStatus.fNPCInteractionPending = 1;
+    gStatus.uiNPCInteractionTime = 0;
+    gStatus.uiGameSeconds = 1000000;
     UpdateWorlds();
+    EXPECT_EQ(gStatus.fNPCInteractionPending, 0) << "the NPC story timers ran";
+    gStatus.uiGameSeconds = 0;
     EXPECT_TRUE(pHide->isFlagSet(SR_NODE_HIDDEN));
     EXPECT_TRUE(pLevel->nodesToHide.empty());
     EXPECT_EQ(m_fakes.log.Count("Objects.UpdateWorldMonster"), 1u);
