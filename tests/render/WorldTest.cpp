@@ -358,6 +358,28 @@ TEST_F(WorldTest, IsSpotFreeKeepsClearOfMonstersAndItems)
     at[2] = 51;
     EXPECT_FALSE(IsSpotFree(250.0f, at, false, true));
     EXPECT_TRUE(IsSpotFree(250.0f, at, true, false)) << "monsters only count when asked";
+
+    // An item's radius is that of the sphere around its box: here 100.
+    pLevel->plsMonsters.clear();
+    pLevel->plsItems.push_back(reinterpret_cast<ItemRep*>(0x50));
+    m_fakes.objects.onItemGetPosition = [](ItemRep*, float* p)
+    {
+        p[0] = 349.0f;
+        p[1] = p[2] = 0.0f;
+    };
+    m_fakes.objects.onItemGetBounds = [](ItemRep*, float* pMin, float* pMax)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            pMin[i] = -100.0f / std::sqrt(3.0f);
+            pMax[i] = 100.0f / std::sqrt(3.0f);
+        }
+        return true;
+    };
+    float spot[3] = {0, 0, 0};
+    EXPECT_FALSE(IsSpotFree(250.0f, spot, true, false)) << "349 is below 250 + 100";
+    EXPECT_TRUE(IsSpotFree(250.0f, spot, false, true)) << "items only count when asked";
+    pLevel->plsItems.clear();
     DestroyWorld(pLevel);
 }
 
