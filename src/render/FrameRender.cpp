@@ -427,7 +427,8 @@ void RenderFrame()
         float at[3] = {0, 0, 0};
         GetWorldServices().GetGDCameraPosition(at);
         cameraAt = {at[0], at[1], at[2]};
-        SetWorldCameraPosition({at[0] + shake[0], at[1] + shake[1], at[2] + shake[2]});
+        float shaken[3] = {at[0] + shake[0], at[1] + shake[1], at[2] + shake[2]};
+        SetWorldCameraPosition(pLevelWorld, shaken);
     }
 
     srVector3T<float> clear{0, 0, 0};
@@ -479,7 +480,7 @@ void RenderFrame()
     UpdateFrameRate();
 
     if (fShaking)
-        SetWorldCameraPosition(cameraAt);
+        SetWorldCameraPosition(pLevelWorld, &cameraAt.x);
 }
 
 void RenderFrameEntry()
@@ -602,7 +603,7 @@ void SetViewport3D(INT32 x0, INT32 y0, INT32 x1, INT32 y1)
             pSky->setViewPlane(left, bottom, right, top, 1.0);
         // The wobble works on the world camera's field of view.
         if (GetWorldServices().IsWobbleActive())
-            UpdateCameraWobble(1);
+            UpdateCameraWobble(pCamera, 1);
     }
 }
 

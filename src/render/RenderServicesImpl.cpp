@@ -1,7 +1,11 @@
 #include "render/RenderServicesImpl.h"
 
 #include "game/Chunk.h"
+#include "render/3d.h"
+#include "render/3dapi.h"
+#include "render/CameraPaths.h"
 #include "render/Environment.h"
+#include "render/GDCamera.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
 
@@ -59,6 +63,231 @@ void RenderServicesImpl::ClearFrameBuffer()
 void RenderServicesImpl::FlushOverlayNodeList()
 {
     ::FlushOverlayNodeList();
+}
+
+namespace
+{
+// The party camera, made on first use.
+GDCamera* Camera()
+{
+    return PrepareGDCamera() ? gpGDCamera : nullptr;
+}
+
+void CopyOut(const Matrix3F& m, float* pMatrix)
+{
+    if (pMatrix != nullptr)
+        for (int i = 0; i < 9; ++i)
+            pMatrix[i] = m.m[i / 3][i % 3];
+}
+} // namespace
+
+void RenderServicesImpl::GetGDCameraRotation(float* pMatrix)
+{
+    GDCameraViewRotation(pMatrix);
+}
+
+bool RenderServicesImpl::FindFreeSpot(float* pPoint, float flRadius)
+{
+    return ::FindFreeSpot(flRadius, pPoint, true, true);
+}
+
+void RenderServicesImpl::AddItemToWorld(ItemRep* pRep)
+{
+    ::AddItemToWorld(GetWorld(), pRep);
+}
+
+void RenderServicesImpl::RemoveItemFromWorld(ItemRep* pRep)
+{
+    ::RemoveItemFromWorld(GetWorld(), pRep);
+}
+
+bool RenderServicesImpl::TraceSegmentMidpoint(const float* pFrom, const float* pBoxMin,
+                                              const float* pBoxMax)
+{
+    return ::TraceSegmentMidpoint(pFrom, pBoxMin, pBoxMax);
+}
+
+void RenderServicesImpl::GetWorldCameraPosition(float* pPosition)
+{
+    ::GetWorldCameraPosition(GetWorld(), pPosition);
+}
+
+void RenderServicesImpl::AddWorldMonster(Monster* pMonster)
+{
+    AddMonsterToWorld(GetWorld(), pMonster);
+}
+
+void RenderServicesImpl::RemoveWorldMonster(Monster* pMonster)
+{
+    RemoveMonsterFromWorld(GetWorld(), pMonster);
+}
+
+void RenderServicesImpl::InvalidateVisibility()
+{
+    ::InvalidateVisibility();
+}
+
+bool RenderServicesImpl::PrepareGDCamera()
+{
+    return ::PrepareGDCamera();
+}
+
+bool RenderServicesImpl::TakeGDCameraViewRefresh()
+{
+    // The party camera asks for visibility updates itself as it turns, so no
+    // refresh is ever left pending for the movement to pass on.
+    return false;
+}
+
+void RenderServicesImpl::TurnCameraToPoint(const float* pPoint, bool fFlag1, bool fFlag2)
+{
+    if (pPoint != nullptr)
+        ::TurnCameraToPoint(Vector3{pPoint[0], pPoint[1], pPoint[2]}, fFlag1, fFlag2);
+}
+
+void RenderServicesImpl::SetGDCameraMaxHeadingTurnSpeed(float flSpeed)
+{
+    gflMaxHeadingTurnSpeed = flSpeed;
+}
+
+void RenderServicesImpl::SetGDCameraLocked(bool fLocked)
+{
+    if (GDCamera* pCamera = Camera())
+        pCamera->SetManualLock(fLocked);
+}
+
+void RenderServicesImpl::GDCameraTurnPitch(float flRate)
+{
+    if (GDCamera* pCamera = Camera())
+        pCamera->TurnPitchInput(flRate);
+}
+
+void RenderServicesImpl::GDCameraTurnHeading(float flRate)
+{
+    if (GDCamera* pCamera = Camera())
+        pCamera->TurnHeadingInput(flRate);
+}
+
+void RenderServicesImpl::UpdateGDCamera(float flFraction)
+{
+    if (GDCamera* pCamera = Camera())
+        pCamera->UpdateTurn(flFraction);
+}
+
+void RenderServicesImpl::GDCameraViewRotation(float* pMatrix)
+{
+    GDCamera* pCamera = Camera();
+    if (pCamera == nullptr)
+        return CopyOut(Matrix3F::identity(), pMatrix);
+    Matrix3F view;
+    pCamera->GetViewRotation(&view);
+    CopyOut(view, pMatrix);
+}
+
+void RenderServicesImpl::GDCameraHeadingMatrix(float* pMatrix)
+{
+    GDCamera* pCamera = Camera();
+    CopyOut(pCamera != nullptr ? pCamera->mHeading : Matrix3F::identity(), pMatrix);
+}
+
+float RenderServicesImpl::GDCameraHeading()
+{
+    return GetCameraHeading();
+}
+
+float RenderServicesImpl::GDCameraPitch()
+{
+    return GetCameraPitch();
+}
+
+void RenderServicesImpl::SetGDCameraHeading(float flHeading)
+{
+    if (GDCamera* pCamera = Camera())
+        pCamera->SetHeading(flHeading);
+}
+
+void RenderServicesImpl::SetGDCameraPitch(float flPitch)
+{
+    if (GDCamera* pCamera = Camera())
+        pCamera->SetPitch(flPitch);
+}
+
+bool RenderServicesImpl::SetGDCameraHeadingAndPitch(float flHeading, float flPitch)
+{
+    GDCamera* pCamera = Camera();
+    return pCamera != nullptr && pCamera->SetAnglesNow(flPitch, flHeading);
+}
+
+bool RenderServicesImpl::GDCameraTurnTo(float flHeading, float flPitch)
+{
+    GDCamera* pCamera = Camera();
+    return pCamera != nullptr && pCamera->TurnTo(flPitch, flHeading) != 0;
+}
+
+bool RenderServicesImpl::GDCameraFacePoint(const Vector3& point)
+{
+    GDCamera* pCamera = Camera();
+    if (pCamera == nullptr)
+        return false;
+    float flHeading = pCamera->flHeading, flPitch = pCamera->flPitch;
+    pCamera->FaceNow(point);
+    return pCamera->flHeading != flHeading || pCamera->flPitch != flPitch;
+}
+
+bool RenderServicesImpl::GDCameraAnglesToPoint(const Vector3& point, float* pflHeading,
+                                               float* pflPitch)
+{
+    GDCamera* pCamera = Camera();
+    return pCamera != nullptr && pCamera->GetTurnToSee(point, pflHeading, pflPitch);
+}
+
+void RenderServicesImpl::GDCameraPosition(Vector3* pPosition)
+{
+    GDCamera* pCamera = Camera();
+    *pPosition = pCamera != nullptr ? pCamera->vPosition : Vector3{0, 0, 0};
+}
+
+void RenderServicesImpl::SetGDCameraPositionRaw(const Vector3& position)
+{
+    if (GDCamera* pCamera = Camera())
+        pCamera->vPosition = position;
+}
+
+void RenderServicesImpl::GDCameraPointAhead(float flDistance, Vector3* pPoint)
+{
+    if (GDCamera* pCamera = Camera())
+        pCamera->GetPointAhead(flDistance, pPoint);
+}
+
+bool RenderServicesImpl::IsGDCameraTimedTurn()
+{
+    return gpGDCamera != nullptr && gpGDCamera->fTurning != 0;
+}
+
+bool RenderServicesImpl::IsGDCameraTurningInPlace()
+{
+    return gpGDCamera != nullptr && gpGDCamera->flHeadingSpeed != 0.0f;
+}
+
+bool RenderServicesImpl::RelevelGDCamera()
+{
+    GDCamera* pCamera = Camera();
+    if (pCamera == nullptr)
+        return false;
+    pCamera->SetManualLock(false);
+    pCamera->LevelPitch();
+    return pCamera->fTurning != 0;
+}
+
+void RenderServicesImpl::SetGDCameraFromRotation(const float* pMatrix, Vector3* pOwnVelocity)
+{
+    GDCamera* pCamera = Camera();
+    if (pCamera == nullptr || pMatrix == nullptr)
+        return;
+    Matrix3F rotation;
+    for (int i = 0; i < 9; ++i)
+        rotation.m[i / 3][i % 3] = pMatrix[i];
+    pCamera->SetFromMatrix(&rotation, pOwnVelocity);
 }
 
 void RenderServicesImpl::EnableCameraLight(bool fOn)

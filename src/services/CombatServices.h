@@ -195,6 +195,11 @@ class CombatServices
     virtual void UpdateAllMonstersLOSAndLOF(MonsterInfoEntry* pMonster, INT32 iAll,
                                             INT32 iFlag) = 0;
     virtual void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) = 0;
+
+    // Combat keeps the party in place while Ctrl is held (its second state
+    // byte or its party-move flag is set).
+    virtual bool CombatHoldsPartyMove() = 0;
+    virtual void SpellCastingDone() = 0;
     // ---- factions and difficulty for the NPC rules
     // The party's standing with a faction, 0..100, and whether it is active.
     virtual INT32 FactionStanding(INT32 iFaction) = 0;

@@ -49,6 +49,11 @@ class ConversationServices
     virtual void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) = 0;
     // ---- monsters
     virtual bool IsConversationOpen() = 0;
+    // The NPC interaction subscreen is open: the party camera then takes
+    // every turn request and manual turns do not lock it.
+    virtual bool IsNPCInteractionActive() = 0;
+    // The player-input lock of scripted scenes is on.
+    virtual bool IsPlayerInputLocked() = 0;
     // ---- NPC scripts, merchants and conversations
     // Loads the node's conversation script into its pScript.
     virtual bool LoadNPCScript(NPCNode* pNode) = 0;

@@ -2,6 +2,7 @@
 // What the lower subsystems ask of the front-end and character screens.
 
 #include "platform/Types.h"
+#include "services/Vector3.h"
 
 class FrontEndServices
 {
@@ -18,6 +19,11 @@ class FrontEndServices
     // While a level loads: services sound and music and, at most every
     // 500 ms, steps the loading screen's animation and renders a frame.
     virtual void LoadingScreenTick() = 0;
+    // ---- the automap, as the party camera moves
+    virtual void AutomapFrameHook() = 0;
+    // True when the automap wants an update at the position.
+    virtual bool AutomapWantsUpdate(const Vector3& position) = 0;
+    virtual void UpdateAutomap() = 0;
     // The end-of-game sequence (fade, closing movie and credits).
     virtual void StartEndGameSequence() = 0;
     // The running game's own save name (at most 63 characters; "" without

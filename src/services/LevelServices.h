@@ -101,6 +101,23 @@ class LevelServices
     virtual INT32 TriggerDoorState(Trigger* pTrigger) = 0;
     // Trigger::OpenDoor: a mover asks the door to open.
     virtual void TriggerOpenDoor(Trigger* pTrigger) = 0;
+
+    // ---- the per-frame steps and teardown of a world's level objects
+    virtual void UpdateAmbientSounds(World* pWorld) = 0;
+    virtual void RefreshAmbientEmitters(World* pWorld) = 0;
+    virtual void UpdateMonsterGenerators(World* pWorld) = 0;
+    virtual void UpdateTriggers(World* pWorld) = 0;
+    virtual void RunLevelCodeHook(World* pWorld) = 0;
+    virtual void UpdateLevelTimers() = 0;
+    // Props, triggers and ambient sounds of a world are released.
+    virtual void ReleaseWorldLevelObjects(World* pWorld) = 0;
+    // Frames are rendered between the steps of a world's teardown.
+    virtual bool TeardownRenderFlag() = 0;
+    // The three per-frame steps of a prop in its world.
+    virtual void StepProp(void* pProp, World* pWorld) = 0;
+    // After the pick pass: the picked prop's index (-1 none), and its use.
+    virtual INT32 PickedPropIndex() = 0;
+    virtual INT32 UsePickedProp() = 0;
     // ---- props that the environment and the region visibility move and show
     // The prop of the world whose name matches ignoring case, or null.
     virtual Prop* FindPropByName(World* pWorld, const char* zName) = 0;

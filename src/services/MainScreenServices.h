@@ -61,4 +61,9 @@ class MainScreenServices
     virtual void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) = 0;
     virtual void MGSResetHoveredMonster() = 0;
     virtual bool MGSDeveloperMode() = 0;
+    // The interface layout value of the main game screen (1 and 2 narrow the
+    // party camera's upward view).
+    virtual INT32 MGSInterfaceLayout() = 0;
+    // The targets under the cursor are looked up again.
+    virtual void MGSRequestTargetUpdate() = 0;
 };

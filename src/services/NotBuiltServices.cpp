@@ -581,6 +581,104 @@ void NotBuiltWorldServices::DeletePartyNavigator()
     ReportNotBuilt("World.DeletePartyNavigator");
 }
 
+INT32 NotBuiltWorldServices::CheckOctFileCurrent(const char*)
+{
+    ReportNotBuilt("World.CheckOctFileCurrent");
+    return 0;
+}
+
+Octree* NotBuiltWorldServices::ReadOctFile(const char*, GameData**)
+{
+    ReportNotBuilt("World.ReadOctFile");
+    return nullptr;
+}
+
+UINT32 NotBuiltWorldServices::OctreeSubMeshCount(Octree*)
+{
+    ReportNotBuilt("World.OctreeSubMeshCount");
+    return 0;
+}
+
+void NotBuiltWorldServices::DeleteOctree(Octree*)
+{
+    ReportNotBuilt("World.DeleteOctree");
+}
+
+GameData* NotBuiltWorldServices::ReadGameData(const char*)
+{
+    ReportNotBuilt("World.ReadGameData");
+    return nullptr;
+}
+
+bool NotBuiltWorldServices::SetUpGameData(GameData*)
+{
+    ReportNotBuilt("World.SetUpGameData");
+    return false;
+}
+
+void NotBuiltWorldServices::DeleteGameData(GameData*)
+{
+    ReportNotBuilt("World.DeleteGameData");
+}
+
+void NotBuiltWorldServices::GameDataFirstFrame()
+{
+    ReportNotBuilt("World.GameDataFirstFrame");
+}
+
+void NotBuiltWorldServices::ClearMovementMovedFlag()
+{
+    ReportNotBuilt("World.ClearMovementMovedFlag");
+}
+
+void NotBuiltWorldServices::TrackRotation(UINT32, float*)
+{
+    ReportNotBuilt("World.TrackRotation");
+}
+
+bool NotBuiltWorldServices::TrackMovement(UINT32, const Vector3&, Vector3*)
+{
+    ReportNotBuilt("World.TrackMovement");
+    return false;
+}
+
+INT32 NotBuiltWorldServices::CurrentSoundEnvironment()
+{
+    ReportNotBuilt("World.CurrentSoundEnvironment");
+    return 0;
+}
+
+void NotBuiltWorldServices::StartWobble()
+{
+    ReportNotBuilt("World.StartWobble");
+}
+
+void NotBuiltWorldServices::EndWobble()
+{
+    ReportNotBuilt("World.EndWobble");
+}
+
+void NotBuiltWorldServices::PlacePartyNavigator(const Vector3&)
+{
+    ReportNotBuilt("World.PlacePartyNavigator");
+}
+
+void NotBuiltWorldServices::SetPartyNavigatorView(float, float)
+{
+    ReportNotBuilt("World.SetPartyNavigatorView");
+}
+
+float NotBuiltWorldServices::PartyEyeHeight()
+{
+    ReportNotBuilt("World.PartyEyeHeight");
+    return 0.0f;
+}
+
+void NotBuiltWorldServices::OctreeDebugQuery(Octree*)
+{
+    ReportNotBuilt("World.OctreeDebugQuery");
+}
+
 UINT32 NotBuiltWorldServices::OctreeFindFreeSpotsWithin(const Vector3&, float, float, float,
                                                         Vector3*)
 {
@@ -1044,6 +1142,41 @@ UINT8 NotBuiltObjectServices::PathParamsWayPointStep(PathRequest&, bool)
     return 0;
 }
 
+void NotBuiltObjectServices::ResetFrameObjects()
+{
+    ReportNotBuilt("Objects.ResetFrameObjects");
+}
+
+void NotBuiltObjectServices::PrepareMonsterFrame()
+{
+    ReportNotBuilt("Objects.PrepareMonsterFrame");
+}
+
+void NotBuiltObjectServices::UpdateWorldMonster(Monster*, World*, const float*)
+{
+    ReportNotBuilt("Objects.UpdateWorldMonster");
+}
+
+void NotBuiltObjectServices::UpdateMissilesAndSpellEffects(World*)
+{
+    ReportNotBuilt("Objects.UpdateMissilesAndSpellEffects");
+}
+
+void NotBuiltObjectServices::DestroyMissilesAndSpellEffects(World*)
+{
+    ReportNotBuilt("Objects.DestroyMissilesAndSpellEffects");
+}
+
+void NotBuiltObjectServices::UpdateCameraShakes()
+{
+    ReportNotBuilt("Objects.UpdateCameraShakes");
+}
+
+void NotBuiltObjectServices::UpdateWorldItem(ItemRep*)
+{
+    ReportNotBuilt("Objects.UpdateWorldItem");
+}
+
 PathAI* NotBuiltObjectServices::PathAIDuplicate(PathAI*)
 {
     ReportNotBuilt("Objects.PathAIDuplicate");
@@ -1355,9 +1488,11 @@ Trigger* NotBuiltLevelServices::PropTrigger(Prop*)
     return nullptr;
 }
 
-bool NotBuiltLevelServices::PropGetPosition(Prop*, Vector3*)
+bool NotBuiltLevelServices::PropGetPosition(Prop*, Vector3* pPosition)
 {
     ReportNotBuilt("Level.PropGetPosition");
+    if (pPosition != nullptr)
+        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
     return false;
 }
 
@@ -1376,6 +1511,64 @@ INT32 NotBuiltLevelServices::TriggerDoorState(Trigger*)
 void NotBuiltLevelServices::TriggerOpenDoor(Trigger*)
 {
     ReportNotBuilt("Level.TriggerOpenDoor");
+}
+
+void NotBuiltLevelServices::UpdateAmbientSounds(World*)
+{
+    ReportNotBuilt("Level.UpdateAmbientSounds");
+}
+
+void NotBuiltLevelServices::RefreshAmbientEmitters(World*)
+{
+    ReportNotBuilt("Level.RefreshAmbientEmitters");
+}
+
+void NotBuiltLevelServices::UpdateMonsterGenerators(World*)
+{
+    ReportNotBuilt("Level.UpdateMonsterGenerators");
+}
+
+void NotBuiltLevelServices::UpdateTriggers(World*)
+{
+    ReportNotBuilt("Level.UpdateTriggers");
+}
+
+void NotBuiltLevelServices::RunLevelCodeHook(World*)
+{
+    ReportNotBuilt("Level.RunLevelCodeHook");
+}
+
+void NotBuiltLevelServices::UpdateLevelTimers()
+{
+    ReportNotBuilt("Level.UpdateLevelTimers");
+}
+
+void NotBuiltLevelServices::ReleaseWorldLevelObjects(World*)
+{
+    ReportNotBuilt("Level.ReleaseWorldLevelObjects");
+}
+
+bool NotBuiltLevelServices::TeardownRenderFlag()
+{
+    ReportNotBuilt("Level.TeardownRenderFlag");
+    return false;
+}
+
+void NotBuiltLevelServices::StepProp(void*, World*)
+{
+    ReportNotBuilt("Level.StepProp");
+}
+
+INT32 NotBuiltLevelServices::PickedPropIndex()
+{
+    ReportNotBuilt("Level.PickedPropIndex");
+    return 0;
+}
+
+INT32 NotBuiltLevelServices::UsePickedProp()
+{
+    ReportNotBuilt("Level.UsePickedProp");
+    return 0;
 }
 
 Prop* NotBuiltLevelServices::FindPropByName(World*, const char*)
@@ -2032,6 +2225,17 @@ void NotBuiltCombatServices::DoMonsterRTAI(MonsterInfoEntry*, INT32)
     ReportNotBuilt("Combat.DoMonsterRTAI");
 }
 
+bool NotBuiltCombatServices::CombatHoldsPartyMove()
+{
+    ReportNotBuilt("Combat.CombatHoldsPartyMove");
+    return false;
+}
+
+void NotBuiltCombatServices::SpellCastingDone()
+{
+    ReportNotBuilt("Combat.SpellCastingDone");
+}
+
 INT32 NotBuiltCombatServices::FactionStanding(INT32)
 {
     ReportNotBuilt("Combat.FactionStanding");
@@ -2319,6 +2523,17 @@ bool NotBuiltMainScreenServices::MGSDeveloperMode()
     return false;
 }
 
+INT32 NotBuiltMainScreenServices::MGSInterfaceLayout()
+{
+    ReportNotBuilt("MainScreen.MGSInterfaceLayout");
+    return 0;
+}
+
+void NotBuiltMainScreenServices::MGSRequestTargetUpdate()
+{
+    ReportNotBuilt("MainScreen.MGSRequestTargetUpdate");
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -2419,6 +2634,18 @@ bool NotBuiltConversationServices::IsConversationOpen()
     return false;
 }
 
+bool NotBuiltConversationServices::IsNPCInteractionActive()
+{
+    ReportNotBuilt("Conversation.IsNPCInteractionActive");
+    return false;
+}
+
+bool NotBuiltConversationServices::IsPlayerInputLocked()
+{
+    ReportNotBuilt("Conversation.IsPlayerInputLocked");
+    return false;
+}
+
 bool NotBuiltConversationServices::LoadNPCScript(NPCNode*)
 {
     ReportNotBuilt("Conversation.LoadNPCScript");
@@ -2506,6 +2733,22 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 void NotBuiltFrontEndServices::LoadingScreenTick()
 {
     ReportNotBuilt("FrontEnd.LoadingScreenTick");
+}
+
+void NotBuiltFrontEndServices::AutomapFrameHook()
+{
+    ReportNotBuilt("FrontEnd.AutomapFrameHook");
+}
+
+bool NotBuiltFrontEndServices::AutomapWantsUpdate(const Vector3&)
+{
+    ReportNotBuilt("FrontEnd.AutomapWantsUpdate");
+    return false;
+}
+
+void NotBuiltFrontEndServices::UpdateAutomap()
+{
+    ReportNotBuilt("FrontEnd.UpdateAutomap");
 }
 
 void NotBuiltFrontEndServices::StartEndGameSequence()

@@ -130,6 +130,24 @@ class NotBuiltWorldServices : public WorldServices
     bool PathingFindNode(const Vector3& point) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
+    INT32 CheckOctFileCurrent(const char* zPath) override;
+    Octree* ReadOctFile(const char* zPath, GameData** ppGameData) override;
+    UINT32 OctreeSubMeshCount(Octree* pOctree) override;
+    void DeleteOctree(Octree* pOctree) override;
+    GameData* ReadGameData(const char* zPath) override;
+    bool SetUpGameData(GameData* pGameData) override;
+    void DeleteGameData(GameData* pGameData) override;
+    void GameDataFirstFrame() override;
+    void ClearMovementMovedFlag() override;
+    void TrackRotation(UINT32 uiInputFlags, float* pRotation) override;
+    bool TrackMovement(UINT32 uiInputFlags, const Vector3& position, Vector3* pMotion) override;
+    INT32 CurrentSoundEnvironment() override;
+    void StartWobble() override;
+    void EndWobble() override;
+    void PlacePartyNavigator(const Vector3& position) override;
+    void SetPartyNavigatorView(float flHeadingDegrees, float flPitchDegrees) override;
+    float PartyEyeHeight() override;
+    void OctreeDebugQuery(Octree* pOctree) override;
     UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading, float flDistance,
                                      float flWidth, Vector3* pSpot) override;
     void ResumePartyMovement() override;
@@ -220,6 +238,13 @@ class NotBuiltObjectServices : public ObjectServices
     void PathAIRestartClock(PathAI* pPathAI) override;
     void PathParamsStep(PathRequest& request, bool fLeaderRoute) override;
     UINT8 PathParamsWayPointStep(PathRequest& request, bool fLeaderRoute) override;
+    void ResetFrameObjects() override;
+    void PrepareMonsterFrame() override;
+    void UpdateWorldMonster(Monster* pMonster, World* pWorld, const float* pCamera) override;
+    void UpdateMissilesAndSpellEffects(World* pWorld) override;
+    void DestroyMissilesAndSpellEffects(World* pWorld) override;
+    void UpdateCameraShakes() override;
+    void UpdateWorldItem(ItemRep* pRep) override;
     PathAI* PathAIDuplicate(PathAI* pPath) override;
     void FreePathAI(PathAI* pPath) override;
     INT32 PathAIPointCount(PathAI* pPath) override;
@@ -287,6 +312,17 @@ class NotBuiltLevelServices : public LevelServices
     UINT8 PropGetAnimState(Prop* pProp) override;
     INT32 TriggerDoorState(Trigger* pTrigger) override;
     void TriggerOpenDoor(Trigger* pTrigger) override;
+    void UpdateAmbientSounds(World* pWorld) override;
+    void RefreshAmbientEmitters(World* pWorld) override;
+    void UpdateMonsterGenerators(World* pWorld) override;
+    void UpdateTriggers(World* pWorld) override;
+    void RunLevelCodeHook(World* pWorld) override;
+    void UpdateLevelTimers() override;
+    void ReleaseWorldLevelObjects(World* pWorld) override;
+    bool TeardownRenderFlag() override;
+    void StepProp(void* pProp, World* pWorld) override;
+    INT32 PickedPropIndex() override;
+    INT32 UsePickedProp() override;
     Prop* FindPropByName(World* pWorld, const char* zName) override;
     bool PropGetPlacementPosition(Prop* pProp, float* pPosition) override;
     void PropSetPlacementPosition(Prop* pProp, const float* pPosition) override;
@@ -413,6 +449,8 @@ class NotBuiltCombatServices : public CombatServices
     void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
     void UpdateAllMonstersLOSAndLOF(MonsterInfoEntry* pMonster, INT32 iAll, INT32 iFlag) override;
     void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) override;
+    bool CombatHoldsPartyMove() override;
+    void SpellCastingDone() override;
     INT32 FactionStanding(INT32 iFaction) override;
     bool FactionActive(INT32 iFaction) override;
     void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;
@@ -481,6 +519,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) override;
     void MGSResetHoveredMonster() override;
     bool MGSDeveloperMode() override;
+    INT32 MGSInterfaceLayout() override;
+    void MGSRequestTargetUpdate() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices
@@ -509,6 +549,8 @@ class NotBuiltConversationServices : public ConversationServices
     void StopPlayingQuotes() override;
     void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
     bool IsConversationOpen() override;
+    bool IsNPCInteractionActive() override;
+    bool IsPlayerInputLocked() override;
     bool LoadNPCScript(NPCNode* pNode) override;
     void FreeNPCScript(NPCScript* pScript) override;
     void RestockNPCMerchant(NPCNode* pNode) override;
@@ -533,6 +575,9 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;
     void LoadingScreenTick() override;
+    void AutomapFrameHook() override;
+    bool AutomapWantsUpdate(const Vector3& position) override;
+    void UpdateAutomap() override;
     void StartEndGameSequence() override;
     const char16_t* CurrentSaveName() override;
 };

@@ -6,6 +6,7 @@
 #include "platform/Types.h"
 #include "services/Vector3.h"
 
+struct World;
 class Monster;
 class Navigator;
 class PathAI;
@@ -153,6 +154,17 @@ class ObjectServices
     // One step toward a waypoint point; nonzero when the point counts as reached.
     virtual UINT8 PathParamsWayPointStep(PathRequest& request, bool fLeaderRoute) = 0;
 
+    // ---- the per-frame steps of a world's objects
+    // The frame-bound object state is reset (a level is loaded).
+    virtual void ResetFrameObjects() = 0;
+    virtual void PrepareMonsterFrame() = 0;
+    // The monster's cycle leaves the world, its level of detail is chosen
+    // from the camera position, then its update and world step run.
+    virtual void UpdateWorldMonster(Monster* pMonster, World* pWorld, const float* pCamera) = 0;
+    virtual void UpdateMissilesAndSpellEffects(World* pWorld) = 0;
+    virtual void DestroyMissilesAndSpellEffects(World* pWorld) = 0;
+    virtual void UpdateCameraShakes() = 0;
+    virtual void UpdateWorldItem(ItemRep* pRep) = 0;
     // ---- the paths that lights move along
     virtual PathAI* PathAIDuplicate(PathAI* pPath) = 0;
     virtual void FreePathAI(PathAI* pPath) = 0;

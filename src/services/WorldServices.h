@@ -5,6 +5,8 @@
 #include "platform/Types.h"
 #include "services/Vector3.h"
 
+class Octree;
+class GameData;
 class Navigator;
 
 class WorldServices
@@ -90,6 +92,42 @@ class WorldServices
     // minimum size is raised to the size. Deleted by 3D shutdown.
     virtual void CreatePartyNavigator(float flSize, float flMinEyeHeight) = 0;
     virtual void DeletePartyNavigator() = 0;
+
+    // ---- the collision data of a world, for the world loader
+    // CheckOctFileCurrent: 0 or above when the .oct file is usable.
+    virtual INT32 CheckOctFileCurrent(const char* zPath) = 0;
+    // The level octree of an .oct file (and its game data when the file
+    // holds them); null when it cannot be read or is marked unusable.
+    virtual Octree* ReadOctFile(const char* zPath, GameData** ppGameData) = 0;
+    virtual UINT32 OctreeSubMeshCount(Octree* pOctree) = 0;
+    virtual void DeleteOctree(Octree* pOctree) = 0;
+    // The .kgd game data, or null.
+    virtual GameData* ReadGameData(const char* zPath) = 0;
+    // Makes loaded game data ready for play; false when it cannot be.
+    virtual bool SetUpGameData(GameData* pGameData) = 0;
+    virtual void DeleteGameData(GameData* pGameData) = 0;
+
+    // ---- the party's view, each frame of the world camera
+    virtual void GameDataFirstFrame() = 0;
+    // Clears bit 0x200 of the movement flags word.
+    virtual void ClearMovementMovedFlag() = 0;
+    // TrackRotation: turns the party camera by the input flags and writes its
+    // view rotation (nine floats) into pRotation.
+    virtual void TrackRotation(UINT32 uiInputFlags, float* pRotation) = 0;
+    // TrackMovement: true when the party moved, with the motion.
+    virtual bool TrackMovement(UINT32 uiInputFlags, const Vector3& position, Vector3* pMotion) = 0;
+    // The sound environment of the party's place, negative for none.
+    virtual INT32 CurrentSoundEnvironment() = 0;
+    // The wobble state: set and slowed party movement, then restored.
+    virtual void StartWobble() = 0;
+    virtual void EndWobble() = 0;
+    // The party navigator's place, and its view in degrees.
+    virtual void PlacePartyNavigator(const Vector3& position) = 0;
+    virtual void SetPartyNavigatorView(float flHeadingDegrees, float flPitchDegrees) = 0;
+    // The height of the party camera above the party's position.
+    virtual float PartyEyeHeight() = 0;
+    // The developer keys' query of the level octree.
+    virtual void OctreeDebugQuery(Octree* pOctree) = 0;
     // Octree::FindFreeSpots with a search width: standing spots around the
     // start for a heading at a distance; the count found, the first in pSpot.
     virtual UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading,

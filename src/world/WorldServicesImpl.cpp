@@ -1,10 +1,12 @@
 #include "world/WorldServicesImpl.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "services/NotBuilt.h"
 #include "world/Environ.h"
+#include "world/GameData.h"
 #include "world/Navigator.h"
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
@@ -31,8 +33,7 @@ float WorldServicesImpl::GetGDCameraHeading()
 
 bool WorldServicesImpl::IsWobbleActive()
 {
-    ReportNotBuilt("PartyMovement.IsWobbleActive");
-    return false;
+    return gfLowGravity != 0;
 }
 
 INT32 WorldServicesImpl::StatisticsDR()
@@ -244,6 +245,86 @@ bool WorldServicesImpl::PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoi
         return false;
     pNavigator->GetPath().GetCurrentPoint(*pPoint);
     return true;
+}
+
+INT32 WorldServicesImpl::CheckOctFileCurrent(const char* zPath)
+{
+    return ::CheckOctFileCurrent(zPath);
+}
+
+Octree* WorldServicesImpl::ReadOctFile(const char* zPath, GameData** ppGameData)
+{
+    Octree* pOctree = new (std::nothrow) Octree(zPath, ppGameData);
+    // An octree marked unusable is discarded.
+    if (pOctree != nullptr && pOctree->Failed())
+    {
+        delete pOctree;
+        return nullptr;
+    }
+    return pOctree;
+}
+
+UINT32 WorldServicesImpl::OctreeSubMeshCount(Octree* pOctree)
+{
+    return pOctree != nullptr ? pOctree->ulNumMeshes : 0;
+}
+
+void WorldServicesImpl::DeleteOctree(Octree* pOctree)
+{
+    if (gpOctree == pOctree)
+        gpOctree = nullptr;
+    delete pOctree;
+}
+
+GameData* WorldServicesImpl::ReadGameData(const char* zPath)
+{
+    return ::ReadGameData(zPath, false).release();
+}
+
+void WorldServicesImpl::DeleteGameData(GameData* pGameData)
+{
+    if (gpGameData == pGameData)
+        gpGameData = nullptr;
+    delete pGameData;
+}
+
+void WorldServicesImpl::ClearMovementMovedFlag()
+{
+    if (gpMovement != nullptr)
+        gpMovement->ulFlags &= ~MOVE_MOVED;
+}
+
+void WorldServicesImpl::TrackRotation(UINT32 uiInputFlags, float* pRotation)
+{
+    Matrix3 rotation;
+    for (int i = 0; i < 9; ++i)
+        rotation.m[i / 3][i % 3] = pRotation[i];
+    ::TrackRotation(uiInputFlags, &rotation, nullptr);
+    for (int i = 0; i < 9; ++i)
+        pRotation[i] = rotation.m[i / 3][i % 3];
+}
+
+bool WorldServicesImpl::TrackMovement(UINT32 uiInputFlags, const Vector3& position,
+                                      Vector3* pMotion)
+{
+    float heading[9];
+    GetGDCameraHeadingAndMatrix(heading);
+    return ::TrackMovement(gpGameData, uiInputFlags, position, pMotion, heading);
+}
+
+void WorldServicesImpl::StartWobble()
+{
+    EnterLowGravity();
+}
+
+void WorldServicesImpl::EndWobble()
+{
+    LeaveLowGravity();
+}
+
+float WorldServicesImpl::PartyEyeHeight()
+{
+    return gflEyeHeight;
 }
 
 bool WorldServicesImpl::IsOctreeLoaded()

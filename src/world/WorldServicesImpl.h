@@ -53,4 +53,20 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     float PartyRadius() override;
     bool PartyNavigatorFrozen() override;
     bool PathGetCurrentPoint(Navigator* pNavigator, Vector3* pPoint) override;
+
+    // The collision data of a world, for the world loader.
+    INT32 CheckOctFileCurrent(const char* zPath) override;
+    Octree* ReadOctFile(const char* zPath, GameData** ppGameData) override;
+    UINT32 OctreeSubMeshCount(Octree* pOctree) override;
+    void DeleteOctree(Octree* pOctree) override;
+    GameData* ReadGameData(const char* zPath) override;
+    void DeleteGameData(GameData* pGameData) override;
+
+    // The party's view for the world camera; the wobble is the low-gravity state.
+    void ClearMovementMovedFlag() override;
+    void TrackRotation(UINT32 uiInputFlags, float* pRotation) override;
+    bool TrackMovement(UINT32 uiInputFlags, const Vector3& position, Vector3* pMotion) override;
+    void StartWobble() override;
+    void EndWobble() override;
+    float PartyEyeHeight() override;
 };
