@@ -203,6 +203,17 @@ void PayTowardsPrice(NPCNode* pNode, INT32 iValue, INT32 iSkill)
     pNode->usPriceLeft = pNode->pNPCData->usPrice;
 }
 
+NPCNode* UnboundNodeOf(INT32 iNPCId)
+{
+    for (INT32 i = 0; i < NPCTableCount(); ++i)
+    {
+        NPCNode* pNode = NPCTableEntry(i);
+        if (InUse(pNode) && pNode->ubNPCDBaseID == UINT8(iNPCId) && pNode->fBound == 0)
+            return pNode;
+    }
+    return nullptr;
+}
+
 bool TalksThroughTrigger(const NPCNode* pNode)
 {
     return pNode->pNPCData->fTriggerTalk != 0 ||
@@ -458,6 +469,10 @@ void AttachNPCToMonster(INT32 iNPCId, bool fMonster, UINT32 uiMonsterID)
                 pOld->ubNPCDBaseID == UINT8(iNPCId))
                 pNode = pOld;
             else
+                pNode = UnboundNodeOf(iNPCId);
+            // A node that PlaceNPC made and nothing binds yet is this monster's;
+            // a second one would never be removed.
+            if (pNode == nullptr)
                 pNode = CreateNPCNode(iNPCId);
         }
         else
