@@ -1091,8 +1091,6 @@ void SpeciesKillFacts(UINT32 uiDBIndex, INT32)
         BreederKilled();
         return;
     }
-    if (uiDBIndex == 425)
-        GetCombatServices().AdjustFaction(2, 1, 16, 20);
     if (uiDBIndex == 555)
         DrainerKilled();
     for (const SpeciesKill& kill : SPECIES_KILL_FACTS)
@@ -1100,4 +1098,6 @@ void SpeciesKillFacts(UINT32 uiDBIndex, INT32)
         if (kill.usDBIndex == uiDBIndex)
             SetFact(kill.uiFact, 1, false);
     }
+    if (uiDBIndex == 425)
+        GetCombatServices().AdjustFaction(2, 1, 16, 20);
 }

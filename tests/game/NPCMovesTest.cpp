@@ -26,6 +26,7 @@ constexpr INT32 HERE = 3; // MonsterWorld's current level
 constexpr INT32 ELSEWHERE = 9;
 const Vector3 SHRINE{500.0f, 0.0f, 700.0f};
 const Vector3 GATE{-200.0f, 0.0f, 90.0f};
+const Vector3 PLACE_FOE{3000.0f, 0.0f, 3000.0f};
 
 class NPCMoves : public MonsterWorld
 {
@@ -84,6 +85,11 @@ class NPCMoves : public MonsterWorld
         for (INT32 i = 0; i < PLLength(gXStatus.plsMonsterList); ++i)
             iCount += PLGetAs<MonsterInfoEntry>(gXStatus.plsMonsterList, i)->uiSpecies == uiSpecies;
         return iCount;
+    }
+    static UINT32 ListIndexOf(const MonsterInfoEntry* pMonster)
+    {
+        return pMonster != nullptr ? MonsterIndex(__LINE__, __FILE__, pMonster->uiMonsterID, false)
+                                   : UINT32(-1);
     }
     Vector3 MonsterPlace(const NPCNode* pNode)
     {
@@ -297,5 +303,54 @@ TEST_F(NPCMoves, ATransientNPCFindsItsNodeAgainAfterALoad)
     WithdrawNPC(9);
     EXPECT_EQ(NPCNodeByIndex(iPosition), nullptr);
 }
+TEST_F(NPCMoves, AnNPCsMonsterDyingMarksItsNodeDead)
+{
+    SpeciesOf(4, 7);
+    SpeciesOf(5, 24);
+    npcs.Reset();
+    PlaceNPC(7, HERE, "NP_Shrine");
+    PlaceNPC(24, HERE, "NP_Gate");
+    const INT32 iMyles = INT32(ListIndexOf(NPCMonsterInfo(NPCNodeFromID(7))));
+    const INT32 iVi = INT32(ListIndexOf(NPCMonsterInfo(NPCNodeFromID(24))));
+    ASSERT_GE(iMyles, 0);
+    ASSERT_GE(iVi, 0);
+    MonsterDeathFacts(UINT32(iMyles));
+    EXPECT_EQ(NPCDeadFromID(7), 1);
+    MonsterDeathFacts(UINT32(iVi));
+    EXPECT_EQ(NPCDeadFromID(24), 0) << "NPC 24 dies only while fact 193 or 219 holds";
+    gubFacts[219] = 1;
+    MonsterDeathFacts(UINT32(iVi));
+    EXPECT_EQ(NPCDeadFromID(24), 1);
+}
+
+TEST_F(NPCMoves, TheFinalFoesDeathEndsTheBattle)
+{
+    PartyOfOne party;
+    DefineSpecies(6).usDBIndex = 564;
+    DefineSpecies(8);
+    MonsterGroupEntry* pFoe = CreateGroup(6, 1, PLACE_FOE, false, false, false);
+    MonsterGroupEntry* pGuards = CreateGroup(8, 2, PLACE_FOE, false, false, false);
+    ASSERT_NE(pFoe, nullptr);
+    ASSERT_NE(pGuards, nullptr);
+    std::vector<Object3D*> guards;
+    for (INT32 i = 0; i < 2; ++i)
+    {
+        Member(pGuards, i)->fActive = 1;
+        Member(pGuards, i)->ubDisposition = DISP_HOSTILE;
+        guards.push_back(&ObjectOf(Member(pGuards, i)));
+    }
+    std::vector<std::pair<INT32, INT32>> quotes;
+    fakes.conversation.onPlayPCQuote = [&](PCRecord* pPC, INT32 iQuote, INT32, INT32, UINT32) {
+        quotes.push_back({INT32(pPC - gStatus.Char), iQuote});
+    };
+    gStatus.uiStoryWords[7] = 1; // end-game word A
+    MonsterDeathFacts(ListIndexOf(Member(pFoe, 0)));
+    EXPECT_EQ(quotes, (std::vector<std::pair<INT32, INT32>>{{2, 42}}));
+    EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptCommand"),
+              (std::vector<std::string>{"61 0"}));
+    EXPECT_EQ(guards[0]->iCycle, CYCLE_DIE);
+    EXPECT_EQ(guards[1]->iCycle, CYCLE_DIE);
+}
+
 } // namespace
 } // namespace monsters
