@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "CharacterRulesSupport.h"
 #include "MonsterTestSupport.h"
 #include "NPCTestSupport.h"
 #include "game/GameplayCode.h"
+#include "game/GameplayDatabase.h"
+#include "game/ItemManager.h"
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
@@ -350,6 +353,39 @@ TEST_F(NPCMoves, TheFinalFoesDeathEndsTheBattle)
               (std::vector<std::string>{"61 0"}));
     EXPECT_EQ(guards[0]->iCycle, CYCLE_DIE);
     EXPECT_EQ(guards[1]->iCycle, CYCLE_DIE);
+}
+
+TEST_F(NPCMoves, ADeadNPCDropsItsSureGoodsThenByItsDiceAndItsGold)
+{
+    SpeciesOf(4, 7);
+    npcs.Reset();
+    PlaceNPC(7, HERE, "NP_Shrine");
+    NPCNode* pNode = NPCNodeFromID(7);
+    pNode->sItems[3] = 30; // always dropped
+    pNode->ubDropChance[3] = 0;
+    pNode->sItems[8] = 31;
+    pNode->ubDropChance[8] = 10;
+    pNode->sItems[9] = 32;
+    pNode->ubDropChance[9] = 90;
+    pNode->DropDice = Dice{1, 0, 0}; // one try
+    pNode->iGold = 25;
+    std::vector<ItemDBRecord> items(1000);
+    ItemDBRecord* pSavedItems = gpItemDB;
+    const UINT32 uiSavedItems = gXStatus.uiItemsInDatabase;
+    gpItemDB = items.data();
+    gXStatus.uiItemsInDatabase = UINT32(items.size());
+    ASSERT_TRUE(InitItemLists());
+    const UINT32 uiGold = gStatus.uiPartyGold;
+    // The try picks the second held good (32) and draws 89 of the total 100.
+    fixtures::ScriptedRandom random({charrules::RandFor(2, 1), charrules::RandFor(100, 89)});
+    DropMonsterItems(NPCMonsterInfo(pNode), BAD_INDEX);
+    EXPECT_EQ(pNode->sItems[3], -1);
+    EXPECT_EQ(pNode->sItems[8], 31) << "not tried";
+    EXPECT_EQ(pNode->sItems[9], -1);
+    EXPECT_EQ(+gStatus.uiPartyGold, uiGold + 25);
+    ReleaseItemLists();
+    gpItemDB = pSavedItems;
+    gXStatus.uiItemsInDatabase = uiSavedItems;
 }
 
 } // namespace
