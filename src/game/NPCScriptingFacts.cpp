@@ -918,6 +918,13 @@ bool LoadFactsFromSave(CChunkFile* pFile)
     if (uiRead > FACT_COUNT)
         uiRead = FACT_COUNT;
     std::memcpy(gubFacts, ubRead, uiRead);
+    if (uiRead < FACT_COUNT)
+        DEBUG_MSG(FormatString("LoadFactsFromSave: the chunk holds %u of the %u facts; the rest "
+                               "are kept",
+                               uiRead, FACT_COUNT));
+    if (pFile->GetChunkBytesLeft() != 0)
+        DEBUG_MSG(FormatString("LoadFactsFromSave: %u bytes after the facts are ignored",
+                               pFile->GetChunkBytesLeft()));
     NPCNode* pKX42 = NPCNodeFromID(NPC_KX42);
     if (FactStored(68) && pKX42 != nullptr && pKX42->fBound != 0)
     {

@@ -128,6 +128,28 @@ TEST_F(Facts, ShortChunkKeepsTheRestAndOldGamesGainFact77)
     EXPECT_EQ(SetFacts(), (std::vector<UINT32>{3, 77, 900}));
 }
 
+TEST_F(Facts, ChunksOfTheWrongLengthSayWhatWasLeftOut)
+{
+    const std::pair<UINT32, const char*> cases[] = {
+        {10, "holds 10 of the 1000 facts"},
+        {1004, "4 bytes after the facts are ignored"},
+    };
+    for (auto [uiSize, zLine] : cases)
+    {
+        SCOPED_TRACE(uiSize);
+        std::vector<UINT8> body(uiSize, 0);
+        if (uiSize > 78)
+            body[78] = 1;
+        WriteFactChunk(body);
+        CChunkFile file;
+        ASSERT_TRUE(file.OpenRead("facts.sav"));
+        ASSERT_TRUE(file.BeginChunk());
+        fixtures::CapturedDebugOutput log;
+        EXPECT_EQ(LoadFactsFromSave(&file), uiSize >= FACT_COUNT);
+        EXPECT_TRUE(log.Contains(zLine));
+    }
+}
+
 TEST_F(Facts, LoadedStartFactKeepsFact77Clear)
 {
     std::vector<UINT8> body(FACT_COUNT, 0);
