@@ -22,6 +22,10 @@
 #include "game/Configuration.h"
 #include "game/InputMapper.h"
 #include "game/ItemManager.h"
+#include "game/Journal.h"
+#include "game/LoadSaveGame.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
 #include "game/Strings.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
@@ -222,6 +226,70 @@ void ChunkAndConfigSeeds()
         FileClose(handle);
     }
     Seed("KeyMap", "bindings.bin", ReadHostFile(dir / "bindings.bin"));
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+}
+
+// A saved game, the working copy with a level's status and characters,
+// written by the game's own save code into a scratch game directory.
+void SavedGameSeeds()
+{
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    bool fOk = VerifyDataSubdirs() && AllocateStatusChars(&gStatus) && InitMonsterLists() &&
+               InitItemLists();
+    RegisterGameSaveChunks();
+    JournalInit();
+    gXStatus.uiMonstersInDatabase = 4;
+    gXStatus.pMonsterDBCache[1] =
+        static_cast<MonsterDBRecord*>(std::calloc(1, sizeof(MonsterDBRecord)));
+    auto* pGroup = new MonsterGroupEntry();
+    pGroup->uiGroupID = 1;
+    pGroup->uiSpecies = 1;
+    pGroup->uiVersion = MONSTER_GROUP_VERSION;
+    pGroup->plsMonsterIDList = ILCreate();
+    PLAdoptAppend(gXStatus.plsMonsterGroupList, pGroup);
+    auto* pMonster = new MonsterInfoEntry();
+    pMonster->uiMonsterID = 1;
+    pMonster->uiGroupID = 1;
+    pMonster->uiSpecies = 1;
+    pMonster->uiHP = 12;
+    PLAdoptAppend(gXStatus.plsMonsterList, pMonster);
+    ILAppend(pGroup->plsMonsterIDList, 1);
+    pGroup->uiNumMonsters = 1;
+    PCItem item;
+    ClearPCItemRecord(&item);
+    item.iItemNo = 7;
+    auto* pItem = new ITEM_STRUCT();
+    pItem->iItemID = 1;
+    pItem->Item = item;
+    pItem->iPropIndex = -1;
+    PLAdoptAppend(gXStatus.plsItemList, pItem);
+
+    PCRecord hero{};
+    const char16_t wzName[] = u"Hero";
+    std::memcpy(hero.wszName, wzName, sizeof(wzName));
+    hero.iProfession = 3;
+    gStatus.fGameStarted = 0;
+    fOk = SaveCharacter(&hero, -1, false) && fOk;
+    Seed("CharacterFile", "hero.chr", ReadHostFile(dir / "Saves/Characters/Hero.CHR"));
+
+    gStatus.fGameStarted = 1;
+    gStatus.iCurrentLevel = 2;
+    fOk = SaveLevelStatus(CURRENT_GAME_PATH) && fOk;
+    fOk = SaveCharacter(&hero, -1, false) && SaveCharacter(&hero, -1, false) && fOk;
+    Seed("LevelStatus", "working-copy.sav", ReadHostFile(dir / "Saves/CurrentGame.SAV"));
+    Seed("CharacterFile", "working-copy.sav", ReadHostFile(dir / "Saves/CurrentGame.SAV"));
+    gStatus.iCurrentLevel = 3;
+    AddJournalEntry(5);
+    fOk = SaveGame("Seed") && fOk;
+    Seed("SavedGame", "game.kgm", ReadHostFile(dir / "Saves/Seed.KGM"));
+    if (!fOk)
+        s_fOk = false;
+    ReleaseMonsterLists();
+    ReleaseItemLists();
+    FreeStatusChars(&gStatus);
+    ClearSaveChunkOwners();
     SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
 }
 
@@ -541,6 +609,7 @@ int main(int argc, char** argv)
     StringSeeds();
     ChunkAndConfigSeeds();
     ItemPileSeeds();
+    SavedGameSeeds();
     ImageSeeds();
     RenderingLibrarySeeds();
     SoundSeeds();

@@ -236,7 +236,7 @@ bool CChunkFile::OpenAppend(const char* zPath)
     return Open(zPath, FILE_ACCESS_READ | FILE_ACCESS_WRITE | FILE_OPEN_EXISTING, true);
 }
 
-bool CChunkFile::Close()
+bool CChunkFile::Close(bool fSync)
 {
     if (m_hFile == 0)
     {
@@ -257,6 +257,10 @@ bool CChunkFile::Close()
             EndChunk();
             FileSeek(m_hFile, 0, FILE_SEEK_FROM_END);
             fOk = !m_fWriteFailed;
+            if (fOk && fSync)
+            {
+                fOk = FileFlush(m_hFile);
+            }
         }
     }
     else
@@ -456,6 +460,15 @@ bool CChunkFile::IsDeleted() const
         return false;
     }
     return m_Headers.back().ubDeleted != 0;
+}
+
+bool CChunkFile::IsContainer() const
+{
+    if (!HasCurrentChunk(m_Headers, __LINE__))
+    {
+        return false;
+    }
+    return m_Headers.back().ubContainer != 0;
 }
 
 bool CChunkFile::FlagDeleted()

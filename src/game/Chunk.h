@@ -54,8 +54,10 @@ class CChunkFile
     bool OpenRead(const char* zPath);
     bool OpenUpdate(const char* zPath);
     bool OpenAppend(const char* zPath);
-    // False when the final patching of a written file failed.
-    bool Close();
+    // False when the final patching of a written file failed; with fSync the
+    // written file is forced to the disk before it is closed (and false when
+    // that fails).
+    bool Close(bool fSync = false);
 
     // Reading ignores the arguments and reads the next header.
     bool BeginChunk(UINT32 uiChunkID = 0, UINT8 ubContainer = 0);
@@ -67,6 +69,7 @@ class CChunkFile
     UINT32 GetChunkID() const;
     UINT32 GetChunkSize() const;
     bool IsDeleted() const;
+    bool IsContainer() const;
 
     bool FlagDeleted();
     bool SkipChunk();

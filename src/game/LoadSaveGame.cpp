@@ -1,9 +1,752 @@
 #include "game/LoadSaveGame.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "game/Configuration.h"
+#include "game/FileReplace.h"
+#include "game/GameplayInit.h"
+#include "game/Journal.h"
+#include "game/LoadSaveGameBytes.h"
+#include "game/NPCScriptingFacts.h"
+#include "game/PCItem.h"
 #include "platform/DebugOutput.h"
-#include "platform/FileManager.h"
 #include "platform/Format.h"
-#include "services/NotBuilt.h"
+#include "services/ConversationServices.h"
+#include "services/FrontEndServices.h"
+#include "services/InterfaceServices.h"
+#include "services/LevelServices.h"
+#include "services/MainScreenServices.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srAssert.h"
+
+namespace
+{
+constexpr UINT32 GSTA_ITEM_USE_ACTION = 8;
+constexpr UINT8 NO_ITEM_SLOT_KIND = 255;
+constexpr INT16 NO_ITEM_SLOT_INDEX = -1;
+constexpr UINT32 OLD_PROFESSION_VERSION = 2;
+constexpr UINT16 TEXT_BOX_STATE_NOT_STORED = 2;
+constexpr const char* STAGED_GAME_PATH = "Saves\\CurrentGame.SAV.tmp";
+
+// The fixed file order of the chunks whose owners are known by name.
+const char* const GAME_CHUNK_ORDER[] = {"TEXT", "TVAR", "NPCI", "NPCT",
+                                        "NPCF", "FATA", "JRNL", "HYPN"};
+const char* const LEVEL_CHUNK_ORDER[] = {"AUTO", "TRIG", "APST", "CUBS", "MGNS",
+                                         "LCKS", "AMBS", "PART", "LGHT"};
+const char* const MASTER_CHUNK_ORDER[] = {"CUBE", "MONG", "LOCK", "TRES"};
+
+struct OwnerTable
+{
+    std::vector<SaveChunkOwner> owners;
+};
+
+OwnerTable s_owners[3];
+
+OwnerTable& OwnersAt(SaveChunkPlace place)
+{
+    return s_owners[static_cast<int>(place)];
+}
+
+// Position of an id in its place's fixed order; unknown ids after all.
+size_t OrderOf(SaveChunkPlace place, UINT32 uiChunkID)
+{
+    const char* const* pOrder = GAME_CHUNK_ORDER;
+    size_t count = std::size(GAME_CHUNK_ORDER);
+    if (place == SaveChunkPlace::LevelStatus)
+    {
+        pOrder = LEVEL_CHUNK_ORDER;
+        count = std::size(LEVEL_CHUNK_ORDER);
+    }
+    else if (place == SaveChunkPlace::MasterStatus)
+    {
+        pOrder = MASTER_CHUNK_ORDER;
+        count = std::size(MASTER_CHUNK_ORDER);
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const char* zId = pOrder[i];
+        if (MakeChunkID(zId[0], zId[1], zId[2], zId[3]) == uiChunkID)
+            return i;
+    }
+    return count;
+}
+
+bool NamesEqualNoCase(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    {
+        if (ToLowerAscii(*a) != ToLowerAscii(*b))
+            return false;
+    }
+    return *a == *b;
+}
+
+bool IsDeviceName(const char* zName)
+{
+    // The part before the first dot decides ("nul.txt" is still a device).
+    char zStem[8] = {};
+    size_t length = 0;
+    while (zName[length] != '\0' && zName[length] != '.')
+    {
+        if (length >= sizeof(zStem) - 1)
+            return false;
+        zStem[length] = ToLowerAscii(zName[length]);
+        ++length;
+    }
+    static const char* const DEVICES[] = {"con", "prn", "aux", "nul"};
+    for (const char* zDevice : DEVICES)
+    {
+        if (std::strcmp(zStem, zDevice) == 0)
+            return true;
+    }
+    return length == 4 &&
+           (std::strncmp(zStem, "com", 3) == 0 || std::strncmp(zStem, "lpt", 3) == 0) &&
+           zStem[3] >= '1' && zStem[3] <= '9';
+}
+
+// ---- GSTA --------------------------------------------------------------------
+
+UINT8* StatusImage(GameStatus* pStatus)
+{
+    return reinterpret_cast<UINT8*>(static_cast<GameStatusRecord*>(pStatus));
+}
+
+bool WriteSizedRecord(CChunkFile* pFile, const void* pRecord, UINT32 uiSize)
+{
+    return WriteChunkU32(pFile, uiSize) && pFile->Write(pRecord, uiSize);
+}
+
+// Reads u32 size then that many bytes into a cleared record. A smaller size
+// leaves the tail zero; a larger one is refused (it never reads past the
+// record), as is a chunk that ends before the stored size.
+bool ReadSizedRecord(CChunkFile* pFile, void* pRecord, UINT32 uiCapacity, const char* zWhat)
+{
+    std::memset(pRecord, 0, uiCapacity);
+    UINT32 uiSize = 0;
+    if (!ReadChunkU32(pFile, &uiSize))
+    {
+        DEBUG_MSG(FormatString("LoadGameStatus: ERROR - %s size missing", zWhat));
+        return false;
+    }
+    if (uiSize > uiCapacity)
+    {
+        DEBUG_MSG(FormatString("LoadGameStatus: ERROR - %s of %u bytes is larger than its %u",
+                               zWhat, uiSize, uiCapacity));
+        return false;
+    }
+    if (!pFile->Read(pRecord, uiSize))
+    {
+        DEBUG_MSG(FormatString("LoadGameStatus: ERROR - %s cut short", zWhat));
+        return false;
+    }
+    return true;
+}
+
+void MoveOldTextBoxCounters(GameStatusRecord* pRecord)
+{
+    static_assert(sizeof(pRecord->uiOldTextBoxLinesShown) == 12);
+    std::memcpy(pRecord->uiTextBoxLinesShown, pRecord->uiOldTextBoxLinesShown, 12);
+    std::memcpy(pRecord->uiTextBoxLinesUsed, pRecord->uiOldTextBoxLinesUsed, 12);
+    pRecord->uiTextBoxLinesShown[3] = 0;
+    pRecord->uiTextBoxLinesUsed[3] = 0;
+}
+
+void FixOldProfession(PCRecord* pPC)
+{
+    if (pPC->uiVersion < OLD_PROFESSION_VERSION && pPC->iFirstProfession == 0 &&
+        pPC->uiProfessionLevel[0] == 0)
+        pPC->iFirstProfession = pPC->iProfession;
+}
+
+// The live status's item links of the per-slot records, looked up afresh.
+void RelinkLoadedXChars()
+{
+    for (INT32 iSlot = 0; iSlot < INT32(MAX_CHARS); ++iSlot)
+    {
+        const XCharRecord& xchar = gStatus.XChar[iSlot];
+        XCharLinks& links = gXStatus.XCharLink[iSlot];
+        links.pActionItem = nullptr;
+        if (xchar.fOccupied && xchar.iAction == INT32(GSTA_ITEM_USE_ACTION) &&
+            xchar.ubItemSlotType != NO_ITEM_SLOT_KIND && xchar.sItemSlotIndex != NO_ITEM_SLOT_INDEX)
+            links.pActionItem = GetPCItemSlot(iSlot, xchar.ubItemSlotType, xchar.sItemSlotIndex);
+        links.pActionItem2 = nullptr;
+    }
+}
+
+bool WriteGameStatus(CChunkFile* pFile)
+{
+    bool fOk = WriteSizedRecord(pFile, StatusImage(&gStatus), GAME_STATUS_SIZE);
+    for (UINT32 i = 0; i < MAX_CHARS && fOk; ++i)
+        fOk = WriteSizedRecord(pFile, &gStatus.Char[i], sizeof(PCRecord));
+    for (UINT32 i = 0; i < MAX_CHARS && fOk; ++i)
+        fOk = WriteSizedRecord(pFile, &gStatus.XChar[i], sizeof(XCharRecord));
+    return fOk;
+}
+
+// A status with character blocks of its own, for reading a file without
+// touching the live one.
+struct ScratchStatus
+{
+    GameStatus status;
+    ScratchStatus() { AllocateStatusChars(&status); }
+    ~ScratchStatus() { FreeStatusChars(&status); }
+    ScratchStatus(const ScratchStatus&) = delete;
+    ScratchStatus& operator=(const ScratchStatus&) = delete;
+    bool Ready() const { return status.Char != nullptr && status.XChar != nullptr; }
+};
+
+// ---- writing the saved game ------------------------------------------------------
+
+// The working copy's live characters and the other levels' statuses.
+bool CopyWorkingCopyChunks(CChunkFile* pFile)
+{
+    if (!FileExistsOnDisk(CURRENT_GAME_PATH))
+        return true;
+    CChunkFile workingCopy;
+    if (!workingCopy.OpenRead(CURRENT_GAME_PATH))
+    {
+        DEBUG_MSG(FormatString("SaveGame: ERROR - the working copy %s cannot be read",
+                               CURRENT_GAME_PATH));
+        return false;
+    }
+    bool fOk = true;
+    const UINT32 uiChunks = workingCopy.GetChildCount();
+    for (UINT32 i = 0; i < uiChunks && fOk; ++i)
+    {
+        fOk = workingCopy.BeginChunk();
+        if (fOk && !workingCopy.IsDeleted())
+        {
+            const UINT32 uiID = workingCopy.GetChunkID();
+            bool fCopy = uiID == CHUNK_ID_CHAR;
+            if (uiID == CHUNK_ID_LVLS)
+            {
+                UINT32 auiHead[2] = {};
+                fOk = ReadChunkU32(&workingCopy, &auiHead[0]) &&
+                      ReadChunkU32(&workingCopy, &auiHead[1]) && workingCopy.SeekChunkData();
+                fCopy = fOk && INT32(auiHead[1]) != gStatus.iCurrentLevel;
+            }
+            if (fCopy)
+                fOk = pFile->CopyChunk(workingCopy);
+        }
+        workingCopy.SkipChunk();
+        workingCopy.EndChunk();
+    }
+    workingCopy.Close();
+    if (!fOk)
+        DEBUG_MSG(FormatString("SaveGame: ERROR - copying from the working copy %s failed",
+                               CURRENT_GAME_PATH));
+    return fOk;
+}
+
+bool WriteOwnerChunk(CChunkFile* pFile, const SaveChunkOwner& owner)
+{
+    bool fOk = pFile->BeginChunk(owner.uiChunkID, 0);
+    fOk = owner.pfnWrite(pFile) && fOk;
+    fOk = pFile->EndChunk() && fOk;
+    return fOk;
+}
+
+void StoreSaveFileTime(CChunkFile* pFile)
+{
+    FileTime creation{}, access{}, write{};
+    if (!FileGetTimes(pFile->GetFile(), &creation, &access, &write))
+        return;
+    const UINT64 ullStored = creation.ullTime ^ SAVE_TIME_KEY;
+    gStatus.uiSaveFileTime[0] = UINT32(ullStored);
+    gStatus.uiSaveFileTime[1] = UINT32(ullStored >> 32);
+}
+
+bool WriteGameChunks(CChunkFile* pFile, const char* zName, const char* zPath,
+                     const SaveGameThumbnail* pThumbnail)
+{
+    if (!NamesEqualNoCase(zName, CURRENT_GAME_NAME) && !CopyWorkingCopyChunks(pFile))
+        return false;
+
+    RestartAutoSaveTimer();
+    gStatus.flVersion = GAME_STATUS_VERSION;
+    gStatus.uiDifficulty = gConfig.uiDifficulty;
+    if (gStatus.fSingleSaveGame)
+        StoreSaveFileTime(pFile);
+
+    const UINT16 usTextBoxState = gStatus.usTextBoxState;
+    if (usTextBoxState == TEXT_BOX_STATE_NOT_STORED)
+        gStatus.usTextBoxState = 0;
+    bool fOk = pFile->BeginChunk(CHUNK_ID_GSTA, 0);
+    fOk = WriteGameStatus(pFile) && fOk;
+    fOk = pFile->EndChunk() && fOk;
+    gStatus.usTextBoxState = usTextBoxState;
+    if (!fOk)
+    {
+        DEBUG_MSG(FormatString("SaveGame: ERROR - GSTA failed, file %s", zPath));
+        return false;
+    }
+
+    SaveGameThumbnail captured;
+    if (pThumbnail == nullptr)
+    {
+        CaptureThumbnail(&captured);
+        pThumbnail = &captured;
+    }
+    fOk = pFile->BeginChunk(CHUNK_ID_SHOT, 0);
+    fOk = pFile->Write(pThumbnail, THUMBNAIL_SIZE) && fOk;
+    fOk = pFile->EndChunk() && fOk;
+    if (!fOk)
+    {
+        DEBUG_MSG(FormatString("SaveGame: ERROR - SHOT failed, file %s", zPath));
+        return false;
+    }
+
+    for (const SaveChunkOwner& owner : SaveChunkOwners(SaveChunkPlace::Game))
+    {
+        if (owner.pfnShouldWrite != nullptr && !owner.pfnShouldWrite())
+            continue;
+        if (!WriteOwnerChunk(pFile, owner))
+        {
+            if (owner.uiChunkID == CHUNK_ID_NPCI)
+                DEBUG_MSG(FormatString("SaveGame: ERROR - NPC Interaction data, file %s", zPath));
+            else
+                DEBUG_MSG(FormatString("SaveGame: ERROR - %s failed, file %s",
+                                       ChunkIDText(owner.uiChunkID).c_str(), zPath));
+            return false;
+        }
+    }
+
+    if (!SaveLevelStatus(pFile))
+    {
+        DEBUG_MSG(FormatString("SaveGame: ERROR - SaveLevelStatus failed, file %s", zPath));
+        return false;
+    }
+    return true;
+}
+
+// ---- proving a saved game before it is loaded --------------------------------------
+
+// Walks a container's children to their ends: every header must fit. A
+// level's container has its level id between the count and the children.
+bool ProveContainer(CChunkFile* pFile, UINT32 uiDepth, bool fLevelId)
+{
+    constexpr UINT32 MAX_NESTING = 8;
+    if (uiDepth > MAX_NESTING || !pFile->BeginChildren())
+        return false;
+    UINT32 uiLevel = 0;
+    bool fOk = !fLevelId || ReadChunkU32(pFile, &uiLevel);
+    const UINT32 uiChildren = pFile->GetChildCount();
+    for (UINT32 i = 0; i < uiChildren && fOk; ++i)
+    {
+        fOk = pFile->BeginChunk();
+        if (fOk && pFile->GetChunkSize() >= 4 && pFile->GetChunkBytesLeft() >= 4)
+        {
+            // A child written as a container proves its own children.
+            if (pFile->IsContainer())
+                fOk = ProveContainer(pFile, uiDepth + 1, false);
+        }
+        pFile->SkipChunk();
+        pFile->EndChunk();
+    }
+    pFile->EndChildren();
+    return fOk;
+}
+
+const SaveChunkOwner* FindOwner(SaveChunkPlace place, UINT32 uiChunkID)
+{
+    return FindSaveChunkOwner(place, uiChunkID);
+}
+
+bool ProveCharacterChunk(CChunkFile* pFile)
+{
+    char zKey[CHARACTER_KEY_SIZE];
+    PCRecord record;
+    return pFile->Read(zKey, CHARACTER_KEY_SIZE) &&
+           ReadSizedRecord(pFile, &record, sizeof(record), "CHAR record");
+}
+
+// Reads the whole saved game at zPath without changing the running game: the
+// structure, the game state (into pStaged) and every chunk an owner can check.
+bool ProveSavedGame(const char* zPath, GameStatus* pStaged)
+{
+    CChunkFile file;
+    if (!file.OpenRead(zPath))
+        return false;
+    bool fOk = true;
+    bool fHaveStatus = false;
+    const UINT32 uiChunks = file.GetChildCount();
+    for (UINT32 i = 0; i < uiChunks && fOk; ++i)
+    {
+        fOk = file.BeginChunk();
+        if (fOk && !file.IsDeleted())
+        {
+            const UINT32 uiID = file.GetChunkID();
+            if (uiID == CHUNK_ID_GSTA)
+            {
+                fOk = LoadGameStatus(&file, pStaged);
+                fHaveStatus = fOk;
+            }
+            else if (uiID == CHUNK_ID_LVLS)
+                fOk = ProveContainer(&file, 1, true);
+            else if (uiID == CHUNK_ID_CHAR)
+                fOk = ProveCharacterChunk(&file);
+            else if (uiID == CHUNK_ID_SHOT)
+                fOk = file.GetChunkSize() == THUMBNAIL_SIZE;
+            else if (const SaveChunkOwner* pOwner = FindOwner(SaveChunkPlace::Game, uiID);
+                     pOwner != nullptr && pOwner->pfnCheck != nullptr)
+                fOk = pOwner->pfnCheck(&file);
+            if (!fOk)
+                DEBUG_MSG(FormatString("LoadGame: ERROR - chunk %s of %s is damaged",
+                                       ChunkIDText(uiID).c_str(), zPath));
+        }
+        file.SkipChunk();
+        file.EndChunk();
+    }
+    file.Close();
+    if (fOk && !fHaveStatus)
+        DEBUG_MSG(FormatString("LoadGame: ERROR - %s holds no game state", zPath));
+    return fOk && fHaveStatus;
+}
+
+// The proven state becomes the live one; the live blocks stay where they are.
+void CommitGameStatus(const GameStatus& staged)
+{
+    std::memcpy(StatusImage(&gStatus), StatusImage(const_cast<GameStatus*>(&staged)),
+                GAME_STATUS_SIZE);
+    std::memcpy(gStatus.Char, staged.Char, PC_BLOCK_SIZE);
+    std::memcpy(gStatus.XChar, staged.XChar, XCHAR_BLOCK_SIZE);
+    gStatus.CharSlot = 1;
+    gStatus.XCharSlot = 1;
+    RelinkLoadedXChars();
+}
+
+bool ReadGameChunks(const char* zPath)
+{
+    CChunkFile file;
+    if (!file.OpenRead(zPath))
+    {
+        DEBUG_MSG(FormatString("LoadGame: FileOpen failed on file %s", zPath));
+        return false;
+    }
+    bool fOk = true;
+    const UINT32 uiChunks = file.GetChildCount();
+    for (UINT32 i = 0; i < uiChunks && fOk; ++i)
+    {
+        fOk = file.BeginChunk();
+        if (fOk && !file.IsDeleted())
+        {
+            const UINT32 uiID = file.GetChunkID();
+            const SaveChunkOwner* pOwner = FindOwner(SaveChunkPlace::Game, uiID);
+            if (pOwner != nullptr && pOwner->pfnRead != nullptr && !pOwner->pfnRead(&file))
+            {
+                DEBUG_MSG(FormatString("LoadGame: ERROR - %s could not be read, file %s",
+                                       ChunkIDText(uiID).c_str(), zPath));
+                fOk = false;
+            }
+        }
+        file.SkipChunk();
+        file.EndChunk();
+    }
+    file.Close();
+    return fOk;
+}
+} // namespace
+
+// ---- names --------------------------------------------------------------------
+
+bool IsSafeSaveName(const char* zName)
+{
+    if (zName == nullptr)
+        return false;
+    const size_t length = std::strlen(zName);
+    if (length == 0 || length > MAX_SAVE_NAME_LENGTH)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(zName[i]);
+        if (c < 0x20 || c == 0x7F || std::strchr("\\/<>:\"|?*", c) != nullptr)
+            return false;
+    }
+    if (zName[0] == ' ' || zName[length - 1] == ' ' || zName[length - 1] == '.')
+        return false; // also refuses "." and ".."
+    return !IsDeviceName(zName);
+}
+
+bool SaveGamePath(const char* zName, char* zPath, UINT32 uiCapacity)
+{
+    if (uiCapacity > 0)
+        zPath[0] = '\0';
+    if (!IsSafeSaveName(zName))
+        return false;
+    FormatText(zPath, uiCapacity, "%s\\%s.%s", SAVES_DIRECTORY, zName, SAVE_GAME_EXTENSION);
+    return true;
+}
+
+// ---- the thumbnail --------------------------------------------------------------
+
+void CaptureThumbnail(SaveGameThumbnail* pThumbnail)
+{
+    std::memset(pThumbnail, 0, sizeof(*pThumbnail));
+    pThumbnail->flVersion = 1.0f;
+    pThumbnail->ubCaptured = 0;
+}
+
+// ---- the hand-over -----------------------------------------------------------------
+
+void RegisterSaveChunkOwner(SaveChunkPlace place, const SaveChunkOwner& owner)
+{
+    if (owner.uiChunkID == 0 || owner.pfnWrite == nullptr)
+        return;
+    UnregisterSaveChunkOwner(place, owner.uiChunkID);
+    OwnersAt(place).owners.push_back(owner);
+}
+
+void UnregisterSaveChunkOwner(SaveChunkPlace place, UINT32 uiChunkID)
+{
+    auto& owners = OwnersAt(place).owners;
+    owners.erase(std::remove_if(owners.begin(), owners.end(),
+                                [uiChunkID](const SaveChunkOwner& owner)
+                                { return owner.uiChunkID == uiChunkID; }),
+                 owners.end());
+}
+
+void ClearSaveChunkOwners()
+{
+    for (OwnerTable& table : s_owners)
+        table.owners.clear();
+}
+
+std::vector<SaveChunkOwner> SaveChunkOwners(SaveChunkPlace place)
+{
+    std::vector<SaveChunkOwner> owners = OwnersAt(place).owners;
+    std::stable_sort(owners.begin(), owners.end(),
+                     [place](const SaveChunkOwner& a, const SaveChunkOwner& b)
+                     { return OrderOf(place, a.uiChunkID) < OrderOf(place, b.uiChunkID); });
+    return owners;
+}
+
+namespace
+{
+bool CheckFactChunk(CChunkFile* pFile)
+{
+    return pFile->GetChunkBytesLeft() == FACT_CHUNK_SIZE;
+}
+} // namespace
+
+void RegisterGameSaveChunks()
+{
+    RegisterSaveChunkOwner(SaveChunkPlace::Game,
+                           {CHUNK_ID_NPCF, SaveFacts, LoadFactsFromSave, nullptr, CheckFactChunk});
+    RegisterJournalChunk();
+}
+
+const SaveChunkOwner* FindSaveChunkOwner(SaveChunkPlace place, UINT32 uiChunkID)
+{
+    for (const SaveChunkOwner& owner : OwnersAt(place).owners)
+    {
+        if (owner.uiChunkID == uiChunkID)
+            return &owner;
+    }
+    return nullptr;
+}
+
+const SaveChunkOwner* FindLevelChunkOwner(UINT32 uiChunkID)
+{
+    const SaveChunkOwner* pOwner = FindOwner(SaveChunkPlace::LevelStatus, uiChunkID);
+    return pOwner != nullptr ? pOwner : FindOwner(SaveChunkPlace::MasterStatus, uiChunkID);
+}
+
+// ---- saving and loading ------------------------------------------------------------
+
+bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
+{
+    char zPath[SAVE_PATH_BUFFER];
+    if (!SaveGamePath(zName, zPath, sizeof(zPath)))
+    {
+        DEBUG_MSG(FormatString("SaveGame: ERROR - \"%s\" is not a name a saved game can have",
+                               zName != nullptr ? zName : ""));
+        return false;
+    }
+    char zTemporary[SAVE_PATH_BUFFER];
+    TemporaryPathFor(zPath, zTemporary, sizeof(zTemporary));
+    // A save killed half-way leaves its temporary file behind.
+    if (FileExistsOnDisk(zTemporary))
+    {
+        FileClearAttributes(zTemporary);
+        FileDelete(zTemporary);
+    }
+
+    CChunkFile file;
+    if (!file.Create(zTemporary))
+    {
+        DEBUG_MSG(FormatString("SaveGame: file.Create() failed on file %s", zPath));
+        file.Close();
+        FileDelete(zTemporary);
+        return false;
+    }
+    bool fOk = WriteGameChunks(&file, zName, zPath, pThumbnail);
+    if (!fOk)
+    {
+        // Close what is open so that the file handle is released.
+        while (file.GetDepth() > 1)
+            file.EndChunk();
+    }
+    const bool fClosed = file.Close(true);
+    if (fOk && !fClosed)
+        DEBUG_MSG(FormatString("SaveGame: ERROR - writing to the disk failed, file %s", zPath));
+    fOk = fOk && fClosed;
+    if (!fOk)
+    {
+        FileDelete(zTemporary);
+        return false;
+    }
+    if (!ReplaceFileWithTemporary(zTemporary, zPath))
+    {
+        DEBUG_MSG(FormatString("SaveGame: ERROR - the finished file could not replace %s", zPath));
+        return false;
+    }
+    if (!FileSyncDirectory(zPath))
+        DEBUG_MSG(FormatString("SaveGame: WARNING - directory of %s not synced", zPath));
+    return true;
+}
+
+bool LoadGameStatus(CChunkFile* pFile, GameStatus* pStatus)
+{
+    if (pStatus->Char == nullptr)
+    {
+        srAssertFail("pStatus->Char != NULL", __FILE__, __LINE__, nullptr);
+        return false;
+    }
+    if (pStatus->XChar == nullptr)
+    {
+        srAssertFail("pStatus->XChar != NULL", __FILE__, __LINE__, nullptr);
+        return false;
+    }
+    if (!ReadSizedRecord(pFile, StatusImage(pStatus), GAME_STATUS_SIZE, "game state"))
+        return false;
+    if (pStatus->flVersion < GAME_STATUS_VERSION - 0.001f)
+        MoveOldTextBoxCounters(pStatus);
+    pStatus->CharSlot = 1;
+    pStatus->XCharSlot = 1;
+    for (UINT32 i = 0; i < MAX_CHARS; ++i)
+    {
+        if (!ReadSizedRecord(pFile, &pStatus->Char[i], sizeof(PCRecord), "character record"))
+            return false;
+        FixOldProfession(&pStatus->Char[i]);
+    }
+    for (UINT32 i = 0; i < MAX_CHARS; ++i)
+    {
+        if (!ReadSizedRecord(pFile, &pStatus->XChar[i], sizeof(XCharRecord), "slot record"))
+            return false;
+    }
+    if (pStatus == &gStatus)
+        RelinkLoadedXChars();
+    return true;
+}
+
+bool LoadGame(const char* zName)
+{
+    char zPath[SAVE_PATH_BUFFER];
+    if (!SaveGamePath(zName, zPath, sizeof(zPath)) || !FileExistsOnDisk(zPath))
+    {
+        DEBUG_MSG(FormatString("LoadGame: FileOpen failed on file %s", zPath));
+        return false;
+    }
+    // Copy beside the working copy and prove the copy: what is proven is
+    // exactly what becomes the working copy.
+    if (FileExistsOnDisk(STAGED_GAME_PATH))
+    {
+        FileClearAttributes(STAGED_GAME_PATH);
+        FileDelete(STAGED_GAME_PATH);
+    }
+    if (!FileCopy(zPath, STAGED_GAME_PATH, false))
+    {
+        DEBUG_MSG(FormatString("LoadGame: ERROR - FileCopy failed on file %s", zPath));
+        return false;
+    }
+    FileClearAttributes(STAGED_GAME_PATH);
+    ScratchStatus staged;
+    if (!staged.Ready() || !ProveSavedGame(STAGED_GAME_PATH, &staged.status))
+    {
+        DEBUG_MSG(
+            FormatString("LoadGame: ERROR - %s is damaged; the game goes on unchanged", zPath));
+        FileDelete(STAGED_GAME_PATH);
+        return false;
+    }
+    if (!ReplaceFileWithTemporary(STAGED_GAME_PATH, CURRENT_GAME_PATH))
+    {
+        DEBUG_MSG(FormatString("LoadGame: ERROR - could not replace the working copy %s",
+                               CURRENT_GAME_PATH));
+        return false;
+    }
+    FileSyncDirectory(CURRENT_GAME_PATH);
+
+    ClearRunningGame();
+    CommitGameStatus(staged.status);
+    const bool fOk = ReadGameChunks(CURRENT_GAME_PATH);
+    RestartAutoSaveTimer();
+    if (gStatus.fItemInCursor)
+        GetInterfaceServices().SetItemCursor();
+    else
+        GetInterfaceServices().ClearItemCursor();
+    return fOk;
+}
+
+INT32 GetSaveGameLevel(const char* zName)
+{
+    char zPath[SAVE_PATH_BUFFER];
+    CChunkFile file;
+    if (!SaveGamePath(zName, zPath, sizeof(zPath)) || !file.OpenRead(zPath))
+    {
+        DEBUG_MSG(FormatString("GetSaveGameLevel: FileOpen failed on file %s", zPath));
+        return 0;
+    }
+    ScratchStatus scratch;
+    INT32 iLevel = 0;
+    const UINT32 uiChunks = file.GetChildCount();
+    for (UINT32 i = 0; i < uiChunks && scratch.Ready(); ++i)
+    {
+        if (!file.BeginChunk())
+            break;
+        const bool fStatus = !file.IsDeleted() && file.GetChunkID() == CHUNK_ID_GSTA;
+        if (fStatus && LoadGameStatus(&file, &scratch.status))
+            iLevel = scratch.status.iCurrentLevel;
+        file.SkipChunk();
+        file.EndChunk();
+        if (fStatus)
+            break;
+    }
+    file.Close();
+    return iLevel;
+}
+
+bool SavedGameExists(const char* zName)
+{
+    char zPath[SAVE_PATH_BUFFER];
+    return SaveGamePath(zName, zPath, sizeof(zPath)) && FileExists(zPath);
+}
+
+void ClearRunningGame()
+{
+    GetLevelServices().ClearTriggerVariables();
+    if (gXStatus.pQuoteManager != nullptr && GetGameplayInitHooks().ClearQuoteQueues != nullptr)
+        GetGameplayInitHooks().ClearQuoteQueues(gXStatus.pQuoteManager);
+    ResetRuntimeForLoad();
+}
+
+void DeleteNamedGameFiles()
+{
+    const char16_t* wzName = GetFrontEndServices().CurrentSaveName();
+    char zPath[SAVE_PATH_BUFFER];
+    if (wzName != nullptr && SaveGamePath(NarrowSaveName(wzName).c_str(), zPath, sizeof(zPath)) &&
+        FileExistsOnDisk(zPath))
+    {
+        FileClearAttributes(zPath);
+        FileDelete(zPath);
+    }
+    if (FileExistsOnDisk(CURRENT_GAME_PATH))
+    {
+        FileClearAttributes(CURRENT_GAME_PATH);
+        FileDelete(CURRENT_GAME_PATH);
+    }
+}
 
 bool VerifyDataSubdirs()
 {
@@ -41,24 +784,4 @@ bool VerifyDataSubdirs()
         }
     }
     return true;
-}
-
-bool FindNewestQuickSave(char* zName, UINT32 uiCapacity)
-{
-    ReportNotBuilt("LoadSaveGame.FindNewestQuickSave");
-    if (zName != nullptr && uiCapacity > 0)
-        zName[0] = '\0';
-    return false;
-}
-
-INT32 GetSaveGameLevel(const char*)
-{
-    ReportNotBuilt("LoadSaveGame.GetSaveGameLevel");
-    return 0;
-}
-
-bool SaveCharacter(PCRecord*, INT32, bool)
-{
-    ReportNotBuilt("LoadSaveGame.SaveCharacter");
-    return false;
 }

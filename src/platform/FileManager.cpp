@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileFaults.h"
 #include "platform/FullTransfer.h"
 #include "platform/Library.h"
 #include "platform/PathResolver.h"
@@ -374,6 +375,8 @@ bool FileExists(const char* zPath)
 
 FileHandle FileOpen(const char* zPath, UINT32 uiFlags, bool fDeleteOnClose)
 {
+    if ((uiFlags & FILE_ACCESS_WRITE) != 0 && !FileOperationAllowed(FileOperation::Create, zPath))
+        return 0;
     std::string hostPath;
     GamePathKind kind = GamePathKind::Missing;
     int iExistingFlags = AccessMode(uiFlags) | (TruncatesExistingFile(uiFlags) ? O_TRUNC : 0);
@@ -457,6 +460,12 @@ bool FileWrite(FileHandle handle, const void* pBuffer, UINT32 uiCount, UINT32* p
 {
     DiskFile* pFile = OpenDiskFile(handle);
     if (pFile == nullptr || (pBuffer == nullptr && uiCount > 0))
+    {
+        if (puiBytesWritten)
+            *puiBytesWritten = 0;
+        return false;
+    }
+    if (!FileOperationAllowed(FileOperation::Write, ""))
     {
         if (puiBytesWritten)
             *puiBytesWritten = 0;
@@ -643,6 +652,8 @@ bool FileClearAttributes(const char* zPath)
 
 bool FileDelete(const char* zPath)
 {
+    if (!FileOperationAllowed(FileOperation::Delete, zPath))
+        return false;
     std::string hostPath;
     if (ResolveExistingGamePath(zPath, &hostPath) != GamePathKind::File)
         return false;
@@ -658,6 +669,8 @@ bool FileDelete(const char* zPath)
 
 bool FileCopy(const char* zSource, const char* zDestination, bool fFailIfExists)
 {
+    if (!FileOperationAllowed(FileOperation::Copy, zSource))
+        return false;
     std::string source, destination;
     if (ResolveExistingGamePath(zSource, &source) != GamePathKind::File)
         return false;
@@ -675,6 +688,8 @@ bool FileCopy(const char* zSource, const char* zDestination, bool fFailIfExists)
 
 bool FileRename(const char* zSource, const char* zDestination)
 {
+    if (!FileOperationAllowed(FileOperation::Rename, zSource))
+        return false;
     std::string source, destination;
     GamePathKind kind = ResolveExistingGamePath(zSource, &source);
     if (kind != GamePathKind::File && kind != GamePathKind::Directory)
@@ -689,6 +704,27 @@ bool FileRename(const char* zSource, const char* zDestination)
     NoteHostPathRemoved(destination); // a directory replaced keeps no stale listing
     NoteHostPathCreated(destination, kind == GamePathKind::Directory);
     return true;
+}
+
+bool FileFlush(FileHandle handle)
+{
+    DiskFile* pFile = OpenDiskFile(handle);
+    if (pFile == nullptr || !FileOperationAllowed(FileOperation::Flush, ""))
+        return false;
+    return fsync(pFile->fd) == 0;
+}
+
+bool FileSyncDirectory(const char* zPath)
+{
+    std::string hostPath;
+    if (!ResolveGamePathForCreate(zPath, &hostPath))
+        return false;
+    const int fd = open(ParentOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool fOk = fsync(fd) == 0;
+    close(fd);
+    return fOk;
 }
 
 bool IsDirectory(const char* zPath)

@@ -126,5 +126,12 @@ bool FileIsOlder(const char* zPathA, const char* zPathB, UINT32 uiSeconds);
 // (the last step of writing a file through a temporary beside it).
 bool FileRename(const char* zSource, const char* zDestination);
 
+// Forces an open disk file's written data to the disk (fsync); false on
+// failure or for a file inside a library.
+bool FileFlush(FileHandle handle);
+// Forces the directory entry of a file (after a rename into place) to the
+// disk: syncs the directory that holds the game path.
+bool FileSyncDirectory(const char* zPath);
+
 // The current size of the disk-file table (for tests of its growth).
 UINT32 GetDiskFileTableCapacity();

@@ -433,6 +433,11 @@ void NotBuiltWorldServices::OctreeUnregisterObject(UINT32)
     ReportNotBuilt("World.OctreeUnregisterObject");
 }
 
+void NotBuiltWorldServices::OctreeUpdateVisibility()
+{
+    ReportNotBuilt("World.OctreeUpdateVisibility");
+}
+
 UINT32 NotBuiltWorldServices::OctreeFindFreeSpots(const Vector3&, float, float, UINT32, Vector3*,
                                                   bool)
 {
@@ -980,6 +985,33 @@ UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
     return 0;
 }
 
+PathAI* NotBuiltObjectServices::PathAIDuplicate(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIDuplicate");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::FreePathAI(PathAI*)
+{
+    ReportNotBuilt("Objects.FreePathAI");
+}
+
+INT32 NotBuiltObjectServices::PathAIPointCount(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIPointCount");
+    return 0;
+}
+
+void NotBuiltObjectServices::PathAISetPosition(PathAI*, INT32)
+{
+    ReportNotBuilt("Objects.PathAISetPosition");
+}
+
+void NotBuiltObjectServices::PathAIApplyToNode(PathAI*, srNode*)
+{
+    ReportNotBuilt("Objects.PathAIApplyToNode");
+}
+
 void NotBuiltObjectServices::MonsterSetCycleEndCallback(Monster*, INT32, MonsterCycleCallback)
 {
     ReportNotBuilt("Objects.MonsterSetCycleEndCallback");
@@ -1084,6 +1116,12 @@ INT32 NotBuiltLevelServices::TriggerMessageNumber(Trigger*)
 bool NotBuiltLevelServices::TriggerPropBounds(Trigger*, float*, float*)
 {
     ReportNotBuilt("Level.TriggerPropBounds");
+    return false;
+}
+
+bool NotBuiltLevelServices::PropOpenForMover(Prop*, UINT32, UINT32, bool)
+{
+    ReportNotBuilt("Level.PropOpenForMover");
     return false;
 }
 
@@ -1250,6 +1288,36 @@ void NotBuiltLevelServices::FireTrigger(Trigger*, INT32)
 void NotBuiltLevelServices::TriggerOnLeave(Trigger*)
 {
     ReportNotBuilt("Level.TriggerOnLeave");
+}
+
+Prop* NotBuiltLevelServices::FindPropByName(World*, const char*)
+{
+    ReportNotBuilt("Level.FindPropByName");
+    return nullptr;
+}
+
+bool NotBuiltLevelServices::PropGetPlacementPosition(Prop*, float* pPosition)
+{
+    ReportNotBuilt("Level.PropGetPlacementPosition");
+    if (pPosition != nullptr)
+        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
+    return false;
+}
+
+void NotBuiltLevelServices::PropSetPlacementPosition(Prop*, const float*)
+{
+    ReportNotBuilt("Level.PropSetPlacementPosition");
+}
+
+void NotBuiltLevelServices::PropSetAnimState(Prop*, UINT8)
+{
+    ReportNotBuilt("Level.PropSetAnimState");
+}
+
+srNode* NotBuiltLevelServices::PropGetNode(Prop*)
+{
+    ReportNotBuilt("Level.PropGetNode");
+    return nullptr;
 }
 
 Trigger* NotBuiltLevelServices::FindTrigger(const char*)
@@ -2337,6 +2405,12 @@ void NotBuiltFrontEndServices::LoadingScreenTick()
 void NotBuiltFrontEndServices::StartEndGameSequence()
 {
     ReportNotBuilt("FrontEnd.StartEndGameSequence");
+}
+
+const char16_t* NotBuiltFrontEndServices::CurrentSaveName()
+{
+    ReportNotBuilt("FrontEnd.CurrentSaveName");
+    return nullptr;
 }
 
 bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)

@@ -102,6 +102,7 @@ class NotBuiltWorldServices : public WorldServices
     float FrameTimerEvent(UINT32 uiEvent) override;
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    void OctreeUpdateVisibility() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     INT32 OctreeAreaIndex(const Vector3& point) override;
@@ -208,6 +209,11 @@ class NotBuiltObjectServices : public ObjectServices
     void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
     bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
     UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
+    PathAI* PathAIDuplicate(PathAI* pPath) override;
+    void FreePathAI(PathAI* pPath) override;
+    INT32 PathAIPointCount(PathAI* pPath) override;
+    void PathAISetPosition(PathAI* pPath, INT32 iPoint) override;
+    void PathAIApplyToNode(PathAI* pPath, srNode* pNode) override;
     void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
                                     MonsterCycleCallback pCallback) override;
     void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) override;
@@ -234,6 +240,7 @@ class NotBuiltLevelServices : public LevelServices
     void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) override;
     INT32 TriggerMessageNumber(Trigger* pTrigger) override;
     bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) override;
+    bool PropOpenForMover(Prop* pProp, UINT32 uiCellX, UINT32 uiCellZ, bool fFire) override;
     const char* GetLevelDirectory() override;
     bool CurrentLevelHasHazard() override;
     float CurrentLevelGeneratorValue() override;
@@ -264,6 +271,11 @@ class NotBuiltLevelServices : public LevelServices
     INT32 TriggerState(Trigger* pTrigger) override;
     void FireTrigger(Trigger* pTrigger, INT32 iSide) override;
     void TriggerOnLeave(Trigger* pTrigger) override;
+    Prop* FindPropByName(World* pWorld, const char* zName) override;
+    bool PropGetPlacementPosition(Prop* pProp, float* pPosition) override;
+    void PropSetPlacementPosition(Prop* pProp, const float* pPosition) override;
+    void PropSetAnimState(Prop* pProp, UINT8 ubState) override;
+    srNode* PropGetNode(Prop* pProp) override;
     Trigger* FindTrigger(const char* zName) override;
     UINT32 TriggerFlags(Trigger* pTrigger) override;
     INT32 FindTriggerVariable(const char* zName) override;
@@ -503,6 +515,7 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void RCSSetDirty(UINT32 uiBits) override;
     void LoadingScreenTick() override;
     void StartEndGameSequence() override;
+    const char16_t* CurrentSaveName() override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices

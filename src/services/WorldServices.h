@@ -48,6 +48,8 @@ class WorldServices
     // ---- octree grid, free spots and navigators of monsters
     virtual void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) = 0;
     virtual void OctreeUnregisterObject(UINT32 uiMonsterID) = 0;
+    // The octree's region visibility pass (nothing without an octree).
+    virtual void OctreeUpdateVisibility() = 0;
     // Free standing spots around a point for a facing, spaced apart; the count found.
     virtual UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                        UINT32 uiWanted, Vector3* pSpots, bool fWide) = 0;

@@ -555,14 +555,10 @@ TEST_F(GameStart, DatabaseFailureStopsStartUpWithItsMessage)
     }
 }
 
-TEST_F(GameStart, LoadOptionLooksForTheNewestQuickSave)
+TEST_F(GameStart, LoadOptionWithoutAQuickSaveOpensTheMovie)
 {
-    // Saved games are not built yet: no quick save is found, and the game
-    // opens on the movie screen.
     ParseCommandLine("/LOAD");
-    fixtures::ExpectNotBuilt notBuilt({"LoadSaveGame.FindNewestQuickSave"});
     ASSERT_TRUE(InitializeGame());
-    EXPECT_EQ(notBuilt.Calls("LoadSaveGame.FindNewestQuickSave"), 1u);
     EXPECT_EQ(+(gNextScreen.iScreenId), MOVIE_SCREEN);
 }
 

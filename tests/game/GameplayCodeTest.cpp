@@ -518,14 +518,17 @@ TEST_F(CharacterRulesTest, LeavingFreesTheSlotAndItsColourAndMovesTheSelection)
 
 TEST_F(CharacterRulesTest, AFailedSaveKeepsTheRecruitInTheParty)
 {
-    // Character files are not built yet: the save fails, never "succeeds".
+    // A game directory without "Saves\NPCs": the NPC's file cannot be written.
+    fixtures::TempDir dir;
+    SetGameDirectory(dir.Path().string().c_str());
     fixtures::CapturedDebugOutput debug;
     PCRecord& pc = AddMember(0);
     gStatus.XChar[0].iNPCIndex = 3;
     EXPECT_FALSE(RemoveCharacterFromParty(0, true));
+    SetGameDirectory(nullptr);
     EXPECT_TRUE(CharOccupied(0));
     EXPECT_EQ(+pc.fInParty, 1);
-    EXPECT_EQ(services.PendingCalls("LoadSaveGame.SaveCharacter"), 1u);
+    EXPECT_TRUE(debug.Contains("SaveCharacter: FileOpen failed on file Saves\\NPCs\\"));
     EXPECT_TRUE(debug.Contains("RemoveCharacterFromParty: ERROR - SaveCharacter failed"));
 }
 

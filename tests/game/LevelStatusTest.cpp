@@ -1,0 +1,219 @@
+// Level status containers: what they hold, their older monster entries, the
+// master variant, and damaged ones that leave the level as it was.
+
+#include <string>
+#include <vector>
+
+#include "SavedGameSupport.h"
+#include "game/LoadSaveGameBytes.h"
+
+namespace
+{
+using namespace savetest;
+
+class LevelStatus : public SavedGames
+{
+  protected:
+    UINT32 Monsters() const { return UINT32(PLLength(gXStatus.plsMonsterList)); }
+
+    // A working copy holding one level's container built by hand: a "STAT"
+    // with the given counters and version, and a "MONS" of one group and
+    // one monster entry of the given version.
+    void WriteContainer(INT32 iLevel, float flVersion, UINT32 uiNextGroup, UINT32 uiEntryVersion,
+                        bool fTruncateMonster = false)
+    {
+        DefineSpecies(TEST_SPECIES);
+        CChunkFile file;
+        ASSERT_TRUE(file.Create(CURRENT_GAME_PATH));
+        file.BeginChunk(CHUNK_ID_LVLS, 1);
+        file.BeginChildren();
+        WriteChunkU32(&file, UINT32(iLevel));
+        file.BeginChunk(CHUNK_ID_STAT, 0);
+        fixtures::ByteWriter stat;
+        stat.F32(flVersion).U32(uiNextGroup).U32(7).U32(0).U32(5).Zeros(256 + 512);
+        stat.Data()[20] = 0xAB;
+        file.Write(stat.Data().data(), UINT32(stat.Size()));
+        file.EndChunk();
+        file.BeginChunk(CHUNK_ID_MONS, 0);
+        MonsterGroupEntry group{};
+        group.uiGroupID = 3;
+        group.uiSpecies = TEST_SPECIES;
+        group.uiVersion = 3;
+        UINT8 abGroup[MONSTER_GROUP_RECORD_SIZE];
+        StoreMonsterGroupRecord(&group, abGroup);
+        fixtures::ByteWriter mons;
+        mons.U32(1).U32(1).U32(MONSTER_GROUP_RECORD_SIZE).Bytes(abGroup, sizeof(abGroup)).U8(0);
+        MonsterInfoEntry monster{};
+        monster.uiMonsterID = 6;
+        monster.uiGroupID = 3;
+        monster.uiSpecies = TEST_SPECIES;
+        monster.uiHP = 17;
+        UINT8 abMonster[MONSTER_INFO_RECORD_SIZE];
+        StoreMonsterInfoRecord(&monster, abMonster);
+        mons.U32(uiEntryVersion).U32(MONSTER_INFO_RECORD_SIZE).Bytes(abMonster, sizeof(abMonster));
+        mons.U8(0); // no script object
+        if (uiEntryVersion >= 5)
+            mons.U8(0); // not unborn
+        if (uiEntryVersion >= 2)
+            mons.U8(0); // no patrol
+        if (uiEntryVersion >= 3)
+            mons.Zeros(13).U32(1).Zeros(12); // object state, one point
+        if (uiEntryVersion >= 4)
+            mons.Zeros(12);
+        if (uiEntryVersion >= 6)
+            mons.U8(0);
+        if (uiEntryVersion >= 7)
+            mons.U8(0);
+        std::vector<UINT8> bytes = mons.Data();
+        if (fTruncateMonster)
+            bytes.resize(bytes.size() - 3);
+        file.Write(bytes.data(), UINT32(bytes.size()));
+        file.EndChunk();
+        file.EndChildren();
+        file.EndChunk();
+        ASSERT_TRUE(file.Close());
+    }
+};
+
+TEST_F(LevelStatus, OlderMonsterEntriesLoadByTheirVersion)
+{
+    for (UINT32 uiVersion = 1; uiVersion <= MONSTER_ENTRY_VERSION; ++uiVersion)
+    {
+        WriteContainer(8, 2.0f, 9, uiVersion);
+        ReleaseMonsterLists();
+        ASSERT_TRUE(InitMonsterLists());
+        DefineSpecies(TEST_SPECIES);
+        ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 8)) << uiVersion;
+        ASSERT_EQ(Monsters(), 1u) << uiVersion;
+        EXPECT_EQ(+MonsterInfo(0)->uiHP, 17u) << uiVersion;
+        EXPECT_EQ(+gStatus.uiNextMonsterGroupID, 9u);
+        EXPECT_EQ(+gStatus.ubLevelStatus[0], 0xAB);
+    }
+}
+
+TEST_F(LevelStatus, AStoredCounterOfZeroStartsAtOne)
+{
+    WriteContainer(8, 2.0f, 0, 7);
+    DefineSpecies(TEST_SPECIES);
+    ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 8));
+    EXPECT_EQ(+gStatus.uiNextMonsterGroupID, 1u);
+    EXPECT_EQ(+gStatus.uiNextItemID, 1u); // stored 0 as well
+    EXPECT_EQ(+gStatus.uiNextTriggerID, 5u);
+}
+
+TEST_F(LevelStatus, ADamagedContainerLeavesTheLevelAsItWas)
+{
+    struct Case
+    {
+        const char* zWhat;
+        float flVersion;
+        UINT32 uiEntryVersion;
+        bool fTruncate;
+        const char* zMessage;
+    };
+    const Case cases[] = {
+        {"wrong header version", 1.0f, 7, false,
+         "LoadStatusHeader: Wrong version (it's  1.00, want  2.00), file ignored"},
+        {"unknown entry version", 2.0f, 8, false,
+         "LoadMonsterStatus: ERROR - LoadMonster failed, index 0"},
+        {"monster cut short", 2.0f, 7, true,
+         "LoadMonsterStatus: ERROR - LoadMonster failed, index 0"},
+    };
+    for (const Case& c : cases)
+    {
+        WriteContainer(8, c.flVersion, 9, c.uiEntryVersion, c.fTruncate);
+        ReleaseMonsterLists();
+        ASSERT_TRUE(InitMonsterLists());
+        AddGroup(2);
+        gStatus.uiNextMonsterGroupID = 40;
+        fixtures::CapturedDebugOutput debug;
+        EXPECT_FALSE(LoadLevelStatus(CURRENT_GAME_PATH, 8)) << c.zWhat;
+        EXPECT_TRUE(debug.Contains(c.zMessage)) << c.zWhat;
+        EXPECT_EQ(Monsters(), 2u) << c.zWhat;
+        EXPECT_EQ(+gStatus.uiNextMonsterGroupID, 40u) << c.zWhat;
+    }
+}
+
+TEST_F(LevelStatus, AnUnknownLevelOrAMissingFileIsNotFound)
+{
+    WriteContainer(8, 2.0f, 9, 7);
+    EXPECT_FALSE(LoadLevelStatus(CURRENT_GAME_PATH, 9));
+    EXPECT_FALSE(LoadLevelStatus("Saves\\None.SAV", 8));
+    EXPECT_EQ(Monsters(), 0u);
+}
+
+TEST_F(LevelStatus, ContainersHoldTheirOwnersChunksByVariant)
+{
+    AddGroup(1);
+    AddPile(2, 50);
+    ASSERT_TRUE(SaveLevelStatus("Saves\\Plain.STS"));
+    gfMasterStatus = true;
+    ASSERT_TRUE(SaveLevelStatus("Saves\\Master.STS"));
+    gfMasterStatus = false;
+
+    auto children = [](const char* zPath)
+    {
+        std::string text;
+        CChunkFile file;
+        EXPECT_TRUE(file.OpenRead(zPath));
+        file.BeginChunk();
+        file.BeginChildren();
+        UINT32 uiLevel = 0;
+        file.Read(&uiLevel, 4);
+        for (UINT32 i = 0; i < file.GetChildCount(); ++i)
+        {
+            file.BeginChunk();
+            text += IdText(file.GetChunkID()) + " ";
+            file.SkipChunk();
+            file.EndChunk();
+        }
+        file.EndChildren();
+        file.EndChunk();
+        file.Close();
+        return text;
+    };
+    EXPECT_EQ(children("Saves\\Plain.STS"), "STAT MONS ITEM AUTO LGHT ");
+    EXPECT_EQ(children("Saves\\Master.STS"), "STAT MONS ITEM CUBE ");
+}
+
+TEST_F(LevelStatus, ItemPilesComeBackWholeAndMasterReadsClearTheirFlag)
+{
+    AddPile(3, 70);
+    AddPile(1, 90);
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    std::vector<ITEM_STRUCT*> piles;
+    ASSERT_TRUE(LoadLevelItems(3, &piles));
+    ASSERT_EQ(piles.size(), 2u);
+    UINT32 uiRecords = 0;
+    for (ITEM_STRUCT* pItem = piles[0]; pItem != nullptr; pItem = pItem->pNext)
+    {
+        EXPECT_EQ(+pItem->Item.iItemNo, 70 + INT32(uiRecords));
+        EXPECT_EQ(+pItem->iPropIndex, -2); // settles on the next update
+        EXPECT_EQ(+pItem->uiModelFlags, 0x9u);
+        ++uiRecords;
+    }
+    EXPECT_EQ(uiRecords, 3u);
+    EXPECT_EQ(piles[1]->pNext, nullptr);
+    for (ITEM_STRUCT* pPile : piles)
+        FreeItemPile(pPile);
+
+    gfMasterStatus = true;
+    ReleaseItemLists();
+    ASSERT_TRUE(InitItemLists());
+    ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 3));
+    gfMasterStatus = false;
+    ASSERT_EQ(PLLength(gXStatus.plsItemList), 2);
+    EXPECT_EQ(+ItemInfo(0)->uiModelFlags, 0x1u);
+    EXPECT_NE(ItemInfo(0)->pNext, nullptr);
+}
+
+TEST_F(LevelStatus, TheMasterPathOfTheTestLevels)
+{
+    char zPath[SAVE_PATH_BUFFER];
+    ASSERT_TRUE(MasterStatusPath(zPath, sizeof(zPath), 56));
+    EXPECT_STREQ(zPath, "Levels\\Test\\DefaultLevel.STS");
+    ASSERT_TRUE(MasterStatusPath(zPath, sizeof(zPath), 56 + 'A'));
+    EXPECT_STREQ(zPath, "Levels\\Test\\LevelA.STS");
+    EXPECT_FALSE(MasterStatusPath(zPath, sizeof(zPath), 3));
+}
+} // namespace

@@ -1,0 +1,552 @@
+// Saving and loading whole games: the round trip through the working copy,
+// compaction, old and damaged files, names, the save list and the slots.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SavedGameSupport.h"
+#include "game/Gameloop.h"
+#include "game/LoadSaveGameBytes.h"
+
+namespace
+{
+using namespace savetest;
+namespace fs = std::filesystem;
+
+class SaveAndLoad : public SavedGames
+{
+  protected:
+    // Leaves the current level for another: its status goes into the working
+    // copy and the next level starts empty.
+    void LeaveLevelFor(INT32 iNextLevel)
+    {
+        ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+        ReleaseMonsterLists();
+        ReleaseItemLists();
+        ASSERT_TRUE(InitMonsterLists());
+        ASSERT_TRUE(InitItemLists());
+        gStatus.iCurrentLevel = iNextLevel;
+    }
+
+    UINT32 MonsterCount() const { return UINT32(PLLength(gXStatus.plsMonsterList)); }
+};
+
+TEST_F(SaveAndLoad, AGameSavedAfterLeavingLevelsLoadsBackWhole)
+{
+    AddGroup(2);
+    AddPile(2, 300);
+    LeaveLevelFor(5);
+    AddGroup(3);
+    LeaveLevelFor(3);
+    AddGroup(1);
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    // The level left twice: its first status flagged deleted, the second live.
+    EXPECT_EQ(Describe(TopLevelChunks(CURRENT_GAME_PATH)), "-LVLS3 LVLS5 LVLS3");
+
+    AddJournalEntry(7);
+    gStatus.iCurrentLevel = 3;
+    AddJournalEntry(8);
+    const std::vector<JournalEntry> journal = JournalEntries();
+    const std::vector<UINT8> facts(gubFacts, gubFacts + FACT_COUNT);
+    ASSERT_TRUE(SaveGame("Alpha"));
+    // Other levels from the working copy, then the game, then this level.
+    EXPECT_EQ(Describe(TopLevelChunks("Saves\\Alpha.KGM")),
+              "LVLS5 GSTA SHOT TEXT NPCI NPCF FATA JRNL LVLS3");
+    const std::vector<UINT8> saved = Snapshot();
+
+    PlayOn();
+    MarkerOwners::read.clear();
+    ASSERT_TRUE(LoadGame("Alpha"));
+    EXPECT_EQ(Snapshot(), saved);
+    ASSERT_EQ(JournalEntries().size(), journal.size());
+    for (size_t i = 0; i < journal.size(); ++i)
+    {
+        EXPECT_EQ(JournalEntries()[i].iFact, journal[i].iFact);
+        EXPECT_EQ(JournalEntries()[i].iLevel, journal[i].iLevel);
+    }
+    EXPECT_EQ(std::vector<UINT8>(gubFacts, gubFacts + FACT_COUNT), facts);
+    EXPECT_EQ(MarkerOwners::read, (std::vector<std::string>{"TEXT0mk!", "NPCI0mk!", "FATA0mk!"}));
+    // The working copy is now the saved game itself.
+    EXPECT_EQ(FileBytes("Saves/CurrentGame.SAV"), FileBytes("Saves/Alpha.KGM"));
+
+    // The levels come back from it when entered.
+    MarkerOwners::read.clear();
+    ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 5));
+    EXPECT_EQ(MonsterCount(), 3u);
+    EXPECT_EQ(MarkerOwners::read, (std::vector<std::string>{"AUTO0mk!", "LGHT0mk!"}));
+    DefineSpecies(TEST_SPECIES);
+    ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 3));
+    EXPECT_EQ(MonsterCount(), 1u);
+    EXPECT_EQ(PLLength(gXStatus.plsItemList), 0);
+}
+
+TEST_F(SaveAndLoad, SavingAsTheWorkingCopysNameCopiesNothingFromIt)
+{
+    LeaveLevelFor(5);
+    for (const char* zName : {"CurrentGame", "currentgame"})
+    {
+        ASSERT_TRUE(SaveGame(zName)) << zName;
+        const std::string chunks = Describe(TopLevelChunks("Saves\\CurrentGame.KGM"));
+        EXPECT_EQ(chunks.find("LVLS3 GSTA"), std::string::npos) << zName;
+        EXPECT_EQ(chunks.rfind("GSTA", 0), 0u) << zName;
+    }
+}
+
+TEST_F(SaveAndLoad, CompactionKeepsTheLastStatusOfEachLevelAndReportsSuccess)
+{
+    AddGroup(1);
+    LeaveLevelFor(5);
+    AddGroup(2);
+    LeaveLevelFor(3);
+    AddGroup(4);
+    // Level 3 left over and over until more than half the copy is deleted.
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    const std::string chunks = Describe(TopLevelChunks(CURRENT_GAME_PATH));
+    EXPECT_EQ(chunks, "LVLS5 GSTA SHOT TEXT NPCI NPCF FATA JRNL LVLS3");
+    EXPECT_FALSE(dir.Exists("Saves/CleanUp.KGM"));
+    ReleaseMonsterLists();
+    InitMonsterLists();
+    DefineSpecies(TEST_SPECIES);
+    ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 3));
+    EXPECT_EQ(MonsterCount(), 4u);
+    DefineSpecies(TEST_SPECIES);
+    ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 5));
+    EXPECT_EQ(MonsterCount(), 2u);
+}
+
+// A saved game written field by field, with sizes a test chooses.
+void WriteHandMadeSave(const char* zPath, UINT32 uiStatusSize, UINT32 uiPCSize, UINT32 uiXCharSize,
+                       float flVersion)
+{
+    std::vector<UINT8> image(GAME_STATUS_SIZE + 8, 0x42);
+    std::memcpy(image.data(), &flVersion, 4);
+    const INT32 iLevel = 9;
+    std::memcpy(image.data() + 6400, &iLevel, 4);
+    for (UINT32 i = 0; i < 6; ++i)
+    {
+        const UINT32 uiCounter = 100 + i;
+        std::memcpy(image.data() + 6039 + 4 * i, &uiCounter, 4);
+    }
+    image[18880] = 0; // the game has not ended
+    std::vector<UINT8> pc(sizeof(PCRecord) + 8, 0x24);
+    std::vector<UINT8> xchar(sizeof(XCharRecord) + 8, 0);
+    CChunkFile file;
+    ASSERT_TRUE(file.Create(zPath));
+    file.BeginChunk(CHUNK_ID_GSTA, 0);
+    WriteChunkU32(&file, uiStatusSize);
+    file.Write(image.data(), uiStatusSize);
+    for (UINT32 i = 0; i < MAX_CHARS; ++i)
+    {
+        WriteChunkU32(&file, uiPCSize);
+        file.Write(pc.data(), uiPCSize);
+    }
+    for (UINT32 i = 0; i < MAX_CHARS; ++i)
+    {
+        WriteChunkU32(&file, uiXCharSize);
+        file.Write(xchar.data(), uiXCharSize);
+    }
+    file.EndChunk();
+    ASSERT_TRUE(file.Close());
+}
+
+TEST_F(SaveAndLoad, StateVersionOneMovesTheMessageBoxCounters)
+{
+    struct Case
+    {
+        float flVersion;
+        UINT32 uiShown0, uiUsed2, uiShown3;
+    };
+    const Case cases[] = {
+        {1.0f, 100, 105, 0},                        // moved, the fourth buffer cleared
+        {1.1f, 0x42424242, 0x42424242, 0x42424242}, // read unchanged
+    };
+    for (const Case& c : cases)
+    {
+        WriteHandMadeSave("Saves\\Old.KGM", GAME_STATUS_SIZE, sizeof(PCRecord), sizeof(XCharRecord),
+                          c.flVersion);
+        ASSERT_TRUE(LoadGame("Old")) << c.flVersion;
+        EXPECT_EQ(+gStatus.uiTextBoxLinesShown[0], c.uiShown0) << c.flVersion;
+        EXPECT_EQ(+gStatus.uiTextBoxLinesUsed[2], c.uiUsed2) << c.flVersion;
+        EXPECT_EQ(+gStatus.uiTextBoxLinesShown[3], c.uiShown3) << c.flVersion;
+        EXPECT_EQ(+gStatus.uiTextBoxLinesUsed[3], c.uiShown3) << c.flVersion;
+        EXPECT_EQ(+gStatus.iCurrentLevel, 9) << c.flVersion;
+    }
+}
+
+TEST_F(SaveAndLoad, ShortStoredRecordsLoadZeroFilledAndOversizeOnesAreRefused)
+{
+    struct Case
+    {
+        UINT32 uiStatus, uiPC, uiXChar;
+        bool fLoads;
+    };
+    const Case cases[] = {
+        {6404, sizeof(PCRecord), sizeof(XCharRecord), true},
+        {GAME_STATUS_SIZE, 50, sizeof(XCharRecord), true},
+        {GAME_STATUS_SIZE, sizeof(PCRecord), 10, true},
+        {GAME_STATUS_SIZE + 1, sizeof(PCRecord), sizeof(XCharRecord), false},
+        {GAME_STATUS_SIZE, sizeof(PCRecord) + 1, sizeof(XCharRecord), false},
+        {GAME_STATUS_SIZE, sizeof(PCRecord), sizeof(XCharRecord) + 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        FillRunningGame();
+        WriteHandMadeSave("Saves\\Sized.KGM", c.uiStatus, c.uiPC, c.uiXChar, 1.1f);
+        const std::vector<UINT8> before = Snapshot();
+        const std::vector<UINT8> workingCopy = FileBytes("Saves/CurrentGame.SAV");
+        const std::string label = std::to_string(c.uiStatus) + "/" + std::to_string(c.uiPC) + "/" +
+                                  std::to_string(c.uiXChar);
+        ASSERT_EQ(LoadGame("Sized"), c.fLoads) << label;
+        if (!c.fLoads)
+        {
+            EXPECT_EQ(Snapshot(), before) << label;
+            EXPECT_EQ(FileBytes("Saves/CurrentGame.SAV"), workingCopy) << label;
+            continue;
+        }
+        const auto* pImage =
+            reinterpret_cast<const UINT8*>(static_cast<GameStatusRecord*>(&gStatus));
+        EXPECT_EQ(pImage[c.uiStatus - 100], 0x42) << label;
+        if (c.uiStatus < GAME_STATUS_SIZE)
+        {
+            EXPECT_EQ(pImage[c.uiStatus + 10], 0) << label;
+        }
+        const auto* pPC = reinterpret_cast<const UINT8*>(&gStatus.Char[7]);
+        EXPECT_EQ(pPC[c.uiPC - 1], 0x24) << label;
+        if (c.uiPC < sizeof(PCRecord))
+        {
+            EXPECT_EQ(pPC[c.uiPC], 0) << label;
+        }
+    }
+}
+
+TEST_F(SaveAndLoad, ADamagedSavedGameFailsAndLeavesTheRunningGameAsItWas)
+{
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    ASSERT_TRUE(SaveGame("Good"));
+    const std::vector<UINT8> good = FileBytes("Saves/Good.KGM");
+    // The game state's size word, behind the chunk's 10-byte header.
+    const std::string text(good.begin(), good.end());
+    const size_t uiStateSize = text.find("GSTA") + 10;
+    ASSERT_NE(text.find("GSTA"), std::string::npos);
+    struct Case
+    {
+        const char* zWhat;
+        size_t uiTruncateTo; // 0: keep the length
+        size_t uiPatchAt;
+        std::vector<UINT8> patch;
+    };
+    const Case cases[] = {
+        {"cut in half", good.size() / 2, 0, {}},
+        {"last byte missing", good.size() - 1, 0, {}},
+        {"only the outer header", 10, 0, {}},
+        {"not a chunk file", 0, 0, {'J', 'U', 'N', 'K'}},
+        {"outer count too large", 0, 10, {0xFF, 0xFF, 0, 0}},
+        {"game state size beyond the record", 0, uiStateSize, {0xC2, 0x49, 0, 0}},
+        {"game state size beyond its chunk", 0, uiStateSize + 2, {0x10, 0, 0, 0}},
+        {"first chunk's size beyond the file", 0, 20, {0xFF, 0xFF, 0xFF, 0x0F}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<UINT8> bytes = good;
+        if (c.uiTruncateTo != 0)
+            bytes.resize(c.uiTruncateTo);
+        std::copy(c.patch.begin(), c.patch.end(), bytes.begin() + std::ptrdiff_t(c.uiPatchAt));
+        dir.WriteFile("Saves/Bad.KGM", bytes);
+        PlayOn();
+        const std::vector<UINT8> before = Snapshot();
+        const std::vector<UINT8> workingCopy = FileBytes("Saves/CurrentGame.SAV");
+        fixtures::CapturedDebugOutput debug;
+        EXPECT_FALSE(LoadGame("Bad")) << c.zWhat;
+        EXPECT_EQ(Snapshot(), before) << c.zWhat;
+        EXPECT_EQ(FileBytes("Saves/CurrentGame.SAV"), workingCopy) << c.zWhat;
+        EXPECT_TRUE(debug.Contains("LoadGame: ERROR - Saves\\Bad.KGM is damaged")) << c.zWhat;
+        EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.tmp")) << c.zWhat;
+    }
+}
+
+TEST_F(SaveAndLoad, AMissingSavedGameFailsWithItsMessage)
+{
+    fixtures::CapturedDebugOutput debug;
+    EXPECT_FALSE(LoadGame("Nothing"));
+    EXPECT_TRUE(debug.Contains("LoadGame: FileOpen failed on file Saves\\Nothing.KGM"));
+    EXPECT_EQ(GetSaveGameLevel("Nothing"), 0);
+    EXPECT_TRUE(debug.Contains("GetSaveGameLevel: FileOpen failed on file Saves\\Nothing.KGM"));
+}
+
+TEST_F(SaveAndLoad, TheSavedLevelIdAndTheStoredDetailsAreReadBack)
+{
+    gStatus.iCurrentLevel = 12;
+    gStatus.usTextBoxState = 2;
+    gConfig.uiDifficulty = 2;
+    ASSERT_TRUE(SaveGame("Level12"));
+    EXPECT_EQ(GetSaveGameLevel("Level12"), 12);
+    // The message box's state 2 is stored as 0 and kept in the running game.
+    EXPECT_EQ(+gStatus.usTextBoxState, 2);
+    ASSERT_TRUE(LoadGame("Level12"));
+    EXPECT_EQ(+gStatus.usTextBoxState, 0);
+    EXPECT_EQ(+gStatus.uiDifficulty, 2u);
+    gConfig.uiDifficulty = 1;
+}
+
+TEST_F(SaveAndLoad, ANamedGameStoresItsFileTimeCombinedWithTheKey)
+{
+    gStatus.fSingleSaveGame = 1;
+    gStatus.uiSaveFileTime[0] = gStatus.uiSaveFileTime[1] = 0;
+    ASSERT_TRUE(SaveGame("Named"));
+    const UINT64 ullStored =
+        (UINT64(gStatus.uiSaveFileTime[1]) << 32) | UINT64(gStatus.uiSaveFileTime[0]);
+    const UINT64 ullTime = ullStored ^ SAVE_TIME_KEY;
+    // A file time of this century (100 ns units since 1601).
+    EXPECT_GT(ullTime, 125000000000000000ull);
+    EXPECT_LT(ullTime, 160000000000000000ull);
+}
+
+// ---- names ---------------------------------------------------------------------
+
+TEST(SaveNames, OnlyNamesThatStayInsideSavesPassTheCheck)
+{
+    struct Case
+    {
+        std::string name;
+        bool fSafe;
+    };
+    const Case cases[] = {
+        {"Alpha", true},
+        {"Quick 1", true},
+        {"Con game", true},
+        {std::string(63, 'x'), true},
+        {std::string(64, 'x'), false},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../Evil", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"c:x", false},
+        {"tab\there", false},
+        {"bell\x07", false},
+        {" lead", false},
+        {"trail ", false},
+        {"trail.", false},
+        {"CON", false},
+        {"nul.txt", false},
+        {"Com1", false},
+        {"LPT9.KGM", false},
+        {"what?", false},
+        {"star*", false},
+        {"pipe|", false},
+        {"quote\"", false},
+        {"<a>", false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(IsSafeSaveName(c.name.c_str()), c.fSafe) << "\"" << c.name << "\"";
+        char zPath[SAVE_PATH_BUFFER];
+        EXPECT_EQ(SaveGamePath(c.name.c_str(), zPath, sizeof(zPath)), c.fSafe) << c.name;
+        if (!c.fSafe)
+        {
+            EXPECT_STREQ(zPath, "") << c.name;
+        }
+    }
+}
+
+TEST_F(SaveAndLoad, ARefusedNameWritesNothingAnywhere)
+{
+    fixtures::CapturedDebugOutput debug;
+    for (const char* zName : {"../Escaped", "..\\Escaped", "Sub/Escaped", "NUL"})
+    {
+        EXPECT_FALSE(SaveGame(zName)) << zName;
+        EXPECT_FALSE(LoadGame(zName)) << zName;
+        EXPECT_FALSE(SavedGameExists(zName)) << zName;
+    }
+    EXPECT_FALSE(dir.Exists("Escaped.KGM"));
+    EXPECT_FALSE(dir.Exists("Saves/Sub"));
+    EXPECT_TRUE(fs::is_empty(dir / "Saves/Characters"));
+    EXPECT_TRUE(debug.Contains("is not a name a saved game can have"));
+}
+
+// ---- the list of saved games ------------------------------------------------------
+
+void SetFileTime(const fs::path& path, int iSecondsAgo)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(iSecondsAgo));
+}
+
+TEST_F(SaveAndLoad, TheListIsNewestFirstWithEndedGamesLeftOut)
+{
+    struct Save
+    {
+        const char* zName;
+        int iSecondsAgo;
+        UINT32 uiDay;
+        bool fEnded;
+    };
+    const Save saves[] = {
+        {"Bravo", 300, 2, false},   {"Alpha", 100, 1, false}, {"Delta", 100, 4, false},
+        {"Charlie", 200, 3, false}, {"Echo", 10, 5, true},
+    };
+    for (const Save& save : saves)
+    {
+        gStatus.uiDayNumber = save.uiDay;
+        gStatus.fGameEnded = save.fEnded ? 1 : 0;
+        gStatus.iCurrentLevel = INT32(save.uiDay);
+        ASSERT_TRUE(SaveGame(save.zName));
+    }
+    for (const Save& save : saves)
+        SetFileTime(dir / (std::string("Saves/") + save.zName + ".KGM"), save.iSecondsAgo);
+    // Equal times keep the order the directory gives (Alpha before Delta).
+    fs::last_write_time(dir / "Saves/Delta.KGM", fs::last_write_time(dir / "Saves/Alpha.KGM"));
+
+    std::vector<SavedGameEntry*> list;
+    BuildSaveGameList(&list);
+    std::vector<std::u16string> names;
+    for (const SavedGameEntry* pEntry : list)
+        names.emplace_back(pEntry->wzName);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Alpha", u"Delta", u"Charlie", u"Bravo"}));
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[2]->uiDayNumber, 3u);
+    EXPECT_EQ(list[2]->iLevel, 3);
+    EXPECT_FLOAT_EQ(list[0]->Thumbnail.flVersion, 1.0f);
+    FreeSaveGameList(&list);
+    EXPECT_TRUE(AnySavedGameExists());
+}
+
+// ---- quick and ending slots -----------------------------------------------------
+
+TEST_F(SaveAndLoad, QuickSavesGoToTheFirstFreeSlotElseTheOldest)
+{
+    struct Case
+    {
+        std::vector<std::pair<int, int>> slots; // slot, seconds ago
+        bool fUnnumbered;
+        const char* zChosen;
+        const char* zNewest; // "" when none is found
+    };
+    const Case cases[] = {
+        {{}, false, "Quick 1", ""},
+        {{}, true, "Quick 1", "Quick"},
+        {{{1, 50}, {3, 10}}, false, "Quick 2", "Quick 3"},
+        {{{1, 30}, {2, 10}, {3, 20}}, true, "Quick 1", "Quick 2"},
+        {{{1, 20}, {2, 30}, {3, 10}}, false, "Quick 2", "Quick 3"},
+        {{{1, 40}, {2, 40}, {3, 40}}, false, "Quick 1", "Quick 1"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir / "Saves"))
+            if (entry.is_regular_file())
+                fs::remove(entry.path());
+        for (const auto& [iSlot, iAgo] : c.slots)
+        {
+            const std::string name = "Saves/Quick " + std::to_string(iSlot) + ".KGM";
+            dir.WriteFile(name, "x");
+            SetFileTime(dir / name, iAgo);
+        }
+        const auto reference = fs::file_time_type::clock::now() - std::chrono::seconds(40);
+        for (const auto& [iSlot, iAgo] : c.slots)
+            if (iAgo == 40)
+                fs::last_write_time(dir / ("Saves/Quick " + std::to_string(iSlot) + ".KGM"),
+                                    reference);
+        if (c.fUnnumbered)
+            dir.WriteFile("Saves/Quick.KGM", "x");
+        char zName[SAVE_NAME_BUFFER] = {};
+        EXPECT_TRUE(ChooseQuickSaveSlot(zName, sizeof(zName))) << i;
+        EXPECT_STREQ(zName, c.zChosen) << i;
+        EXPECT_EQ(FindNewestQuickSave(zName, sizeof(zName)), c.zNewest[0] != '\0') << i;
+        EXPECT_STREQ(zName, c.zNewest) << i;
+    }
+}
+
+TEST_F(SaveAndLoad, EndingSavesTakeTheFirstFreeNumber)
+{
+    char zName[SAVE_NAME_BUFFER] = {};
+    ASSERT_TRUE(NextEndingSaveName(zName, sizeof(zName)));
+    EXPECT_STREQ(zName, "Ending");
+    dir.WriteFile("Saves/Ending.KGM", "x");
+    dir.WriteFile("Saves/Ending1.KGM", "x");
+    dir.WriteFile("Saves/Ending3.KGM", "x");
+    ASSERT_TRUE(NextEndingSaveName(zName, sizeof(zName)));
+    EXPECT_STREQ(zName, "Ending2");
+    for (int n = 1; n <= 20; ++n)
+        dir.WriteFile("Saves/Ending" + std::to_string(n) + ".KGM", "x");
+    EXPECT_FALSE(NextEndingSaveName(zName, sizeof(zName)));
+}
+
+// ---- the automatic save ------------------------------------------------------------
+
+TEST_F(SaveAndLoad, TheAutomaticSaveHappensOnlyWhenAllowed)
+{
+    struct Case
+    {
+        const char* zWhat;
+        bool fSwitch, fNamed, fIgnoreSwitch, fBlocked, fCombat, fResting;
+        const char* zWritten; // "" none
+    };
+    const Case cases[] = {
+        {"switch on", true, false, false, false, false, false, "Saves/AutoSave.KGM"},
+        {"switch off", false, false, false, false, false, false, ""},
+        {"named game", false, true, false, false, false, false, "Saves/Hero Game.KGM"},
+        {"switch not counted", true, false, true, false, false, false, ""},
+        {"named, switch not counted", true, true, true, false, false, false, "Saves/Hero Game.KGM"},
+        {"blocked", true, false, false, true, false, false, ""},
+        {"in combat", true, false, false, false, true, false, ""},
+        {"resting", true, false, false, false, false, true, ""},
+    };
+    fakes.frontEnd.onCurrentSaveName = [] { return u"Hero Game"; };
+    for (const Case& c : cases)
+    {
+        fs::remove(dir / "Saves/AutoSave.KGM");
+        fs::remove(dir / "Saves/Hero Game.KGM");
+        gConfig.fAutoSave = c.fSwitch ? 1 : 0;
+        gStatus.fSingleSaveGame = c.fNamed ? 1 : 0;
+        gStatus.fScriptedSequence = c.fBlocked ? 1 : 0;
+        gXStatus.fCombatMode = c.fCombat ? 1 : 0;
+        gXStatus.fResting = c.fResting ? 1 : 0;
+        EXPECT_TRUE(AutoSaveGame(c.fIgnoreSwitch)) << c.zWhat;
+        EXPECT_EQ(dir.Exists("Saves/AutoSave.KGM"), std::string(c.zWritten) == "Saves/AutoSave.KGM")
+            << c.zWhat;
+        EXPECT_EQ(dir.Exists("Saves/Hero Game.KGM"),
+                  std::string(c.zWritten) == "Saves/Hero Game.KGM")
+            << c.zWhat;
+    }
+    gXStatus.fCombatMode = 0;
+    gXStatus.fResting = 0;
+    gStatus.fScriptedSequence = 0;
+    gStatus.fSingleSaveGame = 0;
+}
+
+TEST_F(SaveAndLoad, TheTimerFlagsASaveThatTheNextFrameMakes)
+{
+    fixtures::FakeClock clock;
+    gConfig.fAutoSave = 1;
+    gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
+    RestartAutoSaveTimer();
+    clock.Advance(AUTOSAVE_INTERVAL_SECONDS * 1000 - 1);
+    ServiceAutoSave();
+    EXPECT_EQ(+gXStatus.fAutoSavePending, 0);
+    clock.Advance(1);
+    ServiceAutoSave();
+    EXPECT_EQ(+gXStatus.fAutoSavePending, 1);
+    EXPECT_FALSE(dir.Exists("Saves/AutoSave.KGM"));
+    ServiceAutoSave();
+    EXPECT_EQ(+gXStatus.fAutoSavePending, 0);
+    EXPECT_TRUE(dir.Exists("Saves/AutoSave.KGM"));
+    // Pending, done: two lines in the message box.
+    EXPECT_EQ(fakes.log.Count("MainScreen.MGSTextBoxAddMessage"), 2u);
+    gCurrentScreen.iScreenId = 0;
+}
+
+TEST_F(SaveAndLoad, DeletingTheNamedGameRemovesItAndTheWorkingCopy)
+{
+    fakes.frontEnd.onCurrentSaveName = [] { return u"Mine"; };
+    ASSERT_TRUE(SaveGame("Mine"));
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    fs::permissions(dir / "Saves/Mine.KGM", fs::perms::owner_read);
+    DeleteNamedGameFiles();
+    EXPECT_FALSE(dir.Exists("Saves/Mine.KGM"));
+    EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV"));
+}
+} // namespace
