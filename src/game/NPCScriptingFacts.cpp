@@ -12,6 +12,7 @@
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
+#include "game/Journal.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
@@ -27,7 +28,6 @@
 #include "services/FrontEndServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
@@ -787,7 +787,7 @@ void SetFact(UINT32 uiFact, INT32 iValue, bool fQuiet)
     if (fQuiet)
         return;
     if (fChanged)
-        NotifyJournal(uiFact);
+        AddJournalEntry(INT32(uiFact));
     ApplyFactReactions(uiFact, fValue);
     TraceFact("", uiFact, fValue ? " set to TRUE" : " set to FALSE");
 }
@@ -823,22 +823,12 @@ void SeedStartingFacts()
 }
 } // namespace
 
-void NotifyJournal(UINT32)
-{
-    ReportNotBuilt("Journal.AddJournalEntry");
-}
-
-void SetJournalQuietSwitch(bool)
-{
-    ReportNotBuilt("Journal.SetJournalQuiet");
-}
-
 void NewGameFacts()
 {
     std::memset(gubFacts, 0, sizeof(gubFacts));
-    SetJournalQuietSwitch(true);
+    SetJournalQuiet(true);
     SeedStartingFacts();
-    SetJournalQuietSwitch(false);
+    SetJournalQuiet(false);
 }
 
 void ExtraStartFacts()
@@ -846,12 +836,12 @@ void ExtraStartFacts()
     constexpr UINT32 KEYWORD_KIND = 3;
     constexpr UINT32 KEYWORD_TEXTS[] = {2023, 2024};
     constexpr UINT32 EXTRA_FACTS[] = {204, 66, 489, 125, 62, 66, 395};
-    SetJournalQuietSwitch(true);
+    SetJournalQuiet(true);
     for (UINT32 uiText : KEYWORD_TEXTS)
         GetConversationServices().AddNPCKeywords(GameTextOrEmpty(uiText), KEYWORD_KIND);
     for (UINT32 uiFact : EXTRA_FACTS)
         SetFact(uiFact, 1, false);
-    SetJournalQuietSwitch(false);
+    SetJournalQuiet(false);
 }
 
 void PlaceStartingNPCs(INT32* piLevel, INT32* piStartChoice)

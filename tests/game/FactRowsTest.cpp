@@ -18,6 +18,7 @@
 #include "game/AttributesSkills.h"
 #include "game/Chunk.h"
 #include "game/GameplayCode.h"
+#include "game/Journal.h"
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
@@ -103,7 +104,6 @@ class FactRows : public charrules::CharacterRulesTest
     }
 
     gametest::NPCDatabase npcs{150};
-    fixtures::ExpectNotBuilt journal{{"Journal.*"}};
     std::map<std::string, FakeTrigger> triggers;
     std::map<std::string, int> missing;
 };
@@ -340,7 +340,7 @@ TEST_F(FactRows, ExtraStartFactsAddKeywordsAndFacts)
               (std::vector<std::string>{"\"\" 3", "\"\" 3"}));
     for (UINT32 uiFact : {204u, 66u, 489u, 125u, 62u, 395u})
         EXPECT_EQ(gubFacts[uiFact], 1) << uiFact;
-    EXPECT_EQ(journal.Calls("Journal.SetJournalQuiet"), 2u);
+    EXPECT_FALSE(gfJournalQuiet) << "the journal speaks again afterwards";
 }
 
 TEST_F(FactRows, SpeciesKillsSetTheirFacts)

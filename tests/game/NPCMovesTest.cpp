@@ -102,7 +102,6 @@ class NPCMoves : public MonsterWorld
     }
 
     gametest::NPCDatabase npcs{NPC_COUNT};
-    fixtures::ExpectNotBuilt journal{{"Journal.*", "NPCManager.*", "ItemManager.*"}};
     std::map<std::string, Vector3> positions;
     std::vector<std::string> variableNames;
     std::vector<INT32> variableValues;
