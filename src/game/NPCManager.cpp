@@ -549,7 +549,16 @@ bool LoadNPCTable(CChunkFile* pFile)
     std::vector<UINT8> body(pFile->GetChunkBytesLeft());
     UINT32 uiRead = 0;
     const bool fRead = pFile->Read(body.data(), UINT32(body.size()), &uiRead);
-    return LoadNPCTableFromBytes(body.data(), std::min(uiRead, UINT32(body.size()))) && fRead;
+    // What is valid is loaded and the rest refused with its line; the load of
+    // the saved game goes on.
+    LoadNPCTableFromBytes(body.data(), std::min(uiRead, UINT32(body.size())));
+    return fRead;
+}
+
+bool CheckNPCTable(CChunkFile* pFile)
+{
+    UINT8 ubVersion = 0;
+    return pFile->Read(&ubVersion, 1) && ubVersion >= 1 && ubVersion <= NPC_TABLE_VERSION;
 }
 
 bool LoadNPCTableFromBytes(const UINT8* pData, UINT32 uiSize)
