@@ -877,8 +877,8 @@ void BindTriggerNPCs()
         const NPCDBEntry& db = *pNode->pNPCData;
         if (db.fTriggerTalk == 0 && db.fTalkWithoutMonster == 0)
             continue;
-        const std::string name =
-            std::string(1, char(TRIGGER_NAME_PREFIX)) + NarrowName(db.zName, std::size(db.zName));
+        std::string name(1, char(TRIGGER_NAME_PREFIX));
+        name += NarrowName(db.zName, std::size(db.zName));
         Trigger* pTrigger = level.FindTrigger(name.c_str());
         if (pTrigger == nullptr)
             continue;

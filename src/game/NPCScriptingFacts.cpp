@@ -1,6 +1,7 @@
 #include "game/NPCScriptingFacts.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -207,6 +208,8 @@ constexpr UINT32 CONDITION_DEAD = 18;
 constexpr UINT32 WORD_END_GAME_C = 6; // 18827
 constexpr UINT32 WORD_END_GAME_A = 7; // 18831
 constexpr UINT32 WORD_END_GAME_B = 8; // 18835
+static_assert(offsetof(GameStatusRecord, uiStoryWords) + 4 * WORD_END_GAME_A == 18831);
+static_assert(offsetof(GameStatusRecord, uiStoryWords) + 4 * WORD_END_GAME_B == 18835);
 
 Trigger* LevelTrigger(const char* zName)
 {
