@@ -1117,6 +1117,41 @@ namespace
 constexpr UINT8 SPECIES_IS_NPC = 0x01;
 constexpr UINT32 ITEM_MODEL_DROPPED_DEFAULT_CONTAINER = 0x02;
 
+// An NPC's goods: those of chance 0 always drop; then as many as its drop
+// dice say (at most those left) are tried, each a random good that drops when
+// its chance reaches a random number below the chances of all left.
+void DropNPCItems(NPCNode* pNPC, PList* pDropped)
+{
+    constexpr INT16 NO_GOOD = -1;
+    std::vector<INT32> held;
+    for (INT32 i = 0; i < INT32(NPC_ITEM_SLOTS); ++i)
+    {
+        if (pNPC->sItems[i] == NO_GOOD)
+            continue;
+        if (pNPC->ubDropChance[i] == 0)
+        {
+            CreateDropItem(pDropped, pNPC->sItems[i]);
+            pNPC->sItems[i] = NO_GOOD;
+            continue;
+        }
+        held.push_back(i);
+    }
+    const INT32 iTries = std::min(std::max(RollDice(&pNPC->DropDice), 0), INT32(held.size()));
+    for (INT32 t = 0; t < iTries && !held.empty(); ++t)
+    {
+        UINT32 uiTotal = 0;
+        for (INT32 i : held)
+            uiTotal += pNPC->ubDropChance[i];
+        const size_t uiPick = Random(UINT32(held.size()));
+        const INT32 i = held[uiPick];
+        if (pNPC->ubDropChance[i] < Random(uiTotal))
+            continue;
+        CreateDropItem(pDropped, pNPC->sItems[i]);
+        pNPC->sItems[i] = NO_GOOD;
+        held.erase(held.begin() + INT64(uiPick));
+    }
+}
+
 // The species' own drop entries: each present entry drops with its chance.
 void DropSpeciesItems(const MonsterDBRecord& species, PList* pDropped)
 {
@@ -1152,7 +1187,7 @@ void DropMonsterItems(MonsterInfoEntry* pMonster, INT32 iContainerItemNo)
     if (pSpecies->ubFlags & SPECIES_IS_NPC)
     {
         // An NPC drops the goods its node carries, which the NPC table keeps.
-        const NPCNode* pNPC = NPCNodeFromMonsterInfo(pMonster, false);
+        NPCNode* pNPC = NPCNodeFromMonsterInfo(pMonster, false);
         if (pNPC == nullptr)
         {
             DEBUG_MSG(FormatString("Monster %s marked as NPC with no NPC data",
@@ -1161,7 +1196,8 @@ void DropMonsterItems(MonsterInfoEntry* pMonster, INT32 iContainerItemNo)
         }
         else
         {
-            ReportNotBuilt("ItemManager.DropNPCItems");
+            DropNPCItems(pNPC, pDropped);
+            iGold = pNPC->iGold;
         }
     }
     else

@@ -9,6 +9,7 @@
 #include "game/GameplayInit.h"
 #include "game/Journal.h"
 #include "game/LoadSaveGameBytes.h"
+#include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
 #include "platform/DebugOutput.h"
@@ -534,6 +535,8 @@ void RegisterGameSaveChunks()
 {
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
                            {CHUNK_ID_NPCF, SaveFacts, LoadFactsFromSave, nullptr, CheckFactChunk});
+    RegisterSaveChunkOwner(SaveChunkPlace::Game,
+                           {CHUNK_ID_NPCT, SaveNPCTable, LoadNPCTable, nullptr, CheckNPCTable});
     RegisterJournalChunk();
 }
 

@@ -49,6 +49,7 @@ inline constexpr UINT32 CHUNK_ID_GSTA = MakeChunkID("GSTA");
 inline constexpr UINT32 CHUNK_ID_SHOT = MakeChunkID("SHOT");
 inline constexpr UINT32 CHUNK_ID_JRNL = MakeChunkID("JRNL");
 inline constexpr UINT32 CHUNK_ID_NPCF = MakeChunkID("NPCF");
+inline constexpr UINT32 CHUNK_ID_NPCT = MakeChunkID("NPCT");
 inline constexpr UINT32 CHUNK_ID_NPCI = MakeChunkID("NPCI");
 inline constexpr UINT32 CHUNK_ID_STAT = MakeChunkID("STAT");
 inline constexpr UINT32 CHUNK_ID_MONS = MakeChunkID("MONS");

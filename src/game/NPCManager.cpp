@@ -203,6 +203,17 @@ void PayTowardsPrice(NPCNode* pNode, INT32 iValue, INT32 iSkill)
     pNode->usPriceLeft = pNode->pNPCData->usPrice;
 }
 
+NPCNode* UnboundNodeOf(INT32 iNPCId)
+{
+    for (INT32 i = 0; i < NPCTableCount(); ++i)
+    {
+        NPCNode* pNode = NPCTableEntry(i);
+        if (InUse(pNode) && pNode->ubNPCDBaseID == UINT8(iNPCId) && pNode->fBound == 0)
+            return pNode;
+    }
+    return nullptr;
+}
+
 bool TalksThroughTrigger(const NPCNode* pNode)
 {
     return pNode->pNPCData->fTriggerTalk != 0 ||
@@ -458,6 +469,10 @@ void AttachNPCToMonster(INT32 iNPCId, bool fMonster, UINT32 uiMonsterID)
                 pOld->ubNPCDBaseID == UINT8(iNPCId))
                 pNode = pOld;
             else
+                pNode = UnboundNodeOf(iNPCId);
+            // A node that PlaceNPC made and nothing binds yet is this monster's;
+            // a second one would never be removed.
+            if (pNode == nullptr)
                 pNode = CreateNPCNode(iNPCId);
         }
         else
@@ -534,7 +549,16 @@ bool LoadNPCTable(CChunkFile* pFile)
     std::vector<UINT8> body(pFile->GetChunkBytesLeft());
     UINT32 uiRead = 0;
     const bool fRead = pFile->Read(body.data(), UINT32(body.size()), &uiRead);
-    return LoadNPCTableFromBytes(body.data(), std::min(uiRead, UINT32(body.size()))) && fRead;
+    // What is valid is loaded and the rest refused with its line; the load of
+    // the saved game goes on.
+    LoadNPCTableFromBytes(body.data(), std::min(uiRead, UINT32(body.size())));
+    return fRead;
+}
+
+bool CheckNPCTable(CChunkFile* pFile)
+{
+    UINT8 ubVersion = 0;
+    return pFile->Read(&ubVersion, 1) && ubVersion >= 1 && ubVersion <= NPC_TABLE_VERSION;
 }
 
 bool LoadNPCTableFromBytes(const UINT8* pData, UINT32 uiSize)
@@ -853,8 +877,8 @@ void BindTriggerNPCs()
         const NPCDBEntry& db = *pNode->pNPCData;
         if (db.fTriggerTalk == 0 && db.fTalkWithoutMonster == 0)
             continue;
-        const std::string name =
-            std::string(1, char(TRIGGER_NAME_PREFIX)) + NarrowName(db.zName, std::size(db.zName));
+        std::string name(1, char(TRIGGER_NAME_PREFIX));
+        name += NarrowName(db.zName, std::size(db.zName));
         Trigger* pTrigger = level.FindTrigger(name.c_str());
         if (pTrigger == nullptr)
             continue;

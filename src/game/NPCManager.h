@@ -227,7 +227,11 @@ void AttachNPCToMonster(INT32 iNPCId, bool fMonster, UINT32 uiMonsterID);
 void DetachNPC(INT32 iPosition);
 // The NPCT chunk's body.
 bool SaveNPCTable(CChunkFile* pFile);
+// Loads what is valid (refusing the rest with a line); false only when the
+// chunk could not be read.
 bool LoadNPCTable(CChunkFile* pFile);
+// A chunk of a version this game reads (checked before a load changes anything).
+bool CheckNPCTable(CChunkFile* pFile);
 // The same from bytes in memory; false when some of it was refused.
 bool LoadNPCTableFromBytes(const UINT8* pData, UINT32 uiSize);
 // A merchant's stock list freed with its entries.

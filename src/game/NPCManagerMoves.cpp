@@ -2,6 +2,7 @@
 // the per-frame story timers, and the goods and gold NPCs carry.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "game/AttributesSkills.h"
@@ -71,6 +72,11 @@ constexpr UINT32 MONSTER3D_FLAG_HIDDEN = 0x40;
 constexpr UINT32 WORD_SEQUENCE_FIRST = 0;  // 18803
 constexpr UINT32 WORD_SEQUENCE_SECOND = 1; // 18807
 constexpr UINT32 WORD_END_GAME_C = 6;      // 18827
+static_assert(offsetof(GameStatusRecord, uiStoryWords) + 4 * WORD_SEQUENCE_SECOND == 18807);
+static_assert(offsetof(GameStatusRecord, uiStoryWords) + 4 * WORD_END_GAME_C == 18827);
+static_assert(offsetof(GameStatusRecord, fNPCInteractionPending) == 18875);
+static_assert(offsetof(GameStatusRecord, fWithdrawMovedOnPending) == 9264);
+static_assert(offsetof(GameStatusRecord, uiLastLevelEntryTime) == 9258);
 
 // Goods and stealing.
 constexpr INT16 NO_ITEM = -1;

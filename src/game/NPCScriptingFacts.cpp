@@ -1,6 +1,7 @@
 #include "game/NPCScriptingFacts.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
+#include "game/Journal.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
@@ -27,7 +29,6 @@
 #include "services/FrontEndServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
@@ -207,6 +208,8 @@ constexpr UINT32 CONDITION_DEAD = 18;
 constexpr UINT32 WORD_END_GAME_C = 6; // 18827
 constexpr UINT32 WORD_END_GAME_A = 7; // 18831
 constexpr UINT32 WORD_END_GAME_B = 8; // 18835
+static_assert(offsetof(GameStatusRecord, uiStoryWords) + 4 * WORD_END_GAME_A == 18831);
+static_assert(offsetof(GameStatusRecord, uiStoryWords) + 4 * WORD_END_GAME_B == 18835);
 
 Trigger* LevelTrigger(const char* zName)
 {
@@ -787,7 +790,7 @@ void SetFact(UINT32 uiFact, INT32 iValue, bool fQuiet)
     if (fQuiet)
         return;
     if (fChanged)
-        NotifyJournal(uiFact);
+        AddJournalEntry(INT32(uiFact));
     ApplyFactReactions(uiFact, fValue);
     TraceFact("", uiFact, fValue ? " set to TRUE" : " set to FALSE");
 }
@@ -823,22 +826,12 @@ void SeedStartingFacts()
 }
 } // namespace
 
-void NotifyJournal(UINT32)
-{
-    ReportNotBuilt("Journal.AddJournalEntry");
-}
-
-void SetJournalQuietSwitch(bool)
-{
-    ReportNotBuilt("Journal.SetJournalQuiet");
-}
-
 void NewGameFacts()
 {
     std::memset(gubFacts, 0, sizeof(gubFacts));
-    SetJournalQuietSwitch(true);
+    SetJournalQuiet(true);
     SeedStartingFacts();
-    SetJournalQuietSwitch(false);
+    SetJournalQuiet(false);
 }
 
 void ExtraStartFacts()
@@ -846,12 +839,12 @@ void ExtraStartFacts()
     constexpr UINT32 KEYWORD_KIND = 3;
     constexpr UINT32 KEYWORD_TEXTS[] = {2023, 2024};
     constexpr UINT32 EXTRA_FACTS[] = {204, 66, 489, 125, 62, 66, 395};
-    SetJournalQuietSwitch(true);
+    SetJournalQuiet(true);
     for (UINT32 uiText : KEYWORD_TEXTS)
         GetConversationServices().AddNPCKeywords(GameTextOrEmpty(uiText), KEYWORD_KIND);
     for (UINT32 uiFact : EXTRA_FACTS)
         SetFact(uiFact, 1, false);
-    SetJournalQuietSwitch(false);
+    SetJournalQuiet(false);
 }
 
 void PlaceStartingNPCs(INT32* piLevel, INT32* piStartChoice)
@@ -918,6 +911,13 @@ bool LoadFactsFromSave(CChunkFile* pFile)
     if (uiRead > FACT_COUNT)
         uiRead = FACT_COUNT;
     std::memcpy(gubFacts, ubRead, uiRead);
+    if (uiRead < FACT_COUNT)
+        DEBUG_MSG(FormatString("LoadFactsFromSave: the chunk holds %u of the %u facts; the rest "
+                               "are kept",
+                               uiRead, FACT_COUNT));
+    if (pFile->GetChunkBytesLeft() != 0)
+        DEBUG_MSG(FormatString("LoadFactsFromSave: %u bytes after the facts are ignored",
+                               pFile->GetChunkBytesLeft()));
     NPCNode* pKX42 = NPCNodeFromID(NPC_KX42);
     if (FactStored(68) && pKX42 != nullptr && pKX42->fBound != 0)
     {
@@ -1091,8 +1091,6 @@ void SpeciesKillFacts(UINT32 uiDBIndex, INT32)
         BreederKilled();
         return;
     }
-    if (uiDBIndex == 425)
-        GetCombatServices().AdjustFaction(2, 1, 16, 20);
     if (uiDBIndex == 555)
         DrainerKilled();
     for (const SpeciesKill& kill : SPECIES_KILL_FACTS)
@@ -1100,4 +1098,6 @@ void SpeciesKillFacts(UINT32 uiDBIndex, INT32)
         if (kill.usDBIndex == uiDBIndex)
             SetFact(kill.uiFact, 1, false);
     }
+    if (uiDBIndex == 425)
+        GetCombatServices().AdjustFaction(2, 1, 16, 20);
 }

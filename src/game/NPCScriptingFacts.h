@@ -43,9 +43,6 @@ bool EvaluateFact(UINT32 uiFact);
 void SetFact(UINT32 uiFact, INT32 iValue, bool fQuiet = false);
 // The fact's name from the fact database ("" without one).
 const char* FactName(UINT32 uiFact);
-// The journal's side of a fact change (a call into the journal module).
-void NotifyJournal(UINT32 uiFact);
-void SetJournalQuietSwitch(bool fQuiet);
 // Clears the store and sets the facts a new game starts with.
 void NewGameFacts();
 // The fact chunk's body; reading fixes up facts older games lack.

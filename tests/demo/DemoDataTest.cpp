@@ -453,7 +453,6 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
         UINT8 block[4 + QUALITY_SWITCH_COUNT] = {1};
         return file.Write(block, sizeof(block));
     };
-    fixtures::ExpectNotBuilt notBuilt({"NPCManager.FreeNPCTable"});
     ASSERT_TRUE(InitializeGame()) << (m_debug.Lines().empty() ? "" : m_debug.Lines().back());
     EXPECT_EQ(gNextScreen.iScreenId, MOVIE_SCREEN);
     EXPECT_EQ(giStringListLen, 2500u);

@@ -59,8 +59,6 @@ class Facts : public ::testing::Test
 
     fixtures::TempDir m_dir;
     fixtures::ServiceFakes m_fakes;
-    // The journal is another module's; its calls are only counted here.
-    fixtures::ExpectNotBuilt m_journal{{"Journal.*"}};
 };
 
 TEST_F(Facts, FreshStartSeedsItsFactsAndOpensOnLevel8)
@@ -128,6 +126,28 @@ TEST_F(Facts, ShortChunkKeepsTheRestAndOldGamesGainFact77)
     EXPECT_EQ(SetFacts(), (std::vector<UINT32>{3, 77, 900}));
 }
 
+TEST_F(Facts, ChunksOfTheWrongLengthSayWhatWasLeftOut)
+{
+    const std::pair<UINT32, const char*> cases[] = {
+        {10, "holds 10 of the 1000 facts"},
+        {1004, "4 bytes after the facts are ignored"},
+    };
+    for (auto [uiSize, zLine] : cases)
+    {
+        SCOPED_TRACE(uiSize);
+        std::vector<UINT8> body(uiSize, 0);
+        if (uiSize > 78)
+            body[78] = 1;
+        WriteFactChunk(body);
+        CChunkFile file;
+        ASSERT_TRUE(file.OpenRead("facts.sav"));
+        ASSERT_TRUE(file.BeginChunk());
+        fixtures::CapturedDebugOutput log;
+        EXPECT_EQ(LoadFactsFromSave(&file), uiSize >= FACT_COUNT);
+        EXPECT_TRUE(log.Contains(zLine));
+    }
+}
+
 TEST_F(Facts, LoadedStartFactKeepsFact77Clear)
 {
     std::vector<UINT8> body(FACT_COUNT, 0);
@@ -172,12 +192,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReactionCase{"ClearedEvent", 678, 0, {"Conversation.QueueScriptCommand 59 0"}, {}},
         ReactionCase{"ClearedEventNotOnSet", 678, 1, {}, {678}},
         ReactionCase{"Fact450Cleared", 450, 0, {"Conversation.QueueScriptCommand 65 0"}, {}},
-        ReactionCase{"GoodStanding", 201, 1, {"Combat.SetFactionAttitude 11 2"}, {201}},
+        // The journal notes the new state of a changed fact (here computed).
+        ReactionCase{"GoodStanding",
+                     201,
+                     1,
+                     {"Combat.GetFactionAttitude 11", "Combat.SetFactionAttitude 11 2"},
+                     {201}},
         ReactionCase{"BadStanding", 387, 0, {"Combat.SetFactionAttitude 4 0"}, {}},
         ReactionCase{"TwoFactions",
                      788,
                      1,
-                     {"Combat.SetFactionAttitude 16 2", "Combat.SetFactionAttitude 15 2"},
+                     {"Combat.GetFactionAttitude 16", "Combat.SetFactionAttitude 16 2",
+                      "Combat.SetFactionAttitude 15 2"},
                      {788}},
         ReactionCase{"ChainedFact", 182, 1, {}, {182, 776}},
         ReactionCase{"ChainedFactNotOnClear", 411, 0, {}, {}},
@@ -354,7 +380,9 @@ TEST_F(FactDatabase, TracingShowsSetsAndChecks)
     gfFactTracing = false;
     CheckFact(2);
     EXPECT_EQ(m_fakes.log.Arguments("MainScreen.MGSTextBoxAddMessage"),
-              (std::vector<std::string>{R"(5 "Two set to TRUE" -1 -1 false)",
-                                        R"(5 "Checking fact 7 which is FALSE" -1 -1 false)"}));
+              (std::vector<std::string>{R"(5 "Checking fact Two which is TRUE" -1 -1 false)",
+                                        R"(5 "Two set to TRUE" -1 -1 false)",
+                                        R"(5 "Checking fact 7 which is FALSE" -1 -1 false)"}))
+        << "the journal checks the changed fact first";
 }
 } // namespace

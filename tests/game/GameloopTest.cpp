@@ -427,8 +427,6 @@ class GameStart : public ::testing::Test
     gametest::GameDirectory dir;
     gametest::RecordingServices services;
     fixtures::CapturedDebugOutput output;
-    // The NPC table is not built yet; shutdown asks it to free itself.
-    fixtures::ExpectNotBuilt notBuilt{{"NPCManager.FreeNPCTable"}};
 };
 
 TEST_F(GameStart, StartUpPreparesTheFirstScreen)

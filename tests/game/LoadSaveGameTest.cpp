@@ -7,7 +7,9 @@
 
 #include "SavedGameSupport.h"
 #include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
 #include "game/LoadSaveGameBytes.h"
+#include "game/NPCManager.h"
 
 namespace
 {
@@ -49,10 +51,16 @@ TEST_F(SaveAndLoad, AGameSavedAfterLeavingLevelsLoadsBackWhole)
     AddJournalEntry(8);
     const std::vector<JournalEntry> journal = JournalEntries();
     const std::vector<UINT8> facts(gubFacts, gubFacts + FACT_COUNT);
+    // A one-NPC table whose node has a changed attitude.
+    std::vector<NPCDBEntry> npcs(1);
+    gpNPCDB = npcs.data();
+    gXStatus.uiNPCsInDatabase = 1;
+    ResetNPCTable();
+    NPCNodeFromID(0)->ubAttitude = 61;
     ASSERT_TRUE(SaveGame("Alpha"));
     // Other levels from the working copy, then the game, then this level.
     EXPECT_EQ(Describe(TopLevelChunks("Saves\\Alpha.KGM")),
-              "LVLS5 GSTA SHOT TEXT NPCI NPCF FATA JRNL LVLS3");
+              "LVLS5 GSTA SHOT TEXT NPCI NPCT NPCF FATA JRNL LVLS3");
     const std::vector<UINT8> saved = Snapshot();
 
     PlayOn();
@@ -66,6 +74,11 @@ TEST_F(SaveAndLoad, AGameSavedAfterLeavingLevelsLoadsBackWhole)
         EXPECT_EQ(JournalEntries()[i].iLevel, journal[i].iLevel);
     }
     EXPECT_EQ(std::vector<UINT8>(gubFacts, gubFacts + FACT_COUNT), facts);
+    ASSERT_NE(NPCNodeFromID(0), nullptr);
+    EXPECT_EQ(NPCNodeFromID(0)->ubAttitude, 61);
+    DestroyNPCTable();
+    gpNPCDB = nullptr;
+    gXStatus.uiNPCsInDatabase = 0;
     EXPECT_EQ(MarkerOwners::read, (std::vector<std::string>{"TEXT0mk!", "NPCI0mk!", "FATA0mk!"}));
     // The working copy is now the saved game itself.
     EXPECT_EQ(FileBytes("Saves/CurrentGame.SAV"), FileBytes("Saves/Alpha.KGM"));
@@ -105,7 +118,7 @@ TEST_F(SaveAndLoad, CompactionKeepsTheLastStatusOfEachLevelAndReportsSuccess)
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
     const std::string chunks = Describe(TopLevelChunks(CURRENT_GAME_PATH));
-    EXPECT_EQ(chunks, "LVLS5 GSTA SHOT TEXT NPCI NPCF FATA JRNL LVLS3");
+    EXPECT_EQ(chunks, "LVLS5 GSTA SHOT TEXT NPCI NPCT NPCF FATA JRNL LVLS3");
     EXPECT_FALSE(dir.Exists("Saves/CleanUp.KGM"));
     ReleaseMonsterLists();
     InitMonsterLists();

@@ -121,7 +121,6 @@ TEST_F(MonsterWorld, AKillRunsFromDyingThroughTheFadeToRemoval)
     species.uiComputedXP = 50;
     species.usDBIndex = 305; // a kill of this species sets fact 54
     gubFacts[54] = 0;
-    fixtures::ExpectNotBuilt journal({"Journal.*"});
     species.Gold = Dice{};
     species.Gold.sBonus = 7; // the loot: a fixed purse
     MonsterGroupEntry* pGroup = CreateGroup(1, 2, PLACE, false, false, false);

@@ -208,7 +208,6 @@ TEST_F(NPCGoods, TheStolenMemoryForgetsTheOldestOfSix)
 
 TEST_F(NPCGoods, StoryTimersFireInOrderOnTheirClocks)
 {
-    fixtures::ExpectNotBuilt journal({"Journal.*"});
     npcs.Reset();
     std::vector<std::string> order;
     services.fakes.conversation.onPlayRandomPCQuote = [&](INT32 iQuote)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "CharacterRulesSupport.h"
@@ -374,5 +375,34 @@ TEST_F(NPCTable, ScriptNamesAndLookups)
     EXPECT_EQ(NPCDeadFromID(39), 0);
     NPCNodeFromID(39)->usDead = 0x0101;
     EXPECT_EQ(NPCDeadFromID(39), 1) << "the low byte";
+}
+TEST_F(NPCTable, TriggerNPCsAreBoundToTheirTriggers)
+{
+    const char16_t wzName[] = u"Sage";
+    std::memcpy(npcs[2].zName, wzName, sizeof(wzName));
+    npcs[2].fTriggerTalk = 1;
+    std::memcpy(npcs[3].zName, u"Ghost", sizeof(u"Ghost"));
+    npcs[3].fTalkWithoutMonster = 1;
+    npcs.Reset();
+    static UINT8 trigger;
+    std::vector<std::string> asked;
+    services.fakes.level.onFindTrigger = [&](const char* zName) -> Trigger*
+    {
+        asked.push_back(zName);
+        return std::string(zName) == "_Sage" ? reinterpret_cast<Trigger*>(&trigger) : nullptr;
+    };
+    BindTriggerNPCs();
+    EXPECT_EQ(asked, (std::vector<std::string>{"_Sage", "_Ghost"}));
+    const NPCNode* pSage = NPCNodeFromID(2);
+    EXPECT_EQ(pSage->fBound, 1);
+    EXPECT_EQ(pSage->fHasMonster, 0);
+    EXPECT_EQ(services.fakes.log.Arguments("Level.BindTriggerNPC"),
+              (std::vector<std::string>{"ptr " + std::to_string(pSage->ubTableIndex)}));
+    EXPECT_EQ(NPCNodeFromID(3)->fBound, 0) << "no trigger of its name";
+    // At the next level load a bound trigger NPC is detached first.
+    asked.clear();
+    services.fakes.level.onFindTrigger = [](const char*) -> Trigger* { return nullptr; };
+    BindTriggerNPCs();
+    EXPECT_EQ(NPCNodeFromID(2)->fBound, 0);
 }
 } // namespace

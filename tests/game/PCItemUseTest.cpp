@@ -359,7 +359,6 @@ TEST(Identify, SpellsIdentifyAndLiftCurses)
 
 TEST(Acquisition, FactsAndReactionQuotes)
 {
-    fixtures::ExpectNotBuilt journal({"Journal.*"});
     gametest::NPCDatabase npcs(73); // fact 34 takes an item from NPC 72
     npcs.Reset();
     ItemWorld world;
