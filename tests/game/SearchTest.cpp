@@ -101,9 +101,9 @@ TEST_F(SearchTest, GroundThatHindersSearchingHalvesTheSkillShare)
 
 TEST_F(SearchTest, TheBestChanceFindsAndTheAbilitySearchesWithoutTheMode)
 {
-    Searcher(2, 20, 50);                             // 10 + 10 = 20
-    PCRecord& keen = Searcher(3, 60, 50);            // 30 + 10 = 40
-    Searcher(4, 80, 50).uiHP = 0;                    // out of action
+    Searcher(2, 20, 50);                  // 10 + 10 = 20
+    PCRecord& keen = Searcher(3, 60, 50); // 30 + 10 = 40
+    Searcher(4, 80, 50).uiHP = 0;         // out of action
     constexpr INT32 PROFESSION_ALWAYS_SEARCHING = 3; // its abilities list always-searching
     keen.iProfession = PROFESSION_ALWAYS_SEARCHING;
     Hidden(0.0f, 1500.0f);
