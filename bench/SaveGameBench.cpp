@@ -42,6 +42,11 @@ struct BenchGame
 
 void FillLevel()
 {
+    // The species cache goes with the lists when a level is emptied.
+    gXStatus.uiMonstersInDatabase = SPECIES + 1;
+    MonsterDBRecord*& pSpecies = gXStatus.pMonsterDBCache[SPECIES];
+    if (pSpecies == nullptr)
+        pSpecies = static_cast<MonsterDBRecord*>(std::calloc(1, sizeof(MonsterDBRecord)));
     UINT32 uiMonsterID = 1;
     for (int g = 0; g < MONSTERS_PER_LEVEL / MONSTERS_PER_GROUP; ++g)
     {

@@ -676,8 +676,8 @@ bool LoadGame(const char* zName)
                                CURRENT_GAME_PATH));
         return false;
     }
-    FileSyncDirectory(CURRENT_GAME_PATH);
-
+    // The working copy is scratch: the saved game it came from stays, so it
+    // needs no directory sync.
     ClearRunningGame();
     CommitGameStatus(staged.status);
     const bool fOk = ReadGameChunks(CURRENT_GAME_PATH);
