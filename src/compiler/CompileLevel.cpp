@@ -6,14 +6,23 @@
 #include "compiler/BuildGeometry.h"
 #include "compiler/LevelFile.h"
 #include "compiler/OctBuild.h"
+#include "compiler/OctBuildPreTree.h"
 #include "compiler/OctBuildTree.h"
+#include "compiler/OctPreTree.h"
+#include "compiler/OctPreTreeMeshes.h"
+#include "compiler/OctPreTreePaths.h"
+#include "compiler/OctPreTreeSight.h"
 #include "platform/DebugOutput.h"
+#include "platform/LittleEndian.h"
 #include "services/NotBuilt.h"
 #include "world/GameData.h"
+#include "world/OctNode.h"
 
 namespace
 {
 constexpr INT32 PROGRESS_STEPS = 10;
+constexpr INT16 LIGHT_STATE_VERSION = 2;
+constexpr const char* NEW_LEVEL_FILE = "NewLevel.lvl";
 
 struct Bounds
 {
@@ -44,8 +53,17 @@ struct BuildState
     BuildGeometry geom;
     HashTable weldMap;
     std::unique_ptr<GameData> pGameData;
+    std::unique_ptr<OctBuildPreTree> pPreTree;
+    std::unique_ptr<OctPreTree> pOctTree;
+    std::vector<BuildLight> lights;
+    std::vector<float> sunLightRows;
 
-    ~BuildState() { ReleaseTextureCheck(); }
+    ~BuildState()
+    {
+        if (pGameData)
+            pGameData->pOctree = nullptr;
+        ReleaseTextureCheck();
+    }
 };
 
 void CopyVertices(BuildState& state, Bounds* pBounds)
@@ -62,6 +80,235 @@ void CopyVertices(BuildState& state, Bounds* pBounds)
                               m.z * BUILD_UNITS_PER_METRE};
         pBounds->Add(verts[i].vPosition);
     }
+}
+
+// Light copies in units; sunlight lights give every vertex a row of values.
+void CopyLights(BuildState& state)
+{
+    state.lights = CopyBuildLights(state.pLevel->lights);
+    INT32 iSunLights = 0;
+    for (const BuildLight& light : state.lights)
+        iSunLights = std::max(iSunLights, light.iSunLight);
+    if (iSunLights == 0)
+        return;
+    std::vector<BuildVertex>& verts = state.geom.pVerts;
+    state.sunLightRows.assign(verts.size() * static_cast<size_t>(iSunLights), 0.0f);
+    for (size_t v = 0; v < verts.size(); ++v)
+        verts[v].pflSunLight = &state.sunLightRows[v * static_cast<size_t>(iSunLights)];
+}
+
+void LogCorner(const char* zFormat, const Vector3& v)
+{
+    BuildLogF(BUILD_LOG_PRINT, zFormat, static_cast<double>(v.x), static_cast<double>(v.y),
+              static_cast<double>(v.z));
+}
+
+void LogTreeStatistics(const OctBuildPreTree& tree, const Bounds& world)
+{
+    BuildLog(BUILD_LOG_PRINT, "\nOctree Statistics:\n==========================\n");
+    BuildLogF(BUILD_LOG_PRINT, "Width of Level: %f\t\tTree Depth: %d\n",
+              static_cast<double>(tree.flWidth), static_cast<INT32>(tree.usDepth));
+    BuildLogF(BUILD_LOG_PRINT, "Width of Leaves: %f,  %f metres\n",
+              static_cast<double>(tree.flLeafWidth),
+              static_cast<double>(tree.flLeafWidth * BUILD_METRES_PER_UNIT));
+    SetBuildLogTreeCounts(static_cast<INT32>(tree.NodeCount()),
+                          static_cast<INT32>(tree.usMostObjects));
+    BuildLogF(BUILD_LOG_STATISTICS, "Width of auto-generated regions: %f metres\n",
+              static_cast<double>(tree.RegionCubeSize() * BUILD_METRES_PER_UNIT));
+    LogCorner("World Minimum Corner: \t%f  \t%f  \t%f\n", tree.vCubeMin);
+    LogCorner("World Maximum Corner: \t%f  \t%f  \t%f\n", tree.vCubeMax);
+    BuildLogF(BUILD_LOG_PRINT, "World Dimensions:\n\tX: %fm  \tY: %fm  \tZ: %fm\n",
+              static_cast<double>((world.afMax[0] - world.afMin[0]) * BUILD_METRES_PER_UNIT),
+              static_cast<double>((world.afMax[1] - world.afMin[1]) * BUILD_METRES_PER_UNIT),
+              static_cast<double>((world.afMax[2] - world.afMin[2]) * BUILD_METRES_PER_UNIT));
+}
+
+// Trigger planes become collision trigger surfaces; switch names and
+// trigger boxes need game-data lookups that are not built yet.
+void AddGameDataTriggers(const LevelRecord& level, GameData& gameData)
+{
+    for (const LevelTriggerPlane* pPlane : level.triggerPlaneList)
+    {
+        Vector3 corners[4];
+        for (size_t c = 0; c < 4; ++c)
+            corners[c] = {GetLEFloat(&pPlane->image[c * 12]),
+                          GetLEFloat(&pPlane->image[c * 12 + 4]),
+                          GetLEFloat(&pPlane->image[c * 12 + 8])};
+        gameData.AddTriggerPlaneFromQuad(corners);
+    }
+    if (!level.switchList.empty() || !level.triggerBoxList.empty())
+        ReportNotBuilt("Compiler.GameDataTriggers");
+}
+
+INT32 Percent(UINT64 ullPart, UINT64 ullWhole)
+{
+    return ullWhole == 0 ? 0 : static_cast<INT32>(ullPart * 100 / ullWhole);
+}
+
+// Lights whose state lets them light anything.
+UINT32 LightsThatCanLight(const std::vector<BuildLight>& lights)
+{
+    UINT32 n = 0;
+    for (const BuildLight& light : lights)
+        if (!(light.sVersion >= LIGHT_STATE_VERSION &&
+              (light.aubState[0] != 0 || light.aubState[1] == 0)))
+            ++n;
+    return n;
+}
+
+void LightVertices(BuildState& state, CompiledSight& sight)
+{
+    OctPreTree& tree = *state.pOctTree;
+    INT32 iSunLights = 0;
+    for (const BuildLight& light : state.lights)
+        iSunLights = std::max(iSunLights, light.iSunLight);
+    tree.ulSunlightCount = static_cast<UINT32>(iSunLights);
+    BuildLog(BUILD_LOG_PRINT, "\nCalculating Vertex Lighting  --------------\n");
+    LightStatistics stats;
+    UINT32 ulLitVertices = 0;
+    const INT32 iCount = state.geom.iVertexCount;
+    INT32 iShown = 0;
+    for (INT32 v = 1; v < iCount; ++v)
+    {
+        if (LightVertex(sight, state.geom.pVerts[static_cast<size_t>(v)], state.lights, &stats) > 0)
+            ++ulLitVertices;
+        const INT32 iPercent = Percent(static_cast<UINT64>(v), static_cast<UINT64>(iCount));
+        if (iPercent >= iShown + PROGRESS_STEPS)
+        {
+            iShown = iPercent;
+            BuildScreenPrint(FormatString("  %d%% Complete:  %d Vertices Lit \r", iPercent,
+                                          static_cast<INT32>(ulLitVertices)));
+        }
+    }
+    const UINT64 ullVertices = static_cast<UINT64>(std::max(iCount - 1, 0));
+    const UINT64 ullPossible = UINT64(LightsThatCanLight(state.lights)) * ullVertices;
+    BuildLogF(BUILD_LOG_PRINT, "\n\n%d vertices, %d lights\n", static_cast<INT32>(ullVertices),
+              static_cast<INT32>(state.lights.size()));
+    BuildLogF(BUILD_LOG_PRINT, "%d possible light/vertex combinations \n",
+              static_cast<INT32>(ullPossible));
+    if (ullPossible != 0)
+        BuildLogF(BUILD_LOG_PRINT, "%d (%d percent) combinations within lighting distance\n",
+                  static_cast<INT32>(stats.ulWithinDistance),
+                  Percent(stats.ulWithinDistance, ullPossible));
+    if (ullPossible != 0 && stats.ulWithinDistance != 0)
+        BuildLogF(BUILD_LOG_PRINT, "%d (%d percent) of these face light\n",
+                  static_cast<INT32>(stats.ulFacing),
+                  Percent(stats.ulFacing, stats.ulWithinDistance));
+    if (ullPossible != 0 && stats.ulWithinDistance != 0 && stats.ulFacing != 0)
+    {
+        const UINT32 ulBlocked = stats.ulFacing - stats.ulUnblocked;
+        BuildLogF(BUILD_LOG_PRINT, "%d (%d percent) of these were blocked by vertex shadowing\n",
+                  static_cast<INT32>(ulBlocked), Percent(ulBlocked, stats.ulFacing));
+        BuildLogF(BUILD_LOG_PRINT, "%d (%d percent) submitted were not blocked by shadowing\n",
+                  static_cast<INT32>(stats.ulUnblocked),
+                  Percent(stats.ulUnblocked, stats.ulFacing));
+    }
+    if (ullVertices != 0)
+        BuildLogF(BUILD_LOG_PRINT, "%d (%d percent) of vertices actually receive light\n",
+                  static_cast<INT32>(ulLitVertices), Percent(ulLitVertices, ullVertices));
+}
+
+// One bit per prop and then per bitmap object: whether a sunlight light
+// reaches it.
+void PropSunlight(BuildState& state, CompiledSight& sight)
+{
+    const LevelRecord& level = *state.pLevel;
+    const size_t count = level.props.size() + level.bitmaps.size();
+    auto pBits = std::make_unique<BitArray>(static_cast<UINT32>(std::max<size_t>(count, 1)));
+    const bool fSun = std::any_of(state.lights.begin(), state.lights.end(),
+                                  [](const BuildLight& l) { return l.iSunLight != 0; });
+    if (count > 0 && fSun)
+        for (const BuildLight& light : state.lights)
+        {
+            if (light.iSunLight == 0)
+                continue;
+            for (size_t i = 0; i < count; ++i)
+            {
+                const LevelProp& prop =
+                    i < level.props.size() ? level.props[i] : level.bitmaps[i - level.props.size()];
+                if (PropSeesLight(sight, prop, light))
+                    pBits->TestAndSet(static_cast<UINT32>(i));
+            }
+        }
+    const UINT32 ulSet = pBits->Recount();
+    BuildLogF(BUILD_LOG_PRINT, "%d of %d props receive sunlight\n", static_cast<INT32>(ulSet),
+              static_cast<INT32>(count));
+    if (ulSet > 0)
+        state.pOctTree->SetPropSunBits(std::move(pBits));
+}
+
+SubMeshResult MakeSubMeshes(BuildState& state, UINT32 ulFileRegions)
+{
+    OctPreTree& tree = *state.pOctTree;
+    BuildLog(BUILD_LOG_PRINT, "\nCreating Submeshes ------------------------\n");
+    SubMeshSetup setup;
+    setup.ulRegionCount = tree.ulRegionCount;
+    setup.ulFileRegionCount = ulFileRegions;
+    setup.ulSunlightCount = tree.ulSunlightCount;
+    setup.pAutoRegionCubes = &tree.autoRegionCubes;
+    setup.vCubeMin = tree.vOrigin;
+    setup.flRegionCubeSize = tree.fAutoRegionSize;
+    setup.regionOfCell = [&tree](const OctCell& cell) { return TreeRegionOfCell(tree, cell); };
+    SubMeshResult result = CreateSubMeshes(state.geom, setup);
+    const UINT32 ulModels = static_cast<UINT32>(result.models.size());
+    BuildLogF(BUILD_LOG_PRINT, "Number of Submeshes: %d\n", static_cast<INT32>(ulModels));
+    BuildLogF(BUILD_LOG_PRINT, "   %d Normal,   %d Sutractive Alpha,   %d Additive Alpha\n",
+              static_cast<INT32>(result.ulOpaque), static_cast<INT32>(result.ulSubtractive),
+              static_cast<INT32>(ulModels - result.ulOpaque - result.ulSubtractive));
+    StoreSubMeshes(tree, result);
+    return result;
+}
+
+void BuildPathNodes(BuildState& state)
+{
+    OctPreTree& tree = *state.pOctTree;
+    tree.fNodeSpacing = gflPathNodeSpacing;
+    tree.fHeadRoom = gflPathNodeHeadRoom;
+    PathNodePlacer placer(tree, *state.pGameData, gflPathNodeSpacing, gflPathNodeHeadRoom);
+    if (!placer.CreatePathNodes(*state.pLevel, giPathDeletePercent))
+        return;
+    tree.ulEdgeNodeCount = placer.Generator()->EdgeNodes() + 1;
+    delete tree.pPathing;
+    tree.pPathing = placer.TakeGenerator().release();
+}
+
+void LogSubMeshes(const SubMeshResult& meshes, UINT32 ulFileRegions, INT32 iVertexCount)
+{
+    INT64 llFaces = 0, llVertices = 0;
+    for (size_t k = 0; k < meshes.models.size(); ++k)
+    {
+        const OctMeshModel& m = meshes.models[k];
+        const char* zKind = m.iKind == OCT_MESH_OPAQUE        ? "(Opaque)"
+                            : m.iKind == OCT_MESH_SUBTRACTIVE ? "(Subtractive Alpha)"
+                                                              : "(Additive Alpha)";
+        BuildLogF(BUILD_LOG_ONLY, "Submesh %d:  \t%d Faces,  \t%d Vertices  \t%s",
+                  static_cast<INT32>(k), m.iPolygonCount, m.iVertexCount, zKind);
+        BuildLog(BUILD_LOG_ONLY, k < ulFileRegions + 1 ? " Regioned Manually\n" : "\n");
+        llFaces += m.iPolygonCount;
+        llVertices += m.iVertexCount;
+    }
+    BuildLogF(BUILD_LOG_PRINT, "Totals:      \t%d Faces,  \t%d Vertices\n",
+              static_cast<INT32>(llFaces), static_cast<INT32>(llVertices));
+    BuildLogF(BUILD_LOG_PRINT, "Total duplicated vertices: %d\n",
+              static_cast<INT32>(llVertices - iVertexCount));
+}
+
+void WriteProcessedLevel(BuildState& state, FileHandle hLevelFile, SubMeshResult& meshes)
+{
+    FileDelete(NEW_LEVEL_FILE);
+    FileHandle hOut = FileOpen(NEW_LEVEL_FILE, FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+    if (hOut == 0)
+        BuildLog(BUILD_LOG_ERROR, "Could not open new level file.\n");
+    LevelRecord& level = *state.pLevel;
+    level.uiSubMeshCount = static_cast<UINT32>(meshes.models.size());
+    level.uiMeshInstanceCount = meshes.ulMeshInstances;
+    level.subMeshModels = std::move(meshes.models);
+    meshes.models.clear();
+    BuildLog(BUILD_LOG_PRINT, "\nWriting PVL File...\n");
+    const bool fWritten = WritePVLFile(hOut, hLevelFile, std::move(state.pLevel));
+    FileClose(hOut);
+    if (!fWritten)
+        BuildLog(BUILD_LOG_ERROR, "Could not write new level file.\n");
 }
 } // namespace
 
@@ -97,11 +344,78 @@ bool CompileLevel(FileHandle hLevelFile, const char* zLevelName)
     worldBounds.Add(state.pGameData->vMax);
 
     BuildLog(BUILD_LOG_PRINT, "\nBuilding OctBuildPreTree ---------------------\n");
-    // The pre-tree is a build tree subdivided by regions; its sizing and its
-    // leaf-size check are the build tree's.
-    OctBuildTree sizing(gflMinLeafSize, worldBounds.afMin, worldBounds.afMax);
-    // The region pre-tree and every stage after it are not part of this
-    // compiler yet: the build stops here and makes no files.
-    ReportNotBuilt("Compiler.OctBuildPreTree");
-    return false;
+    state.pPreTree = std::make_unique<OctBuildPreTree>(gflMinLeafSize, worldBounds.afMin,
+                                                       worldBounds.afMax, giMaxLeafCount);
+    OctBuildPreTree& preTree = *state.pPreTree;
+    preTree.ReadRegions(zLevelName);
+    preTree.SetAutoRegionSize(gflAutoRegionSize);
+
+    const INT32 iAlphaPolys = SortPolygons(level, state.geom, state.alphaKinds, cells);
+    if (!preTree.SortGeometry(state.geom))
+        return false;
+
+    CopyLights(state);
+    LogTreeStatistics(preTree, worldBounds);
+    AddGameDataTriggers(level, *state.pGameData);
+
+    if (!state.pGameData->CompileGameData())
+        BuildLog(BUILD_LOG_ERROR, "Could not compile the game data.\n");
+    preTree.InsertGameDataPolys(*state.pGameData);
+
+    BuildLog(BUILD_LOG_PRINT, "\nInserting props and particles into regions... \n");
+    preTree.PlaceParticleSystems(level);
+    preTree.PlaceProps(level);
+    for (BuildVertex& v : state.geom.pVerts)
+        v.ubSplit = 0;
+    for (BuildPoly& poly : state.geom.pPolys)
+        poly.ubPreTree = 0;
+
+    BuildLog(BUILD_LOG_PRINT, "\nCompiling OctPreTree --------------------------\n");
+    state.pOctTree = preTree.MakeOctPreTree();
+    if (!state.pOctTree)
+        BuildLog(BUILD_LOG_ERROR, "Could not create OctPreTree.\n");
+    OctPreTree& tree = *state.pOctTree;
+    tree.SetLevelName(zLevelName);
+    tree.SetVertexBox(vertexBounds.Min(), vertexBounds.Max());
+    tree.ulAlphaPolyCount = static_cast<UINT32>(iAlphaPolys);
+    state.pGameData->pOctree = &tree;
+    BuildLogF(BUILD_LOG_PRINT, "Poly List Len: %u\n", tree.ulNumLeafPolys);
+    tree.ulNumPolyLookup = state.geom.ulPolyCount;
+    SetCurrentGameData(state.pGameData.get());
+
+    const UINT32 ulFileRegions = preTree.RegionsRead();
+
+    CompiledSight sight(tree, state.geom);
+    if (!state.lights.empty())
+    {
+        LightVertices(state, sight);
+        PropSunlight(state, sight);
+    }
+
+    BuildLog(BUILD_LOG_PRINT, "\nSorting Materials and Textures...\n");
+    const bool fSorted =
+        MaterialSort(state.geom, level.textures, state.alphaKinds, state.pMissing.get());
+    BuildLogF(BUILD_LOG_PRINT, "%d Textures, \t%d Materials\n",
+              static_cast<INT32>(state.geom.ulTextureNameCount),
+              static_cast<INT32>(state.geom.ulMaterialCount));
+    if (!fSorted || !SplitVertices(state.geom))
+        BuildLog(BUILD_LOG_ERROR, "Could not generate polygon list by regions.\n");
+
+    SubMeshResult meshes = MakeSubMeshes(state, ulFileRegions);
+    if (gfBuildPathing)
+        BuildPathNodes(state);
+    if (meshes.models.empty())
+        BuildLog(BUILD_LOG_ERROR, "Could not create submesh data.\n");
+
+    BuildLog(BUILD_LOG_PRINT, "Graphic Data Bounding Box:\n");
+    LogCorner("     Minimum: %f   %f   %f\n", vertexBounds.Min());
+    LogCorner("     Maximum: %f   %f   %f\n\n", vertexBounds.Max());
+    BuildLog(BUILD_LOG_PRINT, "\nWriting Oct File...\n");
+    WriteOctFile(&tree, state.geom, *state.pGameData);
+    LogSubMeshes(meshes, ulFileRegions, state.geom.iVertexCount);
+
+    WriteProcessedLevel(state, hLevelFile, meshes);
+    BuildScreenPrint("Cleaning up preprocessing data...");
+    SetCurrentGameData(nullptr);
+    return true;
 }

@@ -559,23 +559,18 @@ namespace
 {
 constexpr const char* NEW_OCT_FILE = "NewLevel.oct";
 constexpr const char* NEW_LEVEL_FILE = "NewLevel.lvl";
-
-// Deletes an existing file, read-only or not.
-void RemoveOld(const std::string& path)
-{
-    if (!FileExists(path.c_str()))
-        return;
-    if ((FileGetAttributes(path.c_str()) & FILE_SYSTEM_ATTRIB_READONLY) != 0)
-        FileClearAttributes(path.c_str());
-    FileDelete(path.c_str());
-}
-
-bool MoveInto(const char* zSource, const std::string& destination)
-{
-    RemoveOld(destination);
-    return FileRename(zSource, destination.c_str());
-}
 } // namespace
+
+bool ReplaceBuiltFile(const char* zSource, const char* zDestination)
+{
+    // A read-only old file is made writable first; the rename then puts the
+    // new file in its place in one step, so a failed move leaves the old
+    // file whole.
+    if (FileExistsOnDisk(zDestination) &&
+        (FileGetAttributes(zDestination) & FILE_SYSTEM_ATTRIB_READONLY) != 0)
+        FileClearAttributes(zDestination);
+    return FileExistsOnDisk(zSource) && FileRename(zSource, zDestination);
+}
 
 bool OctBuildLevel(Octree* /*pOctree*/, const char* zPath)
 {
@@ -596,12 +591,12 @@ bool OctBuildLevel(Octree* /*pOctree*/, const char* zPath)
     bool fResult = false;
     if (fCompiled)
     {
-        const bool fLevelMoved = MoveInto(NEW_LEVEL_FILE, level + ".pvl");
+        const bool fLevelMoved = ReplaceBuiltFile(NEW_LEVEL_FILE, (level + ".pvl").c_str());
         if (FileExists((level + ".rlk").c_str()))
             BuildScreenPrint(
                 "LINK FILE (.RLK) FOUND! IF THE GEOMETRY HAS CHANGED, THE LINK FILE MAY "
                 "BE OBSOLETE!!!\n");
-        const bool fOctMoved = MoveInto(NEW_OCT_FILE, level + ".oct");
+        const bool fOctMoved = ReplaceBuiltFile(NEW_OCT_FILE, (level + ".oct").c_str());
         fResult = fLevelMoved && fOctMoved;
         if (fResult)
             BuildScreenPrint("PREPROCESSING SUCCESSFUL -- NOW LOADING LEVEL.");

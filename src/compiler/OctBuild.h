@@ -126,4 +126,7 @@ void OctBuildOptionsScreen(const char* zLevelName);
 
 // ---- the build --------------------------------------------------------------------
 bool OctBuildLevel(Octree* pOctree, const char* zPath);
+// Moves a new build output over the level's file, read-only or not; false
+// (the old file untouched) when the move fails.
+bool ReplaceBuiltFile(const char* zSource, const char* zDestination);
 bool CompileLevel(FileHandle hLevelFile, const char* zLevelName);

@@ -520,7 +520,7 @@ void ShutdownGame()
 {
     GetCombatServices().FreeHitSounds();
     PCItemShutdown();
-    FreeNPCTable();
+    DestroyNPCTable();
     GetLevelServices().FreeEncounterTables();
     GetObjectServices().FreeMissileTables();
     GetObjectServices().FreeSpellTables();

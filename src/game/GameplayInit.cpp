@@ -1,5 +1,7 @@
 #include "game/GameplayInit.h"
 
+#include "game/NPCManager.h"
+
 #include <cstring>
 #include <new>
 
@@ -211,6 +213,7 @@ void StartNewGame(bool fResetScreen, const char16_t* wzName)
     {
         gfExitCurrentScreen = true;
     }
+    ResetNPCTable();
     if (gHooks.InitNewGameTables != nullptr)
     {
         gHooks.InitNewGameTables();

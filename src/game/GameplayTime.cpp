@@ -672,8 +672,8 @@ void GameTurnsPassed(UINT32 t)
 
     if (!gXStatus.fResting)
         IdentifyVisibleGroups();
-    AdvanceNPCTimers(Saturate(UINT64(t) * NPC_TIMER_STEPS_PER_TURN));
-    RecruitedNPCRegionReactions();
+    UpdateNPCTimers(Saturate(UINT64(t) * NPC_TIMER_STEPS_PER_TURN));
+    UpdateNPCRegionReactions();
 }
 
 void HazardDamage(UINT32 n)

@@ -279,3 +279,16 @@ bool HashTable::Reset()
     Release();
     return HashMapGrow();
 }
+
+bool HashTable::Clear()
+{
+    if (m_uiBucketCount == 0)
+        return Reset();
+    for (UINT32 i = 0; i < m_uiBucketCount; ++i)
+    {
+        m_piBuckets[i] = -1;
+        m_pEntries[i].iNext = i + 1 < m_uiBucketCount ? INT32(i + 1) : -1;
+    }
+    m_iFreeHead = 0;
+    return true;
+}

@@ -52,6 +52,10 @@ class HashTable
     void RemoveAt(INT32 iIndex);
     // Frees the storage and grows the empty table to 4 buckets.
     bool Reset();
+    // Empties the table but keeps its storage and bucket count (for maps
+    // refilled many times, whose keys are unique so that the bucket count
+    // orders nothing); an unallocated table is Reset.
+    bool Clear();
     bool Grow() { return HashMapGrow(); }
 
     bool HashMapGrow();

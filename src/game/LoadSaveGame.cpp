@@ -9,6 +9,7 @@
 #include "game/GameplayInit.h"
 #include "game/Journal.h"
 #include "game/LoadSaveGameBytes.h"
+#include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
 #include "platform/DebugOutput.h"
@@ -532,6 +533,8 @@ bool CheckFactChunk(CChunkFile* pFile)
 
 void RegisterGameSaveChunks()
 {
+    RegisterSaveChunkOwner(SaveChunkPlace::Game,
+                           {MakeChunkID("NPCT"), SaveNPCTable, LoadNPCTable, nullptr, nullptr});
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
                            {CHUNK_ID_NPCF, SaveFacts, LoadFactsFromSave, nullptr, CheckFactChunk});
     RegisterJournalChunk();

@@ -43,6 +43,9 @@ bool EvaluateFact(UINT32 uiFact);
 void SetFact(UINT32 uiFact, INT32 iValue, bool fQuiet = false);
 // The fact's name from the fact database ("" without one).
 const char* FactName(UINT32 uiFact);
+// The journal's side of a fact change (a call into the journal module).
+void NotifyJournal(UINT32 uiFact);
+void SetJournalQuietSwitch(bool fQuiet);
 // Clears the store and sets the facts a new game starts with.
 void NewGameFacts();
 // The fact chunk's body; reading fixes up facts older games lack.
@@ -52,7 +55,12 @@ bool LoadFactsFromSave(CChunkFile* pFile);
 bool DumpFacts();
 // The level a new game opens on, chosen by the starting facts.
 INT32 StartingLevel();
-// ---- the fact reactions to monster deaths and kills (their bodies report
-// not built until the facts land)
+// Seeds the facts of an extra start with the journal quiet.
+void ExtraStartFacts();
+// The starting level and the starting NPCs of a new game.
+void PlaceStartingNPCs(INT32* piLevel, INT32* piStartChoice);
+// The scene that opens a new game, once the party has stood a minute.
+void StartingScene();
+// ---- the fact reactions to monster deaths and kills
 void MonsterDeathFacts(UINT32 uiMonsterListIndex);
 void SpeciesKillFacts(UINT32 uiDBIndex, INT32 iKillerSlot);

@@ -2,11 +2,18 @@
 // The world record, the current level and sky worlds, 3D start-up and
 // shutdown, and the world camera.
 
+#include <vector>
+
 #include "platform/Types.h"
 #include "sr/srMath.h"
 
 class srScene;
 class srCamera;
+class srLight;
+class srNode;
+class srModelInstance;
+class dvLevel;
+struct QuadTree;
 
 // One loaded 3D place. The record holds the fields the frame reads so far;
 // the rest of it comes with the world loader.
@@ -15,6 +22,24 @@ struct World
     srVector3T<float> lightColour{0, 0, 0}; // the clear colour of frames without fog
     srScene* pStaticScene = nullptr;        // the root that is rendered
     srCamera* psrCamera = nullptr;          // the world camera, under the static scene
+
+    // ---- light and fog (the environment reads and writes these)
+    float flLightValue = 1.0f;        // the current brightness, 0..1
+    float flFadeBaseValue = 1.0f;     // the brightness that a fade scales
+    float flFogStartFraction = 0.75f; // of the camera's far clip distance
+    float flFogEndFraction = 1.0f;
+    srNode* pDynamicScene = nullptr; // under the static scene: cubes, shadows
+    srLight* pCameraLight = nullptr; // "CameraLight", travels with the camera
+
+    // ---- the level's geometry and what decides which of it is drawn
+    dvLevel* pLevelNode = nullptr;             // "Dun-Vale Level"
+    srModelInstance* pLevelMeshNode = nullptr; // the single mesh of a level without octree
+    QuadTree* pQuads = nullptr;                // owned; levels without octree
+    float flObjectDrawDistance = 0.0f;
+    // One node per sub-mesh, indexed by sub-mesh number; null where absent.
+    std::vector<srModelInstance*> psrMeshes;
+    // Nodes the quad-tree update asks to hide this frame.
+    std::vector<srNode*> nodesToHide;
 };
 
 // The level world and the sky world; both null until set.

@@ -964,6 +964,18 @@ void SetForceClear(bool fForce)
 {
     s_frame.fForceClear = fForce;
 }
+bool IsLevelWorldShown()
+{
+    return s_frame.fLevelShown;
+}
+bool IsSkyShown()
+{
+    return s_frame.fSkyShown;
+}
+bool IsForceClear()
+{
+    return s_frame.fForceClear;
+}
 void SetOverlaysShown(bool fShown)
 {
     s_frame.fOverlaysShown = fShown;

@@ -1,6 +1,7 @@
 #include "render/RenderServicesImpl.h"
 
 #include "game/Chunk.h"
+#include "render/Environment.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
 
@@ -58,4 +59,35 @@ void RenderServicesImpl::ClearFrameBuffer()
 void RenderServicesImpl::FlushOverlayNodeList()
 {
     ::FlushOverlayNodeList();
+}
+
+void RenderServicesImpl::EnableCameraLight(bool fOn)
+{
+    ::EnableCameraLight(fOn);
+}
+
+bool RenderServicesImpl::IsDayClockRunning()
+{
+    return ::IsDayClockRunning();
+}
+
+void RenderServicesImpl::SetDayClockRate(float flRate)
+{
+    ::SetDayClockRate(flRate);
+}
+
+float RenderServicesImpl::GetDayClockRate()
+{
+    return ::GetDayClockRate();
+}
+
+// The sky's colour is the fog ramp's.
+void RenderServicesImpl::RefreshSkyForTime()
+{
+    RefreshFogFromDayClock();
+}
+
+void RenderServicesImpl::RefreshLightForTime()
+{
+    RefreshLightFromDayClock();
 }

@@ -15,4 +15,10 @@ class RenderServicesImpl final : public NotBuiltRenderServices
     bool ReadQualitySwitches(CChunkFile& file) override;
     void ClearFrameBuffer() override;
     void FlushOverlayNodeList() override;
+    void EnableCameraLight(bool fOn) override;
+    bool IsDayClockRunning() override;
+    void SetDayClockRate(float flRate) override;
+    float GetDayClockRate() override;
+    void RefreshSkyForTime() override;
+    void RefreshLightForTime() override;
 };

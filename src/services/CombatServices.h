@@ -190,6 +190,15 @@ class CombatServices
     virtual void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) = 0;
     // Ages the nine and six entries of a monster's combat record.
     virtual void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) = 0;
+    // ---- factions and difficulty for the NPC rules
+    // The party's standing with a faction, 0..100, and whether it is active.
+    virtual INT32 FactionStanding(INT32 iFaction) = 0;
+    virtual bool FactionActive(INT32 iFaction) = 0;
+    virtual void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) = 0;
+    // One adjustment of the faction tables.
+    virtual void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) = 0;
+    // A value scaled by the game's difficulty for the slot.
+    virtual INT32 DifficultyScale(INT32 iSlot, INT32 iValue) = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

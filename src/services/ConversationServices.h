@@ -3,8 +3,11 @@
 // quotes and portrait expressions, and the story queue.
 
 #include "platform/Types.h"
+#include "services/Vector3.h"
 
 struct PCRecord;
+struct NPCNode;
+struct NPCScript;
 
 class ConversationServices
 {
@@ -46,4 +49,26 @@ class ConversationServices
     virtual void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) = 0;
     // ---- monsters
     virtual bool IsConversationOpen() = 0;
+    // ---- NPC scripts, merchants and conversations
+    // Loads the node's conversation script into its pScript.
+    virtual bool LoadNPCScript(NPCNode* pNode) = 0;
+    virtual void FreeNPCScript(NPCScript* pScript) = 0;
+    // Fills a merchant's stock list from its merchant entries.
+    virtual void RestockNPCMerchant(NPCNode* pNode) = 0;
+    // Adds an item to a merchant's stock, in stock so many game seconds ahead.
+    virtual void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) = 0;
+    // The story code's restart flag, and its queue of script nodes.
+    virtual void SetStoryRestartFlag() = 0;
+    virtual void QueueScriptNode(INT32 iNode) = 0;
+    // Asks for a conversation (refused while one is pending); opens one now.
+    virtual bool RequestNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                                       INT32 iFlag1, INT32 iFlag2) = 0;
+    virtual void BeginNPCInteractionNow(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                                        INT32 iFlag1, INT32 iFlag2) = 0;
+    virtual void EndNPCInteraction() = 0;
+    virtual void LockPlayerInput() = 0;
+    // The story routine a fact change starts (facts 447 and 450).
+    virtual void RunFactStoryRoutine(UINT32 uiFact) = 0;
+    // Adds a text's keywords to the NPC keyword list of that kind.
+    virtual void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) = 0;
 };

@@ -18,6 +18,8 @@ class FrontEndServices
     // While a level loads: services sound and music and, at most every
     // 500 ms, steps the loading screen's animation and renders a frame.
     virtual void LoadingScreenTick() = 0;
+    // The end-of-game sequence (fade, closing movie and credits).
+    virtual void StartEndGameSequence() = 0;
     // The running game's own save name (at most 63 characters; "" without
     // one), under which named games and their automatic saves are written.
     virtual const char16_t* CurrentSaveName() = 0;

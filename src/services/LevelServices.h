@@ -8,6 +8,9 @@ struct ITEM_STRUCT;
 struct Trigger;
 struct MonsterGroupEntry;
 class Trigger;
+class Prop;
+struct World;
+class srNode;
 
 class LevelServices
 {
@@ -42,6 +45,9 @@ class LevelServices
     virtual void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) = 0;
     virtual INT32 TriggerMessageNumber(Trigger* pTrigger) = 0;
     virtual bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) = 0;
+    // Prop::OpenForMover: whether the prop is a door that a mover crossing
+    // the path-node cell may open; with fire set it then opens it.
+    virtual bool PropOpenForMover(Prop* pProp, UINT32 uiCellX, UINT32 uiCellZ, bool fFire) = 0;
     // The current level's directory name (null when it has none), hazard and
     // generator value.
     virtual const char* GetLevelDirectory() = 0;
@@ -84,4 +90,28 @@ class LevelServices
     virtual INT32 TriggerState(Trigger* pTrigger) = 0;
     virtual void FireTrigger(Trigger* pTrigger, INT32 iSide) = 0;
     virtual void TriggerOnLeave(Trigger* pTrigger) = 0;
+    // ---- props that the environment and the region visibility move and show
+    // The prop of the world whose name matches ignoring case, or null.
+    virtual Prop* FindPropByName(World* pWorld, const char* zName) = 0;
+    // The prop's placement position (three floats); false without one.
+    virtual bool PropGetPlacementPosition(Prop* pProp, float* pPosition) = 0;
+    virtual void PropSetPlacementPosition(Prop* pProp, const float* pPosition) = 0;
+    // The state of the prop's representation: 0 hidden, 1 shown.
+    virtual void PropSetAnimState(Prop* pProp, UINT8 ubState) = 0;
+    // The rendering node of the prop's mesh, or null.
+    virtual srNode* PropGetNode(Prop* pProp) = 0;
+
+    // ---- triggers and trigger variables the story names
+    // The trigger of that name in the current level, or null.
+    virtual Trigger* FindTrigger(const char* zName) = 0;
+    virtual UINT32 TriggerFlags(Trigger* pTrigger) = 0;
+    // -1 when the variable is missing.
+    virtual INT32 FindTriggerVariable(const char* zName) = 0;
+    virtual INT32 GetTriggerVariable(INT32 iIndex) = 0;
+    virtual void SetTriggerVariable(INT32 iIndex, INT32 iValue) = 0;
+    virtual void DefineTriggerVariable(const char* zName, INT32 iValue) = 0;
+    // A group of the species at a named position of the level.
+    virtual void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) = 0;
+    // The trigger opens the conversation of the NPC node at that table position.
+    virtual void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) = 0;
 };

@@ -305,6 +305,17 @@ void NotBuiltRenderServices::InvalidateVisibility()
     ReportNotBuilt("Render.InvalidateVisibility");
 }
 
+bool NotBuiltRenderServices::FindNamedLocation(const char*, Vector3*)
+{
+    ReportNotBuilt("Render.FindNamedLocation");
+    return false;
+}
+
+void NotBuiltRenderServices::RestartParticleSystem(const char*)
+{
+    ReportNotBuilt("Render.RestartParticleSystem");
+}
+
 void NotBuiltWorldServices::GetGDCameraPosition(float* pPosition)
 {
     ReportNotBuilt("World.GetGDCameraPosition");
@@ -426,6 +437,11 @@ void NotBuiltWorldServices::OctreeUpdateMonsterCell(UINT32, const Vector3&)
 void NotBuiltWorldServices::OctreeUnregisterObject(UINT32)
 {
     ReportNotBuilt("World.OctreeUnregisterObject");
+}
+
+void NotBuiltWorldServices::OctreeUpdateVisibility()
+{
+    ReportNotBuilt("World.OctreeUpdateVisibility");
 }
 
 UINT32 NotBuiltWorldServices::OctreeFindFreeSpots(const Vector3&, float, float, UINT32, Vector3*,
@@ -569,6 +585,18 @@ void NotBuiltWorldServices::CreatePartyNavigator(float, float)
 void NotBuiltWorldServices::DeletePartyNavigator()
 {
     ReportNotBuilt("World.DeletePartyNavigator");
+}
+
+UINT32 NotBuiltWorldServices::OctreeFindFreeSpotsWithin(const Vector3&, float, float, float,
+                                                        Vector3*)
+{
+    ReportNotBuilt("World.OctreeFindFreeSpotsWithin");
+    return 0;
+}
+
+void NotBuiltWorldServices::ResumePartyMovement()
+{
+    ReportNotBuilt("World.ResumePartyMovement");
 }
 
 bool NotBuiltObjectServices::LoadMissileTables()
@@ -963,6 +991,43 @@ UINT32 NotBuiltObjectServices::Monster3DCycleLength(Monster*, UINT32)
     return 0;
 }
 
+PathAI* NotBuiltObjectServices::PathAIDuplicate(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIDuplicate");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::FreePathAI(PathAI*)
+{
+    ReportNotBuilt("Objects.FreePathAI");
+}
+
+INT32 NotBuiltObjectServices::PathAIPointCount(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAIPointCount");
+    return 0;
+}
+
+void NotBuiltObjectServices::PathAISetPosition(PathAI*, INT32)
+{
+    ReportNotBuilt("Objects.PathAISetPosition");
+}
+
+void NotBuiltObjectServices::PathAIApplyToNode(PathAI*, srNode*)
+{
+    ReportNotBuilt("Objects.PathAIApplyToNode");
+}
+
+void NotBuiltObjectServices::MonsterSetCycleEndCallback(Monster*, INT32, MonsterCycleCallback)
+{
+    ReportNotBuilt("Objects.MonsterSetCycleEndCallback");
+}
+
+void NotBuiltObjectServices::StartCameraShake(float, float, ShakeEndCallback)
+{
+    ReportNotBuilt("Objects.StartCameraShake");
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -1057,6 +1122,12 @@ INT32 NotBuiltLevelServices::TriggerMessageNumber(Trigger*)
 bool NotBuiltLevelServices::TriggerPropBounds(Trigger*, float*, float*)
 {
     ReportNotBuilt("Level.TriggerPropBounds");
+    return false;
+}
+
+bool NotBuiltLevelServices::PropOpenForMover(Prop*, UINT32, UINT32, bool)
+{
+    ReportNotBuilt("Level.PropOpenForMover");
     return false;
 }
 
@@ -1223,6 +1294,80 @@ void NotBuiltLevelServices::FireTrigger(Trigger*, INT32)
 void NotBuiltLevelServices::TriggerOnLeave(Trigger*)
 {
     ReportNotBuilt("Level.TriggerOnLeave");
+}
+
+Prop* NotBuiltLevelServices::FindPropByName(World*, const char*)
+{
+    ReportNotBuilt("Level.FindPropByName");
+    return nullptr;
+}
+
+bool NotBuiltLevelServices::PropGetPlacementPosition(Prop*, float* pPosition)
+{
+    ReportNotBuilt("Level.PropGetPlacementPosition");
+    if (pPosition != nullptr)
+        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
+    return false;
+}
+
+void NotBuiltLevelServices::PropSetPlacementPosition(Prop*, const float*)
+{
+    ReportNotBuilt("Level.PropSetPlacementPosition");
+}
+
+void NotBuiltLevelServices::PropSetAnimState(Prop*, UINT8)
+{
+    ReportNotBuilt("Level.PropSetAnimState");
+}
+
+srNode* NotBuiltLevelServices::PropGetNode(Prop*)
+{
+    ReportNotBuilt("Level.PropGetNode");
+    return nullptr;
+}
+
+Trigger* NotBuiltLevelServices::FindTrigger(const char*)
+{
+    ReportNotBuilt("Level.FindTrigger");
+    return nullptr;
+}
+
+UINT32 NotBuiltLevelServices::TriggerFlags(Trigger*)
+{
+    ReportNotBuilt("Level.TriggerFlags");
+    return 0;
+}
+
+INT32 NotBuiltLevelServices::FindTriggerVariable(const char*)
+{
+    ReportNotBuilt("Level.FindTriggerVariable");
+    return 0;
+}
+
+INT32 NotBuiltLevelServices::GetTriggerVariable(INT32)
+{
+    ReportNotBuilt("Level.GetTriggerVariable");
+    return 0;
+}
+
+void NotBuiltLevelServices::SetTriggerVariable(INT32, INT32)
+{
+    ReportNotBuilt("Level.SetTriggerVariable");
+}
+
+void NotBuiltLevelServices::DefineTriggerVariable(const char*, INT32)
+{
+    ReportNotBuilt("Level.DefineTriggerVariable");
+}
+
+void NotBuiltLevelServices::CreateMonsterGroupAt(UINT32, UINT32, const char*)
+{
+    ReportNotBuilt("Level.CreateMonsterGroupAt");
+}
+
+void NotBuiltLevelServices::BindTriggerNPC(Trigger*, INT32)
+{
+    ReportNotBuilt("Level.BindTriggerNPC");
 }
 
 bool NotBuiltCombatServices::LoadHitSounds()
@@ -1787,6 +1932,34 @@ void NotBuiltCombatServices::AgeMonsterCombatEffects(MonsterInfoEntry*, UINT32)
     ReportNotBuilt("Combat.AgeMonsterCombatEffects");
 }
 
+INT32 NotBuiltCombatServices::FactionStanding(INT32)
+{
+    ReportNotBuilt("Combat.FactionStanding");
+    return 0;
+}
+
+bool NotBuiltCombatServices::FactionActive(INT32)
+{
+    ReportNotBuilt("Combat.FactionActive");
+    return false;
+}
+
+void NotBuiltCombatServices::SetFactionFlag(UINT32, UINT8)
+{
+    ReportNotBuilt("Combat.SetFactionFlag");
+}
+
+void NotBuiltCombatServices::AdjustFaction(INT32, INT32, INT32, INT32)
+{
+    ReportNotBuilt("Combat.AdjustFaction");
+}
+
+INT32 NotBuiltCombatServices::DifficultyScale(INT32, INT32)
+{
+    ReportNotBuilt("Combat.DifficultyScale");
+    return 0;
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -2146,6 +2319,70 @@ bool NotBuiltConversationServices::IsConversationOpen()
     return false;
 }
 
+bool NotBuiltConversationServices::LoadNPCScript(NPCNode*)
+{
+    ReportNotBuilt("Conversation.LoadNPCScript");
+    return false;
+}
+
+void NotBuiltConversationServices::FreeNPCScript(NPCScript*)
+{
+    ReportNotBuilt("Conversation.FreeNPCScript");
+}
+
+void NotBuiltConversationServices::RestockNPCMerchant(NPCNode*)
+{
+    ReportNotBuilt("Conversation.RestockNPCMerchant");
+}
+
+void NotBuiltConversationServices::AddMerchantStockItem(UINT32, INT32, UINT32)
+{
+    ReportNotBuilt("Conversation.AddMerchantStockItem");
+}
+
+void NotBuiltConversationServices::SetStoryRestartFlag()
+{
+    ReportNotBuilt("Conversation.SetStoryRestartFlag");
+}
+
+void NotBuiltConversationServices::QueueScriptNode(INT32)
+{
+    ReportNotBuilt("Conversation.QueueScriptNode");
+}
+
+bool NotBuiltConversationServices::RequestNPCInteraction(NPCNode*, const Vector3*, INT32, INT32,
+                                                         INT32)
+{
+    ReportNotBuilt("Conversation.RequestNPCInteraction");
+    return false;
+}
+
+void NotBuiltConversationServices::BeginNPCInteractionNow(NPCNode*, const Vector3*, INT32, INT32,
+                                                          INT32)
+{
+    ReportNotBuilt("Conversation.BeginNPCInteractionNow");
+}
+
+void NotBuiltConversationServices::EndNPCInteraction()
+{
+    ReportNotBuilt("Conversation.EndNPCInteraction");
+}
+
+void NotBuiltConversationServices::LockPlayerInput()
+{
+    ReportNotBuilt("Conversation.LockPlayerInput");
+}
+
+void NotBuiltConversationServices::RunFactStoryRoutine(UINT32)
+{
+    ReportNotBuilt("Conversation.RunFactStoryRoutine");
+}
+
+void NotBuiltConversationServices::AddNPCKeywords(const char16_t*, UINT32)
+{
+    ReportNotBuilt("Conversation.AddNPCKeywords");
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");
@@ -2169,6 +2406,11 @@ void NotBuiltFrontEndServices::RCSSetDirty(UINT32)
 void NotBuiltFrontEndServices::LoadingScreenTick()
 {
     ReportNotBuilt("FrontEnd.LoadingScreenTick");
+}
+
+void NotBuiltFrontEndServices::StartEndGameSequence()
+{
+    ReportNotBuilt("FrontEnd.StartEndGameSequence");
 }
 
 const char16_t* NotBuiltFrontEndServices::CurrentSaveName()

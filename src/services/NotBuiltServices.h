@@ -75,6 +75,8 @@ class NotBuiltRenderServices : public RenderServices
     bool RelevelGDCamera() override;
     void SetGDCameraFromRotation(const float* pMatrix, Vector3* pOwnVelocity) override;
     void InvalidateVisibility() override;
+    bool FindNamedLocation(const char* zName, Vector3* pPosition) override;
+    void RestartParticleSystem(const char* zName) override;
 };
 
 class NotBuiltWorldServices : public WorldServices
@@ -101,6 +103,7 @@ class NotBuiltWorldServices : public WorldServices
     float FrameTimerEvent(UINT32 uiEvent) override;
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    void OctreeUpdateVisibility() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     INT32 OctreeAreaIndex(const Vector3& point) override;
@@ -128,6 +131,9 @@ class NotBuiltWorldServices : public WorldServices
     bool PathingFindNode(const Vector3& point) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
+    UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading, float flDistance,
+                                     float flWidth, Vector3* pSpot) override;
+    void ResumePartyMovement() override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -204,6 +210,14 @@ class NotBuiltObjectServices : public ObjectServices
     void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
     bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
     UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
+    PathAI* PathAIDuplicate(PathAI* pPath) override;
+    void FreePathAI(PathAI* pPath) override;
+    INT32 PathAIPointCount(PathAI* pPath) override;
+    void PathAISetPosition(PathAI* pPath, INT32 iPoint) override;
+    void PathAIApplyToNode(PathAI* pPath, srNode* pNode) override;
+    void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                    MonsterCycleCallback pCallback) override;
+    void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -227,6 +241,7 @@ class NotBuiltLevelServices : public LevelServices
     void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) override;
     INT32 TriggerMessageNumber(Trigger* pTrigger) override;
     bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) override;
+    bool PropOpenForMover(Prop* pProp, UINT32 uiCellX, UINT32 uiCellZ, bool fFire) override;
     const char* GetLevelDirectory() override;
     bool CurrentLevelHasHazard() override;
     float CurrentLevelGeneratorValue() override;
@@ -257,6 +272,19 @@ class NotBuiltLevelServices : public LevelServices
     INT32 TriggerState(Trigger* pTrigger) override;
     void FireTrigger(Trigger* pTrigger, INT32 iSide) override;
     void TriggerOnLeave(Trigger* pTrigger) override;
+    Prop* FindPropByName(World* pWorld, const char* zName) override;
+    bool PropGetPlacementPosition(Prop* pProp, float* pPosition) override;
+    void PropSetPlacementPosition(Prop* pProp, const float* pPosition) override;
+    void PropSetAnimState(Prop* pProp, UINT8 ubState) override;
+    srNode* PropGetNode(Prop* pProp) override;
+    Trigger* FindTrigger(const char* zName) override;
+    UINT32 TriggerFlags(Trigger* pTrigger) override;
+    INT32 FindTriggerVariable(const char* zName) override;
+    INT32 GetTriggerVariable(INT32 iIndex) override;
+    void SetTriggerVariable(INT32 iIndex, INT32 iValue) override;
+    void DefineTriggerVariable(const char* zName, INT32 iValue) override;
+    void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) override;
+    void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -367,6 +395,11 @@ class NotBuiltCombatServices : public CombatServices
     void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
     void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) override;
     void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
+    INT32 FactionStanding(INT32 iFaction) override;
+    bool FactionActive(INT32 iFaction) override;
+    void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;
+    void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) override;
+    INT32 DifficultyScale(INT32 iSlot, INT32 iValue) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -458,6 +491,20 @@ class NotBuiltConversationServices : public ConversationServices
     void StopPlayingQuotes() override;
     void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
     bool IsConversationOpen() override;
+    bool LoadNPCScript(NPCNode* pNode) override;
+    void FreeNPCScript(NPCScript* pScript) override;
+    void RestockNPCMerchant(NPCNode* pNode) override;
+    void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
+    void SetStoryRestartFlag() override;
+    void QueueScriptNode(INT32 iNode) override;
+    bool RequestNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                               INT32 iFlag1, INT32 iFlag2) override;
+    void BeginNPCInteractionNow(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                                INT32 iFlag1, INT32 iFlag2) override;
+    void EndNPCInteraction() override;
+    void LockPlayerInput() override;
+    void RunFactStoryRoutine(UINT32 uiFact) override;
+    void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices
@@ -468,6 +515,7 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;
     void LoadingScreenTick() override;
+    void StartEndGameSequence() override;
     const char16_t* CurrentSaveName() override;
 };
 

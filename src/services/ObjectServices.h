@@ -8,6 +8,8 @@
 
 class Monster;
 class Navigator;
+class PathAI;
+class srNode;
 
 // What Monster3DGetState and Monster3DSetState address on a 3D monster object.
 inline constexpr INT32 MONSTER_QUERY_CURRENT_CYCLE = 2;
@@ -30,6 +32,8 @@ inline constexpr INT32 MONSTER_QUERY_RUNS_SCRIPT = 21;
 inline constexpr INT32 MONSTER_QUERY_FLAGS = 22;
 
 struct ItemRep;
+using MonsterCycleCallback = void (*)(Monster*);
+using ShakeEndCallback = void (*)();
 
 class ObjectServices
 {
@@ -129,4 +133,17 @@ class ObjectServices
     virtual bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) = 0;
     // Length of the object's cycle 0 or 1 (its two time counters).
     virtual UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) = 0;
+
+    // ---- the paths that lights move along
+    virtual PathAI* PathAIDuplicate(PathAI* pPath) = 0;
+    virtual void FreePathAI(PathAI* pPath) = 0;
+    virtual INT32 PathAIPointCount(PathAI* pPath) = 0;
+    virtual void PathAISetPosition(PathAI* pPath, INT32 iPoint) = 0;
+    virtual void PathAIApplyToNode(PathAI* pPath, srNode* pNode) = 0;
+
+    // Calls the function once with the object when that cycle gives way.
+    virtual void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                            MonsterCycleCallback pCallback) = 0;
+    // A camera shake of so many seconds and strength; the function runs at its end.
+    virtual void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) = 0;
 };

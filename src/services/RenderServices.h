@@ -111,4 +111,8 @@ class RenderServices
     virtual void SetGDCameraFromRotation(const float* pMatrix, Vector3* pOwnVelocity) = 0;
     // The next visibility pass recomputes the visible level meshes.
     virtual void InvalidateVisibility() = 0;
+    // ---- named positions and particle systems of the level world
+    // A named position of the level ("PARTY": the party camera); false when missing.
+    virtual bool FindNamedLocation(const char* zName, Vector3* pPosition) = 0;
+    virtual void RestartParticleSystem(const char* zName) = 0;
 };

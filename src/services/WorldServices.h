@@ -51,6 +51,8 @@ class WorldServices
     // ---- octree grid, free spots and navigators of monsters
     virtual void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) = 0;
     virtual void OctreeUnregisterObject(UINT32 uiMonsterID) = 0;
+    // The octree's region visibility pass (nothing without an octree).
+    virtual void OctreeUpdateVisibility() = 0;
     // Free standing spots around a point for a facing, spaced apart; the count found.
     virtual UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                        UINT32 uiWanted, Vector3* pSpots, bool fWide) = 0;
@@ -91,4 +93,9 @@ class WorldServices
     // minimum size is raised to the size. Deleted by 3D shutdown.
     virtual void CreatePartyNavigator(float flSize, float flMinEyeHeight) = 0;
     virtual void DeletePartyNavigator() = 0;
+    // Octree::FindFreeSpots with a search width: standing spots around the
+    // start for a heading at a distance; the count found, the first in pSpot.
+    virtual UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading,
+                                             float flDistance, float flWidth, Vector3* pSpot) = 0;
+    virtual void ResumePartyMovement() = 0;
 };

@@ -851,7 +851,7 @@ void srGERD::setLights(const std::vector<srLight*>& lights)
     {
         if (!light)
             continue;
-        float intensity = light->getIntensity();
+        float intensity = light->getEffectiveIntensity();
         const srVector3T<float>& diffuse = light->getDiffuseColor();
         if (light->getType() == SR_LIGHT_AMBIENT)
         {

@@ -57,6 +57,8 @@ class srLight : public srClassSupport<srLight, srIlluminator, 0x1220>
 
     void setIntensity(float intensity) { m_fIntensity = intensity; }
     float getIntensity() const { return m_fIntensity; }
+    // The intensity the device lights with; a derived light may dim it.
+    virtual float getEffectiveIntensity() const { return m_fIntensity; }
     void setAmbientColor(float r, float g, float b) { m_vAmbient.set(r, g, b); }
     void setDiffuseColor(float r, float g, float b) { m_vDiffuse.set(r, g, b); }
     void setSpecularColor(float r, float g, float b) { m_vSpecular.set(r, g, b); }

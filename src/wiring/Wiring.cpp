@@ -4,6 +4,10 @@
 #include "game/LoadSaveGame.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
+#include "render/dvLight.h"
+#include "render/dvParticle.h"
+#include "screens/AutomapData.h"
+#include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
@@ -11,9 +15,17 @@
 
 namespace
 {
+void RegisterLevelChunk(const char (&zId)[5], bool (*pfnWrite)(CChunkFile*),
+                        bool (*pfnRead)(CChunkFile*))
+{
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus,
+                           {MakeChunkID(zId), pfnWrite, pfnRead, nullptr, nullptr});
+}
+
 RenderServicesImpl s_renderServices;
 WorldServicesImpl s_worldServices;
 CompilerServicesImpl s_compilerServices;
+FrontEndServicesImpl s_frontEndServices;
 } // namespace
 
 void WireSubsystems()
@@ -21,8 +33,19 @@ void WireSubsystems()
     SetRenderServices(&s_renderServices);
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
-    // The saved game's chunk owners of the subsystems that exist.
+    SetFrontEndServices(&s_frontEndServices);
+    // The saved game's chunk owners of the subsystems that exist: one line
+    // per owner.
     RegisterGameSaveChunks();
+    RegisterLevelChunk(
+        "AUTO", [](CChunkFile* p) { return SaveAutomapData(p->GetFile()) != 0; },
+        [](CChunkFile* p) { return LoadAutomapData(p->GetFile()) != 0; });
+    RegisterLevelChunk(
+        "PART", [](CChunkFile* p) { return SaveParticleStatus(p->GetFile()); },
+        [](CChunkFile* p) { return LoadParticleStatus(p->GetFile()); });
+    RegisterLevelChunk(
+        "LGHT", [](CChunkFile* p) { return SaveLightStatus(p->GetFile()); },
+        [](CChunkFile* p) { return LoadLightStatus(p->GetFile()); });
 }
 
 void WireShellHooks(GameHooks& game)

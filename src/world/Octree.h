@@ -22,8 +22,10 @@
 class GameData;
 class Pathing;
 class Prop;
+struct PathRequest;
 class dvParticle;
 class Octree;
+class srNode;
 
 // The floor height under a point (range 500); without octree or game data
 // the point's own height, not found.
@@ -149,6 +151,54 @@ class Octree : public OctNode
                               UINT32 ulCount, Vector3* pOut, bool fCheckCreatures,
                               bool fKeepHeight);
     void GetGroundNormal(const Vector3& point, Vector3* pNormal);
+
+    // ---- path requests ----
+    // Plans the request's route to its target (which it may snap to the
+    // floor): a straight leg, the A* search over path nodes in combat
+    // movement, else the waypoint graph or a detour. True when a route was
+    // planned, or when the level has no planner.
+    bool FindPath(PathRequest& request, float flRadius, float flArrivalDistance);
+    // The route's end (or, without a route, the target) within a step of
+    // the mover; false while points remain or in direct mode.
+    bool IsPathEndInReach(const PathRequest& request) const;
+
+    // ---- region visibility ----
+    // The per-frame entry: the camera state from the world's camera, then
+    // one pass.
+    void UpdateVisibility();
+    // The camera state a pass uses (fields of view in radians).
+    void SetVisibilityCamera(const Vector3& position, const Vector3& direction,
+                             const Vector3& right, const Vector3& up, float flHorizontalFov,
+                             float flVerticalFov, float flViewDistance);
+    // One pass: shows and hides the sub-meshes, props and particles; the
+    // count of visible sub-mesh records.
+    UINT32 ComputeVisibility();
+    void BuildFrustum();
+    void FindVisiblePreRegions();
+    void FindVisibleAutoRegions();
+    void FlagMeshObjects(UINT32 ulRecord);
+    // The point's cell (and fractions within it); with regions, the links of
+    // the camera's regions. False for a point outside the root cube.
+    bool LocatePoint(const Vector3& point, OctCell* pCell, Vector3* pFractions, bool fWithRegions);
+    // A 0-ended region list, or null to search every region.
+    UINT32 FindCameraRegion(const Vector3& point, const UINT16* pusRegionList);
+    UINT32 SubMeshAtPoint(const Vector3& point);
+    UINT32 CollectMeshesInSphere(std::vector<srNode*>& out, const Vector3& point, float flRadius,
+                                 bool fWithProps, bool fOnlyShown);
+    // The sub-mesh record of an auto-region cell's node, 0 for none.
+    UINT32 AutoRegionSubMesh(const OctCell& cell) const;
+
+    Vector3 vCameraPosition{0, 0, 0};
+    Vector3 vCameraDirection{0, 0, 1};
+    Vector3 vCameraRight{1, 0, 0};
+    Vector3 vCameraUp{0, 1, 0};
+    float flHorizontalFov = 0.0f;
+    float flVerticalFov = 0.0f;
+    float flViewDistance = 0.0f;
+    OctPlane aFrustum[6] = {};
+    bool fLinksFound = false;
+    bool fCameraInRegion = false;
+    bool fGameDataView = false;
 
     // What the queries see of the level's meshes, creatures and path
     // planner; null: none.

@@ -54,6 +54,10 @@ class OctreeNeighbours
     virtual bool BuildAvoidList(INT32 iMoverId) = 0;
     virtual bool IsAvoided(INT32 iMonsterId) = 0;
 
+    // After a path search: the party navigator's current radius back to its
+    // walk radius. Nothing to do where there is no party navigator.
+    virtual void ResetPartyRadius() {}
+
     // The path planner; without one the node, clearance and walk tests are
     // left out and the ground normal is straight up.
     virtual bool HasPathPlanner() = 0;

@@ -198,27 +198,22 @@ WalkAxis MakeWalkAxis(float from, float to, float min, INT64 ci, float cell)
 }
 } // namespace
 
-bool Pathing::CanWalk(const Vector3& from, Vector3& to, bool fSnap, bool fDiagonal)
+// The straight walk over consecutive cells of one floor, shared by CanWalk
+// and the detour sweeps: visit(key, value) sees each accepted node.
+template <class Visit>
+Pathing::LineWalk Pathing::WalkLine(const Vector3& from, const Vector3& to, bool fDiagonal,
+                                    Visit&& visit)
 {
-    if (!fSnap && (!InsideBox(from) || !InsideBox(to)))
-        return false;
-    m_fCrossedBlocked = 0;
-    m_ulLastOpenMask = 0;
-    const UINT32 S = KeyOf(from), E = KeyOf(to);
-    const INT64 band = m_sLevelBand;
-    if (S == E)
-    {
-        const UINT32 first = FirstNodeInBand(S, LevelOf(from.y), band, true);
-        if (first == 0)
-            return false;
-        m_ulLastOpenMask = OpenDirections(PathKeyColumn(S), PathKeyRow(S), first);
-        const UINT32 second = FirstNodeInBand(S, LevelOf(to.y), band, true);
-        return second != 0 && second == first;
-    }
-
+    LineWalk w;
+    w.h = LevelOf(from.y);
     const INT64 ci = INT64(m_flCellSize);
     if (ci <= 0)
-        return false;
+    {
+        w.fBlocked = true;
+        return w;
+    }
+    const UINT32 S = KeyOf(from), E = KeyOf(to);
+    const INT64 band = m_sLevelBand;
     const WalkAxis ax = MakeWalkAxis(from.x, to.x, m_vMin.x, ci, m_flCellSize);
     const WalkAxis az = MakeWalkAxis(from.z, to.z, m_vMin.z, ci, m_flCellSize);
     const bool fMajorX = std::llabs(ax.delta) >= std::llabs(az.delta);
@@ -230,15 +225,15 @@ bool Pathing::CanWalk(const Vector3& from, Vector3& to, bool fSnap, bool fDiagon
     const INT32 diagonalDir = (majorDir == 0 && minorDir == 6) || (majorDir == 6 && minorDir == 0)
                                   ? 7
                                   : (majorDir + minorDir) / 2;
-    const INT64 slope = INT64(std::fabs(double(minor.delta) / double(major.delta)) * m_flCellSize);
+    const INT64 slope =
+        major.delta != 0
+            ? INT64(std::fabs(double(minor.delta) / double(major.delta)) * m_flCellSize)
+            : 0;
     INT64 error = INT64(double(ci) * minor.boundary - double(slope) * major.boundary);
     const INT64 steps = (std::llabs(major.delta) + ci - 1) / ci;
 
-    INT64 h = LevelOf(from.y);
     UINT32 cx = PathKeyColumn(S), cz = PathKeyRow(S);
-    bool fGood = false, fBlocked = false;
-    UINT32 goodKey = 0, goodValue = 0;
-    for (INT64 counted = 0; counted < steps && !fBlocked;)
+    for (INT64 counted = 0; counted < steps && !w.fBlocked;)
     {
         const UINT32 key = PathNodeKey(cx, cz);
         UINT32 accepted = 0, lastRead = 0;
@@ -247,7 +242,7 @@ bool Pathing::CanWalk(const Vector3& from, Vector3& to, bool fSnap, bool fDiagon
         {
             const UINT32 v = UINT32(m_pNodeMap.Entries()[i].value);
             lastRead = v;
-            const INT64 d = INT64(PathNodeLevel(v)) - h;
+            const INT64 d = INT64(PathNodeLevel(v)) - w.h;
             if (!(-band < d && d < band))
                 continue;
             if (v & PN_BLOCKED)
@@ -258,29 +253,30 @@ bool Pathing::CanWalk(const Vector3& from, Vector3& to, bool fSnap, bool fDiagon
         UINT32 mask = 0;
         auto block = [&]()
         {
-            fBlocked = true;
-            if (fGood)
+            w.fBlocked = true;
+            if (w.fGood)
                 m_ulLastOpenMask =
-                    OpenDirections(PathKeyColumn(goodKey), PathKeyRow(goodKey), goodValue);
+                    OpenDirections(PathKeyColumn(w.goodKey), PathKeyRow(w.goodKey), w.goodValue);
             else if (lastRead != 0 && key == S)
                 m_ulLastOpenMask = OpenDirections(cx, cz, PathNodeLevel(lastRead));
         };
         if (accepted != 0)
         {
-            h = PathNodeLevel(accepted);
-            fGood = true;
-            goodKey = key;
-            goodValue = accepted;
+            w.h = PathNodeLevel(accepted);
+            w.fGood = true;
+            w.goodKey = key;
+            w.goodValue = accepted;
             if (accepted & PN_EDGE)
                 mask = (accepted & PN_CLEARANCE_MASK) >> PN_CLEARANCE_SHIFT;
             if (accepted & PN_TOUCHES_CONDITIONAL)
                 m_fCrossedBlocked = 1;
+            visit(key, accepted);
         }
         else
             block();
 
         INT32 direction;
-        if (error >= 0 || fBlocked)
+        if (error >= 0 || w.fBlocked)
         {
             StepCellInDirection(cx, cz, majorDir);
             error -= slope;
@@ -302,18 +298,39 @@ bool Pathing::CanWalk(const Vector3& from, Vector3& to, bool fSnap, bool fDiagon
         }
         if (key == E)
             break;
-        if (!fBlocked && mask != 0 && !(mask & (1u << direction)))
+        if (!w.fBlocked && mask != 0 && !(mask & (1u << direction)))
             block();
     }
+    return w;
+}
 
+bool Pathing::CanWalk(const Vector3& from, Vector3& to, bool fSnap, bool fDiagonal)
+{
+    if (!fSnap && (!InsideBox(from) || !InsideBox(to)))
+        return false;
+    m_fCrossedBlocked = 0;
+    m_ulLastOpenMask = 0;
+    const UINT32 S = KeyOf(from), E = KeyOf(to);
+    const INT64 band = m_sLevelBand;
+    if (S == E)
+    {
+        const UINT32 first = FirstNodeInBand(S, LevelOf(from.y), band, true);
+        if (first == 0)
+            return false;
+        m_ulLastOpenMask = OpenDirections(PathKeyColumn(S), PathKeyRow(S), first);
+        const UINT32 second = FirstNodeInBand(S, LevelOf(to.y), band, true);
+        return second != 0 && second == first;
+    }
+
+    const LineWalk w = WalkLine(from, to, fDiagonal, [](UINT32, UINT32) {});
     if (fSnap)
     {
-        if (fGood)
+        if (w.fGood)
         {
-            const Vector3 centre =
-                NodePosition(PathKeyColumn(goodKey), PathKeyRow(goodKey), PathNodeLevel(goodValue));
+            const Vector3 centre = NodePosition(PathKeyColumn(w.goodKey), PathKeyRow(w.goodKey),
+                                                PathNodeLevel(w.goodValue));
             to.y = centre.y;
-            if (fBlocked)
+            if (w.fBlocked)
             {
                 to.x = centre.x;
                 to.z = centre.z;
@@ -322,13 +339,60 @@ bool Pathing::CanWalk(const Vector3& from, Vector3& to, bool fSnap, bool fDiagon
         else
             to = from;
     }
-    else if (!fBlocked)
+    else if (!w.fBlocked)
     {
-        const INT64 d = INT64(LevelOf(to.y)) - h;
+        const INT64 d = INT64(LevelOf(to.y)) - w.h;
         if (d < -band || d > band)
             return false;
     }
-    return !fBlocked;
+    return !w.fBlocked;
+}
+
+bool Pathing::SweepRay(const Vector3& from, const Vector3& to)
+{
+    constexpr float COST_SCALE = 0.1f;
+    constexpr float SECOND_SWEEP_SCALE = 1.1f;
+    Vector3 d;
+    if (Vector3Subtract(d, to, from).Length() < 2 * m_flCellSize)
+        return true;
+    // The sweep keeps the last straight walk's findings for its callers.
+    const UINT8 fCrossed = m_fCrossedBlocked;
+    const UINT32 ulMask = m_ulLastOpenMask;
+    const bool fFirstSweep = m_ulBestPriority == 0;
+    const LineWalk w =
+        WalkLine(from, to, false,
+                 [&](UINT32 key, UINT32 value)
+                 {
+                     const Vector3 centre =
+                         NodePosition(PathKeyColumn(key), PathKeyRow(key), PathNodeLevel(value));
+                     Vector3 off;
+                     const UINT32 c =
+                         UINT32(Vector3Subtract(off, centre, from).Length() * COST_SCALE);
+                     HashEntry* e = m_pSearchMap.Find(key);
+                     if (fFirstSweep)
+                     {
+                         if (e == nullptr)
+                             m_pSearchMap.Insert(key, HashValue(c & 0xFFFF));
+                         return;
+                     }
+                     if (e == nullptr)
+                         return;
+                     const UINT32 code = UINT32(e->value);
+                     const UINT32 low = code & 0xFFFF;
+                     if (low == 0 || (code >> 16) != 0)
+                         return;
+                     const UINT32 q = UINT32(float(c) * SECOND_SWEEP_SCALE) & 0xFFFF;
+                     if (q + low < m_ulBestPriority)
+                     {
+                         m_ulBestPriority = q + low;
+                         m_vDetourPoint = centre;
+                         m_ulBestNode = key;
+                     }
+                     e->value = HashValue(low | (q << 16));
+                 });
+    m_fCrossedBlocked = fCrossed;
+    m_ulLastOpenMask = ulMask;
+    return !w.fBlocked;
 }
 
 UINT32 Pathing::GetNodeValueAt(const Vector3& p) const
@@ -633,4 +697,57 @@ bool Pathing::WritePathNodes(FileHandle hFile) const
     UINT32 ulWritten = 0;
     return FileWrite(hFile, bytes.data(), UINT32(bytes.size()), &ulWritten) &&
            ulWritten == bytes.size();
+}
+
+namespace
+{
+// Unit vectors pointing away from a wall in each direction.
+constexpr float WALL_AWAY_X[PATH_DIRECTIONS] = {0, -0.707107f, -1, -0.707107f,
+                                                0, 0.707107f,  1,  0.707107f};
+constexpr float WALL_AWAY_Z[PATH_DIRECTIONS] = {-1, -0.707107f, 0, 0.707107f,
+                                                1,  0.707107f,  0, -0.707107f};
+} // namespace
+
+bool Pathing::WallNormalFromMask(UINT8 mask, const Vector3& heading, Vector3& normal) const
+{
+    if (mask == 0)
+        return false;
+    UINT32 faced = 0;
+    if (heading.x > 0)
+        faced |= (1u << 1) | (1u << 2) | (1u << 3);
+    else if (heading.x < 0)
+        faced |= (1u << 5) | (1u << 6) | (1u << 7);
+    if (heading.z > 0)
+        faced |= (1u << 7) | (1u << 0) | (1u << 1);
+    else if (heading.z < 0)
+        faced |= (1u << 3) | (1u << 4) | (1u << 5);
+    const UINT32 closed = faced & ~UINT32(mask);
+    if (closed == 0)
+        return false;
+    normal = {0, 0, 0};
+    for (UINT32 i = 0; i < PATH_DIRECTIONS; ++i)
+        if (closed & (1u << i))
+        {
+            normal.x += WALL_AWAY_X[i];
+            normal.z += WALL_AWAY_Z[i];
+        }
+    const float len = normal.Length();
+    if (len > 0)
+        Vector3Divide(normal, normal, len);
+    return true;
+}
+
+bool Pathing::WallNormalAt(const Vector3& p, const Vector3& heading, Vector3& normal) const
+{
+    const UINT32 cx = CellColumn(p.x), cz = CellRow(p.z);
+    const UINT32 v =
+        FirstNodeInBand(PathNodeKey(cx, cz), LevelOf(p.y), 2 * INT64(m_sLevelBand), false);
+    if (v == 0)
+        return false;
+    return WallNormalFromMask(OpenDirections(cx, cz, v), heading, normal);
+}
+
+bool Pathing::LastWallNormal(const Vector3& heading, Vector3& normal) const
+{
+    return WallNormalFromMask(UINT8(m_ulLastOpenMask), heading, normal);
 }

@@ -6,6 +6,7 @@
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
 #include "world/PartyMovement.h"
+#include "world/Pathing.h"
 
 // The camera wobble and the statistics are not in the world yet.
 
@@ -113,6 +114,12 @@ void WorldServicesImpl::OctreeUnregisterObject(UINT32 uiMonsterID)
         gpOctree->UnregisterObject(INT32(uiMonsterID));
 }
 
+bool WorldServicesImpl::PathingFindNode(const Vector3& point)
+{
+    Vector3 p = point;
+    return gpPathing != nullptr && gpPathing->FindNode(p, false);
+}
+
 UINT32 WorldServicesImpl::OctreeFindFreeSpots(const Vector3& start, float flHeading,
                                               float flSpacing, UINT32 uiWanted, Vector3* pSpots,
                                               bool fWide)
@@ -144,4 +151,25 @@ void WorldServicesImpl::CreatePartyNavigator(float, float)
 void WorldServicesImpl::DeletePartyNavigator()
 {
     ReportNotBuilt("Navigator.DeletePartyNavigator");
+}
+
+bool WorldServicesImpl::IsOctreeLoaded()
+{
+    return gpOctree != nullptr;
+}
+
+// The end point is not moved for the caller: the answer is all it asks.
+bool WorldServicesImpl::IsLineClear(const float* pStart, const float* pEnd, bool fFlag)
+{
+    if (gpOctree == nullptr || pStart == nullptr || pEnd == nullptr)
+        return false;
+    const Vector3 start{pStart[0], pStart[1], pStart[2]};
+    Vector3 end{pEnd[0], pEnd[1], pEnd[2]};
+    return gpOctree->IsLineClear(start, end, fFlag);
+}
+
+void WorldServicesImpl::OctreeUpdateVisibility()
+{
+    if (gpOctree != nullptr)
+        gpOctree->UpdateVisibility();
 }

@@ -28,8 +28,13 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     // loaded octree).
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
+    void OctreeUpdateVisibility() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
+    // The level's path-node grid (false without one).
+    bool PathingFindNode(const Vector3& point) override;
+    bool IsOctreeLoaded() override;
+    bool IsLineClear(const float* pStart, const float* pEnd, bool fFlag) override;
     void CreatePartyNavigator(float flSize, float flMinEyeHeight) override;
     void DeletePartyNavigator() override;
 };

@@ -86,25 +86,76 @@ class CompileLevelTest : public ::testing::Test
     BuildFatalThrows m_fatal;
 };
 
-TEST_F(CompileLevelTest, BoxRoomRunsTheStagesInOrderUpToThePreTree)
+TEST_F(CompileLevelTest, BoxRoomRunsEveryStageInOrderAndMakesBothFiles)
 {
     WriteLevel(false);
     gfAllLevelsRun = true;
-    fixtures::ExpectNotBuilt notBuilt({"Compiler.OctBuildPreTree"});
-    EXPECT_FALSE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    EXPECT_TRUE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
     gfAllLevelsRun = false;
-    EXPECT_EQ(notBuilt.Calls("Compiler.OctBuildPreTree"), 1u);
-    EXPECT_EQ(Log(), "Now chewing level.\n\n"
-                     "\n\nNumber of Verticies: 9   Number of polygons: 12\n"
-                     "Number of Redundant Verticies: 0\n"
-                     "\nReading GameData...\n"
-                     "\nBuilding OctBuildPreTree ---------------------\n");
-    // Nothing was made, so nothing was moved into place.
-    EXPECT_FALSE(m_dir.Exists("Levels/Box.oct"));
-    EXPECT_FALSE(m_dir.Exists("Levels/Box.pvl"));
+    const std::string log = Log();
+    EXPECT_EQ(log.rfind("Now chewing level.\n\n"
+                        "\n\nNumber of Verticies: 9   Number of polygons: 12\n"
+                        "Number of Redundant Verticies: 0\n"
+                        "\nReading GameData...\n"
+                        "\nBuilding OctBuildPreTree ---------------------\n"
+                        "\nWARNING: Could not find and\\or open region file.\n\n",
+                        0),
+              0u);
+    // The stages in their order.
+    size_t at = 0;
+    for (const char* zStage : {"Sorting and optimizing graphic polygons",
+                               "Inserting polygons and vertices into regions",
+                               "Octree Statistics:",
+                               "Number of Nodes: ",
+                               "World Dimensions:",
+                               "Inserting props and particles into regions",
+                               "Compiling OctPreTree",
+                               "Poly List Len: ",
+                               "Calculating Vertex Lighting",
+                               "possible light/vertex combinations",
+                               "props receive sunlight",
+                               "Sorting Materials and Textures",
+                               "Creating Submeshes",
+                               "Number of Submeshes: ",
+                               "Normal,",
+                               "Building Path Lists",
+                               "Path Nodes Created",
+                               "Graphic Data Bounding Box:",
+                               "Writing Oct File",
+                               "Submesh 0:",
+                               "Totals:",
+                               "Total duplicated vertices: ",
+                               "Writing PVL File"})
+    {
+        const size_t found = log.find(zStage, at);
+        ASSERT_NE(found, std::string::npos) << zStage;
+        at = found;
+    }
+    // Every polygon of the room found an automatic region.
+    EXPECT_EQ(log.find("not found in ANY region"), std::string::npos);
+    EXPECT_EQ(log.find("not found in correct region"), std::string::npos);
+    EXPECT_EQ(log.find("invalid submesh"), std::string::npos);
+    EXPECT_TRUE(m_dir.Exists("Levels/Box.oct"));
+    EXPECT_TRUE(m_dir.Exists("Levels/Box.pvl"));
+    EXPECT_FALSE(m_dir.Exists("NewLevel.oct"));
+    EXPECT_FALSE(m_dir.Exists("NewLevel.lvl"));
     ASSERT_FALSE(m_display.prints.empty());
     EXPECT_EQ(m_display.prints.front().text, "OctBuild Version 34");
     EXPECT_TRUE(GetBuildStatus().fReleased);
+}
+
+TEST_F(CompileLevelTest, TheSameLevelCompiledTwiceGivesTheSameFiles)
+{
+    WriteLevel(false);
+    gfAllLevelsRun = true;
+    ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    const std::vector<UINT8> oct = m_dir.ReadFile("Levels/Box.oct");
+    const std::vector<UINT8> pvl = m_dir.ReadFile("Levels/Box.pvl");
+    ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    gfAllLevelsRun = false;
+    EXPECT_EQ(m_dir.ReadFile("Levels/Box.oct"), oct);
+    EXPECT_EQ(m_dir.ReadFile("Levels/Box.pvl"), pvl);
+    EXPECT_GT(oct.size(), 245u);
 }
 
 TEST_F(CompileLevelTest, LevelWithoutFacesIsRefusedByTheReader)

@@ -6,6 +6,7 @@
 
 #include "ItemTestSupport.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/Chunk.h"
 #include "game/GameplayDatabase.h"
@@ -58,6 +59,8 @@ class Facts : public ::testing::Test
 
     fixtures::TempDir m_dir;
     fixtures::ServiceFakes m_fakes;
+    // The journal is another module's; its calls are only counted here.
+    fixtures::ExpectNotBuilt m_journal{{"Journal.*"}};
 };
 
 TEST_F(Facts, FreshStartSeedsItsFactsAndOpensOnLevel8)
@@ -203,15 +206,16 @@ TEST_F(Facts, SettingTheSameValueReactsAgain)
     EXPECT_EQ(m_fakes.log.Count("Conversation.QueueScriptCommand"), 2u);
 }
 
-TEST_F(Facts, Fact205SetsFact226OnlyWith209AndClears589)
+TEST_F(Facts, Fact205ClearsFact589AndNeedsNPC7ForFact226)
 {
     gubFacts[589] = 1;
     SetFact(205, 1);
     EXPECT_EQ(SetFacts(), (std::vector<UINT32>{205}));
+    // Fact 209 is NPC 7 in the party: its stored byte alone does not count.
     gubFacts[589] = 1;
     gubFacts[209] = 1;
     SetFact(224, 1);
-    EXPECT_EQ(SetFacts(), (std::vector<UINT32>{205, 209, 224, 226}));
+    EXPECT_EQ(SetFacts(), (std::vector<UINT32>{205, 209, 224}));
 }
 
 struct ComputedCase

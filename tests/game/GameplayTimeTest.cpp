@@ -410,6 +410,7 @@ TEST_F(GameTimeTest, WakingAfterACombatAmbushMayLeaveSleepers)
 
 TEST_F(GameTimeTest, TheStoryConditionEndsAfterADayAtTheNextRest)
 {
+    fixtures::ExpectNotBuilt journal({"Journal.*"});
     PCRecord& pc = AddMember(2);
     pc.uiCondition[COND_BOUND_TO_MONSTER] = DURATION_LASTING;
     gStatus.fCond19Pending = 1;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "CharacterRulesSupport.h"
+#include "NPCTestSupport.h"
 #include "PlayedSounds.h"
 #include "game/ConditionsEnchantments.h"
+#include "game/GameplayDatabase.h"
 #include "game/HealthStaminaMana.h"
+#include "game/NPCManager.h"
 #include "game/UtilityFunctions.h"
 
 using charrules::CharacterRulesTest;
@@ -261,14 +264,17 @@ TEST_F(CharacterRulesTest, DamageBeyondHitPointsIsCappedAndKills)
 TEST_F(CharacterRulesTest, AKillIsRecordedAndARecruitedCharacterIsFlaggedDead)
 {
     AddMember(0).uiHP = 3;
-    gStatus.XChar[0].iNPCIndex = 7;
+    // A one-NPC table whose node sits at position 0.
+    gametest::NPCDatabase npcs(1);
+    npcs.Reset();
+    gStatus.XChar[0].iNPCIndex = 0;
     AttackResult result;
     WoundCharacter(0, 3, true, true, false, &result, false);
     ASSERT_EQ(result.kills.size(), 1u);
     EXPECT_EQ(result.kills[0].iKind, INT32(KILL_ENTRY_CHARACTER));
     EXPECT_EQ(result.kills[0].iSlot, 0);
-    // The NPC table is not built yet; it is told once.
-    EXPECT_EQ(services.PendingCalls("NPCManager.FlagNPCDead"), 1u);
+    ASSERT_NE(NPCNodeByIndex(0), nullptr);
+    EXPECT_EQ(NPCNodeByIndex(0)->usDead, 1);
 }
 
 TEST_F(CharacterRulesTest, EscapingDeathFaintsAndKeepsAShareOfHitPoints)

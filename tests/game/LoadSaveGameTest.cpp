@@ -52,7 +52,7 @@ TEST_F(SaveAndLoad, AGameSavedAfterLeavingLevelsLoadsBackWhole)
     ASSERT_TRUE(SaveGame("Alpha"));
     // Other levels from the working copy, then the game, then this level.
     EXPECT_EQ(Describe(TopLevelChunks("Saves\\Alpha.KGM")),
-              "LVLS5 GSTA SHOT TEXT NPCI NPCF FATA JRNL LVLS3");
+              "LVLS5 GSTA SHOT TEXT NPCI NPCT NPCF FATA JRNL LVLS3");
     const std::vector<UINT8> saved = Snapshot();
 
     PlayOn();
@@ -105,7 +105,7 @@ TEST_F(SaveAndLoad, CompactionKeepsTheLastStatusOfEachLevelAndReportsSuccess)
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
     const std::string chunks = Describe(TopLevelChunks(CURRENT_GAME_PATH));
-    EXPECT_EQ(chunks, "LVLS5 GSTA SHOT TEXT NPCI NPCF FATA JRNL LVLS3");
+    EXPECT_EQ(chunks, "LVLS5 GSTA SHOT TEXT NPCI NPCT NPCF FATA JRNL LVLS3");
     EXPECT_FALSE(dir.Exists("Saves/CleanUp.KGM"));
     ReleaseMonsterLists();
     InitMonsterLists();

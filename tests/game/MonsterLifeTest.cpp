@@ -4,6 +4,7 @@
 // the passing of leadership, the id counters and the per-frame pass.
 
 #include "MonsterTestSupport.h"
+#include "game/NPCScriptingFacts.h"
 
 namespace monsters
 {
@@ -118,6 +119,9 @@ TEST_F(MonsterWorld, AKillRunsFromDyingThroughTheFadeToRemoval)
 {
     MonsterDBRecord& species = DefineSpecies(1);
     species.uiComputedXP = 50;
+    species.usDBIndex = 305; // a kill of this species sets fact 54
+    gubFacts[54] = 0;
+    fixtures::ExpectNotBuilt journal({"Journal.*"});
     species.Gold = Dice{};
     species.Gold.sBonus = 7; // the loot: a fixed purse
     MonsterGroupEntry* pGroup = CreateGroup(1, 2, PLACE, false, false, false);
@@ -139,15 +143,13 @@ TEST_F(MonsterWorld, AKillRunsFromDyingThroughTheFadeToRemoval)
     EXPECT_EQ(victim.iCycle, CYCLE_DIE);
     EXPECT_EQ(+pVictim->uiGroupID, 0u); // left its group at once
     EXPECT_EQ(GroupMemberCount(pGroup), 1);
-    EXPECT_EQ(otherModules.Calls("NPCScriptingFacts.SpeciesKillFacts"), 1u);
+    EXPECT_EQ(gubFacts[54], 1) << "the kill reached the species kill facts";
     // Still listed until the death cycle has run out.
     EXPECT_EQ(PLLength(gXStatus.plsMonsterList), 2);
 
     MonsterDies(); // the cycle still plays
-    EXPECT_EQ(otherModules.Calls("NPCScriptingFacts.MonsterDeathFacts"), 0u);
     victim.fFinished = true;
     MonsterDies(); // DIE has ended: facts, loot and the fade
-    EXPECT_EQ(otherModules.Calls("NPCScriptingFacts.MonsterDeathFacts"), 1u);
     EXPECT_EQ(+gStatus.uiPartyGold, uiGoldBefore + 7) << "the loot was dropped";
     EXPECT_EQ(Arguments("Objects.MonsterStartFade").size(), 1u);
     EXPECT_TRUE(victim.uiBits & MONSTER3D_FADING);

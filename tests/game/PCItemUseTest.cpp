@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "ItemTestSupport.h"
+#include "NPCTestSupport.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/NotBuiltFixtures.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
 
@@ -357,6 +359,9 @@ TEST(Identify, SpellsIdentifyAndLiftCurses)
 
 TEST(Acquisition, FactsAndReactionQuotes)
 {
+    fixtures::ExpectNotBuilt journal({"Journal.*"});
+    gametest::NPCDatabase npcs(73); // fact 34 takes an item from NPC 72
+    npcs.Reset();
     ItemWorld world;
     Standard(world);
     PCRecord* pPC = world.Member(2);

@@ -84,4 +84,24 @@ TEST(HashTableMultimapTest, ResetEmptiesToFourBuckets)
     EXPECT_EQ(table.BucketCount(), 4u);
     EXPECT_EQ(table.FindFirst(3), -1);
 }
+
+TEST(HashTableMultimapTest, ClearEmptiesButKeepsTheStorage)
+{
+    HashTable table;
+    EXPECT_TRUE(table.Clear()) << "an unallocated table is made";
+    EXPECT_EQ(table.BucketCount(), 4u);
+    for (UINT32 k = 0; k < 40; ++k)
+        table.Insert(k, HashValue(k));
+    const UINT32 buckets = table.BucketCount();
+    EXPECT_TRUE(table.Clear());
+    EXPECT_EQ(table.BucketCount(), buckets);
+    for (UINT32 k = 0; k < 40; ++k)
+        EXPECT_EQ(table.FindFirst(k), -1) << k;
+    // Every entry is free again: refilling needs no growth.
+    for (UINT32 k = 100; k < 100 + buckets; ++k)
+        table.Insert(k, HashValue(k));
+    EXPECT_EQ(table.BucketCount(), buckets);
+    for (UINT32 k = 100; k < 100 + buckets; ++k)
+        EXPECT_EQ(table.Find(k)->value, HashValue(k));
+}
 } // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// The line-of-sight test of the compiled tree that vertex lighting uses: a
+// segment is clear when no compiled polygon of the leaves it passes blocks
+// it. A polygon blocks only a segment that comes at its front and ends at
+// least 5 units behind it; a segment ending within 1 unit in front of a
+// polygon is not blocked by it.
+
+#include <vector>
+
+#include "compiler/BuildGeometry.h"
+#include "platform/Types.h"
+#include "world/Vector3.h"
+
+class Octree;
+
+class CompiledSight final : public LightOcclusion
+{
+  public:
+    // The tree's leaves list compiled polygon numbers of the geometry.
+    CompiledSight(const Octree& tree, const BuildGeometry& geom);
+    bool IsSegmentClear(const Vector3& from, const Vector3& to) override;
+
+  private:
+    struct Ray
+    {
+        Vector3 start, end, direction;
+        float flLength;
+    };
+    // Adds the leaf's new candidates and tests them; true on a block.
+    bool TestCell(const INT32* piCell, const Ray& ray);
+    bool Blocks(UINT32 ulPoly, const Ray& ray) const;
+
+    const Octree& m_tree;
+    const BuildGeometry& m_geom;
+    std::vector<UINT8> m_candidate;
+    std::vector<UINT32> m_marked;
+};
