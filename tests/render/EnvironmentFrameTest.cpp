@@ -9,6 +9,7 @@
 #include "render/3dapi.h"
 #include "render/Environment.h"
 #include "render/dvLight.h"
+#include "render/dvTriMeshPipeline.h"
 
 namespace
 {
@@ -23,6 +24,9 @@ class EnvironmentFrame : public gerd::DeviceFixture
         DeviceFixture::SetUp();
         if (IsSkipped())
             return;
+        // The game draws through its own pipeline; the library's must not
+        // take its place for the tests that follow.
+        InstallTriMeshPipeline(m_pDevice);
         m_pDynamic = new srNode();
         m_pDynamic->setParent(m_pScene, 1);
         m_pCamera = camera(0.1, 100.0);
