@@ -206,3 +206,21 @@ TEST_F(SaveFaults, WhenTheProvenCopyCannotTakeItsNameTheOldWorkingCopyComesBack)
     EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.old"));
 }
 } // namespace
+
+namespace
+{
+using namespace savetest;
+
+TEST_F(SaveFaults, ADamagedWorkingCopyFailsTheSaveInsteadOfDroppingItsLevels)
+{
+    std::vector<UINT8> damaged = FileBytes("Saves/CurrentGame.SAV");
+    damaged.resize(damaged.size() / 2);
+    dir.WriteFile("Saves/CurrentGame.SAV", damaged);
+    fixtures::CapturedDebugOutput debug;
+    EXPECT_FALSE(SaveGame("Slot"));
+    EXPECT_TRUE(debug.Contains("SaveGame: ERROR - the working copy Saves\\CurrentGame.SAV"));
+    EXPECT_EQ(FileBytes("Saves/Slot.KGM"), m_previous);
+    // Saving as the working copy's own name copies nothing from it.
+    EXPECT_TRUE(SaveGame("CurrentGame"));
+}
+} // namespace
