@@ -418,6 +418,30 @@ void CommitGameStatus(const GameStatus& staged)
     RelinkLoadedXChars();
 }
 
+// The proven copy takes the working copy's name. The old one steps aside
+// first, so that the copy moves to a free name: a file system that flushes a
+// file renamed over another (to protect the old one's data) has nothing to
+// protect, and the load does not wait for the disk. A failure puts the old
+// working copy back.
+bool ReplaceWorkingCopy()
+{
+    constexpr const char* OLD_WORKING_COPY = "Saves\\CurrentGame.SAV.old";
+    if (!FileExistsOnDisk(CURRENT_GAME_PATH))
+        return FileRename(STAGED_GAME_PATH, CURRENT_GAME_PATH);
+    FileClearAttributes(CURRENT_GAME_PATH);
+    if (FileExistsOnDisk(OLD_WORKING_COPY))
+        FileDelete(OLD_WORKING_COPY);
+    if (!FileRename(CURRENT_GAME_PATH, OLD_WORKING_COPY))
+        return false;
+    if (!FileRename(STAGED_GAME_PATH, CURRENT_GAME_PATH))
+    {
+        FileRename(OLD_WORKING_COPY, CURRENT_GAME_PATH);
+        return false;
+    }
+    FileDelete(OLD_WORKING_COPY);
+    return true;
+}
+
 bool ReadGameChunks(const char* zPath)
 {
     CChunkFile file;
@@ -533,6 +557,8 @@ bool CheckFactChunk(CChunkFile* pFile)
 
 void RegisterGameSaveChunks()
 {
+    RegisterSaveChunkOwner(SaveChunkPlace::Game,
+                           {MakeChunkID("NPCT"), SaveNPCTable, LoadNPCTable, nullptr, nullptr});
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
                            {CHUNK_ID_NPCF, SaveFacts, LoadFactsFromSave, nullptr, CheckFactChunk});
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
@@ -673,14 +699,15 @@ bool LoadGame(const char* zName)
         FileDelete(STAGED_GAME_PATH);
         return false;
     }
-    if (!ReplaceFileWithTemporary(STAGED_GAME_PATH, CURRENT_GAME_PATH))
+    if (!ReplaceWorkingCopy())
     {
         DEBUG_MSG(FormatString("LoadGame: ERROR - could not replace the working copy %s",
                                CURRENT_GAME_PATH));
+        FileDelete(STAGED_GAME_PATH);
         return false;
     }
-    FileSyncDirectory(CURRENT_GAME_PATH);
-
+    // The working copy is scratch: the saved game it came from stays, so it
+    // needs no directory sync.
     ClearRunningGame();
     CommitGameStatus(staged.status);
     const bool fOk = ReadGameChunks(CURRENT_GAME_PATH);

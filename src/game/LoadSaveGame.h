@@ -206,6 +206,11 @@ bool LoadItemStatus(CChunkFile* pFile, INT32 iLevel);
 // Builds the master status path of a level; false when the level's files are
 // not known.
 bool MasterStatusPath(char* zPath, UINT32 uiCapacity, INT32 iLevel);
+// Reads the master-only chunks (cube objects, generators, locks, treasure)
+// of the level's master status file.
+bool LoadMasterStatusExtras(INT32 iLevel);
+// Builds the current level's master status file (a developer key).
+bool NewMasterLevelStatus();
 // Appends to pPiles every world-item pile stored for the level in the working
 // copy, without putting them into the world. The caller frees the piles.
 struct ITEM_STRUCT;

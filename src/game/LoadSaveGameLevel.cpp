@@ -503,8 +503,6 @@ bool ReadContainerChildren(CChunkFile* pFile, UINT32 uiChildren)
     return InstallStagedLevel(&staged);
 }
 
-bool LoadMasterStatusExtras(INT32 iLevel);
-
 // Walks a container's children to their ends without reading them.
 bool ProveChildren(CChunkFile* pFile, UINT32 uiDepth)
 {
@@ -563,50 +561,6 @@ bool FindLevelContainer(CChunkFile* pFile, INT32 iLevel, ContainerSearch search)
         pFile->EndChunk();
     }
     return fFound && fOk;
-}
-
-// Reads the master-only children of the level's master status file.
-bool LoadMasterStatusExtras(INT32 iLevel)
-{
-    char zPath[SAVE_PATH_BUFFER];
-    if (!MasterStatusPath(zPath, sizeof(zPath), iLevel))
-        return false;
-    CChunkFile file;
-    if (!file.OpenRead(zPath))
-        return false;
-    bool fOk = false;
-    const UINT32 uiChunks = file.GetChildCount();
-    for (UINT32 i = 0; i < uiChunks && !fOk; ++i)
-    {
-        if (!file.BeginChunk())
-            break;
-        UINT32 uiLevel = 0;
-        const bool fContainer =
-            !file.IsDeleted() && file.GetChunkID() == CHUNK_ID_LVLS && file.BeginChildren();
-        if (fContainer && ReadChunkU32(&file, &uiLevel) && INT32(uiLevel) == iLevel)
-        {
-            fOk = true;
-            const UINT32 uiChildren = file.GetChildCount();
-            for (UINT32 j = 0; j < uiChildren && fOk; ++j)
-            {
-                fOk = file.BeginChunk();
-                const SaveChunkOwner* pOwner =
-                    fOk && !file.IsDeleted()
-                        ? FindSaveChunkOwner(SaveChunkPlace::MasterStatus, file.GetChunkID())
-                        : nullptr;
-                if (pOwner != nullptr && pOwner->pfnRead != nullptr)
-                    fOk = pOwner->pfnRead(&file);
-                file.SkipChunk();
-                file.EndChunk();
-            }
-        }
-        if (fContainer)
-            file.EndChildren();
-        file.SkipChunk();
-        file.EndChunk();
-    }
-    file.Close();
-    return fOk;
 }
 
 bool IsWorkingCopy(const char* zPath)
@@ -753,6 +707,77 @@ bool SaveLevelStatus(const char* zPath)
     if (IsWorkingCopy(zPath) && ullDeleted * PERCENT > ullTotal * COMPACT_DELETED_PERCENT)
         return CompactWorkingCopy();
     return true;
+}
+
+// Reads the master-only children of the level's master status file.
+bool LoadMasterStatusExtras(INT32 iLevel)
+{
+    char zPath[SAVE_PATH_BUFFER];
+    if (!MasterStatusPath(zPath, sizeof(zPath), iLevel))
+        return false;
+    CChunkFile file;
+    if (!file.OpenRead(zPath))
+        return false;
+    bool fOk = false;
+    const UINT32 uiChunks = file.GetChildCount();
+    for (UINT32 i = 0; i < uiChunks && !fOk; ++i)
+    {
+        if (!file.BeginChunk())
+            break;
+        UINT32 uiLevel = 0;
+        const bool fContainer =
+            !file.IsDeleted() && file.GetChunkID() == CHUNK_ID_LVLS && file.BeginChildren();
+        if (fContainer && ReadChunkU32(&file, &uiLevel) && INT32(uiLevel) == iLevel)
+        {
+            fOk = true;
+            const UINT32 uiChildren = file.GetChildCount();
+            for (UINT32 j = 0; j < uiChildren && fOk; ++j)
+            {
+                fOk = file.BeginChunk();
+                const SaveChunkOwner* pOwner =
+                    fOk && !file.IsDeleted()
+                        ? FindSaveChunkOwner(SaveChunkPlace::MasterStatus, file.GetChunkID())
+                        : nullptr;
+                if (pOwner != nullptr && pOwner->pfnRead != nullptr)
+                    fOk = pOwner->pfnRead(&file);
+                file.SkipChunk();
+                file.EndChunk();
+            }
+        }
+        if (fContainer)
+            file.EndChildren();
+        file.SkipChunk();
+        file.EndChunk();
+    }
+    file.Close();
+    return fOk;
+}
+
+bool NewMasterLevelStatus()
+{
+    char zPath[SAVE_PATH_BUFFER];
+    if (!MasterStatusPath(zPath, sizeof(zPath), gStatus.iCurrentLevel))
+    {
+        DEBUG_MSG(
+            FormatString("NewMasterLevelStatus: ERROR - SaveLevelStatus failed, file %s", zPath));
+        return false;
+    }
+    if (FileExistsOnDisk(zPath))
+    {
+        FileClearAttributes(zPath);
+        if (!FileDelete(zPath))
+        {
+            DEBUG_MSG("NewMasterLevelStatus: ERROR - SaveLevelStatus failed to delete old file");
+            return false;
+        }
+    }
+    gfMasterStatus = true;
+    const bool fOk = SaveLevelStatus(zPath);
+    gfMasterStatus = false;
+    if (!fOk)
+        DEBUG_MSG(
+            FormatString("NewMasterLevelStatus: ERROR - SaveLevelStatus failed, file %s", zPath));
+    return fOk;
 }
 
 bool LoadItemStatus(CChunkFile* pFile, INT32 iLevel)

@@ -20,6 +20,7 @@
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
 #include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
 
 namespace
 {
@@ -274,7 +275,8 @@ bool AutoSaveAllowed(bool fIgnoreSwitch)
     const bool fSwitch = !fIgnoreSwitch && gConfig.fAutoSave != 0;
     if (!fSwitch && gStatus.fSingleSaveGame == 0)
         return false;
-    return gXStatus.fCombatMode == 0 && gXStatus.fResting == 0;
+    return gXStatus.fCombatMode == 0 && gXStatus.fResting == 0 &&
+           GetWorldServices().IsMovementFree();
 }
 
 namespace

@@ -279,6 +279,51 @@ bool WriteAll(int fd, const UINT8* p, size_t count)
                          { return write(fd, p + done, left); }) == count;
 }
 
+enum class KernelCopy
+{
+    Done,
+    Unsupported, // nothing copied: copy through a buffer instead
+    Failed,
+};
+
+// Copies the whole of in to out inside the kernel (no trip through user
+// space) where the file systems allow it.
+KernelCopy CopyInKernel(int in, int out, off_t size)
+{
+    off_t copied = 0;
+    while (copied < size)
+    {
+        const ssize_t moved =
+            copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - copied), 0);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0 && copied == 0 &&
+            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            return KernelCopy::Unsupported;
+        if (moved <= 0)
+            return KernelCopy::Failed;
+        copied += moved;
+    }
+    return KernelCopy::Done;
+}
+
+bool CopyThroughBuffer(int in, int out)
+{
+    std::vector<UINT8> buffer(1 << 16);
+    for (;;)
+    {
+        ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(got)))
+            return false;
+    }
+}
+
 // Copies into a temporary file beside the destination and renames it over,
 // so a failed copy never leaves a half-written destination.
 bool CopyHostFile(const std::string& source, const std::string& destination)
@@ -301,23 +346,9 @@ bool CopyHostFile(const std::string& source, const std::string& destination)
         close(in);
         return false;
     }
-    bool fOk = true;
-    std::vector<UINT8> buffer(1 << 16);
-    for (;;)
-    {
-        ssize_t got = read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fOk = false;
-        if (got <= 0)
-            break;
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(got)))
-        {
-            fOk = false;
-            break;
-        }
-    }
+    const KernelCopy kernel = CopyInKernel(in, out, st.st_size);
+    bool fOk = kernel == KernelCopy::Done ||
+               (kernel == KernelCopy::Unsupported && CopyThroughBuffer(in, out));
     // A copy keeps the source's permissions and last-write time.
     const timespec times[2] = {st.st_atim, st.st_mtim};
     fOk = fOk && fchmod(out, st.st_mode & 07777) == 0 && futimens(out, times) == 0;

@@ -394,6 +394,12 @@ bool NotBuiltWorldServices::MovementFlag10()
     return false;
 }
 
+bool NotBuiltWorldServices::IsMovementFree()
+{
+    ReportNotBuilt("World.IsMovementFree");
+    return false;
+}
+
 bool NotBuiltWorldServices::MovementFlag100()
 {
     ReportNotBuilt("World.MovementFlag100");

@@ -95,6 +95,7 @@ class NotBuiltWorldServices : public WorldServices
     UINT32 GroundRegionFlags() override;
     bool PartyIsMoving() override;
     bool MovementFlag10() override;
+    bool IsMovementFree() override;
     bool MovementFlag100() override;
     bool DidPartyMoveLastUpdate() override;
     void SetAllNavigatorsFrozen(bool fFrozen) override;

@@ -40,6 +40,9 @@ class WorldServices
     virtual UINT32 GroundRegionFlags() = 0;
     virtual bool PartyIsMoving() = 0;
     virtual bool MovementFlag10() = 0;
+    // Whether the party's movement state allows saving (no movement record,
+    // its flag 0x10 set, or the blocking switch off).
+    virtual bool IsMovementFree() = 0;
     virtual bool MovementFlag100() = 0;
     virtual bool DidPartyMoveLastUpdate() = 0;
     virtual void SetAllNavigatorsFrozen(bool fFrozen) = 0;

@@ -4,6 +4,8 @@
 #include "game/LoadSaveGame.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
+#include "render/dvLight.h"
+#include "render/dvParticle.h"
 #include "screens/AutomapData.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
@@ -13,6 +15,13 @@
 
 namespace
 {
+void RegisterLevelChunk(const char (&zId)[5], bool (*pfnWrite)(CChunkFile*),
+                        bool (*pfnRead)(CChunkFile*))
+{
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus,
+                           {MakeChunkID(zId), pfnWrite, pfnRead, nullptr, nullptr});
+}
+
 RenderServicesImpl s_renderServices;
 WorldServicesImpl s_worldServices;
 CompilerServicesImpl s_compilerServices;
@@ -25,9 +34,16 @@ void WireSubsystems()
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
     SetFrontEndServices(&s_frontEndServices);
-    // The saved game's chunk owners of the subsystems that exist.
+    // The saved game's chunk owners of the subsystems that exist: one line
+    // per owner.
     RegisterGameSaveChunks();
     RegisterAutomapSaveChunk();
+    RegisterLevelChunk(
+        "PART", [](CChunkFile* p) { return SaveParticleStatus(p->GetFile()); },
+        [](CChunkFile* p) { return LoadParticleStatus(p->GetFile()); });
+    RegisterLevelChunk(
+        "LGHT", [](CChunkFile* p) { return SaveLightStatus(p->GetFile()); },
+        [](CChunkFile* p) { return LoadLightStatus(p->GetFile()); });
 }
 
 void WireShellHooks(GameHooks& game)

@@ -63,6 +63,11 @@ bool WorldServicesImpl::MovementFlag10()
     return ::MovementFlag10();
 }
 
+bool WorldServicesImpl::IsMovementFree()
+{
+    return ::IsMovementFree();
+}
+
 bool WorldServicesImpl::MovementFlag100()
 {
     return ::MovementFlag100();

@@ -12,6 +12,7 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     bool SetMovementOption(bool fOn) override;
     void StopPartyVelocity() override;
     bool MovementFlag10() override;
+    bool IsMovementFree() override;
     bool MovementFlag100() override;
     bool DidPartyMoveLastUpdate() override;
     float FrameTimerEvent(UINT32 uiEvent) override;

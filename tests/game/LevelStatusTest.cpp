@@ -1,6 +1,7 @@
 // Level status containers: what they hold, their older monster entries, the
 // master variant, and damaged ones that leave the level as it was.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -215,5 +216,37 @@ TEST_F(LevelStatus, TheMasterPathOfTheTestLevels)
     ASSERT_TRUE(MasterStatusPath(zPath, sizeof(zPath), 56 + 'A'));
     EXPECT_STREQ(zPath, "Levels\\Test\\LevelA.STS");
     EXPECT_FALSE(MasterStatusPath(zPath, sizeof(zPath), 3));
+}
+} // namespace
+
+namespace
+{
+using namespace savetest;
+
+TEST_F(LevelStatus, AVisitedLevelReadsItsMasterExtrasFirst)
+{
+    std::filesystem::create_directories(dir / "Levels/Test");
+    gStatus.iCurrentLevel = 56;
+    AddGroup(1);
+    ASSERT_TRUE(NewMasterLevelStatus());
+    EXPECT_FALSE(gfMasterStatus);
+    ASSERT_TRUE(dir.Exists("Levels/Test/DefaultLevel.STS"));
+    // Built again, the old file is replaced.
+    ASSERT_TRUE(NewMasterLevelStatus());
+    EXPECT_EQ(Describe(TopLevelChunks("Levels\\Test\\DefaultLevel.STS")), "LVLS56");
+
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    MarkerOwners::read.clear();
+    DefineSpecies(TEST_SPECIES);
+    ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 56));
+    // The master's cube objects, then the visited level's own chunks.
+    EXPECT_EQ(MarkerOwners::read, (std::vector<std::string>{"CUBE0mk!", "AUTO0mk!", "LGHT0mk!"}));
+
+    MarkerOwners::read.clear();
+    gfMasterStatus = true;
+    DefineSpecies(TEST_SPECIES);
+    ASSERT_TRUE(LoadLevelStatus("Levels\\Test\\DefaultLevel.STS", 56));
+    gfMasterStatus = false;
+    EXPECT_EQ(MarkerOwners::read, (std::vector<std::string>{"CUBE0mk!"}));
 }
 } // namespace

@@ -497,6 +497,7 @@ TEST_F(SaveAndLoad, TheAutomaticSaveHappensOnlyWhenAllowed)
         const char* zWhat;
         bool fSwitch, fNamed, fIgnoreSwitch, fBlocked, fCombat, fResting;
         const char* zWritten; // "" none
+        bool fMoving = false;
     };
     const Case cases[] = {
         {"switch on", true, false, false, false, false, false, "Saves/AutoSave.KGM"},
@@ -507,6 +508,7 @@ TEST_F(SaveAndLoad, TheAutomaticSaveHappensOnlyWhenAllowed)
         {"blocked", true, false, false, true, false, false, ""},
         {"in combat", true, false, false, false, true, false, ""},
         {"resting", true, false, false, false, false, true, ""},
+        {"party not free to save", true, false, false, false, false, false, "", true},
     };
     fakes.frontEnd.onCurrentSaveName = [] { return u"Hero Game"; };
     for (const Case& c : cases)
@@ -518,6 +520,8 @@ TEST_F(SaveAndLoad, TheAutomaticSaveHappensOnlyWhenAllowed)
         gStatus.fScriptedSequence = c.fBlocked ? 1 : 0;
         gXStatus.fCombatMode = c.fCombat ? 1 : 0;
         gXStatus.fResting = c.fResting ? 1 : 0;
+        const bool fMoving = c.fMoving;
+        fakes.world.onIsMovementFree = [fMoving] { return !fMoving; };
         EXPECT_TRUE(AutoSaveGame(c.fIgnoreSwitch)) << c.zWhat;
         EXPECT_EQ(dir.Exists("Saves/AutoSave.KGM"), std::string(c.zWritten) == "Saves/AutoSave.KGM")
             << c.zWhat;

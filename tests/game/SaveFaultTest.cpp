@@ -182,6 +182,45 @@ TEST_F(SaveFaults, ALoadThatCannotCopyOrReplaceChangesNothing)
         EXPECT_EQ(Snapshot(), before);
         EXPECT_EQ(FileBytes("Saves/CurrentGame.SAV"), workingCopy);
         EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.tmp"));
+        EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.old"));
     }
+}
+
+TEST_F(SaveFaults, WhenTheProvenCopyCannotTakeItsNameTheOldWorkingCopyComesBack)
+{
+    const std::vector<UINT8> workingCopy = FileBytes("Saves/CurrentGame.SAV");
+    // Only the proven copy's own rename fails; the old copy's moves succeed.
+    SetFileFaultHook(
+        [](FileOperation operation, const char* zPath, void*)
+        {
+            return operation == FileOperation::Rename &&
+                   std::string(zPath) == "Saves\\CurrentGame.SAV.tmp";
+        },
+        nullptr);
+    const std::vector<UINT8> before = Snapshot();
+    EXPECT_FALSE(LoadGame("Slot"));
+    SetFileFaultHook(nullptr, nullptr);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(FileBytes("Saves/CurrentGame.SAV"), workingCopy);
+    EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.tmp"));
+    EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.old"));
+}
+} // namespace
+
+namespace
+{
+using namespace savetest;
+
+TEST_F(SaveFaults, ADamagedWorkingCopyFailsTheSaveInsteadOfDroppingItsLevels)
+{
+    std::vector<UINT8> damaged = FileBytes("Saves/CurrentGame.SAV");
+    damaged.resize(damaged.size() / 2);
+    dir.WriteFile("Saves/CurrentGame.SAV", damaged);
+    fixtures::CapturedDebugOutput debug;
+    EXPECT_FALSE(SaveGame("Slot"));
+    EXPECT_TRUE(debug.Contains("SaveGame: ERROR - the working copy Saves\\CurrentGame.SAV"));
+    EXPECT_EQ(FileBytes("Saves/Slot.KGM"), m_previous);
+    // Saving as the working copy's own name copies nothing from it.
+    EXPECT_TRUE(SaveGame("CurrentGame"));
 }
 } // namespace

@@ -160,6 +160,7 @@ class SavedGames : public ::testing::Test
         JournalInit();
         gfMasterStatus = false;
         FillRunningGame();
+        fakes.world.onIsMovementFree = [] { return true; };
     }
 
     void TearDown() override

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/LoadSaveGame.h"
 #include "platform/Shell.h"
 #include "platform/ShellHooks.h"
 #include "services/ServiceRegistry.h"
@@ -76,3 +77,21 @@ TEST(Wiring, TheNoOctreeOptionReachesTheWorld)
     SetShellHooks(GameHooks{}, VideoHooks{});
 }
 } // namespace
+
+TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
+{
+    WireSubsystems();
+    auto ids = [](SaveChunkPlace place)
+    {
+        std::string text;
+        for (const SaveChunkOwner& owner : SaveChunkOwners(place))
+            for (int i = 0; i < 4; ++i)
+                text += char((owner.uiChunkID >> (8 * i)) & 0xFF);
+        return text;
+    };
+    // In file order, whatever the order they registered in.
+    EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFJRNL");
+    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOPARTLGHT");
+    UnwireSubsystems();
+    EXPECT_EQ(ids(SaveChunkPlace::Game), "");
+}

@@ -1,0 +1,208 @@
+// SaveGame and LoadGame of a full game state (eight characters, a working
+// copy of 20 stored levels with 200 monsters and 500 world items each, and the
+// current level as large) against the plain file operations on the same
+// number of bytes: write + fsync + rename, and read.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/GameplayInit.h"
+#include "game/ItemManager.h"
+#include "game/Journal.h"
+#include "game/LoadSaveGame.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
+#include "platform/DebugOutput.h"
+#include "platform/FileManager.h"
+#include "platform/Lists.h"
+
+namespace
+{
+constexpr int STORED_LEVELS = 20;
+constexpr int MONSTERS_PER_LEVEL = 200;
+constexpr int MONSTERS_PER_GROUP = 5;
+constexpr int ITEMS_PER_LEVEL = 500;
+constexpr UINT32 SPECIES = 1;
+
+struct BenchGame
+{
+    std::filesystem::path root;
+    std::string savePath;
+    size_t uiSaveBytes = 0;
+};
+
+void FillLevel()
+{
+    // The species cache goes with the lists when a level is emptied.
+    gXStatus.uiMonstersInDatabase = SPECIES + 1;
+    MonsterDBRecord*& pSpecies = gXStatus.pMonsterDBCache[SPECIES];
+    if (pSpecies == nullptr)
+        pSpecies = static_cast<MonsterDBRecord*>(std::calloc(1, sizeof(MonsterDBRecord)));
+    UINT32 uiMonsterID = 1;
+    for (int g = 0; g < MONSTERS_PER_LEVEL / MONSTERS_PER_GROUP; ++g)
+    {
+        auto* pGroup = new MonsterGroupEntry();
+        pGroup->uiGroupID = UINT32(g + 1);
+        pGroup->uiSpecies = SPECIES;
+        pGroup->uiVersion = MONSTER_GROUP_VERSION;
+        pGroup->plsMonsterIDList = ILCreate();
+        PLAdoptAppend(gXStatus.plsMonsterGroupList, pGroup);
+        for (int m = 0; m < MONSTERS_PER_GROUP; ++m)
+        {
+            auto* pMonster = new MonsterInfoEntry();
+            pMonster->uiMonsterID = uiMonsterID++;
+            pMonster->uiGroupID = pGroup->uiGroupID;
+            pMonster->uiSpecies = SPECIES;
+            pMonster->uiHP = 30;
+            pMonster->iMasterID = -1;
+            PLAdoptAppend(gXStatus.plsMonsterList, pMonster);
+            ILAppend(pGroup->plsMonsterIDList, INT32(pMonster->uiMonsterID));
+        }
+    }
+    for (int i = 0; i < ITEMS_PER_LEVEL; ++i)
+    {
+        auto* pItem = new ITEM_STRUCT();
+        pItem->iItemID = i + 1;
+        pItem->Item.iItemNo = 100 + i % 50;
+        pItem->iPropIndex = -1;
+        PLAdoptAppend(gXStatus.plsItemList, pItem);
+    }
+}
+
+void EmptyLevel()
+{
+    ReleaseMonsterLists();
+    ReleaseItemLists();
+    InitMonsterLists();
+    InitItemLists();
+}
+
+BenchGame& Game()
+{
+    static BenchGame* s_pGame = nullptr;
+    if (s_pGame != nullptr)
+        return *s_pGame;
+    s_pGame = new BenchGame;
+    char zTemplate[] = "/tmp/kar8-bench-save-XXXXXX";
+    s_pGame->root = mkdtemp(zTemplate);
+    SetGameDirectory(s_pGame->root.c_str());
+    SetDebugOutputSink([](const char*, void*) {}, nullptr);
+    VerifyDataSubdirs();
+    AllocateStatusChars(&gStatus);
+    // Characters with full inventories: every byte of each record in use.
+    auto* pChars = reinterpret_cast<UINT8*>(gStatus.Char);
+    for (UINT32 i = 0; i < PC_BLOCK_SIZE; ++i)
+        pChars[i] = UINT8(i * 31 + 7);
+    gStatus.fGameStarted = 1;
+    InitMonsterLists();
+    InitItemLists();
+    RegisterGameSaveChunks();
+    JournalInit();
+    for (int iLevel = 0; iLevel < STORED_LEVELS; ++iLevel)
+    {
+        gStatus.iCurrentLevel = iLevel;
+        FillLevel();
+        SaveLevelStatus(CURRENT_GAME_PATH);
+        EmptyLevel();
+    }
+    gStatus.iCurrentLevel = STORED_LEVELS;
+    FillLevel();
+    SaveGame("Bench");
+    s_pGame->savePath = (s_pGame->root / "Saves" / "Bench.KGM").string();
+    s_pGame->uiSaveBytes = size_t(std::filesystem::file_size(s_pGame->savePath));
+    return *s_pGame;
+}
+
+void BM_SaveGame(benchmark::State& state)
+{
+    BenchGame& game = Game();
+    for (auto _ : state)
+    {
+        if (!SaveGame("Bench"))
+            state.SkipWithError("SaveGame failed");
+    }
+    state.SetBytesProcessed(INT64(state.iterations()) * INT64(game.uiSaveBytes));
+    state.counters["file_bytes"] = double(game.uiSaveBytes);
+}
+
+// The floor: the same bytes written to a temporary file, flushed and renamed.
+void BM_PlainWriteFsyncRename(benchmark::State& state)
+{
+    BenchGame& game = Game();
+    std::vector<UINT8> bytes(game.uiSaveBytes, 0x5A);
+    const std::string target = (game.root / "Saves" / "Plain.KGM").string();
+    const std::string temporary = target + ".tmp";
+    for (auto _ : state)
+    {
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        size_t done = 0;
+        while (done < bytes.size())
+        {
+            const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+            if (written <= 0)
+                break;
+            done += size_t(written);
+        }
+        fsync(fd);
+        close(fd);
+        rename(temporary.c_str(), target.c_str());
+    }
+    state.SetBytesProcessed(INT64(state.iterations()) * INT64(game.uiSaveBytes));
+}
+
+void BM_LoadGame(benchmark::State& state)
+{
+    BenchGame& game = Game();
+    for (auto _ : state)
+    {
+        if (!LoadGame("Bench"))
+            state.SkipWithError("LoadGame failed");
+    }
+    state.SetBytesProcessed(INT64(state.iterations()) * INT64(game.uiSaveBytes));
+}
+
+// The floor: the same file read whole.
+void BM_PlainRead(benchmark::State& state)
+{
+    BenchGame& game = Game();
+    std::vector<UINT8> bytes(game.uiSaveBytes);
+    for (auto _ : state)
+    {
+        const int fd = open(game.savePath.c_str(), O_RDONLY | O_CLOEXEC);
+        size_t done = 0;
+        while (done < bytes.size())
+        {
+            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        close(fd);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(INT64(state.iterations()) * INT64(game.uiSaveBytes));
+}
+
+BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWriteFsyncRename)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Game().root);
+    return 0;
+}
