@@ -128,8 +128,6 @@ class LevelServices
     virtual void PropSetAnimState(Prop* pProp, UINT8 ubState) = 0;
     // The rendering node of the prop's mesh, or null.
     virtual srNode* PropGetNode(Prop* pProp) = 0;
-    // Prop::GetPosition (three floats); false without one.
-    virtual bool PropGetPosition(Prop* pProp, float* pPosition) = 0;
 
     // ---- triggers and trigger variables the story names
     // The trigger of that name in the current level, or null.

@@ -1494,11 +1494,9 @@ Trigger* NotBuiltLevelServices::PropTrigger(Prop*)
     return nullptr;
 }
 
-bool NotBuiltLevelServices::PropGetPosition(Prop*, Vector3* pPosition)
+bool NotBuiltLevelServices::PropGetPosition(Prop*, Vector3*)
 {
     ReportNotBuilt("Level.PropGetPosition");
-    if (pPosition != nullptr)
-        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
     return false;
 }
 
@@ -1605,14 +1603,6 @@ srNode* NotBuiltLevelServices::PropGetNode(Prop*)
 {
     ReportNotBuilt("Level.PropGetNode");
     return nullptr;
-}
-
-bool NotBuiltLevelServices::PropGetPosition(Prop*, float* pPosition)
-{
-    ReportNotBuilt("Level.PropGetPosition");
-    if (pPosition != nullptr)
-        pPosition[0] = pPosition[1] = pPosition[2] = 0.0f;
-    return false;
 }
 
 Trigger* NotBuiltLevelServices::FindTrigger(const char*)

@@ -329,7 +329,6 @@ class NotBuiltLevelServices : public LevelServices
     void PropSetPlacementPosition(Prop* pProp, const float* pPosition) override;
     void PropSetAnimState(Prop* pProp, UINT8 ubState) override;
     srNode* PropGetNode(Prop* pProp) override;
-    bool PropGetPosition(Prop* pProp, float* pPosition) override;
     Trigger* FindTrigger(const char* zName) override;
     UINT32 TriggerFlags(Trigger* pTrigger) override;
     INT32 FindTriggerVariable(const char* zName) override;

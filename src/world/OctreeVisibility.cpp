@@ -626,13 +626,13 @@ UINT32 Octree::CollectMeshesInSphere(std::vector<srNode*>& out, const Vector3& p
         if (pNode == nullptr || !pNode->isKindOf(srModelInstance::CLASS_ID))
             continue;
         srModel* pModel = static_cast<srModelInstance*>(pNode)->getModel();
-        float position[3] = {0, 0, 0};
-        if (pModel == nullptr || !level.PropGetPosition(pProp, position))
+        Vector3 position{0, 0, 0};
+        if (pModel == nullptr || !level.PropGetPosition(pProp, &position))
             continue;
         srVector3T<float> centre;
         float flPropRadius = 0.0f;
         pModel->getBoundingSphere(centre, flPropRadius);
-        const Vector3 at{centre.x + position[0], centre.y + position[1], centre.z + position[2]};
+        const Vector3 at{centre.x + position.x, centre.y + position.y, centre.z + position.z};
         const float flReach = flPropRadius + r;
         if (flReach * flReach > DistanceSquared(at, p))
             out.push_back(pNode);

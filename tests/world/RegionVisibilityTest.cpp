@@ -335,11 +335,9 @@ TEST_F(RegionVisibilityTest, PropsNearAPointJoinTheMeshes)
     pPropNode->setModel(pMesh);
     m_fakes.level.onPropGetNode = [&](Prop* pProp) -> srNode*
     { return pProp == m_props[1] ? pPropNode : nullptr; };
-    m_fakes.level.onPropGetPosition = [](Prop*, float* p)
+    m_fakes.level.onPropGetPosition = [](Prop*, Vector3* p)
     {
-        p[0] = 350;
-        p[1] = 250;
-        p[2] = 250;
+        *p = Vector3{350, 250, 250};
         return true;
     };
     std::vector<srNode*> near;
