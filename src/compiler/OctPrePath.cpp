@@ -393,14 +393,15 @@ struct CondTables
 
     void AddFrame(UINT32 ulFirstNode, UINT16 usFrame)
     {
-        if (lookup.size() >= COND_ENTRY_LIMIT)
+        // Fewer than the limit of each, entry 0 included.
+        if (lookup.size() + 1 >= COND_ENTRY_LIMIT)
             BuildLog(BUILD_LOG_ERROR, "LinkCollideableProps: Too many conditional frames.");
         lookup.push_back(ulFirstNode);
         frames.push_back(usFrame);
     }
     void AddNode(UINT32 ulKey, UINT32 ulValue)
     {
-        if (keys.size() >= COND_ENTRY_LIMIT)
+        if (keys.size() + 1 >= COND_ENTRY_LIMIT)
             BuildLog(BUILD_LOG_ERROR, "LinkCollideableProps: Too many conditional nodes.");
         keys.push_back(ulKey);
         values.push_back(ulValue);
