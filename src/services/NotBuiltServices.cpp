@@ -1183,6 +1183,12 @@ void NotBuiltObjectServices::UpdateWorldItem(ItemRep*)
     ReportNotBuilt("Objects.UpdateWorldItem");
 }
 
+bool NotBuiltObjectServices::CameraPathStep(CameraPathFollower*, srNode*)
+{
+    ReportNotBuilt("Objects.CameraPathStep");
+    return false;
+}
+
 PathAI* NotBuiltObjectServices::PathAIDuplicate(PathAI*)
 {
     ReportNotBuilt("Objects.PathAIDuplicate");
