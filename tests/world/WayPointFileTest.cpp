@@ -310,6 +310,8 @@ TEST_F(WayPointFile, UnsoundFilesAreRefusedAndLeftAlone)
             EXPECT_EQ(world.P().m_ulNumWayPoints, 0u);
             EXPECT_FALSE(world.P().m_fWayPtsLoaded);
             EXPECT_FALSE(world.P().WriteWayPoints(false));
+            // Nor does the editor's write command empty it.
+            EXPECT_FALSE(world.P().WriteWayPoints(true));
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NE(lines[0].find("wpworld.WPT not loaded"), std::string::npos);
             EXPECT_NE(lines[0].find(c.zReason), std::string::npos) << lines[0];
