@@ -474,6 +474,92 @@ TEST_F(NavigatorPatrol, AFleeingNavigatorPlansAwayOverTheWaypoints)
     EXPECT_EQ(cornered.m_ulMode, 0u);
 }
 
+namespace
+{
+// The steering of the animated objects, faked: a straight step of the
+// frame's length toward the route's current point; a waypoint counts as
+// reached once the mover stands on it.
+float SteerTowardCurrentPoint(PathRequest& q, float flFraction)
+{
+    Vector3 t;
+    q.pPath->GetCurrentPoint(t);
+    const float dx = t.x - q.vPosition.x, dz = t.z - q.vPosition.z;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    const float step = flFraction * q.flSpeed * STEP;
+    const float k = len > step ? step / len : 1.0f;
+    q.vPosition.x += dx * k;
+    q.vPosition.z += dz * k;
+    return len - std::min(len, step);
+}
+} // namespace
+
+TEST_F(NavigatorPatrol, ANavigatorFleesOverTheWaypointsFrameByFrameAndStops)
+{
+    fakes.objects.onPathParamsStep = [this](PathRequest& q, bool)
+    { SteerTowardCurrentPoint(q, flFraction); };
+    fakes.objects.onPathParamsWayPointStep = [this](PathRequest& q, bool)
+    { return UINT8(SteerTowardCurrentPoint(q, flFraction) == 0 ? 1 : 0); };
+    Navigator threat, nav;
+    const Vector3 threatAt(20000, 0, 37000);
+    threat.SetPosition(threatAt);
+    nav.SetPosition(world->P().m_pWayPoints[ring[0]].vPosition);
+    ASSERT_EQ(nav.Flee(&threat, 12000), 1u);
+    // The second waypoint either way round is the first 12000 from the
+    // threat: the flight ends at the one before it.
+    const Vector3 end = nav.GetPath().vEnd;
+    EXPECT_FLOAT_EQ(std::fabs(end.x - 20000), 7500.0f);
+    EXPECT_FLOAT_EQ(end.z, world->P().m_pWayPoints[ring[1]].vPosition.z);
+    int frames = 0;
+    Vector3 before = Pos(nav);
+    for (; frames < 1000 && !nav.m_fStopped; ++frames)
+    {
+        flAccumulated += flFraction;
+        nav.Update(0, 0);
+        const Vector3 now = Pos(nav);
+        EXPECT_LE(std::hypot(now.x - before.x, now.z - before.z), STEP + 0.01f);
+        before = now;
+    }
+    ASSERT_TRUE(nav.m_fStopped);
+    EXPECT_GT(frames, 100); // 7765 units at 50 a frame, less the last 1000
+    const Vector3 p = Pos(nav);
+    EXPECT_LT(std::hypot(p.x - end.x, p.z - end.z), 1000.0f);
+    EXPECT_GT(std::hypot(p.x - threatAt.x, p.z - threatAt.z), 7500.0f);
+    EXPECT_EQ(nav.m_ulMode & NAV_GOAL_MASK, 0u);
+}
+
+TEST_F(NavigatorPatrol, APatrolPlansLegAfterLegOverManyFrames)
+{
+    fakes.objects.onPathParamsStep = [this](PathRequest& q, bool)
+    { SteerTowardCurrentPoint(q, flFraction); };
+    fakes.objects.onPathParamsWayPointStep = [this](PathRequest& q, bool)
+    { return UINT8(SteerTowardCurrentPoint(q, flFraction) == 0 ? 1 : 0); };
+    Navigator nav;
+    nav.SetPosition(world->P().m_pWayPoints[ring[0]].vPosition);
+    nav.m_vPatrolCentre = {20000, 0, 20000};
+    ASSERT_TRUE(nav.BeginPatrol(-1, -1));
+    std::vector<Vector3> legEnds{nav.GetPath().vEnd};
+    for (int frame = 0; frame < 4000; ++frame)
+    {
+        flAccumulated += flFraction;
+        nav.Update(0, 0);
+        const Vector3& e = nav.GetPath().vEnd;
+        if (e.x != legEnds.back().x || e.z != legEnds.back().z)
+            legEnds.push_back(e);
+        ASSERT_TRUE(nav.m_ulMode & NAV_MODE_PATROL) << frame;
+        const Vector3 p = Pos(nav);
+        ASSERT_LT(std::hypot(p.x - 20000, p.z - 20000), 20000.0f) << frame;
+    }
+    // 200000 units walked: several legs, each ending beyond the minimum.
+    EXPECT_GE(legEnds.size(), 3u);
+    for (const Vector3& e : legEnds)
+        EXPECT_GT(std::hypot(e.x - 20000, e.z - 20000), 10000.0f);
+    // The waypoints passed carry the time they were passed.
+    int stamped = 0;
+    for (UINT16 w : ring)
+        stamped += world->P().m_pWayPoints[w].ulLastVisit != 0;
+    EXPECT_GE(stamped, 4);
+}
+
 TEST_F(NavigatorPatrol, InCombatAnApproachPlansOverThePathNodes)
 {
     Navigator party, fighter;
