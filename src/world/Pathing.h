@@ -419,6 +419,8 @@ class Pathing
     UINT32 NewSearchNode();
     UINT32 AdmitNode(UINT32 key, INT64 level, bool fMayOpen) const;
     float Priority(SearchNode& node, const Vector3& goal, float flRadius) const;
+    // The priority from the node's stored distance to the goal.
+    float PriorityFromH(SearchNode& node, float flRadius) const;
     INT32 CrowdingTest(UINT32 ulNode, float flRadius, float flReach, INT32 iTargetId);
     void GatherCrowd(const Vector3& centre, float flReach, INT32 iMoverId);
     bool PushOpen(UINT32 ulNode);
