@@ -320,6 +320,23 @@ TEST_F(WayPointFile, UnsoundFilesAreRefusedAndLeftAlone)
     }
 }
 
+TEST_F(WayPointFile, WaypointsFarOutsideTheGridLoadAndStandOnNoNode)
+{
+    // Finite positions far beyond any cell, as a damaged editor file may
+    // hold: their conditions are recomputed without a node under them.
+    std::vector<WptPoint> points = RowPoints();
+    points[0].position = {-1.66e33f, 0, 150};
+    points[2].position = {950, 3e38f, -7e20f};
+    WayPointWorld world(12, 100, {});
+    world.P().AddNode(PathNodeKey(5, 1), 1 | PN_TOUCHES_CONDITIONAL);
+    dir.Write("wpworld.WPT", WptFile(1, points, RowLinks()));
+    ASSERT_TRUE(world.P().ReadWayPoints());
+    EXPECT_FALSE(world.P().m_pWayPoints[1].usFlags & WP_CONDITIONAL);
+    EXPECT_TRUE(world.P().m_pWayPoints[2].usFlags & WP_CONDITIONAL);
+    EXPECT_FALSE(world.P().m_pWayPoints[3].usFlags & WP_CONDITIONAL);
+    EXPECT_EQ(world.P().FindNearestWayPoint(points[0].position, true), 0);
+}
+
 TEST_F(WayPointFile, ALevelWithoutPathNodesReadsNoWaypoints)
 {
     Pathing p;
