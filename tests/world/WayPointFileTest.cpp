@@ -337,6 +337,20 @@ TEST_F(WayPointFile, WaypointsFarOutsideTheGridLoadAndStandOnNoNode)
     EXPECT_EQ(world.P().FindNearestWayPoint(points[0].position, true), 0);
 }
 
+TEST_F(WayPointFile, ASetBeyondSixteenBitNumbersIsNotWritten)
+{
+    WayPointWorld world(12, 100, {});
+    Pathing& p = world.P();
+    const UINT16 a = p.AddWayPoint({150, 0, 150}, 0), b = p.AddWayPoint({550, 0, 150}, 0);
+    p.AddWayPtLink(a, b, ALL);
+    p.AddWayPtLink(b, a, ALL);
+    const UINT32 ulCount = p.m_ulNumWayPoints;
+    p.m_ulNumWayPoints = 65536;
+    EXPECT_FALSE(p.WriteWayPoints(true));
+    EXPECT_FALSE(dir.Dir().Exists("wpworld.WPT"));
+    p.m_ulNumWayPoints = ulCount;
+}
+
 TEST_F(WayPointFile, ALevelWithoutPathNodesReadsNoWaypoints)
 {
     Pathing p;
