@@ -560,6 +560,46 @@ TEST_F(NavigatorPatrol, APatrolPlansLegAfterLegOverManyFrames)
     EXPECT_GE(stamped, 4);
 }
 
+TEST_F(Navigators, RequestPathGivesTheRouteLengthAndInCombatRefusesAnUnreachableTarget)
+{
+    // A 2000 x 2000 floor; a ring of missing nodes seven cells around cell
+    // (12, 12) shuts its middle off.
+    std::set<std::pair<UINT32, UINT32>> ring;
+    for (UINT32 cx = 0; cx < 20; ++cx)
+        for (UINT32 cz = 0; cz < 20; ++cz)
+            if (std::max(std::abs(INT32(cx) - 12), std::abs(INT32(cz) - 12)) == 7)
+                ring.insert({cx, cz});
+    WayPointWorld world(20, 100, ring);
+    Navigator nav;
+    nav.SetPosition({250, 0, 250});
+    const Vector3 open(250, 0, 1750), shut(1250, 0, 1250);
+    struct Case
+    {
+        bool fCombat;
+        Vector3 target;
+        float flMin, flMax; // -1 refused
+    };
+    const Case cases[] = {// In real time one straight leg.
+                          {false, open, 1499, 1501},
+                          // In combat the search stops within the arrival distance (the
+                          // current radius, 500) of the target.
+                          {true, open, 900, 1200},
+                          // Out of reach: refused in combat; in real time there is no walk,
+                          // waypoint route or detour to it either.
+                          {true, shut, -1, -1},
+                          {false, shut, -1, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fCombat << " " << c.target.x);
+        gfNavRealTime = c.fCombat ? 0 : 1;
+        const float flLength = nav.RequestPath(c.target, 100, -1);
+        EXPECT_GE(flLength, c.flMin);
+        EXPECT_LE(flLength, c.flMax);
+    }
+    // The navigator's own route is left as it was.
+    EXPECT_EQ(nav.GetPath().usCount, 0);
+}
+
 TEST_F(NavigatorPatrol, InCombatAnApproachPlansOverThePathNodes)
 {
     Navigator party, fighter;
