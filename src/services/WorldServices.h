@@ -9,6 +9,13 @@ class Octree;
 class GameData;
 class Navigator;
 
+// The navigator state inside a saved monster entry: one byte, 1 when the
+// navigator patrols without a leader, and only after a 1 the patrol's
+// minimum and maximum radius, its centre and the route's end point, eight
+// little-endian f32. The navigator writes it; the saved-game reader steps
+// over it by this size.
+inline constexpr UINT32 NAV_PATROL_VALUES_SIZE = 8 * 4;
+
 class WorldServices
 {
   public:
