@@ -558,8 +558,6 @@ bool CheckFactChunk(CChunkFile* pFile)
 void RegisterGameSaveChunks()
 {
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
-                           {MakeChunkID("NPCT"), SaveNPCTable, LoadNPCTable, nullptr, nullptr});
-    RegisterSaveChunkOwner(SaveChunkPlace::Game,
                            {CHUNK_ID_NPCF, SaveFacts, LoadFactsFromSave, nullptr, CheckFactChunk});
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
                            {CHUNK_ID_NPCT, SaveNPCTable, LoadNPCTable, nullptr, CheckNPCTable});
