@@ -1,6 +1,7 @@
 // Saving and loading whole games: the round trip through the working copy,
 // compaction, old and damaged files, names, the save list and the slots.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -233,6 +234,42 @@ TEST_F(SaveAndLoad, ShortStoredRecordsLoadZeroFilledAndOversizeOnesAreRefused)
             EXPECT_EQ(pPC[c.uiPC], 0) << label;
         }
     }
+}
+
+TEST_F(SaveAndLoad, ALoadResetsTheRunningGameOnlyOnceTheFileIsProven)
+{
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    ASSERT_TRUE(SaveGame("Good"));
+    std::vector<UINT8> bad = FileBytes("Saves/Good.KGM");
+    bad.resize(bad.size() / 2);
+    dir.WriteFile("Saves/Bad.KGM", bad);
+    const std::vector<std::string> resets = {
+        "Level.ClearTriggerVariables",      "MainScreen.MGSResetState",
+        "Level.UnloadLevelWithoutStoring",  "Conversation.ResetNPCScripts",
+        "Conversation.ResetNPCInteraction", "Combat.DeletePendingSpellCasts",
+        "Combat.CheckPartyFormationAfterLoad", "MainScreen.MGSResetState",
+    };
+    auto resetsSeen = [&resets](const std::vector<std::string>& routines)
+    {
+        std::vector<std::string> seen;
+        for (const std::string& routine : routines)
+            if (std::find(resets.begin(), resets.end(), routine) != resets.end())
+                seen.push_back(routine);
+        return seen;
+    };
+    fakes.log.Clear();
+    EXPECT_FALSE(LoadGame("Bad"));
+    EXPECT_TRUE(resetsSeen(fakes.log.Routines()).empty());
+    // A level is running: it goes without storing, then the rest in order.
+    gStatus.iCurrentLevel = 3;
+    fakes.log.Clear();
+    ASSERT_TRUE(LoadGame("Good"));
+    EXPECT_EQ(resetsSeen(fakes.log.Routines()), resets);
+    // Without a running level there is nothing to unload.
+    gStatus.iCurrentLevel = -1;
+    fakes.log.Clear();
+    ASSERT_TRUE(LoadGame("Good"));
+    EXPECT_EQ(fakes.log.Count("Level.UnloadLevelWithoutStoring"), 0u);
 }
 
 TEST_F(SaveAndLoad, ADamagedSavedGameFailsAndLeavesTheRunningGameAsItWas)
