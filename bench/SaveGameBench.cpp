@@ -194,8 +194,8 @@ void BM_PlainRead(benchmark::State& state)
 }
 
 // A second floor for the load, which must copy the saved game onto the
-// working copy: the same bytes copied in the kernel to a new file renamed
-// over the last one, then read.
+// working copy: the same bytes copied in the kernel to a new file that
+// takes the last one's name, then read.
 void BM_PlainCopyAndRead(benchmark::State& state)
 {
     BenchGame& game = Game();
@@ -217,6 +217,9 @@ void BM_PlainCopyAndRead(benchmark::State& state)
         }
         close(from);
         close(to);
+        // As the load does: the old copy goes first, so the rename does not
+        // make the file system flush the new one.
+        unlink(target.c_str());
         rename(temporary.c_str(), target.c_str());
         const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
         size_t done = 0;
