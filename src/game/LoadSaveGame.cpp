@@ -553,16 +553,19 @@ std::vector<SaveChunkOwner> SaveChunkOwners(SaveChunkPlace place)
 
 namespace
 {
-bool CheckFactChunk(CChunkFile* pFile)
+// A fact chunk of another length loads the facts it holds (the reader says
+// what it left out); the saved game loads on.
+bool ReadFactChunk(CChunkFile* pFile)
 {
-    return pFile->GetChunkBytesLeft() == FACT_CHUNK_SIZE;
+    LoadFactsFromSave(pFile);
+    return true;
 }
 } // namespace
 
 void RegisterGameSaveChunks()
 {
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
-                           {CHUNK_ID_NPCF, SaveFacts, LoadFactsFromSave, nullptr, CheckFactChunk});
+                           {CHUNK_ID_NPCF, SaveFacts, ReadFactChunk, nullptr, nullptr});
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
                            {CHUNK_ID_NPCT, SaveNPCTable, LoadNPCTable, nullptr, CheckNPCTable});
     RegisterJournalChunk();

@@ -272,6 +272,47 @@ TEST_F(SaveAndLoad, ALoadResetsTheRunningGameOnlyOnceTheFileIsProven)
     EXPECT_EQ(fakes.log.Count("Level.UnloadLevelWithoutStoring"), 0u);
 }
 
+// A fact chunk of the wrong length: the facts it holds load, the line says
+// what was left out, and the saved game loads on.
+template <UINT32 SIZE> bool WriteFactsOfSize(CChunkFile* pFile)
+{
+    std::vector<UINT8> bytes(SIZE, 0);
+    for (UINT32 i = 0; i < SIZE; ++i)
+        bytes[i] = i % 2 == 0 ? 1 : 0;
+    return pFile->Write(bytes.data(), SIZE);
+}
+
+TEST_F(SaveAndLoad, AFactChunkOfAnotherLengthLoadsWhatItHolds)
+{
+    struct Case
+    {
+        bool (*pfnWrite)(CChunkFile*);
+        const char* zLine;
+        UINT32 uiHeld;
+    };
+    const Case cases[] = {
+        {WriteFactsOfSize<10>, "holds 10 of the 1000 facts", 10},
+        {WriteFactsOfSize<1004>, "4 bytes after the facts are ignored", 1000},
+    };
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.zLine);
+        RegisterSaveChunkOwner(SaveChunkPlace::Game,
+                               {CHUNK_ID_NPCF, c.pfnWrite, nullptr, nullptr, nullptr});
+        ASSERT_TRUE(SaveGame("Odd"));
+        RegisterGameSaveChunks();
+        std::memset(gubFacts, 0, sizeof(gubFacts));
+        gubFacts[999] = 1; // beyond a short chunk: kept
+        fixtures::CapturedDebugOutput debug;
+        ASSERT_TRUE(LoadGame("Odd"));
+        EXPECT_TRUE(debug.Contains(c.zLine));
+        EXPECT_EQ(gubFacts[8], 1);
+        EXPECT_EQ(gubFacts[9], 0);
+        EXPECT_EQ(gubFacts[999], c.uiHeld == 10 ? 1 : 0);
+    }
+}
+
 TEST_F(SaveAndLoad, ADamagedSavedGameFailsAndLeavesTheRunningGameAsItWas)
 {
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
