@@ -831,6 +831,8 @@ void SeedStartingFacts()
             SetFact(FACT_START_ENDING_2, 1, false);
         else
             SetFact(FACT_START_OTHER_ENDING, 1, false);
+        // Facts 409 and 123 follow two flags of the imported game that no
+        // record names yet; they stay clear.
         return;
     }
     for (UINT32 uiFact : FRESH_START_FACTS)
