@@ -1258,6 +1258,11 @@ void NotBuiltLevelServices::ClearTriggerVariables()
     ReportNotBuilt("Level.ClearTriggerVariables");
 }
 
+void NotBuiltLevelServices::UnloadLevelWithoutStoring()
+{
+    ReportNotBuilt("Level.UnloadLevelWithoutStoring");
+}
+
 void NotBuiltLevelServices::SetAmbientSoundVolume(UINT32)
 {
     ReportNotBuilt("Level.SetAmbientSoundVolume");
@@ -1664,6 +1669,16 @@ bool NotBuiltCombatServices::LoadHitSounds()
 void NotBuiltCombatServices::FreeHitSounds()
 {
     ReportNotBuilt("Combat.FreeHitSounds");
+}
+
+void NotBuiltCombatServices::DeletePendingSpellCasts()
+{
+    ReportNotBuilt("Combat.DeletePendingSpellCasts");
+}
+
+void NotBuiltCombatServices::CheckPartyFormationAfterLoad()
+{
+    ReportNotBuilt("Combat.CheckPartyFormationAfterLoad");
 }
 
 bool NotBuiltCombatServices::AnyCharActionPending()
@@ -2360,6 +2375,11 @@ void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
     ReportNotBuilt("MainScreen.MGSTextBoxFreeAll");
 }
 
+void NotBuiltMainScreenServices::MGSResetState()
+{
+    ReportNotBuilt("MainScreen.MGSResetState");
+}
+
 void NotBuiltMainScreenServices::MGSTextBoxAddMessage(UINT32, const char16_t*, INT32, INT32, bool)
 {
     ReportNotBuilt("MainScreen.MGSTextBoxAddMessage");
@@ -2657,6 +2677,16 @@ bool NotBuiltConversationServices::LoadNPCScript(NPCNode*)
 void NotBuiltConversationServices::FreeNPCScript(NPCScript*)
 {
     ReportNotBuilt("Conversation.FreeNPCScript");
+}
+
+void NotBuiltConversationServices::ResetNPCScripts()
+{
+    ReportNotBuilt("Conversation.ResetNPCScripts");
+}
+
+void NotBuiltConversationServices::ResetNPCInteraction()
+{
+    ReportNotBuilt("Conversation.ResetNPCInteraction");
 }
 
 void NotBuiltConversationServices::RestockNPCMerchant(NPCNode*)

@@ -266,6 +266,7 @@ class NotBuiltLevelServices : public LevelServices
     bool RegisterMusicPlaylistClass() override;
     void UpdateMusic() override;
     void ClearTriggerVariables() override;
+    void UnloadLevelWithoutStoring() override;
     void SetAmbientSoundVolume(UINT32 uiVolume) override;
     void SetMusicVolume(UINT32 uiVolume) override;
     INT32 GetLevelRegion(INT32 iLevelId) override;
@@ -345,6 +346,8 @@ class NotBuiltCombatServices : public CombatServices
   public:
     bool LoadHitSounds() override;
     void FreeHitSounds() override;
+    void DeletePendingSpellCasts() override;
+    void CheckPartyFormationAfterLoad() override;
     bool AnyCharActionPending() override;
     void MakePartyNoise(bool fRunning) override;
     bool CombatPartyMoveInProgress() override;
@@ -488,6 +491,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
 {
   public:
     void MGSTextBoxFreeAll() override;
+    void MGSResetState() override;
     void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
                               bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
@@ -554,6 +558,8 @@ class NotBuiltConversationServices : public ConversationServices
     bool IsPlayerInputLocked() override;
     bool LoadNPCScript(NPCNode* pNode) override;
     void FreeNPCScript(NPCScript* pScript) override;
+    void ResetNPCScripts() override;
+    void ResetNPCInteraction() override;
     void RestockNPCMerchant(NPCNode* pNode) override;
     void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
     void SetStoryRestartFlag() override;
