@@ -105,7 +105,7 @@ srColorSurface* NumberSurface(CubeMarker* pCube)
     srModel* pModel = pCube->pNode->getModel();
     if (pModel == nullptr || !pModel->isKindOf(srMeshModel::CLASS_ID))
         return Assert("pstMeshModel", __LINE__), nullptr;
-    srTexture* pTexture = static_cast<srMeshModel*>(pModel)->getPolyTexture(0);
+    srTexture* pTexture = static_cast<srMeshModel*>(pModel)->getTexture(0);
     if (pTexture == nullptr || !pTexture->isKindOf(srTextureMap::CLASS_ID))
         return Assert("psrTexture", __LINE__), nullptr;
     return static_cast<srTextureMap*>(pTexture)->getSurface();
