@@ -102,8 +102,10 @@ TEST_F(CubeMarkerTest, ColoursFromFractionsRoundHalvesToEven)
         float r, g, b;
         UINT32 uiColour;
     };
-    const Case cases[] = {{0, 0, 0.5f, 0xFF000080}, {0, 1, 0, 0xFF00FF00},
-                          {1, 1, 1, 0xFFFFFFFF}, {0.2f, 0.4f, 0.6f, 0xFF336699}};
+    const Case cases[] = {{0, 0, 0.5f, 0xFF000080},
+                          {0, 1, 0, 0xFF00FF00},
+                          {1, 1, 1, 0xFFFFFFFF},
+                          {0.2f, 0.4f, 0.6f, 0xFF336699}};
     CubeMarker* pCube = CreateCube();
     for (const Case& c : cases)
     {

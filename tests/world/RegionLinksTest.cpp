@@ -219,11 +219,11 @@ TEST_F(RegionLinksTest, AutoRegionRangesFollowTheCellBoundaries)
         INT32 iLo, iHi;
     };
     const Case cases[] = {
-        {400, 0, 0},    // below half a cell
-        {1500, 1, 1},   // far from both boundaries of cell 1
-        {1100, 0, 1},   // near the lower boundary: the cell below too
-        {1900, 1, 2},   // near the upper boundary: the cell above too
-        {3500, 3, 3},   // the last cell
+        {400, 0, 0},  // below half a cell
+        {1500, 1, 1}, // far from both boundaries of cell 1
+        {1100, 0, 1}, // near the lower boundary: the cell below too
+        {1900, 1, 2}, // near the upper boundary: the cell above too
+        {3500, 3, 3}, // the last cell
         {2600, 2, 2},
     };
     for (const Case& c : cases)
