@@ -33,7 +33,6 @@ namespace
 constexpr UINT32 MESSAGE_PALETTE = 7;
 constexpr INT32 RENDER_VALUE = 3;
 constexpr UINT32 NODE_FLAG_ATTACHED = 1; // node flag 1 kept on the display node
-constexpr UINT32 MESH_FLAG_OUTSIDE_PICK = 0x1;
 
 // The flood.
 constexpr UINT32 FLOOD_NODE_BUDGET = ASTAR_NODE_BUDGET;
@@ -202,7 +201,7 @@ dvModelInstance* CreateWayPointMesh()
         pDIG[v] = c;
         pColours[v] = c;
     }
-    pModel->ClearMeshFlags(MESH_FLAG_OUTSIDE_PICK);
+    pModel->ClearMeshFlags(DV_MESH_SEE_THROUGH);
     UINT32 uiShader = 0;
     InitRenderFlags(&uiShader);
     pModel->setShader(uiShader);

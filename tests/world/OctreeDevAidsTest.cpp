@@ -5,9 +5,13 @@
 #include "PathEditorSupport.h"
 #include "WayPointWorld.h"
 #include "WorldTestSupport.h"
+#include <cmath>
+
 #include "render/3dapi.h"
 #include "render/ModelInstances.h"
 #include "sr/srCore.h"
+#include "sr/srScene.h"
+#include "world/GameData.h"
 
 namespace
 {
@@ -140,4 +144,62 @@ TEST_F(OctreeDevAids, TheCommandsNeedAPathPlanner)
     o.EditorLinkTeleportals({250, 0, 250}, {2250, 0, 2250});
     o.pPathing = pPathing;
     EXPECT_EQ(pPathing->m_ulNumWayPoints, 0u);
+}
+
+TEST_F(OctreeDevAids, TheGameDataViewReplacesTheLevelMeshesAndGivesThemBack)
+{
+    WayPointWorld world(20, 500, {});
+    Octree& o = *world.pOctree;
+    BuildTree(o);
+    // A flat floor triangle and an upright wall triangle.
+    GameData gd(0, true);
+    gd.m_pVertices = {{0, 0, 0}, {1000, 0, 0}, {0, 0, 1000}, {0, 0, 0}, {0, 1000, 0}, {0, 0, 1000}};
+    gd.iNumVertices = 6;
+    gd.m_pSurfaces.assign(2, GDSurface{});
+    gd.m_pSurfaces[0].ulFlags = GDS_FLOOR;
+    gd.m_pSurfaces[0].aiVertices[0] = 0;
+    gd.m_pSurfaces[0].aiVertices[1] = 1;
+    gd.m_pSurfaces[0].aiVertices[2] = 2;
+    gd.m_pSurfaces[1].aiVertices[0] = 3;
+    gd.m_pSurfaces[1].aiVertices[1] = 4;
+    gd.m_pSurfaces[1].aiVertices[2] = 5;
+    gd.iNumSurfaces = 2;
+    GameData* pPrevious = gpGameData;
+    gpGameData = &gd;
+    srScene* pScene = new srScene();
+    pScene->addReference();
+    level.pStaticScene = pScene;
+    dvModelInstance* pMesh = SubMeshNode({6000, 5000, 6000}, {7000, 5100, 7000});
+    pMesh->SetMultiMeshIndex(0);
+    level.psrMeshes = {pMesh, nullptr};
+
+    o.ToggleGameDataView(&level);
+    ASSERT_TRUE(o.fGameDataView);
+    ASSERT_NE(o.m_pGameDataViewNode, nullptr);
+    EXPECT_EQ(o.m_pGameDataViewNode->getParent(), pScene);
+    EXPECT_FALSE(o.m_pGameDataViewNode->isFlagSet(SR_NODE_HIDDEN));
+    EXPECT_TRUE(pMesh->isFlagSet(SR_NODE_HIDDEN));
+    EXPECT_EQ(o.m_pGameDataViewNode->getIlluminationValue(), 2);
+    dvMeshModel* pModel = static_cast<dvModelInstance*>(o.m_pGameDataViewNode)->GetMeshModel();
+    ASSERT_NE(pModel, nullptr);
+    EXPECT_STREQ(pModel->getName(), "GameData Mesh");
+    EXPECT_EQ(pModel->getPolygonCount(), 2);
+    // The floor shows its (unit) normal; the wall a dark tint.
+    const srVector3T<float>* pColours = pModel->getVertexColors(0);
+    EXPECT_NEAR(pColours[0].length(), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(pColours[0].y), 1.0f, 1e-5f);
+    EXPECT_EQ(pColours[3].y, 0.0f);
+    EXPECT_GE(pColours[3].length(), 0.3f - 1e-5f);
+    EXPECT_LT(pColours[3].length(), 0.5f);
+
+    // Off again: the view is hidden and the next pass recomputes the level.
+    o.fVisibilityPending = false;
+    o.ToggleGameDataView(&level);
+    EXPECT_FALSE(o.fGameDataView);
+    EXPECT_TRUE(o.m_pGameDataViewNode->isFlagSet(SR_NODE_HIDDEN));
+    EXPECT_TRUE(o.fVisibilityPending);
+
+    gpGameData = pPrevious;
+    level.pStaticScene = nullptr;
+    pScene->release();
 }
