@@ -10,6 +10,7 @@
 #include "WorldTestSupport.h"
 #include "sr/srCore.h"
 #include "world/Navigator.h"
+#include "world/PathRequest.h"
 
 namespace
 {
@@ -359,4 +360,30 @@ TEST_F(PathDisplay, TheWayPointDisplayRewritesTheBarsAfterAFlood)
             EXPECT_GE(pPolys[600 + t].v[c], 500);
             EXPECT_LT(pPolys[600 + t].v[c], 506);
         }
+}
+
+TEST_F(PathDisplay, InCombatTheDisplayShowsTheLastSearchWithItsRoute)
+{
+    WayPointWorld world(12, CELL, {});
+    Pathing& p = world.P();
+    p.m_fPathNodeDisplay = 1;
+    gfNavRealTime = 0;
+    p.UpdatePathDisplays({750, 1, 750}, {0, 0, 1});
+    ASSERT_NE(DisplayMesh(p), nullptr);
+    EXPECT_EQ(DisplayMesh(p)->getActivePolygonCount(), 0) << "no flood in combat";
+
+    PathRequest q;
+    q.flMoveAllowance = 1e6f;
+    q.vPosition = {750, 1, 750};
+    q.vTarget = {4750, 1, 750};
+    q.pPath->SetSingleTarget(q.vPosition, q.vTarget);
+    ASSERT_EQ(p.AStar(q, 100, 0), ASTAR_REACHED);
+    const INT32 iBeacons = INT32(p.m_ulSearchNodesUsed) - 1;
+    EXPECT_EQ(DisplayMesh(p)->getActivePolygonCount(), iBeacons * 4);
+    INT32 iWhite = 0;
+    for (INT32 k = 0; k < iBeacons; ++k)
+        if (Same(Colour(p, PD_FIRST_FLOOD_VERTEX + k * 5), Vector3(1, 1, 1)))
+            ++iWhite;
+    EXPECT_GE(iWhite, 3) << "the route's nodes are white";
+    ExpectInsideLayout(p);
 }
