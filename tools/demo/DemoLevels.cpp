@@ -9,6 +9,7 @@
 #include "platform/FileManager.h"
 #include "render/dvBinIStream.h"
 #include "sr/srCore.h"
+#include "world/Octree.h"
 
 namespace
 {
@@ -92,7 +93,7 @@ std::string LogTail(const std::filesystem::path& root, const std::string& level)
 } // namespace
 
 bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* pError,
-                       std::vector<std::string>* pCompiled)
+                       std::vector<std::string>* pCompiled, DemoCompile which)
 {
     const std::vector<std::string> levels = EditorLevels(gameDirectory);
     if (levels.empty())
@@ -117,9 +118,13 @@ bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* 
     bool fSuccess = true;
     for (const std::string& level : levels)
     {
+        const std::string octree = level + ".oct";
+        if (which == DemoCompile::OnlyOutOfDate &&
+            CheckOctFileCurrent(octree.c_str()) == OCT_FILE_CURRENT)
+            continue;
         try
         {
-            if (!OctBuildLevel(nullptr, (level + ".oct").c_str()))
+            if (!OctBuildLevel(nullptr, octree.c_str()))
             {
                 *pError = "level " + level + " was not built\n" + LogTail(gameDirectory, level);
                 fSuccess = false;

@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
+enum class DemoCompile
+{
+    Every,         // compile every level
+    OnlyOutOfDate, // only those whose run-time files the game would rebuild
+};
+
 // Compiles every editor level (.lvl with its .kgd beside it) below the game
 // directory's Levels folder into its .oct and .pvl. False with the build
 // log's message in *pError when a level does not compile. The names of the
 // levels compiled go into *pCompiled when given.
 bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* pError,
-                       std::vector<std::string>* pCompiled = nullptr);
+                       std::vector<std::string>* pCompiled = nullptr,
+                       DemoCompile which = DemoCompile::Every);
