@@ -11,6 +11,8 @@
 
 #include "demo/DemoData.h"
 #include "demo/DemoFonts.h"
+#include "demo/DemoLevel.h"
+#include "demo/DemoLevels.h"
 #include "demo/DemoTables.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
@@ -23,6 +25,8 @@
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
+#include "game/LoadSaveGame.h"
+#include "game/LoadSaveGameBytes.h"
 #include "game/Strings.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
@@ -437,7 +441,54 @@ TEST_F(DemoDataSet, FactsAndLevelsReadBack)
 
     ASSERT_TRUE(LoadLevelDatabase());
     EXPECT_EQ(gXStatus.uiLevelsInDatabase, DEMO_LEVEL_COUNT);
+    EXPECT_GT(gXStatus.uiLevelsInDatabase, UINT32(DEMO_LEVEL_INDEX)) << "the demo level's row";
     FreeLevelDatabase();
+}
+
+// ---- the demo level ------------------------------------------------------------
+
+TEST_F(DemoDataSet, TheDemoLevelLiesInItsTableFolderCompiled)
+{
+    for (const char* zFile :
+         {"Spare14.lvl", "Spare14.kgd", "Spare14.cub", "Spare14.oct", "Spare14.pvl",
+          "DefaultSky.lvl", "Bitmaps/hallwall.tga", "Bitmaps/grate.tga", "Bitmaps/torch.ifl",
+          "Bitmaps/torch0.tga", "Bitmaps/torch1.tga"})
+        EXPECT_TRUE(Directory().Exists(std::string("Levels/Spare14/") + zFile)) << zFile;
+    // The game finds the editor files on disk, not in the levels library.
+    EXPECT_TRUE(FileExists("Levels\\Spare14\\SPARE14.LVL"));
+    EXPECT_TRUE(LibraryNames(5).empty());
+    const std::vector<UINT8> list = Directory().ReadFile("Levels/Spare14/Bitmaps/torch.ifl");
+    EXPECT_EQ(std::string(list.begin(), list.end()), "torch0.tga\r\ntorch1.tga\r\n");
+    // The see-through image carries its alpha channel.
+    const std::vector<UINT8> grate = Directory().ReadFile("Levels/Spare14/Bitmaps/grate.tga");
+    ASSERT_GT(grate.size(), 18u);
+    EXPECT_EQ(grate[16], 32);
+    EXPECT_EQ(grate[17] & 0x0F, 8);
+}
+
+TEST_F(DemoDataSet, TheDemoLevelsMasterStatusHoldsItsOneContainer)
+{
+    CChunkFile file;
+    ASSERT_TRUE(file.OpenRead(DemoMasterStatusPath().c_str()));
+    ASSERT_EQ(file.GetChildCount(), 1u);
+    ASSERT_TRUE(file.BeginChunk());
+    EXPECT_EQ(file.GetChunkID(), CHUNK_ID_LVLS);
+    ASSERT_TRUE(file.BeginChildren());
+    UINT32 uiLevel = 0;
+    ASSERT_TRUE(ReadChunkU32(&file, &uiLevel));
+    EXPECT_EQ(uiLevel, UINT32(DEMO_LEVEL_INDEX));
+    std::vector<UINT32> children;
+    const UINT32 uiChildren = file.GetChildCount();
+    for (UINT32 i = 0; i < uiChildren && file.BeginChunk(); ++i)
+    {
+        children.push_back(file.GetChunkID());
+        file.SkipChunk();
+        file.EndChunk();
+    }
+    ASSERT_GE(children.size(), 3u);
+    EXPECT_EQ(children[0], CHUNK_ID_STAT);
+    EXPECT_EQ(children[1], CHUNK_ID_MONS);
+    EXPECT_EQ(children[2], CHUNK_ID_ITEM);
 }
 
 // ---- the whole start-up -----------------------------------------------------
@@ -478,6 +529,32 @@ TEST(DemoSources, MissingTrueTypeFontIsReported)
     std::string error;
     EXPECT_FALSE(WriteDemoDataSet(output.Path(), sources, &error));
     EXPECT_NE(error.find("nonexistent-font-directory"), std::string::npos) << error;
+}
+
+TEST(DemoSources, TheDemoLevelIsCompiledAgainOnlyWhenItsSourcesChange)
+{
+    fixtures::TempDir output;
+    std::string error;
+    ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
+    const std::filesystem::path oct = output / "Levels/Spare14/Spare14.oct";
+    const std::filesystem::path lvl = output / "Levels/Spare14/Spare14.lvl";
+    // Times a minute back (the editor files a minute before the run-time
+    // files), so that a rewrite shows.
+    const auto past = std::filesystem::last_write_time(oct) - std::chrono::seconds(60);
+    for (const auto& entry : std::filesystem::directory_iterator(output / "Levels/Spare14"))
+        std::filesystem::last_write_time(entry.path(), past - std::chrono::seconds(60));
+    std::filesystem::last_write_time(oct, past);
+    std::filesystem::last_write_time(output / "Levels/Spare14/Spare14.pvl", past);
+    ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
+    EXPECT_EQ(std::filesystem::last_write_time(oct), past) << "unchanged sources, no compile";
+    EXPECT_EQ(std::filesystem::last_write_time(lvl), past - std::chrono::seconds(60));
+
+    // A changed editor file (here: damaged) is written over and compiled.
+    output.WriteFile("Levels/Spare14/Spare14.lvl", std::string("damaged"));
+    std::filesystem::last_write_time(lvl, past - std::chrono::seconds(60));
+    ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
+    EXPECT_GT(std::filesystem::last_write_time(oct), past);
+    EXPECT_GT(output.ReadFile("Levels/Spare14/Spare14.lvl").size(), 1000u);
 }
 
 TEST(DemoSources, ThePlayersFilesAreWrittenOnlyWhenMissing)

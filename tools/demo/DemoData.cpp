@@ -80,7 +80,8 @@ bool SameBytesOnDisk(const std::filesystem::path& path, const std::vector<UINT8>
     if (std::filesystem::file_size(path, error) != bytes.size() || error)
         return false;
     std::ifstream file(path, std::ios::binary);
-    std::vector<UINT8> old((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<UINT8> old((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     return old == bytes;
 }
 
@@ -232,5 +233,6 @@ bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& so
             return false;
         }
     }
-    return CompileDemoLevels(output, pError, nullptr, DemoCompile::OnlyOutOfDate);
+    return CompileDemoLevels(output, pError, nullptr, DemoCompile::OnlyOutOfDate) &&
+           WriteDemoMasterStatus(output, pError);
 }

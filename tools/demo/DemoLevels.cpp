@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "compiler/OctBuild.h"
+#include "demo/DemoLevel.h"
+#include "game/GameplayInit.h"
+#include "game/LoadSaveGame.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/dvBinIStream.h"
@@ -92,18 +95,44 @@ std::string LogTail(const std::filesystem::path& root, const std::string& level)
 }
 } // namespace
 
+namespace
+{
+// The game directory and the working directory while alive, as the game
+// runs in its own directory.
+class InGameDirectory
+{
+  public:
+    explicit InGameDirectory(const std::filesystem::path& gameDirectory)
+    {
+        std::error_code error;
+        m_previousDirectory = std::filesystem::current_path(error);
+        const char* zPreviousGame = GetGameDirectory();
+        m_previousGame = zPreviousGame ? zPreviousGame : "";
+        std::filesystem::current_path(gameDirectory, error);
+        SetGameDirectory(gameDirectory.c_str());
+    }
+    ~InGameDirectory()
+    {
+        std::error_code error;
+        SetGameDirectory(m_previousGame.empty() ? nullptr : m_previousGame.c_str());
+        std::filesystem::current_path(m_previousDirectory, error);
+    }
+    InGameDirectory(const InGameDirectory&) = delete;
+    InGameDirectory& operator=(const InGameDirectory&) = delete;
+
+  private:
+    std::filesystem::path m_previousDirectory;
+    std::string m_previousGame;
+};
+} // namespace
+
 bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* pError,
                        std::vector<std::string>* pCompiled, DemoCompile which)
 {
     const std::vector<std::string> levels = EditorLevels(gameDirectory);
     if (levels.empty())
         return true;
-    std::error_code error;
-    const std::filesystem::path previousDirectory = std::filesystem::current_path(error);
-    const char* zPreviousGame = GetGameDirectory();
-    const std::string previousGame = zPreviousGame ? zPreviousGame : "";
-    std::filesystem::current_path(gameDirectory, error);
-    SetGameDirectory(gameDirectory.c_str());
+    InGameDirectory inGame(gameDirectory);
     QuietDisplay display;
     BuildDisplay* pPreviousDisplay = SetBuildDisplay(&display);
     const FatalErrorHandler previousFatal = SetFatalErrorHandler(ThrowFatal);
@@ -148,7 +177,35 @@ bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* 
     gfAllLevelsRun = fAllLevels;
     SetFatalErrorHandler(previousFatal);
     SetBuildDisplay(pPreviousDisplay);
-    SetGameDirectory(previousGame.empty() ? nullptr : previousGame.c_str());
-    std::filesystem::current_path(previousDirectory, error);
     return fSuccess;
+}
+
+std::string DemoMasterStatusPath()
+{
+    return std::string(DEMO_LEVEL_PATH) + ".STS";
+}
+
+bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError)
+{
+    InGameDirectory inGame(gameDirectory);
+    const std::string level = std::string(DEMO_LEVEL_PATH) + ".lvl";
+    if (!FileExists(level.c_str()))
+        return true;
+    // The level as it starts: no monsters, no items; what the game state
+    // holds besides is put back afterwards.
+    const std::string path = DemoMasterStatusPath();
+    if (FileExistsOnDisk(path.c_str()) && !FileDelete(path.c_str()))
+    {
+        *pError = "cannot replace " + path;
+        return false;
+    }
+    const INT32 iPreviousLevel = gStatus.iCurrentLevel;
+    gStatus.iCurrentLevel = DEMO_LEVEL_INDEX;
+    gfMasterStatus = true;
+    const bool fWritten = SaveLevelStatus(path.c_str());
+    gfMasterStatus = false;
+    gStatus.iCurrentLevel = iPreviousLevel;
+    if (!fWritten)
+        *pError = "cannot write " + path;
+    return fWritten;
 }

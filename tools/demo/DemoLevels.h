@@ -20,3 +20,8 @@ enum class DemoCompile
 bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* pError,
                        std::vector<std::string>* pCompiled = nullptr,
                        DemoCompile which = DemoCompile::Every);
+
+// The demo level's master status file (the level table's folder and file,
+// extension STS): the level's one status container as a new game finds it.
+std::string DemoMasterStatusPath();
+bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError);
