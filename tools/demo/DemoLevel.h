@@ -89,6 +89,9 @@ struct DemoLevelSource
 // *pError when a line does not parse or names what is not defined.
 bool ReadDemoLevelSource(const std::filesystem::path& path, DemoLevelSource* pLevel,
                          std::string* pError);
+// The same from the text itself; `name` stands for the file in messages.
+bool ParseDemoLevelSource(const std::string& text, const std::string& name, DemoLevelSource* pLevel,
+                          std::string* pError);
 
 // The editor files of the level (.lvl, .kgd, .cub), its images and image
 // lists, and the sky level (the level table's sky name in the level's

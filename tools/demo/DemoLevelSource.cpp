@@ -301,14 +301,20 @@ bool ReadDemoLevelSource(const std::filesystem::path& path, DemoLevelSource* pLe
     std::string text;
     if (!ReadTextFile(path, &text, pError))
         return false;
+    return ParseDemoLevelSource(text, path.filename().string(), pLevel, pError);
+}
+
+bool ParseDemoLevelSource(const std::string& text, const std::string& name, DemoLevelSource* pLevel,
+                          std::string* pError)
+{
+    *pLevel = DemoLevelSource();
     std::istringstream lines(text);
     std::string line;
     for (int iLine = 1; std::getline(lines, line); ++iLine)
     {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        LineReader in{std::istringstream(line),
-                      path.filename().string() + " line " + std::to_string(iLine), pError};
+        LineReader in{std::istringstream(line), name + " line " + std::to_string(iLine), pError};
         std::string keyword;
         if (!(in.words >> keyword) || keyword[0] == '#')
             continue;
@@ -317,7 +323,7 @@ bool ReadDemoLevelSource(const std::filesystem::path& path, DemoLevelSource* pLe
     }
     if (pLevel->levelPath.empty() || pLevel->triangles.empty() || pLevel->textures.empty())
     {
-        *pError = path.filename().string() + ": a level needs its path, a texture and geometry";
+        *pError = name + ": a level needs its path, a texture and geometry";
         return false;
     }
     return true;
