@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "DemoLevelSupport.h"
 #include "demo/DemoData.h"
 #include "demo/DemoFonts.h"
 #include "demo/DemoLevel.h"
@@ -34,6 +35,9 @@
 #include "platform/Library.h"
 #include "platform/VideoObject.h"
 #include "sr/srAssert.h"
+#include "world/GameData.h"
+#include "world/Octree.h"
+#include "world/Pathing.h"
 
 namespace
 {
@@ -464,6 +468,42 @@ TEST_F(DemoDataSet, TheDemoLevelLiesInItsTableFolderCompiled)
     ASSERT_GT(grate.size(), 18u);
     EXPECT_EQ(grate[16], 32);
     EXPECT_EQ(grate[17] & 0x0F, 8);
+}
+
+TEST_F(DemoDataSet, ThePatrolWaypointsComeBackWithTheOctree)
+{
+    fixtures::ExpectNotBuilt notBuilt({"Octree.ReadRegionLinks", "Octree.ReadSamplePoints"});
+    const DemoLevelSource level = demotest::ReadDemoLevel();
+    ASSERT_EQ(level.patrol.size(), 5u);
+    GameData* pGameData = nullptr;
+    auto pTree =
+        std::make_unique<Octree>((std::string(DEMO_LEVEL_PATH) + ".oct").c_str(), &pGameData);
+    std::unique_ptr<GameData> ownGameData(pGameData);
+    ASSERT_FALSE(pTree->Failed());
+    ASSERT_NE(pTree->pPathing, nullptr);
+    const Pathing& planner = *pTree->pPathing;
+    ASSERT_EQ(planner.m_ulNumWayPoints, level.patrol.size() + 1) << "number 0 is reserved";
+    const UINT16 usCount = static_cast<UINT16>(level.patrol.size());
+    for (UINT16 w = 1; w <= usCount; ++w)
+    {
+        const DemoNamedPosition* pPlace = FindDemoPosition(level, level.patrol[w - 1]);
+        ASSERT_NE(pPlace, nullptr);
+        EXPECT_EQ(planner.m_pWayPoints[w].vPosition.x, pPlace->position[0] * demotest::UNITS);
+        EXPECT_EQ(planner.m_pWayPoints[w].vPosition.z, pPlace->position[2] * demotest::UNITS);
+        // Each linked both ways to the next, and to nothing further.
+        if (w + 1 <= usCount)
+        {
+            EXPECT_NE(planner.FindLink(w, UINT16(w + 1)), 0) << w;
+            EXPECT_NE(planner.FindLink(UINT16(w + 1), w), 0) << w;
+        }
+        if (w + 2 <= usCount)
+        {
+            EXPECT_EQ(planner.FindLink(w, UINT16(w + 2)), 0) << w;
+        }
+    }
+    pTree.reset();
+    gpOctree = nullptr;
+    gpGameData = nullptr;
 }
 
 TEST_F(DemoDataSet, TheDemoLevelsMasterStatusHoldsItsOneContainer)

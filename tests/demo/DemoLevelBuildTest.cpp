@@ -223,7 +223,7 @@ TEST_F(DemoLevelBuild, ThePlannerRoutesFromTheHallThroughTheDoorwayIntoTheSecond
     gpOctree = nullptr;
 
     const DemoNamedPosition* pStart = FindDemoPosition(m_level, "START");
-    const DemoNamedPosition* pRoom = FindDemoPosition(m_level, "PATROL4");
+    const DemoNamedPosition* pRoom = FindDemoPosition(m_level, "PATROL5");
     ASSERT_TRUE(pStart && pRoom);
     Vector3 from{pStart->position[0] * UNITS, pStart->position[1] * UNITS,
                  pStart->position[2] * UNITS};

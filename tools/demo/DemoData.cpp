@@ -233,6 +233,15 @@ bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& so
             return false;
         }
     }
-    return CompileDemoLevels(output, pError, nullptr, DemoCompile::OnlyOutOfDate) &&
-           WriteDemoMasterStatus(output, pError);
+    if (!CompileDemoLevels(output, pError, nullptr, DemoCompile::OnlyOutOfDate) ||
+        !WriteDemoMasterStatus(output, pError))
+        return false;
+    for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
+    {
+        DemoLevelSource level;
+        if (!ReadDemoLevelSource(source, &level, pError) ||
+            !WriteDemoWayPoints(output, level, pError))
+            return false;
+    }
+    return true;
 }

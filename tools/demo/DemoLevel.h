@@ -81,6 +81,7 @@ struct DemoLevelSource
     bool fFog = false;
     float flFogStart = 0, flFogEnd = 0, flViewDistance = 0;
     std::vector<DemoNamedPosition> positions;
+    std::vector<std::string> patrol; // named positions, in route order
     std::vector<std::array<float, 6>> regions;
     std::string skyTexture;
 };

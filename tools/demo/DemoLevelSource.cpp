@@ -270,6 +270,19 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
         pLevel->positions.push_back(position);
         return true;
     }
+    if (keyword == "patrol")
+    {
+        std::string name;
+        while (in.words >> name)
+        {
+            if (FindDemoPosition(*pLevel, name) == nullptr)
+                return in.Fail("no named position \"" + name + "\"");
+            pLevel->patrol.push_back(name);
+        }
+        if (pLevel->patrol.size() < 2)
+            return in.Fail("a patrol needs two places");
+        return true;
+    }
     if (keyword == "region")
     {
         if (!in.Floats(v, 6) || !in.End())

@@ -11,8 +11,11 @@
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/dvBinIStream.h"
+#include "services/NotBuilt.h"
 #include "sr/srCore.h"
+#include "world/GameData.h"
 #include "world/Octree.h"
+#include "world/Pathing.h"
 
 namespace
 {
@@ -207,5 +210,79 @@ bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::stri
     gStatus.iCurrentLevel = iPreviousLevel;
     if (!fWritten)
         *pError = "cannot write " + path;
+    return fWritten;
+}
+
+namespace
+{
+// The octree reader's two parts that are not built (region links, sample
+// points) are passed by here; every other not-built call goes on to the
+// handler installed before.
+struct NotBuiltPassOver
+{
+    NotBuiltHandler pPrevious = nullptr;
+    void* pPreviousContext = nullptr;
+
+    NotBuiltPassOver() { pPrevious = SetNotBuiltHandler(Handle, this, &pPreviousContext); }
+    ~NotBuiltPassOver() { SetNotBuiltHandler(pPrevious, pPreviousContext); }
+    NotBuiltPassOver(const NotBuiltPassOver&) = delete;
+    NotBuiltPassOver& operator=(const NotBuiltPassOver&) = delete;
+
+    static void Handle(const char* zName, void* pContext)
+    {
+        const std::string name = zName ? zName : "";
+        auto* pSelf = static_cast<NotBuiltPassOver*>(pContext);
+        if (name != "Octree.ReadRegionLinks" && name != "Octree.ReadSamplePoints" &&
+            pSelf->pPrevious != nullptr)
+            pSelf->pPrevious(zName, pSelf->pPreviousContext);
+    }
+};
+} // namespace
+
+bool WriteDemoWayPoints(const std::filesystem::path& gameDirectory, const DemoLevelSource& level,
+                        std::string* pError)
+{
+    if (level.patrol.empty())
+        return true;
+    InGameDirectory inGame(gameDirectory);
+    const std::string octree = level.levelPath + ".oct";
+    // A set from before goes: the patrol is made anew from the description.
+    const std::string wayPoints = level.levelPath + ".WPT";
+    if (FileExistsOnDisk(wayPoints.c_str()))
+        FileDelete(wayPoints.c_str());
+    Octree* pPrevious = gpOctree;
+    GameData* pPreviousGameData = gpGameData;
+    GameData* pGameData = nullptr;
+    NotBuiltPassOver passOver;
+    auto pTree = std::make_unique<Octree>(octree.c_str(), &pGameData);
+    std::unique_ptr<GameData> ownGameData(pGameData);
+    bool fWritten = false;
+    if (!pTree->Failed() && pTree->pPathing != nullptr)
+    {
+        Pathing& planner = *pTree->pPathing;
+        constexpr float UNITS_PER_METRE = 500.0f;
+        UINT16 usPrevious = 0;
+        fWritten = true;
+        for (const std::string& name : level.patrol)
+        {
+            const DemoNamedPosition* pPlace = FindDemoPosition(level, name);
+            const Vector3 at{pPlace->position[0] * UNITS_PER_METRE,
+                             pPlace->position[1] * UNITS_PER_METRE,
+                             pPlace->position[2] * UNITS_PER_METRE};
+            const UINT16 usWayPt = planner.AddWayPoint(at, 0);
+            fWritten = fWritten && usWayPt != 0;
+            if (usPrevious != 0 && usWayPt != 0)
+                fWritten = planner.AddWayPtLink(usPrevious, usWayPt, LINK_EDITOR_DEFAULT) != 0 &&
+                           planner.AddWayPtLink(usWayPt, usPrevious, LINK_EDITOR_DEFAULT) != 0 &&
+                           fWritten;
+            usPrevious = usWayPt;
+        }
+        fWritten = fWritten && planner.WriteWayPoints(true);
+    }
+    pTree.reset();
+    gpOctree = pPrevious;
+    gpGameData = pPreviousGameData;
+    if (!fWritten)
+        *pError = "cannot write the waypoints of " + level.levelPath;
     return fWritten;
 }

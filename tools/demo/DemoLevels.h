@@ -4,6 +4,8 @@
 // play session.
 
 #include <filesystem>
+
+struct DemoLevelSource;
 #include <string>
 #include <vector>
 
@@ -25,3 +27,10 @@ bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* 
 // extension STS): the level's one status container as a new game finds it.
 std::string DemoMasterStatusPath();
 bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError);
+
+// Writes the waypoint set of the level's patrol (its .WPT beside the octree
+// file) through the world's own waypoint writer, on the compiled octree's
+// path nodes: a waypoint at each named position of the patrol, each linked
+// both ways to the next. Nothing to do without a patrol.
+bool WriteDemoWayPoints(const std::filesystem::path& gameDirectory, const DemoLevelSource& level,
+                        std::string* pError);
