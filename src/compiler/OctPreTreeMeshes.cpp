@@ -231,7 +231,7 @@ void FillModel(const BuildGeometry& geom, const BuildMesh& mesh, UINT32 ulSunlig
 }
 } // namespace
 
-SubMeshResult::~SubMeshResult()
+LevelSubMeshResult::~LevelSubMeshResult()
 {
     for (OctMeshModel& model : models)
         OctMeshModel::FreeArrays(&model);
@@ -442,9 +442,9 @@ void CheckAutoMeshes(const BuildGeometry& geom, const std::vector<BuildMesh>& me
     }
 }
 
-SubMeshResult CreateSubMeshes(const BuildGeometry& geom, const SubMeshSetup& setup)
+LevelSubMeshResult CreateSubMeshes(const BuildGeometry& geom, const SubMeshSetup& setup)
 {
-    SubMeshResult result;
+    LevelSubMeshResult result;
     if (setup.ulRegionCount == 0)
         return result;
     CheckRegionPolys(geom, setup);
@@ -493,7 +493,7 @@ UINT32 TreeRegionOfCell(const Octree& tree, const OctCell& cell)
     return ulNode != 0 && at < tree.pNodes.size() ? tree.pNodes[at] >> 16 : 0;
 }
 
-void StoreSubMeshes(Octree& tree, SubMeshResult& result)
+void StoreSubMeshes(Octree& tree, LevelSubMeshResult& result)
 {
     tree.pulPolyLookup = std::move(result.polyLookup);
     tree.ulNumPolyLookup = static_cast<UINT32>(tree.pulPolyLookup.size());

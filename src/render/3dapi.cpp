@@ -12,6 +12,7 @@
 #include "render/Environment.h"
 #include "render/GDCamera.h"
 #include "render/Quality.h"
+#include "render/ReadLevel.h"
 #include "render/Video2.h"
 #include "render/quad.h"
 #include "services/CombatServices.h"
@@ -51,12 +52,7 @@ std::vector<World*> s_worlds;
 bool s_fVisibilityPending = false;
 bool s_fVisibilityAllowed = true;
 
-bool ReadLevelNotBuilt(World*, FileHandle, bool, const char*)
-{
-    ReportNotBuilt("LevelReader.ReadLevel");
-    return false;
-}
-LevelReader s_pfnLevelReader = ReadLevelNotBuilt;
+LevelReader s_pfnLevelReader = ReadLevel;
 
 void Assert(const char* zExpression, const char* zMessage, int iLine)
 {
@@ -196,7 +192,7 @@ const std::vector<World*>& GetWorldList()
 LevelReader SetLevelReader(LevelReader pfnReader)
 {
     LevelReader pfnOld = s_pfnLevelReader;
-    s_pfnLevelReader = pfnReader != nullptr ? pfnReader : ReadLevelNotBuilt;
+    s_pfnLevelReader = pfnReader != nullptr ? pfnReader : ReadLevel;
     return pfnOld;
 }
 
@@ -417,7 +413,11 @@ void FreeWorldContents(World* pWorld)
     pWorld->plsAmbientSounds.clear();
     RenderIfFlagged();
     for (LevelCameraRecord* pCamera : pWorld->plsCameras)
+    {
+        if (pCamera->pPath != nullptr)
+            GetObjectServices().FreePathAI(pCamera->pPath);
         delete pCamera;
+    }
     pWorld->plsCameras.clear();
     for (srNode* pParticle : pWorld->plsParticles)
         if (pParticle != nullptr)

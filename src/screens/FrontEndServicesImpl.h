@@ -6,4 +6,6 @@
 
 class FrontEndServicesImpl final : public NotBuiltFrontEndServices
 {
+  public:
+    bool ReadAutomapNodes(FileHandle hFile) override;
 };
