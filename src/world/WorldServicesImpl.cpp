@@ -352,3 +352,9 @@ void WorldServicesImpl::OctreeUpdateVisibility()
     if (gpOctree != nullptr)
         gpOctree->UpdateVisibility();
 }
+
+void WorldServicesImpl::OctreeUpdatePathDisplays()
+{
+    if (gpOctree != nullptr)
+        gpOctree->UpdatePathDisplays();
+}
