@@ -301,6 +301,7 @@ Octree::~Octree()
         pPathing->WriteWayPoints(false);
         gpOctree = pCurrent;
     }
+    SaveChangedLinks();
     if (gpOctree == this)
         gpOctree = nullptr;
     ClearOctNodeLists(this);
@@ -365,9 +366,9 @@ bool Octree::ReadFile(const char* zPath, GameData** ppGameData)
         else
             m_pOwnGameData.reset(pGameData);
     }
-    ReportNotBuilt("Octree.ReadRegionLinks");
     fLinksLoaded = false;
-    ReportNotBuilt("Octree.ReadSamplePoints");
+    ReadRegionLinks(zPath);
+    ReadSamplePoints(zPath);
     if (pPathing != nullptr)
         pPathing->ReadWayPoints();
     return true;

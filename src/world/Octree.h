@@ -6,6 +6,7 @@
 // collision polygons, mesh polygons and objects lie in a cell or a box.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/FileManager.h"
@@ -215,6 +216,33 @@ class Octree : public OctNode
     // The sub-mesh record of an auto-region cell's node, 0 for none.
     UINT32 AutoRegionSubMesh(const OctCell& cell) const;
 
+    // ---- region-to-mesh links and sample points (.rlk, .pts) ----
+    // The first pre-generated region holding the point, else the key of
+    // its auto-region cell (not limited to the grid).
+    UINT32 RegionKeyAtPoint(const Vector3& point) const;
+    UINT32 AutoRegionKeyOf(const OctCell& cell) const;
+    // Every record set in pLinkedMeshes is linked to the key once.
+    void StoreRegionLinks(UINT32 ulKey);
+    bool HasRegionLink(UINT32 ulKey, UINT16 usRecord) const;
+    // The links removed.
+    UINT32 RemoveRegionLinks(UINT32 ulKey);
+    // The paths are the level's with the extension replaced.
+    bool ReadRegionLinks(const char* zLevelPath);
+    bool SaveRegionLinks(const char* zLevelPath);
+    bool ReadSamplePoints(const char* zLevelPath);
+    bool SaveSamplePoints(const char* zLevelPath);
+    // False when a stored point lies closer than 250 (squared) to it.
+    bool AddSamplePoint(const Vector3& point);
+    // The auto-region cells around a coordinate on one axis.
+    void AutoRegionRange(float flCoordinate, float flOrigin, INT32* piLo, INT32* piHi) const;
+    // The links and points of the regions at the point: the pre-generated
+    // regions holding it, else the auto regions around it.
+    void RemoveLinksAt(const Vector3& point, UINT32* pulLinks, UINT32* pulPoints);
+    // Writes what changed to the level's files.
+    void SaveChangedLinks();
+    std::vector<std::pair<UINT32, UINT16>> RegionLinksInWritingOrder() const;
+    std::vector<Vector3> samplePoints;
+
     // ---- developer aids ----
     // False (after a message) when a region's sub-mesh lies outside it.
     bool CheckRegionMeshLinks();
@@ -342,6 +370,7 @@ class Octree : public OctNode
     std::unique_ptr<GameData> m_pOwnGameData;
 
     bool ReadFile(const char* zPath, GameData** ppGameData);
+    bool ReadSampleFile(const std::string& path);
     bool ReadTree(FileHandle hFile, UINT32 ulFileSize);
     bool ReadMeshTables(FileHandle hFile);
     void SetFailed();

@@ -202,6 +202,11 @@ float ClearanceOf(UINT32 v)
 float Pathing::Priority(SearchNode& n, const Vector3& goal, float r) const
 {
     n.flH = Distance(goal, n.vPosition);
+    return PriorityFromH(n, r);
+}
+
+float Pathing::PriorityFromH(SearchNode& n, float r) const
+{
     float f;
     if (m_fFleeing)
         f = RETREAT_BASE - n.flH + (r > n.flClearance ? RETREAT_BASE : 0.0f);
@@ -609,8 +614,8 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
         m_iRangeCategory = 0;
         m_flAimHeight = DEFAULT_AIM_HEIGHT;
     }
+    // Every node is zeroed as it is handed out (NewSearchNode).
     m_ulSearchNodesUsed = 0;
-    std::fill(m_pSearchNodes.begin(), m_pSearchNodes.end(), SearchNode{});
     m_ulBestNode = 0;
     m_ulBestPriority = UNSET_PRIORITY;
     if (!m_pOpenList.pHeap || m_pOpenList.pHeap->maxheapsize < OPEN_LIST_CAPACITY)
@@ -688,7 +693,8 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
                 if (g2 < Z.flG)
                 {
                     Z.flG = g2;
-                    Priority(Z, goal, r);
+                    // Its position, and so its distance to the goal, stay.
+                    PriorityFromH(Z, r);
                     Z.flLength = length;
                     Z.usParent = UINT16(current);
                     if (Z.usFlags & SN_CLOSED)

@@ -363,6 +363,7 @@ class Pathing
     BitArray m_GatheredSet{100};
     std::vector<UINT16> m_pusRouteBuffer;
     UINT8 m_fWayPtsLoaded = 0;
+    UINT8 m_fWayPtLoadFailed = 0; // the level's file was there but unsound
     float m_flCostLimit = 1e10f;
     PathOpenList m_pOpenList;
     UINT32 m_ulBestNode = 0;
@@ -483,10 +484,14 @@ class Pathing
     UINT16 m_usBestWayPt = 0;
     UINT32 m_ulLeastVisitStamp = 0;
     UINT16 m_usLeastVisited = 0;
+    // Set when a depth-first step met more candidates than its list holds.
+    UINT8 m_fCandidatesFull = 0;
     // The search's working parts.
     UINT32 NewSearchNode();
     UINT32 AdmitNode(UINT32 key, INT64 level, bool fMayOpen) const;
     float Priority(SearchNode& node, const Vector3& goal, float flRadius) const;
+    // The priority from the node's stored distance to the goal.
+    float PriorityFromH(SearchNode& node, float flRadius) const;
     INT32 CrowdingTest(UINT32 ulNode, float flRadius, float flReach, INT32 iTargetId);
     void GatherCrowd(const Vector3& centre, float flReach, INT32 iMoverId);
     bool PushOpen(UINT32 ulNode);
