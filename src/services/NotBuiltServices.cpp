@@ -444,6 +444,11 @@ void NotBuiltWorldServices::OctreeUpdateVisibility()
     ReportNotBuilt("World.OctreeUpdateVisibility");
 }
 
+void NotBuiltWorldServices::OctreeUpdatePathDisplays()
+{
+    ReportNotBuilt("World.OctreeUpdatePathDisplays");
+}
+
 UINT32 NotBuiltWorldServices::OctreeFindFreeSpots(const Vector3&, float, float, UINT32, Vector3*,
                                                   bool)
 {

@@ -104,6 +104,7 @@ class NotBuiltWorldServices : public WorldServices
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
     void OctreeUpdateVisibility() override;
+    void OctreeUpdatePathDisplays() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     INT32 OctreeAreaIndex(const Vector3& point) override;

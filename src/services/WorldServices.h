@@ -65,6 +65,9 @@ class WorldServices
     virtual void OctreeUnregisterObject(UINT32 uiMonsterID) = 0;
     // The octree's region visibility pass (nothing without an octree).
     virtual void OctreeUpdateVisibility() = 0;
+    // The developer displays of the path data around the 3D cursor, each
+    // frame (nothing without an octree).
+    virtual void OctreeUpdatePathDisplays() = 0;
     // Free standing spots around a point for a facing, spaced apart; the count found.
     virtual UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                        UINT32 uiWanted, Vector3* pSpots, bool fWide) = 0;
