@@ -600,6 +600,26 @@ TEST_F(Navigators, RequestPathGivesTheRouteLengthAndInCombatRefusesAnUnreachable
     EXPECT_EQ(nav.GetPath().usCount, 0);
 }
 
+TEST_F(NavigatorPatrol, PlanPatrolHeadsOneStepTowardTheLegAndReportsAFailure)
+{
+    PathRequest q;
+    q.iMoverId = 12;
+    q.flSpeed = 2; // 1000 units
+    // 2000 short of the first waypoint (at z = 35000) on the way out.
+    q.vPosition = {20000, 0, 33000};
+    q.vTarget = {20000, 0, 20000};
+    ASSERT_TRUE(world->pOctree->PlanPatrol(q, 10000, 20000));
+    EXPECT_TRUE(q.pPath->ulFlags & PATH_PATROL_LEG);
+    EXPECT_EQ(q.pPath->pointWaypoints[q.pPath->usCurrent], ring[0]);
+    // The target is the route's current point, pulled in to one step.
+    EXPECT_FLOAT_EQ(q.vTarget.x, 20000.0f);
+    EXPECT_FLOAT_EQ(q.vTarget.z, 34000.0f);
+    fixtures::CapturedDebugOutput debug;
+    q.vTarget = {20000, 0, 20000};
+    EXPECT_FALSE(world->pOctree->PlanPatrol(q, 20000, 20000));
+    EXPECT_TRUE(debug.Contains("         Patrol failed for Monster 12."));
+}
+
 TEST_F(NavigatorPatrol, InCombatAnApproachPlansOverThePathNodes)
 {
     Navigator party, fighter;
