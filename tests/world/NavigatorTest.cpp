@@ -271,6 +271,7 @@ TEST_F(Navigators, TurningFollowsTheRateAndSnapsOnlyTheHeading)
         {"within 0.03 after the step snaps", false, 1.0f, 1.0f + step + 0.02f, 1.0f + step + 0.02f},
         {"combat rate", true, 1.0f, 2.0f, 1.0f + combatStep},
         {"the target is reached", true, 1.0f, 1.3f, 1.3f},
+        {"exactly opposite turns by minus the step", false, 0.0f, 3.14159265f, 6.28318531f - step},
     };
     for (const Case& c : cases)
     {
