@@ -235,6 +235,29 @@ TEST_F(Navigators, AFollowerReplansOnlyWhenItsTargetMovedFar)
     }
 }
 
+TEST_F(Navigators, AFollowerCatchesUpFrameByFrameKeepsItsGoalAndSetsOffAgain)
+{
+    Navigator target, follower;
+    target.SetPosition({0, 0, 3000});
+    follower.SetPosition({0, 0, 0});
+    follower.Follow(&target, 100);
+    // Without a planner the follower walks straight at 50 a frame.
+    EXPECT_EQ(RunUntilStopped(follower, 100), 60);
+    EXPECT_FLOAT_EQ(Pos(follower).z, 3000.0f);
+    EXPECT_EQ(follower.m_ulMode & NAV_GOAL_MASK, NAV_GOAL_FOLLOW);
+    EXPECT_TRUE(follower.m_fMoveFinished);
+    // Standing by a target that stays: nothing moves.
+    for (int i = 0; i < 10; ++i)
+        follower.Update(0, 0);
+    EXPECT_FLOAT_EQ(Pos(follower).z, 3000.0f);
+    // The target moves on beyond 2500: the follower sets off after it.
+    target.SetPosition({0, 0, 6000});
+    follower.Update(0, 0);
+    EXPECT_FALSE(follower.m_fStopped);
+    EXPECT_EQ(RunUntilStopped(follower, 100), 59);
+    EXPECT_FLOAT_EQ(Pos(follower).z, 6000.0f);
+}
+
 TEST_F(Navigators, AnApproachIsAFollowInRealTimeAndNeedsAPlannerInCombat)
 {
     Navigator target, nav;
