@@ -478,6 +478,8 @@ INT16 Pathing::StayAtStart(PathRequest& q, INT16 sResult)
     path.vEnd = start;
     ResetPartyRadius();
     path.ulFlags = (path.ulFlags & ~PATH_RESULT_MASK) | UINT32(sResult);
+    if (m_fPathNodeDisplay)
+        BuildFloodMesh();
     return sResult;
 }
 
@@ -591,6 +593,9 @@ INT16 Pathing::BuildRoute(PathRequest& q, float r, float n, INT16 sResult)
         TrimRouteEnd(q, r, n);
     path.ulFlags = (path.ulFlags & ~PATH_RESULT_MASK) | UINT32(sResult);
     ResetPartyRadius();
+    // The route's nodes show on the path-node display.
+    if (m_fPathNodeDisplay)
+        BuildFloodMesh();
     return sResult;
 }
 

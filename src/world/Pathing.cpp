@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "platform/LittleEndian.h"
+#include "render/dvModelInstance.h"
 #include "sr/srAssert.h"
 
 Pathing* gpPathing = nullptr;
@@ -70,6 +71,11 @@ Pathing::Pathing()
 
 Pathing::~Pathing()
 {
+    if (m_pPathModelInstance != nullptr)
+    {
+        m_pPathModelInstance->setParent(nullptr);
+        m_pPathModelInstance->release();
+    }
     if (gpPathing == this)
         gpPathing = nullptr;
 }
