@@ -19,6 +19,7 @@
 #include "compiler/LevelFile.h"
 #include "compiler/LevelRecords.h"
 #include "compiler/LevelStream.h"
+#include "compiler/OctBuild.h"
 #include "demo/DemoLevels.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/PngWriter.h"
@@ -262,5 +263,30 @@ TEST_F(DemoLevelFrame, TheHallSeenFromTheStartShowsItsWallsAndFloorInTheirColour
     // walls.
     const Rgb above = At(pixels, WIDTH / 2, 20);
     EXPECT_LT(above.r + above.g + above.b, 30);
+}
+// The world loader on a level whose octree file is gone: the octree's
+// reader has the compiler build it again (the developer's all-levels run
+// keeps the options screen from waiting), and the level loads with it.
+TEST_F(DemoLevelFrame, TheWorldLoaderRebuildsAMissingOctreeFileAndLoadsTheLevel)
+{
+    std::filesystem::remove(m_dir / demotest::Host(demotest::OCT_PATH));
+    const bool fAllLevels = gfAllLevelsRun;
+    gfAllLevelsRun = true;
+    bool fLoaded = false;
+    try
+    {
+        fLoaded = LoadDemoLevel();
+    }
+    catch (const std::exception& e)
+    {
+        ADD_FAILURE() << e.what();
+    }
+    gfAllLevelsRun = fAllLevels;
+    BuildLog(BUILD_LOG_CLOSE, nullptr);
+    ASSERT_TRUE(fLoaded);
+    EXPECT_TRUE(m_dir.Exists(demotest::Host(demotest::OCT_PATH)));
+    ASSERT_NE(m_pWorld->pOctree, nullptr);
+    EXPECT_EQ(m_pWorld->psrMeshes.size(), size_t(m_pWorld->pOctree->ulNumSubMeshes) + 1);
+    EXPECT_EQ(m_propNames, std::vector<std::string>{"door1"});
 }
 } // namespace
