@@ -1,7 +1,8 @@
 // SaveGame and LoadGame of a full game state (eight characters, a working
 // copy of 20 stored levels with 200 monsters and 500 world items each, and the
 // current level as large) against the plain file operations on the same
-// number of bytes: write + fsync + rename, and read.
+// number of bytes: write + fsync + rename, and read (and, for the load's
+// copy onto the working copy, copy + rename + read).
 
 #include <benchmark/benchmark.h>
 
@@ -192,10 +193,54 @@ void BM_PlainRead(benchmark::State& state)
     state.SetBytesProcessed(INT64(state.iterations()) * INT64(game.uiSaveBytes));
 }
 
+// A second floor for the load, which must copy the saved game onto the
+// working copy: the same bytes copied in the kernel to a new file that
+// takes the last one's name, then read.
+void BM_PlainCopyAndRead(benchmark::State& state)
+{
+    BenchGame& game = Game();
+    std::vector<UINT8> bytes(game.uiSaveBytes);
+    const std::string target = (game.root / "Saves" / "PlainCopy.SAV").string();
+    const std::string temporary = target + ".tmp";
+    for (auto _ : state)
+    {
+        const int from = open(game.savePath.c_str(), O_RDONLY | O_CLOEXEC);
+        const int to = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        size_t copied = 0;
+        while (copied < game.uiSaveBytes)
+        {
+            const ssize_t moved =
+                copy_file_range(from, nullptr, to, nullptr, game.uiSaveBytes - copied, 0);
+            if (moved <= 0)
+                break;
+            copied += size_t(moved);
+        }
+        close(from);
+        close(to);
+        // As the load does: the old copy goes first, so the rename does not
+        // make the file system flush the new one.
+        unlink(target.c_str());
+        rename(temporary.c_str(), target.c_str());
+        const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        size_t done = 0;
+        while (done < bytes.size())
+        {
+            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+            if (got <= 0)
+                break;
+            done += size_t(got);
+        }
+        close(fd);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(INT64(state.iterations()) * INT64(game.uiSaveBytes));
+}
+
 BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWriteFsyncRename)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopyAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -85,10 +85,11 @@ void RemoveEmptyRegionMeshes(std::vector<BuildMesh>& meshes, UINT32 ulRegionMesh
     for (size_t r = 1; r <= ulRegionMeshes && r < meshes.size(); ++r)
     {
         size_t take = r;
-        if (meshes[r].faces.empty())
+        // A region mesh that never had faces stays, and the model check
+        // refuses it: region numbers name their sub-meshes at run time, so
+        // no region may lose its place.
+        if (meshes[r].faces.empty() && meshes[r].iNext != 0)
         {
-            if (meshes[r].iNext == 0)
-                continue;
             take = static_cast<size_t>(meshes[r].iNext);
             meshes[take].iPrevious = 0;
             meshes[take].ulFlags |= SUBMESH_MOVED_TO_HEAD;

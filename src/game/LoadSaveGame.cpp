@@ -14,6 +14,8 @@
 #include "game/PCItem.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "platform/Sound.h"
+#include "services/CombatServices.h"
 #include "services/ConversationServices.h"
 #include "services/FrontEndServices.h"
 #include "services/InterfaceServices.h"
@@ -29,6 +31,7 @@ constexpr UINT8 NO_ITEM_SLOT_KIND = 255;
 constexpr INT16 NO_ITEM_SLOT_INDEX = -1;
 constexpr UINT32 OLD_PROFESSION_VERSION = 2;
 constexpr UINT16 TEXT_BOX_STATE_NOT_STORED = 2;
+constexpr INT32 NO_LEVEL = -1;
 constexpr const char* STAGED_GAME_PATH = "Saves\\CurrentGame.SAV.tmp";
 
 // The fixed file order of the chunks whose owners are known by name.
@@ -416,6 +419,7 @@ void CommitGameStatus(const GameStatus& staged)
     gStatus.CharSlot = 1;
     gStatus.XCharSlot = 1;
     RelinkLoadedXChars();
+    GetCombatServices().CheckPartyFormationAfterLoad();
 }
 
 // The proven copy takes the working copy's name. The old one steps aside
@@ -549,18 +553,19 @@ std::vector<SaveChunkOwner> SaveChunkOwners(SaveChunkPlace place)
 
 namespace
 {
-bool CheckFactChunk(CChunkFile* pFile)
+// A fact chunk of another length loads the facts it holds (the reader says
+// what it left out); the saved game loads on.
+bool ReadFactChunk(CChunkFile* pFile)
 {
-    return pFile->GetChunkBytesLeft() == FACT_CHUNK_SIZE;
+    LoadFactsFromSave(pFile);
+    return true;
 }
 } // namespace
 
 void RegisterGameSaveChunks()
 {
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
-                           {MakeChunkID("NPCT"), SaveNPCTable, LoadNPCTable, nullptr, nullptr});
-    RegisterSaveChunkOwner(SaveChunkPlace::Game,
-                           {CHUNK_ID_NPCF, SaveFacts, LoadFactsFromSave, nullptr, CheckFactChunk});
+                           {CHUNK_ID_NPCF, SaveFacts, ReadFactChunk, nullptr, nullptr});
     RegisterSaveChunkOwner(SaveChunkPlace::Game,
                            {CHUNK_ID_NPCT, SaveNPCTable, LoadNPCTable, nullptr, CheckNPCTable});
     RegisterJournalChunk();
@@ -666,7 +671,10 @@ bool LoadGameStatus(CChunkFile* pFile, GameStatus* pStatus)
             return false;
     }
     if (pStatus == &gStatus)
+    {
         RelinkLoadedXChars();
+        GetCombatServices().CheckPartyFormationAfterLoad();
+    }
     return true;
 }
 
@@ -712,6 +720,7 @@ bool LoadGame(const char* zName)
     CommitGameStatus(staged.status);
     const bool fOk = ReadGameChunks(CURRENT_GAME_PATH);
     RestartAutoSaveTimer();
+    GetMainScreenServices().MGSResetState();
     if (gStatus.fItemInCursor)
         GetInterfaceServices().SetItemCursor();
     else
@@ -758,6 +767,15 @@ void ClearRunningGame()
     GetLevelServices().ClearTriggerVariables();
     if (gXStatus.pQuoteManager != nullptr && GetGameplayInitHooks().ClearQuoteQueues != nullptr)
         GetGameplayInitHooks().ClearQuoteQueues(gXStatus.pQuoteManager);
+    GetMainScreenServices().MGSResetState();
+    if (gStatus.iCurrentLevel != NO_LEVEL)
+    {
+        GetLevelServices().UnloadLevelWithoutStoring();
+        StopSoundsAndFlushCache();
+    }
+    GetConversationServices().ResetNPCScripts();
+    GetConversationServices().ResetNPCInteraction();
+    GetCombatServices().DeletePendingSpellCasts();
     ResetRuntimeForLoad();
 }
 

@@ -219,28 +219,62 @@ bool StoreCharacterInWorkingCopy(const char* zKey, const PCRecord* pPC)
     return fOk;
 }
 
-bool FlagStoredCharacterDeleted(const char* zKey)
+namespace
+{
+// Flags the live "CHAR" chunks of a key deleted, leaving out the last
+// uiKeepLast of them.
+bool FlagStoredCharacters(const char* zKey, UINT32 uiKeepLast)
 {
     char zWanted[CHARACTER_KEY_SIZE];
     if (!CharacterKey(zKey, zWanted) || !FileExistsOnDisk(CURRENT_GAME_PATH))
         return false;
+    auto isLiveOfKey = [&zWanted](CChunkFile& file)
+    {
+        char zStored[CHARACTER_KEY_SIZE] = {};
+        return !file.IsDeleted() && file.GetChunkID() == CHUNK_ID_CHAR &&
+               file.Read(zStored, CHARACTER_KEY_SIZE) && KeysEqualNoCase(zStored, zWanted);
+    };
+    UINT32 uiLive = 0;
+    {
+        CChunkFile file;
+        if (!file.OpenRead(CURRENT_GAME_PATH))
+            return false;
+        const UINT32 uiChunks = file.GetChildCount();
+        for (UINT32 i = 0; i < uiChunks && file.BeginChunk(); ++i)
+        {
+            uiLive += isLiveOfKey(file) ? 1 : 0;
+            file.SkipChunk();
+            file.EndChunk();
+        }
+        file.Close();
+    }
+    UINT32 uiToFlag = uiLive > uiKeepLast ? uiLive - uiKeepLast : 0;
+    if (uiToFlag == 0)
+        return true;
     CChunkFile file;
     if (!file.OpenUpdate(CURRENT_GAME_PATH))
         return false;
     bool fOk = true;
     const UINT32 uiChunks = file.GetChildCount();
-    for (UINT32 i = 0; i < uiChunks && fOk; ++i)
+    for (UINT32 i = 0; i < uiChunks && fOk && uiToFlag > 0; ++i)
     {
         fOk = file.BeginChunk();
-        char zStored[CHARACTER_KEY_SIZE] = {};
-        if (fOk && !file.IsDeleted() && file.GetChunkID() == CHUNK_ID_CHAR &&
-            file.Read(zStored, CHARACTER_KEY_SIZE) && KeysEqualNoCase(zStored, zWanted))
+        if (fOk && isLiveOfKey(file))
+        {
             fOk = file.FlagDeleted();
+            --uiToFlag;
+        }
         file.SkipChunk();
         file.EndChunk();
     }
     file.Close();
     return fOk;
+}
+} // namespace
+
+bool FlagStoredCharacterDeleted(const char* zKey)
+{
+    return FlagStoredCharacters(zKey, 0);
 }
 
 bool FindStoredCharacter(const char* zKey, PCRecord* pPC)
@@ -292,9 +326,11 @@ bool SaveCharacter(PCRecord* pPC, INT32 iNPCIndex, bool fShowError, void (*pfnCa
         DEBUG_MSG("SaveCharacter: ERROR - the character's name cannot be a file name");
     else if (StoredInWorkingCopy(iNPCIndex))
     {
+        // The new record goes in first: until it is whole the earlier one
+        // stays live.
         const std::string key = NarrowSaveName(wzName) + "." + CHARACTER_EXTENSION;
-        FlagStoredCharacterDeleted(key.c_str());
-        fOk = StoreCharacterInWorkingCopy(key.c_str(), pPC);
+        fOk = StoreCharacterInWorkingCopy(key.c_str(), pPC) &&
+              FlagStoredCharacters(key.c_str(), 1);
     }
     else
         fOk = WriteCharacterFile(zPath, pPC);

@@ -16,6 +16,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/Lists.h"
+#include "services/WorldServices.h"
 
 bool gfMasterStatus = false;
 
@@ -25,7 +26,6 @@ constexpr UINT32 STATUS_BYTES = 256;
 constexpr UINT32 SCRIPT_CLASS_NAME_SIZE = 64;
 constexpr UINT32 OBJECT_STATE_SIZE = 13; // four bytes, two floats, one byte
 constexpr UINT32 POINT_SIZE = 12;
-constexpr UINT32 PATROL_VALUES_SIZE = 28;
 constexpr UINT32 MAX_CONTAINER_NESTING = 8;
 constexpr INT32 FIRST_TEST_LEVEL = 56;
 constexpr UINT32 PERCENT = 100;
@@ -63,28 +63,41 @@ bool WriteStatusHeader(CChunkFile* pFile)
     return pFile->Write(&header, sizeof(header));
 }
 
+// Little-endian words into an entry built in memory: each entry goes to the
+// file in one write.
+UINT8* PutEntryU32(UINT8* pAt, UINT32 uiValue)
+{
+    for (UINT32 i = 0; i < 4; ++i)
+        *pAt++ = UINT8(uiValue >> (8 * i));
+    return pAt;
+}
+
 bool WriteGroupEntry(CChunkFile* pFile, MonsterGroupEntry* pGroup, bool fUnborn)
 {
-    UINT8 abImage[MONSTER_GROUP_RECORD_SIZE];
+    UINT8 abEntry[4 + MONSTER_GROUP_RECORD_SIZE + 1];
     pGroup->uiVersion = MONSTER_GROUP_VERSION;
-    StoreMonsterGroupRecord(pGroup, abImage);
-    return WriteChunkU32(pFile, MONSTER_GROUP_RECORD_SIZE) &&
-           pFile->Write(abImage, MONSTER_GROUP_RECORD_SIZE) && WriteChunkU8(pFile, fUnborn ? 1 : 0);
+    UINT8* pAt = PutEntryU32(abEntry, MONSTER_GROUP_RECORD_SIZE);
+    StoreMonsterGroupRecord(pGroup, pAt);
+    pAt[MONSTER_GROUP_RECORD_SIZE] = fUnborn ? 1 : 0;
+    return pFile->Write(abEntry, sizeof(abEntry));
 }
 
 // A monster whose 3D object is not in the world has no script object, no
 // navigator patrol and an empty object state: each stored in its empty form.
+// The entry: version, record size, record, script flag, unborn flag,
+// navigator flag, object state, point count, further point, two state bytes.
+constexpr UINT32 MONSTER_ENTRY_SIZE =
+    4 + 4 + MONSTER_INFO_RECORD_SIZE + 3 + OBJECT_STATE_SIZE + 4 + POINT_SIZE + 2;
+
 bool WriteMonsterEntry(CChunkFile* pFile, const MonsterInfoEntry* pMonster, bool fUnborn)
 {
-    UINT8 abImage[MONSTER_INFO_RECORD_SIZE];
-    StoreMonsterInfoRecord(pMonster, abImage);
-    const UINT8 abEmpty[OBJECT_STATE_SIZE] = {};
-    return WriteChunkU32(pFile, MONSTER_ENTRY_VERSION) &&
-           WriteChunkU32(pFile, MONSTER_INFO_RECORD_SIZE) &&
-           pFile->Write(abImage, MONSTER_INFO_RECORD_SIZE) && WriteChunkU8(pFile, 0) &&
-           WriteChunkU8(pFile, fUnborn ? 1 : 0) && WriteChunkU8(pFile, 0) &&
-           pFile->Write(abEmpty, OBJECT_STATE_SIZE) && WriteChunkU32(pFile, 0) &&
-           pFile->Write(abEmpty, POINT_SIZE) && WriteChunkU8(pFile, 0) && WriteChunkU8(pFile, 0);
+    UINT8 abEntry[MONSTER_ENTRY_SIZE] = {};
+    UINT8* pAt = PutEntryU32(abEntry, MONSTER_ENTRY_VERSION);
+    pAt = PutEntryU32(pAt, MONSTER_INFO_RECORD_SIZE);
+    StoreMonsterInfoRecord(pMonster, pAt);
+    pAt += MONSTER_INFO_RECORD_SIZE;
+    pAt[1] = fUnborn ? 1 : 0; // after the script flag; the rest stays empty
+    return pFile->Write(abEntry, sizeof(abEntry));
 }
 
 bool WriteMonsters(CChunkFile* pFile)
@@ -276,7 +289,8 @@ bool SkipMonsterObjectState(CChunkFile* pFile, UINT32 uiVersion, UINT8* pubUnbor
         return false;
     if (uiVersion >= 2)
     {
-        if (!ReadChunkU8(pFile, &ubByte) || (ubByte != 0 && !SkipBytes(pFile, PATROL_VALUES_SIZE)))
+        if (!ReadChunkU8(pFile, &ubByte) ||
+            (ubByte != 0 && !SkipBytes(pFile, NAV_PATROL_VALUES_SIZE)))
             return false;
     }
     if (uiVersion >= 3)

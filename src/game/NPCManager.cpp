@@ -599,11 +599,16 @@ bool LoadNPCTableFromBytes(const UINT8* pData, UINT32 uiSize)
         pNode->ubTableIndex = UINT8(gpNPCTable->size());
         gpNPCTable->push_back(pNode);
     }
+    // The stock lists follow the nodes: they are read whenever every node's
+    // bytes were, even when a node was refused for its NPC.
+    const bool fNodesRead = fWhole;
     for (NPCNode* pNode : *gpNPCTable)
         fWhole = LinkLoadedNode(pNode) && fWhole;
-    if (fWhole && ubVersion >= 2)
-        fWhole = ReadStockLists(reader);
-    if (fWhole && reader.Left() != 0)
+    bool fStockRead = fNodesRead;
+    if (fNodesRead && ubVersion >= 2)
+        fStockRead = ReadStockLists(reader);
+    fWhole = fWhole && fStockRead;
+    if (fStockRead && reader.Left() != 0)
     {
         Refuse(FormatToString("%u bytes after the stock lists are ignored", reader.Left()));
         fWhole = false;

@@ -95,9 +95,14 @@ bool IsCurrentLevel(INT32 iLevel)
     return INT32(INT8(UINT8(iLevel))) == gStatus.iCurrentLevel;
 }
 
+// A named position of the level; a missing one is reported and the spawn or
+// move it was for stays undone.
 bool FindPosition(const char* zName, Vector3* pPoint)
 {
-    return GetRenderServices().FindNamedLocation(zName, pPoint);
+    if (GetRenderServices().FindNamedLocation(zName, pPoint))
+        return true;
+    DEBUG_MSG(FormatToString("NPC: WARNING - no position %s in this level", zName).c_str());
+    return false;
 }
 
 // The node's monster moves to a point (nothing when it has none).

@@ -216,16 +216,25 @@ Trigger* LevelTrigger(const char* zName)
     return GetLevelServices().FindTrigger(zName);
 }
 
+// A reaction's trigger that this level lacks: the reaction goes on without it.
+Trigger* ReactionTrigger(const char* zName)
+{
+    Trigger* pTrigger = LevelTrigger(zName);
+    if (pTrigger == nullptr)
+        DEBUG_MSG(FormatToString("SetFact: WARNING - no trigger %s in this level", zName).c_str());
+    return pTrigger;
+}
+
 void Fire(const char* zName)
 {
-    if (Trigger* pTrigger = LevelTrigger(zName))
+    if (Trigger* pTrigger = ReactionTrigger(zName))
         GetLevelServices().TriggerFire(pTrigger, -1);
 }
 
 void Enable(const char* zName)
 {
     LevelServices& level = GetLevelServices();
-    if (Trigger* pTrigger = level.FindTrigger(zName))
+    if (Trigger* pTrigger = ReactionTrigger(zName))
         level.TriggerSetFlags(pTrigger, level.TriggerFlags(pTrigger) & ~TRIGGER_DISABLED);
 }
 
@@ -285,7 +294,10 @@ void BlueFlowers(bool)
 {
     Vector3 point{0, 0, 0};
     if (!GetRenderServices().FindNamedLocation("NP_BlueFlowers", &point))
+    {
+        DEBUG_MSG("SetFact: WARNING - no position NP_BlueFlowers in this level");
         return;
+    }
     const float position[3] = {point.x, point.y, point.z};
     for (int i = 0; i < 2; ++i)
     {
@@ -595,7 +607,7 @@ void RunAction(const FactAction& action, bool fValue)
             Fire(action.zName);
         break;
     case Act::FireUnlessOpen:
-        if (Trigger* pTrigger = LevelTrigger(action.zName))
+        if (Trigger* pTrigger = ReactionTrigger(action.zName))
         {
             LevelServices& level = GetLevelServices();
             if ((level.TriggerFlags(pTrigger) & TRIGGER_OPEN) == 0)
@@ -819,6 +831,8 @@ void SeedStartingFacts()
             SetFact(FACT_START_ENDING_2, 1, false);
         else
             SetFact(FACT_START_OTHER_ENDING, 1, false);
+        // Facts 409 and 123 follow two flags of the imported game that no
+        // record names yet; they stay clear.
         return;
     }
     for (UINT32 uiFact : FRESH_START_FACTS)

@@ -388,6 +388,9 @@ bool LoadWorld(World* pWorld, const char* zName, const char* zDirectory, const c
         return false;
     }
     pWorld->fLevelRead = 0;
+    // The first pass over the quad tree counts every cell as unseen.
+    if (pWorld->pOctree == nullptr && pWorld->pQuads != nullptr)
+        pWorld->pQuads->uiStamp = QUAD_FIRST_PASS_STAMP;
     RunVisibilityUpdate(pWorld);
     return true;
 }

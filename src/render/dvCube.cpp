@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/Chunk.h"
+#include "game/LoadSaveGame.h"
 #include "platform/Font.h"
 #include "platform/LittleEndian.h"
 #include "render/3dapi.h"
@@ -105,7 +107,7 @@ srColorSurface* NumberSurface(CubeMarker* pCube)
     srModel* pModel = pCube->pNode->getModel();
     if (pModel == nullptr || !pModel->isKindOf(srMeshModel::CLASS_ID))
         return Assert("pstMeshModel", __LINE__), nullptr;
-    srTexture* pTexture = static_cast<srMeshModel*>(pModel)->getPolyTexture(0);
+    srTexture* pTexture = static_cast<srMeshModel*>(pModel)->getTexture(0);
     if (pTexture == nullptr || !pTexture->isKindOf(srTextureMap::CLASS_ID))
         return Assert("psrTexture", __LINE__), nullptr;
     return static_cast<srTextureMap*>(pTexture)->getSurface();
@@ -601,4 +603,30 @@ UINT32 LoadCubeUserData(FileHandle hFile)
             pCube->userData = std::move(bytes);
     }
     return uiCount;
+}
+
+void RegisterCubeSaveChunks()
+{
+    RegisterSaveChunkOwner(SaveChunkPlace::MasterStatus,
+                           {MakeChunkID("CUBE"),
+                            [](CChunkFile* p)
+                            { return SaveCubes(p->GetFile()) && SaveCubeUserData(p->GetFile()); },
+                            [](CChunkFile* p)
+                            {
+                                FreeAllCubes();
+                                LoadCubes(p->GetFile());
+                                if (gfMasterStatus)
+                                    LoadCubeUserData(p->GetFile());
+                                return true;
+                            },
+                            nullptr, nullptr});
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus,
+                           {MakeChunkID("CUBS"),
+                            [](CChunkFile* p) { return SaveCubeUserData(p->GetFile()); },
+                            [](CChunkFile* p)
+                            {
+                                LoadCubeUserData(p->GetFile());
+                                return true;
+                            },
+                            nullptr, nullptr});
 }

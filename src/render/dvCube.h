@@ -90,3 +90,8 @@ bool SaveCubes(FileHandle hFile);
 UINT32 LoadCubes(FileHandle hFile);
 bool SaveCubeUserData(FileHandle hFile);
 UINT32 LoadCubeUserData(FileHandle hFile);
+
+// The level status chunks: "CUBE" of a level's master status (the cube list,
+// then the user data, read only when the master status itself is loaded),
+// "CUBS" of a saved game's level (the user data).
+void RegisterCubeSaveChunks();

@@ -21,6 +21,10 @@ class CombatServices
 
     virtual bool LoadHitSounds() = 0;
     virtual void FreeHitSounds() = 0;
+    // Every pending spell cast deleted, the last first (before a load).
+    virtual void DeletePendingSpellCasts() = 0;
+    // The formation rules' check of the party formation a load brought.
+    virtual void CheckPartyFormationAfterLoad() = 0;
 
     // ---- the party's movement
     // A present party member is able to act.

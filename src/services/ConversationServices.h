@@ -58,6 +58,10 @@ class ConversationServices
     // Loads the node's conversation script into its pScript.
     virtual bool LoadNPCScript(NPCNode* pNode) = 0;
     virtual void FreeNPCScript(NPCScript* pScript) = 0;
+    // The NPC scripts and the NPC interaction state back to their start,
+    // before a saved game is loaded.
+    virtual void ResetNPCScripts() = 0;
+    virtual void ResetNPCInteraction() = 0;
     // Fills a merchant's stock list from its merchant entries.
     virtual void RestockNPCMerchant(NPCNode* pNode) = 0;
     // Adds an item to a merchant's stock, in stock so many game seconds ahead.

@@ -26,6 +26,9 @@ class LevelServices
     virtual bool RegisterMusicPlaylistClass() = 0;
     virtual void UpdateMusic() = 0;
     virtual void ClearTriggerVariables() = 0;
+    // The running level goes without its status being stored (a saved game
+    // is about to replace it).
+    virtual void UnloadLevelWithoutStoring() = 0;
     // Volumes 0 to 127, stored into the configuration and applied.
     virtual void SetAmbientSoundVolume(UINT32 uiVolume) = 0;
     virtual void SetMusicVolume(UINT32 uiVolume) = 0;

@@ -444,6 +444,11 @@ void NotBuiltWorldServices::OctreeUpdateVisibility()
     ReportNotBuilt("World.OctreeUpdateVisibility");
 }
 
+void NotBuiltWorldServices::OctreeUpdatePathDisplays()
+{
+    ReportNotBuilt("World.OctreeUpdatePathDisplays");
+}
+
 UINT32 NotBuiltWorldServices::OctreeFindFreeSpots(const Vector3&, float, float, UINT32, Vector3*,
                                                   bool)
 {
@@ -1226,6 +1231,12 @@ void NotBuiltObjectServices::UpdateWorldItem(ItemRep*)
     ReportNotBuilt("Objects.UpdateWorldItem");
 }
 
+bool NotBuiltObjectServices::CameraPathStep(CameraPathFollower*, srNode*)
+{
+    ReportNotBuilt("Objects.CameraPathStep");
+    return false;
+}
+
 PathAI* NotBuiltObjectServices::PathAIDuplicate(PathAI*)
 {
     ReportNotBuilt("Objects.PathAIDuplicate");
@@ -1342,6 +1353,11 @@ void NotBuiltLevelServices::UpdateMusic()
 void NotBuiltLevelServices::ClearTriggerVariables()
 {
     ReportNotBuilt("Level.ClearTriggerVariables");
+}
+
+void NotBuiltLevelServices::UnloadLevelWithoutStoring()
+{
+    ReportNotBuilt("Level.UnloadLevelWithoutStoring");
 }
 
 void NotBuiltLevelServices::SetAmbientSoundVolume(UINT32)
@@ -1802,6 +1818,16 @@ bool NotBuiltCombatServices::LoadHitSounds()
 void NotBuiltCombatServices::FreeHitSounds()
 {
     ReportNotBuilt("Combat.FreeHitSounds");
+}
+
+void NotBuiltCombatServices::DeletePendingSpellCasts()
+{
+    ReportNotBuilt("Combat.DeletePendingSpellCasts");
+}
+
+void NotBuiltCombatServices::CheckPartyFormationAfterLoad()
+{
+    ReportNotBuilt("Combat.CheckPartyFormationAfterLoad");
 }
 
 bool NotBuiltCombatServices::AnyCharActionPending()
@@ -2498,6 +2524,11 @@ void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
     ReportNotBuilt("MainScreen.MGSTextBoxFreeAll");
 }
 
+void NotBuiltMainScreenServices::MGSResetState()
+{
+    ReportNotBuilt("MainScreen.MGSResetState");
+}
+
 void NotBuiltMainScreenServices::MGSTextBoxAddMessage(UINT32, const char16_t*, INT32, INT32, bool)
 {
     ReportNotBuilt("MainScreen.MGSTextBoxAddMessage");
@@ -2795,6 +2826,16 @@ bool NotBuiltConversationServices::LoadNPCScript(NPCNode*)
 void NotBuiltConversationServices::FreeNPCScript(NPCScript*)
 {
     ReportNotBuilt("Conversation.FreeNPCScript");
+}
+
+void NotBuiltConversationServices::ResetNPCScripts()
+{
+    ReportNotBuilt("Conversation.ResetNPCScripts");
+}
+
+void NotBuiltConversationServices::ResetNPCInteraction()
+{
+    ReportNotBuilt("Conversation.ResetNPCInteraction");
 }
 
 void NotBuiltConversationServices::RestockNPCMerchant(NPCNode*)

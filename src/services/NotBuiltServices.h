@@ -104,6 +104,7 @@ class NotBuiltWorldServices : public WorldServices
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
     void OctreeUpdateVisibility() override;
+    void OctreeUpdatePathDisplays() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     INT32 OctreeAreaIndex(const Vector3& point) override;
@@ -254,6 +255,7 @@ class NotBuiltObjectServices : public ObjectServices
     void DestroyMissilesAndSpellEffects(World* pWorld) override;
     void UpdateCameraShakes() override;
     void UpdateWorldItem(ItemRep* pRep) override;
+    bool CameraPathStep(CameraPathFollower* pPath, srNode* pNode) override;
     PathAI* PathAIDuplicate(PathAI* pPath) override;
     void FreePathAI(PathAI* pPath) override;
     INT32 PathAIPointCount(PathAI* pPath) override;
@@ -282,6 +284,7 @@ class NotBuiltLevelServices : public LevelServices
     bool RegisterMusicPlaylistClass() override;
     void UpdateMusic() override;
     void ClearTriggerVariables() override;
+    void UnloadLevelWithoutStoring() override;
     void SetAmbientSoundVolume(UINT32 uiVolume) override;
     void SetMusicVolume(UINT32 uiVolume) override;
     INT32 GetLevelRegion(INT32 iLevelId) override;
@@ -370,6 +373,8 @@ class NotBuiltCombatServices : public CombatServices
   public:
     bool LoadHitSounds() override;
     void FreeHitSounds() override;
+    void DeletePendingSpellCasts() override;
+    void CheckPartyFormationAfterLoad() override;
     bool AnyCharActionPending() override;
     void MakePartyNoise(bool fRunning) override;
     bool CombatPartyMoveInProgress() override;
@@ -513,6 +518,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
 {
   public:
     void MGSTextBoxFreeAll() override;
+    void MGSResetState() override;
     void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
                               bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
@@ -579,6 +585,8 @@ class NotBuiltConversationServices : public ConversationServices
     bool IsPlayerInputLocked() override;
     bool LoadNPCScript(NPCNode* pNode) override;
     void FreeNPCScript(NPCScript* pScript) override;
+    void ResetNPCScripts() override;
+    void ResetNPCInteraction() override;
     void RestockNPCMerchant(NPCNode* pNode) override;
     void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
     void SetStoryRestartFlag() override;

@@ -12,6 +12,13 @@ class PathAI;
 class Prop;
 class dvParticle;
 
+// The navigator state inside a saved monster entry: one byte, 1 when the
+// navigator patrols without a leader, and only after a 1 the patrol's
+// minimum and maximum radius, its centre and the route's end point, eight
+// little-endian f32. The navigator writes it; the saved-game reader steps
+// over it by this size.
+inline constexpr UINT32 NAV_PATROL_VALUES_SIZE = 8 * 4;
+
 class WorldServices
 {
   public:
@@ -58,6 +65,9 @@ class WorldServices
     virtual void OctreeUnregisterObject(UINT32 uiMonsterID) = 0;
     // The octree's region visibility pass (nothing without an octree).
     virtual void OctreeUpdateVisibility() = 0;
+    // The developer displays of the path data around the 3D cursor, each
+    // frame (nothing without an octree).
+    virtual void OctreeUpdatePathDisplays() = 0;
     // Free standing spots around a point for a facing, spaced apart; the count found.
     virtual UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                        UINT32 uiWanted, Vector3* pSpots, bool fWide) = 0;

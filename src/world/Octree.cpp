@@ -553,8 +553,7 @@ bool Octree::InitOctree(const OctFileHeader* pHeader)
     m_aulGDObjs.assign(OCT_MAX_QUERY_IDS, 0);
     usSplit = OCT_SPLIT_RUNTIME_ROOT;
     fRegistering = true;
-    // The game-data view of the developer aids starts off; there is no such
-    // view yet, so there is nothing to turn off.
+    ToggleGameDataView(nullptr);
     return true;
 }
 

@@ -27,6 +27,7 @@ struct PathRequest;
 class dvParticle;
 class Octree;
 class srNode;
+struct World;
 
 // The floor height under a point (range 500); without octree or game data
 // the point's own height, not found.
@@ -40,6 +41,24 @@ extern bool gfNoOctree;
 extern INT32 giPropSunIndex;
 
 void SetNoOctree();
+
+// Where the 3D cursor points; (0, 0, 0) while it shows nothing. The
+// developer aids ask it for their editor point; until the 3D cursor
+// installs its own, the source answers (0, 0, 0).
+using CursorPositionSource = Vector3 (*)();
+void SetCursorPositionSource(CursorPositionSource pfnSource);
+Vector3 CursorPosition();
+// The debug switch that draws the camera's cell after each visibility pass.
+extern bool gfDrawCameraCell;
+
+// One node of the stored tree with its cube, for the developer checks.
+struct OctNodeBox
+{
+    Vector3 vMin;
+    Vector3 vMax;
+    INT32 iDepth;
+    UINT32 ulNode;
+};
 
 // CheckOctFileCurrent results.
 inline constexpr INT32 OCT_FILE_RUN_WITHOUT = -1;
@@ -223,6 +242,29 @@ class Octree : public OctNode
     void SaveChangedLinks();
     std::vector<std::pair<UINT32, UINT16>> RegionLinksInWritingOrder() const;
     std::vector<Vector3> samplePoints;
+
+    // ---- developer aids ----
+    // False (after a message) when a region's sub-mesh lies outside it.
+    bool CheckRegionMeshLinks();
+    UINT32 CountBadRegionMeshLinks(const OctNodeBox& node);
+    bool DrawCameraCell();
+    // Null forgets the view; otherwise the collision data is shown in
+    // place of the level's sub-meshes, or the level again.
+    void ToggleGameDataView(World* pWorld);
+    void CycleDisplays();
+    void UpdatePathDisplays();
+    // 0 nothing, 1 a waypoint placed or edited, 2 the waypoint file written.
+    INT32 EditorWayPointKey();
+    void EditorDeleteWayPoint();
+    void EditorLinkSelected();
+    void EditorDeleteLink();
+    void EditorLinkTeleportals(const Vector3& from, const Vector3& to);
+    // The 3D cursor's point (else the world camera's), at most at the top
+    // of the level and on the floor below it when there is one.
+    Vector3 EditorPoint();
+    // A point at most at the top of the level, on the floor when found.
+    Vector3 SnapEditorPoint(Vector3 p);
+    srNode* m_pGameDataViewNode = nullptr; // the world's scene holds it
 
     Vector3 vCameraPosition{0, 0, 0};
     Vector3 vCameraDirection{0, 0, 1};

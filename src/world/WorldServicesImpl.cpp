@@ -353,6 +353,12 @@ void WorldServicesImpl::OctreeUpdateVisibility()
         gpOctree->UpdateVisibility();
 }
 
+void WorldServicesImpl::OctreeUpdatePathDisplays()
+{
+    if (gpOctree != nullptr)
+        gpOctree->UpdatePathDisplays();
+}
+
 UINT32 WorldServicesImpl::OctreeMeshCount(Octree* pOctree)
 {
     return pOctree != nullptr ? pOctree->ulNumMeshes : 0;

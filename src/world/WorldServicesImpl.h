@@ -29,6 +29,7 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
     void OctreeUpdateVisibility() override;
+    void OctreeUpdatePathDisplays() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     // The level's path-node grid (false without one).

@@ -279,13 +279,34 @@ TEST_F(SubMeshTest, PolygonsOutsideTheRegionsAreLoggedAndLeftOut)
     g.Triangle(1, 0);
     g.Triangle(0, 0);
     g.Triangle(3, 0);
+    g.Triangle(2, 0);
     BuildLog(BUILD_LOG_OPEN, "invalid.log");
     LevelSubMeshResult result = CreateSubMeshes(g.geom, Regions(2));
     const std::string log = Log("invalid.log");
     EXPECT_NE(log.find("Polygon 2 in invalid submesh 0\n"), std::string::npos);
     EXPECT_NE(log.find("Polygon 3 in invalid submesh 3\n"), std::string::npos);
-    EXPECT_EQ(result.models.size(), 1u) << "region 2 has no faces and no mesh";
+    EXPECT_EQ(result.models.size(), 2u);
     EXPECT_EQ(result.polyLookup[2], 0u);
+    EXPECT_EQ(result.polyLookup[3], 0u);
+    EXPECT_EQ(result.polyLookup[4], 1u << 16);
+}
+
+TEST_F(SubMeshTest, ARegionWithoutFacesEndsTheBuildRatherThanShiftTheLaterRegions)
+{
+    // Region 2 holds nothing; dropping its mesh would give region 3 the
+    // sub-mesh that the run-time tree knows as region 2's.
+    Geometry g;
+    g.Triangle(1, 0);
+    g.Triangle(3, 0);
+    try
+    {
+        CreateSubMeshes(g.geom, Regions(3));
+        FAIL() << "an empty region was passed over";
+    }
+    catch (const BuildFatal& e)
+    {
+        EXPECT_STREQ(e.what(), "CreateSubMeshes: Found mesh with no polys.\n");
+    }
 }
 
 TEST_F(SubMeshTest, AutomaticRegionCubesMustHoldTheRegionsVerticesAndNode)

@@ -1,6 +1,7 @@
 // Single characters: .CHR files outside a game, "CHAR" chunks of the working
 // copy while a game runs.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,6 +102,32 @@ TEST_F(CharacterFiles, DuringAGameCharactersGoIntoTheWorkingCopyAndTheNextSave)
 
     ASSERT_TRUE(SaveGame("WithHero"));
     EXPECT_EQ(Describe(TopLevelChunks("Saves\\WithHero.KGM")).rfind("CHAR GSTA", 0), 0u);
+}
+
+TEST_F(CharacterFiles, AStoreThatFailsKeepsTheEarlierRecordInTheWorkingCopy)
+{
+    gStatus.fGameStarted = 1;
+    PCRecord first = MakeCharacter(u"Hero", 0x11);
+    ASSERT_TRUE(SaveCharacter(&first, -1, false));
+    PCRecord second = MakeCharacter(u"Hero", 0x22);
+    SetFileFaultHook([](FileOperation operation, const char*, void*)
+                     { return operation == FileOperation::Write; },
+                     nullptr);
+    EXPECT_FALSE(SaveCharacter(&second, -1, false));
+    SetFileFaultHook(nullptr, nullptr);
+    PCRecord loaded;
+    ASSERT_TRUE(LoadCharacter("Hero.CHR", &loaded, -1, false));
+    EXPECT_EQ(std::memcmp(&loaded, &first, sizeof(loaded)), 0);
+    // Stored three times: only the last stays live.
+    ASSERT_TRUE(SaveCharacter(&second, -1, false));
+    ASSERT_TRUE(SaveCharacter(&second, -1, false));
+    std::string live;
+    for (const ChunkSeen& chunk : TopLevelChunks(CURRENT_GAME_PATH))
+        live += chunk.fDeleted ? '-' : '+';
+    EXPECT_EQ(live.back(), '+');
+    EXPECT_EQ(std::count(live.begin(), live.end(), '+'), 1) << live;
+    ASSERT_TRUE(LoadCharacter("Hero.CHR", &loaded, -1, false));
+    EXPECT_EQ(std::memcmp(&loaded, &second, sizeof(loaded)), 0);
 }
 
 TEST_F(CharacterFiles, OnlyRecruitedNPCsAreKeptInTheWorkingCopy)

@@ -1,6 +1,7 @@
 // Saving and loading whole games: the round trip through the working copy,
 // compaction, old and damaged files, names, the save list and the slots.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -232,6 +233,83 @@ TEST_F(SaveAndLoad, ShortStoredRecordsLoadZeroFilledAndOversizeOnesAreRefused)
         {
             EXPECT_EQ(pPC[c.uiPC], 0) << label;
         }
+    }
+}
+
+TEST_F(SaveAndLoad, ALoadResetsTheRunningGameOnlyOnceTheFileIsProven)
+{
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    ASSERT_TRUE(SaveGame("Good"));
+    std::vector<UINT8> bad = FileBytes("Saves/Good.KGM");
+    bad.resize(bad.size() / 2);
+    dir.WriteFile("Saves/Bad.KGM", bad);
+    const std::vector<std::string> resets = {
+        "Level.ClearTriggerVariables",      "MainScreen.MGSResetState",
+        "Level.UnloadLevelWithoutStoring",  "Conversation.ResetNPCScripts",
+        "Conversation.ResetNPCInteraction", "Combat.DeletePendingSpellCasts",
+        "Combat.CheckPartyFormationAfterLoad", "MainScreen.MGSResetState",
+    };
+    auto resetsSeen = [&resets](const std::vector<std::string>& routines)
+    {
+        std::vector<std::string> seen;
+        for (const std::string& routine : routines)
+            if (std::find(resets.begin(), resets.end(), routine) != resets.end())
+                seen.push_back(routine);
+        return seen;
+    };
+    fakes.log.Clear();
+    EXPECT_FALSE(LoadGame("Bad"));
+    EXPECT_TRUE(resetsSeen(fakes.log.Routines()).empty());
+    // A level is running: it goes without storing, then the rest in order.
+    gStatus.iCurrentLevel = 3;
+    fakes.log.Clear();
+    ASSERT_TRUE(LoadGame("Good"));
+    EXPECT_EQ(resetsSeen(fakes.log.Routines()), resets);
+    // Without a running level there is nothing to unload.
+    gStatus.iCurrentLevel = -1;
+    fakes.log.Clear();
+    ASSERT_TRUE(LoadGame("Good"));
+    EXPECT_EQ(fakes.log.Count("Level.UnloadLevelWithoutStoring"), 0u);
+}
+
+// A fact chunk of the wrong length: the facts it holds load, the line says
+// what was left out, and the saved game loads on.
+template <UINT32 SIZE> bool WriteFactsOfSize(CChunkFile* pFile)
+{
+    std::vector<UINT8> bytes(SIZE, 0);
+    for (UINT32 i = 0; i < SIZE; ++i)
+        bytes[i] = i % 2 == 0 ? 1 : 0;
+    return pFile->Write(bytes.data(), SIZE);
+}
+
+TEST_F(SaveAndLoad, AFactChunkOfAnotherLengthLoadsWhatItHolds)
+{
+    struct Case
+    {
+        bool (*pfnWrite)(CChunkFile*);
+        const char* zLine;
+        UINT32 uiHeld;
+    };
+    const Case cases[] = {
+        {WriteFactsOfSize<10>, "holds 10 of the 1000 facts", 10},
+        {WriteFactsOfSize<1004>, "4 bytes after the facts are ignored", 1000},
+    };
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.zLine);
+        RegisterSaveChunkOwner(SaveChunkPlace::Game,
+                               {CHUNK_ID_NPCF, c.pfnWrite, nullptr, nullptr, nullptr});
+        ASSERT_TRUE(SaveGame("Odd"));
+        RegisterGameSaveChunks();
+        std::memset(gubFacts, 0, sizeof(gubFacts));
+        gubFacts[999] = 1; // beyond a short chunk: kept
+        fixtures::CapturedDebugOutput debug;
+        ASSERT_TRUE(LoadGame("Odd"));
+        EXPECT_TRUE(debug.Contains(c.zLine));
+        EXPECT_EQ(gubFacts[8], 1);
+        EXPECT_EQ(gubFacts[9], 0);
+        EXPECT_EQ(gubFacts[999], c.uiHeld == 10 ? 1 : 0);
     }
 }
 

@@ -264,6 +264,31 @@ TEST_F(NPCTable, BadChunksLoadWhatIsValidAndSayWhy)
     EXPECT_EQ(NPCNodeFromID(40), nullptr);
 }
 
+TEST_F(NPCTable, ARefusedNodeDoesNotCostTheOthersTheirStock)
+{
+    // Node 0 names an NPC the database lacks; node 1 is a merchant with two
+    // stock entries, which load all the same.
+    const std::vector<UINT8> body = ChunkBytes()
+                                        .U8(3)
+                                        .U32(2)
+                                        .Node(NodeOf(40))
+                                        .Node(NodeOf(1))
+                                        .U32(0)
+                                        .U32(2)
+                                        .Fill(20, 0x31)
+                                        .Fill(20, 0x32)
+                                        .bytes;
+    fixtures::CapturedDebugOutput log;
+    EXPECT_FALSE(Load(body));
+    EXPECT_TRUE(log.Contains("names NPC 40"));
+    const NPCNode* pMerchant = NPCNodeFromID(1);
+    ASSERT_NE(pMerchant, nullptr);
+    ASSERT_NE(pMerchant->plsStock, nullptr);
+    ASSERT_EQ(PLLength(pMerchant->plsStock), 2);
+    EXPECT_EQ(static_cast<const NPCStockEntry*>(PLGet(pMerchant->plsStock, 1))->ubData[0], 0x32);
+    EXPECT_FALSE(log.Contains("bytes after the stock lists"));
+}
+
 TEST_F(NPCTable, AChunkInASaveFileIsReadWithinItsBounds)
 {
     npcs.Reset();

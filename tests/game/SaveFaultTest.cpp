@@ -72,7 +72,18 @@ class SaveFaults : public SavedGames
 
 TEST_F(SaveFaults, AFailingChunkOwnerFailsTheSaveAndKeepsThePreviousOne)
 {
-    for (const char* zId : {"TEXT", "NPCI", "FATA", "AUTO", "LGHT"})
+    // Every owner that plugs in, game-wide and per level, fails in turn.
+    RegisterSaveChunkOwner(SaveChunkPlace::Game, MarkerOwners::Owner<'T', 'V', 'A', 'R'>());
+    RegisterSaveChunkOwner(SaveChunkPlace::Game, MarkerOwners::Owner<'H', 'Y', 'P', 'N'>());
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'T', 'R', 'I', 'G'>());
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'A', 'P', 'S', 'T'>());
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'C', 'U', 'B', 'S'>());
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'M', 'G', 'N', 'S'>());
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'L', 'C', 'K', 'S'>());
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'A', 'M', 'B', 'S'>());
+    RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'P', 'A', 'R', 'T'>());
+    for (const char* zId : {"TEXT", "TVAR", "NPCI", "FATA", "HYPN", "AUTO", "TRIG", "APST", "CUBS",
+                            "MGNS", "LCKS", "AMBS", "PART", "LGHT"})
     {
         MarkerOwners::failWrite = zId;
         fixtures::CapturedDebugOutput debug;

@@ -9,12 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/Fixtures.h"
 #include "game/LoadSaveGame.h"
+#include "platform/FileManager.h"
 #include "platform/Shell.h"
 #include "platform/ShellHooks.h"
+#include "screens/AutomapData.h"
+#include "services/FrontEndServices.h"
 #include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
+#include "sr/srCore.h"
 #include "wiring/Wiring.h"
 #include "world/Octree.h"
+#include "world/Pathing.h"
 
 namespace
 {
@@ -76,6 +83,40 @@ TEST(Wiring, TheNoOctreeOptionReachesTheWorld)
     gfNoOctree = false;
     SetShellHooks(GameHooks{}, VideoHooks{});
 }
+
+// The 3D cursor asks the world for the path displays every frame; through
+// the composition root the call reaches the level's planner.
+TEST(Wiring, TheCursorsPathDisplayStepReachesTheLevelsPlanner)
+{
+    srInit();
+    WireSubsystems();
+    OctFileHeader h{};
+    h.usVersion = OCT_FILE_VERSION;
+    h.fCellSize = 500;
+    h.ulGridX = h.ulGridY = h.ulGridZ = 4;
+    h.vTreeMax = {2000, 2000, 2000};
+    h.fTreeSize = 2000;
+    h.vBoundsMax = h.vGraphicMax = h.vTreeMax;
+    h.ulSeenObjects = 100;
+    {
+        Octree octree(nullptr, nullptr);
+        ASSERT_TRUE(octree.InitOctree(&h));
+        gpOctree = &octree;
+        octree.pPathing = new Pathing();
+        Pathing& p = *octree.pPathing;
+        p.Init(16, 500, 300, 0, 0, 0, 2000, 65534, 2000, "wired");
+        for (UINT32 cx = 0; cx < 4; ++cx)
+            for (UINT32 cz = 0; cz < 4; ++cz)
+                p.AddNode(PathNodeKey(cx, cz), 1);
+        p.m_fPathNodeDisplay = 1;
+        octree.vCameraPosition = {750, 1, 750};
+        GetWorldServices().OctreeUpdatePathDisplays();
+        EXPECT_NE(p.m_pPathModelInstance, nullptr);
+        EXPECT_GT(p.m_ulSearchNodesUsed, 1u);
+        gpOctree = nullptr;
+    }
+    UnwireSubsystems();
+}
 } // namespace
 
 TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
@@ -91,7 +132,33 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
     };
     // In file order, whatever the order they registered in.
     EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFJRNL");
-    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOPARTLGHT");
+    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOCUBSPARTLGHT");
     UnwireSubsystems();
     EXPECT_EQ(ids(SaveChunkPlace::Game), "");
+}
+
+TEST(Wiring, ThePartyCameraMarksTheAutomapCellBelowItsEye)
+{
+    fixtures::TempDir dir;
+    SetGameDirectory(dir.Path().c_str());
+    // Cells of 2000 from the origin: (0, 0, 0) and the one after it in x.
+    fixtures::ByteWriter cells;
+    cells.F32(2000.0f).U32(2).U32(0).U32(1u << AUTOMAP_KEY_X_SHIFT);
+    dir.WriteFile("cells.bin", cells.Data());
+    FileHandle hFile = FileOpen("cells.bin", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    ASSERT_EQ(ReadAutomapCells(hFile), 1);
+    FileClose(hFile);
+    SetAutomapGridOrigin({0.0f, 0.0f, 0.0f});
+
+    WireSubsystems();
+    FrontEndServices& frontEnd = GetFrontEndServices();
+    EXPECT_TRUE(frontEnd.AutomapWantsUpdate({100.0f, 1100.0f, 100.0f}));
+    EXPECT_FALSE(frontEnd.AutomapWantsUpdate({100.0f, 1100.0f, 100.0f})) << "explored already";
+    // 2500 up is the next cell up at the eye, the cell itself 1000 lower.
+    EXPECT_TRUE(frontEnd.AutomapWantsUpdate({2100.0f, 2500.0f, 100.0f}));
+    EXPECT_FALSE(frontEnd.AutomapWantsUpdate({9000.0f, 1100.0f, 9000.0f})) << "no cell there";
+    EXPECT_EQ(GetAutomapExploredBits()->NumSet(), 2u);
+    UnwireSubsystems();
+    FreeAutomapData();
+    SetGameDirectory("");
 }
