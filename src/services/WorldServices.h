@@ -115,6 +115,7 @@ class WorldServices
     // The level octree of an .oct file (and its game data when the file
     // holds them); null when it cannot be read or is marked unusable.
     virtual Octree* ReadOctFile(const char* zPath, GameData** ppGameData) = 0;
+    // The octree's sub-mesh count: the processed level holds as many models.
     virtual UINT32 OctreeSubMeshCount(Octree* pOctree) = 0;
     virtual void DeleteOctree(Octree* pOctree) = 0;
     // The .kgd game data, or null.

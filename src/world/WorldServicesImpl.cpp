@@ -271,7 +271,7 @@ Octree* WorldServicesImpl::ReadOctFile(const char* zPath, GameData** ppGameData)
 
 UINT32 WorldServicesImpl::OctreeSubMeshCount(Octree* pOctree)
 {
-    return pOctree != nullptr ? pOctree->ulNumMeshes : 0;
+    return pOctree != nullptr ? pOctree->ulNumSubMeshes : 0;
 }
 
 void WorldServicesImpl::DeleteOctree(Octree* pOctree)
