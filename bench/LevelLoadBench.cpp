@@ -24,6 +24,7 @@
 #include "services/ServiceRegistry.h"
 #include "sr/srClass.h"
 #include "sr/srCore.h"
+#include "world/GameData.h"
 #include "world/Octree.h"
 #include "world/WorldServicesImpl.h"
 
@@ -210,6 +211,25 @@ void BM_LoadCompiledLevel(benchmark::State& state)
     state.counters["triangles"] = 2.0 * CELLS * CELLS;
 }
 
+// The octree file with its game data alone: the share of the load that is
+// not the processed level's.
+void BM_OctreeFileAlone(benchmark::State& state)
+{
+    Level();
+    for (auto _ : state)
+    {
+        GameData* pGameData = nullptr;
+        auto* pOctree = new Octree("Levels\\Grid.oct", &pGameData);
+        benchmark::DoNotOptimize(pOctree);
+        state.PauseTiming();
+        delete pOctree;
+        delete pGameData;
+        gpOctree = nullptr;
+        gpGameData = nullptr;
+        state.ResumeTiming();
+    }
+}
+
 // The same two files' bytes read whole through the file manager.
 void BM_PlainReadOfTheSameBytes(benchmark::State& state)
 {
@@ -235,6 +255,7 @@ void BM_PlainReadOfTheSameBytes(benchmark::State& state)
 }
 
 BENCHMARK(BM_LoadCompiledLevel)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_OctreeFileAlone)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_PlainReadOfTheSameBytes)->Unit(benchmark::kMillisecond)->Repetitions(7);
 } // namespace
 
