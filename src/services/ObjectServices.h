@@ -197,4 +197,12 @@ class ObjectServices
     virtual UINT32 AnimObjMeshCount(void* pAnimObject, INT32 iKind) = 0;
     virtual srNode* AnimObjMeshNode(void* pAnimObject, INT32 iKind, UINT32 uiIndex) = 0;
     virtual INT32 AnimObjKind(void* pAnimObject) = 0;
+    // ---- what the 3D cursor asks of its model
+    // A monster object from its cycle file in the folder; null on failure.
+    virtual Monster* Monster3DCreateFromFile(World* pWorld, const char* zFolder,
+                                             const char* zModel) = 0;
+    // The object then always takes part in the scene.
+    virtual void Monster3DSetAlwaysActive(Monster* pMonster) = 0;
+    // Its box relative to its origin.
+    virtual bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) = 0;
 };
