@@ -6,7 +6,6 @@
 #include "services/Vector3.h"
 
 struct ITEM_STRUCT;
-struct Trigger;
 struct MonsterGroupEntry;
 class Trigger;
 class Prop;
