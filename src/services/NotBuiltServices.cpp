@@ -95,6 +95,12 @@ void NotBuiltRenderServices::GetWorldCameraPosition(float*)
     ReportNotBuilt("Render.GetWorldCameraPosition");
 }
 
+bool NotBuiltRenderServices::GetWorldCameraView(float*)
+{
+    ReportNotBuilt("Render.GetWorldCameraView");
+    return false;
+}
+
 bool NotBuiltRenderServices::GetSunPosition(float*)
 {
     ReportNotBuilt("Render.GetSunPosition");
@@ -1402,6 +1408,11 @@ void NotBuiltLevelServices::UnloadLevelWithoutStoring()
     ReportNotBuilt("Level.UnloadLevelWithoutStoring");
 }
 
+void NotBuiltLevelServices::CallLevelScriptFunctions(INT32)
+{
+    ReportNotBuilt("Level.CallLevelScriptFunctions");
+}
+
 void NotBuiltLevelServices::SetAmbientSoundVolume(UINT32)
 {
     ReportNotBuilt("Level.SetAmbientSoundVolume");
@@ -2590,6 +2601,16 @@ void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
 void NotBuiltMainScreenServices::MGSResetState()
 {
     ReportNotBuilt("MainScreen.MGSResetState");
+}
+
+void NotBuiltMainScreenServices::MGSTextBoxLineTimesToRemaining()
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxLineTimesToRemaining");
+}
+
+void NotBuiltMainScreenServices::MGSTextBoxLineTimesToClock()
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxLineTimesToClock");
 }
 
 void NotBuiltMainScreenServices::MGSTextBoxAddMessage(UINT32, const char16_t*, INT32, INT32, bool)

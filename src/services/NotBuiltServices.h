@@ -36,6 +36,7 @@ class NotBuiltRenderServices : public RenderServices
     bool TraceSegmentMidpoint(const float* pFrom, const float* pBoxMin,
                               const float* pBoxMax) override;
     void GetWorldCameraPosition(float* pPosition) override;
+    bool GetWorldCameraView(float* pView) override;
     bool GetSunPosition(float* pPosition) override;
     void SetNodeLighting(void* pNode, float flFactor) override;
     bool IsDayClockRunning() override;
@@ -297,6 +298,7 @@ class NotBuiltLevelServices : public LevelServices
     void UpdateMusic() override;
     void ClearTriggerVariables() override;
     void UnloadLevelWithoutStoring() override;
+    void CallLevelScriptFunctions(INT32 iArgument) override;
     void SetAmbientSoundVolume(UINT32 uiVolume) override;
     void SetMusicVolume(UINT32 uiVolume) override;
     INT32 GetLevelRegion(INT32 iLevelId) override;
@@ -535,6 +537,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
   public:
     void MGSTextBoxFreeAll() override;
     void MGSResetState() override;
+    void MGSTextBoxLineTimesToRemaining() override;
+    void MGSTextBoxLineTimesToClock() override;
     void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
                               bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;

@@ -13,6 +13,7 @@
 #include "render/3dapi.h"
 #include "render/CameraPaths.h"
 #include "render/GDCamera.h"
+#include "render/RenderServicesImpl.h"
 #include "sr/srLight.h"
 #include "sr/srScene.h"
 
@@ -286,6 +287,29 @@ TEST_F(WorldCameraTest, APlayingScriptedCameraLeadsTheViewUntilItsPathEnds)
     EXPECT_EQ(iSteps, 2) << "an ended camera no longer steps";
     DestroyWorld(pSky);
     EXPECT_EQ(GetSkyWorld(), nullptr);
+}
+
+TEST_F(WorldCameraTest, TheServiceGivesTheViewASavedGameKeeps)
+{
+    const float at[3] = {4, 5, 6};
+    SetWorldCameraPosition(pWorld, at);
+    RenderServicesImpl render;
+    float view[15];
+    for (float& value : view)
+        value = -1.0f;
+    ASSERT_TRUE(render.GetWorldCameraView(view));
+    // Position, then the pitch and heading vectors (their first values).
+    EXPECT_EQ(view[0], 4.0f);
+    EXPECT_EQ(view[2], 6.0f);
+    EXPECT_EQ(view[3], GetCameraPitch());
+    EXPECT_EQ(view[4], 0.0f);
+    EXPECT_EQ(view[9], GetCameraHeading());
+    // Without a world nothing is handed back.
+    SetWorld(nullptr);
+    view[0] = -1.0f;
+    EXPECT_FALSE(render.GetWorldCameraView(view));
+    EXPECT_EQ(view[0], -1.0f);
+    SetWorld(pWorld);
 }
 
 TEST_F(WorldCameraTest, PositionAndRotationAccessors)
