@@ -95,7 +95,7 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
     };
     // In file order, whatever the order they registered in.
     EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFJRNL");
-    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOPARTLGHT");
+    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOCUBSPARTLGHT");
     UnwireSubsystems();
     EXPECT_EQ(ids(SaveChunkPlace::Game), "");
 }
