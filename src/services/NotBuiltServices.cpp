@@ -1262,7 +1262,7 @@ void NotBuiltObjectServices::UpdateWorldItem(ItemRep*)
     ReportNotBuilt("Objects.UpdateWorldItem");
 }
 
-bool NotBuiltObjectServices::CameraPathStep(CameraPathFollower*, srNode*)
+bool NotBuiltObjectServices::CameraPathStep(PathAI*, srNode*)
 {
     ReportNotBuilt("Objects.CameraPathStep");
     return false;

@@ -264,7 +264,7 @@ class NotBuiltObjectServices : public ObjectServices
     void DestroyMissilesAndSpellEffects(World* pWorld) override;
     void UpdateCameraShakes() override;
     void UpdateWorldItem(ItemRep* pRep) override;
-    bool CameraPathStep(CameraPathFollower* pPath, srNode* pNode) override;
+    bool CameraPathStep(PathAI* pPath, srNode* pNode) override;
     PathAI* PathAIDuplicate(PathAI* pPath) override;
     void FreePathAI(PathAI* pPath) override;
     INT32 PathAIPointCount(PathAI* pPath) override;

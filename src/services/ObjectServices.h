@@ -13,7 +13,6 @@ class Navigator;
 class PathAI;
 class srNode;
 struct PathRequest;
-struct CameraPathFollower;
 
 // What Monster3DGetState and Monster3DSetState address on a 3D monster object.
 inline constexpr INT32 MONSTER_QUERY_CURRENT_CYCLE = 2;
@@ -169,7 +168,7 @@ class ObjectServices
     virtual void UpdateWorldItem(ItemRep* pRep) = 0;
     // A scripted camera's path record advances one step and is applied to
     // the node; true once the path reports its end.
-    virtual bool CameraPathStep(CameraPathFollower* pPath, srNode* pNode) = 0;
+    virtual bool CameraPathStep(PathAI* pPath, srNode* pNode) = 0;
     // ---- the paths that lights move along
     virtual PathAI* PathAIDuplicate(PathAI* pPath) = 0;
     virtual void FreePathAI(PathAI* pPath) = 0;

@@ -249,14 +249,17 @@ TEST_F(WorldCameraTest, APlayingScriptedCameraLeadsTheViewUntilItsPathEnds)
     auto* pFlyby = new LevelCameraRecord();
     std::snprintf(pFlyby->zName, sizeof(pFlyby->zName), "Flyby");
     pFlyby->fPlaying = 1;
+    pFlyby->pPath = reinterpret_cast<PathAI*>(0x40);
+    auto* pNoPath = new LevelCameraRecord();
+    pNoPath->fPlaying = 1;
     gfCameraPathPlaying = 1;
-    pWorld->plsCameras = {pIdle, pFlyby};
+    pWorld->plsCameras = {pIdle, pFlyby, pNoPath};
     // The path moves the world camera 100 units and turns it a quarter
     // radian a step, and ends at its second step.
     int iSteps = 0;
-    fakes.objects.onCameraPathStep = [&](CameraPathFollower* pPath, srNode* pNode)
+    fakes.objects.onCameraPathStep = [&](PathAI* pPath, srNode* pNode)
     {
-        EXPECT_EQ(pPath, &pFlyby->path);
+        EXPECT_EQ(pPath, pFlyby->pPath);
         EXPECT_EQ(pNode, pWorld->psrCamera);
         ++iSteps;
         pWorld->psrCamera->setLocation(100.0 * iSteps, 1000.0, 0.0);
@@ -267,7 +270,7 @@ TEST_F(WorldCameraTest, APlayingScriptedCameraLeadsTheViewUntilItsPathEnds)
     fakes.world.onUpdateGDCameraFromMovement = [&](const float* p) { fed.assign(p, p + 9); };
 
     UpdateWorldCamera(pWorld, WORLD_INPUT_HOLD_VIEW);
-    EXPECT_EQ(iSteps, 1) << "only the playing camera steps";
+    EXPECT_EQ(iSteps, 1) << "only the playing camera with a path steps";
     EXPECT_EQ(gpGDCamera->vPosition, (Vector3{100, 1000, 0})) << "the party camera follows";
     Matrix3F sky;
     pSky->psrCamera->getRotation(sky);
