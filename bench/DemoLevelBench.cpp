@@ -30,6 +30,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "MinimalGL.h"
 #include "compiler/LevelFile.h"
 #include "compiler/LevelRecords.h"
 #include "compiler/LevelStream.h"
@@ -375,62 +376,10 @@ void BM_DemoLevelGameFrame(benchmark::State& state)
     std::filesystem::current_path(previous);
 }
 
-const char* const MINIMAL_VS = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aMap;
-uniform mat4 uMvp;
-out vec2 vMap;
-void main() { vMap = aMap; gl_Position = uMvp * vec4(aPosition, 1.0); }
-)";
-
-const char* const MINIMAL_FS = R"(#version 330 core
-in vec2 vMap;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() { fragColor = texture(uTexture, vMap); }
-)";
-
-GLuint CompileShader(GLenum kind, const char* source)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 // A window and context of the bench's size on the same rasterizer.
-struct PlainGL
+struct PlainGL : bench::MinimalGLContext
 {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    GLuint program = 0;
-
-    bool Open()
-    {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        window = SDL_CreateWindow("bench", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL);
-        context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (!context)
-            return false;
-        SDL_GL_SetSwapInterval(0);
-        program = glCreateProgram();
-        glAttachShader(program, CompileShader(GL_VERTEX_SHADER, MINIMAL_VS));
-        glAttachShader(program, CompileShader(GL_FRAGMENT_SHADER, MINIMAL_FS));
-        glLinkProgram(program);
-        glUseProgram(program);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        // x right, y up, looking along +z: the level's counter-clockwise
-        // fronts turn clockwise on the screen.
-        glFrontFace(GL_CW);
-        glViewport(0, 0, WIDTH, HEIGHT);
-        return true;
-    }
+    bool Open() { return MinimalGLContext::Open(WIDTH, HEIGHT); }
 
     // Projection (90 x 90 degrees, w = z) times the move to the eye.
     void SetView(const std::array<float, 3>& eye) const
@@ -440,16 +389,7 @@ struct PlainGL
         // Column-major: x' = x - ex, y' = y - ey, z' = a (z - ez) + b, w = z - ez.
         const float m[16] = {
             1, 0, 0, 0, 0, 1, 0, 0, 0, 0, a, 1, -eye[0], -eye[1], -a * eye[2] + b, -eye[2]};
-        glUniformMatrix4fv(glGetUniformLocation(program, "uMvp"), 1, GL_FALSE, m);
-    }
-
-    void Close()
-    {
-        glDeleteProgram(program);
-        if (context)
-            SDL_GL_DeleteContext(context);
-        if (window)
-            SDL_DestroyWindow(window);
+        glUniformMatrix4fv(mvp, 1, GL_FALSE, m);
     }
 };
 
@@ -483,15 +423,7 @@ GLuint LoadPlainTexture(const std::string& file)
         }
         std::fclose(pFile);
     }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 texels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return texture;
+    return bench::UploadTexture(texels.data(), 32);
 }
 
 // The least a frame of the same triangles can be: one static buffer of the
@@ -538,11 +470,7 @@ void BM_MinimalGLFrameOfTheSameTriangles(benchmark::State& state)
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
                  vertices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    bench::SetVertexLayout();
     gl.SetView(StartEye());
     for (auto _ : state)
     {

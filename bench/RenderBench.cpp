@@ -9,6 +9,7 @@
 // pipeline) against the static meshes the device draws. Run under a display
 // or xvfb-run.
 
+#include "MinimalGL.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvTriMeshPipeline.h"
@@ -238,72 +239,22 @@ void BM_EngineAnimatedFrame(benchmark::State& state)
     srExit();
 }
 
-const char* const MINIMAL_VS = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aMap;
-uniform mat4 uMvp;
-out vec2 vMap;
-void main() { vMap = aMap; gl_Position = uMvp * vec4(aPosition, 1.0); }
-)";
-
-const char* const MINIMAL_FS = R"(#version 330 core
-in vec2 vMap;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() { fragColor = texture(uTexture, vMap); }
-)";
-
-GLuint Compile(GLenum kind, const char* source)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 // The plain OpenGL side: a window, the one program, the checker texture and
 // the shared frustum.
-struct PlainGL
+struct PlainGL : bench::MinimalGLContext
 {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    GLuint program = 0;
-    GLint mvp = -1;
     GLuint texture = 0;
     float projection[16] = {};
 
     bool Open()
     {
-        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        if (!MinimalGLContext::Open(WIDTH, HEIGHT))
             return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        window = SDL_CreateWindow("bench", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL);
-        context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (!context)
-            return false;
-        SDL_GL_SetSwapInterval(0);
-
-        program = glCreateProgram();
-        glAttachShader(program, Compile(GL_VERTEX_SHADER, MINIMAL_VS));
-        glAttachShader(program, Compile(GL_FRAGMENT_SHADER, MINIMAL_FS));
-        glLinkProgram(program);
-        glUseProgram(program);
-        mvp = glGetUniformLocation(program, "uMvp");
-
         std::vector<UINT32> texels(64 * 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)
                 texels[y * 64 + x] = Checker(x, y);
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                     texels.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        texture = bench::UploadTexture(texels.data(), 64);
 
         // The same frustum as the device's camera: view plane 2 x 1.5 at distance 1.
         const float n = 0.1f, f = 100.0f;
@@ -324,10 +275,6 @@ struct PlainGL
                                   -2 * f * n / (f - n),
                                   0};
         std::copy(values, values + 16, projection);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
-        glViewport(0, 0, WIDTH, HEIGHT);
         return true;
     }
 
@@ -347,22 +294,9 @@ struct PlainGL
     void Close()
     {
         glDeleteTextures(1, &texture);
-        glDeleteProgram(program);
-        if (context)
-            SDL_GL_DeleteContext(context);
-        if (window)
-            SDL_DestroyWindow(window);
+        MinimalGLContext::Close();
     }
 };
-
-void SetVertexLayout()
-{
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
-}
 
 // The least a frame can be: one static vertex buffer, one draw call per mesh.
 void BM_MinimalGLFrame(benchmark::State& state)
@@ -394,7 +328,7 @@ void BM_MinimalGLFrame(benchmark::State& state)
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
                  vertices.data(), GL_STATIC_DRAW);
-    SetVertexLayout();
+    bench::SetVertexLayout();
     const GLsizei corners = static_cast<GLsizei>(vertices.size() / 5);
     for (auto _ : state)
     {
