@@ -21,6 +21,7 @@
 #include "services/InterfaceServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
+#include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
@@ -32,6 +33,7 @@ constexpr INT16 NO_ITEM_SLOT_INDEX = -1;
 constexpr UINT32 OLD_PROFESSION_VERSION = 2;
 constexpr UINT16 TEXT_BOX_STATE_NOT_STORED = 2;
 constexpr INT32 NO_LEVEL = -1;
+constexpr INT32 LEVEL_SCRIPT_SAVE_ARGUMENT = -1;
 constexpr const char* STAGED_GAME_PATH = "Saves\\CurrentGame.SAV.tmp";
 
 // The fixed file order of the chunks whose owners are known by name.
@@ -268,7 +270,15 @@ bool WriteGameChunks(CChunkFile* pFile, const char* zName, const char* zPath,
     if (!NamesEqualNoCase(zName, CURRENT_GAME_NAME) && !CopyWorkingCopyChunks(pFile))
         return false;
 
+    // The stored values brought up to date.
+    // The view is unaligned inside the packed state: it goes through a copy.
+    PlaceView view{};
+    if (GetRenderServices().GetWorldCameraView(view.flValue))
+        std::memcpy(&gStatus.PartyCameraView, &view, sizeof(view));
+    GetMainScreenServices().MGSTextBoxLineTimesToRemaining();
     RestartAutoSaveTimer();
+    DestroyMonstersMarkedForRemoval();
+    GetLevelServices().CallLevelScriptFunctions(LEVEL_SCRIPT_SAVE_ARGUMENT);
     gStatus.flVersion = GAME_STATUS_VERSION;
     gStatus.uiDifficulty = gConfig.uiDifficulty;
     if (gStatus.fSingleSaveGame)
@@ -719,6 +729,7 @@ bool LoadGame(const char* zName)
     ClearRunningGame();
     CommitGameStatus(staged.status);
     const bool fOk = ReadGameChunks(CURRENT_GAME_PATH);
+    GetMainScreenServices().MGSTextBoxLineTimesToClock();
     RestartAutoSaveTimer();
     GetMainScreenServices().MGSResetState();
     if (gStatus.fItemInCursor)

@@ -199,6 +199,9 @@ extern bool gfMasterStatus;
 bool SaveLevelStatus(const char* zPath);
 // Writes the current level's "LVLS" into an open chunk file.
 bool SaveLevelStatus(CChunkFile* pFile);
+// Destroys the live monsters whose 3D object is flagged to be removed, so
+// that no status stores them.
+void DestroyMonstersMarkedForRemoval();
 bool LoadLevelStatus(const char* zPath, INT32 iLevel);
 // Finds the first live "LVLS" of the level among the top-level chunks and
 // reads it.

@@ -16,6 +16,8 @@
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/Lists.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
 
 bool gfMasterStatus = false;
@@ -657,8 +659,22 @@ bool CompactWorkingCopy()
 }
 } // namespace
 
+void DestroyMonstersMarkedForRemoval()
+{
+    PList* pLive = gXStatus.plsMonsterList;
+    ObjectServices& objects = GetObjectServices();
+    for (INT32 i = INT32(ListLength(pLive)) - 1; i >= 0; --i)
+    {
+        const auto* pMonster = PLGetAs<MonsterInfoEntry>(pLive, i);
+        if (pMonster != nullptr && pMonster->p3D != nullptr &&
+            (objects.Monster3DGetTargetingBits(pMonster->p3D) & MONSTER3D_REMOVE) != 0)
+            RemoveMonster(UINT32(i), true);
+    }
+}
+
 bool SaveLevelStatus(CChunkFile* pFile)
 {
+    DestroyMonstersMarkedForRemoval();
     bool fOk = pFile->BeginChunk(CHUNK_ID_LVLS, 1) && pFile->BeginChildren();
     fOk = WriteChunkU32(pFile, UINT32(gStatus.iCurrentLevel)) && fOk;
     if (!WriteChild(pFile, CHUNK_ID_STAT, WriteStatusHeader))

@@ -10,7 +10,7 @@
 #include "platform/Types.h"
 
 struct ITEM_STRUCT;
-struct Trigger;
+class Trigger;
 
 // Exactly one of the three is set.
 struct Searchable

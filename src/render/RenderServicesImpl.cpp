@@ -1,5 +1,7 @@
 #include "render/RenderServicesImpl.h"
 
+#include <cstring>
+
 #include "game/Chunk.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
@@ -110,6 +112,18 @@ bool RenderServicesImpl::TraceSegmentMidpoint(const float* pFrom, const float* p
 void RenderServicesImpl::GetWorldCameraPosition(float* pPosition)
 {
     ::GetWorldCameraPosition(GetWorld(), pPosition);
+}
+
+bool RenderServicesImpl::GetWorldCameraView(float* pView)
+{
+    World* pWorld = GetWorld();
+    if (pWorld == nullptr || pView == nullptr)
+        return false;
+    CameraPlacement placement;
+    ::GetCameraView(pWorld, &placement);
+    static_assert(sizeof(CameraPlacement) == 15 * sizeof(float));
+    std::memcpy(pView, &placement, sizeof(placement));
+    return true;
 }
 
 void RenderServicesImpl::AddWorldMonster(Monster* pMonster)

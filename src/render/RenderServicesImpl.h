@@ -24,6 +24,7 @@ class RenderServicesImpl final : public NotBuiltRenderServices
     bool TraceSegmentMidpoint(const float* pFrom, const float* pBoxMin,
                               const float* pBoxMax) override;
     void GetWorldCameraPosition(float* pPosition) override;
+    bool GetWorldCameraView(float* pView) override;
     void AddWorldMonster(Monster* pMonster) override;
     void RemoveWorldMonster(Monster* pMonster) override;
     void InvalidateVisibility() override;

@@ -7,7 +7,6 @@
 #include "services/Vector3.h"
 
 struct ITEM_STRUCT;
-struct Trigger;
 struct MonsterGroupEntry;
 class Trigger;
 class Prop;
@@ -29,6 +28,9 @@ class LevelServices
     // The running level goes without its status being stored (a saved game
     // is about to replace it).
     virtual void UnloadLevelWithoutStoring() = 0;
+    // Calls every bound per-level script function with the argument (a save
+    // passes -1).
+    virtual void CallLevelScriptFunctions(INT32 iArgument) = 0;
     // Volumes 0 to 127, stored into the configuration and applied.
     virtual void SetAmbientSoundVolume(UINT32 uiVolume) = 0;
     virtual void SetMusicVolume(UINT32 uiVolume) = 0;

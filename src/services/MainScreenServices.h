@@ -15,6 +15,10 @@ class MainScreenServices
     virtual void MGSTextBoxFreeAll() = 0;
     // The screen's state back to its start, around loading a saved game.
     virtual void MGSResetState() = 0;
+    // The used lines of the four message-box buffers: their clock values
+    // turned into the display time left before a save, and back after a load.
+    virtual void MGSTextBoxLineTimesToRemaining() = 0;
+    virtual void MGSTextBoxLineTimesToClock() = 0;
     // A line in palette 0..15 for a buffer (-1 the current one), width -1
     // for the box's width less 10.
     virtual void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer,
@@ -68,4 +72,6 @@ class MainScreenServices
     virtual INT32 MGSInterfaceLayout() = 0;
     // The targets under the cursor are looked up again.
     virtual void MGSRequestTargetUpdate() = 0;
+    // The hovered monster, item and object are forgotten.
+    virtual void MGSClearHoverTargets() = 0;
 };

@@ -95,6 +95,12 @@ void NotBuiltRenderServices::GetWorldCameraPosition(float*)
     ReportNotBuilt("Render.GetWorldCameraPosition");
 }
 
+bool NotBuiltRenderServices::GetWorldCameraView(float*)
+{
+    ReportNotBuilt("Render.GetWorldCameraView");
+    return false;
+}
+
 bool NotBuiltRenderServices::GetSunPosition(float*)
 {
     ReportNotBuilt("Render.GetSunPosition");
@@ -745,6 +751,31 @@ void NotBuiltWorldServices::NavigatorSetNavAI(Navigator*, PathAI*)
     ReportNotBuilt("World.NavigatorSetNavAI");
 }
 
+const UINT32* NotBuiltWorldServices::OctreeFloorPolysUnder(const Vector3&, float, float)
+{
+    ReportNotBuilt("World.OctreeFloorPolysUnder");
+    return nullptr;
+}
+
+float NotBuiltWorldServices::OctreeGetFloorHeight(Vector3*, bool, float, bool*)
+{
+    ReportNotBuilt("World.OctreeGetFloorHeight");
+    return 0.0f;
+}
+
+INT32 NotBuiltWorldServices::OctreeTraceSegment(const Vector3&, Vector3*, bool, INT32, INT32, bool,
+                                                bool)
+{
+    ReportNotBuilt("World.OctreeTraceSegment");
+    return 0;
+}
+
+bool NotBuiltWorldServices::OctreeIsBoxOccupied(const Vector3&, const Vector3&)
+{
+    ReportNotBuilt("World.OctreeIsBoxOccupied");
+    return false;
+}
+
 bool NotBuiltObjectServices::LoadMissileTables()
 {
     ReportNotBuilt("Objects.LoadMissileTables");
@@ -1231,7 +1262,7 @@ void NotBuiltObjectServices::UpdateWorldItem(ItemRep*)
     ReportNotBuilt("Objects.UpdateWorldItem");
 }
 
-bool NotBuiltObjectServices::CameraPathStep(CameraPathFollower*, srNode*)
+bool NotBuiltObjectServices::CameraPathStep(PathAI*, srNode*)
 {
     ReportNotBuilt("Objects.CameraPathStep");
     return false;
@@ -1323,6 +1354,23 @@ INT32 NotBuiltObjectServices::AnimObjKind(void*)
     return 0;
 }
 
+Monster* NotBuiltObjectServices::Monster3DCreateFromFile(World*, const char*, const char*)
+{
+    ReportNotBuilt("Objects.Monster3DCreateFromFile");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::Monster3DSetAlwaysActive(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DSetAlwaysActive");
+}
+
+bool NotBuiltObjectServices::Monster3DGetBounds(Monster*, Vector3*, Vector3*)
+{
+    ReportNotBuilt("Objects.Monster3DGetBounds");
+    return false;
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -1358,6 +1406,11 @@ void NotBuiltLevelServices::ClearTriggerVariables()
 void NotBuiltLevelServices::UnloadLevelWithoutStoring()
 {
     ReportNotBuilt("Level.UnloadLevelWithoutStoring");
+}
+
+void NotBuiltLevelServices::CallLevelScriptFunctions(INT32)
+{
+    ReportNotBuilt("Level.CallLevelScriptFunctions");
 }
 
 void NotBuiltLevelServices::SetAmbientSoundVolume(UINT32)
@@ -2430,6 +2483,27 @@ INT32 NotBuiltCombatServices::DifficultyScale(INT32, INT32)
     return 0;
 }
 
+INT32 NotBuiltCombatServices::GetTargetingMode()
+{
+    ReportNotBuilt("Combat.GetTargetingMode");
+    return 0;
+}
+
+void NotBuiltCombatServices::TargetCursorPoint(INT32)
+{
+    ReportNotBuilt("Combat.TargetCursorPoint");
+}
+
+void NotBuiltCombatServices::UpdateCursorTargetPreview()
+{
+    ReportNotBuilt("Combat.UpdateCursorTargetPreview");
+}
+
+void NotBuiltCombatServices::ClearCursorTargetPreview()
+{
+    ReportNotBuilt("Combat.ClearCursorTargetPreview");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -2527,6 +2601,16 @@ void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
 void NotBuiltMainScreenServices::MGSResetState()
 {
     ReportNotBuilt("MainScreen.MGSResetState");
+}
+
+void NotBuiltMainScreenServices::MGSTextBoxLineTimesToRemaining()
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxLineTimesToRemaining");
+}
+
+void NotBuiltMainScreenServices::MGSTextBoxLineTimesToClock()
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxLineTimesToClock");
 }
 
 void NotBuiltMainScreenServices::MGSTextBoxAddMessage(UINT32, const char16_t*, INT32, INT32, bool)
@@ -2703,6 +2787,11 @@ INT32 NotBuiltMainScreenServices::MGSInterfaceLayout()
 void NotBuiltMainScreenServices::MGSRequestTargetUpdate()
 {
     ReportNotBuilt("MainScreen.MGSRequestTargetUpdate");
+}
+
+void NotBuiltMainScreenServices::MGSClearHoverTargets()
+{
+    ReportNotBuilt("MainScreen.MGSClearHoverTargets");
 }
 
 bool NotBuiltConversationServices::IsQuotePlaying()

@@ -36,6 +36,7 @@ class NotBuiltRenderServices : public RenderServices
     bool TraceSegmentMidpoint(const float* pFrom, const float* pBoxMin,
                               const float* pBoxMax) override;
     void GetWorldCameraPosition(float* pPosition) override;
+    bool GetWorldCameraView(float* pView) override;
     bool GetSunPosition(float* pPosition) override;
     void SetNodeLighting(void* pNode, float flFactor) override;
     bool IsDayClockRunning() override;
@@ -161,6 +162,14 @@ class NotBuiltWorldServices : public WorldServices
     void OctreeEndRegistering(Octree* pOctree) override;
     bool IntegrateTriggers(GameData* pGameData) override;
     void NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI) override;
+    const UINT32* OctreeFloorPolysUnder(const Vector3& point, float flHalfWidth,
+                                        float flDepth) override;
+    float OctreeGetFloorHeight(Vector3* pPoint, bool fWithProps, float flRangeAbove,
+                               bool* pfFound) override;
+    INT32 OctreeTraceSegment(const Vector3& start, Vector3* pEnd, bool fWithProps,
+                             INT32 iObjectMode, INT32 iMoverId, bool fTestGeometry,
+                             bool fSoftEdges) override;
+    bool OctreeIsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax) override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -255,7 +264,7 @@ class NotBuiltObjectServices : public ObjectServices
     void DestroyMissilesAndSpellEffects(World* pWorld) override;
     void UpdateCameraShakes() override;
     void UpdateWorldItem(ItemRep* pRep) override;
-    bool CameraPathStep(CameraPathFollower* pPath, srNode* pNode) override;
+    bool CameraPathStep(PathAI* pPath, srNode* pNode) override;
     PathAI* PathAIDuplicate(PathAI* pPath) override;
     void FreePathAI(PathAI* pPath) override;
     INT32 PathAIPointCount(PathAI* pPath) override;
@@ -273,6 +282,10 @@ class NotBuiltObjectServices : public ObjectServices
     UINT32 AnimObjMeshCount(void* pAnimObject, INT32 iKind) override;
     srNode* AnimObjMeshNode(void* pAnimObject, INT32 iKind, UINT32 uiIndex) override;
     INT32 AnimObjKind(void* pAnimObject) override;
+    Monster* Monster3DCreateFromFile(World* pWorld, const char* zFolder,
+                                     const char* zModel) override;
+    void Monster3DSetAlwaysActive(Monster* pMonster) override;
+    bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -285,6 +298,7 @@ class NotBuiltLevelServices : public LevelServices
     void UpdateMusic() override;
     void ClearTriggerVariables() override;
     void UnloadLevelWithoutStoring() override;
+    void CallLevelScriptFunctions(INT32 iArgument) override;
     void SetAmbientSoundVolume(UINT32 uiVolume) override;
     void SetMusicVolume(UINT32 uiVolume) override;
     INT32 GetLevelRegion(INT32 iLevelId) override;
@@ -487,6 +501,10 @@ class NotBuiltCombatServices : public CombatServices
     void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;
     void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) override;
     INT32 DifficultyScale(INT32 iSlot, INT32 iValue) override;
+    INT32 GetTargetingMode() override;
+    void TargetCursorPoint(INT32 iCharacter) override;
+    void UpdateCursorTargetPreview() override;
+    void ClearCursorTargetPreview() override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -519,6 +537,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
   public:
     void MGSTextBoxFreeAll() override;
     void MGSResetState() override;
+    void MGSTextBoxLineTimesToRemaining() override;
+    void MGSTextBoxLineTimesToClock() override;
     void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
                               bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
@@ -553,6 +573,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
     bool MGSDeveloperMode() override;
     INT32 MGSInterfaceLayout() override;
     void MGSRequestTargetUpdate() override;
+    void MGSClearHoverTargets() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices

@@ -55,6 +55,9 @@ class RenderServices
     virtual bool TraceSegmentMidpoint(const float* pFrom, const float* pBoxMin,
                                       const float* pBoxMax) = 0;
     virtual void GetWorldCameraPosition(float* pPosition) = 0;
+    // The world camera's position and view vectors (15 floats, as a saved
+    // game keeps them); false without a world, the output then untouched.
+    virtual bool GetWorldCameraView(float* pView) = 0;
     // The position of the registry's node "SUN"; false when there is none.
     virtual bool GetSunPosition(float* pPosition) = 0;
     // The three lighting factors of a scene node.

@@ -79,4 +79,12 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     void OctreeEndRegistering(Octree* pOctree) override;
     bool IntegrateTriggers(GameData* pGameData) override;
     void NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI) override;
+    const UINT32* OctreeFloorPolysUnder(const Vector3& point, float flHalfWidth,
+                                        float flDepth) override;
+    float OctreeGetFloorHeight(Vector3* pPoint, bool fWithProps, float flRangeAbove,
+                               bool* pfFound) override;
+    INT32 OctreeTraceSegment(const Vector3& start, Vector3* pEnd, bool fWithProps,
+                             INT32 iObjectMode, INT32 iMoverId, bool fTestGeometry,
+                             bool fSoftEdges) override;
+    bool OctreeIsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax) override;
 };

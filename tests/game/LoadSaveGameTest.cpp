@@ -382,6 +382,60 @@ TEST_F(SaveAndLoad, TheSavedLevelIdAndTheStoredDetailsAreReadBack)
     gConfig.uiDifficulty = 1;
 }
 
+// The party camera's view kept (unaligned) in the packed game state.
+PlaceView StoredView()
+{
+    PlaceView view;
+    std::memcpy(&view, &gStatus.PartyCameraView, sizeof(view));
+    return view;
+}
+
+void SetStoredView(float flFirst)
+{
+    PlaceView view = StoredView();
+    view.flValue[0] = flFirst;
+    std::memcpy(&gStatus.PartyCameraView, &view, sizeof(view));
+}
+
+TEST_F(SaveAndLoad, ASaveBringsTheStoredValuesUpToDateFirst)
+{
+    MonsterGroupEntry* pGroup = AddGroup(3);
+    ASSERT_NE(pGroup, nullptr);
+    // The second monster's object is flagged to be removed.
+    static UINT8 s_object = 0;
+    Monster* pFlagged = reinterpret_cast<Monster*>(&s_object);
+    PLGetAs<MonsterInfoEntry>(gXStatus.plsMonsterList, 1)->p3D = pFlagged;
+    fakes.objects.onMonster3DGetTargetingBits = [pFlagged](Monster* p)
+    { return p == pFlagged ? MONSTER3D_REMOVE : 0u; };
+    fakes.render.onGetWorldCameraView = [](float* pView)
+    {
+        for (int i = 0; i < 15; ++i)
+            pView[i] = float(i) + 0.5f;
+        return true;
+    };
+    fakes.log.Clear();
+    ASSERT_TRUE(SaveGame("UpToDate"));
+    const PlaceView saved = StoredView();
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(saved.flValue[i], float(i) + 0.5f) << i;
+    EXPECT_EQ(fakes.log.Arguments("Level.CallLevelScriptFunctions"),
+              std::vector<std::string>{"-1"});
+    EXPECT_EQ(fakes.log.Count("MainScreen.MGSTextBoxLineTimesToRemaining"), 1u);
+    EXPECT_EQ(MonsterCount(), 2u);
+    // The stored state holds the view it was saved with, and a load turns
+    // the line times back into clock values.
+    SetStoredView(99.0f);
+    fakes.log.Clear();
+    ASSERT_TRUE(LoadGame("UpToDate"));
+    EXPECT_EQ(StoredView().flValue[0], 0.5f);
+    EXPECT_EQ(fakes.log.Count("MainScreen.MGSTextBoxLineTimesToClock"), 1u);
+    // Without a world the running game's view stays as it is.
+    fakes.render.onGetWorldCameraView = nullptr;
+    SetStoredView(7.0f);
+    ASSERT_TRUE(SaveGame("NoWorld"));
+    EXPECT_EQ(StoredView().flValue[0], 7.0f);
+}
+
 TEST_F(SaveAndLoad, ANamedGameStoresItsFileTimeCombinedWithTheKey)
 {
     gStatus.fSingleSaveGame = 1;

@@ -13,6 +13,7 @@
 #include "render/3dapi.h"
 #include "render/CameraPaths.h"
 #include "render/GDCamera.h"
+#include "render/RenderServicesImpl.h"
 #include "sr/srLight.h"
 #include "sr/srScene.h"
 
@@ -248,14 +249,17 @@ TEST_F(WorldCameraTest, APlayingScriptedCameraLeadsTheViewUntilItsPathEnds)
     auto* pFlyby = new LevelCameraRecord();
     std::snprintf(pFlyby->zName, sizeof(pFlyby->zName), "Flyby");
     pFlyby->fPlaying = 1;
+    pFlyby->pPath = reinterpret_cast<PathAI*>(0x40);
+    auto* pNoPath = new LevelCameraRecord();
+    pNoPath->fPlaying = 1;
     gfCameraPathPlaying = 1;
-    pWorld->plsCameras = {pIdle, pFlyby};
+    pWorld->plsCameras = {pIdle, pFlyby, pNoPath};
     // The path moves the world camera 100 units and turns it a quarter
     // radian a step, and ends at its second step.
     int iSteps = 0;
-    fakes.objects.onCameraPathStep = [&](CameraPathFollower* pPath, srNode* pNode)
+    fakes.objects.onCameraPathStep = [&](PathAI* pPath, srNode* pNode)
     {
-        EXPECT_EQ(pPath, &pFlyby->path);
+        EXPECT_EQ(pPath, pFlyby->pPath);
         EXPECT_EQ(pNode, pWorld->psrCamera);
         ++iSteps;
         pWorld->psrCamera->setLocation(100.0 * iSteps, 1000.0, 0.0);
@@ -266,7 +270,7 @@ TEST_F(WorldCameraTest, APlayingScriptedCameraLeadsTheViewUntilItsPathEnds)
     fakes.world.onUpdateGDCameraFromMovement = [&](const float* p) { fed.assign(p, p + 9); };
 
     UpdateWorldCamera(pWorld, WORLD_INPUT_HOLD_VIEW);
-    EXPECT_EQ(iSteps, 1) << "only the playing camera steps";
+    EXPECT_EQ(iSteps, 1) << "only the playing camera with a path steps";
     EXPECT_EQ(gpGDCamera->vPosition, (Vector3{100, 1000, 0})) << "the party camera follows";
     Matrix3F sky;
     pSky->psrCamera->getRotation(sky);
@@ -286,6 +290,29 @@ TEST_F(WorldCameraTest, APlayingScriptedCameraLeadsTheViewUntilItsPathEnds)
     EXPECT_EQ(iSteps, 2) << "an ended camera no longer steps";
     DestroyWorld(pSky);
     EXPECT_EQ(GetSkyWorld(), nullptr);
+}
+
+TEST_F(WorldCameraTest, TheServiceGivesTheViewASavedGameKeeps)
+{
+    const float at[3] = {4, 5, 6};
+    SetWorldCameraPosition(pWorld, at);
+    RenderServicesImpl render;
+    float view[15];
+    for (float& value : view)
+        value = -1.0f;
+    ASSERT_TRUE(render.GetWorldCameraView(view));
+    // Position, then the pitch and heading vectors (their first values).
+    EXPECT_EQ(view[0], 4.0f);
+    EXPECT_EQ(view[2], 6.0f);
+    EXPECT_EQ(view[3], GetCameraPitch());
+    EXPECT_EQ(view[4], 0.0f);
+    EXPECT_EQ(view[9], GetCameraHeading());
+    // Without a world nothing is handed back.
+    SetWorld(nullptr);
+    view[0] = -1.0f;
+    EXPECT_FALSE(render.GetWorldCameraView(view));
+    EXPECT_EQ(view[0], -1.0f);
+    SetWorld(pWorld);
 }
 
 TEST_F(WorldCameraTest, PositionAndRotationAccessors)
