@@ -10,6 +10,10 @@
 #include "game/LoadSaveGame.h"
 #include "platform/DebugOutput.h"
 #include "platform/LittleEndian.h"
+#include "render/3d.h"
+#include "render/3dapi.h"
+#include "render/dvMeshModel.h"
+#include "render/dvModelInstance.h"
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
 
@@ -23,6 +27,14 @@ constexpr INT32 WIDE_LEVEL_SINGLE = 24;
 constexpr float NO_OCTREE_BOUND = 250000.0f;
 constexpr float MIN_TOP_HEIGHT = 25000.0f;
 constexpr UINT32 NOTE_RECORD_BYTES = 16; // x, z, layer, length
+constexpr UINT32 BITS_PER_WORD = 32;
+constexpr float NO_EXPLORED_MIN = 1e9f;
+constexpr float NO_EXPLORED_MAX = -1e9f;
+constexpr float LIT = 1.0f;
+constexpr float DARK = 0.0f;
+constexpr INT32 AUTOMAP_FRAME = 1;
+constexpr INT32 NORMAL_FRAME = 0;
+constexpr char DONE_BACKGROUND_LIGHTING[] = "*** DONE BACKGROUND LIGHTING AUTOMAP ***";
 
 // The explored areas of the current level.
 struct AutomapState
@@ -35,6 +47,8 @@ struct AutomapState
     Vector3 origin{0.0f, 0.0f, 0.0f};
     Vector3 boundsMin{0.0f, 0.0f, 0.0f};
     Vector3 boundsMax{0.0f, 0.0f, 0.0f};
+    Vector3 exploredMin{0.0f, 0.0f, 0.0f};
+    Vector3 exploredMax{0.0f, 0.0f, 0.0f};
     float flLightRadius = AUTOMAP_LIGHT_RADIUS;
     float flTopHeight = MIN_TOP_HEIGHT;
     UINT8 fRelight = 1;
@@ -298,6 +312,8 @@ void AutomapResetForLevel()
         s.boundsMax = {NO_OCTREE_BOUND, NO_OCTREE_BOUND, NO_OCTREE_BOUND};
     }
     s.origin = s.boundsMin;
+    s.exploredMin = s.boundsMin;
+    s.exploredMax = s.boundsMax;
     s.fRelight = 1;
     s.flTopHeight =
         std::max({s.boundsMax.x - s.boundsMin.x, s.boundsMax.z - s.boundsMin.z, MIN_TOP_HEIGHT});
@@ -314,6 +330,211 @@ float GetAutomapLightRadius()
 bool AutomapRelightPending()
 {
     return State().fRelight != 0;
+}
+
+// ---- lighting -------------------------------------------------------------------------
+
+namespace
+{
+// Visits every mesh model of the level's mesh nodes: the
+// octree's sub-mesh nodes, or the single level mesh without octree.
+template <class Visit> void ForEachLevelMeshModel(Visit visit)
+{
+    World* pWorld = GetWorld();
+    if (pWorld == nullptr)
+        return;
+    auto visitNode = [&](srNode* pNode)
+    {
+        if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
+            return;
+        for (dvMeshModel* pModel = static_cast<dvModelInstance*>(pNode)->GetMeshModel();
+             pModel != nullptr; pModel = pModel->GetNext())
+            visit(pModel);
+    };
+    if (pWorld->pOctree == nullptr)
+        visitNode(pWorld->pLevelMeshNode);
+    else
+        for (srNode* pNode : pWorld->psrMeshes)
+            visitNode(pNode);
+}
+
+bool WithinRadius(const srVector3T<float>& a, const Vector3& centre, float flRadiusSquared)
+{
+    const float dx = a.x - centre.x, dy = a.y - centre.y, dz = a.z - centre.z;
+    return dx * dx + dy * dy + dz * dz <= flRadiusSquared;
+}
+
+void LightModelAround(dvMeshModel* pModel, const srVector3T<float>& offset, const Vector3& centre,
+                      float flRadius)
+{
+    srVector3T<float>* pLight = pModel->EnsureFrameBuffer(true, AUTOMAP_FRAME);
+    const srVertLoc* pVertices = pModel->getVertexLoc();
+    const INT32 iVertices = pModel->getVertexCount();
+    if (pLight == nullptr || pVertices == nullptr)
+        return;
+    const float flRadiusSquared = flRadius * flRadius;
+    srVector3T<float> boxMin, boxMax;
+    pModel->getBoundingBox(boxMin, boxMax);
+    const bool fWhole = WithinRadius(boxMin + offset, centre, flRadiusSquared) &&
+                        WithinRadius(boxMax + offset, centre, flRadiusSquared);
+    for (INT32 v = 0; v < iVertices; ++v)
+        if (fWhole || WithinRadius(pVertices[v] + offset, centre, flRadiusSquared))
+            pLight[v].set(LIT, LIT, LIT);
+}
+
+// The next explored cell from uiFrom on, or the cell count when none is
+// left; a zero word of 32 explored bits is passed at once while more than 32
+// cells remain.
+UINT32 NextExploredCell(const BitArray& explored, UINT32 uiFrom)
+{
+    const UINT32 uiCells = explored.NumBits();
+    const UINT32* pWords = explored.Words();
+    for (UINT32 i = uiFrom; i < uiCells; ++i)
+    {
+        if (i % BITS_PER_WORD == 0 && uiCells - i > BITS_PER_WORD && pWords[i / BITS_PER_WORD] == 0)
+        {
+            i += BITS_PER_WORD - 1;
+            continue;
+        }
+        if (explored.Test(i))
+            return i;
+    }
+    return uiCells;
+}
+
+// Lights cell i when it is not lit yet; true when it was lit now.
+bool LightCellOnce(UINT32 uiCell)
+{
+    AutomapState& s = State();
+    if (s.pLit == nullptr || s.pLit->TestAndSet(uiCell))
+        return false;
+    AutomapLightAround(GetAutomapCellCentre(uiCell));
+    return true;
+}
+} // namespace
+
+Vector3 GetAutomapCellCentre(UINT32 uiCell)
+{
+    const AutomapState& s = State();
+    const UINT32 uiKey = uiCell < s.keys.size() ? s.keys[uiCell] : 0;
+    const float x = static_cast<float>(uiKey >> AUTOMAP_KEY_X_SHIFT);
+    const float z = static_cast<float>((uiKey >> AUTOMAP_KEY_Z_SHIFT) & AUTOMAP_KEY_Z_MASK);
+    const float y = static_cast<float>(uiKey & AUTOMAP_KEY_Y_MASK);
+    return {s.origin.x + (x + 0.5f) * s.flCellSize, s.origin.y + (y + 0.5f) * s.flCellSize,
+            s.origin.z + (z + 0.5f) * s.flCellSize};
+}
+
+void AutomapLightAround(const Vector3& point)
+{
+    if (gpOctree == nullptr)
+        return;
+    const float flRadius = State().flLightRadius;
+    std::vector<srNode*> nodes;
+    gpOctree->CollectMeshesInSphere(nodes, point, flRadius, false, false);
+    for (srNode* pNode : nodes)
+    {
+        if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
+            continue;
+        srVector3T<float> location;
+        pNode->getLocation(location);
+        for (dvMeshModel* pModel = static_cast<dvModelInstance*>(pNode)->GetMeshModel();
+             pModel != nullptr; pModel = pModel->GetNext())
+            LightModelAround(pModel, location, point, flRadius);
+    }
+}
+
+void AutomapClearLighting()
+{
+    ForEachLevelMeshModel(
+        [](dvMeshModel* pModel)
+        {
+            srVector3T<float>* pLight = pModel->EnsureFrameBuffer(true, AUTOMAP_FRAME);
+            if (pLight == nullptr)
+                return;
+            std::fill(pLight, pLight + pModel->getVertexCount(),
+                      srVector3T<float>(DARK, DARK, DARK));
+            pModel->SetMeshFlags(DV_MESH_COLOURS_STALE);
+        });
+    if (BitArray* pLit = State().pLit.get())
+        pLit->ClearAll();
+}
+
+UINT32 AutomapLightCells(UINT32 uiMax)
+{
+    const AutomapState& s = State();
+    if (s.pExplored == nullptr)
+        return 0;
+    UINT32 uiLit = 0;
+    for (UINT32 i = NextExploredCell(*s.pExplored, 0); i < s.pExplored->NumBits() && uiLit < uiMax;
+         i = NextExploredCell(*s.pExplored, i + 1))
+        uiLit += LightCellOnce(i) ? 1 : 0;
+    return uiLit;
+}
+
+void AutomapLightVisible()
+{
+    AutomapState& s = State();
+    if (gpOctree == nullptr || s.pExplored == nullptr)
+        return;
+    if (s.fRelight)
+    {
+        AutomapClearLighting();
+        s.fRelight = 0;
+    }
+    Vector3 lo{NO_EXPLORED_MIN, s.boundsMin.y, NO_EXPLORED_MIN};
+    Vector3 hi{NO_EXPLORED_MAX, s.boundsMax.y, NO_EXPLORED_MAX};
+    bool fAny = false;
+    for (UINT32 i = NextExploredCell(*s.pExplored, 0); i < s.pExplored->NumBits();
+         i = NextExploredCell(*s.pExplored, i + 1))
+    {
+        const Vector3 centre = GetAutomapCellCentre(i);
+        lo.x = std::min(lo.x, centre.x);
+        lo.z = std::min(lo.z, centre.z);
+        hi.x = std::max(hi.x, centre.x);
+        hi.z = std::max(hi.z, centre.z);
+        fAny = true;
+        LightCellOnce(i);
+    }
+    // With nothing explored the bounds would turn inside out: keep the
+    // level's and the top height in force.
+    if (!fAny)
+    {
+        s.exploredMin = s.boundsMin;
+        s.exploredMax = s.boundsMax;
+        return;
+    }
+    lo.x -= AUTOMAP_EXPLORED_MARGIN;
+    lo.z -= AUTOMAP_EXPLORED_MARGIN;
+    hi.x += AUTOMAP_EXPLORED_MARGIN;
+    hi.z += AUTOMAP_EXPLORED_MARGIN;
+    s.exploredMin = lo;
+    s.exploredMax = hi;
+    s.flTopHeight = s.boundsMax.y + std::max(hi.x - lo.x, hi.z - lo.z);
+}
+
+void AutomapBackgroundLightStep()
+{
+    if (!gpAMSV || !gpAMSV->fBackgroundLightPending)
+        return;
+    World* pWorld = GetWorld();
+    SetLevelMeshFrame(pWorld, AUTOMAP_FRAME);
+    if (AutomapLightCells(AUTOMAP_BACKGROUND_CELLS) == 0)
+    {
+        gpAMSV->fBackgroundLightPending = 0;
+        DEBUG_MSG(DONE_BACKGROUND_LIGHTING);
+    }
+    SetLevelMeshFrame(pWorld, NORMAL_FRAME);
+}
+
+void GetAutomapExploredBounds(Vector3* pMin, Vector3* pMax)
+{
+    *pMin = State().exploredMin;
+    *pMax = State().exploredMax;
+}
+
+float GetAutomapTopHeight()
+{
+    return State().flTopHeight;
 }
 
 // ---- notes ----------------------------------------------------------------------------

@@ -30,6 +30,10 @@ inline constexpr UINT32 AUTOMAP_NOTE_CHARS = 40;
 inline constexpr UINT32 AUTOMAP_MAX_NOTES = 200;
 inline constexpr float AUTOMAP_LIGHT_RADIUS = 10000.0f;
 inline constexpr float AUTOMAP_WIDE_LIGHT_RADIUS = 30000.0f;
+// Background lighting lights at most this many cells a frame.
+inline constexpr UINT32 AUTOMAP_BACKGROUND_CELLS = 10;
+// The explored bounds reach this far past the outermost explored centres.
+inline constexpr float AUTOMAP_EXPLORED_MARGIN = 5000.0f;
 // The camera must move this far (squared) before its cell is tested again.
 inline constexpr float AUTOMAP_MARK_DISTANCE_SQUARED = 250000.0f;
 // The party camera is tested this far below its eye.
@@ -83,6 +87,31 @@ bool AutomapMarkPartyPosition(const Vector3& camera);
 void AutomapResetForLevel();
 float GetAutomapLightRadius();
 bool AutomapRelightPending();
+
+// ---- lighting -------------------------------------------------------------------
+// Lit level geometry holds 1.0 in frame 1 (the automap's colour set) of the
+// level's mesh models, unlit 0.0. The light buffers are made when first
+// written.
+//
+// Lights every explored, unlit cell (a pending relight first clears all
+// lighting) and recomputes the explored bounds and the top height. Nothing
+// on a level without octree.
+void AutomapLightVisible();
+// One frame of the relighting of a loaded game: at most 10 cells.
+void AutomapBackgroundLightStep();
+// Lights at most n explored, unlit cells; the number lit.
+UINT32 AutomapLightCells(UINT32 uiMax);
+// Lights the level geometry within the light radius of the point.
+void AutomapLightAround(const Vector3& point);
+// Clears every light buffer and the lit bits.
+void AutomapClearLighting();
+// The centre of cell i.
+Vector3 GetAutomapCellCentre(UINT32 uiCell);
+// The explored cell centres' x and z range widened by 5000, with the level's
+// y range.
+void GetAutomapExploredBounds(Vector3* pMin, Vector3* pMax);
+// The camera height from which the automap shows the whole explored area.
+float GetAutomapTopHeight();
 
 // ---- notes ----------------------------------------------------------------------------
 AutomapNote* CreateAutomapNote(const float* pflPoint, INT32 iLayer, const char16_t* wzText);

@@ -7,7 +7,9 @@
 class FrontEndServicesImpl final : public NotBuiltFrontEndServices
 {
   public:
-    // The party camera's explored-cell test (AutomapServices.cpp).
+    // The party camera's explored-cell test and lighting (AutomapServices.cpp).
+    void AutomapFrameHook() override;
     bool AutomapWantsUpdate(const Vector3& position) override;
+    void UpdateAutomap() override;
     bool ReadAutomapNodes(FileHandle hFile) override;
 };
