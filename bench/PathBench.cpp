@@ -3,7 +3,9 @@
 // (binary heap with lazy deletion, closed set, hash map from cell to node)
 // over the same node map, with the same step costs, the same weighted
 // heuristic (g + 1.5 x straight distance), the same 2000-node budget and
-// the same arrival test. The engine's search also builds the route.
+// the same arrival test, once keeping closed nodes closed and once opening
+// them again when reached more cheaply, as the engine's search does. The
+// engine's search also builds the route.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,7 +102,10 @@ struct TextbookNode
     bool closed;
 };
 
-UINT32 TextbookAStar(const Pathing& grid, const Vector3& start, const Vector3& goal)
+// With fReopen a closed node that is reached more cheaply is opened again,
+// as the engine's search does (its weighted heuristic is not consistent);
+// without, closed nodes stay closed.
+UINT32 TextbookAStar(const Pathing& grid, const Vector3& start, const Vector3& goal, bool fReopen)
 {
     const float band = grid.m_sLevelBand;
     auto hasNode = [&](UINT32 key)
@@ -147,8 +152,9 @@ UINT32 TextbookAStar(const Pathing& grid, const Vector3& start, const Vector3& g
             if (it != index.end())
             {
                 TextbookNode& z = nodes[it->second];
-                if (!z.closed && g < z.g)
+                if ((fReopen || !z.closed) && g < z.g)
                 {
+                    z.closed = false;
                     z.g = g;
                     z.parent = c;
                     open.push({g + 1.5f * h(nx, nz), it->second});
@@ -204,6 +210,7 @@ void BM_EngineAStar(benchmark::State& state)
 
 void BM_TextbookAStar(benchmark::State& state)
 {
+    const bool fReopen = state.range(0) != 0;
     Grid& g = TheGrid();
     double worst = 0;
     for (auto _ : state)
@@ -211,7 +218,7 @@ void BM_TextbookAStar(benchmark::State& state)
         for (const auto& [from, to] : g.pairs)
         {
             const auto t0 = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(TextbookAStar(g.pathing, from, to));
+            benchmark::DoNotOptimize(TextbookAStar(g.pathing, from, to, fReopen));
             const double us =
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
                     .count();
@@ -225,5 +232,5 @@ void BM_TextbookAStar(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_EngineAStar)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextbookAStar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextbookAStar)->ArgName("reopen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -507,6 +507,86 @@ void OctMeshSeeds()
     }
     SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
 }
+// Processed levels in both forms, after the harness's leading byte: 0, the
+// form without octree (the editor level's sections back to back); 3, the
+// compiled form of a level whose octree has two sub-meshes.
+void PvlSeeds()
+{
+    auto Append = [](Bytes& out, const Bytes& more)
+    { out.insert(out.end(), more.begin(), more.end()); };
+    auto Terminator = [](Bytes& out) { out.insert(out.end(), {0xFF, 0xFF, 0xFF, 0xFF}); };
+    auto Textures = [](UINT16 usCount)
+    {
+        fixtures::ByteWriter out;
+        out.U16(usCount);
+        for (UINT16 i = 0; i < usCount; ++i)
+            out.U8(3).Zeros(281);
+        return out.Data();
+    };
+    // Lights, monsters, items, missiles, props, bitmaps, cameras, fog,
+    // triggers, wobble and clipping planes, particles, named positions.
+    std::vector<Bytes> sections;
+    sections.push_back(fixtures::ByteWriter().U16(0).Data());
+    for (int i = 0; i < 8; ++i)
+        sections.push_back(fixtures::ByteWriter().U32(0).Data());
+    sections.push_back(fixtures::ByteWriter().U32(0).U32(0).Data());
+    sections.push_back(fixtures::ByteWriter().F32(0.1f).F32(0.2f).F32(0.3f).U32(0).Data());
+    sections.push_back(fixtures::ByteWriter().U32(0).Data());
+    const Bytes automap = fixtures::ByteWriter().F32(2000.0f).U32(1).U32(0x00200401).Data();
+
+    Bytes plain{0};
+    fixtures::ByteWriter mesh;
+    mesh.U32(1).U32(3).U32(1);
+    for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f})
+        mesh.F32(f);
+    mesh.U32(0).U32(1).U32(2).Zeros(24).U32(0).U8(0);
+    Append(plain, mesh.Data());
+    Append(plain, Textures(1));
+    for (const Bytes& section : sections)
+        Append(plain, section);
+    Append(plain, automap);
+    Seed("Pvl", "plain.pvl", plain);
+
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    FileHandle hFile = FileOpen("mesh.pvl", FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+    const bool fOk = hFile != 0 && WriteQuadRecord(hFile, OCT_MESH_OPAQUE, false, false) &&
+                     WriteQuadRecord(hFile, OCT_MESH_UNTEXTURED, false, false);
+    if (hFile != 0)
+        FileClose(hFile);
+    if (!fOk)
+        s_fOk = false;
+    const Bytes records = ReadHostFile(dir / "mesh.pvl");
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+
+    Bytes compiled{3};
+    Append(compiled, fixtures::ByteWriter().U32(2).U32(2).Data());
+    Append(compiled, Textures(2));
+    Terminator(compiled);
+    Append(compiled, records);
+    Terminator(compiled);
+    for (const Bytes& section : sections)
+    {
+        Append(compiled, section);
+        Terminator(compiled);
+    }
+    Append(compiled, automap);
+    Terminator(compiled);
+    Seed("Pvl", "compiled.pvl", compiled);
+}
+
+// Region-to-mesh links and sample points as the octree writes them.
+void LinkSeeds()
+{
+    fixtures::ByteWriter links;
+    links.U32(3).U32(1).U32(1).U32(0x03010203).U16(1).U16(2).U16(1);
+    Seed("Rlk", "three-links.rlk", links.Data());
+    fixtures::ByteWriter points;
+    points.U32(2).F32(100).F32(0).F32(100).F32(2500).F32(500).F32(-250);
+    Seed("Pts", "two-points.pts", points.Data());
+}
+
 // Mesh records of every kind the reader takes, naming the harness's
 // texture and image list; image lists for the list harness.
 void MeshSeeds()
@@ -616,6 +696,8 @@ int main(int argc, char** argv)
     VideoConfigSeeds();
     PlatformIniSeeds();
     OctMeshSeeds();
+    PvlSeeds();
+    LinkSeeds();
     MeshSeeds();
     CollisionSeeds();
     srExit();

@@ -237,7 +237,7 @@ void PropSunlight(BuildState& state, CompiledSight& sight)
         state.pOctTree->SetPropSunBits(std::move(pBits));
 }
 
-SubMeshResult MakeSubMeshes(BuildState& state, UINT32 ulFileRegions)
+LevelSubMeshResult MakeSubMeshes(BuildState& state, UINT32 ulFileRegions)
 {
     OctPreTree& tree = *state.pOctTree;
     BuildLog(BUILD_LOG_PRINT, "\nCreating Submeshes ------------------------\n");
@@ -249,7 +249,7 @@ SubMeshResult MakeSubMeshes(BuildState& state, UINT32 ulFileRegions)
     setup.vCubeMin = tree.vOrigin;
     setup.flRegionCubeSize = tree.fAutoRegionSize;
     setup.regionOfCell = [&tree](const OctCell& cell) { return TreeRegionOfCell(tree, cell); };
-    SubMeshResult result = CreateSubMeshes(state.geom, setup);
+    LevelSubMeshResult result = CreateSubMeshes(state.geom, setup);
     const UINT32 ulModels = static_cast<UINT32>(result.models.size());
     BuildLogF(BUILD_LOG_PRINT, "Number of Submeshes: %d\n", static_cast<INT32>(ulModels));
     BuildLogF(BUILD_LOG_PRINT, "   %d Normal,   %d Sutractive Alpha,   %d Additive Alpha\n",
@@ -272,7 +272,7 @@ void BuildPathNodes(BuildState& state)
     tree.pPathing = placer.TakeGenerator().release();
 }
 
-void LogSubMeshes(const SubMeshResult& meshes, UINT32 ulFileRegions, INT32 iVertexCount)
+void LogSubMeshes(const LevelSubMeshResult& meshes, UINT32 ulFileRegions, INT32 iVertexCount)
 {
     INT64 llFaces = 0, llVertices = 0;
     for (size_t k = 0; k < meshes.models.size(); ++k)
@@ -293,7 +293,7 @@ void LogSubMeshes(const SubMeshResult& meshes, UINT32 ulFileRegions, INT32 iVert
               static_cast<INT32>(llVertices - iVertexCount));
 }
 
-void WriteProcessedLevel(BuildState& state, FileHandle hLevelFile, SubMeshResult& meshes)
+void WriteProcessedLevel(BuildState& state, FileHandle hLevelFile, LevelSubMeshResult& meshes)
 {
     FileDelete(NEW_LEVEL_FILE);
     FileHandle hOut = FileOpen(NEW_LEVEL_FILE, FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
@@ -401,7 +401,7 @@ bool CompileLevel(FileHandle hLevelFile, const char* zLevelName)
     if (!fSorted || !SplitVertices(state.geom))
         BuildLog(BUILD_LOG_ERROR, "Could not generate polygon list by regions.\n");
 
-    SubMeshResult meshes = MakeSubMeshes(state, ulFileRegions);
+    LevelSubMeshResult meshes = MakeSubMeshes(state, ulFileRegions);
     if (gfBuildPathing)
         BuildPathNodes(state);
     if (meshes.models.empty())

@@ -26,6 +26,9 @@ constexpr UINT32 MAX_REGION_NUMBER = 0xFFFF;
 constexpr UINT32 MAX_PARTICLE_ENTRIES = 0xFFFF;
 constexpr const char* CLOUD_PREFIX = "CLOUD";
 constexpr float MAX_GRID_AXIS = 1048576.0f;
+// The region cubes lie at least one level above the leaves, so a build tree
+// of at most this depth never needs a cube index over 255.
+static_assert(BUILD_MAX_DEPTH <= MAX_REGION_KEY_DEPTH + 1, "cube keys hold 8-bit cube indexes");
 
 // Particle record fields, counted from the record's start (its version byte).
 constexpr size_t PARTICLE_BOUNDS_MODE = 1 + 140;

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
 
@@ -272,38 +273,53 @@ void PrePathing::DeleteUnreachableAreas(HashTable& cellMap)
     m_ulNumPathNodes = static_cast<UINT32>(m_nodeList.size());
 }
 
-void PrePathing::GiveClearance(const HashTable& cellMap, UINT32 ulNode, UINT32 ulValue)
+bool PrePathing::GiveClearance(UINT32 ulNode, UINT32 ulValue)
 {
     PrePathNode& node = *m_nodeList[ulNode];
     if (ulValue >= CLEARANCE_LIMIT || (node.ulFlags & PRE_NODE_EDGE) != 0 ||
         PreNodeLinks(node) <= ulValue)
-        return;
+        return false;
     node.ulFlags = (node.ulFlags & ~PRE_NODE_LINK_MASK) | (ulValue << PRE_NODE_LINK_SHIFT);
-    for (UINT32 k = 0; k < LINK_DIRECTIONS; ++k)
-    {
-        const UINT32 n = FindNeighbour(cellMap, ulNode, k);
-        if (n != 0)
-            GiveClearance(cellMap, n, ulValue + 2);
-    }
+    return true;
 }
 
 void PrePathing::ComputeClearance(const HashTable& cellMap)
 {
+    // Every edge node hands 1 to its neighbours, and each node that takes a
+    // value hands it on plus 2. A node keeps the smallest value that reaches
+    // it, whatever the order, so one queue from all edge nodes at once gives
+    // each node its value at its first arrival; levels reach a million
+    // nodes, so nothing here recurses.
+    struct Arrival
+    {
+        UINT32 ulNode;
+        UINT32 ulValue;
+    };
+    std::deque<Arrival> queue;
+    auto handOn = [&](UINT32 ulFrom, UINT32 ulValue)
+    {
+        for (UINT32 k = 0; k < LINK_DIRECTIONS; ++k)
+        {
+            const UINT32 n = FindNeighbour(cellMap, ulFrom, k);
+            if (n != 0)
+                queue.push_back({n, ulValue});
+        }
+    };
     const UINT32 ulCount = static_cast<UINT32>(m_nodeList.size());
     Progress progress(ulCount, 1);
     for (UINT32 j = 1; j < ulCount; ++j)
     {
         if ((m_nodeList[j]->ulFlags & PRE_NODE_EDGE) != 0)
-        {
-            for (UINT32 k = 0; k < LINK_DIRECTIONS; ++k)
-            {
-                const UINT32 n = FindNeighbour(cellMap, j, k);
-                if (n != 0)
-                    GiveClearance(cellMap, n, 1);
-            }
-        }
+            handOn(j, 1);
         progress.Update(j, [](UINT32 p)
                         { ScreenF("Computing Pathnode Clearance:  %d%% Complete  \r", p); });
+    }
+    while (!queue.empty())
+    {
+        const Arrival a = queue.front();
+        queue.pop_front();
+        if (GiveClearance(a.ulNode, a.ulValue))
+            handOn(a.ulNode, a.ulValue + 2);
     }
 }
 
@@ -377,14 +393,15 @@ struct CondTables
 
     void AddFrame(UINT32 ulFirstNode, UINT16 usFrame)
     {
-        if (lookup.size() >= COND_ENTRY_LIMIT)
+        // Fewer than the limit of each, entry 0 included.
+        if (lookup.size() + 1 >= COND_ENTRY_LIMIT)
             BuildLog(BUILD_LOG_ERROR, "LinkCollideableProps: Too many conditional frames.");
         lookup.push_back(ulFirstNode);
         frames.push_back(usFrame);
     }
     void AddNode(UINT32 ulKey, UINT32 ulValue)
     {
-        if (keys.size() >= COND_ENTRY_LIMIT)
+        if (keys.size() + 1 >= COND_ENTRY_LIMIT)
             BuildLog(BUILD_LOG_ERROR, "LinkCollideableProps: Too many conditional nodes.");
         keys.push_back(ulKey);
         values.push_back(ulValue);

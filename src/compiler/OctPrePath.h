@@ -92,7 +92,9 @@ class PrePathing : public Pathing
     void DeleteUnreachableAreas(HashTable& cellMap);
     bool NearAnchor(const PrePathNode& node) const;
     void ComputeClearance(const HashTable& cellMap);
-    void GiveClearance(const HashTable& cellMap, UINT32 ulNode, UINT32 ulValue);
+    // Stores the value as the node's clearance when it lowers it; false
+    // when the node keeps its own.
+    bool GiveClearance(UINT32 ulNode, UINT32 ulValue);
     float NodeQuantum() const;
 
     std::vector<std::unique_ptr<PrePathNode[]>> m_blocks;

@@ -85,10 +85,11 @@ void RemoveEmptyRegionMeshes(std::vector<BuildMesh>& meshes, UINT32 ulRegionMesh
     for (size_t r = 1; r <= ulRegionMeshes && r < meshes.size(); ++r)
     {
         size_t take = r;
-        if (meshes[r].faces.empty())
+        // A region mesh that never had faces stays, and the model check
+        // refuses it: region numbers name their sub-meshes at run time, so
+        // no region may lose its place.
+        if (meshes[r].faces.empty() && meshes[r].iNext != 0)
         {
-            if (meshes[r].iNext == 0)
-                continue;
             take = static_cast<size_t>(meshes[r].iNext);
             meshes[take].iPrevious = 0;
             meshes[take].ulFlags |= SUBMESH_MOVED_TO_HEAD;
@@ -231,7 +232,7 @@ void FillModel(const BuildGeometry& geom, const BuildMesh& mesh, UINT32 ulSunlig
 }
 } // namespace
 
-SubMeshResult::~SubMeshResult()
+LevelSubMeshResult::~LevelSubMeshResult()
 {
     for (OctMeshModel& model : models)
         OctMeshModel::FreeArrays(&model);
@@ -442,9 +443,9 @@ void CheckAutoMeshes(const BuildGeometry& geom, const std::vector<BuildMesh>& me
     }
 }
 
-SubMeshResult CreateSubMeshes(const BuildGeometry& geom, const SubMeshSetup& setup)
+LevelSubMeshResult CreateSubMeshes(const BuildGeometry& geom, const SubMeshSetup& setup)
 {
-    SubMeshResult result;
+    LevelSubMeshResult result;
     if (setup.ulRegionCount == 0)
         return result;
     CheckRegionPolys(geom, setup);
@@ -493,7 +494,7 @@ UINT32 TreeRegionOfCell(const Octree& tree, const OctCell& cell)
     return ulNode != 0 && at < tree.pNodes.size() ? tree.pNodes[at] >> 16 : 0;
 }
 
-void StoreSubMeshes(Octree& tree, SubMeshResult& result)
+void StoreSubMeshes(Octree& tree, LevelSubMeshResult& result)
 {
     tree.pulPolyLookup = std::move(result.polyLookup);
     tree.ulNumPolyLookup = static_cast<UINT32>(tree.pulPolyLookup.size());

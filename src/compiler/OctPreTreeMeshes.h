@@ -55,7 +55,7 @@ struct BuildMesh
     std::vector<srMap> uvMap;
 };
 
-struct SubMeshResult
+struct LevelSubMeshResult
 {
     std::vector<OctMeshModel> models; // empty: none made
     std::vector<UINT32> polyLookup;   // per compiled polygon: model << 16 | face
@@ -66,13 +66,13 @@ struct SubMeshResult
     UINT32 ulOpaque = 0;
     UINT32 ulSubtractive = 0;
 
-    SubMeshResult() = default;
-    SubMeshResult(SubMeshResult&&) = default;
-    SubMeshResult& operator=(SubMeshResult&&) = default;
-    ~SubMeshResult();
+    LevelSubMeshResult() = default;
+    LevelSubMeshResult(LevelSubMeshResult&&) = default;
+    LevelSubMeshResult& operator=(LevelSubMeshResult&&) = default;
+    ~LevelSubMeshResult();
 };
 
-SubMeshResult CreateSubMeshes(const BuildGeometry& geom, const SubMeshSetup& setup);
+LevelSubMeshResult CreateSubMeshes(const BuildGeometry& geom, const SubMeshSetup& setup);
 // The steps of CreateSubMeshes.
 std::vector<BuildMesh> AllocateSubMesh(const BuildGeometry& geom, const SubMeshSetup& setup);
 void CheckRegionPolys(const BuildGeometry& geom, const SubMeshSetup& setup);
@@ -91,4 +91,4 @@ UINT32 TreeRegionOfCell(const Octree& tree, const OctCell& cell);
 // Moves the polygon lookup, the sub-mesh table, the alpha bits and the
 // counts into the tree, and turns the tree's per-region particle and prop
 // starts into per-mesh-instance starts; the models stay in the result.
-void StoreSubMeshes(Octree& tree, SubMeshResult& result);
+void StoreSubMeshes(Octree& tree, LevelSubMeshResult& result);

@@ -33,6 +33,8 @@ constexpr float STEP_BELOW_SUPPORTED = 50.0f;
 constexpr float STEP_BELOW_FLOOR = 500.0f;
 constexpr UINT32 SEEN_OBJECT_SPARE = 20;
 constexpr UINT32 HEIGHT_INDEX_LIMIT = 0xFFFF;
+constexpr double PATH_KEY_COLUMNS = 65536.0;
+constexpr size_t MAX_PROP_SHAPES = 0xFFFF;
 
 // The game-data polygons that are neither environment boxes nor triggers
 // block a node's box.
@@ -292,6 +294,13 @@ void PathNodePlacer::SetPathProps(std::vector<PathProp> props)
 {
     m_props = std::move(props);
     UINT16 usNext = 0;
+    size_t uiShapes = 0;
+    for (const PathProp& prop : m_props)
+        uiShapes += prop.preProps.size();
+    // The shapes are numbered in 16 bits.
+    if (uiShapes > MAX_PROP_SHAPES)
+        BuildLogF(BUILD_LOG_ERROR, "Too many prop shapes for the path nodes: at most %d.\n",
+                  static_cast<INT32>(MAX_PROP_SHAPES));
     for (PathProp& prop : m_props)
     {
         prop.usFirst = usNext;
@@ -530,6 +539,19 @@ void PathNodePlacer::PlaceColumn(UINT32 i, UINT32 j, float flQuantum, CondNodeMa
 
 bool PathNodePlacer::CreatePathNodes(LevelRecord& level, INT32 iDeletePercent)
 {
+    // A node's cell key holds 16 bits of column and of row; a spacing that
+    // is no positive number or leaves more columns than that ends the build
+    // before a key could wrap onto another cell.
+    const double dColumnsX = (double(m_tree.vTreeMax.x) - m_tree.vOrigin.x) / m_flSpacing + 1.0;
+    const double dColumnsZ = (double(m_tree.vTreeMax.z) - m_tree.vOrigin.z) / m_flSpacing + 1.0;
+    if (!(m_flSpacing > 0.0f) || !(dColumnsX < PATH_KEY_COLUMNS + 1.0) ||
+        !(dColumnsZ < PATH_KEY_COLUMNS + 1.0))
+        BuildLogF(BUILD_LOG_ERROR,
+                  "Path node spacing %f does not fit this level: at most %d path node columns "
+                  "a side.\n",
+                  static_cast<double>(m_flSpacing), static_cast<INT32>(PATH_KEY_COLUMNS));
+    const UINT32 nx = static_cast<UINT32>(dColumnsX);
+    const UINT32 nz = static_cast<UINT32>(dColumnsZ);
     HashTable cellMap;
     cellMap.Reset();
     CondNodeMap conditions;
@@ -554,8 +576,6 @@ bool PathNodePlacer::CreatePathNodes(LevelRecord& level, INT32 iDeletePercent)
     // The quantum is the one the planner reads the heights with.
     const float flQuantum =
         m_pGenerator->m_flLevelHeight > 0.0f ? m_pGenerator->m_flLevelHeight : 1.0f;
-    const UINT32 nx = static_cast<UINT32>((m_tree.vTreeMax.x - m_tree.vOrigin.x) / m_flSpacing) + 1;
-    const UINT32 nz = static_cast<UINT32>((m_tree.vTreeMax.z - m_tree.vOrigin.z) / m_flSpacing) + 1;
     if (m_props.empty() && !level.props.empty())
         CreatePathProps(level);
     // The floor queries keep their seen set of props by the prop count;

@@ -18,6 +18,7 @@
 #include "platform/Lists.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
 
 bool gfMasterStatus = false;
 
@@ -27,7 +28,6 @@ constexpr UINT32 STATUS_BYTES = 256;
 constexpr UINT32 SCRIPT_CLASS_NAME_SIZE = 64;
 constexpr UINT32 OBJECT_STATE_SIZE = 13; // four bytes, two floats, one byte
 constexpr UINT32 POINT_SIZE = 12;
-constexpr UINT32 PATROL_VALUES_SIZE = 28;
 constexpr UINT32 MAX_CONTAINER_NESTING = 8;
 constexpr INT32 FIRST_TEST_LEVEL = 56;
 constexpr UINT32 PERCENT = 100;
@@ -291,7 +291,8 @@ bool SkipMonsterObjectState(CChunkFile* pFile, UINT32 uiVersion, UINT8* pubUnbor
         return false;
     if (uiVersion >= 2)
     {
-        if (!ReadChunkU8(pFile, &ubByte) || (ubByte != 0 && !SkipBytes(pFile, PATROL_VALUES_SIZE)))
+        if (!ReadChunkU8(pFile, &ubByte) ||
+            (ubByte != 0 && !SkipBytes(pFile, NAV_PATROL_VALUES_SIZE)))
             return false;
     }
     if (uiVersion >= 3)

@@ -226,6 +226,22 @@ std::vector<UINT8> WriteTarga16(UINT16 usWidth, UINT16 usHeight,
     return out;
 }
 
+std::vector<UINT8> WriteTarga32(UINT16 usWidth, UINT16 usHeight, const std::vector<UINT8>& pixels32)
+{
+    constexpr UINT8 ALPHA_BITS = 8;
+    std::vector<UINT8> out = TargaHeader(usWidth, usHeight, 32);
+    out[17] = ALPHA_BITS;
+    for (UINT32 uiRow = usHeight; uiRow-- > 0;)
+    {
+        for (UINT32 uiColumn = 0; uiColumn < usWidth; ++uiColumn)
+        {
+            const UINT8* p = &pixels32[(static_cast<size_t>(uiRow) * usWidth + uiColumn) * 4];
+            out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+        }
+    }
+    return out;
+}
+
 std::vector<UINT8> WriteTarga24(UINT16 usWidth, UINT16 usHeight, const std::vector<UINT8>& pixels24)
 {
     std::vector<UINT8> out = TargaHeader(usWidth, usHeight, 24);

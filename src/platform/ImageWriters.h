@@ -53,6 +53,9 @@ std::vector<UINT8> WriteTarga16(UINT16 usWidth, UINT16 usHeight,
                                 const std::vector<UINT16>& pixels16);
 std::vector<UINT8> WriteTarga24(UINT16 usWidth, UINT16 usHeight,
                                 const std::vector<UINT8>& pixels24);
+// 32 bits: red, green, blue and alpha bytes per pixel, 8 alpha bits.
+std::vector<UINT8> WriteTarga32(UINT16 usWidth, UINT16 usHeight,
+                                const std::vector<UINT8>& pixels32);
 
 // zlib compression of a block (the form the DVCI reader inflates).
 std::vector<UINT8> CompressBytes(const std::vector<UINT8>& bytes);

@@ -616,6 +616,18 @@ void RunMainLoop()
     }
 }
 
+bool PumpWindowMessage()
+{
+    if (!fGameRunning)
+        return false;
+    ServiceClockTimer();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(CLOCK_TIMER_PERIOD)) &&
+        !PlatformWindowProc(event))
+        return false;
+    return fGameRunning;
+}
+
 // ---- sizing, the lock, the setup program -----------------------------------
 void ApplyWindowSizing(UINT32 uiEdge, WindowRect* pRect)
 {

@@ -74,6 +74,10 @@ INT32 PlatformExitHandler();
 bool PlatformWindowProc(const SDL_Event& event);
 // The main loop until the running flag clears or the window closes.
 void RunMainLoop();
+// One turn of a modal loop: services the clock, waits for the next window
+// message (at most one clock period) and dispatches it. False once the
+// running flag is clear, so that the modal loop can end.
+bool PumpWindowMessage();
 
 // The window edge being dragged, as the sizing message names it.
 enum WindowSizingEdge : UINT32

@@ -12,6 +12,7 @@
 #include "render/Environment.h"
 #include "render/GDCamera.h"
 #include "render/Quality.h"
+#include "render/ReadLevel.h"
 #include "render/Video2.h"
 #include "render/quad.h"
 #include "services/CombatServices.h"
@@ -51,12 +52,7 @@ std::vector<World*> s_worlds;
 bool s_fVisibilityPending = false;
 bool s_fVisibilityAllowed = true;
 
-bool ReadLevelNotBuilt(World*, FileHandle, bool, const char*)
-{
-    ReportNotBuilt("LevelReader.ReadLevel");
-    return false;
-}
-LevelReader s_pfnLevelReader = ReadLevelNotBuilt;
+LevelReader s_pfnLevelReader = ReadLevel;
 
 void Assert(const char* zExpression, const char* zMessage, int iLine)
 {
@@ -196,7 +192,7 @@ const std::vector<World*>& GetWorldList()
 LevelReader SetLevelReader(LevelReader pfnReader)
 {
     LevelReader pfnOld = s_pfnLevelReader;
-    s_pfnLevelReader = pfnReader != nullptr ? pfnReader : ReadLevelNotBuilt;
+    s_pfnLevelReader = pfnReader != nullptr ? pfnReader : ReadLevel;
     return pfnOld;
 }
 
@@ -392,6 +388,9 @@ bool LoadWorld(World* pWorld, const char* zName, const char* zDirectory, const c
         return false;
     }
     pWorld->fLevelRead = 0;
+    // The first pass over the quad tree counts every cell as unseen.
+    if (pWorld->pOctree == nullptr && pWorld->pQuads != nullptr)
+        pWorld->pQuads->uiStamp = QUAD_FIRST_PASS_STAMP;
     RunVisibilityUpdate(pWorld);
     return true;
 }
@@ -417,7 +416,11 @@ void FreeWorldContents(World* pWorld)
     pWorld->plsAmbientSounds.clear();
     RenderIfFlagged();
     for (LevelCameraRecord* pCamera : pWorld->plsCameras)
+    {
+        if (pCamera->pPath != nullptr)
+            GetObjectServices().FreePathAI(pCamera->pPath);
         delete pCamera;
+    }
     pWorld->plsCameras.clear();
     for (srNode* pParticle : pWorld->plsParticles)
         if (pParticle != nullptr)

@@ -11,7 +11,7 @@
 #include "render/quad.h"
 #include "services/FrontEndServices.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
 #include "sr/srAssert.h"
@@ -143,11 +143,37 @@ void TrackPartyView(World* pWorld, UINT32 uiInputFlags, srVector3T<float> at)
         SetEAXEnvironmentPreference(iEnvironment);
 }
 
+// A playing scripted camera moves the world camera along its path; the
+// party camera, the sky's camera and the party's view follow it.
+void StepScriptedCamera(World* pWorld, LevelCameraRecord* pRecord)
+{
+    srCamera* pCamera = pWorld->psrCamera;
+    const bool fEnded = GetObjectServices().CameraPathStep(&pRecord->path, pCamera);
+    srVector3T<float> at{0, 0, 0};
+    pCamera->getLocation(at);
+    SetPartyCameraPosition(at);
+    Matrix3F rotation;
+    pCamera->getRotation(rotation);
+    if (srCamera* pSky = WorldCamera(GetSkyWorld()))
+        pSky->setRotation(rotation);
+    CameraPathWorld pathWorld;
+    pathWorld.plsCameras = &pWorld->plsCameras;
+    for (int i = 0; i < 9; ++i)
+        pathWorld.aflCameraRotation[i] = rotation.m[i / 3][i % 3];
+    GetWorldServices().UpdateGDCameraFromMovement(pathWorld.aflCameraRotation);
+    if (fEnded)
+        StartOrStopCameraPath(&pathWorld, pRecord, false);
+}
+
 void RunScriptedCameras(World* pWorld)
 {
-    for (LevelCameraRecord* pCamera : pWorld->plsCameras)
-        if (pCamera != nullptr && pCamera->fPlaying)
-            ReportNotBuilt("Objects.PathRecordStep");
+    // An ending may start or stop other cameras: walk by index.
+    for (size_t i = 0; i < pWorld->plsCameras.size(); ++i)
+    {
+        LevelCameraRecord* pRecord = pWorld->plsCameras[i];
+        if (pRecord != nullptr && pRecord->fPlaying)
+            StepScriptedCamera(pWorld, pRecord);
+    }
 }
 
 void SetWobbleView(srCamera* pCamera, double dHorizontal, double dVertical)

@@ -8,6 +8,8 @@
 #include "platform/Types.h"
 #include "services/Vector3.h"
 
+class PathAI;
+
 inline constexpr UINT32 LEVEL_CAMERA_NAME_SIZE = 64;
 
 struct CameraPathFollower
@@ -23,6 +25,8 @@ struct LevelCameraRecord
     char zName[LEVEL_CAMERA_NAME_SIZE] = {};
     UINT8 fPlaying = 0;
     CameraPathFollower path;
+    UINT32 uiValue = 0;      // left 0 by the level reader
+    PathAI* pPath = nullptr; // the camera's path (owned); its index is the camera's
 };
 
 // What the camera paths use of the level world: its camera list and the

@@ -291,7 +291,9 @@ void FillStaticPositions(const SubMeshResult& chain, const std::vector<srVertLoc
     }
 }
 
-void KeepUnreferencedTextures(INT32 iCount, srTexture* const* ppTextures)
+} // namespace
+
+void KeepUnreferencedMeshTextures(INT32 iCount, srTexture* const* ppTextures)
 {
     for (INT32 i = 0; i < iCount; ++i)
     {
@@ -303,6 +305,9 @@ void KeepUnreferencedTextures(INT32 iCount, srTexture* const* ppTextures)
         }
     }
 }
+
+namespace
+{
 
 bool ReadMaterialRecords(RecordReader& reader, INT32 iCount, std::vector<UINT8>& records)
 {
@@ -540,7 +545,7 @@ bool ReadDVMeshFromFile(MeshReadInfo* pInfo, dvModelInstance** ppNode, const cha
         FillAnimatedFrames(chain, header, frames);
     else
         FillStaticPositions(chain, vertices);
-    KeepUnreferencedTextures(iMaterials, ppTextures);
+    KeepUnreferencedMeshTextures(iMaterials, ppTextures);
     // The instance holds the chain now.
     pHead->release();
     return pNode != nullptr;

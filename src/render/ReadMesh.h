@@ -86,6 +86,9 @@ INT32 BuildMaterialList(MeshReadInfo* pInfo, dvMaterial*** pppMaterials, srTextu
                         UINT32** ppuiShaders);
 void FreeMeshReadBuffers();
 void ReleaseKeptTextures();
+// Every texture of the list that nothing references gets one reference from
+// the kept-texture list.
+void KeepUnreferencedMeshTextures(INT32 iCount, srTexture* const* ppTextures);
 bool IsCachedMeshTexture(const srTexture* pTexture);
 bool IsCachedMeshMaterial(const dvMaterial* pMaterial);
 size_t GetKeptTextureCount();

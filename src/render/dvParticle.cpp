@@ -431,9 +431,9 @@ void dvParticle::Emit(UINT32 uiNow)
 
 // ---- the simulation ------------------------------------------------------------------------
 
-void dvParticle::SimulateSlot(UINT32 i, UINT32 uiNow, float flDt, const Vec& gravityStep,
-                              const Mat& rotation, const Vec& location)
+void dvParticle::SimulateSlot(UINT32 i, const Step& step)
 {
+    const UINT32 uiNow = step.uiNow;
     const UINT32 uiEnd = m_birth[i] + settings.uiLifetime;
     if (settings.iLifetimeMode == PARTICLE_LIFETIME_ANIMATION)
     {
@@ -465,11 +465,11 @@ void dvParticle::SimulateSlot(UINT32 i, UINT32 uiNow, float flDt, const Vec& gra
                 m_alphas[size_t(i) * 4 + k] = float(uiEnd - uiNow) * FADE_PER_MS;
     }
     if (settings.iGravityOn)
-        m_velocities[i] += gravityStep;
-    const Vec q = m_locations[i] + m_velocities[i] * (flDt * MS_TO_SECONDS);
+        m_velocities[i] += step.gravityStep;
+    const Vec q = m_locations[i] + m_velocities[i] * step.flSeconds;
     if (settings.iBoundsMode == PARTICLE_BOUNDS_BOX)
     {
-        const Vec local = rotation.transposed() * (q - location);
+        const Vec local = step.toNode * (q - step.location);
         const Vec& lo = settings.boxMin;
         const Vec& hi = settings.boxMax;
         if (local.x < lo.x || local.y < lo.y || local.z < lo.z || local.x > hi.x ||
@@ -481,10 +481,7 @@ void dvParticle::SimulateSlot(UINT32 i, UINT32 uiNow, float flDt, const Vec& gra
     }
     else if (settings.iBoundsMode == PARTICLE_BOUNDS_SPHERE)
     {
-        const Vec centre =
-            IsZero(settings.sphereOffset) ? location : location + rotation * settings.sphereOffset;
-        const float r = settings.flScale * settings.flSphereRadius;
-        if (LengthSquared(q - centre) > r * r)
+        if (LengthSquared(q - step.sphereCentre) > step.flSphereRadiusSquared)
         {
             KillParticle(i);
             return;
@@ -513,12 +510,21 @@ void dvParticle::Simulate()
     if (m_uiLive > 0)
     {
         const Mat rotation = NodeRotation(*this);
-        const Vec location = NodeLocation(*this);
         const float flDt = float(uiNow - uiPreviousUpdate);
-        const Vec gravityStep = settings.gravity * (flDt * MS_TO_SECONDS);
+        Step step;
+        step.uiNow = uiNow;
+        step.flSeconds = flDt * MS_TO_SECONDS;
+        step.gravityStep = settings.gravity * (flDt * MS_TO_SECONDS);
+        step.toNode = rotation.transposed();
+        step.location = NodeLocation(*this);
+        step.sphereCentre = IsZero(settings.sphereOffset)
+                                ? step.location
+                                : step.location + rotation * settings.sphereOffset;
+        const float r = settings.flScale * settings.flSphereRadius;
+        step.flSphereRadiusSquared = r * r;
         for (UINT32 i = 0; i < m_uiCount; ++i)
             if (m_alive[i])
-                SimulateSlot(i, uiNow, flDt, gravityStep, rotation, location);
+                SimulateSlot(i, step);
     }
     uiPreviousUpdate = uiNow;
     Emit(uiNow);

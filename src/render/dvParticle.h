@@ -166,8 +166,18 @@ class dvParticle : public srClassSupport<dvParticle, srNode, DV_CLASS_PARTICLE>
     void Allocate(UINT32 uiCount);
     void RebuildDrawList();
     void ReleaseTextures();
-    void SimulateSlot(UINT32 i, UINT32 uiNow, float flDt, const srVector3T<float>& gravityStep,
-                      const srMatrix3T<float>& rotation, const srVector3T<float>& location);
+    // What one simulation step shares across its particles.
+    struct Step
+    {
+        UINT32 uiNow;
+        float flSeconds;                // since the previous update
+        srVector3T<float> gravityStep;  // the velocity gravity adds
+        srMatrix3T<float> toNode;       // the inverse of the node's rotation
+        srVector3T<float> location;     // the node's
+        srVector3T<float> sphereCentre; // bounds mode 2
+        float flSphereRadiusSquared;
+    };
+    void SimulateSlot(UINT32 i, const Step& step);
     void Emit(UINT32 uiNow);
     srVector3T<float> InitialVelocity(float flSpeed);
     srVector3T<float> SpawnPoint();

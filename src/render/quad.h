@@ -20,6 +20,8 @@ inline constexpr size_t QUAD_MAX_UPDATE_CELLS = 20000;
 // The mesh update flag set when the active polygons changed.
 inline constexpr UINT32 QUAD_MESH_UPDATE_FLAG = 8;
 inline constexpr INT32 QUAD_OBJECT_HIDDEN_KIND = 1;
+// The stamp the world loader gives a new tree: above every cell's visit stamp.
+inline constexpr UINT32 QUAD_FIRST_PASS_STAMP = 1;
 
 class dvLevel : public srClassSupport<dvLevel, srNode, DV_CLASS_LEVEL>
 {

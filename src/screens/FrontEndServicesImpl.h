@@ -6,4 +6,8 @@
 
 class FrontEndServicesImpl final : public NotBuiltFrontEndServices
 {
+  public:
+    // The party camera's explored-cell test (AutomapServices.cpp).
+    bool AutomapWantsUpdate(const Vector3& position) override;
+    bool ReadAutomapNodes(FileHandle hFile) override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // What the lower subsystems ask of the front-end and character screens.
 
+#include "platform/FileManager.h"
 #include "platform/Types.h"
 #include "services/Vector3.h"
 
@@ -29,4 +30,7 @@ class FrontEndServices
     // The running game's own save name (at most 63 characters; "" without
     // one), under which named games and their automatic saves are written.
     virtual const char16_t* CurrentSaveName() = 0;
+    // The level's automap nodes at the file position of a processed level;
+    // false when the block cannot be read.
+    virtual bool ReadAutomapNodes(FileHandle hFile) = 0;
 };

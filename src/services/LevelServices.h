@@ -2,6 +2,7 @@
 // What the lower subsystems ask of the level runtime: ambient sound and
 // music, encounter tables, trigger variables, level regions and events.
 
+#include "platform/FileManager.h"
 #include "platform/Types.h"
 #include "services/Vector3.h"
 
@@ -11,6 +12,7 @@ class Trigger;
 class Prop;
 struct World;
 class srNode;
+struct MeshReadInfo;
 
 class LevelServices
 {
@@ -147,4 +149,18 @@ class LevelServices
     virtual void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) = 0;
     // The trigger opens the conversation of the NPC node at that table position.
     virtual void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) = 0;
+
+    // ---- what the level reader asks of props and triggers
+    // Creates a prop that reads its record at the reader's file position.
+    virtual bool CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp) = 0;
+    // Reads one trigger record at the file position; null when it cannot.
+    virtual Trigger* CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorld) = 0;
+    virtual void LinkPropsToTriggers(World* pWorld) = 0;
+    virtual UINT32 PropFlags(Prop* pProp) = 0;
+    virtual void PropSetFlags(Prop* pProp, UINT32 uiFlags) = 0;
+    virtual bool PropGetBounds(Prop* pProp, float* pMin, float* pMax) = 0;
+    // Up to uiMax of the prop's kit nodes; how many it has.
+    virtual UINT32 PropGetNodes(Prop* pProp, srNode** ppNodes, UINT32 uiMax) = 0;
+    virtual const char* PropName(Prop* pProp) = 0;
+    virtual void* PropAnimObject(Prop* pProp) = 0;
 };

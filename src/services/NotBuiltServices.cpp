@@ -703,6 +703,49 @@ void NotBuiltWorldServices::ResumePartyMovement()
     ReportNotBuilt("World.ResumePartyMovement");
 }
 
+UINT32 NotBuiltWorldServices::OctreeMeshCount(Octree*)
+{
+    ReportNotBuilt("World.OctreeMeshCount");
+    return 0;
+}
+
+bool NotBuiltWorldServices::OctreePropReceivesSun(Octree*, INT32)
+{
+    ReportNotBuilt("World.OctreePropReceivesSun");
+    return false;
+}
+
+void NotBuiltWorldServices::OctreeAddLoadedProp(Octree*, Prop*)
+{
+    ReportNotBuilt("World.OctreeAddLoadedProp");
+}
+
+void NotBuiltWorldServices::OctreeAddLoadedParticle(Octree*, dvParticle*)
+{
+    ReportNotBuilt("World.OctreeAddLoadedParticle");
+}
+
+void NotBuiltWorldServices::OctreeRegisterPropInBox(Octree*, INT32, const float*)
+{
+    ReportNotBuilt("World.OctreeRegisterPropInBox");
+}
+
+void NotBuiltWorldServices::OctreeEndRegistering(Octree*)
+{
+    ReportNotBuilt("World.OctreeEndRegistering");
+}
+
+bool NotBuiltWorldServices::IntegrateTriggers(GameData*)
+{
+    ReportNotBuilt("World.IntegrateTriggers");
+    return false;
+}
+
+void NotBuiltWorldServices::NavigatorSetNavAI(Navigator*, PathAI*)
+{
+    ReportNotBuilt("World.NavigatorSetNavAI");
+}
+
 bool NotBuiltObjectServices::LoadMissileTables()
 {
     ReportNotBuilt("Objects.LoadMissileTables");
@@ -1189,6 +1232,12 @@ void NotBuiltObjectServices::UpdateWorldItem(ItemRep*)
     ReportNotBuilt("Objects.UpdateWorldItem");
 }
 
+bool NotBuiltObjectServices::CameraPathStep(CameraPathFollower*, srNode*)
+{
+    ReportNotBuilt("Objects.CameraPathStep");
+    return false;
+}
+
 PathAI* NotBuiltObjectServices::PathAIDuplicate(PathAI*)
 {
     ReportNotBuilt("Objects.PathAIDuplicate");
@@ -1224,6 +1273,55 @@ void NotBuiltObjectServices::MonsterSetCycleEndCallback(Monster*, INT32, Monster
 void NotBuiltObjectServices::StartCameraShake(float, float, ShakeEndCallback)
 {
     ReportNotBuilt("Objects.StartCameraShake");
+}
+
+bool NotBuiltObjectServices::PathAIRead(PathAI**, FileHandle)
+{
+    ReportNotBuilt("Objects.PathAIRead");
+    return false;
+}
+
+void NotBuiltObjectServices::PathAISetPointSnapping(PathAI*, bool)
+{
+    ReportNotBuilt("Objects.PathAISetPointSnapping");
+}
+
+void NotBuiltObjectServices::PathAISetSpeed(PathAI*, float)
+{
+    ReportNotBuilt("Objects.PathAISetSpeed");
+}
+
+void NotBuiltObjectServices::PathAISetCameraMode(PathAI*)
+{
+    ReportNotBuilt("Objects.PathAISetCameraMode");
+}
+
+void NotBuiltObjectServices::PathAISetIndex(PathAI*, INT32)
+{
+    ReportNotBuilt("Objects.PathAISetIndex");
+}
+
+void NotBuiltObjectServices::GrCycleChooseLOD(Monster*, const float*)
+{
+    ReportNotBuilt("Objects.GrCycleChooseLOD");
+}
+
+UINT32 NotBuiltObjectServices::AnimObjMeshCount(void*, INT32)
+{
+    ReportNotBuilt("Objects.AnimObjMeshCount");
+    return 0;
+}
+
+srNode* NotBuiltObjectServices::AnimObjMeshNode(void*, INT32, UINT32)
+{
+    ReportNotBuilt("Objects.AnimObjMeshNode");
+    return nullptr;
+}
+
+INT32 NotBuiltObjectServices::AnimObjKind(void*)
+{
+    ReportNotBuilt("Objects.AnimObjKind");
+    return 0;
 }
 
 void NotBuiltLevelServices::StartAmbientSound()
@@ -1663,6 +1761,58 @@ void NotBuiltLevelServices::CreateMonsterGroupAt(UINT32, UINT32, const char*)
 void NotBuiltLevelServices::BindTriggerNPC(Trigger*, INT32)
 {
     ReportNotBuilt("Level.BindTriggerNPC");
+}
+
+bool NotBuiltLevelServices::CreateAndLoadLevelProp(MeshReadInfo*, Prop**)
+{
+    ReportNotBuilt("Level.CreateAndLoadLevelProp");
+    return false;
+}
+
+Trigger* NotBuiltLevelServices::CreateAndLoadLevelTrigger(FileHandle, World*)
+{
+    ReportNotBuilt("Level.CreateAndLoadLevelTrigger");
+    return nullptr;
+}
+
+void NotBuiltLevelServices::LinkPropsToTriggers(World*)
+{
+    ReportNotBuilt("Level.LinkPropsToTriggers");
+}
+
+UINT32 NotBuiltLevelServices::PropFlags(Prop*)
+{
+    ReportNotBuilt("Level.PropFlags");
+    return 0;
+}
+
+void NotBuiltLevelServices::PropSetFlags(Prop*, UINT32)
+{
+    ReportNotBuilt("Level.PropSetFlags");
+}
+
+bool NotBuiltLevelServices::PropGetBounds(Prop*, float*, float*)
+{
+    ReportNotBuilt("Level.PropGetBounds");
+    return false;
+}
+
+UINT32 NotBuiltLevelServices::PropGetNodes(Prop*, srNode**, UINT32)
+{
+    ReportNotBuilt("Level.PropGetNodes");
+    return 0;
+}
+
+const char* NotBuiltLevelServices::PropName(Prop*)
+{
+    ReportNotBuilt("Level.PropName");
+    return nullptr;
+}
+
+void* NotBuiltLevelServices::PropAnimObject(Prop*)
+{
+    ReportNotBuilt("Level.PropAnimObject");
+    return nullptr;
 }
 
 bool NotBuiltCombatServices::LoadHitSounds()
@@ -2807,6 +2957,12 @@ const char16_t* NotBuiltFrontEndServices::CurrentSaveName()
 {
     ReportNotBuilt("FrontEnd.CurrentSaveName");
     return nullptr;
+}
+
+bool NotBuiltFrontEndServices::ReadAutomapNodes(FileHandle)
+{
+    ReportNotBuilt("FrontEnd.ReadAutomapNodes");
+    return false;
 }
 
 bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)

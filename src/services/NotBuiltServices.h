@@ -153,6 +153,14 @@ class NotBuiltWorldServices : public WorldServices
     UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading, float flDistance,
                                      float flWidth, Vector3* pSpot) override;
     void ResumePartyMovement() override;
+    UINT32 OctreeMeshCount(Octree* pOctree) override;
+    bool OctreePropReceivesSun(Octree* pOctree, INT32 iProp) override;
+    void OctreeAddLoadedProp(Octree* pOctree, Prop* pProp) override;
+    void OctreeAddLoadedParticle(Octree* pOctree, dvParticle* pParticle) override;
+    void OctreeRegisterPropInBox(Octree* pOctree, INT32 iProp, const float* pflBox) override;
+    void OctreeEndRegistering(Octree* pOctree) override;
+    bool IntegrateTriggers(GameData* pGameData) override;
+    void NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI) override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -247,6 +255,7 @@ class NotBuiltObjectServices : public ObjectServices
     void DestroyMissilesAndSpellEffects(World* pWorld) override;
     void UpdateCameraShakes() override;
     void UpdateWorldItem(ItemRep* pRep) override;
+    bool CameraPathStep(CameraPathFollower* pPath, srNode* pNode) override;
     PathAI* PathAIDuplicate(PathAI* pPath) override;
     void FreePathAI(PathAI* pPath) override;
     INT32 PathAIPointCount(PathAI* pPath) override;
@@ -255,6 +264,15 @@ class NotBuiltObjectServices : public ObjectServices
     void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
                                     MonsterCycleCallback pCallback) override;
     void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) override;
+    bool PathAIRead(PathAI** ppPath, FileHandle hFile) override;
+    void PathAISetPointSnapping(PathAI* pPath, bool fOn) override;
+    void PathAISetSpeed(PathAI* pPath, float flSpeed) override;
+    void PathAISetCameraMode(PathAI* pPath) override;
+    void PathAISetIndex(PathAI* pPath, INT32 iIndex) override;
+    void GrCycleChooseLOD(Monster* pMonster, const float* pViewer) override;
+    UINT32 AnimObjMeshCount(void* pAnimObject, INT32 iKind) override;
+    srNode* AnimObjMeshNode(void* pAnimObject, INT32 iKind, UINT32 uiIndex) override;
+    INT32 AnimObjKind(void* pAnimObject) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -340,6 +358,15 @@ class NotBuiltLevelServices : public LevelServices
     void DefineTriggerVariable(const char* zName, INT32 iValue) override;
     void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) override;
     void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) override;
+    bool CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp) override;
+    Trigger* CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorld) override;
+    void LinkPropsToTriggers(World* pWorld) override;
+    UINT32 PropFlags(Prop* pProp) override;
+    void PropSetFlags(Prop* pProp, UINT32 uiFlags) override;
+    bool PropGetBounds(Prop* pProp, float* pMin, float* pMax) override;
+    UINT32 PropGetNodes(Prop* pProp, srNode** ppNodes, UINT32 uiMax) override;
+    const char* PropName(Prop* pProp) override;
+    void* PropAnimObject(Prop* pProp) override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -590,6 +617,7 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void UpdateAutomap() override;
     void StartEndGameSequence() override;
     const char16_t* CurrentSaveName() override;
+    bool ReadAutomapNodes(FileHandle hFile) override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices

@@ -3,6 +3,7 @@
 // objects: the missile and spell tables, the object bookkeeping and the
 // camera shake.
 
+#include "platform/FileManager.h"
 #include "platform/Types.h"
 #include "services/Vector3.h"
 
@@ -12,6 +13,7 @@ class Navigator;
 class PathAI;
 class srNode;
 struct PathRequest;
+struct CameraPathFollower;
 
 // What Monster3DGetState and Monster3DSetState address on a 3D monster object.
 inline constexpr INT32 MONSTER_QUERY_CURRENT_CYCLE = 2;
@@ -165,6 +167,9 @@ class ObjectServices
     virtual void DestroyMissilesAndSpellEffects(World* pWorld) = 0;
     virtual void UpdateCameraShakes() = 0;
     virtual void UpdateWorldItem(ItemRep* pRep) = 0;
+    // A scripted camera's path record advances one step and is applied to
+    // the node; true once the path reports its end.
+    virtual bool CameraPathStep(CameraPathFollower* pPath, srNode* pNode) = 0;
     // ---- the paths that lights move along
     virtual PathAI* PathAIDuplicate(PathAI* pPath) = 0;
     virtual void FreePathAI(PathAI* pPath) = 0;
@@ -177,4 +182,19 @@ class ObjectServices
                                             MonsterCycleCallback pCallback) = 0;
     // A camera shake of so many seconds and strength; the function runs at its end.
     virtual void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) = 0;
+
+    // ---- what the level reader asks of paths and placed objects
+    // Reads one path record at the file position into a new path.
+    virtual bool PathAIRead(PathAI** ppPath, FileHandle hFile) = 0;
+    virtual void PathAISetPointSnapping(PathAI* pPath, bool fOn) = 0;
+    virtual void PathAISetSpeed(PathAI* pPath, float flSpeed) = 0;
+    // Distance mode with the second motion flag set.
+    virtual void PathAISetCameraMode(PathAI* pPath) = 0;
+    virtual void PathAISetIndex(PathAI* pPath, INT32 iIndex) = 0;
+    // The level of detail for the viewer's position (three floats).
+    virtual void GrCycleChooseLOD(Monster* pMonster, const float* pViewer) = 0;
+    // The meshes of an animated object's list of a kind, and its kind byte.
+    virtual UINT32 AnimObjMeshCount(void* pAnimObject, INT32 iKind) = 0;
+    virtual srNode* AnimObjMeshNode(void* pAnimObject, INT32 iKind, UINT32 uiIndex) = 0;
+    virtual INT32 AnimObjKind(void* pAnimObject) = 0;
 };

@@ -27,6 +27,11 @@ struct Vector3 : srVector3T<float>
     Vector3& SetLength(double dLength);
     // The widened form for scene-node locations.
     srVector3T<double> ToDouble() const;
+    // True when all three coordinates are 0.
+    bool IsZero() const;
+    // Turned about the vertical axis by the angle of that sine and cosine:
+    // x' = cos x + sin z, z' = cos z - sin x.
+    Vector3& RotateY(float flSin, float flCos);
 };
 
 static_assert(sizeof(Vector3) == 12, "Vector3 is three floats");

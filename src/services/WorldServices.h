@@ -8,6 +8,16 @@
 class Octree;
 class GameData;
 class Navigator;
+class PathAI;
+class Prop;
+class dvParticle;
+
+// The navigator state inside a saved monster entry: one byte, 1 when the
+// navigator patrols without a leader, and only after a 1 the patrol's
+// minimum and maximum radius, its centre and the route's end point, eight
+// little-endian f32. The navigator writes it; the saved-game reader steps
+// over it by this size.
+inline constexpr UINT32 NAV_PATROL_VALUES_SIZE = 8 * 4;
 
 class WorldServices
 {
@@ -136,4 +146,19 @@ class WorldServices
     virtual UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading,
                                              float flDistance, float flWidth, Vector3* pSpot) = 0;
     virtual void ResumePartyMovement() = 0;
+
+    // ---- what the level reader hands the octree and the collision world
+    // The sub-mesh instances the octree draws (its mesh count).
+    virtual UINT32 OctreeMeshCount(Octree* pOctree) = 0;
+    // Whether the prop with that index of its section gets sunlight; -1
+    // moves the base past the section.
+    virtual bool OctreePropReceivesSun(Octree* pOctree, INT32 iProp) = 0;
+    virtual void OctreeAddLoadedProp(Octree* pOctree, Prop* pProp) = 0;
+    virtual void OctreeAddLoadedParticle(Octree* pOctree, dvParticle* pParticle) = 0;
+    // The box is six floats: minimum x, y, z, then maximum x, y, z.
+    virtual void OctreeRegisterPropInBox(Octree* pOctree, INT32 iProp, const float* pflBox) = 0;
+    // No more props or particles are registered with the octree.
+    virtual void OctreeEndRegistering(Octree* pOctree) = 0;
+    virtual bool IntegrateTriggers(GameData* pGameData) = 0;
+    virtual void NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI) = 0;
 };

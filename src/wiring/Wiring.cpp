@@ -4,6 +4,7 @@
 #include "game/LoadSaveGame.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
+#include "render/dvCube.h"
 #include "render/dvLight.h"
 #include "render/dvParticle.h"
 #include "screens/AutomapData.h"
@@ -38,6 +39,7 @@ void WireSubsystems()
     // per owner.
     RegisterGameSaveChunks();
     RegisterAutomapSaveChunk();
+    RegisterCubeSaveChunks();
     RegisterLevelChunk(
         "PART", [](CChunkFile* p) { return SaveParticleStatus(p->GetFile()); },
         [](CChunkFile* p) { return LoadParticleStatus(p->GetFile()); });

@@ -6,7 +6,12 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "render/ModelInstances.h"
+#include "render/Video2.h"
+#include "render/dvMeshModel.h"
+#include "render/dvModelInstance.h"
 #include "services/NotBuilt.h"
+#include "sr/srAssert.h"
 #include "world/BitArray.h"
 #include "world/OctNode.h"
 
@@ -674,10 +679,89 @@ bool GameData::GetTriangleVertices(INT32 i0, INT32 i1, INT32 i2, Vector3* p0, Ve
     return true;
 }
 
+namespace
+{
+constexpr UINT32 DEBUG_MESH_SPARE_BITS = 10;
+constexpr float STEEP_FLOOR_Y = 0.5f;
+constexpr float WALL_SHADE = 0.15f;
+constexpr float WALL_SHADE_MIN_LENGTH = 0.0001f;
+constexpr float WALL_SHADE_LENGTH = 0.3f;
+const char* const DEBUG_MESH_NAME = "GameData Mesh";
+
+srVector3T<float> Normalised(srVector3T<float> v)
+{
+    const float l = v.length();
+    return l > 0 ? v * (1.0f / l) : v;
+}
+
+// Floors show their slope: a steep floor is flattened and lifted so that it
+// still reads as a floor. Walls show dark, tinted by their facing.
+srVector3T<float> DebugColour(const srVector3T<float>& n, bool fFloor)
+{
+    if (fFloor)
+    {
+        if (n.y >= STEEP_FLOOR_Y)
+            return n;
+        srVector3T<float> c = Normalised({n.x, 0, n.z});
+        c.y = 1;
+        return Normalised(c);
+    }
+    srVector3T<float> c{WALL_SHADE * n.x + WALL_SHADE, 0, WALL_SHADE * n.z + WALL_SHADE};
+    const float l = c.length();
+    if (l < WALL_SHADE_MIN_LENGTH)
+        return {WALL_SHADE, 0, WALL_SHADE};
+    if (l < WALL_SHADE_LENGTH)
+        return c * (WALL_SHADE_LENGTH / l);
+    return c;
+}
+} // namespace
+
 srNode* GameData::BuildDebugMesh()
 {
-    // The mesh model and instance come from the rendering layer's mesh
-    // classes, which do not exist yet.
-    ReportNotBuilt("Render.ConstructMeshObject");
-    return nullptr;
+    const INT32 n = std::max(iNumSurfaces, 0);
+    BitArray floorVertices(UINT32(3 * n) + DEBUG_MESH_SPARE_BITS);
+    dvMeshModel* pModel = ConstructMeshObject(n, 3 * n);
+    if (pModel == nullptr)
+    {
+        srAssertFail("pstMeshModel", __FILE__, __LINE__,
+                     "ModelGameData::Read -- Could not create pstMeshModel.\n");
+        return nullptr;
+    }
+    pModel->ClearMeshFlags(DV_MESH_SEE_THROUGH);
+    srVertLoc* pLoc = pModel->getVertexLoc();
+    srPolyVertex* pPolys = pModel->getPolyVertex();
+    for (INT32 i = 0; i < n && size_t(i) < m_pSurfaces.size(); ++i)
+    {
+        const GDSurface& s = m_pSurfaces[size_t(i)];
+        for (INT32 c = 0; c < 3; ++c)
+        {
+            const INT32 v = s.aiVertices[c];
+            const Vector3 at =
+                v >= 0 && v < iNumVertices ? m_pVertices[size_t(v)] : Vector3(0, 0, 0);
+            pLoc[3 * i + c] = srVertLoc(at.x, at.y, at.z);
+            pPolys[i].v[c] = 3 * i + c;
+            if (s.ulFlags & GDS_FLOOR)
+                floorVertices.TestAndSet(UINT32(3 * i + c));
+        }
+    }
+    UINT32 uiShader = 0;
+    InitRenderFlags(&uiShader);
+    pModel->setShader(uiShader);
+    pModel->calculatePolygonNormals();
+    pModel->calculateVertexNormals();
+    const srVertLoc* pNormals = pModel->getVertexNormals();
+    srVector3T<float>* pColours = pModel->getVertexColors(0);
+    for (INT32 v = 0; v < 3 * n; ++v)
+        pColours[v] = DebugColour(pNormals[v], floorVertices.Test(UINT32(v)));
+    pModel->setName(DEBUG_MESH_NAME);
+    pModel->ClearMeshFlags(DV_MESH_COLOURS_STALE);
+    pModel->setChanged(SR_MODEL_COLORS_CHANGED | SR_MODEL_GEOMETRY_CHANGED | SR_MODEL_BOUNDS_DIRTY);
+    dvModelInstance* pNode = DV_CreateInstance(pModel);
+    if (pNode == nullptr)
+    {
+        delete pModel;
+        return nullptr;
+    }
+    pNode->setName(DEBUG_MESH_NAME);
+    return pNode;
 }

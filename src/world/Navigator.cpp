@@ -17,6 +17,7 @@
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
 #include "sr/srAssert.h"
 #include "sr/srNode.h"
 #include "world/Octree.h"
@@ -906,7 +907,7 @@ bool Navigator::LoadPatrol(FileHandle hFile)
     UINT32 ulRead = 0;
     if (!FileRead(hFile, &fPatrols, 1, &ulRead) || ulRead != 1 || fPatrols == 0)
         return false;
-    float v[8];
+    float v[NAV_PATROL_VALUES_SIZE / sizeof(float)];
     for (float& f : v)
         if (!ReadFloat(hFile, f))
             return false;

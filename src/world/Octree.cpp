@@ -301,6 +301,7 @@ Octree::~Octree()
         pPathing->WriteWayPoints(false);
         gpOctree = pCurrent;
     }
+    SaveChangedLinks();
     if (gpOctree == this)
         gpOctree = nullptr;
     ClearOctNodeLists(this);
@@ -365,9 +366,9 @@ bool Octree::ReadFile(const char* zPath, GameData** ppGameData)
         else
             m_pOwnGameData.reset(pGameData);
     }
-    ReportNotBuilt("Octree.ReadRegionLinks");
     fLinksLoaded = false;
-    ReportNotBuilt("Octree.ReadSamplePoints");
+    ReadRegionLinks(zPath);
+    ReadSamplePoints(zPath);
     if (pPathing != nullptr)
         pPathing->ReadWayPoints();
     return true;
@@ -552,8 +553,7 @@ bool Octree::InitOctree(const OctFileHeader* pHeader)
     m_aulGDObjs.assign(OCT_MAX_QUERY_IDS, 0);
     usSplit = OCT_SPLIT_RUNTIME_ROOT;
     fRegistering = true;
-    // The game-data view of the developer aids starts off; there is no such
-    // view yet, so there is nothing to turn off.
+    ToggleGameDataView(nullptr);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // collision polygons, mesh polygons and objects lie in a cell or a box.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/FileManager.h"
@@ -26,6 +27,7 @@ struct PathRequest;
 class dvParticle;
 class Octree;
 class srNode;
+struct World;
 
 // The floor height under a point (range 500); without octree or game data
 // the point's own height, not found.
@@ -39,6 +41,24 @@ extern bool gfNoOctree;
 extern INT32 giPropSunIndex;
 
 void SetNoOctree();
+
+// Where the 3D cursor points; (0, 0, 0) while it shows nothing. The
+// developer aids ask it for their editor point; until the 3D cursor
+// installs its own, the source answers (0, 0, 0).
+using CursorPositionSource = Vector3 (*)();
+void SetCursorPositionSource(CursorPositionSource pfnSource);
+Vector3 CursorPosition();
+// The debug switch that draws the camera's cell after each visibility pass.
+extern bool gfDrawCameraCell;
+
+// One node of the stored tree with its cube, for the developer checks.
+struct OctNodeBox
+{
+    Vector3 vMin;
+    Vector3 vMax;
+    INT32 iDepth;
+    UINT32 ulNode;
+};
 
 // CheckOctFileCurrent results.
 inline constexpr INT32 OCT_FILE_RUN_WITHOUT = -1;
@@ -196,6 +216,56 @@ class Octree : public OctNode
     // The sub-mesh record of an auto-region cell's node, 0 for none.
     UINT32 AutoRegionSubMesh(const OctCell& cell) const;
 
+    // ---- region-to-mesh links and sample points (.rlk, .pts) ----
+    // The first pre-generated region holding the point, else the key of
+    // its auto-region cell (not limited to the grid).
+    UINT32 RegionKeyAtPoint(const Vector3& point) const;
+    UINT32 AutoRegionKeyOf(const OctCell& cell) const;
+    // Every record set in pLinkedMeshes is linked to the key once.
+    void StoreRegionLinks(UINT32 ulKey);
+    bool HasRegionLink(UINT32 ulKey, UINT16 usRecord) const;
+    // The links removed.
+    UINT32 RemoveRegionLinks(UINT32 ulKey);
+    // The paths are the level's with the extension replaced.
+    bool ReadRegionLinks(const char* zLevelPath);
+    bool SaveRegionLinks(const char* zLevelPath);
+    bool ReadSamplePoints(const char* zLevelPath);
+    bool SaveSamplePoints(const char* zLevelPath);
+    // False when a stored point lies closer than 250 (squared) to it.
+    bool AddSamplePoint(const Vector3& point);
+    // The auto-region cells around a coordinate on one axis.
+    void AutoRegionRange(float flCoordinate, float flOrigin, INT32* piLo, INT32* piHi) const;
+    // The links and points of the regions at the point: the pre-generated
+    // regions holding it, else the auto regions around it.
+    void RemoveLinksAt(const Vector3& point, UINT32* pulLinks, UINT32* pulPoints);
+    // Writes what changed to the level's files.
+    void SaveChangedLinks();
+    std::vector<std::pair<UINT32, UINT16>> RegionLinksInWritingOrder() const;
+    std::vector<Vector3> samplePoints;
+
+    // ---- developer aids ----
+    // False (after a message) when a region's sub-mesh lies outside it.
+    bool CheckRegionMeshLinks();
+    UINT32 CountBadRegionMeshLinks(const OctNodeBox& node);
+    bool DrawCameraCell();
+    // Null forgets the view; otherwise the collision data is shown in
+    // place of the level's sub-meshes, or the level again.
+    void ToggleGameDataView(World* pWorld);
+    void CycleDisplays();
+    void UpdatePathDisplays();
+    // 0 nothing, 1 a waypoint placed or edited, 2 the waypoint file written.
+    INT32 EditorWayPointKey();
+    void EditorDeleteWayPoint();
+    void EditorLinkSelected();
+    void EditorDeleteLink();
+    void EditorLinkTeleportals(const Vector3& from, const Vector3& to);
+    // The 3D cursor's point (else the world camera's), at most at the top
+    // of the level and on the floor below it when there is one.
+    Vector3 EditorPoint();
+    // A point at most at the top of the level, on the floor when found.
+    Vector3 SnapEditorPoint(Vector3 p);
+    srNode* m_pGameDataViewNode = nullptr; // the world's scene holds it
+
     Vector3 vCameraPosition{0, 0, 0};
     Vector3 vCameraDirection{0, 0, 1};
     Vector3 vCameraRight{1, 0, 0};
@@ -300,6 +370,7 @@ class Octree : public OctNode
     std::unique_ptr<GameData> m_pOwnGameData;
 
     bool ReadFile(const char* zPath, GameData** ppGameData);
+    bool ReadSampleFile(const std::string& path);
     bool ReadTree(FileHandle hFile, UINT32 ulFileSize);
     bool ReadMeshTables(FileHandle hFile);
     void SetFailed();

@@ -101,6 +101,8 @@ void Octree::UpdateVisibility()
     if (pLinkedMeshes)
         pLinkedMeshes->ClearAll();
     ComputeVisibility();
+    if (gfDrawCameraCell)
+        DrawCameraCell();
 }
 
 // ---- one pass ---------------------------------------------------------------------
@@ -168,6 +170,7 @@ UINT32 Octree::ComputeVisibility()
                         if (p <= m_usNumParticlesLoaded && m_ppParticles[p - 1] != nullptr)
                             m_ppParticles[p - 1]->SetParticlesUpdating(true);
                     });
+        CheckRegionMeshLinks();
         pLastVisibleMeshes->ClearAll();
         pShownMeshes->ClearAll();
         if (fParticles)
@@ -189,6 +192,7 @@ UINT32 Octree::ComputeVisibility()
 
     LocatePoint(vCameraPosition, nullptr, nullptr, true);
     FindVisibleAutoRegions();
+    UpdatePathDisplays();
     if (fLinksFound)
         pVisibleMeshes->And(*pLinkedMeshes);
     pShownMeshes->Or(*pVisibleMeshes);

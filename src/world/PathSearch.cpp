@@ -202,6 +202,11 @@ float ClearanceOf(UINT32 v)
 float Pathing::Priority(SearchNode& n, const Vector3& goal, float r) const
 {
     n.flH = Distance(goal, n.vPosition);
+    return PriorityFromH(n, r);
+}
+
+float Pathing::PriorityFromH(SearchNode& n, float r) const
+{
     float f;
     if (m_fFleeing)
         f = RETREAT_BASE - n.flH + (r > n.flClearance ? RETREAT_BASE : 0.0f);
@@ -473,6 +478,8 @@ INT16 Pathing::StayAtStart(PathRequest& q, INT16 sResult)
     path.vEnd = start;
     ResetPartyRadius();
     path.ulFlags = (path.ulFlags & ~PATH_RESULT_MASK) | UINT32(sResult);
+    if (m_fPathNodeDisplay)
+        BuildFloodMesh();
     return sResult;
 }
 
@@ -586,6 +593,9 @@ INT16 Pathing::BuildRoute(PathRequest& q, float r, float n, INT16 sResult)
         TrimRouteEnd(q, r, n);
     path.ulFlags = (path.ulFlags & ~PATH_RESULT_MASK) | UINT32(sResult);
     ResetPartyRadius();
+    // The route's nodes show on the path-node display.
+    if (m_fPathNodeDisplay)
+        BuildFloodMesh();
     return sResult;
 }
 
@@ -604,8 +614,8 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
         m_iRangeCategory = 0;
         m_flAimHeight = DEFAULT_AIM_HEIGHT;
     }
+    // Every node is zeroed as it is handed out (NewSearchNode).
     m_ulSearchNodesUsed = 0;
-    std::fill(m_pSearchNodes.begin(), m_pSearchNodes.end(), SearchNode{});
     m_ulBestNode = 0;
     m_ulBestPriority = UNSET_PRIORITY;
     if (!m_pOpenList.pHeap || m_pOpenList.pHeap->maxheapsize < OPEN_LIST_CAPACITY)
@@ -683,7 +693,8 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
                 if (g2 < Z.flG)
                 {
                     Z.flG = g2;
-                    Priority(Z, goal, r);
+                    // Its position, and so its distance to the goal, stay.
+                    PriorityFromH(Z, r);
                     Z.flLength = length;
                     Z.usParent = UINT16(current);
                     if (Z.usFlags & SN_CLOSED)

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "platform/LittleEndian.h"
+#include "render/dvModelInstance.h"
 #include "sr/srAssert.h"
 
 Pathing* gpPathing = nullptr;
@@ -70,6 +71,11 @@ Pathing::Pathing()
 
 Pathing::~Pathing()
 {
+    if (m_pPathModelInstance != nullptr)
+    {
+        m_pPathModelInstance->setParent(nullptr);
+        m_pPathModelInstance->release();
+    }
     if (gpPathing == this)
         gpPathing = nullptr;
 }
@@ -92,14 +98,29 @@ void Pathing::Init(UINT32 ulNumPathNodes, float flCellSize, float flHeadRoom, fl
         (std::isfinite(dBand) && dBand < 32766 && dBand > -32766 ? INT32(dBand) : 0) + 1);
 }
 
+namespace
+{
+// Beyond this a cell number has no meaning; such a point lies in no cell.
+constexpr float CELL_INDEX_LIMIT = 9.0e18f;
+constexpr UINT32 NO_CELL = 0xFFFFFFFF;
+
+// A cell number cut toward zero, in the unsigned arithmetic of the keys.
+UINT32 CellIndex(float cells)
+{
+    if (!(cells > -CELL_INDEX_LIMIT && cells < CELL_INDEX_LIMIT))
+        return NO_CELL; // far outside the grid, or not a number
+    return static_cast<UINT32>(static_cast<INT64>(cells));
+}
+} // namespace
+
 UINT32 Pathing::CellColumn(float x) const
 {
-    return static_cast<UINT32>(static_cast<INT64>((x - m_vMin.x) / m_flCellSize));
+    return CellIndex((x - m_vMin.x) / m_flCellSize);
 }
 
 UINT32 Pathing::CellRow(float z) const
 {
-    return static_cast<UINT32>(static_cast<INT64>((z - m_vMin.z) / m_flCellSize));
+    return CellIndex((z - m_vMin.z) / m_flCellSize);
 }
 
 INT32 Pathing::LevelOf(float y) const
@@ -185,9 +206,29 @@ struct WalkAxis
     float boundary;
 };
 
+// An offset from the grid's corner cut toward zero; offsets beyond any level
+// are held at a bound that keeps their differences representable.
+INT64 TruncatedOffset(float v)
+{
+    constexpr float OFFSET_LIMIT = 1e15f;
+    if (!(v > -OFFSET_LIMIT && v < OFFSET_LIMIT))
+        return v > 0 ? INT64(OFFSET_LIMIT) : -INT64(OFFSET_LIMIT);
+    return INT64(v);
+}
+
+// A sweep cost cut toward zero; a ray can be no longer than 25000, so the
+// bound only meets points far outside the level.
+UINT32 CostOf(float f)
+{
+    constexpr float COST_LIMIT = 4.0e9f;
+    if (!(f > 0))
+        return 0;
+    return f < COST_LIMIT ? UINT32(f) : UINT32(COST_LIMIT);
+}
+
 WalkAxis MakeWalkAxis(float from, float to, float min, INT64 ci, float cell)
 {
-    const INT64 a = INT64(from - min), b = INT64(to - min);
+    const INT64 a = TruncatedOffset(from - min), b = TruncatedOffset(to - min);
     const float frac = ci != 0 ? float(a % ci) / cell : 0.0f;
     WalkAxis axis{b - a, 1, 1 - frac};
     if (axis.delta < 0)
@@ -368,7 +409,7 @@ bool Pathing::SweepRay(const Vector3& from, const Vector3& to)
                          NodePosition(PathKeyColumn(key), PathKeyRow(key), PathNodeLevel(value));
                      Vector3 off;
                      const UINT32 c =
-                         UINT32(Vector3Subtract(off, centre, from).Length() * COST_SCALE);
+                         CostOf(Vector3Subtract(off, centre, from).Length() * COST_SCALE);
                      HashEntry* e = m_pSearchMap.Find(key);
                      if (fFirstSweep)
                      {
@@ -382,7 +423,7 @@ bool Pathing::SweepRay(const Vector3& from, const Vector3& to)
                      const UINT32 low = code & 0xFFFF;
                      if (low == 0 || (code >> 16) != 0)
                          return;
-                     const UINT32 q = UINT32(float(c) * SECOND_SWEEP_SCALE) & 0xFFFF;
+                     const UINT32 q = CostOf(float(c) * SECOND_SWEEP_SCALE) & 0xFFFF;
                      if (q + low < m_ulBestPriority)
                      {
                          m_ulBestPriority = q + low;

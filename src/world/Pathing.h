@@ -18,6 +18,7 @@
 
 class Path;
 struct PathRequest;
+class dvModelInstance;
 
 inline constexpr UINT32 PN_LEVEL_MASK = 0x0000FFFF;
 inline constexpr UINT32 PN_CLEARANCE_SHIFT = 16;
@@ -124,6 +125,17 @@ inline constexpr UINT32 LINK_CONDITIONAL = 0x20000000;
 inline constexpr UINT32 LINK_BLOCKED = 0x80000000;
 // What the editor gives a new link: every group, kind and size up to medium.
 inline constexpr UINT32 LINK_EDITOR_DEFAULT = 0x003FFFFF;
+
+// The waypoint editor's link modes.
+inline constexpr UINT16 WP_LINK_AUTO = 1;
+inline constexpr UINT16 WP_LINK_TO_LAST = 2;
+inline constexpr UINT16 WP_LINK_MANUAL = 4;
+// Directions of the link dialogs: bit 0 the first (outward) link, bit 1 the
+// second (inward); bit 2 the directions cannot be changed.
+inline constexpr UINT32 WP_DIR_OUTWARD = 1;
+inline constexpr UINT32 WP_DIR_INWARD = 2;
+inline constexpr UINT32 WP_DIR_BOTH = 3;
+inline constexpr UINT32 WP_DIR_FIXED = 4;
 
 // One waypoint; number 0 is reserved, so a number of 0 means none.
 struct WayPoint
@@ -351,6 +363,7 @@ class Pathing
     BitArray m_GatheredSet{100};
     std::vector<UINT16> m_pusRouteBuffer;
     UINT8 m_fWayPtsLoaded = 0;
+    UINT8 m_fWayPtLoadFailed = 0; // the level's file was there but unsound
     float m_flCostLimit = 1e10f;
     PathOpenList m_pOpenList;
     UINT32 m_ulBestNode = 0;
@@ -374,7 +387,66 @@ class Pathing
     UINT32 m_ulNumAvoid = 0;
     AvoidRecord m_Avoid[MAX_AVOID] = {};
 
+    // ---- developer displays of the path data ----
+    // off -> waypoints -> path nodes -> off, reported in the message box.
+    void CycleDisplays();
+    // The per-frame step of the displays around a point.
+    void UpdatePathDisplays(const Vector3& position, const Vector3& viewDirection);
+    void FloodFromPoint(float x, float y, float z, bool fDisplay);
+    void BuildFloodMesh();
+    dvModelInstance* UpdateWayPointMesh();
+    // The beacon colour (red, green, blue of 0 or 1) of a waypoint.
+    void WayPointColour(UINT16 usWayPt, Vector3& colour) const;
+    // Forgets the cell of the last flood, so that the next one runs.
+    static void ForgetFloodCell();
+
+    dvModelInstance* m_pPathModelInstance = nullptr; // one reference held
+    UINT8 m_fWayPointDisplay = 0;
+    UINT8 m_fPathNodeDisplay = 0;
+
+    // ---- the waypoint editor ----
+    // The commands; each leaves the set flagged loaded, so that it is written.
+    void PlaceWayPoint(const Vector3& p);
+    // A waypoint of the editor at the point, with the default flags; 0 when
+    // the set is full.
+    UINT16 AddEditorWayPoint(const Vector3& p);
+    void AutoLinkWayPoint(UINT16 usWayPt, UINT32 ulMode);
+    bool IsRedundantLink(UINT16 usFrom, UINT16 usTo) const;
+    void DeleteWayPointNear(const Vector3& p);
+    void DeleteLinkBetweenSelected();
+    void DeleteLink(UINT16 usLink);
+    bool SelectWayPoints(const Vector3& eye, const Vector3& direction);
+    void EditLinkBetweenSelected();
+    // Appends the link to from's list (or sets the flags of the one there);
+    // the link's number, 0 when refused.
+    UINT16 AddLink(UINT16 usFrom, UINT16 usTo, UINT32 ulFlags);
+    bool SetLinkFlags(UINT16 usFrom, UINT16 usTo, UINT32 ulFlags);
+    void LinkTeleportals(const Vector3& a, const Vector3& b);
+    bool ConfirmWriteWayPoints();
+    UINT16 GatherWalkableWayPts(const Vector3& p);
+    // The dialogs.
+    bool EditWayPointFlags(UINT16& usFlags, bool fExisting);
+    UINT32 EditLinkFlags(const char* zTitle, UINT32& ulFirst, UINT32& ulSecond, UINT32 ulMode);
+    bool ConfirmDeleteWayPoint();
+    UINT32 AskDeleteDirections(UINT32 ulAvailable);
+
+    UINT16 SelectedWayPoint() const { return m_usDetourWayPoint; }
+    UINT16 m_usLinkMode = WP_LINK_MANUAL;
+    UINT16 m_usTargetWayPt = 0;
+    UINT8 m_fTargetReachable = 0;
+    UINT16 m_usLastPlaced = 0;
+    UINT32 m_ulChosenLinkFlags = 0;
+    bool m_fLinkFlagsChosen = false;
+
   private:
+    // Whether a link between the two waypoints is conditional: either end is,
+    // or the straight walk crosses a blocked or conditional node.
+    bool LinkIsConditional(UINT16 usFrom, UINT16 usTo);
+    void MarkEdited();
+    void WriteFigure(INT32 iFigure, const Vector3& at, float flScaleXZ, float flScaleY,
+                     const Vector3& colour);
+    void WriteBar(INT32 iBar, UINT16 usFrom, UINT16 usTo);
+
     bool InsideBox(const Vector3& p) const;
     struct LineWalk
     {
@@ -412,10 +484,14 @@ class Pathing
     UINT16 m_usBestWayPt = 0;
     UINT32 m_ulLeastVisitStamp = 0;
     UINT16 m_usLeastVisited = 0;
+    // Set when a depth-first step met more candidates than its list holds.
+    UINT8 m_fCandidatesFull = 0;
     // The search's working parts.
     UINT32 NewSearchNode();
     UINT32 AdmitNode(UINT32 key, INT64 level, bool fMayOpen) const;
     float Priority(SearchNode& node, const Vector3& goal, float flRadius) const;
+    // The priority from the node's stored distance to the goal.
+    float PriorityFromH(SearchNode& node, float flRadius) const;
     INT32 CrowdingTest(UINT32 ulNode, float flRadius, float flReach, INT32 iTargetId);
     void GatherCrowd(const Vector3& centre, float flReach, INT32 iMoverId);
     bool PushOpen(UINT32 ulNode);

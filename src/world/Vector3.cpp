@@ -48,6 +48,19 @@ Vector3& Vector3::Clear()
     return *this;
 }
 
+bool Vector3::IsZero() const
+{
+    return x == 0.0f && y == 0.0f && z == 0.0f;
+}
+
+Vector3& Vector3::RotateY(float flSin, float flCos)
+{
+    const float flX = flCos * x + flSin * z;
+    z = flCos * z - flSin * x;
+    x = flX;
+    return *this;
+}
+
 Vector3& Vector3::AddInPlace(const Vector3& v)
 {
     x += v.x;
@@ -165,6 +178,13 @@ Matrix3& Matrix3::RotateX(double dAngle)
 Matrix3& Matrix3::Rotate(float flSin, float flCos)
 {
     return Multiply(HeadingRotation(flSin, flCos));
+}
+
+Matrix3& Matrix3::RotateZ(float flSin, float flCos)
+{
+    Matrix3 turn;
+    turn.FromRows({flCos, -flSin, 0.0f}, {flSin, flCos, 0.0f}, {0.0f, 0.0f, 1.0f});
+    return Multiply(turn);
 }
 
 Vector3& Matrix3::Transform(Vector3& dst, const Vector3& src) const

@@ -46,6 +46,9 @@ struct Matrix3 : srMatrix3T<float>
     Matrix3& RotateX(double dAngle);
     // this = this x H with the heading given by its sine and cosine.
     Matrix3& Rotate(float flSin, float flCos);
+    // this = this x Z, Z the turn about the z axis with that sine and cosine:
+    // rows (cos, -sin, 0), (sin, cos, 0), (0, 0, 1).
+    Matrix3& RotateZ(float flSin, float flCos);
     Vector3& Transform(Vector3& dst, const Vector3& src) const;
 };
 

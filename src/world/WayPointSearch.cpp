@@ -108,10 +108,12 @@ UINT16 Pathing::FindNearestWayPoint(const Vector3& p, bool fAllowDetour)
     for (UINT32 i = 0; i < ulFound; ++i)
         if (pIds[i] > 0 && pIds[i] < m_ulNumWayPoints && m_pWayPoints[pIds[i]].usNumber != 0)
             list.push_back({UINT16(pIds[i]), 0});
+    // The list holds 199 waypoints; a box holding more gives no entry
+    // waypoint rather than a partial choice.
     if (list.size() >= ENTRY_LIST_LIMIT)
     {
-        srAssertFail("ulCount<200", __FILE__, __LINE__, "Too many nodes in list");
-        list.resize(ENTRY_LIST_LIMIT - 1);
+        DEBUG_MSG("Too many nodes in list");
+        return 0;
     }
     if (list.empty())
         return 0;
@@ -198,8 +200,14 @@ UINT16 Pathing::SearchWayPts(Path& route, UINT32 ulMask)
                 t.usPredecessor = W;
                 t.usFlags |= WP_OPEN;
                 t.flKey = t.flCost + ESTIMATE_WEIGHT * t.flEstimate;
-                if (open.heapsize < open.maxheapsize)
-                    open.Insert({T, UINT32(t.flKey)});
+                // Each waypoint enters once, and the list holds them all;
+                // should it ever be full the search fails.
+                if (open.heapsize >= open.maxheapsize)
+                {
+                    m_pWayPoints[S].usPredecessor = 0;
+                    return 0;
+                }
+                open.Insert({T, UINT32(t.flKey)});
                 fChanged = true;
             }
             else if (c + IMPROVEMENT_MARGIN < t.flCost && c < m_flCostLimit)
@@ -329,6 +337,11 @@ bool Pathing::WayPointRetreatSearch(Path& route, UINT32 ulMask, const Vector3& t
     m_pWayPoints[S].usPredecessor = 0;
     m_pWayPoints[S].flCost = m_flBestDistance;
     UINT16 G = RetreatFrom(S);
+    if (m_fCandidatesFull)
+    {
+        DEBUG_MSG("Too many links for waypoint in RetreatFrom");
+        return false;
+    }
     if (G == 0)
     {
         if (!(flDistance < m_flBestDistance))
@@ -388,7 +401,11 @@ UINT16 Pathing::RetreatFrom(UINT16 usWayPt)
                 !LinkAdmits(link, m_ulRunningMask, m_pWayPoints[T]))
                 continue;
             if (f.ulCount >= CANDIDATE_LIMIT)
-                break; // the list holds 20 targets; the rest are left out
+            {
+                // The list holds 20 targets: more ends the search.
+                m_fCandidatesFull = 1;
+                return;
+            }
             WayPoint& t = m_pWayPoints[T];
             t.flCost = w.flCost + link.flCost;
             t.usPredecessor = W;
@@ -406,9 +423,10 @@ UINT16 Pathing::RetreatFrom(UINT16 usWayPt)
         SortCandidates(f);
         m_ClosedSet.TestAndSet(W);
     };
+    m_fCandidatesFull = 0;
     std::vector<DepthFrame> stack(1);
     expand(usWayPt, stack.back());
-    while (!stack.empty())
+    while (!stack.empty() && !m_fCandidatesFull)
     {
         DepthFrame& f = stack.back();
         if (f.ulNext >= f.ulCount)
@@ -468,6 +486,11 @@ bool Pathing::FindPatrolRoute(Path& route, UINT32 ulMask, Vector3& centre, float
     m_pWayPoints[S].flCost = Distance(m_pWayPoints[S].vPosition, start);
     m_pWayPoints[S].usPredecessor = 0;
     UINT16 G = RecursePatrolLinks(S);
+    if (m_fCandidatesFull)
+    {
+        DEBUG_MSG("Too many links for waypoint in RecursePatrolLinks");
+        return false;
+    }
     if (G == 0)
         G = m_usLeastVisited != 0 ? m_usLeastVisited : m_usBestWayPt;
     if (G == 0)
@@ -507,8 +530,9 @@ UINT16 Pathing::RecursePatrolLinks(UINT16 usWayPt)
                 continue;
             if (f.ulCount >= CANDIDATE_LIMIT - 1)
             {
-                DEBUG_MSG("Too many links for waypoint in RecursePatrolLinks");
-                break;
+                // A 20th candidate ends the search.
+                m_fCandidatesFull = 1;
+                return;
             }
             t.flCost = w.flCost + link.flCost;
             t.usPredecessor = W;
@@ -532,9 +556,10 @@ UINT16 Pathing::RecursePatrolLinks(UINT16 usWayPt)
         SortCandidates(f);
         m_ClosedSet.TestAndSet(W);
     };
+    m_fCandidatesFull = 0;
     std::vector<DepthFrame> stack(1);
     expand(usWayPt, stack.back());
-    while (!stack.empty())
+    while (!stack.empty() && !m_fCandidatesFull)
     {
         DepthFrame& f = stack.back();
         if (f.ulNext >= f.ulCount)

@@ -139,7 +139,11 @@ bool Pathing::ReadWayPoints()
     if (!FileExists(name.c_str()) || !ReadWholeFile(name.c_str(), bytes))
         return false;
     const char* zError = nullptr;
-    if (LoadWayPointBytes(bytes.data(), bytes.size(), &zError))
+    const bool fLoaded = LoadWayPointBytes(bytes.data(), bytes.size(), &zError);
+    // A file that holds waypoints the set could not take is never emptied
+    // by a later write.
+    m_fWayPtLoadFailed = !fLoaded && zError != nullptr ? 1 : 0;
+    if (fLoaded)
         return true;
     if (zError != nullptr)
         LogError(nullptr, "ReadWayPoints: %s not loaded: %s", name.c_str(), zError);
@@ -412,8 +416,9 @@ bool Pathing::WriteWayPoints(bool fForce)
     const std::string name = FileNameOf(m_pszLevelBase);
     std::vector<UINT8> old;
     const bool fExists = FileExistsOnDisk(name.c_str()) && ReadWholeFile(name.c_str(), old);
-    // Unchanged, or nothing to write where nothing was: leave the file be.
-    if ((fExists && old == bytes) || (!fExists && bytes.empty()))
+    // Unchanged, or nothing to write where nothing was or where a file
+    // failed to load: leave the file be.
+    if ((fExists && old == bytes) || (bytes.empty() && (!fExists || m_fWayPtLoadFailed)))
         return !bytes.empty();
     char zTemporary[PATH_MAX_CHARS];
     TemporaryPathFor(name.c_str(), zTemporary, sizeof zTemporary);

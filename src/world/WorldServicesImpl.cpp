@@ -352,3 +352,48 @@ void WorldServicesImpl::OctreeUpdateVisibility()
     if (gpOctree != nullptr)
         gpOctree->UpdateVisibility();
 }
+
+UINT32 WorldServicesImpl::OctreeMeshCount(Octree* pOctree)
+{
+    return pOctree != nullptr ? pOctree->ulNumMeshes : 0;
+}
+
+bool WorldServicesImpl::OctreePropReceivesSun(Octree* pOctree, INT32 iProp)
+{
+    return pOctree != nullptr && pOctree->PropReceivesSun(iProp);
+}
+
+void WorldServicesImpl::OctreeAddLoadedProp(Octree* pOctree, Prop* pProp)
+{
+    if (pOctree != nullptr)
+        pOctree->AddLoadedProp(pProp);
+}
+
+void WorldServicesImpl::OctreeAddLoadedParticle(Octree* pOctree, dvParticle* pParticle)
+{
+    if (pOctree != nullptr)
+        pOctree->AddLoadedParticle(pParticle);
+}
+
+void WorldServicesImpl::OctreeRegisterPropInBox(Octree* pOctree, INT32 iProp, const float* pflBox)
+{
+    if (pOctree != nullptr && pflBox != nullptr)
+        pOctree->RegisterPropInBox(iProp, pflBox);
+}
+
+void WorldServicesImpl::OctreeEndRegistering(Octree* pOctree)
+{
+    if (pOctree != nullptr)
+        pOctree->fRegistering = false;
+}
+
+bool WorldServicesImpl::IntegrateTriggers(GameData* pGameData)
+{
+    return pGameData != nullptr && pGameData->IntegrateTriggers();
+}
+
+void WorldServicesImpl::NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI)
+{
+    if (pNavigator != nullptr)
+        pNavigator->SetNavAI(pPathAI);
+}

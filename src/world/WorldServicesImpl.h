@@ -70,4 +70,12 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     void StartWobble() override;
     void EndWobble() override;
     float PartyEyeHeight() override;
+    UINT32 OctreeMeshCount(Octree* pOctree) override;
+    bool OctreePropReceivesSun(Octree* pOctree, INT32 iProp) override;
+    void OctreeAddLoadedProp(Octree* pOctree, Prop* pProp) override;
+    void OctreeAddLoadedParticle(Octree* pOctree, dvParticle* pParticle) override;
+    void OctreeRegisterPropInBox(Octree* pOctree, INT32 iProp, const float* pflBox) override;
+    void OctreeEndRegistering(Octree* pOctree) override;
+    bool IntegrateTriggers(GameData* pGameData) override;
+    void NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI) override;
 };

@@ -20,10 +20,14 @@
 #include "fixtures/TwoRoomLevel.h"
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
+#include "render/OctMeshModel.h"
 #include "render/dvBinIStream.h"
 #include "screens/AutomapData.h"
 #include "sr/srCore.h"
+#include "sr/srMaterial.h"
+#include "sr/srTexture.h"
 #include "world/GameData.h"
+#include "world/OctFileLayout.h"
 #include "world/Octree.h"
 #include "world/Path.h"
 #include "world/PathRequest.h"
@@ -60,15 +64,77 @@ class LevelBuildEndToEnd : public ::testing::Test
     }
     void TearDown() override
     {
+        FreeAutomapData();
+        srClass::drainAutoReleasePool();
+        for (srMaterial* p : m_materials)
+            p->release();
+        for (srTexture* p : m_textures)
+            p->release();
         BuildLog(BUILD_LOG_CLOSE, nullptr);
         gpOctree = nullptr;
         srExit();
         SetGameDirectory("");
     }
 
+    // What the game's record reader makes of each sub-mesh of the processed
+    // level, in file order; the textures section before them is passed by.
+    struct StoredSubMesh
+    {
+        INT32 iKind, iPolygons, iPrevious, iNext;
+    };
+    std::vector<StoredSubMesh> ReadSubMeshes(const std::vector<UINT8>& pvl, const char* zPath)
+    {
+        constexpr size_t TEXTURES_AT = 8;
+        constexpr UINT8 LONG_TEXTURE_VERSION = 4;
+        constexpr size_t LONG_TEXTURE = 298, SHORT_TEXTURE = 282;
+        const UINT32 uiCount = GetLE32(&pvl[0]);
+        const auto sTextures = static_cast<INT16>(GetLE16(&pvl[TEXTURES_AT]));
+        size_t at = TEXTURES_AT + 2;
+        if (sTextures > 0)
+            at += static_cast<size_t>(sTextures) *
+                  (pvl[at] >= LONG_TEXTURE_VERSION ? LONG_TEXTURE : SHORT_TEXTURE);
+        EXPECT_EQ(GetLE32(&pvl[at]), OCT_SECTION_TERMINATOR) << "after the textures";
+        at += 4;
+        while (m_materials.size() < MATERIALS)
+        {
+            m_materials.push_back(new srMaterial());
+            m_materials.back()->addReference();
+            m_textures.push_back(new srTextureMap());
+            m_textures.back()->addReference();
+        }
+        OctMeshLevelArrays level;
+        level.ppMaterials = m_materials.data();
+        level.iMaterialCount = static_cast<INT32>(m_materials.size());
+        level.ppTextures = m_textures.data();
+        level.iTextureCount = static_cast<INT32>(m_textures.size());
+        FileHandle hFile = FileOpen(zPath, FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+        EXPECT_NE(hFile, 0u);
+        std::vector<StoredSubMesh> out;
+        if (hFile == 0)
+            return out;
+        FileSeek(hFile, static_cast<INT32>(at), FILE_SEEK_FROM_START);
+        for (UINT32 i = 0; i < uiCount; ++i)
+        {
+            OctMeshModel record;
+            OctMeshModel::Clear(&record);
+            OctMeshReadResult result;
+            level.iModelsReadSoFar = static_cast<INT32>(i);
+            OctMeshModel::Read(hFile, level, &record, &result);
+            out.push_back({record.iKind, record.iPolygonCount, result.iPrevious, result.iNext});
+        }
+        UINT8 terminator[4] = {};
+        EXPECT_TRUE(FileRead(hFile, terminator, 4, nullptr));
+        EXPECT_EQ(GetLE32(terminator), OCT_SECTION_TERMINATOR) << "after the sub-meshes";
+        FileClose(hFile);
+        return out;
+    }
+
+    static constexpr size_t MATERIALS = 16;
     fixtures::TempDir m_dir;
     RecordingDisplay m_display;
     BuildFatalThrows m_fatal;
+    std::vector<srMaterial*> m_materials;
+    std::vector<srTexture*> m_textures;
 };
 
 // The automap section sits just before the processed level's terminator
@@ -93,6 +159,7 @@ std::vector<UINT32> AutomapCells(const std::vector<UINT8>& pvl, float* pflCellSi
 
 TEST_F(LevelBuildEndToEnd, TwoRoomsCompileIntoFilesTheGameReads)
 {
+    SetAutomapCellSize(AUTOMAP_WIDE_CELL_SIZE);
     gfAllLevelsRun = true;
     ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Two.oct"));
     gfAllLevelsRun = false;
@@ -112,10 +179,27 @@ TEST_F(LevelBuildEndToEnd, TwoRoomsCompileIntoFilesTheGameReads)
     ASSERT_NE(pGameData, nullptr);
     EXPECT_GT(pGameData->iNumSurfaces, 0);
 
-    // One sub-mesh per room at least, counted alike by both files.
+    // One sub-mesh per room at least, counted alike by both files: the
+    // processed level's records, read by the game's record reader, match the
+    // octree's sub-mesh table one by one in face count and chain.
     EXPECT_EQ(GetLE32(&pvl[0]), pTree->ulNumSubMeshes);
     EXPECT_EQ(GetLE32(&pvl[4]), pTree->ulNumMeshes);
     EXPECT_GE(pTree->ulNumSubMeshes, 2u);
+    const std::vector<StoredSubMesh> stored = ReadSubMeshes(pvl, "Levels\\Two.pvl");
+    ASSERT_EQ(stored.size(), pTree->ulNumSubMeshes);
+    UINT32 ulHeads = 0;
+    for (UINT32 k = 1; k <= pTree->ulNumSubMeshes; ++k)
+    {
+        SCOPED_TRACE(k);
+        const UINT32* pRecord = &pTree->pSubMeshes[size_t(k) * OCT_SUBMESH_RECORD_WORDS];
+        const StoredSubMesh& model = stored[k - 1];
+        EXPECT_EQ(pRecord[1], k - 1) << "model index";
+        EXPECT_EQ(static_cast<INT32>(pRecord[3]), model.iPolygons) << "face count";
+        EXPECT_EQ(static_cast<INT32>(pRecord[2]) - 1, model.iNext) << "next in the chain";
+        EXPECT_GT(model.iPolygons, 0);
+        ulHeads += model.iPrevious < 0 ? 1 : 0;
+    }
+    EXPECT_EQ(ulHeads, pTree->ulNumMeshes);
 
     // Path nodes in both rooms and in the doorway, where the door makes
     // them conditional; none where the wall stands.
@@ -139,11 +223,31 @@ TEST_F(LevelBuildEndToEnd, TwoRoomsCompileIntoFilesTheGameReads)
     ASSERT_EQ(planner.m_ulNumCondPaths, 1u);
     EXPECT_STREQ(planner.m_pCondPaths[0].name, "door");
 
+    // The cell size is this level's, whatever the running game had.
     float flCellSize = 0.0f;
     const std::vector<UINT32> cells = AutomapCells(pvl, &flCellSize);
     EXPECT_EQ(flCellSize, AUTOMAP_DEFAULT_CELL_SIZE);
     EXPECT_GE(cells.size(), 4u) << "12 x 6 m of floor in 4 m cells";
     EXPECT_TRUE(std::is_sorted(cells.begin(), cells.end()));
+
+    // The game's cell reader takes the section, and the party standing in
+    // either room, or in the doorway, finds a cell there to explore (one
+    // cell of 4 m each, from the tree's corner 1 m outside the rooms).
+    fixtures::ByteWriter section;
+    section.F32(flCellSize).U32(static_cast<UINT32>(cells.size()));
+    for (UINT32 key : cells)
+        section.U32(key);
+    m_dir.WriteFile("cells.bin", section.Data());
+    FileHandle hCells = FileOpen("cells.bin", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    ASSERT_EQ(ReadAutomapCells(hCells), 1);
+    FileClose(hCells);
+    EXPECT_EQ(GetAutomapCellSize(), AUTOMAP_DEFAULT_CELL_SIZE);
+    Vector3 boundsMin, boundsMax;
+    pTree->GetLevelBounds(&boundsMin, &boundsMax);
+    SetAutomapGridOrigin(boundsMin);
+    for (float x : {1.0f, 5.8f, 10.0f})
+        EXPECT_EQ(AutomapSetExplored({x * UNITS, 10.0f, 3.0f * UNITS}), 1) << x;
+    EXPECT_EQ(AutomapSetExplored({40.0f * UNITS, 10.0f, 40.0f * UNITS}), 0) << "far outside";
 }
 
 // Whether a route point or a point between two lies in the doorway's cells.

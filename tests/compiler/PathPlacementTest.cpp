@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BuildTestSupport.h"
@@ -486,6 +487,60 @@ TEST_F(PlacementTest, APropNumberThatNoPathPropHoldsEndsTheCompile)
     catch (const BuildFatal& e)
     {
         EXPECT_STREQ(e.what(), "Could not find prop and frame for conditional node.");
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(PlacementTest, ASpacingThatLeavesTooManyColumnsForTheCellKeysEndsTheCompile)
+{
+    // The tree is a few thousand units wide: 0.05 leaves over 65536 columns.
+    struct SpacingCase
+    {
+        float flSpacing;
+        bool fRefused;
+    };
+    for (const SpacingCase& c : {SpacingCase{0.0f, true}, SpacingCase{-500.0f, true},
+                                 SpacingCase{0.05f, true}, SpacingCase{SPACING, false}})
+    {
+        SCOPED_TRACE(c.flSpacing);
+        World& world = NewWorld();
+        world.Floor(0, 0, 4000, 4000, 0);
+        Octree& tree = world.Tree();
+        PathNodePlacer placer(tree, world.GD(), c.flSpacing, HEAD_ROOM);
+        try
+        {
+            EXPECT_TRUE(placer.CreatePathNodes(m_level, 0));
+            EXPECT_FALSE(c.fRefused);
+        }
+        catch (const BuildFatal& e)
+        {
+            EXPECT_TRUE(c.fRefused);
+            EXPECT_NE(std::string(e.what()).find("at most 65536 path node columns a side"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+TEST_F(PlacementTest, MoreShapesThanTheirSixteenBitNumbersEndTheCompile)
+{
+    World& world = NewWorld();
+    world.Floor(0, 0, 4000, 4000, 0);
+    Octree& tree = world.Tree();
+    PathNodePlacer placer(tree, world.GD(), SPACING, HEAD_ROOM);
+    std::vector<PathProp> props(2);
+    props[0].preProps.resize(0xFFFF);
+    props[1].preProps.resize(1);
+    try
+    {
+        placer.SetPathProps(std::move(props));
+        FAIL() << "the limit was not enforced";
+    }
+    catch (const BuildFatal& e)
+    {
+        EXPECT_STREQ(e.what(), "Too many prop shapes for the path nodes: at most 65535.\n");
     }
 }
 } // namespace

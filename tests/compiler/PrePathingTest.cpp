@@ -301,6 +301,37 @@ TEST_F(PathFixture, PropsThatBlockNoStoredNodeGiveNoConditionalPaths)
     EXPECT_TRUE(m_path.m_pulCondLookup.empty());
 }
 
+TEST_F(PathFixture, ConditionalNodeEntriesStayBelowTenThousand)
+{
+    // One door frame blocking n of 10,000 nodes: entry 0, n entries and the
+    // frame's terminator. 9,999 entries are the most.
+    AddRect(0, 0, 100, 100);
+    Build();
+    for (const UINT32 ulBlocked : {9997u, 9998u})
+    {
+        SCOPED_TRACE(ulBlocked);
+        CondNodeMap conditions;
+        std::vector<CondPathNode>& nodes = conditions[CondNodeMapKey(0, 1)];
+        for (UINT32 i = 0; i < ulBlocked; ++i)
+            nodes.push_back({1 | COND_NODE_BLOCKED, PathNodeKey(i % 100, i / 100)});
+        if (ulBlocked == 9997u)
+        {
+            m_path.LinkCollideableProps({MakeProp("door", {{0, 0}})}, conditions);
+            EXPECT_EQ(m_path.m_ulNumCondNodes, 9999u);
+            continue;
+        }
+        try
+        {
+            m_path.LinkCollideableProps({MakeProp("door", {{0, 0}})}, conditions);
+            FAIL() << "10,000 node entries were accepted";
+        }
+        catch (const BuildFatal& e)
+        {
+            EXPECT_STREQ(e.what(), "LinkCollideableProps: Too many conditional nodes.");
+        }
+    }
+}
+
 TEST_F(PathFixture, APropNumberBeyondTheListEndsTheCompile)
 {
     AddRect(0, 0, 2, 1);

@@ -156,7 +156,7 @@ TEST_F(SubMeshTest, EachRegionChainsItsAlphaMeshesBehindItsOpaqueMesh)
         for (size_t r = 0; r < c.regionAlphaKinds.size(); ++r)
             for (UINT32 ulAlpha : c.regionAlphaKinds[r])
                 g.Triangle(static_cast<UINT16>(r + 1), ulAlpha);
-        SubMeshResult result =
+        LevelSubMeshResult result =
             CreateSubMeshes(g.geom, Regions(static_cast<UINT32>(c.regionAlphaKinds.size())));
         ASSERT_EQ(result.models.size(), c.kinds.size()) << c.zWhat;
         for (size_t m = 0; m < c.kinds.size(); ++m)
@@ -185,7 +185,7 @@ TEST_F(SubMeshTest, FacesGoByTextureAndVerticesByMaterialWithTheLookupFollowing)
     const UINT32 p1 = g.Triangle(1, 0, 7, 0.0f, 3);
     const UINT32 p2 = g.Triangle(1, 0, 2, 100.0f, 1);
     const UINT32 p3 = g.Triangle(1, 0, 7, 200.0f, 2);
-    SubMeshResult result = CreateSubMeshes(g.geom, Regions(1));
+    LevelSubMeshResult result = CreateSubMeshes(g.geom, Regions(1));
     ASSERT_EQ(result.models.size(), 1u);
     const OctMeshModel& m = result.models[0];
     ASSERT_EQ(m.iPolygonCount, 3);
@@ -219,7 +219,7 @@ TEST_F(SubMeshTest, AVertexWithTwoUVPairsGetsOneVertexAndOneExtraUVEntry)
     // b and c again with the same u, v; a with another.
     g.Poly(1, 0, 0, b, d, c, {1, 0, 1, 1, 0, 1});
     g.Poly(1, 0, 0, a, d, b, {0.5f, 0.5f, 1, 1, 1, 0});
-    SubMeshResult result = CreateSubMeshes(g.geom, Regions(1));
+    LevelSubMeshResult result = CreateSubMeshes(g.geom, Regions(1));
     const OctMeshModel& m = result.models[0];
     EXPECT_EQ(m.iVertexCount, 4);
     EXPECT_EQ(m.iMapCount, 5);
@@ -241,7 +241,7 @@ TEST_F(SubMeshTest, SunlightRowsAndMaterialsReachTheModel)
         g.geom.pVerts[static_cast<size_t>(v + 1)].pflSunLight = rows[v];
     SubMeshSetup setup = Regions(1);
     setup.ulSunlightCount = 2;
-    SubMeshResult result = CreateSubMeshes(g.geom, setup);
+    LevelSubMeshResult result = CreateSubMeshes(g.geom, setup);
     const OctMeshModel& m = result.models[0];
     EXPECT_EQ(m.iMaterial, 4);
     ASSERT_EQ(m.sSunlightCount, 2);
@@ -265,7 +265,7 @@ TEST_F(SubMeshTest, TheLargeRegionWarningComesOnceAtThe5000thPolygon)
             g.Poly(1, 0, 0, a, b, c);
         const std::string name = "big" + std::to_string(ulPolys) + ".log";
         BuildLog(BUILD_LOG_OPEN, name.c_str());
-        SubMeshResult result = CreateSubMeshes(g.geom, Regions(1));
+        LevelSubMeshResult result = CreateSubMeshes(g.geom, Regions(1));
         EXPECT_EQ(Count(Log(name), "One of your regions has more than 5000 polys in it!"),
                   ulPolys >= 5000 ? 1u : 0u);
         EXPECT_EQ(result.models[0].iVertexCount, 3);
@@ -279,13 +279,34 @@ TEST_F(SubMeshTest, PolygonsOutsideTheRegionsAreLoggedAndLeftOut)
     g.Triangle(1, 0);
     g.Triangle(0, 0);
     g.Triangle(3, 0);
+    g.Triangle(2, 0);
     BuildLog(BUILD_LOG_OPEN, "invalid.log");
-    SubMeshResult result = CreateSubMeshes(g.geom, Regions(2));
+    LevelSubMeshResult result = CreateSubMeshes(g.geom, Regions(2));
     const std::string log = Log("invalid.log");
     EXPECT_NE(log.find("Polygon 2 in invalid submesh 0\n"), std::string::npos);
     EXPECT_NE(log.find("Polygon 3 in invalid submesh 3\n"), std::string::npos);
-    EXPECT_EQ(result.models.size(), 1u) << "region 2 has no faces and no mesh";
+    EXPECT_EQ(result.models.size(), 2u);
     EXPECT_EQ(result.polyLookup[2], 0u);
+    EXPECT_EQ(result.polyLookup[3], 0u);
+    EXPECT_EQ(result.polyLookup[4], 1u << 16);
+}
+
+TEST_F(SubMeshTest, ARegionWithoutFacesEndsTheBuildRatherThanShiftTheLaterRegions)
+{
+    // Region 2 holds nothing; dropping its mesh would give region 3 the
+    // sub-mesh that the run-time tree knows as region 2's.
+    Geometry g;
+    g.Triangle(1, 0);
+    g.Triangle(3, 0);
+    try
+    {
+        CreateSubMeshes(g.geom, Regions(3));
+        FAIL() << "an empty region was passed over";
+    }
+    catch (const BuildFatal& e)
+    {
+        EXPECT_STREQ(e.what(), "CreateSubMeshes: Found mesh with no polys.\n");
+    }
 }
 
 TEST_F(SubMeshTest, AutomaticRegionCubesMustHoldTheRegionsVerticesAndNode)
@@ -353,7 +374,7 @@ TEST_F(SubMeshTest, StoringPutsTheTablesAndCountsIntoTheTree)
     g.Triangle(1, 0);
     g.Triangle(1, 1);
     g.Triangle(2, 2);
-    SubMeshResult result = CreateSubMeshes(g.geom, Regions(2));
+    LevelSubMeshResult result = CreateSubMeshes(g.geom, Regions(2));
     Octree tree(nullptr, nullptr);
     StoreSubMeshes(tree, result);
     EXPECT_EQ(tree.ulNumSubMeshes, 3u);

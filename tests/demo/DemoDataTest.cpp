@@ -9,8 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "DemoLevelSupport.h"
 #include "demo/DemoData.h"
 #include "demo/DemoFonts.h"
+#include "demo/DemoLevel.h"
+#include "demo/DemoLevels.h"
 #include "demo/DemoTables.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
@@ -23,6 +26,8 @@
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
+#include "game/LoadSaveGame.h"
+#include "game/LoadSaveGameBytes.h"
 #include "game/Strings.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
@@ -30,6 +35,9 @@
 #include "platform/Library.h"
 #include "platform/VideoObject.h"
 #include "sr/srAssert.h"
+#include "world/GameData.h"
+#include "world/Octree.h"
+#include "world/Pathing.h"
 
 namespace
 {
@@ -437,7 +445,90 @@ TEST_F(DemoDataSet, FactsAndLevelsReadBack)
 
     ASSERT_TRUE(LoadLevelDatabase());
     EXPECT_EQ(gXStatus.uiLevelsInDatabase, DEMO_LEVEL_COUNT);
+    EXPECT_GT(gXStatus.uiLevelsInDatabase, UINT32(DEMO_LEVEL_INDEX)) << "the demo level's row";
     FreeLevelDatabase();
+}
+
+// ---- the demo level ------------------------------------------------------------
+
+TEST_F(DemoDataSet, TheDemoLevelLiesInItsTableFolderCompiled)
+{
+    for (const char* zFile :
+         {"Spare14.lvl", "Spare14.kgd", "Spare14.cub", "Spare14.oct", "Spare14.pvl",
+          "DefaultSky.lvl", "Bitmaps/hallwall.tga", "Bitmaps/grate.tga", "Bitmaps/torch.ifl",
+          "Bitmaps/torch0.tga", "Bitmaps/torch1.tga"})
+        EXPECT_TRUE(Directory().Exists(std::string("Levels/Spare14/") + zFile)) << zFile;
+    // The game finds the editor files on disk, not in the levels library.
+    EXPECT_TRUE(FileExists("Levels\\Spare14\\SPARE14.LVL"));
+    EXPECT_TRUE(LibraryNames(5).empty());
+    const std::vector<UINT8> list = Directory().ReadFile("Levels/Spare14/Bitmaps/torch.ifl");
+    EXPECT_EQ(std::string(list.begin(), list.end()), "torch0.tga\r\ntorch1.tga\r\n");
+    // The see-through image carries its alpha channel.
+    const std::vector<UINT8> grate = Directory().ReadFile("Levels/Spare14/Bitmaps/grate.tga");
+    ASSERT_GT(grate.size(), 18u);
+    EXPECT_EQ(grate[16], 32);
+    EXPECT_EQ(grate[17] & 0x0F, 8);
+}
+
+TEST_F(DemoDataSet, ThePatrolWaypointsComeBackWithTheOctree)
+{
+    fixtures::ExpectNotBuilt notBuilt({"Octree.ReadRegionLinks", "Octree.ReadSamplePoints"});
+    const DemoLevelSource level = demotest::ReadDemoLevel();
+    ASSERT_EQ(level.patrol.size(), 5u);
+    GameData* pGameData = nullptr;
+    auto pTree =
+        std::make_unique<Octree>((std::string(DEMO_LEVEL_PATH) + ".oct").c_str(), &pGameData);
+    std::unique_ptr<GameData> ownGameData(pGameData);
+    ASSERT_FALSE(pTree->Failed());
+    ASSERT_NE(pTree->pPathing, nullptr);
+    const Pathing& planner = *pTree->pPathing;
+    ASSERT_EQ(planner.m_ulNumWayPoints, level.patrol.size() + 1) << "number 0 is reserved";
+    const UINT16 usCount = static_cast<UINT16>(level.patrol.size());
+    for (UINT16 w = 1; w <= usCount; ++w)
+    {
+        const DemoNamedPosition* pPlace = FindDemoPosition(level, level.patrol[w - 1]);
+        ASSERT_NE(pPlace, nullptr);
+        EXPECT_EQ(planner.m_pWayPoints[w].vPosition.x, pPlace->position[0] * demotest::UNITS);
+        EXPECT_EQ(planner.m_pWayPoints[w].vPosition.z, pPlace->position[2] * demotest::UNITS);
+        // Each linked both ways to the next, and to nothing further.
+        if (w + 1 <= usCount)
+        {
+            EXPECT_NE(planner.FindLink(w, UINT16(w + 1)), 0) << w;
+            EXPECT_NE(planner.FindLink(UINT16(w + 1), w), 0) << w;
+        }
+        if (w + 2 <= usCount)
+        {
+            EXPECT_EQ(planner.FindLink(w, UINT16(w + 2)), 0) << w;
+        }
+    }
+    pTree.reset();
+    gpOctree = nullptr;
+    gpGameData = nullptr;
+}
+
+TEST_F(DemoDataSet, TheDemoLevelsMasterStatusHoldsItsOneContainer)
+{
+    CChunkFile file;
+    ASSERT_TRUE(file.OpenRead(DemoMasterStatusPath().c_str()));
+    ASSERT_EQ(file.GetChildCount(), 1u);
+    ASSERT_TRUE(file.BeginChunk());
+    EXPECT_EQ(file.GetChunkID(), CHUNK_ID_LVLS);
+    ASSERT_TRUE(file.BeginChildren());
+    UINT32 uiLevel = 0;
+    ASSERT_TRUE(ReadChunkU32(&file, &uiLevel));
+    EXPECT_EQ(uiLevel, UINT32(DEMO_LEVEL_INDEX));
+    std::vector<UINT32> children;
+    const UINT32 uiChildren = file.GetChildCount();
+    for (UINT32 i = 0; i < uiChildren && file.BeginChunk(); ++i)
+    {
+        children.push_back(file.GetChunkID());
+        file.SkipChunk();
+        file.EndChunk();
+    }
+    ASSERT_GE(children.size(), 3u);
+    EXPECT_EQ(children[0], CHUNK_ID_STAT);
+    EXPECT_EQ(children[1], CHUNK_ID_MONS);
+    EXPECT_EQ(children[2], CHUNK_ID_ITEM);
 }
 
 // ---- the whole start-up -----------------------------------------------------
@@ -478,6 +569,32 @@ TEST(DemoSources, MissingTrueTypeFontIsReported)
     std::string error;
     EXPECT_FALSE(WriteDemoDataSet(output.Path(), sources, &error));
     EXPECT_NE(error.find("nonexistent-font-directory"), std::string::npos) << error;
+}
+
+TEST(DemoSources, TheDemoLevelIsCompiledAgainOnlyWhenItsSourcesChange)
+{
+    fixtures::TempDir output;
+    std::string error;
+    ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
+    const std::filesystem::path oct = output / "Levels/Spare14/Spare14.oct";
+    const std::filesystem::path lvl = output / "Levels/Spare14/Spare14.lvl";
+    // Times a minute back (the editor files a minute before the run-time
+    // files), so that a rewrite shows.
+    const auto past = std::filesystem::last_write_time(oct) - std::chrono::seconds(60);
+    for (const auto& entry : std::filesystem::directory_iterator(output / "Levels/Spare14"))
+        std::filesystem::last_write_time(entry.path(), past - std::chrono::seconds(60));
+    std::filesystem::last_write_time(oct, past);
+    std::filesystem::last_write_time(output / "Levels/Spare14/Spare14.pvl", past);
+    ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
+    EXPECT_EQ(std::filesystem::last_write_time(oct), past) << "unchanged sources, no compile";
+    EXPECT_EQ(std::filesystem::last_write_time(lvl), past - std::chrono::seconds(60));
+
+    // A changed editor file (here: damaged) is written over and compiled.
+    output.WriteFile("Levels/Spare14/Spare14.lvl", std::string("damaged"));
+    std::filesystem::last_write_time(lvl, past - std::chrono::seconds(60));
+    ASSERT_TRUE(WriteDemoDataSet(output.Path(), DefaultDemoSources(), &error)) << error;
+    EXPECT_GT(std::filesystem::last_write_time(oct), past);
+    EXPECT_GT(output.ReadFile("Levels/Spare14/Spare14.lvl").size(), 1000u);
 }
 
 TEST(DemoSources, ThePlayersFilesAreWrittenOnlyWhenMissing)

@@ -21,7 +21,7 @@ class LevelStatus : public SavedGames
     // with the given counters and version, and a "MONS" of one group and
     // one monster entry of the given version.
     void WriteContainer(INT32 iLevel, float flVersion, UINT32 uiNextGroup, UINT32 uiEntryVersion,
-                        bool fTruncateMonster = false)
+                        bool fTruncateMonster = false, bool fPatrols = false)
     {
         DefineSpecies(TEST_SPECIES);
         CChunkFile file;
@@ -43,7 +43,11 @@ class LevelStatus : public SavedGames
         UINT8 abGroup[MONSTER_GROUP_RECORD_SIZE];
         StoreMonsterGroupRecord(&group, abGroup);
         fixtures::ByteWriter mons;
-        mons.U32(1).U32(1).U32(MONSTER_GROUP_RECORD_SIZE).Bytes(abGroup, sizeof(abGroup)).U8(0);
+        // A patrolling monster comes twice, so that a misread record shows
+        // in the entry after it.
+        const UINT32 uiMonsters = fPatrols ? 2 : 1;
+        mons.U32(1).U32(uiMonsters);
+        mons.U32(MONSTER_GROUP_RECORD_SIZE).Bytes(abGroup, sizeof(abGroup)).U8(0);
         MonsterInfoEntry monster{};
         monster.uiMonsterID = 6;
         monster.uiGroupID = 3;
@@ -51,11 +55,35 @@ class LevelStatus : public SavedGames
         monster.uiHP = 17;
         UINT8 abMonster[MONSTER_INFO_RECORD_SIZE];
         StoreMonsterInfoRecord(&monster, abMonster);
-        mons.U32(uiEntryVersion).U32(MONSTER_INFO_RECORD_SIZE).Bytes(abMonster, sizeof(abMonster));
+        for (UINT32 m = 0; m < uiMonsters; ++m)
+            WriteMonsterEntry(mons, abMonster, uiEntryVersion, fPatrols);
+        std::vector<UINT8> bytes = mons.Data();
+        if (fTruncateMonster)
+            bytes.resize(bytes.size() - 3);
+        file.Write(bytes.data(), UINT32(bytes.size()));
+        file.EndChunk();
+        file.EndChildren();
+        file.EndChunk();
+        ASSERT_TRUE(file.Close());
+    }
+
+    static void WriteMonsterEntry(fixtures::ByteWriter& mons, const UINT8* abMonster,
+                                  UINT32 uiEntryVersion, bool fPatrols)
+    {
+        mons.U32(uiEntryVersion)
+            .U32(MONSTER_INFO_RECORD_SIZE)
+            .Bytes(abMonster, MONSTER_INFO_RECORD_SIZE);
         mons.U8(0); // no script object
         if (uiEntryVersion >= 5)
             mons.U8(0); // not unborn
-        if (uiEntryVersion >= 2)
+        if (uiEntryVersion >= 2 && fPatrols)
+        {
+            // A patrolling navigator: radii 10000 and 20000, its centre and
+            // the route's end.
+            mons.U8(1).F32(10000).F32(20000);
+            mons.F32(1).F32(2).F32(3).F32(4).F32(5).F32(6);
+        }
+        else if (uiEntryVersion >= 2)
             mons.U8(0); // no patrol
         if (uiEntryVersion >= 3)
             mons.Zeros(13).U32(1).Zeros(12); // object state, one point
@@ -65,14 +93,6 @@ class LevelStatus : public SavedGames
             mons.U8(0);
         if (uiEntryVersion >= 7)
             mons.U8(0);
-        std::vector<UINT8> bytes = mons.Data();
-        if (fTruncateMonster)
-            bytes.resize(bytes.size() - 3);
-        file.Write(bytes.data(), UINT32(bytes.size()));
-        file.EndChunk();
-        file.EndChildren();
-        file.EndChunk();
-        ASSERT_TRUE(file.Close());
     }
 };
 
@@ -89,6 +109,20 @@ TEST_F(LevelStatus, OlderMonsterEntriesLoadByTheirVersion)
         EXPECT_EQ(+MonsterInfo(0)->uiHP, 17u) << uiVersion;
         EXPECT_EQ(+gStatus.uiNextMonsterGroupID, 9u);
         EXPECT_EQ(+gStatus.ubLevelStatus[0], 0xAB);
+    }
+}
+
+TEST_F(LevelStatus, AMonsterEntryWithANavigatorPatrolLoads)
+{
+    for (UINT32 uiVersion = 2; uiVersion <= MONSTER_ENTRY_VERSION; ++uiVersion)
+    {
+        WriteContainer(8, 2.0f, 9, uiVersion, false, true);
+        ReleaseMonsterLists();
+        ASSERT_TRUE(InitMonsterLists());
+        DefineSpecies(TEST_SPECIES);
+        ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 8)) << uiVersion;
+        ASSERT_EQ(Monsters(), 2u) << uiVersion;
+        EXPECT_EQ(+MonsterInfo(1)->uiHP, 17u) << uiVersion;
     }
 }
 

@@ -420,6 +420,34 @@ TEST_F(WorldTest, FindFreeSpotTriesPlusZThenPlusXOnly)
     EXPECT_NEAR(near[0], -150.0f, 0.01f);
 }
 
+// A level without octree whose reader builds a quad tree with one hidden
+// object in the cell under the party camera.
+srNode* s_pQuadObject = nullptr;
+bool ReadQuadLevel(World* pWorld, FileHandle, bool, const char*)
+{
+    pWorld->pQuads = BuildQuadTree(nullptr, {-5500, 0, -5500}, {50000, 0, 50000});
+    pWorld->flObjectDrawDistance = 55000.0f;
+    pWorld->pQuads->Cell(1, 1)->objects.push_back({QUAD_OBJECT_HIDDEN_KIND, s_pQuadObject});
+    return pWorld->pQuads != nullptr;
+}
+
+TEST_F(WorldTest, TheFirstQuadTreePassAfterLoadingSeesEveryCellAfresh)
+{
+    srNode object;
+    s_pQuadObject = &object;
+    SetLevelReader(ReadQuadLevel);
+    World* pWorld = CreateWorld();
+    ASSERT_TRUE(LoadWorld(pWorld, "Town.lvl", "Levels", "Town", false));
+    ASSERT_NE(pWorld->pQuads, nullptr);
+    EXPECT_EQ(pWorld->pQuads->uiStamp, 1u);
+    EXPECT_EQ(pWorld->nodesToHide, (std::vector<srNode*>{&object}))
+        << "the camera's cell was seen in the loader's pass";
+    UpdateWorld(pWorld);
+    EXPECT_TRUE(object.isFlagSet(SR_NODE_HIDDEN));
+    DestroyWorld(pWorld);
+    s_pQuadObject = nullptr;
+}
+
 TEST_F(WorldTest, PerFrameUpdateHidesQueuedNodesAndStepsTheLevelWorldOnly)
 {
     World* pLevel = CreateWorld();

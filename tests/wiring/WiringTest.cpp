@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/Fixtures.h"
 #include "game/LoadSaveGame.h"
+#include "platform/FileManager.h"
 #include "platform/Shell.h"
 #include "platform/ShellHooks.h"
+#include "screens/AutomapData.h"
+#include "services/FrontEndServices.h"
 #include "services/ServiceRegistry.h"
 #include "wiring/Wiring.h"
 #include "world/Octree.h"
@@ -91,7 +95,33 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
     };
     // In file order, whatever the order they registered in.
     EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFJRNL");
-    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOPARTLGHT");
+    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOCUBSPARTLGHT");
     UnwireSubsystems();
     EXPECT_EQ(ids(SaveChunkPlace::Game), "");
+}
+
+TEST(Wiring, ThePartyCameraMarksTheAutomapCellBelowItsEye)
+{
+    fixtures::TempDir dir;
+    SetGameDirectory(dir.Path().c_str());
+    // Cells of 2000 from the origin: (0, 0, 0) and the one after it in x.
+    fixtures::ByteWriter cells;
+    cells.F32(2000.0f).U32(2).U32(0).U32(1u << AUTOMAP_KEY_X_SHIFT);
+    dir.WriteFile("cells.bin", cells.Data());
+    FileHandle hFile = FileOpen("cells.bin", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    ASSERT_EQ(ReadAutomapCells(hFile), 1);
+    FileClose(hFile);
+    SetAutomapGridOrigin({0.0f, 0.0f, 0.0f});
+
+    WireSubsystems();
+    FrontEndServices& frontEnd = GetFrontEndServices();
+    EXPECT_TRUE(frontEnd.AutomapWantsUpdate({100.0f, 1100.0f, 100.0f}));
+    EXPECT_FALSE(frontEnd.AutomapWantsUpdate({100.0f, 1100.0f, 100.0f})) << "explored already";
+    // 2500 up is the next cell up at the eye, the cell itself 1000 lower.
+    EXPECT_TRUE(frontEnd.AutomapWantsUpdate({2100.0f, 2500.0f, 100.0f}));
+    EXPECT_FALSE(frontEnd.AutomapWantsUpdate({9000.0f, 1100.0f, 9000.0f})) << "no cell there";
+    EXPECT_EQ(GetAutomapExploredBits()->NumSet(), 2u);
+    UnwireSubsystems();
+    FreeAutomapData();
+    SetGameDirectory("");
 }

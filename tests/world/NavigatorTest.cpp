@@ -474,6 +474,132 @@ TEST_F(NavigatorPatrol, AFleeingNavigatorPlansAwayOverTheWaypoints)
     EXPECT_EQ(cornered.m_ulMode, 0u);
 }
 
+namespace
+{
+// The steering of the animated objects, faked: a straight step of the
+// frame's length toward the route's current point; a waypoint counts as
+// reached once the mover stands on it.
+float SteerTowardCurrentPoint(PathRequest& q, float flFraction)
+{
+    Vector3 t;
+    q.pPath->GetCurrentPoint(t);
+    const float dx = t.x - q.vPosition.x, dz = t.z - q.vPosition.z;
+    const float len = std::sqrt(dx * dx + dz * dz);
+    const float step = flFraction * q.flSpeed * STEP;
+    const float k = len > step ? step / len : 1.0f;
+    q.vPosition.x += dx * k;
+    q.vPosition.z += dz * k;
+    return len - std::min(len, step);
+}
+} // namespace
+
+TEST_F(NavigatorPatrol, ANavigatorFleesOverTheWaypointsFrameByFrameAndStops)
+{
+    fakes.objects.onPathParamsStep = [this](PathRequest& q, bool)
+    { SteerTowardCurrentPoint(q, flFraction); };
+    fakes.objects.onPathParamsWayPointStep = [this](PathRequest& q, bool)
+    { return UINT8(SteerTowardCurrentPoint(q, flFraction) == 0 ? 1 : 0); };
+    Navigator threat, nav;
+    const Vector3 threatAt(20000, 0, 37000);
+    threat.SetPosition(threatAt);
+    nav.SetPosition(world->P().m_pWayPoints[ring[0]].vPosition);
+    ASSERT_EQ(nav.Flee(&threat, 12000), 1u);
+    // The second waypoint either way round is the first 12000 from the
+    // threat: the flight ends at the one before it.
+    const Vector3 end = nav.GetPath().vEnd;
+    EXPECT_FLOAT_EQ(std::fabs(end.x - 20000), 7500.0f);
+    EXPECT_FLOAT_EQ(end.z, world->P().m_pWayPoints[ring[1]].vPosition.z);
+    int frames = 0;
+    Vector3 before = Pos(nav);
+    for (; frames < 1000 && !nav.m_fStopped; ++frames)
+    {
+        flAccumulated += flFraction;
+        nav.Update(0, 0);
+        const Vector3 now = Pos(nav);
+        EXPECT_LE(std::hypot(now.x - before.x, now.z - before.z), STEP + 0.01f);
+        before = now;
+    }
+    ASSERT_TRUE(nav.m_fStopped);
+    EXPECT_GT(frames, 100); // 7765 units at 50 a frame, less the last 1000
+    const Vector3 p = Pos(nav);
+    EXPECT_LT(std::hypot(p.x - end.x, p.z - end.z), 1000.0f);
+    EXPECT_GT(std::hypot(p.x - threatAt.x, p.z - threatAt.z), 7500.0f);
+    EXPECT_EQ(nav.m_ulMode & NAV_GOAL_MASK, 0u);
+}
+
+TEST_F(NavigatorPatrol, APatrolPlansLegAfterLegOverManyFrames)
+{
+    fakes.objects.onPathParamsStep = [this](PathRequest& q, bool)
+    { SteerTowardCurrentPoint(q, flFraction); };
+    fakes.objects.onPathParamsWayPointStep = [this](PathRequest& q, bool)
+    { return UINT8(SteerTowardCurrentPoint(q, flFraction) == 0 ? 1 : 0); };
+    Navigator nav;
+    nav.SetPosition(world->P().m_pWayPoints[ring[0]].vPosition);
+    nav.m_vPatrolCentre = {20000, 0, 20000};
+    ASSERT_TRUE(nav.BeginPatrol(-1, -1));
+    std::vector<Vector3> legEnds{nav.GetPath().vEnd};
+    for (int frame = 0; frame < 4000; ++frame)
+    {
+        flAccumulated += flFraction;
+        nav.Update(0, 0);
+        const Vector3& e = nav.GetPath().vEnd;
+        if (e.x != legEnds.back().x || e.z != legEnds.back().z)
+            legEnds.push_back(e);
+        ASSERT_TRUE(nav.m_ulMode & NAV_MODE_PATROL) << frame;
+        const Vector3 p = Pos(nav);
+        ASSERT_LT(std::hypot(p.x - 20000, p.z - 20000), 20000.0f) << frame;
+    }
+    // 200000 units walked: several legs, each ending beyond the minimum.
+    EXPECT_GE(legEnds.size(), 3u);
+    for (const Vector3& e : legEnds)
+        EXPECT_GT(std::hypot(e.x - 20000, e.z - 20000), 10000.0f);
+    // The waypoints passed carry the time they were passed.
+    int stamped = 0;
+    for (UINT16 w : ring)
+        stamped += world->P().m_pWayPoints[w].ulLastVisit != 0;
+    EXPECT_GE(stamped, 4);
+}
+
+TEST_F(Navigators, RequestPathGivesTheRouteLengthAndInCombatRefusesAnUnreachableTarget)
+{
+    // A 2000 x 2000 floor; a ring of missing nodes seven cells around cell
+    // (12, 12) shuts its middle off.
+    std::set<std::pair<UINT32, UINT32>> ring;
+    for (UINT32 cx = 0; cx < 20; ++cx)
+        for (UINT32 cz = 0; cz < 20; ++cz)
+            if (std::max(std::abs(INT32(cx) - 12), std::abs(INT32(cz) - 12)) == 7)
+                ring.insert({cx, cz});
+    WayPointWorld world(20, 100, ring);
+    Navigator nav;
+    nav.SetPosition({250, 0, 250});
+    const Vector3 open(250, 0, 1750), shut(1250, 0, 1250);
+    struct Case
+    {
+        bool fCombat;
+        Vector3 target;
+        float flMin, flMax; // -1 refused
+    };
+    const Case cases[] = {// In real time one straight leg.
+                          {false, open, 1499, 1501},
+                          // In combat the search stops within the arrival distance (the
+                          // current radius, 500) of the target.
+                          {true, open, 900, 1200},
+                          // Out of reach: refused in combat; in real time there is no walk,
+                          // waypoint route or detour to it either.
+                          {true, shut, -1, -1},
+                          {false, shut, -1, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fCombat << " " << c.target.x);
+        gfNavRealTime = c.fCombat ? 0 : 1;
+        const float flLength = nav.RequestPath(c.target, 100, -1);
+        EXPECT_GE(flLength, c.flMin);
+        EXPECT_LE(flLength, c.flMax);
+    }
+    // The navigator's own route is left as it was.
+    EXPECT_EQ(nav.GetPath().usCount, 0);
+}
+
 TEST_F(NavigatorPatrol, InCombatAnApproachPlansOverThePathNodes)
 {
     Navigator party, fighter;

@@ -79,8 +79,7 @@ TEST_F(OctreeLoadTest, TheSmallGridLoadsEverySection)
     Vector3 low, high;
     pOctree->GetLevelBounds(&low, &high);
     EXPECT_EQ(high.y, 250.0f);
-    EXPECT_EQ(m_notBuilt.Calls("Octree.ReadRegionLinks"), 1u);
-    EXPECT_FALSE(pOctree->fLinksLoaded);
+    EXPECT_FALSE(pOctree->fLinksLoaded) << "the level has no .rlk file";
     pOctree.reset();
     EXPECT_EQ(gpOctree, nullptr);
 }

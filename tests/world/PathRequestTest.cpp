@@ -49,6 +49,9 @@ class PathRequests : public ::testing::Test
     }
     void TearDown() override
     {
+        // The octree writes a changed waypoint set back: it goes while the
+        // game directory is still the test's.
+        m_world.pOctree.reset();
         gpOctree = nullptr;
         SetGameDirectory("");
     }
@@ -210,6 +213,38 @@ TEST_F(PathRequests, NoStraightWalkFallsBackOnWaypointsThenADetour)
     Grid(true, false);
     path().SetSingleTarget(q.vPosition, q.vPosition);
     EXPECT_FALSE(oct().FindPath(q, 100, 0));
+}
+
+TEST_F(PathRequests, NoStraightWalkTakesTheWaypointRouteThroughTheGap)
+{
+    // Waypoints either side of the gap in the wall, linked both ways.
+    Pathing& g = Grid(true, true);
+    const UINT16 a = g.AddWayPoint(Centre(8, 16), 0);
+    const UINT16 b = g.AddWayPoint(Centre(12, 16), 0);
+    g.AddWayPtLink(a, b, LINK_EDITOR_DEFAULT);
+    g.AddWayPtLink(b, a, LINK_EDITOR_DEFAULT);
+    q.vPosition = Centre(6, 12);
+    const Vector3 target = Centre(14, 12);
+    q.vTarget = target;
+    ASSERT_TRUE(oct().FindPath(q, 100, 0));
+    EXPECT_TRUE(path().ulFlags & PATH_FROM_WAYPOINTS);
+    EXPECT_FALSE(path().IsDirect());
+    ASSERT_EQ(path().usCount, 3);
+    EXPECT_EQ(path().pointWaypoints[1], a);
+    EXPECT_EQ(path().pointWaypoints[2], b);
+    EXPECT_EQ(path().points[3].x, target.x);
+    EXPECT_EQ(path().vEnd.z, target.z);
+    // The request now heads for the route's current point, the first waypoint.
+    EXPECT_EQ(q.vTarget.x, Centre(8, 16).x);
+    EXPECT_EQ(q.vTarget.z, Centre(8, 16).z);
+    // A mover whose mask the links refuse gets the detour instead.
+    q.vTarget = target;
+    q.ulLinkMask = 0x00020001; // flyers of group A only
+    g.m_pWayPtLinks[g.FindLink(a, b)].ulFlags &= ~0x00020000u;
+    g.m_pWayPtLinks[g.FindLink(b, a)].ulFlags &= ~0x00020000u;
+    ASSERT_TRUE(oct().FindPath(q, 100, 0));
+    EXPECT_FALSE(path().ulFlags & PATH_FROM_WAYPOINTS);
+    EXPECT_TRUE(path().IsDirect());
 }
 
 TEST_F(PathRequests, PathEndInReachOnlyOnTheLastLeg)

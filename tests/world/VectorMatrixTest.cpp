@@ -104,6 +104,28 @@ TEST(Vector3Test, ZeroAnglesMoveExactly)
     EXPECT_EQ(point.z, 0.3f + 0.7f);
 }
 
+TEST(Vector3Test, RotateYTurnsTheForwardAxisTowardPlusX)
+{
+    // (0, 0, r) turned by a quarter turn lies on +x; the height stays.
+    const float a = 0.7853981f;
+    Vector3 probe(0.0f, 5.0f, 2.0f);
+    probe.RotateY(std::sin(a), std::cos(a));
+    EXPECT_FLOAT_EQ(probe.x, 2.0f * std::sin(a));
+    EXPECT_FLOAT_EQ(probe.y, 5.0f);
+    EXPECT_FLOAT_EQ(probe.z, 2.0f * std::cos(a));
+    Vector3 side(1.0f, 0.0f, 0.0f);
+    side.RotateY(1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(side.x, 0.0f);
+    EXPECT_FLOAT_EQ(side.z, -1.0f) << "x' = cos x + sin z, z' = cos z - sin x";
+}
+
+TEST(Vector3Test, IsZeroOnlyForThreeZeros)
+{
+    EXPECT_TRUE(Vector3(0.0f, -0.0f, 0.0f).IsZero());
+    for (const Vector3& v : {Vector3(1e-30f, 0, 0), Vector3(0, -1, 0), Vector3(0, 0, 7)})
+        EXPECT_FALSE(v.IsZero()) << v.x << "," << v.y << "," << v.z;
+}
+
 Matrix3 Sample()
 {
     Matrix3 m;
@@ -128,6 +150,26 @@ TEST(Matrix3Test, ZeroRotationsLeaveTheMatrixBitForBit)
     m.RotateX(0.0);
     const Matrix3 original = Sample();
     EXPECT_EQ(std::memcmp(&m, &original, sizeof(Matrix3)), 0);
+}
+
+TEST(Matrix3Test, RotateZSwingsTheUpAxisTowardMinusX)
+{
+    // The sky's bodies: M (0, r, 0) = (-r sin t, r cos t, 0) for M = I x Z.
+    const float t = 0.6981317f; // 40 degrees
+    Matrix3 m;
+    m.SetIdentity();
+    m.RotateZ(std::sin(t), std::cos(t));
+    Vector3 up;
+    m.Transform(up, Vector3(0.0f, 100.0f, 0.0f));
+    EXPECT_FLOAT_EQ(up.x, -100.0f * std::sin(t));
+    EXPECT_FLOAT_EQ(up.y, 100.0f * std::cos(t));
+    EXPECT_FLOAT_EQ(up.z, 0.0f);
+    // On the right of another matrix: this x Z.
+    Matrix3 n = Sample();
+    n.RotateZ(1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(n.m[0][0], 2.0f);
+    EXPECT_FLOAT_EQ(n.m[0][1], -1.0f);
+    EXPECT_FLOAT_EQ(n.m[2][2], 10.0f);
 }
 
 TEST(Matrix3Test, HeadingThenPitchHasTheForwardDirectionAsThirdColumn)

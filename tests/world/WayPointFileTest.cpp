@@ -310,12 +310,45 @@ TEST_F(WayPointFile, UnsoundFilesAreRefusedAndLeftAlone)
             EXPECT_EQ(world.P().m_ulNumWayPoints, 0u);
             EXPECT_FALSE(world.P().m_fWayPtsLoaded);
             EXPECT_FALSE(world.P().WriteWayPoints(false));
+            // Nor does the editor's write command empty it.
+            EXPECT_FALSE(world.P().WriteWayPoints(true));
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_NE(lines[0].find("wpworld.WPT not loaded"), std::string::npos);
             EXPECT_NE(lines[0].find(c.zReason), std::string::npos) << lines[0];
         }
         EXPECT_EQ(dir.Read("wpworld.WPT"), c.bytes); // not rewritten at unload
     }
+}
+
+TEST_F(WayPointFile, WaypointsFarOutsideTheGridLoadAndStandOnNoNode)
+{
+    // Finite positions far beyond any cell, as a damaged editor file may
+    // hold: their conditions are recomputed without a node under them.
+    std::vector<WptPoint> points = RowPoints();
+    points[0].position = {-1.66e33f, 0, 150};
+    points[2].position = {950, 3e38f, -7e20f};
+    WayPointWorld world(12, 100, {});
+    world.P().AddNode(PathNodeKey(5, 1), 1 | PN_TOUCHES_CONDITIONAL);
+    dir.Write("wpworld.WPT", WptFile(1, points, RowLinks()));
+    ASSERT_TRUE(world.P().ReadWayPoints());
+    EXPECT_FALSE(world.P().m_pWayPoints[1].usFlags & WP_CONDITIONAL);
+    EXPECT_TRUE(world.P().m_pWayPoints[2].usFlags & WP_CONDITIONAL);
+    EXPECT_FALSE(world.P().m_pWayPoints[3].usFlags & WP_CONDITIONAL);
+    EXPECT_EQ(world.P().FindNearestWayPoint(points[0].position, true), 0);
+}
+
+TEST_F(WayPointFile, ASetBeyondSixteenBitNumbersIsNotWritten)
+{
+    WayPointWorld world(12, 100, {});
+    Pathing& p = world.P();
+    const UINT16 a = p.AddWayPoint({150, 0, 150}, 0), b = p.AddWayPoint({550, 0, 150}, 0);
+    p.AddWayPtLink(a, b, ALL);
+    p.AddWayPtLink(b, a, ALL);
+    const UINT32 ulCount = p.m_ulNumWayPoints;
+    p.m_ulNumWayPoints = 65536;
+    EXPECT_FALSE(p.WriteWayPoints(true));
+    EXPECT_FALSE(dir.Dir().Exists("wpworld.WPT"));
+    p.m_ulNumWayPoints = ulCount;
 }
 
 TEST_F(WayPointFile, ALevelWithoutPathNodesReadsNoWaypoints)

@@ -494,3 +494,78 @@ TEST(WayPointNearest, ANearWaypointNeedsNoWalkAndOthersAreTakenByDistance)
     EXPECT_EQ(p.FindNearestWayPoint({250, 0, 1000}, false), far);
     EXPECT_EQ(p.FindNearestWayPoint({5000, 0, 1500}, false), 0); // no node under the point
 }
+
+namespace
+{
+// A hub at (20000, 0, 20000) with one-way links to spokes 5000 away: the
+// fixed-size candidate lists of the depth-first searches, and the list of
+// entry waypoints in a box, filled to their bounds.
+struct HubWorld
+{
+    explicit HubWorld(int spokes) : world(45, 1000, {})
+    {
+        hub = world.P().AddWayPoint(centre, 0);
+        for (int i = 0; i < spokes; ++i)
+        {
+            const double a = i * 2 * 3.14159265358979 / spokes;
+            const UINT16 w = world.P().AddWayPoint(
+                {float(centre.x + 5000 * std::sin(a)), 0, float(centre.z + 5000 * std::cos(a))}, 0);
+            world.P().AddWayPtLink(hub, w, ALL);
+        }
+    }
+    Pathing& P() { return world.P(); }
+    fixtures::ServiceFakes fakes;
+    WayPointWorld world;
+    const Vector3 centre{20000, 0, 20000};
+    UINT16 hub = 0;
+};
+} // namespace
+
+TEST(FullLists, ARetreatWithMoreThanTwentyTargetsAtAWaypointFails)
+{
+    const Vector3 threat(20000, 0, 5000);
+    for (int spokes : {20, 21})
+    {
+        SCOPED_TRACE(spokes);
+        HubWorld hw(spokes);
+        fixtures::CapturedDebugOutput debug;
+        Path route(hw.centre, threat);
+        EXPECT_EQ(hw.P().WayPointRetreatSearch(route, 0, threat, 1000), spokes == 20);
+        EXPECT_EQ(debug.Contains("Too many links for waypoint in RetreatFrom"), spokes == 21);
+    }
+}
+
+TEST(FullLists, APatrolWithATwentiethCandidateFails)
+{
+    for (int spokes : {19, 20})
+    {
+        SCOPED_TRACE(spokes);
+        HubWorld hw(spokes);
+        fixtures::CapturedDebugOutput debug;
+        Path route(hw.centre, hw.centre);
+        Vector3 c = hw.centre;
+        EXPECT_EQ(hw.P().FindPatrolRoute(route, 0, c, 1000, {0, 0, 0}, 10000), spokes == 19);
+        EXPECT_EQ(debug.Contains("Too many links for waypoint in RecursePatrolLinks"),
+                  spokes == 20);
+    }
+}
+
+TEST(FullLists, TwoHundredWaypointsInTheEntryBoxGiveNoEntryWaypoint)
+{
+    // The hub and 198 waypoints, then one more: all within the box around
+    // a point 3000 from the hub, none within 500 of it.
+    HubWorld hw(0);
+    Pathing& p = hw.P();
+    for (int i = 0; i < 198; ++i)
+        p.AddWayPoint({float(10000 + (i % 20) * 1000), 0, float(25000 + (i / 20) * 1000)}, 0);
+    const Vector3 point(20000, 0, 17000);
+    fixtures::CapturedDebugOutput debug;
+    EXPECT_EQ(p.FindNearestWayPoint(point, false), hw.hub);
+    EXPECT_FALSE(debug.Contains("Too many nodes in list"));
+    p.AddWayPoint({9000, 0, 9000}, 0);
+    EXPECT_EQ(p.FindNearestWayPoint(point, true), 0);
+    EXPECT_EQ(p.m_usDetourWayPoint, 0);
+    EXPECT_TRUE(debug.Contains("Too many nodes in list"));
+    Path route(point, {20000, 0, 30000});
+    EXPECT_FALSE(p.FindWayPtPath(route, 0));
+}

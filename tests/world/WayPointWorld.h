@@ -3,11 +3,13 @@
 // objects (no geometry) over a square grid, and a path-node floor of one
 // level over the same square, with cells left out where walls stand.
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "WorldTestSupport.h"
 #include "fixtures/Fixtures.h"
 #include "platform/LittleEndian.h"
 #include "world/OctFileLayout.h"
@@ -19,12 +21,18 @@ namespace worldtest
 // A floor of cells x cells path-node cells of the given side at height 0;
 // walls lists the (cx, cz) cells without a node. The octree's cells are the
 // path cells' size; the octree owns the planner and becomes gpOctree.
+// Unloading writes the level's waypoint file back, so a world made while no
+// game directory is set brings a temporary one of its own.
 class WayPointWorld
 {
   public:
     WayPointWorld(UINT32 ulCells, float flCell, const std::set<std::pair<UINT32, UINT32>>& walls,
                   const char* zLevelBase = "wpworld")
     {
+        // Without a game directory of its own the file manager works in the
+        // current one.
+        if (std::filesystem::path(GetGameDirectory()) == std::filesystem::current_path())
+            pOwnDir = std::make_unique<GameDirectory>();
         OctFileHeader h{};
         h.usVersion = OCT_FILE_VERSION;
         h.fCellSize = flCell;
@@ -70,6 +78,7 @@ class WayPointWorld
         return ids;
     }
 
+    std::unique_ptr<GameDirectory> pOwnDir; // outlives the octree, which writes into it
     std::unique_ptr<Octree> pOctree;
     Pathing* pPathing = nullptr; // owned by the octree
 };

@@ -9,6 +9,7 @@
 
 #include "demo/DemoDatabases.h"
 #include "demo/DemoFonts.h"
+#include "demo/DemoLevel.h"
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
 #include "game/Strings.h"
@@ -73,6 +74,17 @@ std::vector<UINT8> VideoConfigBytes()
     return std::vector<UINT8>(text.begin(), text.end());
 }
 
+bool SameBytesOnDisk(const std::filesystem::path& path, const std::vector<UINT8>& bytes)
+{
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) != bytes.size() || error)
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<UINT8> old((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    return old == bytes;
+}
+
 bool WriteHostFile(const std::filesystem::path& path, const std::vector<UINT8>& bytes,
                    std::string* pError)
 {
@@ -126,6 +138,13 @@ bool IsLooseDemoFile(const std::string& gamePath)
     return gamePath == VIDEO_CONFIG_GAME_PATH || gamePath == KEYBOARD_INI_PATH;
 }
 
+bool IsDemoLevelFile(const std::string& gamePath)
+{
+    // The editor files of the levels stay on disk beside the run-time files
+    // the compiler writes from them.
+    return StartsWithNoCase(gamePath, "Levels\\");
+}
+
 bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, std::string* pError)
 {
     pFiles->clear();
@@ -147,6 +166,14 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     for (DemoFile& file : BuildDemoDatabases())
         pFiles->push_back(std::move(file));
     pFiles->push_back({VIDEO_CONFIG_GAME_PATH, VideoConfigBytes()});
+    for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
+    {
+        DemoLevelSource level;
+        if (!ReadDemoLevelSource(source, &level, pError))
+            return false;
+        for (DemoFile& file : BuildDemoLevelFiles(level))
+            pFiles->push_back(std::move(file));
+    }
     return true;
 }
 
@@ -164,6 +191,15 @@ bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& so
     for (const DemoFile& file : files)
     {
         const bool fLoose = IsLooseDemoFile(file.gamePath);
+        if (IsDemoLevelFile(file.gamePath))
+        {
+            // Unchanged level sources keep their times, so that the levels
+            // are compiled again only when their sources change.
+            const std::filesystem::path path = HostPathOf(output, file.gamePath);
+            if (!SameBytesOnDisk(path, file.bytes) && !WriteHostFile(path, file.bytes, pError))
+                return false;
+            continue;
+        }
         size_t library = fLoose ? NO_LIBRARY : LibraryFor(file.gamePath);
         if (library == NO_LIBRARY)
         {
@@ -197,5 +233,15 @@ bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& so
             return false;
         }
     }
-    return CompileDemoLevels(output, pError);
+    if (!CompileDemoLevels(output, pError, nullptr, DemoCompile::OnlyOutOfDate) ||
+        !WriteDemoMasterStatus(output, pError))
+        return false;
+    for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
+    {
+        DemoLevelSource level;
+        if (!ReadDemoLevelSource(source, &level, pError) ||
+            !WriteDemoWayPoints(output, level, pError))
+            return false;
+    }
+    return true;
 }

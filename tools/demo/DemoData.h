@@ -34,6 +34,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
 // Whether a game path stays a loose file on disk (else it goes into the
 // library whose prefix covers it).
 bool IsLooseDemoFile(const std::string& gamePath);
+// Whether a game path is one of a level's files, kept on disk and rewritten
+// only when it changes.
+bool IsDemoLevelFile(const std::string& gamePath);
 
 // Builds the data set and writes it below the game directory `output`: the
 // loose files at their paths (only those that are missing: they are the

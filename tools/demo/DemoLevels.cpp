@@ -5,10 +5,17 @@
 #include <stdexcept>
 
 #include "compiler/OctBuild.h"
+#include "demo/DemoLevel.h"
+#include "game/GameplayInit.h"
+#include "game/LoadSaveGame.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/dvBinIStream.h"
+#include "services/NotBuilt.h"
 #include "sr/srCore.h"
+#include "world/GameData.h"
+#include "world/Octree.h"
+#include "world/Pathing.h"
 
 namespace
 {
@@ -91,18 +98,44 @@ std::string LogTail(const std::filesystem::path& root, const std::string& level)
 }
 } // namespace
 
+namespace
+{
+// The game directory and the working directory while alive, as the game
+// runs in its own directory.
+class InGameDirectory
+{
+  public:
+    explicit InGameDirectory(const std::filesystem::path& gameDirectory)
+    {
+        std::error_code error;
+        m_previousDirectory = std::filesystem::current_path(error);
+        const char* zPreviousGame = GetGameDirectory();
+        m_previousGame = zPreviousGame ? zPreviousGame : "";
+        std::filesystem::current_path(gameDirectory, error);
+        SetGameDirectory(gameDirectory.c_str());
+    }
+    ~InGameDirectory()
+    {
+        std::error_code error;
+        SetGameDirectory(m_previousGame.empty() ? nullptr : m_previousGame.c_str());
+        std::filesystem::current_path(m_previousDirectory, error);
+    }
+    InGameDirectory(const InGameDirectory&) = delete;
+    InGameDirectory& operator=(const InGameDirectory&) = delete;
+
+  private:
+    std::filesystem::path m_previousDirectory;
+    std::string m_previousGame;
+};
+} // namespace
+
 bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* pError,
-                       std::vector<std::string>* pCompiled)
+                       std::vector<std::string>* pCompiled, DemoCompile which)
 {
     const std::vector<std::string> levels = EditorLevels(gameDirectory);
     if (levels.empty())
         return true;
-    std::error_code error;
-    const std::filesystem::path previousDirectory = std::filesystem::current_path(error);
-    const char* zPreviousGame = GetGameDirectory();
-    const std::string previousGame = zPreviousGame ? zPreviousGame : "";
-    std::filesystem::current_path(gameDirectory, error);
-    SetGameDirectory(gameDirectory.c_str());
+    InGameDirectory inGame(gameDirectory);
     QuietDisplay display;
     BuildDisplay* pPreviousDisplay = SetBuildDisplay(&display);
     const FatalErrorHandler previousFatal = SetFatalErrorHandler(ThrowFatal);
@@ -117,9 +150,13 @@ bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* 
     bool fSuccess = true;
     for (const std::string& level : levels)
     {
+        const std::string octree = level + ".oct";
+        if (which == DemoCompile::OnlyOutOfDate &&
+            CheckOctFileCurrent(octree.c_str()) == OCT_FILE_CURRENT)
+            continue;
         try
         {
-            if (!OctBuildLevel(nullptr, (level + ".oct").c_str()))
+            if (!OctBuildLevel(nullptr, octree.c_str()))
             {
                 *pError = "level " + level + " was not built\n" + LogTail(gameDirectory, level);
                 fSuccess = false;
@@ -143,7 +180,109 @@ bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* 
     gfAllLevelsRun = fAllLevels;
     SetFatalErrorHandler(previousFatal);
     SetBuildDisplay(pPreviousDisplay);
-    SetGameDirectory(previousGame.empty() ? nullptr : previousGame.c_str());
-    std::filesystem::current_path(previousDirectory, error);
     return fSuccess;
+}
+
+std::string DemoMasterStatusPath()
+{
+    return std::string(DEMO_LEVEL_PATH) + ".STS";
+}
+
+bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError)
+{
+    InGameDirectory inGame(gameDirectory);
+    const std::string level = std::string(DEMO_LEVEL_PATH) + ".lvl";
+    if (!FileExists(level.c_str()))
+        return true;
+    // The level as it starts: no monsters, no items; what the game state
+    // holds besides is put back afterwards.
+    const std::string path = DemoMasterStatusPath();
+    if (FileExistsOnDisk(path.c_str()) && !FileDelete(path.c_str()))
+    {
+        *pError = "cannot replace " + path;
+        return false;
+    }
+    const INT32 iPreviousLevel = gStatus.iCurrentLevel;
+    gStatus.iCurrentLevel = DEMO_LEVEL_INDEX;
+    gfMasterStatus = true;
+    const bool fWritten = SaveLevelStatus(path.c_str());
+    gfMasterStatus = false;
+    gStatus.iCurrentLevel = iPreviousLevel;
+    if (!fWritten)
+        *pError = "cannot write " + path;
+    return fWritten;
+}
+
+namespace
+{
+// The octree reader's two parts that are not built (region links, sample
+// points) are passed by here; every other not-built call goes on to the
+// handler installed before.
+struct NotBuiltPassOver
+{
+    NotBuiltHandler pPrevious = nullptr;
+    void* pPreviousContext = nullptr;
+
+    NotBuiltPassOver() { pPrevious = SetNotBuiltHandler(Handle, this, &pPreviousContext); }
+    ~NotBuiltPassOver() { SetNotBuiltHandler(pPrevious, pPreviousContext); }
+    NotBuiltPassOver(const NotBuiltPassOver&) = delete;
+    NotBuiltPassOver& operator=(const NotBuiltPassOver&) = delete;
+
+    static void Handle(const char* zName, void* pContext)
+    {
+        const std::string name = zName ? zName : "";
+        auto* pSelf = static_cast<NotBuiltPassOver*>(pContext);
+        if (name != "Octree.ReadRegionLinks" && name != "Octree.ReadSamplePoints" &&
+            pSelf->pPrevious != nullptr)
+            pSelf->pPrevious(zName, pSelf->pPreviousContext);
+    }
+};
+} // namespace
+
+bool WriteDemoWayPoints(const std::filesystem::path& gameDirectory, const DemoLevelSource& level,
+                        std::string* pError)
+{
+    if (level.patrol.empty())
+        return true;
+    InGameDirectory inGame(gameDirectory);
+    const std::string octree = level.levelPath + ".oct";
+    // A set from before goes: the patrol is made anew from the description.
+    const std::string wayPoints = level.levelPath + ".WPT";
+    if (FileExistsOnDisk(wayPoints.c_str()))
+        FileDelete(wayPoints.c_str());
+    Octree* pPrevious = gpOctree;
+    GameData* pPreviousGameData = gpGameData;
+    GameData* pGameData = nullptr;
+    NotBuiltPassOver passOver;
+    auto pTree = std::make_unique<Octree>(octree.c_str(), &pGameData);
+    std::unique_ptr<GameData> ownGameData(pGameData);
+    bool fWritten = false;
+    if (!pTree->Failed() && pTree->pPathing != nullptr)
+    {
+        Pathing& planner = *pTree->pPathing;
+        constexpr float UNITS_PER_METRE = 500.0f;
+        UINT16 usPrevious = 0;
+        fWritten = true;
+        for (const std::string& name : level.patrol)
+        {
+            const DemoNamedPosition* pPlace = FindDemoPosition(level, name);
+            const Vector3 at{pPlace->position[0] * UNITS_PER_METRE,
+                             pPlace->position[1] * UNITS_PER_METRE,
+                             pPlace->position[2] * UNITS_PER_METRE};
+            const UINT16 usWayPt = planner.AddWayPoint(at, 0);
+            fWritten = fWritten && usWayPt != 0;
+            if (usPrevious != 0 && usWayPt != 0)
+                fWritten = planner.AddWayPtLink(usPrevious, usWayPt, LINK_EDITOR_DEFAULT) != 0 &&
+                           planner.AddWayPtLink(usWayPt, usPrevious, LINK_EDITOR_DEFAULT) != 0 &&
+                           fWritten;
+            usPrevious = usWayPt;
+        }
+        fWritten = fWritten && planner.WriteWayPoints(true);
+    }
+    pTree.reset();
+    gpOctree = pPrevious;
+    gpGameData = pPreviousGameData;
+    if (!fWritten)
+        *pError = "cannot write the waypoints of " + level.levelPath;
+    return fWritten;
 }

@@ -4,12 +4,33 @@
 // play session.
 
 #include <filesystem>
+
+struct DemoLevelSource;
 #include <string>
 #include <vector>
+
+enum class DemoCompile
+{
+    Every,         // compile every level
+    OnlyOutOfDate, // only those whose run-time files the game would rebuild
+};
 
 // Compiles every editor level (.lvl with its .kgd beside it) below the game
 // directory's Levels folder into its .oct and .pvl. False with the build
 // log's message in *pError when a level does not compile. The names of the
 // levels compiled go into *pCompiled when given.
 bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* pError,
-                       std::vector<std::string>* pCompiled = nullptr);
+                       std::vector<std::string>* pCompiled = nullptr,
+                       DemoCompile which = DemoCompile::Every);
+
+// The demo level's master status file (the level table's folder and file,
+// extension STS): the level's one status container as a new game finds it.
+std::string DemoMasterStatusPath();
+bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError);
+
+// Writes the waypoint set of the level's patrol (its .WPT beside the octree
+// file) through the world's own waypoint writer, on the compiled octree's
+// path nodes: a waypoint at each named position of the patrol, each linked
+// both ways to the next. Nothing to do without a patrol.
+bool WriteDemoWayPoints(const std::filesystem::path& gameDirectory, const DemoLevelSource& level,
+                        std::string* pError);

@@ -116,6 +116,7 @@ const std::vector<DemoDropTable>& DemoDropTables();
 const std::vector<DemoMonster>& DemoMonsters();
 const std::vector<DemoNPC>& DemoNPCs();
 const std::vector<DemoFact>& DemoFacts();
-// The number of level records; their fields belong to the level runtime,
-// which reads none of them yet, so the records are left zero.
-inline constexpr UINT32 DEMO_LEVEL_COUNT = 2;
+// One level record for each row of the level table, the demo level's (row
+// 40) among them; their fields belong to the level runtime, which reads
+// none of them yet, so the records are left zero.
+inline constexpr UINT32 DEMO_LEVEL_COUNT = 47;

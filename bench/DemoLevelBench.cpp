@@ -1,0 +1,454 @@
+// The demo level, written from its description and compiled by the level
+// compiler into a temporary game directory:
+// - reading its octree file (with the collision data in it) through the
+//   octree's reader, against a plain read of the same file's bytes;
+// - frames per second of the game's own frame of the level at 640 x 480 on
+//   the "Software" device, seen from the named start along the hall, against
+//   a minimal OpenGL loop on the same rasterizer drawing the same triangles
+//   from the same place (one static buffer, one draw call per texture).
+// Run under a display or xvfb-run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "demo/DemoData.h"
+#include "demo/DemoLevel.h"
+#include "demo/DemoLevels.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
+#include "render/3dapi.h"
+#include "render/GDCamera.h"
+#include "render/Video2.h"
+#include "render/dvBinIStream.h"
+#include "sr/srGERD.h"
+#include "wiring/Wiring.h"
+#include "world/GameData.h"
+#include "world/Octree.h"
+
+namespace
+{
+// The demo level's files in a temporary game directory, removed at the end.
+class DemoLevelDirectory
+{
+  public:
+    DemoLevelDirectory()
+    {
+        char zTemplate[] = "/tmp/kar8-demo-bench-XXXXXX";
+        const char* zPath = mkdtemp(zTemplate);
+        if (zPath == nullptr)
+            return;
+        m_path = zPath;
+        DemoLevelSource level;
+        const std::filesystem::path source =
+            DefaultDemoSources().dataDirectory / "levels" / "Spare14.txt";
+        if (!ReadDemoLevelSource(source, &level, &m_error))
+            return;
+        for (const DemoFile& file : BuildDemoLevelFiles(level))
+        {
+            const std::filesystem::path path = HostPathOf(m_path, file.gamePath);
+            std::filesystem::create_directories(path.parent_path());
+            FILE* pFile = std::fopen(path.c_str(), "wb");
+            if (pFile == nullptr)
+                return;
+            std::fwrite(file.bytes.data(), 1, file.bytes.size(), pFile);
+            std::fclose(pFile);
+        }
+        m_fReady = CompileDemoLevels(m_path, &m_error);
+        m_level = level;
+    }
+    ~DemoLevelDirectory()
+    {
+        std::error_code error;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, error);
+    }
+    DemoLevelDirectory(const DemoLevelDirectory&) = delete;
+    DemoLevelDirectory& operator=(const DemoLevelDirectory&) = delete;
+
+    bool Ready() const { return m_fReady; }
+    const std::string& Error() const { return m_error; }
+    const std::filesystem::path& Path() const { return m_path; }
+    const DemoLevelSource& Level() const { return m_level; }
+
+  private:
+    std::filesystem::path m_path;
+    DemoLevelSource m_level;
+    std::string m_error;
+    bool m_fReady = false;
+};
+
+DemoLevelDirectory& Directory()
+{
+    static DemoLevelDirectory s_directory;
+    return s_directory;
+}
+
+const std::string OCT_PATH = std::string(DEMO_LEVEL_PATH) + ".oct";
+
+void BM_ReadDemoOctree(benchmark::State& state)
+{
+    if (!Directory().Ready())
+    {
+        state.SkipWithError(Directory().Error().c_str());
+        return;
+    }
+    SetGameDirectory(Directory().Path().c_str());
+    // The region links and sample points are not built: they report once
+    // and cost nothing after.
+    for (auto _ : state)
+    {
+        GameData* pGameData = nullptr;
+        auto pTree = std::make_unique<Octree>(OCT_PATH.c_str(), &pGameData);
+        std::unique_ptr<GameData> ownGameData(pGameData);
+        benchmark::DoNotOptimize(pTree->ulNumSubMeshes);
+        if (pTree->Failed())
+            state.SkipWithError("the octree did not read");
+        gpOctree = nullptr;
+        gpGameData = nullptr;
+    }
+    state.SetBytesProcessed(
+        static_cast<INT64>(state.iterations()) *
+        static_cast<INT64>(std::filesystem::file_size(HostPathOf(Directory().Path(), OCT_PATH))));
+    SetGameDirectory("");
+}
+
+// The same file's bytes read whole with the C library.
+void BM_PlainReadOfTheOctreeFile(benchmark::State& state)
+{
+    if (!Directory().Ready())
+    {
+        state.SkipWithError(Directory().Error().c_str());
+        return;
+    }
+    const std::filesystem::path path = HostPathOf(Directory().Path(), OCT_PATH);
+    const size_t size = std::filesystem::file_size(path);
+    std::vector<UINT8> bytes(size);
+    for (auto _ : state)
+    {
+        FILE* pFile = std::fopen(path.c_str(), "rb");
+        const size_t read = pFile ? std::fread(bytes.data(), 1, size, pFile) : 0;
+        if (pFile)
+            std::fclose(pFile);
+        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<INT64>(state.iterations()) * static_cast<INT64>(size));
+}
+
+// ---- frames ---------------------------------------------------------------------
+constexpr int WIDTH = 640;
+constexpr int HEIGHT = 480;
+constexpr float UNITS = 500.0f;
+constexpr float EYE_HEIGHT = 1000.0f;
+// The party camera's frustum: 90 degrees both ways, 250 to 75000 units.
+constexpr float NEAR_CLIP = 250.0f;
+constexpr float FAR_CLIP = 75000.0f;
+
+struct FatalThrown : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// The eye at the named start, above its floor.
+std::array<float, 3> StartEye()
+{
+    const DemoNamedPosition* pStart = FindDemoPosition(Directory().Level(), "START");
+    if (pStart == nullptr)
+        return {0, EYE_HEIGHT, 0};
+    return {pStart->position[0] * UNITS, pStart->position[1] * UNITS + EYE_HEIGHT,
+            pStart->position[2] * UNITS};
+}
+
+void CountFrames(benchmark::State& state, INT64 triangles)
+{
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+// The game's frame: video started from the configuration, the world made
+// and loaded as the level loader will, the party camera at the start.
+void BM_DemoLevelGameFrame(benchmark::State& state)
+{
+    if (!Directory().Ready())
+    {
+        state.SkipWithError(Directory().Error().c_str());
+        return;
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(Directory().Path());
+    SetGameDirectory(Directory().Path().c_str());
+    {
+        FILE* pFile = std::fopen("3DVideo.CFG", "wb");
+        if (pFile != nullptr)
+        {
+            std::fputs("Software\r\n640\r\n480\r\n16\r\nNone\r\n", pFile);
+            std::fclose(pFile);
+        }
+    }
+    const FatalErrorHandler previousFatal =
+        SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
+    WireSubsystems();
+    SetVideoConfigPath("3DVideo.CFG");
+    SetFullScreen(false);
+    World* pWorld = nullptr;
+    try
+    {
+        if (!InitializeVideo(nullptr, 0, nullptr))
+            throw FatalThrown("no video");
+        RegisterTextureStreams();
+        Start3DWorld();
+        pWorld = CreateWorld();
+        SetWorld(pWorld);
+        if (!LoadWorld(pWorld, "Spare14.lvl", "Levels\\Spare14", "Levels\\Spare14\\Bitmaps", true))
+            throw FatalThrown("the level did not load");
+        CameraPlacement placement;
+        const std::array<float, 3> eye = StartEye();
+        std::copy(eye.begin(), eye.end(), placement.position);
+        SetCameraView(pWorld, nullptr, &placement);
+        INT64 triangles = 0;
+        for (auto _ : state)
+        {
+            RenderFrame();
+            glFinish();
+            triangles = GetRenderDevice()->getStatistics().iTrianglesDrawn;
+        }
+        CountFrames(state, triangles);
+    }
+    catch (const FatalThrown& e)
+    {
+        state.SkipWithError(e.what());
+    }
+    if (pWorld != nullptr)
+    {
+        SetWorld(nullptr);
+        DestroyWorld(pWorld);
+    }
+    End3DWorld();
+    FreeGDCamera();
+    ShutdownVideo();
+    UnwireSubsystems();
+    SetFatalErrorHandler(previousFatal);
+    SetGameDirectory("");
+    std::filesystem::current_path(previous);
+}
+
+const char* const MINIMAL_VS = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aMap;
+uniform mat4 uMvp;
+out vec2 vMap;
+void main() { vMap = aMap; gl_Position = uMvp * vec4(aPosition, 1.0); }
+)";
+
+const char* const MINIMAL_FS = R"(#version 330 core
+in vec2 vMap;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vMap); }
+)";
+
+GLuint CompileShader(GLenum kind, const char* source)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+// A window and context of the bench's size on the same rasterizer.
+struct PlainGL
+{
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint program = 0;
+
+    bool Open()
+    {
+        if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window = SDL_CreateWindow("bench", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL);
+        context = window ? SDL_GL_CreateContext(window) : nullptr;
+        if (!context)
+            return false;
+        SDL_GL_SetSwapInterval(0);
+        program = glCreateProgram();
+        glAttachShader(program, CompileShader(GL_VERTEX_SHADER, MINIMAL_VS));
+        glAttachShader(program, CompileShader(GL_FRAGMENT_SHADER, MINIMAL_FS));
+        glLinkProgram(program);
+        glUseProgram(program);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        // x right, y up, looking along +z: the level's counter-clockwise
+        // fronts turn clockwise on the screen.
+        glFrontFace(GL_CW);
+        glViewport(0, 0, WIDTH, HEIGHT);
+        return true;
+    }
+
+    // Projection (90 x 90 degrees, w = z) times the move to the eye.
+    void SetView(const std::array<float, 3>& eye) const
+    {
+        const float n = NEAR_CLIP, f = FAR_CLIP;
+        const float a = (f + n) / (f - n), b = -2 * f * n / (f - n);
+        // Column-major: x' = x - ex, y' = y - ey, z' = a (z - ez) + b, w = z - ez.
+        const float m[16] = {
+            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, a, 1, -eye[0], -eye[1], -a * eye[2] + b, -eye[2]};
+        glUniformMatrix4fv(glGetUniformLocation(program, "uMvp"), 1, GL_FALSE, m);
+    }
+
+    void Close()
+    {
+        glDeleteProgram(program);
+        if (context)
+            SDL_GL_DeleteContext(context);
+        if (window)
+            SDL_DestroyWindow(window);
+    }
+};
+
+// The image of a texture, read back from its Targa file in the level's
+// Bitmaps folder (a plain checker where that cannot be done).
+GLuint LoadPlainTexture(const std::string& file)
+{
+    std::vector<UINT32> texels(32 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            texels[size_t(y) * 32 + x] = ((x / 4 + y / 4) & 1) ? 0xFFE0A040 : 0xFF4060C0;
+    const std::filesystem::path path =
+        HostPathOf(Directory().Path(), "Levels\\Spare14\\Bitmaps\\" + file);
+    FILE* pFile = std::fopen(path.c_str(), "rb");
+    if (pFile != nullptr)
+    {
+        UINT8 header[18] = {};
+        if (std::fread(header, 1, sizeof(header), pFile) == sizeof(header) && header[12] == 32 &&
+            header[14] == 32 && (header[16] == 24 || header[16] == 32))
+        {
+            const int bytes = header[16] / 8;
+            for (int row = 31; row >= 0; --row)
+                for (int x = 0; x < 32; ++x)
+                {
+                    UINT8 p[4] = {0, 0, 0, 255};
+                    if (std::fread(p, 1, size_t(bytes), pFile) != size_t(bytes))
+                        break;
+                    texels[size_t(row) * 32 + x] =
+                        (UINT32(p[3]) << 24) | (UINT32(p[2]) << 16) | (UINT32(p[1]) << 8) | p[0];
+                }
+        }
+        std::fclose(pFile);
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 texels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return texture;
+}
+
+// The least a frame of the same triangles can be: one static buffer of the
+// level's triangles sorted by texture, one draw call per texture.
+void BM_MinimalGLFrameOfTheSameTriangles(benchmark::State& state)
+{
+    if (!Directory().Ready())
+    {
+        state.SkipWithError(Directory().Error().c_str());
+        return;
+    }
+    PlainGL gl;
+    if (!gl.Open())
+    {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    const DemoLevelSource& level = Directory().Level();
+    std::map<UINT32, std::vector<float>> byTexture;
+    for (const DemoTriangle& t : level.triangles)
+        for (int c = 0; c < 3; ++c)
+            byTexture[t.uiTexture].insert(byTexture[t.uiTexture].end(),
+                                          {t.corners[c][0] * UNITS, t.corners[c][1] * UNITS,
+                                           t.corners[c][2] * UNITS, t.uv[2 * c], t.uv[2 * c + 1]});
+    struct Range
+    {
+        GLuint texture;
+        GLint first;
+        GLsizei count;
+    };
+    std::vector<Range> ranges;
+    std::vector<float> vertices;
+    for (const auto& [uiTexture, corners] : byTexture)
+    {
+        ranges.push_back({LoadPlainTexture(level.textures[uiTexture].file),
+                          static_cast<GLint>(vertices.size() / 5),
+                          static_cast<GLsizei>(corners.size() / 5)});
+        vertices.insert(vertices.end(), corners.begin(), corners.end());
+    }
+    GLuint vao = 0, vbo = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    gl.SetView(StartEye());
+    for (auto _ : state)
+    {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (const Range& range : ranges)
+        {
+            glBindTexture(GL_TEXTURE_2D, range.texture);
+            glDrawArrays(GL_TRIANGLES, range.first, range.count);
+        }
+        SDL_GL_SwapWindow(gl.window);
+        glFinish();
+    }
+    CountFrames(state, static_cast<INT64>(vertices.size() / 15));
+    for (const Range& range : ranges)
+        glDeleteTextures(1, &range.texture);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    gl.Close();
+}
+
+BENCHMARK(BM_ReadDemoOctree)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainReadOfTheOctreeFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DemoLevelGameFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MinimalGLFrameOfTheSameTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Both frames on Mesa's software rasterizer.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

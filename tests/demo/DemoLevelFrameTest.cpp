@@ -1,0 +1,213 @@
+// The compiled demo level loaded the way the level runtime will load it and
+// drawn by the game's own frame on the software device: the world is
+// created and made current, the world loader reads the octree and the
+// processed level (through the composition root), the party camera is
+// placed at the named start looking along the hall, and the frame read back
+// shows the hall's walls and floor in their textures' colours. The frame is
+// saved as a PNG in the build tree (test-artefacts/) for a person to look
+// at. The level runtime (LoadLevel) is not built: this test calls what it
+// will call, in its order.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DemoLevelSupport.h"
+#include "demo/DemoLevels.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/PngWriter.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
+#include "render/3dapi.h"
+#include "render/GDCamera.h"
+#include "render/Video2.h"
+#include "render/dvBinIStream.h"
+#include "services/NotBuilt.h"
+#include "sr/srColorSurface.h"
+#include "sr/srCore.h"
+#include "sr/srGERD.h"
+#include "wiring/Wiring.h"
+#include "world/Octree.h"
+
+namespace
+{
+constexpr INT32 WIDTH = 640;
+constexpr INT32 HEIGHT = 480;
+constexpr float EYE_HEIGHT = 1000.0f;
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+std::string WhyNoGLContext()
+{
+    srInit();
+    std::string reason;
+    srGERD* pDevice = srGERD::loadDevice("srDD_Software");
+    if (!pDevice)
+        reason = "the software device does not load";
+    else if (!pDevice->createContext(nullptr))
+        reason = "no GL 3.3 context can be created here";
+    if (pDevice)
+        pDevice->deleteContext();
+    srGERD::unloadAll();
+    srExit();
+    return reason;
+}
+
+struct FatalThrown : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+class DemoLevelFrame : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const std::string reason = WhyNoGLContext();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        m_level = demotest::WriteDemoLevel(m_dir);
+        std::string error;
+        ASSERT_TRUE(CompileDemoLevels(m_dir.Path(), &error)) << error;
+        m_dir.WriteFile("3DVideo.CFG", std::string("Software\r\n640\r\n480\r\n16\r\nNone\r\n"));
+        m_dir.EnterAsWorkingDirectory();
+        SetGameDirectory(m_dir.Path().c_str());
+        m_previousFatal =
+            SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
+        WireSubsystems();
+        SetVideoConfigPath("3DVideo.CFG");
+        SetFullScreen(false);
+        ASSERT_TRUE(InitializeVideo(nullptr, 0, nullptr));
+        RegisterTextureStreams();
+        ASSERT_TRUE(Start3DWorld());
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(m_builtButNotBuilt, std::vector<std::string>{});
+        if (m_pWorld != nullptr)
+        {
+            SetWorld(nullptr);
+            DestroyWorld(m_pWorld);
+        }
+        End3DWorld();
+        FreeGDCamera();
+        ResetWorldCameraState();
+        ShutdownVideo();
+        SetFullScreen(true);
+        UnwireSubsystems();
+        SetFatalErrorHandler(m_previousFatal);
+        gpOctree = nullptr;
+        SetGameDirectory("");
+    }
+
+    // What LoadLevel will do for the demo level's row: a new empty world
+    // made current, then the world loader with the level's file, folder
+    // and bitmap folder.
+    bool LoadDemoLevel()
+    {
+        m_pWorld = CreateWorld();
+        if (m_pWorld == nullptr)
+            return false;
+        SetWorld(m_pWorld);
+        return LoadWorld(m_pWorld, "Spare14.lvl", "Levels\\Spare14", "Levels\\Spare14\\Bitmaps",
+                         true);
+    }
+
+    // Until the processed level's reader is built the world loader cannot
+    // read the level; it says so, and the test waits for it.
+    static bool LevelReaderMissing() { return NotBuiltCalls("LevelReader.ReadLevel") > 0; }
+
+    // The party placed at a named position, its eye above the floor there.
+    void PlacePartyAt(const char* zName, float flHeading)
+    {
+        float position[3] = {0, 0, 0};
+        ASSERT_TRUE(FindNamedLocation(zName, position, nullptr, nullptr)) << zName;
+        bool fFound = false;
+        const Vector3 at{position[0], position[1] + EYE_HEIGHT, position[2]};
+        const float flFloor = GroundHeightAt(at, &fFound);
+        ASSERT_TRUE(fFound);
+        CameraPlacement placement;
+        placement.position[0] = position[0];
+        placement.position[1] = flFloor + EYE_HEIGHT;
+        placement.position[2] = position[2];
+        placement.heading[0] = flHeading;
+        SetCameraView(m_pWorld, nullptr, &placement);
+    }
+
+    std::vector<UINT32> Frame()
+    {
+        RenderFrame();
+        std::vector<UINT32> pixels;
+        srColorSurface* pFrame = GetRenderDevice()->lockBuffer();
+        EXPECT_NE(pFrame, nullptr);
+        if (pFrame == nullptr)
+            return pixels;
+        for (INT32 y = 0; y < HEIGHT; ++y)
+            for (INT32 x = 0; x < WIDTH; ++x)
+                pixels.push_back(pFrame->getPixel(x, y) | 0xFF000000u);
+        GetRenderDevice()->unlockBuffer();
+        return pixels;
+    }
+
+    static Rgb At(const std::vector<UINT32>& pixels, INT32 x, INT32 y)
+    {
+        const UINT32 p = pixels[size_t(y) * WIDTH + x];
+        return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+    }
+
+    fixtures::TempDir m_dir;
+    // The neighbours that are not built answer "not built"; a not-built
+    // call to a subsystem that is registered is a fault.
+    std::vector<std::string> m_builtButNotBuilt;
+    fixtures::ExpectNotBuilt m_notBuilt{[this](const std::string& name)
+                                        {
+                                            for (const std::string& call :
+                                                 fixtures::CallsOfRegisteredServices({name}))
+                                                m_builtButNotBuilt.push_back(call);
+                                            return true;
+                                        }};
+    DemoLevelSource m_level;
+    World* m_pWorld = nullptr;
+    FatalErrorHandler m_previousFatal = nullptr;
+};
+
+TEST_F(DemoLevelFrame, TheHallSeenFromTheStartShowsItsWallsAndFloorInTheirColours)
+{
+    ResetNotBuiltCalls();
+    bool fLoaded = false;
+    try
+    {
+        fLoaded = LoadDemoLevel();
+    }
+    catch (const std::exception& e)
+    {
+        if (!LevelReaderMissing())
+            FAIL() << e.what();
+    }
+    if (LevelReaderMissing())
+        GTEST_SKIP() << "the processed level's reader is not built";
+    ASSERT_TRUE(fLoaded);
+    ASSERT_NE(m_pWorld->pOctree, nullptr);
+    EXPECT_EQ(m_pWorld->psrMeshes.size(), size_t(m_pWorld->pOctree->ulNumMeshes) + 1);
+    PlacePartyAt("START", 0.0f); // looking along +z, at the hall's north wall
+    const std::vector<UINT32> pixels = Frame();
+    ASSERT_EQ(pixels.size(), size_t(WIDTH) * HEIGHT);
+    const std::filesystem::path artefact =
+        std::filesystem::path(KAR8_TEST_ARTEFACT_DIRECTORY) / "DemoLevelHall.png";
+    EXPECT_TRUE(fixtures::WritePng(artefact, WIDTH, HEIGHT, pixels)) << artefact;
+
+    // The north wall straight ahead: the hall's brick red.
+    const Rgb wall = At(pixels, WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(wall.r, 2 * wall.g) << wall.r << " " << wall.g << " " << wall.b;
+    EXPECT_GT(wall.r, 2 * wall.b);
+    // The floor below it: grey tiles.
+    const Rgb floor = At(pixels, WIDTH / 2, HEIGHT - 20);
+    EXPECT_GT(floor.r + floor.g + floor.b, 60);
+    EXPECT_LT(std::abs(floor.r - floor.g), 30) << floor.r << " " << floor.g << " " << floor.b;
+    EXPECT_LT(std::abs(floor.g - floor.b), 30);
+}
+} // namespace

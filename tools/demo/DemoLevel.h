@@ -1,0 +1,117 @@
+#pragma once
+// The demo level: a readable description (tools/demo/data/levels/*.txt) of
+// rooms, walls, floors, a door, lights, fog and named positions, turned into
+// the files the level editor would have exported for it: the editor level
+// (.lvl), its collision data (.kgd), its region file (.cub), the textures
+// drawn in code as Targa files and image lists in the level's Bitmaps
+// folder, and a sky level beside it. The game's level compiler makes the
+// run-time files from them (DemoLevels.h).
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo/DemoData.h"
+#include "platform/Types.h"
+
+using DemoPoint = std::array<float, 3>;
+
+// One triangle of the level mesh, in metres, its corners counter-clockwise
+// seen from its front.
+struct DemoTriangle
+{
+    std::array<DemoPoint, 3> corners;
+    std::array<float, 6> uv{};
+    UINT32 uiTexture = 0;
+    bool fSolid = true; // goes into the collision data
+    bool fFloor = false;
+};
+
+struct DemoImage
+{
+    std::string name;
+    std::string pattern;
+    std::array<UINT8, 3> colour{};
+    UINT8 ubAlpha = 255; // below 255: a see-through image with an alpha channel
+};
+
+struct DemoAnimation
+{
+    std::string name;
+    std::vector<std::string> frames;
+};
+
+struct DemoTexture
+{
+    std::string name;
+    std::string file;
+};
+
+struct DemoDoor
+{
+    UINT32 uiTexture = 0;
+    float x = 0, z = 0, y = 0;
+    float flWidth = 0, flHeight = 0, flLift = 0;
+};
+
+struct DemoLight
+{
+    std::string name;
+    DemoPoint position{};
+    DemoPoint colour{};
+    float flRange = 0;
+};
+
+struct DemoNamedPosition
+{
+    std::string name;
+    DemoPoint position{};
+};
+
+struct DemoLevelSource
+{
+    std::string levelPath; // game path without extension, "Levels\Spare14\Spare14"
+    std::vector<DemoImage> images;
+    std::vector<DemoAnimation> animations;
+    std::vector<DemoTexture> textures;
+    std::vector<DemoTriangle> triangles;
+    std::vector<DemoDoor> doors;
+    std::vector<DemoLight> lights;
+    bool fFog = false;
+    float flFogStart = 0, flFogEnd = 0, flViewDistance = 0;
+    std::vector<DemoNamedPosition> positions;
+    std::vector<std::string> patrol; // named positions, in route order
+    std::vector<std::array<float, 6>> regions;
+    std::string skyTexture;
+};
+
+// Reads a level description; false with the file, line and reason in
+// *pError when a line does not parse or names what is not defined.
+bool ReadDemoLevelSource(const std::filesystem::path& path, DemoLevelSource* pLevel,
+                         std::string* pError);
+// The same from the text itself; `name` stands for the file in messages.
+bool ParseDemoLevelSource(const std::string& text, const std::string& name, DemoLevelSource* pLevel,
+                          std::string* pError);
+
+// The editor files of the level (.lvl, .kgd, .cub), its images and image
+// lists, and the sky level (the level table's sky name in the level's
+// folder), under their game paths.
+std::vector<DemoFile> BuildDemoLevelFiles(const DemoLevelSource& level);
+std::vector<UINT8> DemoEditorLevelBytes(const DemoLevelSource& level);
+std::vector<UINT8> DemoCollisionBytes(const DemoLevelSource& level);
+std::vector<UINT8> DemoRegionFileBytes(const DemoLevelSource& level);
+
+// A solid box (six floats: minimum x, y, z, then maximum) seen from outside.
+void AddDemoBlock(DemoLevelSource* pLevel, UINT32 uiTexture, const float* pflBox);
+
+// The named position, null when the level has none of that name.
+const DemoNamedPosition* FindDemoPosition(const DemoLevelSource& level, const std::string& name);
+
+// The demo's level descriptions below the data directory, in name order.
+std::vector<std::filesystem::path> DemoLevelSources(const std::filesystem::path& dataDirectory);
+
+// The level table row the demo level takes, its folder and its sky.
+inline constexpr INT32 DEMO_LEVEL_INDEX = 40;
+inline constexpr const char* DEMO_LEVEL_PATH = "Levels\\Spare14\\Spare14";
+inline constexpr const char* DEMO_SKY_NAME = "DefaultSky";

@@ -1,0 +1,452 @@
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <map>
+
+#include "demo/DemoLevel.h"
+#include "platform/ImageWriters.h"
+
+namespace
+{
+// ---- little-endian bytes ------------------------------------------------------------
+class Bytes
+{
+  public:
+    Bytes& U8(UINT8 v)
+    {
+        m_bytes.push_back(v);
+        return *this;
+    }
+    Bytes& U16(UINT16 v) { return U8(static_cast<UINT8>(v)).U8(static_cast<UINT8>(v >> 8)); }
+    Bytes& U32(UINT32 v) { return U16(static_cast<UINT16>(v)).U16(static_cast<UINT16>(v >> 16)); }
+    Bytes& I32(INT32 v) { return U32(static_cast<UINT32>(v)); }
+    Bytes& F32(float v) { return U32(std::bit_cast<UINT32>(v)); }
+    Bytes& Floats(std::initializer_list<float> values)
+    {
+        for (float v : values)
+            F32(v);
+        return *this;
+    }
+    Bytes& Point(const DemoPoint& p) { return Floats({p[0], p[1], p[2]}); }
+    Bytes& Zeros(size_t n)
+    {
+        m_bytes.insert(m_bytes.end(), n, UINT8(0));
+        return *this;
+    }
+    // A zero-padded text field; the text is cut to leave a terminating zero.
+    Bytes& Text(const std::string& text, size_t size)
+    {
+        const size_t n = std::min(text.size(), size - 1);
+        m_bytes.insert(m_bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+        return Zeros(size - n);
+    }
+    Bytes& Append(const std::vector<UINT8>& bytes)
+    {
+        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    std::vector<UINT8> Take() { return std::move(m_bytes); }
+    size_t Size() const { return m_bytes.size(); }
+
+  private:
+    std::vector<UINT8> m_bytes;
+};
+
+// ---- editor level records -----------------------------------------------------------
+constexpr UINT32 MESH_VERSION = 1;
+constexpr UINT8 TEXTURE_VERSION = 3;
+constexpr size_t TEXTURE_RECORD_SIZE = 282;
+constexpr size_t TEXTURE_NAME_SIZE = 40;
+constexpr size_t TEXTURE_AMBIENT = 201, TEXTURE_DIFFUSE = 213, TEXTURE_OPACITY = 253;
+constexpr size_t TEXTURE_ANIM_FPS = 274;
+constexpr float IMAGE_LIST_FPS = 4.0f;
+constexpr INT16 LIGHT_VERSION = 2;
+constexpr UINT8 LIGHT_SWITCH_ON = 1;
+constexpr size_t LIGHT_NAME_SIZE = 20;
+constexpr UINT8 PROP_VERSION = 9;
+constexpr UINT32 PROP_MATTERS_TO_PATHS = 1;
+constexpr size_t PROP_NAME_SIZE = 64;
+constexpr size_t ANIM_OBJECT_NAME_SIZE = 50;
+constexpr float DOOR_FRAME_RATE = 15.0f;
+constexpr float DOOR_THICKNESS = 0.2f;
+constexpr UINT8 PATH_KIND_SCALED = 2;
+constexpr UINT8 NAMED_POSITION_VERSION = 1;
+constexpr size_t NAMED_POSITION_NAME_SIZE = 128;
+constexpr UINT8 FOG_ON = 1;
+constexpr float FOG_THIRD_VALUE = 1.0f;
+constexpr float LIGHT_VALUE = 1.0f;
+// The current region-file version and the two values each region keeps.
+constexpr UINT32 REGION_FILE_VERSION = 0xFFFFFFFB;
+constexpr UINT32 REGION_FIRST_VALUE = 7, REGION_SECOND_VALUE = 9;
+
+// One texture record: the image in the first two map slots (the compiler
+// decides the alpha kind by the second when the opacity is 1), full white
+// ambient and diffuse, opaque.
+void WriteTexture(Bytes& out, const std::string& file)
+{
+    std::vector<UINT8> r(TEXTURE_RECORD_SIZE, 0);
+    r[0] = TEXTURE_VERSION;
+    for (size_t slot = 0; slot < 2; ++slot)
+        for (size_t i = 0; i < file.size() && i + 1 < TEXTURE_NAME_SIZE; ++i)
+            r[1 + slot * TEXTURE_NAME_SIZE + i] = static_cast<UINT8>(file[i]);
+    auto put = [&r](size_t at, float value)
+    {
+        const UINT32 bits = std::bit_cast<UINT32>(value);
+        for (size_t i = 0; i < 4; ++i)
+            r[at + i] = static_cast<UINT8>(bits >> (8 * i));
+    };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        put(TEXTURE_AMBIENT + 4 * i, 1.0f);
+        put(TEXTURE_DIFFUSE + 4 * i, 1.0f);
+    }
+    put(TEXTURE_OPACITY, 1.0f);
+    put(TEXTURE_ANIM_FPS, IMAGE_LIST_FPS);
+    out.Append(r);
+}
+
+// The welded vertex list and faces of a set of triangles.
+struct MeshData
+{
+    std::vector<DemoPoint> vertices;
+    std::vector<std::array<UINT32, 3>> faces;
+};
+
+MeshData Weld(const std::vector<const DemoTriangle*>& triangles)
+{
+    MeshData mesh;
+    std::map<DemoPoint, UINT32> index;
+    for (const DemoTriangle* t : triangles)
+    {
+        std::array<UINT32, 3> face{};
+        for (int c = 0; c < 3; ++c)
+        {
+            auto [it, fNew] =
+                index.emplace(t->corners[c], static_cast<UINT32>(mesh.vertices.size()));
+            if (fNew)
+                mesh.vertices.push_back(t->corners[c]);
+            face[c] = it->second;
+        }
+        mesh.faces.push_back(face);
+    }
+    return mesh;
+}
+
+void WriteMesh(Bytes& out, const std::vector<const DemoTriangle*>& triangles)
+{
+    const MeshData mesh = Weld(triangles);
+    out.U32(MESH_VERSION)
+        .I32(static_cast<INT32>(mesh.vertices.size()))
+        .I32(static_cast<INT32>(mesh.faces.size()));
+    for (const DemoPoint& p : mesh.vertices)
+        out.Point(p);
+    for (size_t f = 0; f < mesh.faces.size(); ++f)
+    {
+        out.U32(mesh.faces[f][0]).U32(mesh.faces[f][1]).U32(mesh.faces[f][2]);
+        for (float uv : triangles[f]->uv)
+            out.F32(uv);
+        out.U32(triangles[f]->uiTexture).U8(0);
+    }
+}
+
+std::vector<const DemoTriangle*> AllTriangles(const std::vector<DemoTriangle>& triangles)
+{
+    std::vector<const DemoTriangle*> all;
+    for (const DemoTriangle& t : triangles)
+        all.push_back(&t);
+    return all;
+}
+
+void WriteLight(Bytes& out, const DemoLight& light)
+{
+    out.U16(static_cast<UINT16>(LIGHT_VERSION)).U8(0).U8(LIGHT_SWITCH_ON).U8(0).U8(0).U16(0);
+    out.Point(light.position).Point(light.colour).F32(1.0f).F32(light.flRange);
+    out.Text(light.name, LIGHT_NAME_SIZE);
+}
+
+// The door panel around its key position: across x, standing from 0.
+std::vector<DemoTriangle> DoorPanel(const DemoDoor& door)
+{
+    DemoLevelSource panel;
+    panel.textures.push_back({"door", ""});
+    const float w = door.flWidth / 2, t = DOOR_THICKNESS / 2, h = door.flHeight;
+    const float box[6] = {-w, 0, -t, w, h, t};
+    // The same box the level's blocks are made of, in the prop's own frame.
+    AddDemoBlock(&panel, 0, box);
+    return panel.triangles;
+}
+
+// A collidable door prop: a transform object whose one part closes the
+// doorway at frame 0 and is lifted clear at frame 1.
+void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureFile, int iNumber)
+{
+    const std::string name = "door" + std::to_string(iNumber);
+    out.U8(PROP_VERSION).U8(0).U8(0);
+    out.Floats({door.x, door.y, door.z});
+    out.U32(PROP_MATTERS_TO_PATHS);
+    out.Text(name, PROP_NAME_SIZE);
+    out.U8(0); // no segments
+    // The animated object: version, four bytes, the transform flag.
+    out.U8(PROP_VERSION).U8(0).U8(0).U8(0).U8(0).U8(0).U8(1);
+    out.F32(DOOR_FRAME_RATE).U8(0).U8(0).F32(1.0f);
+    out.Text(name, ANIM_OBJECT_NAME_SIZE);
+    out.U8(1);
+    const float w = door.flWidth / 2, t = DOOR_THICKNESS / 2;
+    out.Floats({door.x - w, door.y, door.z - t, door.x + w, door.y + door.flHeight, door.z + t});
+    out.U8(0); // animated lights
+    out.U8(1); // one transform
+    out.U8(0).U8(1).U8(0);
+    const std::vector<DemoTriangle> panel = DoorPanel(door);
+    WriteMesh(out, AllTriangles(panel));
+    out.U16(1);
+    WriteTexture(out, textureFile);
+    out.U8(0).U8(PATH_KIND_SCALED).U32(0).U32(0).U32(2);
+    out.Floats({door.x, door.y, door.z, 0, 0, 1, 0, 1, 1, 1});
+    out.Floats({door.x, door.y + door.flLift, door.z, 0, 0, 1, 0, 1, 1, 1});
+    out.U8(0); // trigger flag
+    out.U8(0); // option flag
+}
+
+void WriteFog(Bytes& out, const DemoLevelSource& level)
+{
+    out.U32(level.fFog ? 1 : 0);
+    if (!level.fFog)
+        return;
+    out.U8(FOG_ON).F32(level.flFogStart).F32(level.flFogEnd).F32(FOG_THIRD_VALUE);
+    out.F32(LIGHT_VALUE).F32(level.flViewDistance);
+    out.U8(0);       // no start camera
+    out.U8(0).U8(0); // the default fog and light ramps
+}
+
+void WriteNamedPosition(Bytes& out, const DemoNamedPosition& position)
+{
+    out.U8(NAMED_POSITION_VERSION).Text(position.name, NAMED_POSITION_NAME_SIZE);
+    out.Point(position.position);
+    out.Floats({0, 0, 1, 0}); // no turn: angle 0 about y
+}
+
+// The sections from the monsters to the trailing value.
+void WriteSections(Bytes& out, const DemoLevelSource& level)
+{
+    out.U32(0); // monsters
+    out.U32(0); // items
+    out.U32(0); // missiles
+    out.U32(static_cast<UINT32>(level.doors.size()));
+    for (size_t i = 0; i < level.doors.size(); ++i)
+        WriteDoorProp(out, level.doors[i], level.textures[level.doors[i].uiTexture].file,
+                      static_cast<int>(i + 1));
+    out.U32(0); // bitmap objects
+    out.U32(0); // cameras
+    WriteFog(out, level);
+    out.U32(0);            // triggers
+    out.U32(0).U32(0);     // no wobble, no clipping planes
+    out.Floats({0, 0, 0}); // prop light colour
+    out.U32(0);            // particle systems
+    out.U32(static_cast<UINT32>(level.positions.size()));
+    for (const DemoNamedPosition& position : level.positions)
+        WriteNamedPosition(out, position);
+    out.U32(0); // trailing value
+}
+
+// ---- collision data -------------------------------------------------------------------
+constexpr INT32 KGD_FACE_VERSION = 2;
+constexpr INT32 KGD_KIND_WALL = 0, KGD_KIND_FLOOR = 1;
+constexpr float FLOOR_TRACTION = 1.0f;
+constexpr float COLLIDE_METRES = 1.0f;
+
+DemoPoint Normal(const DemoTriangle& t)
+{
+    const DemoPoint& a = t.corners[0];
+    const DemoPoint& b = t.corners[1];
+    const DemoPoint& c = t.corners[2];
+    const DemoPoint u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const DemoPoint v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    DemoPoint n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (float& x : n)
+        x = length > 0 ? x / length : 0;
+    return n;
+}
+
+// ---- images -------------------------------------------------------------------------
+constexpr UINT16 IMAGE_SIDE = 32;
+
+UINT8 Shade(UINT8 value, float factor)
+{
+    return static_cast<UINT8>(std::clamp(value * factor, 0.0f, 255.0f));
+}
+
+// How bright the pattern is at a pixel (1: the image's colour), and for
+// the bars whether the pixel is solid.
+float PatternAt(const std::string& pattern, int x, int y, bool* pfSolid)
+{
+    *pfSolid = true;
+    if (pattern == "brick")
+    {
+        const int row = y / 8;
+        const int shift = (row % 2) * 8;
+        const bool fMortar = y % 8 == 0 || (x + shift) % 16 == 0;
+        return fMortar ? 0.55f : 1.0f - 0.08f * ((x / 16 + row) % 2);
+    }
+    if (pattern == "tiles")
+        return (x % 16 == 0 || y % 16 == 0) ? 0.6f : ((x / 16 + y / 16) % 2 ? 0.92f : 1.0f);
+    if (pattern == "stripes")
+        return (y / 4) % 2 ? 0.85f : 1.0f;
+    if (pattern == "bars")
+    {
+        *pfSolid = x % 8 < 2 || y % 16 < 2;
+        return 1.0f;
+    }
+    if (pattern == "flame0" || pattern == "flame1")
+    {
+        const float cx = pattern == "flame0" ? 16.0f : 14.0f;
+        const float d = std::hypot((x - cx) / 8.0f, (y - 20.0f) / 12.0f);
+        return d < 1.0f ? 1.0f - 0.5f * d : 0.15f;
+    }
+    // clouds
+    return 0.85f + 0.15f * std::sin(x * 0.4f) * std::cos(y * 0.3f);
+}
+
+std::vector<UINT8> DrawImage(const DemoImage& image)
+{
+    const bool fAlpha = image.ubAlpha < 255;
+    std::vector<UINT8> pixels;
+    for (int y = 0; y < IMAGE_SIDE; ++y)
+        for (int x = 0; x < IMAGE_SIDE; ++x)
+        {
+            bool fSolid = true;
+            const float f = PatternAt(image.pattern, x, y, &fSolid);
+            for (UINT8 c : image.colour)
+                pixels.push_back(Shade(c, f));
+            if (fAlpha)
+                pixels.push_back(fSolid ? 255 : image.ubAlpha);
+        }
+    return fAlpha ? WriteTarga32(IMAGE_SIDE, IMAGE_SIDE, pixels)
+                  : WriteTarga24(IMAGE_SIDE, IMAGE_SIDE, pixels);
+}
+
+std::vector<UINT8> ImageList(const DemoAnimation& animation)
+{
+    std::string text;
+    for (const std::string& frame : animation.frames)
+        text += frame + "\r\n";
+    return std::vector<UINT8>(text.begin(), text.end());
+}
+
+std::string FolderOf(const std::string& gamePath)
+{
+    const size_t slash = gamePath.find_last_of('\\');
+    return slash == std::string::npos ? "" : gamePath.substr(0, slash + 1);
+}
+
+// ---- the sky level: an inward-facing box around the level ------------------------
+constexpr float SKY_HALF_SIDE = 200.0f;
+
+std::vector<UINT8> SkyLevelBytes(const std::string& skyImage)
+{
+    DemoLevelSource sky;
+    sky.textures.push_back({"sky", skyImage});
+    const float s = SKY_HALF_SIDE;
+    const float box[6] = {-s, -s, -s, s, s, s};
+    AddDemoBlock(&sky, 0, box);
+    // Seen from inside: every face turned round.
+    for (DemoTriangle& t : sky.triangles)
+    {
+        std::swap(t.corners[1], t.corners[2]);
+        std::swap(t.uv[2], t.uv[4]);
+        std::swap(t.uv[3], t.uv[5]);
+    }
+    Bytes out;
+    WriteMesh(out, AllTriangles(sky.triangles));
+    out.U16(1);
+    WriteTexture(out, skyImage);
+    out.U16(0); // lights
+    WriteSections(out, DemoLevelSource());
+    return out.Take();
+}
+} // namespace
+
+std::vector<UINT8> DemoEditorLevelBytes(const DemoLevelSource& level)
+{
+    Bytes out;
+    WriteMesh(out, AllTriangles(level.triangles));
+    out.U16(static_cast<UINT16>(level.textures.size()));
+    for (const DemoTexture& texture : level.textures)
+        WriteTexture(out, texture.file);
+    out.U16(static_cast<UINT16>(level.lights.size()));
+    for (const DemoLight& light : level.lights)
+        WriteLight(out, light);
+    WriteSections(out, level);
+    return out.Take();
+}
+
+std::vector<UINT8> DemoCollisionBytes(const DemoLevelSource& level)
+{
+    std::vector<const DemoTriangle*> solid;
+    for (const DemoTriangle& t : level.triangles)
+        if (t.fSolid)
+            solid.push_back(&t);
+    const MeshData mesh = Weld(solid);
+    Bytes out;
+    out.I32(static_cast<INT32>(mesh.vertices.size())).I32(static_cast<INT32>(mesh.faces.size()));
+    DemoPoint lo = mesh.vertices.empty() ? DemoPoint{} : mesh.vertices[0], hi = lo;
+    for (const DemoPoint& p : mesh.vertices)
+    {
+        out.Point(p);
+        for (int i = 0; i < 3; ++i)
+        {
+            lo[i] = std::min(lo[i], p[i]);
+            hi[i] = std::max(hi[i], p[i]);
+        }
+    }
+    for (size_t f = 0; f < mesh.faces.size(); ++f)
+    {
+        const DemoTriangle& t = *solid[f];
+        for (UINT32 corner : mesh.faces[f])
+            out.I32(static_cast<INT32>(corner));
+        out.Point(Normal(t));
+        out.I32(KGD_FACE_VERSION).I32(t.fFloor ? KGD_KIND_FLOOR : KGD_KIND_WALL);
+        out.F32(t.fFloor ? FLOOR_TRACTION : 0.0f).F32(COLLIDE_METRES);
+        out.U8(0).U8(0).Zeros(2).I32(0).Zeros(4);
+    }
+    out.Point(lo).Point(hi);
+    // No conditional surfaces.
+    out.I32(0).I32(0);
+    return out.Take();
+}
+
+std::vector<UINT8> DemoRegionFileBytes(const DemoLevelSource& level)
+{
+    Bytes out;
+    out.U32(REGION_FILE_VERSION).U32(static_cast<UINT32>(level.regions.size()));
+    // Corner k takes the maximum on x for bit 0, on y for bit 1, on z for bit 2.
+    for (const auto& r : level.regions)
+    {
+        out.U32(REGION_FIRST_VALUE).U16(0).U32(REGION_SECOND_VALUE);
+        for (int k = 0; k < 8; ++k)
+            out.Floats({k & 1 ? r[3] : r[0], k & 2 ? r[4] : r[1], k & 4 ? r[5] : r[2]});
+    }
+    return out.Take();
+}
+
+std::vector<DemoFile> BuildDemoLevelFiles(const DemoLevelSource& level)
+{
+    std::vector<DemoFile> files;
+    files.push_back({level.levelPath + ".lvl", DemoEditorLevelBytes(level)});
+    files.push_back({level.levelPath + ".kgd", DemoCollisionBytes(level)});
+    files.push_back({level.levelPath + ".cub", DemoRegionFileBytes(level)});
+    const std::string folder = FolderOf(level.levelPath);
+    for (const DemoImage& image : level.images)
+        files.push_back({folder + "Bitmaps\\" + image.name, DrawImage(image)});
+    for (const DemoAnimation& animation : level.animations)
+        files.push_back({folder + "Bitmaps\\" + animation.name, ImageList(animation)});
+    if (!level.skyTexture.empty())
+    {
+        std::string skyImage = level.skyTexture + ".tga";
+        for (const DemoTexture& texture : level.textures)
+            if (texture.name == level.skyTexture)
+                skyImage = texture.file;
+        files.push_back({folder + DEMO_SKY_NAME + ".lvl", SkyLevelBytes(skyImage)});
+    }
+    return files;
+}

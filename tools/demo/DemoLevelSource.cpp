@@ -1,0 +1,366 @@
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <system_error>
+
+#include "demo/DemoLevel.h"
+#include "demo/DemoTexts.h"
+
+namespace
+{
+// Texture coordinates repeat every 2 m.
+constexpr float UV_METRES = 2.0f;
+
+struct LineReader
+{
+    std::istringstream words;
+    std::string where;
+    std::string* pError;
+
+    bool Fail(const std::string& reason)
+    {
+        *pError = where + ": " + reason;
+        return false;
+    }
+    bool Word(std::string* pWord)
+    {
+        if (words >> *pWord)
+            return true;
+        return Fail("a word is missing");
+    }
+    bool Floats(float* pValues, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (!(words >> pValues[i]) || !std::isfinite(pValues[i]))
+                return Fail("a number is missing or not finite");
+        return true;
+    }
+    bool Byte(UINT8* pValue)
+    {
+        int value = -1;
+        if (!(words >> value) || value < 0 || value > 255)
+            return Fail("a colour value must be 0 to 255");
+        *pValue = static_cast<UINT8>(value);
+        return true;
+    }
+    bool End()
+    {
+        std::string rest;
+        if (words >> rest)
+            return Fail("unexpected \"" + rest + "\"");
+        return true;
+    }
+};
+
+// A quad a b c d (in order around it, counter-clockwise from the front) as
+// two triangles, with texture coordinates given per corner.
+void AddQuad(DemoLevelSource* pLevel, const std::array<DemoPoint, 4>& p,
+             const std::array<std::array<float, 2>, 4>& uv, UINT32 uiTexture, bool fSolid,
+             bool fFloor)
+{
+    for (const auto& corners : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}})
+    {
+        DemoTriangle t;
+        for (int i = 0; i < 3; ++i)
+        {
+            t.corners[i] = p[corners[i]];
+            t.uv[2 * i] = uv[corners[i]][0];
+            t.uv[2 * i + 1] = uv[corners[i]][1];
+        }
+        t.uiTexture = uiTexture;
+        t.fSolid = fSolid;
+        t.fFloor = fFloor;
+        pLevel->triangles.push_back(t);
+    }
+}
+
+// A floor from (x0 z0) to (x1 z1), rising along z from y0 to y1.
+void AddFloor(DemoLevelSource* pLevel, UINT32 uiTexture, float x0, float z0, float x1, float z1,
+              float y0, float y1)
+{
+    const float lx = std::min(x0, x1), hx = std::max(x0, x1);
+    const float lz = std::min(z0, z1), hz = std::max(z0, z1);
+    const float ly = z0 <= z1 ? y0 : y1, hy = z0 <= z1 ? y1 : y0;
+    auto uv = [](float x, float z) { return std::array<float, 2>{x / UV_METRES, z / UV_METRES}; };
+    // Counter-clockwise seen from above (y up): (lx lz) (lx hz) (hx hz) (hx lz).
+    AddQuad(pLevel, {DemoPoint{lx, ly, lz}, {lx, hy, hz}, {hx, hy, hz}, {hx, ly, lz}},
+            {uv(lx, lz), uv(lx, hz), uv(hx, hz), uv(hx, lz)}, uiTexture, true, true);
+}
+
+// A wall standing on the segment (x0 z0)-(x1 z1), facing to its left seen
+// from above with x right and z up the page.
+void AddWall(DemoLevelSource* pLevel, UINT32 uiTexture, float x0, float z0, float x1, float z1,
+             float y0, float y1, bool fSolid)
+{
+    const float length = std::hypot(x1 - x0, z1 - z0);
+    const float u1 = length / UV_METRES;
+    const float v0 = y0 / UV_METRES, v1 = y1 / UV_METRES;
+    AddQuad(pLevel, {DemoPoint{x0, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z0}},
+            {std::array<float, 2>{0, v1}, {u1, v1}, {u1, v0}, {0, v0}}, uiTexture, fSolid, false);
+}
+
+INT32 FindTexture(const DemoLevelSource& level, const std::string& name);
+} // namespace
+
+// Four walls listed clockwise seen from above (so that they face out) and
+// the top.
+void AddDemoBlock(DemoLevelSource* pLevel, UINT32 uiTexture, const float* b)
+{
+    const float x0 = b[0], y0 = b[1], z0 = b[2], x1 = b[3], y1 = b[4], z1 = b[5];
+    AddWall(pLevel, uiTexture, x1, z0, x0, z0, y0, y1, true);
+    AddWall(pLevel, uiTexture, x0, z0, x0, z1, y0, y1, true);
+    AddWall(pLevel, uiTexture, x0, z1, x1, z1, y0, y1, true);
+    AddWall(pLevel, uiTexture, x1, z1, x1, z0, y0, y1, true);
+    AddFloor(pLevel, uiTexture, x0, z0, x1, z1, y1, y1);
+}
+
+namespace
+{
+INT32 FindTexture(const DemoLevelSource& level, const std::string& name)
+{
+    for (size_t i = 0; i < level.textures.size(); ++i)
+        if (level.textures[i].name == name)
+            return static_cast<INT32>(i);
+    return -1;
+}
+
+bool KnownFile(const DemoLevelSource& level, const std::string& file)
+{
+    for (const DemoImage& image : level.images)
+        if (image.name == file)
+            return true;
+    for (const DemoAnimation& animation : level.animations)
+        if (animation.name == file)
+            return true;
+    return false;
+}
+
+bool ReadTextureName(LineReader& in, const DemoLevelSource& level, UINT32* puiTexture)
+{
+    std::string name;
+    if (!in.Word(&name))
+        return false;
+    const INT32 i = FindTexture(level, name);
+    if (i < 0)
+        return in.Fail("no texture \"" + name + "\"");
+    *puiTexture = static_cast<UINT32>(i);
+    return true;
+}
+
+const char* const PATTERNS[] = {"brick", "tiles", "stripes", "bars", "flame0", "flame1", "clouds"};
+
+bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLevel)
+{
+    UINT32 uiTexture = 0;
+    float v[9] = {};
+    if (keyword == "level")
+        return in.Word(&pLevel->levelPath) && in.End();
+    if (keyword == "image")
+    {
+        DemoImage image;
+        if (!in.Word(&image.name) || !in.Word(&image.pattern) || !in.Byte(&image.colour[0]) ||
+            !in.Byte(&image.colour[1]) || !in.Byte(&image.colour[2]))
+            return false;
+        if (std::find(std::begin(PATTERNS), std::end(PATTERNS), image.pattern) ==
+            std::end(PATTERNS))
+            return in.Fail("no pattern \"" + image.pattern + "\"");
+        std::string alpha;
+        if (in.words >> alpha)
+        {
+            int value = -1;
+            std::istringstream(alpha) >> value;
+            if (value < 0 || value > 254)
+                return in.Fail("a see-through alpha must be 0 to 254");
+            image.ubAlpha = static_cast<UINT8>(value);
+        }
+        pLevel->images.push_back(image);
+        return in.End();
+    }
+    if (keyword == "animation")
+    {
+        DemoAnimation animation;
+        if (!in.Word(&animation.name))
+            return false;
+        std::string frame;
+        while (in.words >> frame)
+        {
+            if (!KnownFile(*pLevel, frame))
+                return in.Fail("no image \"" + frame + "\"");
+            animation.frames.push_back(frame);
+        }
+        if (animation.frames.empty())
+            return in.Fail("an image list needs a frame");
+        pLevel->animations.push_back(animation);
+        return true;
+    }
+    if (keyword == "texture")
+    {
+        DemoTexture texture;
+        if (!in.Word(&texture.name) || !in.Word(&texture.file))
+            return false;
+        if (!KnownFile(*pLevel, texture.file))
+            return in.Fail("no image or image list \"" + texture.file + "\"");
+        pLevel->textures.push_back(texture);
+        return in.End();
+    }
+    if (keyword == "floor")
+    {
+        if (!ReadTextureName(in, *pLevel, &uiTexture) || !in.Floats(v, 5) || !in.End())
+            return false;
+        AddFloor(pLevel, uiTexture, v[0], v[1], v[2], v[3], v[4], v[4]);
+        return true;
+    }
+    if (keyword == "ramp")
+    {
+        if (!ReadTextureName(in, *pLevel, &uiTexture) || !in.Floats(v, 6) || !in.End())
+            return false;
+        AddFloor(pLevel, uiTexture, v[0], v[1], v[2], v[3], v[4], v[5]);
+        return true;
+    }
+    if (keyword == "wall" || keyword == "decal")
+    {
+        if (!ReadTextureName(in, *pLevel, &uiTexture) || !in.Floats(v, 6) || !in.End())
+            return false;
+        AddWall(pLevel, uiTexture, v[0], v[1], v[2], v[3], v[4], v[5], keyword == "wall");
+        return true;
+    }
+    if (keyword == "block")
+    {
+        if (!ReadTextureName(in, *pLevel, &uiTexture) || !in.Floats(v, 6) || !in.End())
+            return false;
+        AddDemoBlock(pLevel, uiTexture, v);
+        return true;
+    }
+    if (keyword == "door")
+    {
+        DemoDoor door;
+        if (!ReadTextureName(in, *pLevel, &door.uiTexture) || !in.Floats(v, 6) || !in.End())
+            return false;
+        door = {door.uiTexture, v[0], v[1], v[2], v[3], v[4], v[5]};
+        pLevel->doors.push_back(door);
+        return true;
+    }
+    if (keyword == "light")
+    {
+        DemoLight light;
+        if (!in.Word(&light.name) || !in.Floats(v, 7) || !in.End())
+            return false;
+        light.position = {v[0], v[1], v[2]};
+        light.colour = {v[3], v[4], v[5]};
+        light.flRange = v[6];
+        pLevel->lights.push_back(light);
+        return true;
+    }
+    if (keyword == "fog")
+    {
+        if (!in.Floats(v, 3) || !in.End())
+            return false;
+        pLevel->fFog = true;
+        pLevel->flFogStart = v[0];
+        pLevel->flFogEnd = v[1];
+        pLevel->flViewDistance = v[2];
+        return true;
+    }
+    if (keyword == "position")
+    {
+        DemoNamedPosition position;
+        if (!in.Word(&position.name) || !in.Floats(v, 3) || !in.End())
+            return false;
+        position.position = {v[0], v[1], v[2]};
+        pLevel->positions.push_back(position);
+        return true;
+    }
+    if (keyword == "patrol")
+    {
+        std::string name;
+        while (in.words >> name)
+        {
+            if (FindDemoPosition(*pLevel, name) == nullptr)
+                return in.Fail("no named position \"" + name + "\"");
+            pLevel->patrol.push_back(name);
+        }
+        if (pLevel->patrol.size() < 2)
+            return in.Fail("a patrol needs two places");
+        return true;
+    }
+    if (keyword == "region")
+    {
+        if (!in.Floats(v, 6) || !in.End())
+            return false;
+        pLevel->regions.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
+        return true;
+    }
+    if (keyword == "sky")
+    {
+        if (!in.Word(&pLevel->skyTexture) || !in.End())
+            return false;
+        if (FindTexture(*pLevel, pLevel->skyTexture) < 0 && !KnownFile(*pLevel, pLevel->skyTexture))
+        {
+            // The sky names an image directly.
+            const std::string tga = pLevel->skyTexture + ".tga";
+            if (!KnownFile(*pLevel, tga))
+                return in.Fail("no sky image \"" + pLevel->skyTexture + "\"");
+        }
+        return true;
+    }
+    return in.Fail("unknown keyword \"" + keyword + "\"");
+}
+} // namespace
+
+bool ReadDemoLevelSource(const std::filesystem::path& path, DemoLevelSource* pLevel,
+                         std::string* pError)
+{
+    *pLevel = DemoLevelSource();
+    std::string text;
+    if (!ReadTextFile(path, &text, pError))
+        return false;
+    return ParseDemoLevelSource(text, path.filename().string(), pLevel, pError);
+}
+
+bool ParseDemoLevelSource(const std::string& text, const std::string& name, DemoLevelSource* pLevel,
+                          std::string* pError)
+{
+    *pLevel = DemoLevelSource();
+    std::istringstream lines(text);
+    std::string line;
+    for (int iLine = 1; std::getline(lines, line); ++iLine)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        LineReader in{std::istringstream(line), name + " line " + std::to_string(iLine), pError};
+        std::string keyword;
+        if (!(in.words >> keyword) || keyword[0] == '#')
+            continue;
+        if (!ReadLine(in, keyword, pLevel))
+            return false;
+    }
+    if (pLevel->levelPath.empty() || pLevel->triangles.empty() || pLevel->textures.empty())
+    {
+        *pError = name + ": a level needs its path, a texture and geometry";
+        return false;
+    }
+    return true;
+}
+
+const DemoNamedPosition* FindDemoPosition(const DemoLevelSource& level, const std::string& name)
+{
+    for (const DemoNamedPosition& position : level.positions)
+        if (position.name == name)
+            return &position;
+    return nullptr;
+}
+
+std::vector<std::filesystem::path> DemoLevelSources(const std::filesystem::path& dataDirectory)
+{
+    std::vector<std::filesystem::path> sources;
+    std::error_code error;
+    const std::filesystem::path folder = dataDirectory / "levels";
+    for (auto it = std::filesystem::directory_iterator(folder, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    {
+        if (it->is_regular_file(error) && it->path().extension() == ".txt")
+            sources.push_back(it->path());
+    }
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
