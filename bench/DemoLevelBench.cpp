@@ -2,8 +2,13 @@
 // compiler into a temporary game directory:
 // - reading its octree file (with the collision data in it) through the
 //   octree's reader, against a plain read of the same file's bytes;
+// - loading the whole level into a new world (octree, collision data,
+//   processed level with its textures) through the world loader, against a
+//   plain read of the .oct, .pvl and texture files (the level runtime's prop
+//   reader is a stand-in that passes over the door's record);
 // - frames per second of the game's own frame of the level at 640 x 480 on
-//   the "Software" device, seen from the named start along the hall, against
+//   the "Software" device, seen from the named start along the hall (with
+//   and without the 2D overlays composited over it), against
 //   a minimal OpenGL loop on the same rasterizer drawing the same triangles
 //   from the same place (one static buffer, one draw call per texture).
 // Run under a display or xvfb-run.
@@ -25,15 +30,23 @@
 #include <map>
 #include <stdexcept>
 
+#include "compiler/LevelFile.h"
+#include "compiler/LevelRecords.h"
+#include "compiler/LevelStream.h"
 #include "demo/DemoData.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoLevels.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/Environment.h"
 #include "render/GDCamera.h"
+#include "render/ReadMesh.h"
 #include "render/Video2.h"
 #include "render/dvBinIStream.h"
+#include "services/NotBuiltServices.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srCore.h"
 #include "sr/srGERD.h"
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
@@ -149,6 +162,115 @@ void BM_PlainReadOfTheOctreeFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<INT64>(state.iterations()) * static_cast<INT64>(size));
 }
 
+// The props' reader of the level runtime, not built: the door's record is
+// passed over with the compiler's own record code; the rest of the level
+// runtime answers "not built".
+class PropStandIn final : public NotBuiltLevelServices
+{
+  public:
+    PropStandIn() { SetLevelServices(this); }
+    ~PropStandIn() override { SetLevelServices(nullptr); }
+    PropStandIn(const PropStandIn&) = delete;
+    PropStandIn& operator=(const PropStandIn&) = delete;
+
+    bool CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp) override
+    {
+        LevelRecord record;
+        LevelStream stream(pInfo->hFile, false, &record);
+        LevelProp prop;
+        if (!TransferProp(stream, prop) || !stream.Ok())
+            return false;
+        *ppProp = reinterpret_cast<Prop*>(&m_iProp);
+        return true;
+    }
+
+  private:
+    int m_iProp = 0;
+};
+
+struct FatalThrown : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+void BM_LoadDemoLevel(benchmark::State& state)
+{
+    if (!Directory().Ready())
+    {
+        state.SkipWithError(Directory().Error().c_str());
+        return;
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(Directory().Path());
+    SetGameDirectory(Directory().Path().c_str());
+    const FatalErrorHandler previousFatal =
+        SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
+    WireSubsystems();
+    {
+        PropStandIn props;
+        srInit();
+        RegisterTextureStreams();
+        Start3DWorld();
+        try
+        {
+            for (auto _ : state)
+            {
+                World* pWorld = CreateWorld();
+                SetWorld(pWorld);
+                const bool fLoaded = LoadWorld(pWorld, "Spare14.lvl", "Levels\\Spare14",
+                                               "Levels\\Spare14\\Bitmaps", true);
+                SetWorld(nullptr);
+                DestroyWorld(pWorld);
+                FreeGDCamera();
+                if (!fLoaded)
+                    throw FatalThrown("the level did not load");
+            }
+        }
+        catch (const FatalThrown& e)
+        {
+            state.SkipWithError(e.what());
+        }
+        End3DWorld();
+        srExit();
+    }
+    UnwireSubsystems();
+    SetFatalErrorHandler(previousFatal);
+    SetGameDirectory("");
+    std::filesystem::current_path(previous);
+}
+
+// The same level's files read whole: octree, processed level, textures.
+void BM_PlainReadOfTheLevelsFiles(benchmark::State& state)
+{
+    if (!Directory().Ready())
+    {
+        state.SkipWithError(Directory().Error().c_str());
+        return;
+    }
+    std::vector<std::filesystem::path> paths = {
+        HostPathOf(Directory().Path(), OCT_PATH),
+        HostPathOf(Directory().Path(), std::string(DEMO_LEVEL_PATH) + ".pvl")};
+    for (const auto& entry : std::filesystem::directory_iterator(
+             HostPathOf(Directory().Path(), "Levels\\Spare14\\Bitmaps")))
+        paths.push_back(entry.path());
+    std::vector<UINT8> bytes(1 << 20);
+    INT64 total = 0;
+    for (auto _ : state)
+    {
+        total = 0;
+        for (const auto& path : paths)
+        {
+            FILE* pFile = std::fopen(path.c_str(), "rb");
+            if (pFile == nullptr)
+                continue;
+            total += static_cast<INT64>(std::fread(bytes.data(), 1, bytes.size(), pFile));
+            std::fclose(pFile);
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<INT64>(state.iterations()) * total);
+}
+
 // ---- frames ---------------------------------------------------------------------
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
@@ -157,11 +279,6 @@ constexpr float EYE_HEIGHT = 1000.0f;
 // The party camera's frustum: 90 degrees both ways, 250 to 75000 units.
 constexpr float NEAR_CLIP = 250.0f;
 constexpr float FAR_CLIP = 75000.0f;
-
-struct FatalThrown : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 // The eye at the named start, above its floor.
 std::array<float, 3> StartEye()
@@ -203,6 +320,7 @@ void BM_DemoLevelGameFrame(benchmark::State& state)
     const FatalErrorHandler previousFatal =
         SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
     WireSubsystems();
+    auto pProps = std::make_unique<PropStandIn>();
     SetVideoConfigPath("3DVideo.CFG");
     SetFullScreen(false);
     World* pWorld = nullptr;
@@ -216,10 +334,17 @@ void BM_DemoLevelGameFrame(benchmark::State& state)
         SetWorld(pWorld);
         if (!LoadWorld(pWorld, "Spare14.lvl", "Levels\\Spare14", "Levels\\Spare14\\Bitmaps", true))
             throw FatalThrown("the level did not load");
+        SetDayClockTime(DAY_MS / 2);
+        SetupLevelEnvironment();
         CameraPlacement placement;
         const std::array<float, 3> eye = StartEye();
         std::copy(eye.begin(), eye.end(), placement.position);
         SetCameraView(pWorld, nullptr, &placement);
+        // The main screen (not built) shows the level world; argument 0
+        // leaves the 2D overlays (the frame buffer composited on top, the
+        // cursor) out, to show what they cost.
+        SetLevelWorldShown(true);
+        SetOverlaysShown(state.range(0) != 0);
         INT64 triangles = 0;
         for (auto _ : state)
         {
@@ -238,9 +363,12 @@ void BM_DemoLevelGameFrame(benchmark::State& state)
         SetWorld(nullptr);
         DestroyWorld(pWorld);
     }
+    SetLevelWorldShown(false);
+    SetOverlaysShown(true);
     End3DWorld();
     FreeGDCamera();
     ShutdownVideo();
+    pProps.reset();
     UnwireSubsystems();
     SetFatalErrorHandler(previousFatal);
     SetGameDirectory("");
@@ -438,7 +566,9 @@ void BM_MinimalGLFrameOfTheSameTriangles(benchmark::State& state)
 
 BENCHMARK(BM_ReadDemoOctree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainReadOfTheOctreeFile)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DemoLevelGameFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDemoLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadOfTheLevelsFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoLevelGameFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinimalGLFrameOfTheSameTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 

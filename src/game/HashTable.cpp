@@ -45,11 +45,6 @@ void HashTable::Release()
     m_iFreeHead = -1;
 }
 
-UINT32 HashTable::Hash(UINT32 uiKey, UINT32 uiBucketCount)
-{
-    return ((uiKey >> 10) ^ (uiKey >> 20) ^ uiKey) & (uiBucketCount - 1);
-}
-
 UINT32 HashTable::BucketOf(UINT32 uiKey) const
 {
     return m_uiBucketCount == 0 ? 0 : Hash(uiKey, m_uiBucketCount);
@@ -171,22 +166,6 @@ HashEntry* HashTable::Find(UINT32 uiKey)
     return const_cast<HashEntry*>(std::as_const(*this).Find(uiKey));
 }
 
-const HashEntry* HashTable::Find(UINT32 uiKey) const
-{
-    if (m_uiBucketCount == 0)
-    {
-        return nullptr;
-    }
-    for (INT32 i = m_piBuckets[Hash(uiKey, m_uiBucketCount)]; i != -1; i = m_pEntries[i].iNext)
-    {
-        if (m_pEntries[i].uiKey == uiKey)
-        {
-            return &m_pEntries[i];
-        }
-    }
-    return nullptr;
-}
-
 void HashTable::Unlink(UINT32 uiKey, bool fMatchValue, HashValue value)
 {
     if (m_uiBucketCount == 0)
@@ -217,36 +196,6 @@ void HashTable::Remove(UINT32 uiKey)
 void HashTable::RemoveValue(UINT32 uiKey, HashValue value)
 {
     Unlink(uiKey, true, value);
-}
-
-INT32 HashTable::FindFirst(UINT32 uiKey) const
-{
-    return FindNext(uiKey, -1);
-}
-
-INT32 HashTable::FindNext(UINT32 uiKey, INT32 iIndex) const
-{
-    if (m_uiBucketCount == 0)
-    {
-        return -1;
-    }
-    INT32 i = m_piBuckets[Hash(uiKey, m_uiBucketCount)];
-    if (iIndex >= 0)
-    {
-        if (UINT32(iIndex) >= m_uiBucketCount)
-        {
-            return -1;
-        }
-        i = m_pEntries[iIndex].iNext;
-    }
-    for (; i != -1; i = m_pEntries[i].iNext)
-    {
-        if (m_pEntries[i].uiKey == uiKey)
-        {
-            return i;
-        }
-    }
-    return -1;
 }
 
 void HashTable::RemoveAt(INT32 iIndex)

@@ -81,3 +81,41 @@ class HashTable
     UINT32 m_uiBucketCount = 0;
     INT32 m_iFreeHead = -1;
 };
+
+// The lookups are inline: the path searches make millions of them.
+inline UINT32 HashTable::Hash(UINT32 uiKey, UINT32 uiBucketCount)
+{
+    return ((uiKey >> 10) ^ (uiKey >> 20) ^ uiKey) & (uiBucketCount - 1);
+}
+
+inline const HashEntry* HashTable::Find(UINT32 uiKey) const
+{
+    if (m_uiBucketCount == 0)
+        return nullptr;
+    for (INT32 i = m_piBuckets[Hash(uiKey, m_uiBucketCount)]; i != -1; i = m_pEntries[i].iNext)
+        if (m_pEntries[i].uiKey == uiKey)
+            return &m_pEntries[i];
+    return nullptr;
+}
+
+inline INT32 HashTable::FindNext(UINT32 uiKey, INT32 iIndex) const
+{
+    if (m_uiBucketCount == 0)
+        return -1;
+    INT32 i = m_piBuckets[Hash(uiKey, m_uiBucketCount)];
+    if (iIndex >= 0)
+    {
+        if (UINT32(iIndex) >= m_uiBucketCount)
+            return -1;
+        i = m_pEntries[iIndex].iNext;
+    }
+    for (; i != -1; i = m_pEntries[i].iNext)
+        if (m_pEntries[i].uiKey == uiKey)
+            return i;
+    return -1;
+}
+
+inline INT32 HashTable::FindFirst(UINT32 uiKey) const
+{
+    return FindNext(uiKey, -1);
+}

@@ -351,7 +351,13 @@ void RemoveWorldLight(World* pWorld, srLight* pLight)
     std::erase(pWorld->plsLightsToUpdate, pLight);
     if (pWorld->pCameraLight == pLight)
         pWorld->pCameraLight = nullptr;
-    pLight->release();
+    // The world's reference is the scene's hold on the node: taking the light
+    // out of the scene gives it back, so that the scene does not release it
+    // a second time (the environment may hold the light, a sun, longer).
+    if (pLight->getParent() != nullptr)
+        pLight->setParent(nullptr, 0);
+    else
+        pLight->release();
 }
 
 void RemoveAllWorldLights(World* pWorld)

@@ -148,7 +148,7 @@ void TrackPartyView(World* pWorld, UINT32 uiInputFlags, srVector3T<float> at)
 void StepScriptedCamera(World* pWorld, LevelCameraRecord* pRecord)
 {
     srCamera* pCamera = pWorld->psrCamera;
-    const bool fEnded = GetObjectServices().CameraPathStep(&pRecord->path, pCamera);
+    const bool fEnded = GetObjectServices().CameraPathStep(pRecord->pPath, pCamera);
     srVector3T<float> at{0, 0, 0};
     pCamera->getLocation(at);
     SetPartyCameraPosition(at);
@@ -171,7 +171,8 @@ void RunScriptedCameras(World* pWorld)
     for (size_t i = 0; i < pWorld->plsCameras.size(); ++i)
     {
         LevelCameraRecord* pRecord = pWorld->plsCameras[i];
-        if (pRecord != nullptr && pRecord->fPlaying)
+        // A camera without a path has nothing to follow.
+        if (pRecord != nullptr && pRecord->fPlaying && pRecord->pPath != nullptr)
             StepScriptedCamera(pWorld, pRecord);
     }
 }

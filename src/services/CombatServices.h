@@ -213,6 +213,12 @@ class CombatServices
     virtual void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) = 0;
     // A value scaled by the game's difficulty for the slot.
     virtual INT32 DifficultyScale(INT32 iSlot, INT32 iValue) = 0;
+    // ---- point targeting with the 3D cursor
+    virtual INT32 GetTargetingMode() = 0;
+    // The character gets a point target at the cursor's ground point.
+    virtual void TargetCursorPoint(INT32 iCharacter) = 0;
+    virtual void UpdateCursorTargetPreview() = 0;
+    virtual void ClearCursorTargetPreview() = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

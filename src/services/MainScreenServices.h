@@ -72,4 +72,6 @@ class MainScreenServices
     virtual INT32 MGSInterfaceLayout() = 0;
     // The targets under the cursor are looked up again.
     virtual void MGSRequestTargetUpdate() = 0;
+    // The hovered monster, item and object are forgotten.
+    virtual void MGSClearHoverTargets() = 0;
 };

@@ -450,6 +450,11 @@ void NotBuiltWorldServices::OctreeUpdateVisibility()
     ReportNotBuilt("World.OctreeUpdateVisibility");
 }
 
+void NotBuiltWorldServices::OctreeUpdatePathDisplays()
+{
+    ReportNotBuilt("World.OctreeUpdatePathDisplays");
+}
+
 UINT32 NotBuiltWorldServices::OctreeFindFreeSpots(const Vector3&, float, float, UINT32, Vector3*,
                                                   bool)
 {
@@ -744,6 +749,31 @@ bool NotBuiltWorldServices::IntegrateTriggers(GameData*)
 void NotBuiltWorldServices::NavigatorSetNavAI(Navigator*, PathAI*)
 {
     ReportNotBuilt("World.NavigatorSetNavAI");
+}
+
+const UINT32* NotBuiltWorldServices::OctreeFloorPolysUnder(const Vector3&, float, float)
+{
+    ReportNotBuilt("World.OctreeFloorPolysUnder");
+    return nullptr;
+}
+
+float NotBuiltWorldServices::OctreeGetFloorHeight(Vector3*, bool, float, bool*)
+{
+    ReportNotBuilt("World.OctreeGetFloorHeight");
+    return 0.0f;
+}
+
+INT32 NotBuiltWorldServices::OctreeTraceSegment(const Vector3&, Vector3*, bool, INT32, INT32, bool,
+                                                bool)
+{
+    ReportNotBuilt("World.OctreeTraceSegment");
+    return 0;
+}
+
+bool NotBuiltWorldServices::OctreeIsBoxOccupied(const Vector3&, const Vector3&)
+{
+    ReportNotBuilt("World.OctreeIsBoxOccupied");
+    return false;
 }
 
 bool NotBuiltObjectServices::LoadMissileTables()
@@ -1232,7 +1262,7 @@ void NotBuiltObjectServices::UpdateWorldItem(ItemRep*)
     ReportNotBuilt("Objects.UpdateWorldItem");
 }
 
-bool NotBuiltObjectServices::CameraPathStep(CameraPathFollower*, srNode*)
+bool NotBuiltObjectServices::CameraPathStep(PathAI*, srNode*)
 {
     ReportNotBuilt("Objects.CameraPathStep");
     return false;
@@ -1322,6 +1352,23 @@ INT32 NotBuiltObjectServices::AnimObjKind(void*)
 {
     ReportNotBuilt("Objects.AnimObjKind");
     return 0;
+}
+
+Monster* NotBuiltObjectServices::Monster3DCreateFromFile(World*, const char*, const char*)
+{
+    ReportNotBuilt("Objects.Monster3DCreateFromFile");
+    return nullptr;
+}
+
+void NotBuiltObjectServices::Monster3DSetAlwaysActive(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DSetAlwaysActive");
+}
+
+bool NotBuiltObjectServices::Monster3DGetBounds(Monster*, Vector3*, Vector3*)
+{
+    ReportNotBuilt("Objects.Monster3DGetBounds");
+    return false;
 }
 
 void NotBuiltLevelServices::StartAmbientSound()
@@ -2436,6 +2483,27 @@ INT32 NotBuiltCombatServices::DifficultyScale(INT32, INT32)
     return 0;
 }
 
+INT32 NotBuiltCombatServices::GetTargetingMode()
+{
+    ReportNotBuilt("Combat.GetTargetingMode");
+    return 0;
+}
+
+void NotBuiltCombatServices::TargetCursorPoint(INT32)
+{
+    ReportNotBuilt("Combat.TargetCursorPoint");
+}
+
+void NotBuiltCombatServices::UpdateCursorTargetPreview()
+{
+    ReportNotBuilt("Combat.UpdateCursorTargetPreview");
+}
+
+void NotBuiltCombatServices::ClearCursorTargetPreview()
+{
+    ReportNotBuilt("Combat.ClearCursorTargetPreview");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -2719,6 +2787,11 @@ INT32 NotBuiltMainScreenServices::MGSInterfaceLayout()
 void NotBuiltMainScreenServices::MGSRequestTargetUpdate()
 {
     ReportNotBuilt("MainScreen.MGSRequestTargetUpdate");
+}
+
+void NotBuiltMainScreenServices::MGSClearHoverTargets()
+{
+    ReportNotBuilt("MainScreen.MGSClearHoverTargets");
 }
 
 bool NotBuiltConversationServices::IsQuotePlaying()

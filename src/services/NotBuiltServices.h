@@ -105,6 +105,7 @@ class NotBuiltWorldServices : public WorldServices
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
     void OctreeUpdateVisibility() override;
+    void OctreeUpdatePathDisplays() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     INT32 OctreeAreaIndex(const Vector3& point) override;
@@ -161,6 +162,14 @@ class NotBuiltWorldServices : public WorldServices
     void OctreeEndRegistering(Octree* pOctree) override;
     bool IntegrateTriggers(GameData* pGameData) override;
     void NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI) override;
+    const UINT32* OctreeFloorPolysUnder(const Vector3& point, float flHalfWidth,
+                                        float flDepth) override;
+    float OctreeGetFloorHeight(Vector3* pPoint, bool fWithProps, float flRangeAbove,
+                               bool* pfFound) override;
+    INT32 OctreeTraceSegment(const Vector3& start, Vector3* pEnd, bool fWithProps,
+                             INT32 iObjectMode, INT32 iMoverId, bool fTestGeometry,
+                             bool fSoftEdges) override;
+    bool OctreeIsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax) override;
 };
 
 class NotBuiltObjectServices : public ObjectServices
@@ -255,7 +264,7 @@ class NotBuiltObjectServices : public ObjectServices
     void DestroyMissilesAndSpellEffects(World* pWorld) override;
     void UpdateCameraShakes() override;
     void UpdateWorldItem(ItemRep* pRep) override;
-    bool CameraPathStep(CameraPathFollower* pPath, srNode* pNode) override;
+    bool CameraPathStep(PathAI* pPath, srNode* pNode) override;
     PathAI* PathAIDuplicate(PathAI* pPath) override;
     void FreePathAI(PathAI* pPath) override;
     INT32 PathAIPointCount(PathAI* pPath) override;
@@ -273,6 +282,10 @@ class NotBuiltObjectServices : public ObjectServices
     UINT32 AnimObjMeshCount(void* pAnimObject, INT32 iKind) override;
     srNode* AnimObjMeshNode(void* pAnimObject, INT32 iKind, UINT32 uiIndex) override;
     INT32 AnimObjKind(void* pAnimObject) override;
+    Monster* Monster3DCreateFromFile(World* pWorld, const char* zFolder,
+                                     const char* zModel) override;
+    void Monster3DSetAlwaysActive(Monster* pMonster) override;
+    bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -488,6 +501,10 @@ class NotBuiltCombatServices : public CombatServices
     void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;
     void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) override;
     INT32 DifficultyScale(INT32 iSlot, INT32 iValue) override;
+    INT32 GetTargetingMode() override;
+    void TargetCursorPoint(INT32 iCharacter) override;
+    void UpdateCursorTargetPreview() override;
+    void ClearCursorTargetPreview() override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -556,6 +573,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
     bool MGSDeveloperMode() override;
     INT32 MGSInterfaceLayout() override;
     void MGSRequestTargetUpdate() override;
+    void MGSClearHoverTargets() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices

@@ -13,7 +13,6 @@ class Navigator;
 class PathAI;
 class srNode;
 struct PathRequest;
-struct CameraPathFollower;
 
 // What Monster3DGetState and Monster3DSetState address on a 3D monster object.
 inline constexpr INT32 MONSTER_QUERY_CURRENT_CYCLE = 2;
@@ -169,7 +168,7 @@ class ObjectServices
     virtual void UpdateWorldItem(ItemRep* pRep) = 0;
     // A scripted camera's path record advances one step and is applied to
     // the node; true once the path reports its end.
-    virtual bool CameraPathStep(CameraPathFollower* pPath, srNode* pNode) = 0;
+    virtual bool CameraPathStep(PathAI* pPath, srNode* pNode) = 0;
     // ---- the paths that lights move along
     virtual PathAI* PathAIDuplicate(PathAI* pPath) = 0;
     virtual void FreePathAI(PathAI* pPath) = 0;
@@ -197,4 +196,12 @@ class ObjectServices
     virtual UINT32 AnimObjMeshCount(void* pAnimObject, INT32 iKind) = 0;
     virtual srNode* AnimObjMeshNode(void* pAnimObject, INT32 iKind, UINT32 uiIndex) = 0;
     virtual INT32 AnimObjKind(void* pAnimObject) = 0;
+    // ---- what the 3D cursor asks of its model
+    // A monster object from its cycle file in the folder; null on failure.
+    virtual Monster* Monster3DCreateFromFile(World* pWorld, const char* zFolder,
+                                             const char* zModel) = 0;
+    // The object then always takes part in the scene.
+    virtual void Monster3DSetAlwaysActive(Monster* pMonster) = 0;
+    // Its box relative to its origin.
+    virtual bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) = 0;
 };

@@ -65,6 +65,9 @@ class WorldServices
     virtual void OctreeUnregisterObject(UINT32 uiMonsterID) = 0;
     // The octree's region visibility pass (nothing without an octree).
     virtual void OctreeUpdateVisibility() = 0;
+    // The developer displays of the path data around the 3D cursor, each
+    // frame (nothing without an octree).
+    virtual void OctreeUpdatePathDisplays() = 0;
     // Free standing spots around a point for a facing, spaced apart; the count found.
     virtual UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                        UINT32 uiWanted, Vector3* pSpots, bool fWide) = 0;
@@ -112,6 +115,7 @@ class WorldServices
     // The level octree of an .oct file (and its game data when the file
     // holds them); null when it cannot be read or is marked unusable.
     virtual Octree* ReadOctFile(const char* zPath, GameData** ppGameData) = 0;
+    // The octree's sub-mesh count: the processed level holds as many models.
     virtual UINT32 OctreeSubMeshCount(Octree* pOctree) = 0;
     virtual void DeleteOctree(Octree* pOctree) = 0;
     // The .kgd game data, or null.
@@ -161,4 +165,17 @@ class WorldServices
     virtual void OctreeEndRegistering(Octree* pOctree) = 0;
     virtual bool IntegrateTriggers(GameData* pGameData) = 0;
     virtual void NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI) = 0;
+    // The upward-facing level polygons under the point ((mesh << 16) |
+    // polygon, ascending, ended by 0); null without an octree.
+    virtual const UINT32* OctreeFloorPolysUnder(const Vector3& point, float flHalfWidth,
+                                                float flDepth) = 0;
+    // ---- what the 3D cursor asks of the octree
+    // Octree::GetFloorHeight: the floor below the point (its y set to it).
+    virtual float OctreeGetFloorHeight(Vector3* pPoint, bool fWithProps, float flRangeAbove,
+                                       bool* pfFound) = 0;
+    // Octree::TraceSegment: 1 a surface or prop was hit, -1 a creature, 0 clear.
+    virtual INT32 OctreeTraceSegment(const Vector3& start, Vector3* pEnd, bool fWithProps,
+                                     INT32 iObjectMode, INT32 iMoverId, bool fTestGeometry,
+                                     bool fSoftEdges) = 0;
+    virtual bool OctreeIsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax) = 0;
 };

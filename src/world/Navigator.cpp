@@ -58,7 +58,6 @@ constexpr float FOLLOWER_NEAR_RADII = 20.0f;
 constexpr INT32 FOLLOWER_CHECK_STEPS = 50;
 constexpr float LEADER_STOP_RADII = 4.0f;
 constexpr float PATROL_MIN_GAP = 5000.0f;
-constexpr float MIN_TARGET_HEIGHT = 250.0f;
 constexpr INT32 NO_TARGET_ID = -3;
 constexpr UINT32 RESULT_CODE_BITS = 0x7;
 constexpr float STEP_UNITS = 500.0f;

@@ -271,7 +271,7 @@ Octree* WorldServicesImpl::ReadOctFile(const char* zPath, GameData** ppGameData)
 
 UINT32 WorldServicesImpl::OctreeSubMeshCount(Octree* pOctree)
 {
-    return pOctree != nullptr ? pOctree->ulNumMeshes : 0;
+    return pOctree != nullptr ? pOctree->ulNumSubMeshes : 0;
 }
 
 void WorldServicesImpl::DeleteOctree(Octree* pOctree)
@@ -353,6 +353,12 @@ void WorldServicesImpl::OctreeUpdateVisibility()
         gpOctree->UpdateVisibility();
 }
 
+void WorldServicesImpl::OctreeUpdatePathDisplays()
+{
+    if (gpOctree != nullptr)
+        gpOctree->UpdatePathDisplays();
+}
+
 UINT32 WorldServicesImpl::OctreeMeshCount(Octree* pOctree)
 {
     return pOctree != nullptr ? pOctree->ulNumMeshes : 0;
@@ -396,4 +402,39 @@ void WorldServicesImpl::NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI
 {
     if (pNavigator != nullptr)
         pNavigator->SetNavAI(pPathAI);
+}
+
+const UINT32* WorldServicesImpl::OctreeFloorPolysUnder(const Vector3& point, float flHalfWidth,
+                                                       float flDepth)
+{
+    if (gpOctree == nullptr)
+        return nullptr;
+    return gpOctree->GetFloorPolysUnder(::Vector3(point.x, point.y, point.z), flHalfWidth, flDepth);
+}
+
+float WorldServicesImpl::OctreeGetFloorHeight(Vector3* pPoint, bool fWithProps, float flRangeAbove,
+                                              bool* pfFound)
+{
+    bool fFound = false;
+    float flHeight = pPoint->y;
+    if (gpOctree != nullptr)
+        flHeight = gpOctree->GetFloorHeight(*pPoint, &fFound, fWithProps, flRangeAbove);
+    if (pfFound != nullptr)
+        *pfFound = fFound;
+    return flHeight;
+}
+
+INT32 WorldServicesImpl::OctreeTraceSegment(const Vector3& start, Vector3* pEnd, bool fWithProps,
+                                            INT32 iObjectMode, INT32 iMoverId, bool fTestGeometry,
+                                            bool fSoftEdges)
+{
+    if (gpOctree == nullptr || pEnd == nullptr)
+        return 0;
+    return gpOctree->TraceSegment(start, *pEnd, fWithProps, iObjectMode, iMoverId, fTestGeometry,
+                                  fSoftEdges);
+}
+
+bool WorldServicesImpl::OctreeIsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax)
+{
+    return gpOctree != nullptr && gpOctree->IsBoxOccupied(boxMin, boxMax);
 }

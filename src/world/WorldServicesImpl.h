@@ -29,6 +29,7 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     void OctreeUpdateMonsterCell(UINT32 uiMonsterID, const Vector3& position) override;
     void OctreeUnregisterObject(UINT32 uiMonsterID) override;
     void OctreeUpdateVisibility() override;
+    void OctreeUpdatePathDisplays() override;
     UINT32 OctreeFindFreeSpots(const Vector3& start, float flHeading, float flSpacing,
                                UINT32 uiWanted, Vector3* pSpots, bool fWide) override;
     // The level's path-node grid (false without one).
@@ -78,4 +79,12 @@ class WorldServicesImpl final : public NotBuiltWorldServices
     void OctreeEndRegistering(Octree* pOctree) override;
     bool IntegrateTriggers(GameData* pGameData) override;
     void NavigatorSetNavAI(Navigator* pNavigator, PathAI* pPathAI) override;
+    const UINT32* OctreeFloorPolysUnder(const Vector3& point, float flHalfWidth,
+                                        float flDepth) override;
+    float OctreeGetFloorHeight(Vector3* pPoint, bool fWithProps, float flRangeAbove,
+                               bool* pfFound) override;
+    INT32 OctreeTraceSegment(const Vector3& start, Vector3* pEnd, bool fWithProps,
+                             INT32 iObjectMode, INT32 iMoverId, bool fTestGeometry,
+                             bool fSoftEdges) override;
+    bool OctreeIsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax) override;
 };

@@ -91,8 +91,7 @@ class CompiledLevelLoadTest : public ::testing::Test
     fixtures::TempDir m_dir;
     RecordingDisplay m_display;
     BuildFatalThrows m_fatal;
-    fixtures::ExpectNotBuilt m_notBuilt{std::vector<std::string>{
-        "Octree.ReadRegionLinks", "Octree.ReadSamplePoints", "Pathing.ReadPathNodes"}};
+    fixtures::ExpectNotBuilt m_notBuilt{std::vector<std::string>{"Pathing.ReadPathNodes"}};
     std::unique_ptr<Octree> m_pOctree;
     std::unique_ptr<GameData> m_pGameData;
 };

@@ -169,9 +169,6 @@ TEST_F(LevelBuildEndToEnd, TwoRoomsCompileIntoFilesTheGameReads)
     ASSERT_GT(pvl.size(), 8u);
     EXPECT_EQ(CheckOctFileCurrent("Levels\\Two.oct"), OCT_FILE_CURRENT);
 
-    // The region links and sample points of the run-time octree are not
-    // built; the reader passes them by.
-    fixtures::ExpectNotBuilt notBuilt({"Octree.ReadRegionLinks", "Octree.ReadSamplePoints"});
     GameData* pGameData = nullptr;
     auto pTree = std::make_unique<Octree>("Levels\\Two.oct", &pGameData);
     std::unique_ptr<GameData> ownGameData(pGameData);
@@ -272,7 +269,6 @@ TEST_F(LevelBuildEndToEnd, ThePlannerRoutesThroughTheDoorwayUntilTheDoorCloses)
     gfAllLevelsRun = true;
     ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Two.oct"));
     gfAllLevelsRun = false;
-    fixtures::ExpectNotBuilt notBuilt({"Octree.ReadRegionLinks", "Octree.ReadSamplePoints"});
     GameData* pGameData = nullptr;
     auto pTree = std::make_unique<Octree>("Levels\\Two.oct", &pGameData);
     std::unique_ptr<GameData> ownGameData(pGameData);

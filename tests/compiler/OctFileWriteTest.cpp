@@ -166,8 +166,7 @@ class OctFileWriteTest : public ::testing::Test
     fixtures::TempDir m_dir;
     RecordingDisplay m_display;
     BuildFatalThrows m_fatal;
-    fixtures::ExpectNotBuilt m_notBuilt{std::vector<std::string>{
-        "Octree.ReadRegionLinks", "Octree.ReadSamplePoints", "Pathing.ReadPathNodes"}};
+    fixtures::ExpectNotBuilt m_notBuilt{std::vector<std::string>{"Pathing.ReadPathNodes"}};
     std::unique_ptr<GameData> m_pGameData;
     TestGeometry m_geometry;
     std::unique_ptr<OctBuildPreTree> m_pPreTree;

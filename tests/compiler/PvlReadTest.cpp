@@ -621,3 +621,103 @@ TEST_F(PvlReadTest, ALevelWithoutFogSectionGetsTheDefaultDistances)
     EXPECT_EQ(m_pWorld->pQuads, nullptr);
 }
 } // namespace
+
+namespace
+{
+// Props, bitmap objects and triggers as blobs that the level runtime's
+// readers (faked here) take whole; an animated light on a path that lamps
+// the prop of its name.
+TEST_F(PvlReadTest, PropsTriggersAndAnimatedLightsGoThroughTheirReaders)
+{
+    constexpr size_t PROP_BLOB = 10, TRIGGER_BLOB = 5;
+    fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
+    level.mesh = BoxRoomMesh();
+    level.textures = RichLevel().textures;
+    level.lights = ByteWriter();
+    level.lights.U16(1).U16(2).U8(0).U8(1).U8(0x02).Zeros(3);
+    level.lights.F32(1).F32(2).F32(3).F32(1).F32(1).F32(1).F32(1).F32(10);
+    level.lights.FixedString("TorchProp", 20);
+    level.lights.U32(0x11).Zeros(28).F32(0.9f).F32(0.2f).Zeros(8).F32(4.0f).Zeros(8);
+    fixtures::WritePathAI(level.lights, 0, 2);
+    level.props = ByteWriter();
+    level.props.U32(2).Zeros(2 * PROP_BLOB);
+    level.bitmaps = ByteWriter();
+    level.bitmaps.U32(1).Zeros(PROP_BLOB);
+    level.triggers = ByteWriter();
+    level.triggers.U32(2).Zeros(2 * TRIGGER_BLOB);
+    level.items = ByteWriter();
+    level.items.U32(1);
+    fixtures::WriteItem(level.items, "NoSuchItem");
+    m_dir.WriteFile("Levels/Plain.lvl", PlainLevelBytes(level));
+
+    int props[3] = {};
+    auto* pNode = new dvModelInstance();
+    pNode->addReference();
+    UINT32 uiProps = 0, uiTriggers = 0;
+    fixtures::ServiceFakes& f = *m_pFakes;
+    f.level.onCreateAndLoadLevelProp = [&](MeshReadInfo* pInfo, Prop** pp)
+    {
+        UINT8 blob[PROP_BLOB];
+        UINT32 uiRead = 0;
+        FileRead(pInfo->hFile, blob, sizeof(blob), &uiRead);
+        *pp = reinterpret_cast<Prop*>(&props[uiProps++]);
+        return uiRead == sizeof(blob);
+    };
+    f.level.onCreateAndLoadLevelTrigger = [&](FileHandle h, World*)
+    {
+        UINT8 blob[TRIGGER_BLOB];
+        UINT32 uiRead = 0;
+        FileRead(h, blob, sizeof(blob), &uiRead);
+        ++uiTriggers;
+        return reinterpret_cast<Trigger*>(&props[0]);
+    };
+    f.level.onPropFlags = [&](Prop* p)
+    { return p == reinterpret_cast<Prop*>(&props[0]) ? 1u : 0u; };
+    f.level.onPropGetBounds = [](Prop*, float* pMin, float* pMax)
+    {
+        for (int i = 0; i < 3; ++i)
+            pMin[i] = -1, pMax[i] = 1;
+        return true;
+    };
+    f.level.onPropName = [&](Prop* p)
+    { return p == reinterpret_cast<Prop*>(&props[1]) ? "torchprop" : "other"; };
+    f.level.onPropGetNodes = [&](Prop*, srNode** pp, UINT32 uiMax)
+    {
+        if (uiMax > 0)
+            pp[0] = pNode;
+        return 1u;
+    };
+
+    m_pWorld = CreateWorld();
+    SetWorld(m_pWorld);
+    FileHandle hFile = FileOpen("Levels\\Plain.lvl", FILE_ACCESS_READ, false);
+    ASSERT_TRUE(ReadLevel(m_pWorld, hFile, false, BITMAP_DIR));
+    const bool fAtEnd = UINT32(FileGetPos(hFile)) == FileGetSize(hFile);
+    FileClose(hFile);
+    EXPECT_TRUE(fAtEnd);
+
+    ASSERT_EQ(m_pWorld->plsProps.size(), 3u) << "props and bitmap objects";
+    ASSERT_EQ(m_pWorld->plsCollidableProps.size(), 1u);
+    EXPECT_EQ(m_pWorld->plsCollidableProps[0], &props[0]);
+    EXPECT_EQ(uiTriggers, 2u);
+    EXPECT_NE(pNode->GetInstanceFlags() & DV_INSTANCE_NOT_PICKABLE, 0u)
+        << "a bitmap object's nodes are not picked";
+    EXPECT_EQ(m_pFakes->log.Count("World.IntegrateTriggers"), 0u) << "no game data";
+
+    ASSERT_EQ(m_pWorld->plsLightsToUpdate.size(), 1u);
+    auto* pLight = static_cast<dvLight*>(m_pWorld->plsLightsToUpdate[0]);
+    EXPECT_STREQ(pLight->getName(), "TORCHPROP");
+    ASSERT_NE(pLight->pAnimation, nullptr);
+    auto* pWave = static_cast<WaveLightAnimation*>(pLight->pAnimation);
+    EXPECT_FLOAT_EQ(pWave->flIntensityA, 0.2f) << "A and B are swapped when A is the greater";
+    EXPECT_FLOAT_EQ(pWave->flIntensityB, 0.9f);
+    EXPECT_NE(pLight->pPath, nullptr);
+    EXPECT_EQ(pLight->pLampProp, reinterpret_cast<Prop*>(&props[1]));
+    EXPECT_EQ(m_pFakes->log.Arguments("Objects.PathAISetPointSnapping").size(), 1u);
+    const auto speeds = m_pFakes->log.Arguments("Objects.PathAISetSpeed");
+    ASSERT_EQ(speeds.size(), 1u);
+    EXPECT_NE(speeds[0].find(" 4"), std::string::npos) << speeds[0];
+    pLight->pPath = nullptr; // the fake's, not the light's to free
+    pNode->release();
+}
+} // namespace

@@ -5,8 +5,10 @@
 // placed at the named start looking along the hall, and the frame read back
 // shows the hall's walls and floor in their textures' colours. The frame is
 // saved as a PNG in the build tree (test-artefacts/) for a person to look
-// at. The level runtime (LoadLevel) is not built: this test calls what it
-// will call, in its order.
+// at. The level runtime (LoadLevel and the props) is not built: this test
+// calls what LoadLevel will call, in its order, and the props' reader is a
+// stand-in that passes over the door's record with the compiler's own
+// record code and hands the world a placeholder prop.
 
 #include <gtest/gtest.h>
 
@@ -14,13 +16,20 @@
 #include <vector>
 
 #include "DemoLevelSupport.h"
+#include "compiler/LevelFile.h"
+#include "compiler/LevelRecords.h"
+#include "compiler/LevelStream.h"
+#include "compiler/OctBuild.h"
 #include "demo/DemoLevels.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/PngWriter.h"
+#include "fixtures/ServiceFakes.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/Environment.h"
 #include "render/GDCamera.h"
+#include "render/ReadMesh.h"
 #include "render/Video2.h"
 #include "render/dvBinIStream.h"
 #include "services/NotBuilt.h"
@@ -79,6 +88,19 @@ class DemoLevelFrame : public ::testing::Test
         m_previousFatal =
             SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
         WireSubsystems();
+        // The subsystems that are not built are the recording fakes.
+        m_pFakes = std::make_unique<fixtures::ServiceFakes>(true);
+        m_pFakes->level.onCreateAndLoadLevelProp = [this](MeshReadInfo* pInfo, Prop** ppProp)
+        {
+            LevelRecord record;
+            LevelStream stream(pInfo->hFile, false, &record);
+            LevelProp prop;
+            if (!TransferProp(stream, prop) || !stream.Ok())
+                return false;
+            m_propNames.push_back(FixedText(prop.zName, sizeof(prop.zName)));
+            *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
+            return true;
+        };
         SetVideoConfigPath("3DVideo.CFG");
         SetFullScreen(false);
         ASSERT_TRUE(InitializeVideo(nullptr, 0, nullptr));
@@ -98,6 +120,7 @@ class DemoLevelFrame : public ::testing::Test
         ResetWorldCameraState();
         ShutdownVideo();
         SetFullScreen(true);
+        m_pFakes.reset();
         UnwireSubsystems();
         SetFatalErrorHandler(m_previousFatal);
         gpOctree = nullptr;
@@ -138,9 +161,12 @@ class DemoLevelFrame : public ::testing::Test
         SetCameraView(m_pWorld, nullptr, &placement);
     }
 
+    // The main screen (not built) shows the level world in the 3D view.
     std::vector<UINT32> Frame()
     {
+        SetLevelWorldShown(true);
         RenderFrame();
+        SetLevelWorldShown(false);
         std::vector<UINT32> pixels;
         srColorSurface* pFrame = GetRenderDevice()->lockBuffer();
         EXPECT_NE(pFrame, nullptr);
@@ -170,6 +196,9 @@ class DemoLevelFrame : public ::testing::Test
                                                 m_builtButNotBuilt.push_back(call);
                                             return true;
                                         }};
+    std::unique_ptr<fixtures::ServiceFakes> m_pFakes;
+    int m_propStandIn = 0;
+    std::vector<std::string> m_propNames;
     DemoLevelSource m_level;
     World* m_pWorld = nullptr;
     FatalErrorHandler m_previousFatal = nullptr;
@@ -191,8 +220,13 @@ TEST_F(DemoLevelFrame, TheHallSeenFromTheStartShowsItsWallsAndFloorInTheirColour
     if (LevelReaderMissing())
         GTEST_SKIP() << "the processed level's reader is not built";
     ASSERT_TRUE(fLoaded);
+    EXPECT_EQ(m_propNames, std::vector<std::string>{"door1"});
     ASSERT_NE(m_pWorld->pOctree, nullptr);
-    EXPECT_EQ(m_pWorld->psrMeshes.size(), size_t(m_pWorld->pOctree->ulNumMeshes) + 1);
+    // One slot per sub-mesh and a terminating null.
+    EXPECT_EQ(m_pWorld->psrMeshes.size(), size_t(m_pWorld->pOctree->ulNumSubMeshes) + 1);
+    // Noon: the sun lights the level.
+    SetDayClockTime(DAY_MS / 2);
+    SetupLevelEnvironment();
     PlacePartyAt("START", 0.0f); // looking along +z, at the hall's north wall
     const std::vector<UINT32> pixels = Frame();
     ASSERT_EQ(pixels.size(), size_t(WIDTH) * HEIGHT);
@@ -209,5 +243,50 @@ TEST_F(DemoLevelFrame, TheHallSeenFromTheStartShowsItsWallsAndFloorInTheirColour
     EXPECT_GT(floor.r + floor.g + floor.b, 60);
     EXPECT_LT(std::abs(floor.r - floor.g), 30) << floor.r << " " << floor.g << " " << floor.b;
     EXPECT_LT(std::abs(floor.g - floor.b), 30);
+    // The pillar at the right edge, 3 to 4 m off: yellow stripes.
+    const Rgb pillar = At(pixels, WIDTH - 20, HEIGHT / 2);
+    EXPECT_GT(pillar.r, 2 * pillar.b) << pillar.r << " " << pillar.g << " " << pillar.b;
+    EXPECT_GT(pillar.g, 2 * pillar.b);
+    // The grate before the north wall (x 6..9 m, 1 to 3 m high) is
+    // see-through: its dark bars with the red wall between them.
+    int iBars = 0, iWall = 0;
+    for (INT32 y = 205; y < 275; ++y)
+        for (INT32 x = 500; x < 560; ++x)
+        {
+            const Rgb p = At(pixels, x, y);
+            iBars += p.r < 60 && p.g < 60 && p.b < 60;
+            iWall += p.r > 2 * p.g && p.r > 2 * p.b;
+        }
+    EXPECT_GT(iBars, 100);
+    EXPECT_GT(iWall, 100);
+    // The sky is not loaded: the 3D view clears to the fog colour above the
+    // walls.
+    const Rgb above = At(pixels, WIDTH / 2, 20);
+    EXPECT_LT(above.r + above.g + above.b, 30);
+}
+// The world loader on a level whose octree file is gone: the octree's
+// reader has the compiler build it again (the developer's all-levels run
+// keeps the options screen from waiting), and the level loads with it.
+TEST_F(DemoLevelFrame, TheWorldLoaderRebuildsAMissingOctreeFileAndLoadsTheLevel)
+{
+    std::filesystem::remove(m_dir / demotest::Host(demotest::OCT_PATH));
+    const bool fAllLevels = gfAllLevelsRun;
+    gfAllLevelsRun = true;
+    bool fLoaded = false;
+    try
+    {
+        fLoaded = LoadDemoLevel();
+    }
+    catch (const std::exception& e)
+    {
+        ADD_FAILURE() << e.what();
+    }
+    gfAllLevelsRun = fAllLevels;
+    BuildLog(BUILD_LOG_CLOSE, nullptr);
+    ASSERT_TRUE(fLoaded);
+    EXPECT_TRUE(m_dir.Exists(demotest::Host(demotest::OCT_PATH)));
+    ASSERT_NE(m_pWorld->pOctree, nullptr);
+    EXPECT_EQ(m_pWorld->psrMeshes.size(), size_t(m_pWorld->pOctree->ulNumSubMeshes) + 1);
+    EXPECT_EQ(m_propNames, std::vector<std::string>{"door1"});
 }
 } // namespace

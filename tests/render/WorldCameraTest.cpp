@@ -240,6 +240,58 @@ TEST_F(WorldCameraTest, AViewportChangeWhileWobblingBecomesTheSavedView)
     EXPECT_NEAR(v, 45.0 * DEG, 1e-6);
 }
 
+TEST_F(WorldCameraTest, APlayingScriptedCameraLeadsTheViewUntilItsPathEnds)
+{
+    World* pSky = CreateWorld();
+    pSky->psrCamera = new srCamera(pSky->pStaticScene);
+    SetSkyWorld(pSky);
+    auto* pIdle = new LevelCameraRecord();
+    auto* pFlyby = new LevelCameraRecord();
+    std::snprintf(pFlyby->zName, sizeof(pFlyby->zName), "Flyby");
+    pFlyby->fPlaying = 1;
+    pFlyby->pPath = reinterpret_cast<PathAI*>(0x40);
+    auto* pNoPath = new LevelCameraRecord();
+    pNoPath->fPlaying = 1;
+    gfCameraPathPlaying = 1;
+    pWorld->plsCameras = {pIdle, pFlyby, pNoPath};
+    // The path moves the world camera 100 units and turns it a quarter
+    // radian a step, and ends at its second step.
+    int iSteps = 0;
+    fakes.objects.onCameraPathStep = [&](PathAI* pPath, srNode* pNode)
+    {
+        EXPECT_EQ(pPath, pFlyby->pPath);
+        EXPECT_EQ(pNode, pWorld->psrCamera);
+        ++iSteps;
+        pWorld->psrCamera->setLocation(100.0 * iSteps, 1000.0, 0.0);
+        pWorld->psrCamera->setRotation(Matrix3F::rotY(0.25 * iSteps));
+        return iSteps == 2;
+    };
+    std::vector<float> fed;
+    fakes.world.onUpdateGDCameraFromMovement = [&](const float* p) { fed.assign(p, p + 9); };
+
+    UpdateWorldCamera(pWorld, WORLD_INPUT_HOLD_VIEW);
+    EXPECT_EQ(iSteps, 1) << "only the playing camera with a path steps";
+    EXPECT_EQ(gpGDCamera->vPosition, (Vector3{100, 1000, 0})) << "the party camera follows";
+    Matrix3F sky;
+    pSky->psrCamera->getRotation(sky);
+    EXPECT_NEAR(sky.m[0][2], std::sin(0.25f), 1e-6f) << "the sky turns with it";
+    ASSERT_EQ(fed.size(), 9u);
+    EXPECT_NEAR(fed[2], std::sin(0.25f), 1e-6f) << "the party's view is fed the rotation";
+    EXPECT_EQ(pFlyby->fPlaying, 1);
+
+    UpdateWorldCamera(pWorld, WORLD_INPUT_HOLD_VIEW);
+    EXPECT_EQ(iSteps, 2);
+    EXPECT_EQ(gpGDCamera->vPosition, (Vector3{200, 1000, 0}));
+    EXPECT_EQ(pFlyby->fPlaying, 0) << "the path's end ends the scripted camera";
+    EXPECT_EQ(gfCameraPathPlaying, 0);
+    EXPECT_EQ(fakes.log.Count("World.SetMovementOption"), 1u) << "the walk mode comes back";
+
+    UpdateWorldCamera(pWorld, WORLD_INPUT_HOLD_VIEW);
+    EXPECT_EQ(iSteps, 2) << "an ended camera no longer steps";
+    DestroyWorld(pSky);
+    EXPECT_EQ(GetSkyWorld(), nullptr);
+}
+
 TEST_F(WorldCameraTest, TheServiceGivesTheViewASavedGameKeeps)
 {
     const float at[3] = {4, 5, 6};
@@ -261,55 +313,6 @@ TEST_F(WorldCameraTest, TheServiceGivesTheViewASavedGameKeeps)
     EXPECT_FALSE(render.GetWorldCameraView(view));
     EXPECT_EQ(view[0], -1.0f);
     SetWorld(pWorld);
-}
-
-TEST_F(WorldCameraTest, APlayingScriptedCameraLeadsTheViewUntilItsPathEnds)
-{
-    World* pSky = CreateWorld();
-    pSky->psrCamera = new srCamera(pSky->pStaticScene);
-    SetSkyWorld(pSky);
-    auto* pIdle = new LevelCameraRecord();
-    auto* pFlyby = new LevelCameraRecord();
-    std::snprintf(pFlyby->zName, sizeof(pFlyby->zName), "Flyby");
-    pFlyby->fPlaying = 1;
-    gfCameraPathPlaying = 1;
-    pWorld->plsCameras = {pIdle, pFlyby};
-    // The path moves the world camera 100 units and turns it a quarter
-    // radian a step, and ends at its second step.
-    int iSteps = 0;
-    fakes.objects.onCameraPathStep = [&](CameraPathFollower* pPath, srNode* pNode)
-    {
-        EXPECT_EQ(pPath, &pFlyby->path);
-        EXPECT_EQ(pNode, pWorld->psrCamera);
-        ++iSteps;
-        pWorld->psrCamera->setLocation(100.0 * iSteps, 1000.0, 0.0);
-        pWorld->psrCamera->setRotation(Matrix3F::rotY(0.25 * iSteps));
-        return iSteps == 2;
-    };
-    std::vector<float> fed;
-    fakes.world.onUpdateGDCameraFromMovement = [&](const float* p) { fed.assign(p, p + 9); };
-
-    UpdateWorldCamera(pWorld, WORLD_INPUT_HOLD_VIEW);
-    EXPECT_EQ(iSteps, 1) << "only the playing camera steps";
-    EXPECT_EQ(gpGDCamera->vPosition, (Vector3{100, 1000, 0})) << "the party camera follows";
-    Matrix3F sky;
-    pSky->psrCamera->getRotation(sky);
-    EXPECT_NEAR(sky.m[0][2], std::sin(0.25f), 1e-6f) << "the sky turns with it";
-    ASSERT_EQ(fed.size(), 9u);
-    EXPECT_NEAR(fed[2], std::sin(0.25f), 1e-6f) << "the party's view is fed the rotation";
-    EXPECT_EQ(pFlyby->fPlaying, 1);
-
-    UpdateWorldCamera(pWorld, WORLD_INPUT_HOLD_VIEW);
-    EXPECT_EQ(iSteps, 2);
-    EXPECT_EQ(gpGDCamera->vPosition, (Vector3{200, 1000, 0}));
-    EXPECT_EQ(pFlyby->fPlaying, 0) << "the path's end ends the scripted camera";
-    EXPECT_EQ(gfCameraPathPlaying, 0);
-    EXPECT_EQ(fakes.log.Count("World.SetMovementOption"), 1u) << "the walk mode comes back";
-
-    UpdateWorldCamera(pWorld, WORLD_INPUT_HOLD_VIEW);
-    EXPECT_EQ(iSteps, 2) << "an ended camera no longer steps";
-    DestroyWorld(pSky);
-    EXPECT_EQ(GetSkyWorld(), nullptr);
 }
 
 TEST_F(WorldCameraTest, PositionAndRotationAccessors)

@@ -10,6 +10,7 @@
 #include "fixtures/ServiceFakes.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
+#include "render/Environment.h"
 #include "render/GDCamera.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
@@ -174,6 +175,23 @@ TEST_F(WorldWithCamera, WorldLightsAreListedAndRemovedWithTheirNodes)
     EXPECT_EQ(srHeap::getBlockCount(), uiBlocks) << "removed lights are released";
     EXPECT_THROW(CreatePointLight(pWorld, nullptr), fixtures::AssertionFailure);
     EXPECT_THROW(CreatePointLight(nullptr, "Lamp"), fixtures::AssertionFailure);
+}
+
+// A sun light is held by the environment as well: the world's teardown gives
+// back the world's reference once, and the environment's list lets it go.
+TEST_F(WorldWithCamera, ASunLightOutlivesItsWorldUntilTheEnvironmentLetsItGo)
+{
+    srLight* pSun = CreatePointLight(pWorld, "Sun");
+    AddSunLight(pSun);
+    ASSERT_EQ(GetSunLightCount(), 1);
+    const size_t uiBlocks = srHeap::getBlockCount();
+    DestroyWorld(pWorld);
+    pWorld = CreateWorld(); // for the fixture's teardown
+    EXPECT_EQ(pSun->getReferenceCount(), 1) << "only the environment holds it";
+    EXPECT_EQ(pSun->getParent(), nullptr);
+    ReleaseFogNodes();
+    EXPECT_EQ(GetSunLightCount(), 0);
+    EXPECT_LT(srHeap::getBlockCount(), uiBlocks);
 }
 
 TEST_F(WorldWithCamera, ViewAndDrawDistancesIgnoreZero)

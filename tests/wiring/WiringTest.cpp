@@ -17,8 +17,11 @@
 #include "screens/AutomapData.h"
 #include "services/FrontEndServices.h"
 #include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
+#include "sr/srCore.h"
 #include "wiring/Wiring.h"
 #include "world/Octree.h"
+#include "world/Pathing.h"
 
 namespace
 {
@@ -80,6 +83,40 @@ TEST(Wiring, TheNoOctreeOptionReachesTheWorld)
     gfNoOctree = false;
     SetShellHooks(GameHooks{}, VideoHooks{});
 }
+
+// The 3D cursor asks the world for the path displays every frame; through
+// the composition root the call reaches the level's planner.
+TEST(Wiring, TheCursorsPathDisplayStepReachesTheLevelsPlanner)
+{
+    srInit();
+    WireSubsystems();
+    OctFileHeader h{};
+    h.usVersion = OCT_FILE_VERSION;
+    h.fCellSize = 500;
+    h.ulGridX = h.ulGridY = h.ulGridZ = 4;
+    h.vTreeMax = {2000, 2000, 2000};
+    h.fTreeSize = 2000;
+    h.vBoundsMax = h.vGraphicMax = h.vTreeMax;
+    h.ulSeenObjects = 100;
+    {
+        Octree octree(nullptr, nullptr);
+        ASSERT_TRUE(octree.InitOctree(&h));
+        gpOctree = &octree;
+        octree.pPathing = new Pathing();
+        Pathing& p = *octree.pPathing;
+        p.Init(16, 500, 300, 0, 0, 0, 2000, 65534, 2000, "wired");
+        for (UINT32 cx = 0; cx < 4; ++cx)
+            for (UINT32 cz = 0; cz < 4; ++cz)
+                p.AddNode(PathNodeKey(cx, cz), 1);
+        p.m_fPathNodeDisplay = 1;
+        octree.vCameraPosition = {750, 1, 750};
+        GetWorldServices().OctreeUpdatePathDisplays();
+        EXPECT_NE(p.m_pPathModelInstance, nullptr);
+        EXPECT_GT(p.m_ulSearchNodesUsed, 1u);
+        gpOctree = nullptr;
+    }
+    UnwireSubsystems();
+}
 } // namespace
 
 TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
@@ -96,6 +133,7 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
     // In file order, whatever the order they registered in.
     EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFJRNL");
     EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOCUBSPARTLGHT");
+    EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBE");
     UnwireSubsystems();
     EXPECT_EQ(ids(SaveChunkPlace::Game), "");
 }

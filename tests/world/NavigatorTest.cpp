@@ -235,6 +235,29 @@ TEST_F(Navigators, AFollowerReplansOnlyWhenItsTargetMovedFar)
     }
 }
 
+TEST_F(Navigators, AFollowerCatchesUpFrameByFrameKeepsItsGoalAndSetsOffAgain)
+{
+    Navigator target, follower;
+    target.SetPosition({0, 0, 3000});
+    follower.SetPosition({0, 0, 0});
+    follower.Follow(&target, 100);
+    // Without a planner the follower walks straight at 50 a frame.
+    EXPECT_EQ(RunUntilStopped(follower, 100), 60);
+    EXPECT_FLOAT_EQ(Pos(follower).z, 3000.0f);
+    EXPECT_EQ(follower.m_ulMode & NAV_GOAL_MASK, NAV_GOAL_FOLLOW);
+    EXPECT_TRUE(follower.m_fMoveFinished);
+    // Standing by a target that stays: nothing moves.
+    for (int i = 0; i < 10; ++i)
+        follower.Update(0, 0);
+    EXPECT_FLOAT_EQ(Pos(follower).z, 3000.0f);
+    // The target moves on beyond 2500: the follower sets off after it.
+    target.SetPosition({0, 0, 6000});
+    follower.Update(0, 0);
+    EXPECT_FALSE(follower.m_fStopped);
+    EXPECT_EQ(RunUntilStopped(follower, 100), 59);
+    EXPECT_FLOAT_EQ(Pos(follower).z, 6000.0f);
+}
+
 TEST_F(Navigators, AnApproachIsAFollowInRealTimeAndNeedsAPlannerInCombat)
 {
     Navigator target, nav;
@@ -271,6 +294,7 @@ TEST_F(Navigators, TurningFollowsTheRateAndSnapsOnlyTheHeading)
         {"within 0.03 after the step snaps", false, 1.0f, 1.0f + step + 0.02f, 1.0f + step + 0.02f},
         {"combat rate", true, 1.0f, 2.0f, 1.0f + combatStep},
         {"the target is reached", true, 1.0f, 1.3f, 1.3f},
+        {"exactly opposite turns by minus the step", false, 0.0f, 3.14159265f, 6.28318531f - step},
     };
     for (const Case& c : cases)
     {
@@ -598,6 +622,26 @@ TEST_F(Navigators, RequestPathGivesTheRouteLengthAndInCombatRefusesAnUnreachable
     }
     // The navigator's own route is left as it was.
     EXPECT_EQ(nav.GetPath().usCount, 0);
+}
+
+TEST_F(NavigatorPatrol, PlanPatrolHeadsOneStepTowardTheLegAndReportsAFailure)
+{
+    PathRequest q;
+    q.iMoverId = 12;
+    q.flSpeed = 2; // 1000 units
+    // 2000 short of the first waypoint (at z = 35000) on the way out.
+    q.vPosition = {20000, 0, 33000};
+    q.vTarget = {20000, 0, 20000};
+    ASSERT_TRUE(world->pOctree->PlanPatrol(q, 10000, 20000));
+    EXPECT_TRUE(q.pPath->ulFlags & PATH_PATROL_LEG);
+    EXPECT_EQ(q.pPath->pointWaypoints[q.pPath->usCurrent], ring[0]);
+    // The target is the route's current point, pulled in to one step.
+    EXPECT_FLOAT_EQ(q.vTarget.x, 20000.0f);
+    EXPECT_FLOAT_EQ(q.vTarget.z, 34000.0f);
+    fixtures::CapturedDebugOutput debug;
+    q.vTarget = {20000, 0, 20000};
+    EXPECT_FALSE(world->pOctree->PlanPatrol(q, 20000, 20000));
+    EXPECT_TRUE(debug.Contains("         Patrol failed for Monster 12."));
 }
 
 TEST_F(NavigatorPatrol, InCombatAnApproachPlansOverThePathNodes)

@@ -8,6 +8,7 @@
 #include "WayPointWorld.h"
 #include "WorldTestSupport.h"
 #include "fixtures/ServiceFakes.h"
+#include "platform/Clock.h"
 #include "world/Path.h"
 #include "world/PathRequest.h"
 
@@ -292,6 +293,44 @@ TEST_F(Patrol, ALegIsLongerThanOnePointOneMaximaAndEndsBeyondTheMinimum)
         EXPECT_LT(cost, 39980.0f + 7765.0f);
         EXPECT_GT(Dist(route.vEnd, centre), 10000.0f);
         EXPECT_FLOAT_EQ(route.vEnd.x, route.points[route.usCount].x);
+    }
+}
+
+TEST_F(Patrol, TheDrawnLengthDecidesWhereTheLegEnds)
+{
+    // The value the game's generator must give for Random(n) to be v.
+    const auto randFor = [](UINT32 n, UINT32 v)
+    {
+        for (INT32 r = 0; r <= GAME_RAND_MAX; ++r)
+            if ((n * UINT32(r)) / GAME_RAND_MAX % n == v)
+                return r;
+        return 0;
+    };
+    // Neighbours on the ring are 7765 apart: a leg of 1.1 maxima (22000)
+    // ends after three of them, one of 1.999 maxima (39980) opposite the
+    // start, after six.
+    struct Case
+    {
+        UINT32 ulDrawn;
+        UINT16 usLegs;
+        std::vector<size_t> ends;
+    };
+    const Case cases[] = {{0, 3, {3, 9}}, {899, 6, {6}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.ulDrawn);
+        fixtures::ScriptedRandom random({randFor(900, c.ulDrawn)});
+        const Vector3 start = world.P().m_pWayPoints[ring[0]].vPosition;
+        Path route(start, centre);
+        Vector3 centreCopy = centre;
+        ASSERT_TRUE(world.P().FindPatrolRoute(route, 0, centreCopy, 10000, {0, 0, 0}, 20000));
+        EXPECT_EQ(random.Drawn(), 1u);
+        ASSERT_EQ(route.usCount, c.usLegs + 1);
+        EXPECT_EQ(route.pointWaypoints[1], ring[0]);
+        bool fExpectedEnd = false;
+        for (size_t e : c.ends)
+            fExpectedEnd |= route.pointWaypoints[route.usCount] == ring[e];
+        EXPECT_TRUE(fExpectedEnd) << route.pointWaypoints[route.usCount];
     }
 }
 

@@ -30,7 +30,10 @@ TEST_F(WorldLoaderServicesTest, AReadOctreeIsKeptAndFreedWithItsGameData)
     GameData* pGameData = nullptr;
     Octree* pOctree = m_services.ReadOctFile("Levels\\Town.oct", &pGameData);
     ASSERT_NE(pOctree, nullptr);
-    EXPECT_EQ(m_services.OctreeSubMeshCount(pOctree), pOctree->ulNumMeshes);
+    // The processed level holds one model per sub-mesh; the instances are
+    // the sub-meshes that head their region's chain.
+    EXPECT_EQ(m_services.OctreeSubMeshCount(pOctree), pOctree->ulNumSubMeshes);
+    EXPECT_EQ(m_services.OctreeMeshCount(pOctree), pOctree->ulNumMeshes);
     m_services.DeleteOctree(pOctree);
     EXPECT_EQ(gpOctree, nullptr);
     m_services.DeleteGameData(pGameData);

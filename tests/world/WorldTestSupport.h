@@ -118,10 +118,6 @@ class FatalThrows
 // are not built yet.
 inline std::vector<std::string> OctreeLoadNotBuilt()
 {
-    return {"Octree.ReadRegionLinks",
-            "Octree.ReadSamplePoints",
-            "Pathing.ReadPathNodes",
-            "Compiler.*",
-            "Game.MonsterInfo"};
+    return {"Pathing.ReadPathNodes", "Compiler.*", "Game.MonsterInfo"};
 }
 } // namespace worldtest

@@ -132,6 +132,18 @@ MeshData Weld(const std::vector<const DemoTriangle*>& triangles)
     return mesh;
 }
 
+// Texture record 0 of every list is no texture: the textures of the
+// description are numbered from 1 in the files.
+constexpr UINT32 FIRST_TEXTURE = 1;
+
+void WriteTextureList(Bytes& out, const std::vector<std::string>& files)
+{
+    out.U16(static_cast<UINT16>(FIRST_TEXTURE + files.size()));
+    WriteTexture(out, "");
+    for (const std::string& file : files)
+        WriteTexture(out, file);
+}
+
 void WriteMesh(Bytes& out, const std::vector<const DemoTriangle*>& triangles)
 {
     const MeshData mesh = Weld(triangles);
@@ -145,7 +157,7 @@ void WriteMesh(Bytes& out, const std::vector<const DemoTriangle*>& triangles)
         out.U32(mesh.faces[f][0]).U32(mesh.faces[f][1]).U32(mesh.faces[f][2]);
         for (float uv : triangles[f]->uv)
             out.F32(uv);
-        out.U32(triangles[f]->uiTexture).U8(0);
+        out.U32(FIRST_TEXTURE + triangles[f]->uiTexture).U8(0);
     }
 }
 
@@ -198,8 +210,7 @@ void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureF
     out.U8(0).U8(1).U8(0);
     const std::vector<DemoTriangle> panel = DoorPanel(door);
     WriteMesh(out, AllTriangles(panel));
-    out.U16(1);
-    WriteTexture(out, textureFile);
+    WriteTextureList(out, {textureFile});
     out.U8(0).U8(PATH_KIND_SCALED).U32(0).U32(0).U32(2);
     out.Floats({door.x, door.y, door.z, 0, 0, 1, 0, 1, 1, 1});
     out.Floats({door.x, door.y + door.flLift, door.z, 0, 0, 1, 0, 1, 1, 1});
@@ -358,8 +369,7 @@ std::vector<UINT8> SkyLevelBytes(const std::string& skyImage)
     }
     Bytes out;
     WriteMesh(out, AllTriangles(sky.triangles));
-    out.U16(1);
-    WriteTexture(out, skyImage);
+    WriteTextureList(out, {skyImage});
     out.U16(0); // lights
     WriteSections(out, DemoLevelSource());
     return out.Take();
@@ -370,9 +380,10 @@ std::vector<UINT8> DemoEditorLevelBytes(const DemoLevelSource& level)
 {
     Bytes out;
     WriteMesh(out, AllTriangles(level.triangles));
-    out.U16(static_cast<UINT16>(level.textures.size()));
+    std::vector<std::string> files;
     for (const DemoTexture& texture : level.textures)
-        WriteTexture(out, texture.file);
+        files.push_back(texture.file);
+    WriteTextureList(out, files);
     out.U16(static_cast<UINT16>(level.lights.size()));
     for (const DemoLight& light : level.lights)
         WriteLight(out, light);

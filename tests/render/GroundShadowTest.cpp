@@ -1,0 +1,144 @@
+// Ground shadows: the texture coordinates projected from above, the runs of
+// floor polygons per level mesh, the copy of a creature's shadow, and what
+// a frame asks of the octree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "fixtures/TargaWriter.h"
+#include "render/3dapi.h"
+#include "render/dvBinIStream.h"
+#include "render/dvGroundShadow.h"
+#include "sr/srCore.h"
+
+namespace
+{
+constexpr float HALF_PI = 1.5707963f;
+
+TEST(GroundShadowTexCoordsTest, FollowTheHeadingAndBothSizes)
+{
+    struct Case
+    {
+        float flHeading, flHalfLength, flHalfWidth, dx, dz, u, v;
+    };
+    const Case cases[] = {
+        {0, 500, 500, 0, 500, 1.0f, 0.5f},       // ahead: the far end of the length
+        {0, 500, 500, 500, 0, 0.5f, 1.0f},       // to +x: the far side of the width
+        {HALF_PI, 500, 500, 0, 500, 0.5f, 0.0f}, // turned a quarter: ahead is across
+        {0, 1000, 250, 0, -1000, 0.0f, 0.5f},    // the near end of a long shadow
+        {0, 1000, 250, -250, 0, 0.5f, 0.0f},
+        {0, 0, 500, 300, 700, 0.5f, 0.8f}, // no length: no spread along it
+        {0, 500, 0, 300, 700, 1.2f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        float u = -1, v = -1;
+        GroundShadowTexCoords(c.flHeading, c.flHalfLength, c.flHalfWidth, c.dx, c.dz, &u, &v);
+        EXPECT_NEAR(u, c.u, 1e-5) << c.flHeading << " " << c.dx << " " << c.dz;
+        EXPECT_NEAR(v, c.v, 1e-5) << c.flHeading << " " << c.dx << " " << c.dz;
+    }
+}
+
+TEST(GroundShadowRunsTest, OneRunPerMeshOfAtMostThirtyPolygons)
+{
+    std::vector<UINT32> ids;
+    for (UINT32 p = 1; p <= 35; ++p)
+        ids.push_back((2u << 16) | p);
+    ids.push_back((5u << 16) | 7);
+    ids.push_back(0);
+    ids.push_back((9u << 16) | 1); // past the end
+    const std::vector<GroundShadowRun> runs = GroundShadowRuns(ids.data());
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].uiMesh, 2u);
+    ASSERT_EQ(runs[0].polygons.size(), 30u) << "the rest of the run is skipped";
+    EXPECT_EQ(runs[0].polygons.front(), 1);
+    EXPECT_EQ(runs[0].polygons.back(), 30);
+    EXPECT_EQ(runs[1].uiMesh, 5u);
+    EXPECT_EQ(runs[1].polygons, (std::vector<INT32>{7}));
+    EXPECT_TRUE(GroundShadowRuns(nullptr).empty());
+}
+
+class GroundShadowTest : public rendertest::GameDirectory
+{
+  protected:
+    void SetUp() override
+    {
+        GameDirectory::SetUp();
+        srInit();
+        RegisterTextureStreams();
+        fixtures::TargaImage image{2, 2, {0x80000000, 0x80000000, 0x80000000, 0x80000000}};
+        fixtures::TargaOptions options;
+        options.iBits = 32;
+        m_dir.WriteFile("Data/Monsters/Bitmaps/Shadow.tga", fixtures::WriteTarga(image, options));
+        m_fakes.world.onOctreeFloorPolysUnder = [this](const Vector3& p, float w, float d)
+        {
+            m_asked.push_back({p.y, w, d});
+            return m_ids.data();
+        };
+    }
+    void TearDown() override
+    {
+        SetGroundShadowsEnabled(true);
+        srExit();
+        GameDirectory::TearDown();
+    }
+    struct Query
+    {
+        float flY, flHalfWidth, flDepth;
+    };
+    std::vector<Query> m_asked;
+    std::vector<UINT32> m_ids{0};
+    fixtures::AssertionsThrow m_asserts;
+};
+
+TEST_F(GroundShadowTest, ANewShadowIsAThousandUnitsSquareAndItsCopyKeepsItsShape)
+{
+    auto* pParent = new srNode();
+    pParent->addReference();
+    auto* pShadow = new dvGroundShadow(pParent);
+    pShadow->setName("Ground Shadow");
+    EXPECT_EQ(pShadow->flHalfWidth, 500.0f);
+    EXPECT_EQ(pShadow->flHalfLength, 500.0f);
+    EXPECT_NE(GetGroundShadowTexture(), nullptr) << "the shared texture is made once";
+    pShadow->flHeading = 1.0f;
+    pShadow->flHalfWidth = 300.0f;
+    pShadow->flHalfLength = 700.0f;
+    dvGroundShadow* pCopy = CopyGroundShadow(pShadow);
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_EQ(pCopy->getParent(), pParent);
+    EXPECT_STREQ(pCopy->getName(), "Ground Shadow");
+    EXPECT_EQ(pCopy->flHeading, 1.0f);
+    EXPECT_EQ(pCopy->flHalfWidth, 300.0f);
+    EXPECT_EQ(pCopy->flHalfLength, 700.0f);
+    auto* pKitCopy = static_cast<dvGroundShadow*>(pShadow->vCopy());
+    EXPECT_EQ(pKitCopy->flHalfLength, 700.0f);
+    pKitCopy->release();
+    pParent->release();
+}
+
+TEST_F(GroundShadowTest, AFrameAsksForTheFloorUnderTheRaisedLocationUnlessTheOptionIsOff)
+{
+    auto* pShadow = new dvGroundShadow(nullptr);
+    pShadow->flHalfWidth = 200.0f;
+    pShadow->flHalfLength = 400.0f;
+    pShadow->setLocation(10.0, 100.0, 20.0);
+    m_ids = {(3u << 16) | 4, (3u << 16) | 9, 0};
+    const std::vector<GroundShadowRun> runs = pShadow->FloorRuns();
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0].flY, 600.0f) << "raised by 500";
+    EXPECT_EQ(m_asked[0].flHalfWidth, 400.0f) << "the larger half size";
+    EXPECT_EQ(m_asked[0].flDepth, 1300.0f) << "2r + 500";
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].polygons, (std::vector<INT32>{4, 9}));
+
+    SetGroundShadowsEnabled(false);
+    EXPECT_TRUE(pShadow->FloorRuns().empty());
+    pShadow->flHalfWidth = 0.0f;
+    SetGroundShadowsEnabled(true);
+    EXPECT_TRUE(pShadow->FloorRuns().empty());
+    EXPECT_EQ(m_asked.size(), 1u) << "option off or zero size: no query";
+    pShadow->release();
+}
+} // namespace
