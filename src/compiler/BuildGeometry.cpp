@@ -10,6 +10,7 @@
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
 #include "render/dvTextureFile.h"
+#include "render/materials.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ constexpr double WELD_KEY_RANGE = 268435456.0; // 2^28
 constexpr INT32 PROGRESS_STEPS = 10;
 
 // Texture record fields the compiler reads.
-constexpr size_t TEXTURE_SECOND_MAP_LIMIT = 253;
+constexpr size_t TEXTURE_OPACITY = MATERIAL_OPACITY_OFFSET;
 constexpr size_t TEXTURE_FLAGS = 278;
 constexpr UINT32 TEXTURE_TWO_SIDED = 0x1;
 constexpr size_t TEXTURE_MATERIAL_FLOATS[] = {213, 217, 221, 237, 241, 245, 249, 253, 257};
@@ -232,12 +233,13 @@ std::vector<UINT8> CheckTextureTypes(const std::vector<LevelTexture>& textures,
         std::string names[LEVEL_TEXTURE_MAP_COUNT];
         for (size_t m = 0; m < LEVEL_TEXTURE_MAP_COUNT; ++m)
             names[m] = texture.MapName(m);
-        const float flLimit = GetLEFloat(&texture.image[TEXTURE_SECOND_MAP_LIMIT]);
+        const bool fTranslucent =
+            OpacityMakesTranslucent(GetLEFloat(&texture.image[TEXTURE_OPACITY]));
         const auto uiTexture = static_cast<UINT32>(t);
         if (!names[1].empty())
-            kinds[t] = flLimit >= 1.0f
-                           ? KindFromFile(directory, names[1], *pMissing, uiTexture, &iMissing)
-                           : ALPHA_KIND_SUBTRACTIVE;
+            kinds[t] = fTranslucent
+                           ? ALPHA_KIND_SUBTRACTIVE
+                           : KindFromFile(directory, names[1], *pMissing, uiTexture, &iMissing);
         else if (!names[2].empty())
             kinds[t] = ALPHA_KIND_SUBTRACTIVE;
         else if (!names[3].empty() || !names[4].empty())
@@ -246,6 +248,10 @@ std::vector<UINT8> CheckTextureTypes(const std::vector<LevelTexture>& textures,
             kinds[t] = ALPHA_KIND_NO_TEXTURE;
         else
             kinds[t] = KindFromFile(directory, names[0], *pMissing, uiTexture, &iMissing);
+        // The game draws a texture below full opacity blended whatever its
+        // image holds, and refuses such a material in an opaque sub-mesh.
+        if (kinds[t] == ALPHA_KIND_OPAQUE && fTranslucent)
+            kinds[t] = ALPHA_KIND_SUBTRACTIVE;
     }
     if (iMissing != 0)
         BuildLogF(BUILD_LOG_PRINT, "%d missing texture names found!\n", iMissing);

@@ -366,7 +366,7 @@ bool CreateMaterialFromRecord(const char* zBitmapDir, const MaterialRecord& reco
         if (!pTexture)
             return false;
     }
-    if (RecordFloat(record, MATERIAL_OPACITY_OFFSET) < 1.0f)
+    if (OpacityMakesTranslucent(RecordFloat(record, MATERIAL_OPACITY_OFFSET)))
         fTranslucent = true;
     std::string key = MaterialKey(record);
     dvMaterial* pMaterial = FindMaterial(key.c_str());

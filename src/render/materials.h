@@ -44,6 +44,15 @@ inline constexpr UINT32 MATERIAL_ENVIRONMENT_MAPPED = 0x1FE;
 
 using MaterialRecord = std::array<UINT8, MATERIAL_RECORD_SIZE>;
 
+// A record's opacity below 1 makes its material translucent; 0 stands for
+// the default 0.7 and so does too. The level compiler sorts textures into
+// alpha sub-meshes by this same test, so that no opaque sub-mesh carries a
+// translucent material.
+inline bool OpacityMakesTranslucent(float flOpacity)
+{
+    return flOpacity < 1.0f;
+}
+
 // ---- shader words -----------------------------------------------------------------
 inline constexpr UINT32 SHADER_WORD_MATERIAL = 0x100A51B;
 inline constexpr UINT32 SHADER_WORD_DEFAULT = 0x100251B;

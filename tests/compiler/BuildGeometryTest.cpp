@@ -20,7 +20,8 @@ using compilertest::BuildFatal;
 using compilertest::BuildFatalThrows;
 using compilertest::RecordingDisplay;
 
-LevelTexture Texture(const std::vector<std::string>& maps, UINT32 uiFlags = 0, float flShine = 0.0f)
+LevelTexture Texture(const std::vector<std::string>& maps, UINT32 uiFlags = 0, float flShine = 0.0f,
+                     float flOpacity = 1.0f)
 {
     LevelTexture t;
     t.image[0] = 3;
@@ -28,6 +29,7 @@ LevelTexture Texture(const std::vector<std::string>& maps, UINT32 uiFlags = 0, f
         std::memcpy(&t.image[1 + m * LEVEL_TEXTURE_MAP_NAME_SIZE], maps[m].data(), maps[m].size());
     PutLE32(&t.image[278], uiFlags);
     PutLE32(&t.image[213], std::bit_cast<UINT32>(flShine));
+    PutLE32(&t.image[253], std::bit_cast<UINT32>(flOpacity));
     return t;
 }
 
@@ -417,33 +419,38 @@ TEST_F(TextureCheckTest, KindsComeFromTheMapNamesAndTheFiles)
     WriteImage("anim1.tga", true);
     m_dir.WriteFile("Levels/Bitmaps/anim.ifl", std::string("anim1.tga\r\nanim2.tga\r\n"));
     m_dir.WriteFile("Levels/Bitmaps/lost.ifl", std::string("nowhere.tga\n"));
-    LevelTexture limitOne = Texture({"wall.tga", "glass.tga"});
-    PutLE32(&limitOne.image[253], std::bit_cast<UINT32>(1.0f));
+    constexpr float HALF = 0.5f, DEFAULT = 0.0f; // 0 reads as the default 0.7
     const std::vector<LevelTexture> textures = {
-        Texture({}),                        // 3
-        Texture({"wall.tga"}),              // 0
-        Texture({"glass.tga"}),             // 1
-        Texture({"wall.tga", "x.tga"}),     // 1: second name below the limit
-        limitOne,                           // 1: decided by the second file
-        Texture({"", "", "x.tga"}),         // 1
-        Texture({"", "", "", "", "y.tga"}), // 2
-        Texture({"ANIM.IFL"}),              // 1: the list's first image
-        Texture({"missing.tga"}),           // 0, missing
-        Texture({"lost.ifl"}),              // 0, missing
+        Texture({}),                                    // 3
+        Texture({"wall.tga"}),                          // 0
+        Texture({"glass.tga"}),                         // 1
+        Texture({"wall.tga", "x.tga"}, 0, 0, HALF),     // 1: translucent, second name
+        Texture({"wall.tga", "glass.tga"}),             // 1: decided by the second file
+        Texture({"", "", "x.tga"}),                     // 1
+        Texture({"", "", "", "", "y.tga"}),             // 2
+        Texture({"ANIM.IFL"}),                          // 1: the list's first image
+        Texture({"missing.tga"}),                       // 0, missing
+        Texture({"lost.ifl"}),                          // 0, missing
+        Texture({"wall.tga"}, 0, 0, HALF),              // 1: an opaque image drawn blended
+        Texture({"wall.tga"}, 0, 0, DEFAULT),           // 1
+        Texture({"", "", "", "", "y.tga"}, 0, 0, HALF), // 2: stays additive
+        Texture({}, 0, 0, HALF),                        // 3: stays untextured
+        Texture({"missing.tga"}, 0, 0, HALF),           // 1, missing
     };
     BuildLog(BUILD_LOG_OPEN, "check.log");
     std::unique_ptr<BitArray> pMissing;
     std::vector<UINT8> kinds = CheckTextureTypes(textures, "Levels\\box", &pMissing);
     BuildLog(BUILD_LOG_CLOSE, nullptr);
-    EXPECT_EQ(kinds, (std::vector<UINT8>{3, 0, 1, 1, 1, 1, 2, 1, 0, 0}));
+    EXPECT_EQ(kinds, (std::vector<UINT8>{3, 0, 1, 1, 1, 1, 2, 1, 0, 0, 1, 1, 2, 3, 1}));
     ASSERT_NE(pMissing, nullptr);
     for (UINT32 t = 0; t < textures.size(); ++t)
-        EXPECT_EQ(pMissing->Test(t), t == 8 || t == 9) << t;
+        EXPECT_EQ(pMissing->Test(t), t == 8 || t == 9 || t == 14) << t;
     std::vector<UINT8> log = m_dir.ReadFile("check.log");
     EXPECT_EQ(std::string(log.begin(), log.end()),
               "Could not find texture file Levels\\Bitmaps\\missing.tga.\n"
               "Could not find texture file Levels\\Bitmaps\\nowhere.tga.\n"
-              "2 missing texture names found!\n");
+              "Could not find texture file Levels\\Bitmaps\\missing.tga.\n"
+              "3 missing texture names found!\n");
 }
 
 TEST_F(TextureCheckTest, MissingBitmapsDirectoryIsAnError)

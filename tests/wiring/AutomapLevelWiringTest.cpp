@@ -3,12 +3,13 @@
 // loader (which hands the automap cells to the front end); the party
 // camera's calls then mark and light the level's own sub-meshes. The level
 // runtime (LoadLevel) is not built: the test calls what it will call, in its
-// order.
+// order. The same level with textures below full opacity loads with those
+// faces in blended sub-meshes.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,11 @@
 #include "fixtures/ServiceFakes.h"
 #include "fixtures/TwoRoomLevel.h"
 #include "platform/FileManager.h"
-#include "platform/LittleEndian.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/Environment.h"
 #include "render/GDCamera.h"
+#include "render/OctMeshModel.h"
 #include "render/ReadMesh.h"
 #include "render/dvBinIStream.h"
 #include "render/dvMeshModel.h"
@@ -35,6 +36,7 @@
 #include "services/FrontEndServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
+#include "sr/srModel.h"
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
@@ -55,7 +57,6 @@ class AutomapLevelWiring : public ::testing::Test
         srInit();
         RegisterTextureStreams();
         fixtures::WriteTwoRoomLevel(m_dir, "Levels/Two");
-        MakeTheWallOpaque();
         FreeAutomapData();
         WireSubsystems();
         // The level objects are not built: a stand-in reads the door's
@@ -92,37 +93,45 @@ class AutomapLevelWiring : public ::testing::Test
         SetGameDirectory("");
     }
 
-    // The fixture fills its texture records with counting bytes, which makes
-    // the wall's opacity field a tiny number: the level loader would take
-    // the wall for translucent while the compiler sorts it as opaque.
-    void MakeTheWallOpaque()
+    // Compiles the level with the wired compiler and loads it with the world
+    // loader.
+    bool BuildAndLoad()
     {
-        constexpr size_t OPACITY_IN_RECORD = 253;
-        std::vector<UINT8> lvl = m_dir.ReadFile("Levels/Two.lvl");
-        const std::string name = "wall.tga";
-        auto at = std::search(lvl.begin(), lvl.end(), name.begin(), name.end());
-        ASSERT_NE(at, lvl.end());
-        const size_t record = static_cast<size_t>(at - lvl.begin()) - 1; // its version byte
-        PutLEFloat(&lvl[record + OPACITY_IN_RECORD], 1.0f);
-        m_dir.WriteFile("Levels/Two.lvl", lvl);
+        gfAllLevelsRun = true;
+        const bool fBuilt = GetCompilerServices().OctBuildLevel(nullptr, "Levels\\Two.oct");
+        gfAllLevelsRun = false;
+        if (!fBuilt)
+            return false;
+        m_pWorld = CreateWorld();
+        SetWorld(m_pWorld);
+        return LoadWorld(m_pWorld, "Two.lvl", "Levels", "Levels\\Bitmaps\\", true);
     }
 
-    // Every level mesh model's automap values, model by model.
-    std::vector<std::vector<float>> LevelLight() const
+    // Every level mesh model, chain by chain.
+    std::vector<dvMeshModel*> LevelModels() const
     {
-        std::vector<std::vector<float>> out;
+        std::vector<dvMeshModel*> out;
         for (srModelInstance* pNode : m_pWorld->psrMeshes)
         {
             if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
                 continue;
             for (dvMeshModel* pModel = static_cast<dvModelInstance*>(pNode)->GetMeshModel();
                  pModel != nullptr; pModel = pModel->GetNext())
-            {
-                std::vector<float>& values = out.emplace_back();
-                const srVector3T<float>* pSet = pModel->EnsureFrameBuffer(false, AUTOMAP_SET);
-                for (INT32 v = 0; pSet != nullptr && v < pModel->getVertexCount(); ++v)
-                    values.push_back(pSet[v].x);
-            }
+                out.push_back(pModel);
+        }
+        return out;
+    }
+
+    // Every level mesh model's automap values, model by model.
+    std::vector<std::vector<float>> LevelLight() const
+    {
+        std::vector<std::vector<float>> out;
+        for (dvMeshModel* pModel : LevelModels())
+        {
+            std::vector<float>& values = out.emplace_back();
+            const srVector3T<float>* pSet = pModel->EnsureFrameBuffer(false, AUTOMAP_SET);
+            for (INT32 v = 0; pSet != nullptr && v < pModel->getVertexCount(); ++v)
+                values.push_back(pSet[v].x);
         }
         return out;
     }
@@ -155,13 +164,7 @@ class AutomapLevelWiring : public ::testing::Test
 
 TEST_F(AutomapLevelWiring, ThePartyCameraLightsTheCompiledLevelAndALoadedGameRelightsIt)
 {
-    gfAllLevelsRun = true;
-    const bool fBuilt = GetCompilerServices().OctBuildLevel(nullptr, "Levels\\Two.oct");
-    gfAllLevelsRun = false;
-    ASSERT_TRUE(fBuilt);
-    m_pWorld = CreateWorld();
-    SetWorld(m_pWorld);
-    ASSERT_TRUE(LoadWorld(m_pWorld, "Two.lvl", "Levels", "Levels\\Bitmaps\\", true));
+    ASSERT_TRUE(BuildAndLoad());
     ASSERT_NE(m_pWorld->pOctree, nullptr);
     ASSERT_EQ(gpOctree, m_pWorld->pOctree);
     ASSERT_GT(GetAutomapCellCount(), 1u) << "the processed level's cells reached the front end";
@@ -205,4 +208,72 @@ TEST_F(AutomapLevelWiring, ThePartyCameraLightsTheCompiledLevelAndALoadedGameRel
     frontEnd.AutomapFrameHook();
     EXPECT_EQ(gpAMSV->fBackgroundLightPending, 0) << "nothing was left to light";
 }
+// A texture's opacity decides whether its faces are blended: the compiler
+// must put them in an alpha sub-mesh, or the loader refuses the level.
+struct OpacityCase
+{
+    const char* zName;
+    fixtures::TwoRoomOpacity opacity;
+    bool fFloorBlended, fWallBlended;
+};
+
+void PrintTo(const OpacityCase& c, std::ostream* pOut)
+{
+    *pOut << c.zName;
+}
+
+class TranslucentLevelWiring : public AutomapLevelWiring,
+                               public ::testing::WithParamInterface<OpacityCase>
+{
+};
+
+TEST_P(TranslucentLevelWiring, FacesBelowFullOpacityLoadInBlendedSubMeshes)
+{
+    const OpacityCase& c = GetParam();
+    fixtures::WriteTwoRoomLevel(m_dir, "Levels/Two", c.opacity);
+    ASSERT_TRUE(BuildAndLoad());
+    const std::vector<dvMeshModel*> models = LevelModels();
+    ASSERT_GE(models.size(), 2u);
+    UINT32 ulFloorFaces = 0, ulWallFaces = 0;
+    for (size_t m = 0; m < models.size(); ++m)
+    {
+        SCOPED_TRACE(m);
+        dvMeshModel* pModel = models[m];
+        const UINT32 uiShader = pModel->getShader();
+        const bool fBlendedShader = (uiShader & OCT_MESH_ALPHA_SHADER_BIT) != 0 &&
+                                    (uiShader & OCT_MESH_ALPHA_EXCLUDE_BIT) == 0;
+        const bool fSeeThrough = (pModel->getCullFlags() & SR_CULL_SEE_THROUGH) != 0;
+        // The loader marks a model of an alpha kind see-through; its
+        // material's shader must agree.
+        EXPECT_EQ(fSeeThrough, fBlendedShader) << std::hex << uiShader;
+        // Faces of a blended texture sit only in see-through sub-meshes and
+        // faces of an opaque one only in opaque sub-meshes.
+        const INT32 iFaces = pModel->getPolygonCount();
+        ASSERT_GT(iFaces, 0);
+        INT32 iFloor = 0;
+        for (INT32 f = 0; f < iFaces; ++f)
+            iFloor += pModel->getPolyEqtns()[f].b > 0.5f ? 1 : 0;
+        if (iFloor > 0)
+        {
+            EXPECT_EQ(fSeeThrough, c.fFloorBlended) << iFloor << " floor faces";
+        }
+        if (iFloor < iFaces)
+        {
+            EXPECT_EQ(fSeeThrough, c.fWallBlended) << iFaces - iFloor << " wall faces";
+        }
+        ulFloorFaces += static_cast<UINT32>(iFloor);
+        ulWallFaces += static_cast<UINT32>(iFaces - iFloor);
+    }
+    EXPECT_GT(ulFloorFaces, 0u);
+    EXPECT_GT(ulWallFaces, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opacities, TranslucentLevelWiring,
+                         ::testing::Values(OpacityCase{"BothOpaque", {1.0f, 1.0f}, false, false},
+                                           OpacityCase{"HalfWall", {1.0f, 0.5f}, false, true},
+                                           OpacityCase{"HalfFloor", {0.5f, 1.0f}, true, false},
+                                           // 0 stands for the default opacity of 0.7.
+                                           OpacityCase{"ZeroWall", {1.0f, 0.0f}, false, true}),
+                         [](const ::testing::TestParamInfo<OpacityCase>& info)
+                         { return info.param.zName; });
 } // namespace
