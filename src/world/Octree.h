@@ -43,9 +43,9 @@ extern INT32 giPropSunIndex;
 
 void SetNoOctree();
 
-// Where the 3D cursor points; (0, 0, 0) while it shows nothing. The
-// developer aids ask it for their editor point; until the 3D cursor
-// installs its own, the source answers (0, 0, 0).
+// Where the 3D cursor points; (0, 0, 0) while there is none. The
+// developer aids ask it for their editor point; the source is the 3D
+// cursor unless a test puts another in (null: the 3D cursor again).
 using CursorPositionSource = Vector3 (*)();
 void SetCursorPositionSource(CursorPositionSource pfnSource);
 Vector3 CursorPosition();
