@@ -242,7 +242,7 @@ std::vector<UINT8> CheckTextureTypes(const std::vector<LevelTexture>& textures,
                            : KindFromFile(directory, names[1], *pMissing, uiTexture, &iMissing);
         else if (!names[2].empty())
             kinds[t] = ALPHA_KIND_SUBTRACTIVE;
-        else if (!names[3].empty() || !names[4].empty())
+        else if (!names[3].empty())
             kinds[t] = ALPHA_KIND_ADDITIVE;
         else if (names[0].empty())
             kinds[t] = ALPHA_KIND_NO_TEXTURE;

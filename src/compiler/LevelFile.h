@@ -14,6 +14,7 @@
 
 #include "platform/FileManager.h"
 #include "platform/Types.h"
+#include "render/LevelFileLayout.h"
 #include "render/OctMeshModel.h"
 
 inline constexpr INT32 LEVEL_MAX_VERTICES = 100000;
@@ -58,18 +59,19 @@ struct LevelMesh
     UINT8 ubFrameKind = 0;
     INT16 sFrameCount = 0;
     UINT8 abFrameRate[4] = {};
-    std::vector<UINT8> frames;          // the stored vertex frames
-    std::vector<LevelFloat3> vertices;  // pstVertices
-    std::vector<LevelFace> faces;       // pstFaces or pstCompFaces
+    std::vector<UINT8> frames;         // the stored vertex frames
+    std::vector<LevelFloat3> vertices; // pstVertices
+    std::vector<LevelFace> faces;      // pstFaces or pstCompFaces
 };
 
-inline constexpr size_t LEVEL_TEXTURE_MAP_COUNT = 5;
-inline constexpr size_t LEVEL_TEXTURE_MAP_NAME_SIZE = 40;
+// The image names of a texture record, as the game reads them.
+inline constexpr size_t LEVEL_TEXTURE_MAP_COUNT = TEXTURE_RECORD_MAP_COUNT;
+inline constexpr size_t LEVEL_TEXTURE_MAP_NAME_SIZE = TEXTURE_RECORD_NAME_SIZE;
 struct LevelTexture
 {
     std::array<UINT8, 298> image{};
     UINT8 Version() const { return image[0]; }
-    // Map 0 is the texture's image; an empty name means no map.
+    // Map (slot) 0 is the texture's image; an empty name means no map.
     std::string MapName(size_t map) const;
 };
 

@@ -84,10 +84,10 @@ bool CheckMeshCounts(LevelStream& s, const LevelMesh& mesh)
         return Refuse(s, FormatToString("Invalid mesh version (%u).\n", mesh.uiVersion));
     if (mesh.iVertexCount < 1 || mesh.iVertexCount > LEVEL_MAX_VERTICES)
         return Refuse(s, FormatToString("Invalid number of vertices in mesh (%d vertices).\n",
-                                     mesh.iVertexCount));
+                                        mesh.iVertexCount));
     if (mesh.iFaceCount < 1 || mesh.iFaceCount > LEVEL_MAX_FACES)
-        return Refuse(s, 
-            FormatToString("Invalid number of faces in mesh (%d faces).\n", mesh.iFaceCount));
+        return Refuse(
+            s, FormatToString("Invalid number of faces in mesh (%d faces).\n", mesh.iFaceCount));
     return true;
 }
 
@@ -99,8 +99,8 @@ bool TransferMarkerPairs(LevelStream& s, LevelMesh& mesh)
     if (s.Reading())
     {
         if (ubCount > MESH_MAX_MARKER_PAIRS)
-            return Refuse(s, FormatToString("Invalid number of marker pairs in mesh (%d pairs).\n",
-                                         ubCount));
+            return Refuse(
+                s, FormatToString("Invalid number of marker pairs in mesh (%d pairs).\n", ubCount));
         mesh.pairs.resize(ubCount);
     }
     for (LevelMarkerPair& pair : mesh.pairs)
@@ -218,8 +218,8 @@ bool TransferFrames(LevelStream& s, LevelMesh& mesh)
     if (!s.Ok())
         return false;
     if (s.Reading() && mesh.sFrameCount < 0)
-        return Refuse(s, FormatToString("Invalid number of frames in mesh (%d frames).\n",
-                                     mesh.sFrameCount));
+        return Refuse(
+            s, FormatToString("Invalid number of frames in mesh (%d frames).\n", mesh.sFrameCount));
     if (MeshHasFrameRate(mesh.ubFlags, mesh.ubFrameKind))
         s.Raw(mesh.abFrameRate);
     bool fCompressed = (mesh.ubFlags & MESH_FLAG_COMPRESSED_FRAMES) != 0;
@@ -242,8 +242,8 @@ bool TransferAnimLight(LevelStream& s, LevelAnimLight& light)
 {
     s.U8(light.ubVersion);
     if (s.Reading() && s.Ok() && light.ubVersion > ANIM_LIGHT_NEWEST_VERSION)
-        return Refuse(s, FormatToString("Unsupported animated light version (%d).\n",
-                                     light.ubVersion));
+        return Refuse(
+            s, FormatToString("Unsupported animated light version (%d).\n", light.ubVersion));
     s.Raw(light.body.data(), light.body.size());
     if (light.ubVersion >= 2)
         s.Raw(light.animation.data(), light.animation.size());
@@ -307,8 +307,8 @@ bool TransferAnimObject(LevelStream& s, LevelAnimObject& object)
 {
     s.U8(object.ubVersion);
     if (s.Reading() && s.Ok() && object.ubVersion > ANIM_OBJECT_NEWEST_VERSION)
-        return Refuse(s, FormatToString("Unsupported animated object version (%d).\n",
-                                     object.ubVersion));
+        return Refuse(
+            s, FormatToString("Unsupported animated object version (%d).\n", object.ubVersion));
     UINT8 v = object.ubVersion;
     s.U8(object.ubMorphCount);
     s.Raw(object.abValues);
@@ -333,8 +333,9 @@ bool TransferAnimObject(LevelStream& s, LevelAnimObject& object)
     }
     if (!s.Ok())
         return false;
-    if (v >= 8 && !TransferCountedU8(s, object.lights, [&](LevelAnimLight& light)
-                                     { return TransferAnimLight(s, light); }))
+    if (v >= 8 &&
+        !TransferCountedU8(s, object.lights,
+                           [&](LevelAnimLight& light) { return TransferAnimLight(s, light); }))
         return false;
     if (object.ubTransforms != 0)
     {
@@ -376,7 +377,7 @@ bool AddSwitch(LevelStream& s, LevelSwitch* pSwitch)
     auto& list = s.Level()->switchList;
     if (list.size() >= LEVEL_MAX_SWITCHES)
         return Refuse(s, FormatToString("Too many switch triggers in level (at most %u).\n",
-                                     LEVEL_MAX_SWITCHES));
+                                        LEVEL_MAX_SWITCHES));
     list.push_back(pSwitch);
     return true;
 }
@@ -386,7 +387,7 @@ bool AddTriggerPlane(LevelStream& s, const LevelTriggerPlane* pPlane)
     auto& list = s.Level()->triggerPlaneList;
     if (list.size() >= LEVEL_MAX_TRIGGER_PLANES)
         return Refuse(s, FormatToString("Too many trigger planes in level (at most %u).\n",
-                                     LEVEL_MAX_TRIGGER_PLANES));
+                                        LEVEL_MAX_TRIGGER_PLANES));
     list.push_back(pPlane);
     return true;
 }
@@ -396,7 +397,7 @@ bool AddTriggerBox(LevelStream& s, const LevelTriggerBox* pBox, UINT32 uiValue, 
     auto& list = s.Level()->triggerBoxList;
     if (list.size() >= LEVEL_MAX_TRIGGER_BOXES)
         return Refuse(s, FormatToString("Too many trigger boxes in level (at most %u).\n",
-                                     LEVEL_MAX_TRIGGER_BOXES));
+                                        LEVEL_MAX_TRIGGER_BOXES));
     list.push_back({pBox, uiValue, fFactor});
     return true;
 }
@@ -420,10 +421,10 @@ bool TransferSwitch(LevelStream& s, LevelSwitch& trigger)
         s.U32(trigger.uiValue2);
         s.Raw(trigger.zSwitchName);
         if (s.Reading() && s.Ok())
-            LevelLog(FormatToString("Switch Trigger name: %s\n",
-                                    FixedText(trigger.zSwitchName, sizeof(trigger.zSwitchName))
-                                        .c_str())
-                         .c_str());
+            LevelLog(
+                FormatToString("Switch Trigger name: %s\n",
+                               FixedText(trigger.zSwitchName, sizeof(trigger.zSwitchName)).c_str())
+                    .c_str());
     }
     if (v >= 3)
     {
@@ -508,10 +509,10 @@ bool TransferSound(LevelStream& s, LevelSoundTrigger& trigger)
     if (!s.Raw(trigger.image.data() + 1, size - 1))
         return false;
     if (size > SOUND_NAME_OFFSET)
-        LevelLog(FormatToString("Sound Trigger: %s\n",
-                                FixedText(&trigger.image[SOUND_NAME_OFFSET], SOUND_NAME_SIZE)
-                                    .c_str())
-                     .c_str());
+        LevelLog(
+            FormatToString("Sound Trigger: %s\n",
+                           FixedText(&trigger.image[SOUND_NAME_OFFSET], SOUND_NAME_SIZE).c_str())
+                .c_str());
     return true;
 }
 
@@ -580,7 +581,9 @@ bool TransferOwned(LevelStream& s, std::unique_ptr<Record>& pRecord, const char*
 
 std::string LevelTexture::MapName(size_t map) const
 {
-    return FixedText(&image[1 + map * LEVEL_TEXTURE_MAP_NAME_SIZE], LEVEL_TEXTURE_MAP_NAME_SIZE);
+    if (map >= LEVEL_TEXTURE_MAP_COUNT)
+        return std::string();
+    return FixedText(&image[TextureRecordMapOffset(UINT32(map))], LEVEL_TEXTURE_MAP_NAME_SIZE);
 }
 
 INT16 LevelLight::Version() const
@@ -685,7 +688,7 @@ bool TransferMesh(LevelStream& s, LevelMesh& mesh)
     if (!s.Ok())
         return false;
     bool fVertices = (mesh.ubFlags & MESH_FLAG_FRAMES) != 0 ? TransferFrames(s, mesh)
-                                                             : TransferVertices(s, mesh);
+                                                            : TransferVertices(s, mesh);
     return fVertices && TransferFaces(s, mesh);
 }
 
@@ -704,8 +707,8 @@ bool TransferTextureList(LevelStream& s, std::vector<LevelTexture>& textures, IN
         return s.Ok();
     }
     if (sCount < 0 || sCount > iMaxCount)
-        return Refuse(s, 
-            FormatToString("Invalid number of materials in mesh (%d materials).\n", sCount));
+        return Refuse(
+            s, FormatToString("Invalid number of materials in mesh (%d materials).\n", sCount));
     for (INT32 i = 0; i < sCount; ++i)
     {
         LevelTexture& texture = textures.emplace_back();
@@ -766,7 +769,7 @@ bool TransferMonster(LevelStream& s, LevelMonster& monster)
     {
         if (monster.head[MONSTER_PATH_OFFSET] != PATH_RECORD_VERSION)
             return Refuse(s, FormatToString("Invalid path record version (%d).\n",
-                                         monster.head[MONSTER_PATH_OFFSET]));
+                                            monster.head[MONSTER_PATH_OFFSET]));
         return s.Block(monster.points, UINT64{uiCount} * PATH_POINT_SIZE);
     }
     if (monster.points.size() != UINT64{uiCount} * PATH_POINT_SIZE)
@@ -802,9 +805,8 @@ bool TransferProp(LevelStream& s, LevelProp& prop)
     {
         s.Raw(prop.zName);
         if (s.Reading() && s.Ok())
-            LevelLog(
-                FormatToString("Prop: %s\n", FixedText(prop.zName, sizeof(prop.zName)).c_str())
-                    .c_str());
+            LevelLog(FormatToString("Prop: %s\n", FixedText(prop.zName, sizeof(prop.zName)).c_str())
+                         .c_str());
     }
     if (v >= 8)
     {

@@ -9,6 +9,7 @@
 #include "platform/Input.h"
 #include "render/3d.h"
 #include "render/CameraPaths.h"
+#include "render/Cursor3d.h"
 #include "render/Environment.h"
 #include "render/GDCamera.h"
 #include "render/Quality.h"
@@ -447,6 +448,9 @@ void DestroyWorld(World* pWorld)
         Assert("pWorld", nullptr, __LINE__);
         return;
     }
+    // The cursor's model leaves the world before the world's lists go.
+    Hide3DCursor();
+    Forget3DCursorLightOf(pWorld);
     pWorld->psrMeshes.clear();
     pWorld->pLevelMeshNode = nullptr;
     WorldServices& world = GetWorldServices();

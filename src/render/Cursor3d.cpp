@@ -321,6 +321,18 @@ void Hide3DCursor()
     GetMainScreenServices().MGSRequestTargetUpdate();
 }
 
+void Forget3DCursorLightOf(World* pWorld)
+{
+    if (gp3DCursor == nullptr || gp3DCursor->pLight == nullptr || pWorld == nullptr)
+        return;
+    for (srLight* pLight : pWorld->lights)
+        if (pLight == gp3DCursor->pLight)
+        {
+            gp3DCursor->pLight = nullptr;
+            return;
+        }
+}
+
 bool Is3DCursorEnabled()
 {
     return gp3DCursor != nullptr && gp3DCursor->fEnabled;

@@ -25,6 +25,8 @@ inline constexpr INT32 CURSOR3D_CENTRE_X = 320;
 inline constexpr INT32 CURSOR3D_CENTRE_Y = 240;
 inline constexpr INT32 CURSOR3D_POINT_TARGETING = 3;
 
+struct World;
+
 struct Cursor3D
 {
     Monster* pModel = nullptr;
@@ -60,6 +62,9 @@ void Destroy3DCursor();
 void Toggle3DCursor();
 void Show3DCursor();
 void Hide3DCursor();
+// A world that is torn down frees the lights in it: a cursor whose light is
+// one of them forgets it (its lift then does nothing).
+void Forget3DCursorLightOf(World* pWorld);
 bool Is3DCursorEnabled();
 void Get3DCursorPosition(Vector3* pPosition);
 Vector3 Get3DCursorLocation(Vector3* pPosition);

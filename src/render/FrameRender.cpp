@@ -708,30 +708,37 @@ void GetScreenSize(INT32* piHeight, INT32* piWidth, INT32* piDepth)
 
 // ---- drawing outside the frame --------------------------------------------------------
 
-void SetDeviceFlag(bool fOn)
+void SetDeviceFlag(srGERD* pDevice, bool fOn)
 {
-    srGERD* pDevice = GetRenderDevice();
     if (!pDevice)
         return;
     for (int i = 0; i < 2 && pDevice->isEnabled(SR_ENABLE_PRESENT) != fOn; ++i)
         pDevice->toggle(SR_ENABLE_PRESENT);
 }
 
-void FlipFrame()
+void SetDeviceFlag(bool fOn)
 {
-    srGERD* pDevice = GetRenderDevice();
+    SetDeviceFlag(GetRenderDevice(), fOn);
+}
+
+void FlipFrame(srGERD* pDevice)
+{
     if (!pDevice)
         return;
-    SetDeviceFlag(true);
+    SetDeviceFlag(pDevice, true);
     pDevice->flipFrame();
 }
 
-void ClearScreenBlue()
+void FlipFrame()
 {
-    srGERD* pDevice = GetRenderDevice();
+    FlipFrame(GetRenderDevice());
+}
+
+void ClearScreenBlue(srGERD* pDevice)
+{
     if (!pDevice)
         return;
-    SetDeviceFlag(false);
+    SetDeviceFlag(pDevice, false);
     pDevice->setClearColor(0, 0, 1, 1);
     pDevice->setAmbientLight(1, 1, 1, 1);
     pDevice->beginFrame();
@@ -740,10 +747,13 @@ void ClearScreenBlue()
     pDevice->endFrame();
 }
 
-INT32 MeasureNodeVisibility(srNode* pNode)
+void ClearScreenBlue()
 {
-    srGERD* pDevice = GetRenderDevice();
-    srCamera* pCamera = WorldCamera(GetWorld());
+    ClearScreenBlue(GetRenderDevice());
+}
+
+INT32 MeasureNodeVisibility(srGERD* pDevice, srCamera* pCamera, srNode* pNode)
+{
     if (!pDevice || !pNode || !pCamera)
         return 0;
     pDevice->flushRenderers();
@@ -761,6 +771,11 @@ INT32 MeasureNodeVisibility(srNode* pNode)
     pDevice->endFrame();
     pDevice->flushRenderers();
     return pDevice->getStatistics().iVisibleSamples;
+}
+
+INT32 MeasureNodeVisibility(srNode* pNode)
+{
+    return MeasureNodeVisibility(GetRenderDevice(), WorldCamera(GetWorld()), pNode);
 }
 
 INT32 MeasureNodeVisibilityMGS(srNode* pNode)

@@ -23,6 +23,19 @@ inline constexpr UINT32 TextureRecordSize(UINT8 ubVersion)
                                                     : TEXTURE_RECORD_SHORT_SIZE;
 }
 
+// Within a texture record: byte 0 the version; bytes 1 to 40 the record's
+// own name, which neither side uses (the game's reader clears it); then the
+// 40-byte image names of texture slots 0 to 3, each zero-terminated. Slot 0
+// is the texture's image; an empty name means no image in that slot.
+inline constexpr UINT32 TEXTURE_RECORD_NAME_OFFSET = 1;
+inline constexpr UINT32 TEXTURE_RECORD_NAME_SIZE = 40;
+inline constexpr UINT32 TEXTURE_RECORD_MAP_OFFSET = 41;
+inline constexpr UINT32 TEXTURE_RECORD_MAP_COUNT = 4;
+inline constexpr UINT32 TextureRecordMapOffset(UINT32 uiSlot)
+{
+    return TEXTURE_RECORD_MAP_OFFSET + uiSlot * TEXTURE_RECORD_NAME_SIZE;
+}
+
 // Mesh record flags.
 inline constexpr UINT8 MESH_FLAG_FRAMES = 0x01;
 inline constexpr UINT8 MESH_FLAG_COMPRESSED_FRAMES = 0x02;

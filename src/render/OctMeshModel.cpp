@@ -96,29 +96,37 @@ void FreeSunlights(OctMeshModel* pRecord)
     FatalError(zText);
 }
 
-// Reads count entries of `width` 32-bit words into pArray.
-bool ReadWords(FileHandle hFile, void* pArray, INT32 iCount, INT32 iWidth)
+// The arrays of one record, read from the file in one piece: a record
+// holds thousands of small arrays' worth of reads otherwise.
+struct RecordBytes
 {
-    size_t byteCount = static_cast<size_t>(iCount) * iWidth * 4;
-    std::vector<UINT8> bytes(byteCount);
-    UINT32 uiRead = 0;
-    if (byteCount > 0 && !FileRead(hFile, bytes.data(), static_cast<UINT32>(byteCount), &uiRead))
+    std::vector<UINT8> bytes;
+    size_t uiAt = 0;
+};
+
+// Takes count entries of `width` 32-bit words into pArray.
+bool ReadWords(RecordBytes& body, void* pArray, INT32 iCount, INT32 iWidth)
+{
+    const size_t byteCount = static_cast<size_t>(iCount) * iWidth * 4;
+    if (byteCount > body.bytes.size() - body.uiAt)
         return false;
     auto* p = static_cast<UINT8*>(pArray);
+    const UINT8* pFrom = body.bytes.data() + body.uiAt;
     for (size_t i = 0; i < byteCount; i += 4)
     {
-        UINT32 word = GetLE32(bytes.data() + i);
+        UINT32 word = GetLE32(pFrom + i);
         std::memcpy(p + i, &word, 4);
     }
+    body.uiAt += byteCount;
     return true;
 }
 
-void ReadArray(FileHandle hFile, void* pArray, INT32 iCount, INT32 iWidth, const char* zGetText,
+void ReadArray(RecordBytes& body, void* pArray, INT32 iCount, INT32 iWidth, const char* zGetText,
                const char* zReadText)
 {
     if (pArray == nullptr && iCount > 0)
         ReadFailure(zGetText);
-    if (!ReadWords(hFile, pArray, iCount, iWidth))
+    if (!ReadWords(body, pArray, iCount, iWidth))
         ReadFailure(zReadText);
 }
 
@@ -133,17 +141,23 @@ void CheckIndexes(const INT32* plIndexes, INT64 count, INT32 iLimit, const char*
 
 // The counts of a record must describe arrays that fit in what is left of
 // the file, so that a damaged count never makes a huge model.
+// The bytes of a record's arrays and its terminator; -1 for a negative count.
+INT64 RecordBodySize(const OctMeshModel& record, bool fVertexMaterials, bool fSunlight)
+{
+    if (record.iVertexCount < 0 || record.iPolygonCount < 0 || record.iMapCount < 0)
+        return -1;
+    INT64 vertexWords = FLOATS_PER_LOCATION * 3 + (fVertexMaterials ? 1 : 0) + (fSunlight ? 1 : 0);
+    INT64 polygonWords = INTS_PER_POLYGON * 2 + 1 + FLOATS_PER_PLANE;
+    return 4 * (record.iVertexCount * vertexWords + record.iPolygonCount * polygonWords +
+                static_cast<INT64>(record.iMapCount) * FLOATS_PER_MAP + 1);
+}
+
 bool CountsFitFile(FileHandle hFile, const OctMeshModel& record, bool fVertexMaterials,
                    bool fSunlight)
 {
-    if (record.iVertexCount < 0 || record.iPolygonCount < 0 || record.iMapCount < 0)
-        return false;
-    INT64 vertexWords = FLOATS_PER_LOCATION * 3 + (fVertexMaterials ? 1 : 0) + (fSunlight ? 1 : 0);
-    INT64 polygonWords = INTS_PER_POLYGON * 2 + 1 + FLOATS_PER_PLANE;
-    INT64 need = 4 * (record.iVertexCount * vertexWords + record.iPolygonCount * polygonWords +
-                      static_cast<INT64>(record.iMapCount) * FLOATS_PER_MAP + 1);
+    const INT64 need = RecordBodySize(record, fVertexMaterials, fSunlight);
     INT64 left = static_cast<INT64>(FileGetSize(hFile)) - FileGetPos(hFile);
-    return need <= left;
+    return need >= 0 && need <= left;
 }
 } // namespace
 
@@ -258,6 +272,12 @@ bool OctMeshModel::Read(FileHandle hFile, const OctMeshLevelArrays& level, OctMe
     if (pRecord->iPrevious >= level.iModelsReadSoFar)
         ReadFailure("OctMeshModel::Read -- Previous model out of range.\n");
 
+    RecordBytes body;
+    body.bytes.resize(size_t(RecordBodySize(*pRecord, fVertexMaterials, fSunlight)));
+    if (!FileRead(hFile, body.bytes.data(), static_cast<UINT32>(body.bytes.size()), &uiRead) ||
+        uiRead != body.bytes.size())
+        ReadFailure("Mesh Model in .pvl file is wrong length.");
+
     INT32 iVertices = pRecord->iVertexCount;
     INT32 iPolygons = pRecord->iPolygonCount;
     auto* pModel = new dvMeshModel();
@@ -271,12 +291,12 @@ bool OctMeshModel::Read(FileHandle hFile, const OctMeshLevelArrays& level, OctMe
     pResult->iKind = pRecord->iKind;
     pResult->fAlpha = pRecord->iKind != OCT_MESH_OPAQUE;
 
-    ReadArray(hFile, pModel->getVertexLoc(), iVertices, FLOATS_PER_LOCATION,
+    ReadArray(body, pModel->getVertexLoc(), iVertices, FLOATS_PER_LOCATION,
               "OctMeshModel::Read -- Could not get vertex location array.\n",
               "OctMeshModel::Read -- Could not get vertex location array.\n");
     if (!pModel->setMapCount(pRecord->iMapCount))
         ReadFailure("OctMeshModel::Read -- Could not get vertex mapping array.\n");
-    ReadArray(hFile, pModel->getMaps(), pRecord->iMapCount, FLOATS_PER_MAP,
+    ReadArray(body, pModel->getMaps(), pRecord->iMapCount, FLOATS_PER_MAP,
               "OctMeshModel::Read -- Could not get vertex mapping array.\n",
               "OctMeshModel::Read -- Could not read m_psrMap.");
 
@@ -284,7 +304,7 @@ bool OctMeshModel::Read(FileHandle hFile, const OctMeshLevelArrays& level, OctMe
     if (fVertexMaterials)
     {
         std::vector<INT32> materials(static_cast<size_t>(iVertices));
-        ReadArray(hFile, materials.data(), iVertices, 1,
+        ReadArray(body, materials.data(), iVertices, 1,
                   "OctMeshModel::Read -- Could not get vertex material array.\n",
                   "OctMeshModel::Read -- Could not read m_plVertMats.\n");
         for (INT32 i = 0; i < iVertices; ++i)
@@ -309,13 +329,13 @@ bool OctMeshModel::Read(FileHandle hFile, const OctMeshLevelArrays& level, OctMe
             uiShader = level.puiShaders[pRecord->iMaterial];
     }
 
-    ReadArray(hFile, pModel->getPolyUVIndex(), iPolygons, INTS_PER_POLYGON,
+    ReadArray(body, pModel->getPolyUVIndex(), iPolygons, INTS_PER_POLYGON,
               "OctMeshModel::Read -- Could not get poly-UV array.\n",
               "OctMeshModel::Read -- Could not read m_psrPolyUVIndex.\n");
     if (iPolygons > 0)
         CheckIndexes(pModel->getPolyUVIndex()[0].uv, INT64{3} * iPolygons, pRecord->iMapCount,
                      "OctMeshModel::Read -- UV index out of range.\n");
-    ReadArray(hFile, pModel->getPolyVertex(), iPolygons, INTS_PER_POLYGON,
+    ReadArray(body, pModel->getPolyVertex(), iPolygons, INTS_PER_POLYGON,
               "OctMeshModel::Read -- Could not get poly-vertex array.\n",
               "OctMeshModel::Read -- Could not read m_psrPolyVertex.\n");
     if (iPolygons > 0)
@@ -323,7 +343,7 @@ bool OctMeshModel::Read(FileHandle hFile, const OctMeshLevelArrays& level, OctMe
                      "OctMeshModel::Read -- Vertex index out of range.\n");
 
     std::vector<INT32> textures(static_cast<size_t>(iPolygons));
-    ReadArray(hFile, textures.data(), iPolygons, 1,
+    ReadArray(body, textures.data(), iPolygons, 1,
               "OctMeshModel::Read -- Could not get poly texture array.\n",
               "OctMeshModel::Read -- Could not read m_plPolyTextures.\n");
     CheckIndexes(textures.data(), iPolygons, level.iTextureCount,
@@ -331,27 +351,26 @@ bool OctMeshModel::Read(FileHandle hFile, const OctMeshLevelArrays& level, OctMe
     for (INT32 i = 0; i < iPolygons; ++i)
         pModel->setPolyTexture(i, level.ppTextures[textures[i]]);
 
-    ReadArray(hFile, pModel->getVertexNormals(), iVertices, FLOATS_PER_LOCATION,
+    ReadArray(body, pModel->getVertexNormals(), iVertices, FLOATS_PER_LOCATION,
               "OctMeshModel::Read -- Could not get vertex normal array.\n",
               "OctMeshModel::Read -- Could not read m_pVertNorms.\n");
-    ReadArray(hFile, pModel->getVertexColors(0), iVertices, FLOATS_PER_LOCATION,
+    ReadArray(body, pModel->getVertexColors(0), iVertices, FLOATS_PER_LOCATION,
               "OctMeshModel::Read -- Could not get static lighting array.\n",
               "OctMeshModel::Read -- Could not read m_pVertLights.\n");
-    ReadArray(hFile, pModel->getPolyEqtns(), iPolygons, FLOATS_PER_PLANE,
+    ReadArray(body, pModel->getPolyEqtns(), iPolygons, FLOATS_PER_PLANE,
               "OctMeshModel::Read -- Could not get poly equation array.\n",
               "OctMeshModel::Read -- Could not read m_psrPolyEqtns.\n");
     pResult->intensities.assign(static_cast<size_t>(iVertices), 0.0f);
     if (fSunlight)
-        ReadArray(hFile, pResult->intensities.data(), iVertices, 1,
+        ReadArray(body, pResult->intensities.data(), iVertices, 1,
                   "OctMeshModel::Read -- Could not allocate intensity array.\n",
                   "OctMeshModel::Read -- Could not read Sunlight array.\n");
     INT32* piShade = pModel->createShadeIndexTable();
     for (INT32 i = 0; piShade && i < iVertices; ++i)
         piShade[i] = i;
 
-    UINT8 terminator[4] = {};
-    if (!FileRead(hFile, terminator, sizeof(terminator), &uiRead) ||
-        GetLE32(terminator) != OCT_MESH_TERMINATOR)
+    UINT32 uiTerminator = 0;
+    if (!ReadWords(body, &uiTerminator, 1, 1) || uiTerminator != OCT_MESH_TERMINATOR)
         ReadFailure("Mesh Model in .pvl file is wrong length.");
 
     pModel->setShader(uiShader);

@@ -176,6 +176,13 @@ void GetScreenSize(INT32* piHeight, INT32* piWidth, INT32* piDepth);
 void FlipFrame();
 void ClearScreenBlue();
 INT32 MeasureNodeVisibility(srNode* pNode);
+// The same on a given device and camera: the link runs of the octree draw
+// on the device they are given. The count is of the node's samples that
+// passed the depth test of the frame being built.
+void FlipFrame(srGERD* pDevice);
+void ClearScreenBlue(srGERD* pDevice);
+INT32 MeasureNodeVisibility(srGERD* pDevice, srCamera* pCamera, srNode* pNode);
+void SetDeviceFlag(srGERD* pDevice, bool fOn);
 INT32 MeasureNodeVisibilityMGS(srNode* pNode);
 void SetDeviceFlag(bool fOn);
 bool CanLockBuffer();

@@ -7,6 +7,7 @@
 
 #include "game/Chunk.h"
 #include "game/LoadSaveGame.h"
+#include "platform/Blitters.h"
 #include "platform/Font.h"
 #include "platform/LittleEndian.h"
 #include "render/3dapi.h"
@@ -629,4 +630,56 @@ void RegisterCubeSaveChunks()
                                 return true;
                             },
                             nullptr, nullptr});
+}
+
+// ---- the box outline ----------------------------------------------------------------
+
+namespace
+{
+constexpr INT32 OUTLINE_SCREEN_W = 640;
+constexpr INT32 OUTLINE_SCREEN_H = 480;
+constexpr int BOX_CORNERS = 8;
+// Corner k has x from bit 0, y from bit 1 and z from bit 2 (0 = minimum):
+// the minimum-y face, the maximum-y face, the uprights.
+constexpr int BOX_EDGES[12][2] = {{0, 1}, {1, 5}, {5, 4}, {4, 0}, {2, 3}, {3, 7},
+                                  {7, 6}, {6, 2}, {0, 2}, {1, 3}, {4, 6}, {5, 7}};
+
+UINT16 Colour565(UINT32 uiColour)
+{
+    const UINT32 r = (uiColour >> 16) & 0xFF, g = (uiColour >> 8) & 0xFF, b = uiColour & 0xFF;
+    return UINT16(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+} // namespace
+
+void DrawBoxOutline(World* pWorld, const Vector3& min, const Vector3& max, UINT32 uiColour)
+{
+    srCamera* pCamera = WorldCamera(pWorld);
+    if (pCamera == nullptr)
+        return;
+    const VideoRect& viewport = GetViewportRect();
+    INT32 aiX[BOX_CORNERS], aiY[BOX_CORNERS];
+    for (int k = 0; k < BOX_CORNERS; ++k)
+    {
+        const srVector3T<double> corner{(k & 1) ? max.x : min.x, (k & 2) ? max.y : min.y,
+                                        (k & 4) ? max.z : min.z};
+        srVector3T<double> projected;
+        if (!pCamera->project(corner, projected))
+            return;
+        const double x = viewport.x0 + projected.x * (viewport.x1 - viewport.x0);
+        const double y = viewport.y0 + projected.y * (viewport.y1 - viewport.y0);
+        if (!(x >= 0.0 && x <= OUTLINE_SCREEN_W && y >= 0.0 && y <= OUTLINE_SCREEN_H))
+            return;
+        aiX[k] = INT32(x);
+        aiY[k] = INT32(y);
+    }
+    UINT32 uiPitch = 0;
+    UINT16* pPixels = LockFrameBuffer(&uiPitch);
+    if (pPixels == nullptr)
+        return;
+    SetLineDrawRegion(uiPitch, 0, 0, OUTLINE_SCREEN_W, OUTLINE_SCREEN_H);
+    const UINT16 usColour = Colour565(uiColour);
+    for (const auto& edge : BOX_EDGES)
+        DrawLine(true, aiX[edge[0]], aiY[edge[0]], aiX[edge[1]], aiY[edge[1]], usColour,
+                 reinterpret_cast<UINT8*>(pPixels));
+    UnlockFrameBuffer();
 }

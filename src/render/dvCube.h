@@ -79,6 +79,10 @@ void GetCubeUserData(const CubeMarker* pCube, UINT8** ppData, UINT32* puiSize);
 // Size > 0: a new zero-filled block of that size; 0: none.
 void SetCubeUserDataSize(CubeMarker* pCube, UINT32 uiSize);
 bool IsCubeNearParty();
+// The twelve edges of an axis-aligned box as lines of the colour (0xRRGGBB)
+// in the frame buffer, over the 3D view; nothing when a corner does not
+// project onto the 640 x 480 screen.
+void DrawBoxOutline(World* pWorld, const Vector3& min, const Vector3& max, UINT32 uiColour);
 // The font the cube numbers are printed with (-1: none, the default).
 void SetCubeNumberFont(INT32 iFont);
 UINT32 GetNextCubeNumber();

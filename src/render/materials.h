@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Types.h"
+#include "render/LevelFileLayout.h"
 
 class dvMaterial;
 class dvTextureAnim;
@@ -23,10 +24,10 @@ inline constexpr UINT32 MATERIAL_RECORD_SIZE = 298;
 inline constexpr UINT32 MATERIAL_RECORD_OLD_SIZE = 282;
 // Records of this version and later carry the random-animation values.
 inline constexpr UINT8 MATERIAL_RECORD_RANDOM_VERSION = 4;
-inline constexpr UINT32 MATERIAL_NAME_OFFSET = 1;
-inline constexpr UINT32 MATERIAL_NAME_SIZE = 40;
-inline constexpr UINT32 MATERIAL_TEXTURE_OFFSET = 41;
-inline constexpr UINT32 MATERIAL_TEXTURE_SLOTS = 4;
+inline constexpr UINT32 MATERIAL_NAME_OFFSET = TEXTURE_RECORD_NAME_OFFSET;
+inline constexpr UINT32 MATERIAL_NAME_SIZE = TEXTURE_RECORD_NAME_SIZE;
+inline constexpr UINT32 MATERIAL_TEXTURE_OFFSET = TEXTURE_RECORD_MAP_OFFSET;
+inline constexpr UINT32 MATERIAL_TEXTURE_SLOTS = TEXTURE_RECORD_MAP_COUNT;
 inline constexpr UINT32 MATERIAL_AMBIENT_OFFSET = 201;
 inline constexpr UINT32 MATERIAL_DIFFUSE_OFFSET = 213;
 inline constexpr UINT32 MATERIAL_SPECULAR_OFFSET = 237;

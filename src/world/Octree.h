@@ -27,6 +27,7 @@ struct PathRequest;
 class dvParticle;
 class Octree;
 class srNode;
+class srGERD;
 struct World;
 
 // The floor height under a point (range 500); without octree or game data
@@ -42,12 +43,16 @@ extern INT32 giPropSunIndex;
 
 void SetNoOctree();
 
-// Where the 3D cursor points; (0, 0, 0) while it shows nothing. The
-// developer aids ask it for their editor point; until the 3D cursor
-// installs its own, the source answers (0, 0, 0).
+// Where the 3D cursor points; (0, 0, 0) while there is none. The
+// developer aids ask it for their editor point; the source is the 3D
+// cursor unless a test puts another in (null: the 3D cursor again).
 using CursorPositionSource = Vector3 (*)();
 void SetCursorPositionSource(CursorPositionSource pfnSource);
 Vector3 CursorPosition();
+// The device the link runs draw on; null: the game's rendering device.
+void SetLinkDevice(srGERD* pDevice);
+// The level file's path with its extension replaced (or appended).
+std::string LevelPathWithExtension(const char* zPath, const char* zExtension);
 // The debug switch that draws the camera's cell after each visibility pass.
 extern bool gfDrawCameraCell;
 
@@ -223,6 +228,17 @@ class Octree : public OctNode
     UINT32 AutoRegionKeyOf(const OctCell& cell) const;
     // Every record set in pLinkedMeshes is linked to the key once.
     void StoreRegionLinks(UINT32 ulKey);
+    // Looks round from the point in steps of the camera's horizontal field
+    // of view and sets in pLinkedMeshes every candidate sub-mesh not yet
+    // linked to the key (0: the point's region) that draws 10 pixels or
+    // more. The key when any was found, else 0.
+    UINT32 LinkSamplePoint(const Vector3& point, bool fFull, bool fClear, UINT32 ulKey);
+    // Links the whole level from its floors (every column with full, else
+    // every third column and then the stored sample points) and saves the
+    // links. False when there is no camera to link with.
+    bool LinkLevel(bool fFull);
+    srNode* LinkRecordNode(UINT32 ulRecord) const;
+    void SetLinkRecordShown(UINT32 ulRecord, bool fShown, bool fFull);
     bool HasRegionLink(UINT32 ulKey, UINT16 usRecord) const;
     // The links removed.
     UINT32 RemoveRegionLinks(UINT32 ulKey);

@@ -9,15 +9,17 @@
 #include "platform/Format.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
+#include "render/Cursor3d.h"
+#include "render/dvCube.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "services/InterfaceServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srModel.h"
 #include "sr/srScene.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
+#include "world/PartyCamera.h"
 #include "world/Pathing.h"
 
 bool gfDrawCameraCell = false;
@@ -30,13 +32,16 @@ constexpr UINT32 SUBMESH_FLAGS_RESET = 0x38;
 constexpr float EDITOR_FLOOR_RANGE = 500.0f;
 constexpr INT32 GAME_DATA_VIEW_MEMBER = 2;
 constexpr float EMPTY_BOX = 1e7f;
+constexpr UINT32 CAMERA_CELL_COLOUR = 0xFF0000;
 
-Vector3 NoCursor()
+Vector3 The3DCursor()
 {
-    return Vector3(0, 0, 0);
+    Vector3 position;
+    Get3DCursorPosition(&position);
+    return position;
 }
 
-CursorPositionSource s_pfnCursor = NoCursor;
+CursorPositionSource s_pfnCursor = The3DCursor;
 
 bool IsOrigin(const Vector3& v)
 {
@@ -71,7 +76,7 @@ void HideNode(srNode* pNode, bool fHide)
 
 void SetCursorPositionSource(CursorPositionSource pfnSource)
 {
-    s_pfnCursor = pfnSource != nullptr ? pfnSource : NoCursor;
+    s_pfnCursor = pfnSource != nullptr ? pfnSource : The3DCursor;
 }
 
 Vector3 CursorPosition()
@@ -155,9 +160,15 @@ UINT32 Octree::CountBadRegionMeshLinks(const OctNodeBox& n)
 
 bool Octree::DrawCameraCell()
 {
-    // The box of the camera's cell is drawn by the cube markers' outline
-    // (red), which does not exist yet.
-    ReportNotBuilt("CubeMarkers.DrawBoxOutline");
+    if (fCellSize <= 0.0f)
+        return true;
+    Vector3 camera;
+    GetGDCameraPosition(&camera);
+    Vector3 corner;
+    for (int a = 0; a < 3; ++a)
+        corner[a] = vOrigin[a] + std::floor((camera[a] - vOrigin[a]) / fCellSize) * fCellSize;
+    DrawBoxOutline(GetWorld(), corner, corner + Vector3(fCellSize, fCellSize, fCellSize),
+                   CAMERA_CELL_COLOUR);
     return true;
 }
 

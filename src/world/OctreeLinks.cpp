@@ -95,6 +95,11 @@ size_t NameStart(const std::string& path)
 }
 } // namespace
 
+std::string LevelPathWithExtension(const char* zPath, const char* zExtension)
+{
+    return WithExtension(zPath, zExtension);
+}
+
 UINT32 Octree::AutoRegionKeyOf(const OctCell& cell) const
 {
     return (ulAutoRegionMask << 24) + (UINT32(cell.x) << 16) + (UINT32(cell.y) << 8) +

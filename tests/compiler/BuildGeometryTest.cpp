@@ -11,7 +11,9 @@
 #include "fixtures/TargaWriter.h"
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
+#include "render/ReadMesh.h"
 #include "render/dvBinIStream.h"
+#include "render/materials.h"
 #include "sr/srCore.h"
 
 namespace
@@ -26,7 +28,7 @@ LevelTexture Texture(const std::vector<std::string>& maps, UINT32 uiFlags = 0, f
     LevelTexture t;
     t.image[0] = 3;
     for (size_t m = 0; m < maps.size(); ++m)
-        std::memcpy(&t.image[1 + m * LEVEL_TEXTURE_MAP_NAME_SIZE], maps[m].data(), maps[m].size());
+        std::memcpy(&t.image[TextureRecordMapOffset(UINT32(m))], maps[m].data(), maps[m].size());
     PutLE32(&t.image[278], uiFlags);
     PutLE32(&t.image[213], std::bit_cast<UINT32>(flShine));
     PutLE32(&t.image[253], std::bit_cast<UINT32>(flOpacity));
@@ -421,21 +423,21 @@ TEST_F(TextureCheckTest, KindsComeFromTheMapNamesAndTheFiles)
     m_dir.WriteFile("Levels/Bitmaps/lost.ifl", std::string("nowhere.tga\n"));
     constexpr float HALF = 0.5f, DEFAULT = 0.0f; // 0 reads as the default 0.7
     const std::vector<LevelTexture> textures = {
-        Texture({}),                                    // 3
-        Texture({"wall.tga"}),                          // 0
-        Texture({"glass.tga"}),                         // 1
-        Texture({"wall.tga", "x.tga"}, 0, 0, HALF),     // 1: translucent, second name
-        Texture({"wall.tga", "glass.tga"}),             // 1: decided by the second file
-        Texture({"", "", "x.tga"}),                     // 1
-        Texture({"", "", "", "", "y.tga"}),             // 2
-        Texture({"ANIM.IFL"}),                          // 1: the list's first image
-        Texture({"missing.tga"}),                       // 0, missing
-        Texture({"lost.ifl"}),                          // 0, missing
-        Texture({"wall.tga"}, 0, 0, HALF),              // 1: an opaque image drawn blended
-        Texture({"wall.tga"}, 0, 0, DEFAULT),           // 1
-        Texture({"", "", "", "", "y.tga"}, 0, 0, HALF), // 2: stays additive
-        Texture({}, 0, 0, HALF),                        // 3: stays untextured
-        Texture({"missing.tga"}, 0, 0, HALF),           // 1, missing
+        Texture({}),                                // 3
+        Texture({"wall.tga"}),                      // 0
+        Texture({"glass.tga"}),                     // 1
+        Texture({"wall.tga", "x.tga"}, 0, 0, HALF), // 1: translucent, second name
+        Texture({"wall.tga", "glass.tga"}),         // 1: decided by the second file
+        Texture({"", "", "x.tga"}),                 // 1
+        Texture({"", "", "", "y.tga"}),             // 2
+        Texture({"ANIM.IFL"}),                      // 1: the list's first image
+        Texture({"missing.tga"}),                   // 0, missing
+        Texture({"lost.ifl"}),                      // 0, missing
+        Texture({"wall.tga"}, 0, 0, HALF),          // 1: an opaque image drawn blended
+        Texture({"wall.tga"}, 0, 0, DEFAULT),       // 1
+        Texture({"", "", "", "y.tga"}, 0, 0, HALF), // 2: stays additive
+        Texture({}, 0, 0, HALF),                    // 3: stays untextured
+        Texture({"missing.tga"}, 0, 0, HALF),       // 1, missing
     };
     BuildLog(BUILD_LOG_OPEN, "check.log");
     std::unique_ptr<BitArray> pMissing;
@@ -451,6 +453,36 @@ TEST_F(TextureCheckTest, KindsComeFromTheMapNamesAndTheFiles)
               "Could not find texture file Levels\\Bitmaps\\nowhere.tga.\n"
               "Could not find texture file Levels\\Bitmaps\\missing.tga.\n"
               "3 missing texture names found!\n");
+}
+
+// The compiler passes texture records to the processed level unchanged, so
+// what it decides by and what the game's reader draws come from one record.
+TEST_F(TextureCheckTest, TheCompilerAndTheGameTakeTheSameImageFromARecord)
+{
+    WriteImage("wall.tga", false);
+    LevelTexture record;
+    record.image[0] = 3;
+    const std::string name = "ghost.tga", image = "wall.tga";
+    std::memcpy(&record.image[TEXTURE_RECORD_NAME_OFFSET], name.data(), name.size());
+    std::memcpy(&record.image[TextureRecordMapOffset(0)], image.data(), image.size());
+    PutLE32(&record.image[253], std::bit_cast<UINT32>(1.0f)); // opaque
+
+    BuildLog(BUILD_LOG_OPEN, "check.log");
+    std::unique_ptr<BitArray> pMissing;
+    const std::vector<UINT8> kinds =
+        CheckTextureTypes({Texture({}), record}, "Levels\\box", &pMissing);
+    BuildLog(BUILD_LOG_CLOSE, nullptr);
+    EXPECT_EQ(kinds, (std::vector<UINT8>{3, 0}));
+    ASSERT_NE(pMissing, nullptr);
+    EXPECT_FALSE(pMissing->Test(1)) << "the record's own name is no image";
+    EXPECT_EQ(record.MapName(0), image);
+
+    MaterialRecord game{};
+    std::memcpy(game.data(), record.image.data(), game.size());
+    NormaliseMaterialRecord(game);
+    const INT32 iSlot = MaterialTextureSlot(game);
+    ASSERT_EQ(iSlot, 0);
+    EXPECT_EQ(MaterialTextureName(game, UINT32(iSlot)), record.MapName(0));
 }
 
 TEST_F(TextureCheckTest, MissingBitmapsDirectoryIsAnError)

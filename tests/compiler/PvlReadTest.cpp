@@ -72,10 +72,10 @@ ByteWriter BoxRoomMesh()
     return out;
 }
 
-// A texture record of version 3 whose first map is the image, fully opaque.
+// A texture record of version 3 whose slot 0 is the image, fully opaque.
 void WriteOpaqueTexture(ByteWriter& out, const std::string& image)
 {
-    out.U8(3).FixedString(image, 40).Zeros(160).Zeros(52).F32(1.0f).Zeros(282 - 257);
+    out.U8(3).Zeros(40).FixedString(image, 40).Zeros(120).Zeros(52).F32(1.0f).Zeros(282 - 257);
 }
 
 // A light record of version 2 with its own colour, position and flags.

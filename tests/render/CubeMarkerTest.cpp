@@ -8,9 +8,12 @@
 #include "RenderTestSupport.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/Video2.h"
+#include "render/VideoInternal.h"
 #include "render/dvCube.h"
 #include "render/dvModelInstance.h"
 #include "sr/srCore.h"
+#include "sr/srScene.h"
 
 namespace
 {
@@ -303,5 +306,68 @@ TEST_F(CubeMarkerTest, AUserDataSizeBeyondThePayloadEndsIt)
     UINT32 uiSize = 0;
     GetCubeUserData(pA, nullptr, &uiSize);
     EXPECT_EQ(uiSize, 0u);
+}
+// ---- the box outline ----------------------------------------------------------
+
+class BoxOutlineTest : public CubeMarkerTest
+{
+  protected:
+    void SetUp() override
+    {
+        CubeMarkerTest::SetUp();
+        ASSERT_TRUE(StartDirectDraw());
+        m_pWorld = CreateWorld();
+        m_pWorld->psrCamera = new srCamera(m_pWorld->pStaticScene);
+        // At the origin looking along +z with a 90-degree view over the
+        // whole 640 x 480 screen.
+        srCamera* pCamera = m_pWorld->psrCamera;
+        ASSERT_NE(pCamera, nullptr);
+        pCamera->setLocation(0.0, 0.0, 0.0);
+        pCamera->setRotation(0.0, 0.0, 0.0);
+        pCamera->setViewPlane(-1, -1, 1, 1, 1);
+        pCamera->setClipRange(1.0, 10000.0);
+        const VideoRect& v = GetViewportRect();
+        ASSERT_EQ(v.x1 - v.x0, 640);
+        ASSERT_EQ(v.y1 - v.y0, 480);
+    }
+    static UINT16 Pixel(INT32 x, INT32 y) { return GetFrameBufferPixels()[y * 640 + x]; }
+    static size_t Drawn()
+    {
+        size_t n = 0;
+        for (INT32 i = 0; i < 640 * 480; ++i)
+            n += GetFrameBufferPixels()[i] != 0;
+        return n;
+    }
+};
+
+TEST_F(BoxOutlineTest, TheTwelveEdgesOfABoxInViewAreDrawnInItsColour)
+{
+    // Front face at z 400 spans x 240..400 and y 180..300 on the screen.
+    DrawBoxOutline(m_pWorld, {-100, -100, 400}, {100, 100, 600}, 0xFF0000);
+    constexpr UINT16 RED = 0xF800;
+    EXPECT_EQ(Pixel(320, 180), RED) << "the top front edge";
+    EXPECT_EQ(Pixel(240, 240), RED) << "the left front upright";
+    EXPECT_EQ(Pixel(320, 240), 0) << "the inside stays clear";
+    EXPECT_GT(Drawn(), 4u * 120u);
+}
+
+TEST_F(BoxOutlineTest, ABoxWithACornerOffTheScreenDrawsNothing)
+{
+    struct Case
+    {
+        const char* zWhat;
+        Vector3 min, max;
+    } cases[] = {
+        {"behind the camera", {-100, -100, -50}, {100, 100, 600}},
+        {"past the right edge", {-100, -100, 400}, {900, 100, 600}},
+        {"below the bottom", {-100, -900, 400}, {100, 100, 600}},
+    };
+    for (const Case& c : cases)
+    {
+        DrawBoxOutline(m_pWorld, c.min, c.max, 0xFF0000);
+        EXPECT_EQ(Drawn(), 0u) << c.zWhat;
+    }
+    DrawBoxOutline(nullptr, {-100, -100, 400}, {100, 100, 600}, 0xFF0000);
+    EXPECT_EQ(Drawn(), 0u) << "no world";
 }
 } // namespace

@@ -108,6 +108,21 @@ class Cursor3dTest : public rendertest::GameDirectory
     std::string m_model;
 };
 
+TEST_F(Cursor3dTest, TearingTheWorldDownHidesTheCursorFirst)
+{
+    Create3DCursor();
+    ASSERT_TRUE(Is3DCursorEnabled());
+    m_fakes.log.Clear();
+    DestroyWorld(m_pWorld);
+    m_pWorld = CreateWorld();
+    SetWorld(m_pWorld);
+    EXPECT_FALSE(Is3DCursorEnabled());
+    ASSERT_NE(gp3DCursor, nullptr) << "hidden, not destroyed";
+    EXPECT_EQ(gp3DCursor->pLight, nullptr) << "its light went with the world";
+    EXPECT_EQ(m_fakes.log.Count("Objects.Monster3DRemoveFromWorld"), 1u);
+    EXPECT_EQ(m_fakes.log.Count("MainScreen.MGSRequestTargetUpdate"), 1u);
+}
+
 TEST_F(Cursor3dTest, ANewCursorStandsTheDefaultDistanceInFrontOfTheParty)
 {
     Vector3 none{1, 1, 1};

@@ -8,7 +8,10 @@
 #include <cmath>
 
 #include "render/3dapi.h"
+#include "render/Cursor3d.h"
 #include "render/ModelInstances.h"
+#include "render/Video2.h"
+#include "render/VideoInternal.h"
 #include "sr/srCore.h"
 #include "sr/srScene.h"
 #include "world/GameData.h"
@@ -130,6 +133,51 @@ TEST_F(OctreeDevAids, TheEditorPointIsTheCameraWhileTheCursorIsAtTheOrigin)
     EXPECT_FLOAT_EQ(cursor.x, 4250);
     EXPECT_FLOAT_EQ(cursor.z, 250);
     SetCursorPositionSource(nullptr);
+}
+
+TEST_F(OctreeDevAids, TheEditorPointFollowsTheReal3DCursor)
+{
+    WayPointWorld world(20, 500, {});
+    Octree& o = *world.pOctree;
+    o.vCameraPosition = Vector3(1250, 0, 3250);
+    SetCursorPositionSource(nullptr);
+    Cursor3D cursor;
+    cursor.vPosition = Vector3(4250, 0, 250);
+    gp3DCursor = &cursor;
+    const Vector3 point = o.EditorPoint();
+    gp3DCursor = nullptr;
+    EXPECT_FLOAT_EQ(point.x, 4250);
+    EXPECT_FLOAT_EQ(point.z, 250);
+    EXPECT_FLOAT_EQ(o.EditorPoint().x, 1250) << "no cursor: the camera";
+}
+
+TEST_F(OctreeDevAids, TheCameraCellIsOutlinedInRed)
+{
+    ASSERT_TRUE(StartDirectDraw());
+    Octree o(nullptr, nullptr);
+    o.fCellSize = 100.0f;
+    o.vOrigin = Vector3(0, 0, 0);
+    World world;
+    srScene* pScene = new srScene;
+    pScene->addReference();
+    srCamera* pCamera = new srCamera(pScene);
+    pCamera->setViewPlane(-1, -1, 1, 1, 1);
+    pCamera->setClipRange(1.0, 10000.0);
+    pCamera->setLocation(150.0, 150.0, -250.0);
+    world.psrCamera = pCamera;
+    SetWorld(&world);
+    // The party camera stands in cell (1, 1, 0): the box 100..200 on x and
+    // y, 0..100 on z, seen from 250 before its front face.
+    fakes.render.onGDCameraPosition = [](Vector3* p) { *p = Vector3(150, 150, 50); };
+    EXPECT_TRUE(o.DrawCameraCell());
+    SetWorld(nullptr);
+    pScene->release();
+    // The front face spans x 256..384 and y 192..288 on the 640 x 480 screen.
+    const UINT16* pPixels = GetFrameBufferPixels();
+    ASSERT_NE(pPixels, nullptr);
+    EXPECT_EQ(pPixels[192 * 640 + 320], 0xF800);
+    EXPECT_EQ(pPixels[240 * 640 + 256], 0xF800);
+    EXPECT_EQ(pPixels[240 * 640 + 320], 0);
 }
 
 TEST_F(OctreeDevAids, TheCommandsNeedAPathPlanner)

@@ -5,6 +5,7 @@
 
 #include "demo/DemoLevel.h"
 #include "platform/ImageWriters.h"
+#include "render/LevelFileLayout.h"
 
 namespace
 {
@@ -79,16 +80,14 @@ constexpr float LIGHT_VALUE = 1.0f;
 constexpr UINT32 REGION_FILE_VERSION = 0xFFFFFFFB;
 constexpr UINT32 REGION_FIRST_VALUE = 7, REGION_SECOND_VALUE = 9;
 
-// One texture record: the image in the first two map slots (the compiler
-// decides the alpha kind by the second when the opacity is 1), full white
-// ambient and diffuse, opaque.
+// One texture record: the image in slot 0, full white ambient and
+// diffuse, opaque.
 void WriteTexture(Bytes& out, const std::string& file)
 {
     std::vector<UINT8> r(TEXTURE_RECORD_SIZE, 0);
     r[0] = TEXTURE_VERSION;
-    for (size_t slot = 0; slot < 2; ++slot)
-        for (size_t i = 0; i < file.size() && i + 1 < TEXTURE_NAME_SIZE; ++i)
-            r[1 + slot * TEXTURE_NAME_SIZE + i] = static_cast<UINT8>(file[i]);
+    for (size_t i = 0; i < file.size() && i + 1 < TEXTURE_NAME_SIZE; ++i)
+        r[TextureRecordMapOffset(0) + i] = static_cast<UINT8>(file[i]);
     auto put = [&r](size_t at, float value)
     {
         const UINT32 bits = std::bit_cast<UINT32>(value);
