@@ -292,6 +292,8 @@ void SetNodeScreenPosition(dvModelInstance2D* pNode, INT32 x, INT32 y, bool fSna
 void PositionOverlayNode(dvModelInstance2D* pNode, INT32 x, INT32 y);
 void ReleaseOverlayNode(srNode* pNode);
 void HideNode(srNode* pNode);
+// Hides a node with everything below it, or shows them again.
+void SetNodeTreeHidden(srNode* pNode, bool fHidden);
 void SetNodeRotationDegrees(srNode* pNode, INT32 iDegrees);
 void SetOverlayNodeKind(dvModelInstance2D* pNode, UINT8 ubKind);
 

@@ -438,6 +438,22 @@ void HideNode(srNode* pNode)
         pNode->setFlag(SR_NODE_HIDDEN);
 }
 
+void SetNodeTreeHidden(srNode* pNode, bool fHidden)
+{
+    if (pNode == nullptr)
+        return;
+    if (fHidden)
+    {
+        pNode->setFlag(SR_NODE_HIDDEN);
+        pNode->setFlag(SR_NODE_NO_CHILDREN);
+    }
+    else
+    {
+        pNode->clearFlag(SR_NODE_HIDDEN);
+        pNode->clearFlag(SR_NODE_NO_CHILDREN);
+    }
+}
+
 void SetNodeRotationDegrees(srNode* pNode, INT32 iDegrees)
 {
     if (pNode)

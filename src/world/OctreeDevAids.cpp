@@ -10,6 +10,7 @@
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/Cursor3d.h"
+#include "render/Video2.h"
 #include "render/dvCube.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
@@ -57,21 +58,6 @@ bool BoxesOverlap(const Vector3& aMin, const Vector3& aMax, const Vector3& bMin,
     return true;
 }
 
-void HideNode(srNode* pNode, bool fHide)
-{
-    if (pNode == nullptr)
-        return;
-    if (fHide)
-    {
-        pNode->setFlag(SR_NODE_HIDDEN);
-        pNode->setFlag(SR_NODE_NO_CHILDREN);
-    }
-    else
-    {
-        pNode->clearFlag(SR_NODE_HIDDEN);
-        pNode->clearFlag(SR_NODE_NO_CHILDREN);
-    }
-}
 } // namespace
 
 void SetCursorPositionSource(CursorPositionSource pfnSource)
@@ -184,7 +170,7 @@ void Octree::ToggleGameDataView(World* pWorld)
     }
     if (fGameDataView)
     {
-        HideNode(m_pGameDataViewNode, true);
+        SetNodeTreeHidden(m_pGameDataViewNode, true);
         fVisibilityPending = true;
         fGameDataView = false;
         InvalidateVisibility();
@@ -216,10 +202,10 @@ void Octree::ToggleGameDataView(World* pWorld)
         }
         if (i + 1 < uiRecords)
             pSubMeshes[(i + 1) * OCT_SUBMESH_RECORD_WORDS] &= ~SUBMESH_FLAGS_RESET;
-        HideNode(pNode, true);
+        SetNodeTreeHidden(pNode, true);
     }
     std::fill(m_pfRegsVisited.begin(), m_pfRegsVisited.end(), UINT8(0));
-    HideNode(m_pGameDataViewNode, false);
+    SetNodeTreeHidden(m_pGameDataViewNode, false);
     fGameDataView = true;
 }
 

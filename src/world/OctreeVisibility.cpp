@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "render/3dapi.h"
+#include "render/Video2.h"
 #include "render/dvModelInstance.h"
 #include "render/dvParticle.h"
 #include "services/LevelServices.h"
@@ -36,22 +37,6 @@ float DistanceSquared(const Vector3& a, const Vector3& b)
 {
     const Vector3 d = a - b;
     return Vector3Dot(d, d);
-}
-
-void HideNode(srNode* pNode, bool fHide)
-{
-    if (pNode == nullptr)
-        return;
-    if (fHide)
-    {
-        pNode->setFlag(SR_NODE_HIDDEN);
-        pNode->setFlag(SR_NODE_NO_CHILDREN);
-    }
-    else
-    {
-        pNode->clearFlag(SR_NODE_HIDDEN);
-        pNode->clearFlag(SR_NODE_NO_CHILDREN);
-    }
 }
 
 // The first 0-ended run of a link table: the objects of no sub-mesh.
@@ -150,7 +135,7 @@ UINT32 Octree::ComputeVisibility()
                 pSubMeshes[uiOwn * OCT_SUBMESH_RECORD_WORDS + SUBMESH_MESH_INDEX_WORD] = i;
             if (size_t(i) + 1 < uiRecords)
                 pSubMeshes[(size_t(i) + 1) * OCT_SUBMESH_RECORD_WORDS] &= ~SUBMESH_FLAGS_RESET;
-            HideNode(pNode, true);
+            SetNodeTreeHidden(pNode, true);
         }
         for (UINT16 i = 0; i < m_usNumPropsLoaded; ++i)
             if (m_ppProps[i] != nullptr)
@@ -205,14 +190,14 @@ UINT32 Octree::ComputeVisibility()
         if (fBefore && !fNow && size_t(r) < uiRecords)
         {
             pSubMeshes[size_t(r) * OCT_SUBMESH_RECORD_WORDS] &= ~OCT_SUBMESH_SHOWN;
-            HideNode(RecordNode(r), true);
+            SetNodeTreeHidden(RecordNode(r), true);
         }
         if (!fNow)
             continue;
         if (!fBefore && size_t(r) < uiRecords)
         {
             pSubMeshes[size_t(r) * OCT_SUBMESH_RECORD_WORDS] |= SUBMESH_FLAGS_SHOWN;
-            HideNode(RecordNode(r), false);
+            SetNodeTreeHidden(RecordNode(r), false);
         }
         FlagMeshObjects(r);
     }
