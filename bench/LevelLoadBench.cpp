@@ -117,11 +117,11 @@ void WriteLevel(const fs::path& dir)
     for (float b : {0.0f, -1.0f, 0.0f, float(n), 1.0f, float(n)})
         kgd.F32(b);
     kgd.U32(0).U32(0);
-    // Textures of version 3, fully opaque: none, floor, stone.
+    // Textures of version 3, fully opaque, the image in slot 0: none, floor, stone.
     lvl.U16(3);
     for (const char* zMap : {"", "floor.tga", "stone.tga"})
     {
-        lvl.U8(3).Text(zMap, 40).Text("", 160);
+        lvl.U8(3).Text("", 40).Text(zMap, 40).Text("", 120);
         for (size_t i = 201; i < 282; ++i)
             lvl.U8(0);
         std::vector<UINT8>& d = const_cast<std::vector<UINT8>&>(lvl.Data());
