@@ -6,26 +6,20 @@
 
 #include "../sr/GERDFixture.h"
 
+#include "fixtures/CellOctree.h"
 #include "fixtures/ServiceFakes.h"
 #include "render/3dapi.h"
 #include "world/Octree.h"
 
 namespace
 {
-constexpr float AUTO = 100.0f;
-constexpr UINT32 CELLS = 4;
+constexpr float AUTO = fixtures::CELL_OCTREE_AUTO;
+constexpr UINT32 CELLS = fixtures::CELL_OCTREE_CELLS;
+using fixtures::BoxRegion;
 // The device's visible-sample count above which a node counts as seen.
 constexpr INT32 SEEN_SAMPLES = 9;
 
-UINT32 RecordOf(UINT32 x, UINT32 y, UINT32 z)
-{
-    return 1 + x * 16 + y * 4 + z;
-}
-
-UINT32 Octant(UINT32 x, UINT32 y, UINT32 z, int iBit)
-{
-    return (((x >> iBit) & 1) << 2) | (((y >> iBit) & 1) << 1) | ((z >> iBit) & 1);
-}
+using fixtures::RecordOf;
 
 class RegionVisibilityFrame : public gerd::DeviceFixture
 {
@@ -57,44 +51,14 @@ class RegionVisibilityFrame : public gerd::DeviceFixture
 
     void BuildOctree()
     {
-        OctFileHeader h{};
-        h.usVersion = OCT_FILE_VERSION;
-        h.fTreeSize = CELLS * AUTO;
-        h.fCellSize = 50.0f;
-        h.vTreeMax = {400, 400, 400};
-        h.usDepth = 3;
-        h.usAutoRegionBits = 2;
-        h.fAutoRegionSize = AUTO;
-        h.ulNumSubMeshes = CELLS * CELLS * CELLS;
-        h.ulNumMeshes = h.ulNumSubMeshes;
-        h.usNumRegions = 2;
+        OctFileHeader h = fixtures::CellOctreeHeader();
         m_octree.InitOctree(&h);
-        m_octree.pNodes.assign(size_t(74) * OCT_NODE_WORDS, 0);
-        for (UINT32 x = 0; x < CELLS; ++x)
-            for (UINT32 y = 0; y < CELLS; ++y)
-                for (UINT32 z = 0; z < CELLS; ++z)
-                {
-                    const UINT32 o1 = Octant(x, y, z, 1), o2 = Octant(x, y, z, 0);
-                    const UINT32 ulLevel1 = 2 + o1, ulLevel2 = 10 + 8 * o1 + o2;
-                    m_octree.pNodes[OCT_NODE_WORDS * 1 + 1 + o1] = ulLevel1;
-                    m_octree.pNodes[OCT_NODE_WORDS * ulLevel1 + 1 + o2] = ulLevel2;
-                    m_octree.pNodes[OCT_NODE_WORDS * ulLevel2] = RecordOf(x, y, z) << 16;
-                }
-        m_octree.ulNumNodes = 74;
-        m_octree.pSubMeshes.assign(size_t(h.ulNumSubMeshes + 1) * OCT_SUBMESH_RECORD_WORDS, 0);
+        fixtures::FillCellOctreeNodes(m_octree);
         // Record r names mesh node r - 1.
         for (UINT32 r = 1; r <= h.ulNumSubMeshes; ++r)
             m_octree.pSubMeshes[size_t(r) * OCT_SUBMESH_RECORD_WORDS + 1] = r - 1;
         // Region 1 holds the camera's cell and names no sub-mesh of its own.
-        OctRegion region{};
-        const Vector3 lo{200, 200, 100}, hi{300, 300, 200};
-        for (UINT32 k = 0; k < OCT_REGION_CORNERS; ++k)
-            region.avCorners[k] = {(k & 1) ? hi.x : lo.x, (k & 4) ? hi.y : lo.y,
-                                   (k & 2) ? hi.z : lo.z};
-        SortRegionCorners(region.avCorners);
-        RegionPlanesFromCorners(region.avCorners, region.aPlanes);
-        region.vReference = (lo + hi) * 0.5f;
-        m_octree.pRegions = {OctRegion{}, region};
+        m_octree.pRegions = {OctRegion{}, BoxRegion({200, 200, 100}, {300, 300, 200}, 0)};
         m_octree.fLinksLoaded = true;
     }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "fixtures/CellOctree.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ServiceFakes.h"
 #include "render/3dapi.h"
@@ -18,54 +19,21 @@
 
 namespace
 {
-constexpr float AUTO = 100.0f;
-constexpr UINT32 CELLS = 4;
+constexpr float AUTO = fixtures::CELL_OCTREE_AUTO;
+constexpr UINT32 CELLS = fixtures::CELL_OCTREE_CELLS;
+using fixtures::BoxRegion;
 // Half a radian: cells two to the side of the view are outside it.
 constexpr float NARROW = 0.5f;
 
-UINT32 CellIndex(UINT32 x, UINT32 y, UINT32 z)
-{
-    return x * 16 + y * 4 + z;
-}
-// The sub-mesh record of an auto-region cell.
-UINT32 RecordOf(UINT32 x, UINT32 y, UINT32 z)
-{
-    return 1 + CellIndex(x, y, z);
-}
-UINT32 Octant(UINT32 x, UINT32 y, UINT32 z, int iBit)
-{
-    return (((x >> iBit) & 1) << 2) | (((y >> iBit) & 1) << 1) | ((z >> iBit) & 1);
-}
-
-OctRegion BoxRegion(const Vector3& lo, const Vector3& hi, UINT32 ulSubMesh)
-{
-    OctRegion region{};
-    region.ulSubMesh = ulSubMesh;
-    for (UINT32 k = 0; k < OCT_REGION_CORNERS; ++k)
-        region.avCorners[k] = {(k & 1) ? hi.x : lo.x, (k & 4) ? hi.y : lo.y, (k & 2) ? hi.z : lo.z};
-    SortRegionCorners(region.avCorners);
-    RegionPlanesFromCorners(region.avCorners, region.aPlanes);
-    region.vReference = (lo + hi) * 0.5f;
-    return region;
-}
+using fixtures::CellIndex;
+using fixtures::RecordOf;
 
 class RegionVisibilityTest : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        OctFileHeader h{};
-        h.usVersion = OCT_FILE_VERSION;
-        h.fTreeSize = CELLS * AUTO;
-        h.fCellSize = 50.0f;
-        h.vOrigin = {0, 0, 0};
-        h.vTreeMax = {400, 400, 400};
-        h.usDepth = 3;
-        h.usAutoRegionBits = 2;
-        h.fAutoRegionSize = AUTO;
-        h.ulNumSubMeshes = CELLS * CELLS * CELLS;
-        h.ulNumMeshes = h.ulNumSubMeshes;
-        h.usNumRegions = 2;
+        OctFileHeader h = fixtures::CellOctreeHeader();
         h.ulNumParticles = 3;
         h.ulNumProps = 2;
         h.usMeshPropsLen = 4;
@@ -73,19 +41,7 @@ class RegionVisibilityTest : public ::testing::Test
         m_octree.InitOctree(&h);
 
         // Root 1, level-1 nodes 2..9, level-2 nodes 10..73 (the auto regions).
-        m_octree.pNodes.assign(size_t(74) * OCT_NODE_WORDS, 0);
-        for (UINT32 x = 0; x < CELLS; ++x)
-            for (UINT32 y = 0; y < CELLS; ++y)
-                for (UINT32 z = 0; z < CELLS; ++z)
-                {
-                    const UINT32 o1 = Octant(x, y, z, 1), o2 = Octant(x, y, z, 0);
-                    const UINT32 ulLevel1 = 2 + o1, ulLevel2 = 10 + 8 * o1 + o2;
-                    m_octree.pNodes[OCT_NODE_WORDS * 1 + 1 + o1] = ulLevel1;
-                    m_octree.pNodes[OCT_NODE_WORDS * ulLevel1 + 1 + o2] = ulLevel2;
-                    m_octree.pNodes[OCT_NODE_WORDS * ulLevel2] = RecordOf(x, y, z) << 16;
-                }
-        m_octree.ulNumNodes = 74;
-        m_octree.pSubMeshes.assign(size_t(h.ulNumSubMeshes + 1) * OCT_SUBMESH_RECORD_WORDS, 0);
+        fixtures::FillCellOctreeNodes(m_octree);
         m_octree.pRegions = {OctRegion{}, BoxRegion({200, 200, 200}, {300, 300, 300}, 0)};
 
         m_world.psrMeshes.assign(h.ulNumMeshes, nullptr);
