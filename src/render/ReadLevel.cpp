@@ -95,6 +95,16 @@ void ForgetEarlierLevelMesh(World* pWorld)
         pWorld->psrMeshes.clear();
 }
 
+void ReleaseUnplacedLevelMeshes(World* pWorld)
+{
+    for (srModelInstance*& pNode : pWorld->psrMeshes)
+    {
+        if (pNode != nullptr && pNode->getParent() == nullptr)
+            pNode->release();
+        pNode = nullptr;
+    }
+}
+
 bool ReadMeshBlock(MeshReadInfo& info, World* pWorld)
 {
     srNode* pLevelNode = pWorld->pLevelNode;
@@ -103,7 +113,11 @@ bool ReadMeshBlock(MeshReadInfo& info, World* pWorld)
         WorldServices& world = GetWorldServices();
         UINT32 uiExpected = world.OctreeSubMeshCount(pWorld->pOctree);
         if (!NewReadMesh(&info, pWorld->psrMeshes.data(), uiExpected, nullptr))
+        {
+            // The instances made before the fault belong to no scene yet.
+            ReleaseUnplacedLevelMeshes(pWorld);
             FatalError(PVL_MULTI_MESH_ERROR);
+        }
         const size_t uiSlots =
             std::min<size_t>(world.OctreeMeshCount(pWorld->pOctree), pWorld->psrMeshes.size());
         for (size_t i = 0; i < uiSlots; ++i)
