@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "GridLevel.h"
 #include "compiler/BuildGeometry.h"
 #include "compiler/OctBuild.h"
 #include "compiler/OctBuildTree.h"
@@ -16,17 +17,7 @@
 namespace
 {
 // A quiet display: the stages print progress.
-class NullDisplay final : public BuildDisplay
-{
-  public:
-    void SaveFogAndBlacken() override {}
-    void RestoreFog() override {}
-    void ClearRect(INT32, INT32, INT32, INT32) override {}
-    void PrintLine(INT32, INT32, const std::u16string&) override {}
-    void InvalidateRect(INT32, INT32, INT32, INT32) override {}
-    void RenderFrames(INT32) override {}
-    UINT32 WaitForKey() override { return 13; }
-};
+using bench::NullDisplay;
 
 struct GridLevel
 {
@@ -42,8 +33,8 @@ std::unique_ptr<GridLevel> MakeGrid(INT32 iTriangles)
     const auto n = static_cast<INT32>(std::sqrt(iTriangles / 2.0));
     p->level.pMeshes = std::make_unique<LevelMesh>();
     LevelTexture none, a, b;
-    a.image[1] = 'a';
-    b.image[1] = 'b';
+    a.image[TextureRecordMapOffset(0)] = 'a'; // the image names
+    b.image[TextureRecordMapOffset(0)] = 'b';
     b.image[213] = 7;
     p->level.textures = {none, a, b};
     for (INT32 y = 0; y < n; ++y)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GridLevel.h"
 #include "compiler/BuildGeometry.h"
 #include "compiler/OctBuild.h"
 #include "compiler/OctBuildPreTree.h"
@@ -23,17 +24,7 @@
 
 namespace
 {
-class NullDisplay final : public BuildDisplay
-{
-  public:
-    void SaveFogAndBlacken() override {}
-    void RestoreFog() override {}
-    void ClearRect(INT32, INT32, INT32, INT32) override {}
-    void PrintLine(INT32, INT32, const std::u16string&) override {}
-    void InvalidateRect(INT32, INT32, INT32, INT32) override {}
-    void RenderFrames(INT32) override {}
-    UINT32 WaitForKey() override { return 13; }
-};
+using bench::NullDisplay;
 
 constexpr float CELL = 250.0f;
 
