@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/LittleEndian.h"
 #include "render/Environment.h"
+#include "render/StatusRecords.h"
 #include "render/dvTextureAnim.h"
 #include "services/LevelServices.h"
 #include "services/ObjectServices.h"
@@ -481,52 +482,17 @@ std::vector<UINT8> EncodeLightStatus()
 
 bool ApplyLightStatus(const UINT8* pBytes, size_t uiSize, size_t* puiUsed)
 {
-    if (puiUsed != nullptr)
-        *puiUsed = 0;
-    if (pBytes == nullptr || uiSize < 5)
-        return false;
-    const UINT32 ulCount = GetLE32(pBytes + 1);
-    size_t uiAt = 5;
-    for (UINT32 i = 0; i < ulCount; ++i)
-    {
-        if (uiSize - uiAt < LIGHT_STATUS_RECORD_SIZE)
-        {
-            if (puiUsed != nullptr)
-                *puiUsed = uiAt;
-            return false;
-        }
-        ApplyLightRecord(pBytes + uiAt);
-        uiAt += LIGHT_STATUS_RECORD_SIZE;
-    }
-    if (puiUsed != nullptr)
-        *puiUsed = uiAt;
-    return true;
+    return ApplyStatusRecords<LIGHT_STATUS_RECORD_SIZE>(pBytes, uiSize, puiUsed, ApplyLightRecord);
 }
 
 bool SaveLightStatus(FileHandle hFile)
 {
-    const std::vector<UINT8> bytes = EncodeLightStatus();
-    UINT32 uiWritten = 0;
-    return FileWrite(hFile, bytes.data(), static_cast<UINT32>(bytes.size()), &uiWritten) &&
-           uiWritten == bytes.size();
+    return WriteStatusBytes(hFile, EncodeLightStatus());
 }
 
 bool LoadLightStatus(FileHandle hFile)
 {
-    UINT8 head[5];
-    UINT32 uiRead = 0;
-    if (!FileRead(hFile, head, sizeof(head), &uiRead) || uiRead != sizeof(head))
-        return false;
-    const UINT32 ulCount = GetLE32(head + 1);
-    for (UINT32 i = 0; i < ulCount; ++i)
-    {
-        // One record at a time: a count field never sizes an allocation.
-        UINT8 record[LIGHT_STATUS_RECORD_SIZE];
-        if (!FileRead(hFile, record, sizeof(record), &uiRead) || uiRead != sizeof(record))
-            return false;
-        ApplyLightRecord(record);
-    }
-    return true;
+    return ReadStatusRecords<LIGHT_STATUS_RECORD_SIZE>(hFile, ApplyLightRecord);
 }
 
 // ---- the monster's fixed light ---------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "platform/Clock.h"
 #include "platform/LittleEndian.h"
+#include "render/StatusRecords.h"
 #include "render/dvTextureAnim.h"
 #include "render/dvTriMeshPipeline.h"
 #include "services/ServiceRegistry.h"
@@ -751,50 +752,16 @@ void ApplyParticleRecord(const UINT8* pRecord)
 
 bool ApplyParticleStatus(const UINT8* pBytes, size_t uiSize, size_t* puiUsed)
 {
-    if (puiUsed != nullptr)
-        *puiUsed = 0;
-    if (pBytes == nullptr || uiSize < 5)
-        return false;
-    const UINT32 ulCount = GetLE32(pBytes + 1);
-    size_t uiAt = 5;
-    bool fWhole = true;
-    for (UINT32 i = 0; i < ulCount; ++i)
-    {
-        if (uiSize - uiAt < PARTICLE_STATUS_RECORD_SIZE)
-        {
-            fWhole = false;
-            break;
-        }
-        ApplyParticleRecord(pBytes + uiAt);
-        uiAt += PARTICLE_STATUS_RECORD_SIZE;
-    }
-    if (puiUsed != nullptr)
-        *puiUsed = uiAt;
-    return fWhole;
+    return ApplyStatusRecords<PARTICLE_STATUS_RECORD_SIZE>(pBytes, uiSize, puiUsed,
+                                                           ApplyParticleRecord);
 }
 
 bool SaveParticleStatus(FileHandle hFile)
 {
-    const std::vector<UINT8> bytes = EncodeParticleStatus();
-    UINT32 uiWritten = 0;
-    return FileWrite(hFile, bytes.data(), static_cast<UINT32>(bytes.size()), &uiWritten) &&
-           uiWritten == bytes.size();
+    return WriteStatusBytes(hFile, EncodeParticleStatus());
 }
 
 bool LoadParticleStatus(FileHandle hFile)
 {
-    UINT8 head[5];
-    UINT32 uiRead = 0;
-    if (!FileRead(hFile, head, sizeof(head), &uiRead) || uiRead != sizeof(head))
-        return false;
-    const UINT32 ulCount = GetLE32(head + 1);
-    for (UINT32 i = 0; i < ulCount; ++i)
-    {
-        // One record at a time: the count never sizes an allocation.
-        UINT8 record[PARTICLE_STATUS_RECORD_SIZE];
-        if (!FileRead(hFile, record, sizeof(record), &uiRead) || uiRead != sizeof(record))
-            return false;
-        ApplyParticleRecord(record);
-    }
-    return true;
+    return ReadStatusRecords<PARTICLE_STATUS_RECORD_SIZE>(hFile, ApplyParticleRecord);
 }
