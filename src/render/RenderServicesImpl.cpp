@@ -1,4 +1,5 @@
 #include "render/RenderServicesImpl.h"
+#include "render/dvParticle.h"
 
 #include <cstring>
 
@@ -333,4 +334,23 @@ void RenderServicesImpl::RefreshSkyForTime()
 void RenderServicesImpl::RefreshLightForTime()
 {
     RefreshLightFromDayClock();
+}
+
+bool RenderServicesImpl::FindNamedLocation(const char* zName, Vector3* pPosition)
+{
+    float at[3] = {0, 0, 0};
+    if (pPosition == nullptr || !::FindNamedLocation(zName, at, nullptr, nullptr))
+        return false;
+    *pPosition = Vector3{at[0], at[1], at[2]};
+    return true;
+}
+
+// A restart is the system switched off, then on again.
+void RenderServicesImpl::RestartParticleSystem(const char* zName)
+{
+    dvParticle* pSystem = FindParticleSystem(zName);
+    if (pSystem == nullptr)
+        return;
+    pSystem->SetParticlesActive(false);
+    pSystem->SetParticlesActive(true);
 }

@@ -25,6 +25,8 @@ class RenderServicesImpl final : public NotBuiltRenderServices
                               const float* pBoxMax) override;
     void GetWorldCameraPosition(float* pPosition) override;
     bool GetWorldCameraView(float* pView) override;
+    bool FindNamedLocation(const char* zName, Vector3* pPosition) override;
+    void RestartParticleSystem(const char* zName) override;
     void AddWorldMonster(Monster* pMonster) override;
     void RemoveWorldMonster(Monster* pMonster) override;
     void InvalidateVisibility() override;

@@ -10,6 +10,7 @@
 #include "RenderTestSupport.h"
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
+#include "render/RenderServicesImpl.h"
 #include "render/dvParticle.h"
 #include "render/dvTextureAnim.h"
 #include "sr/srTexture.h"
@@ -446,6 +447,18 @@ TEST_F(ParticleTest, SavedSystemRestoresItsEmissionAndKeepsItsFlag)
     EXPECT_EQ(pFire->ubStateSaved, 0) << "loading leaves the flag clear";
     EXPECT_EQ(pMist->ubEmitting, 1);
     EXPECT_EQ(pMist->uiLastEmission, m_clock.Now()) << "switched on: its times restart";
+}
+
+TEST_F(ParticleTest, TheRenderServiceRestartsASystemByName)
+{
+    dvParticle* pBlast = System(1, "FUZZBLAST");
+    RenderServicesImpl render;
+    m_clock.Advance(700);
+    render.RestartParticleSystem("FuzzBlast");
+    EXPECT_EQ(pBlast->ubEmitting, 1);
+    EXPECT_EQ(pBlast->uiLastEmission, m_clock.Now()) << "off, then on: its times restart";
+    render.RestartParticleSystem("Nowhere"); // no such system: nothing happens
+    render.RestartParticleSystem(nullptr);
 }
 
 TEST_F(ParticleTest, StatusSkipsUnknownNamesAndRefusesShortPayloads)

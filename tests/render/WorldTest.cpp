@@ -11,6 +11,7 @@
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/GDCamera.h"
+#include "render/RenderServicesImpl.h"
 #include "render/quad.h"
 #include "sr/srHeap.h"
 #include "sr/srLight.h"
@@ -255,6 +256,13 @@ TEST_F(WorldTest, NamedLocationsAndParticlesAreFoundIgnoringCase)
     EXPECT_TRUE(FindNamedLocation("Gate", at, nullptr, nullptr));
     EXPECT_FALSE(FindNamedLocation("Nowhere", at, nullptr, nullptr));
     EXPECT_FALSE(FindNamedLocation(nullptr, at, nullptr, nullptr));
+    // The same through the rendering layer's service.
+    RenderServicesImpl render;
+    Vector3 gate{0, 0, 0};
+    EXPECT_TRUE(render.FindNamedLocation("gate", &gate));
+    EXPECT_EQ(gate, (Vector3{1, 2, 3}));
+    EXPECT_FALSE(render.FindNamedLocation("Nowhere", &gate));
+    EXPECT_FALSE(render.FindNamedLocation("Gate", nullptr));
 
     EXPECT_NE(FindParticleInWorld(pWorld, "fuzzblast"), nullptr);
     EXPECT_EQ(FindParticleInWorld(pWorld, "Other"), nullptr);
