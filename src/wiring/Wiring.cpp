@@ -10,6 +10,7 @@
 #include "screens/AutomapData.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
+#include "ui/InterfaceServicesImpl.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
 #include "world/WorldServicesImpl.h"
@@ -27,6 +28,14 @@ RenderServicesImpl s_renderServices;
 WorldServicesImpl s_worldServices;
 CompilerServicesImpl s_compilerServices;
 FrontEndServicesImpl s_frontEndServices;
+
+// ---- the interface controls (subsystem 8) ----
+InterfaceServicesImpl s_interfaceServices;
+
+void WireInterfaceControls()
+{
+    SetInterfaceServices(&s_interfaceServices);
+}
 } // namespace
 
 void WireSubsystems()
@@ -35,6 +44,7 @@ void WireSubsystems()
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
     SetFrontEndServices(&s_frontEndServices);
+    WireInterfaceControls();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
     RegisterGameSaveChunks();
