@@ -35,6 +35,7 @@
 #include "ui/ButtonSound.h"
 #include "ui/Controls.h"
 #include "ui/RegionManager.h"
+#include "ui/VideoObjectManager.h"
 
 namespace uitest
 {
@@ -191,10 +192,10 @@ class SlotRecorder : public ControlBase
 class ListenerLog : public ControlListener, public ButtonGroupListener, public ScrollListener
 {
   public:
-    void OnControl(ControlBase* pControl) override { events.push_back({"click", pControl, -1}); }
+    void OnControl(ControlBase* pControl) override { events.push_back({"click", pControl, NO_VALUE}); }
     void OnControlRight(ControlBase* pControl) override
     {
-        events.push_back({"right", pControl, -1});
+        events.push_back({"right", pControl, NO_VALUE});
     }
     void OnButtonGroup(ButtonGroup*, INT32 iSelected) override
     {
@@ -202,6 +203,7 @@ class ListenerLog : public ControlListener, public ButtonGroupListener, public S
     }
     void OnControl(ScrollPanel* pPanel) override { events.push_back({"scroll", nullptr, pPanel->iPos}); }
 
+    static constexpr INT32 NO_VALUE = -1000;
     struct Event
     {
         std::string kind;
