@@ -61,8 +61,8 @@ void Panel::PanelInitDefault()
     PanelInit(0, 0, 0, 0, NO_IMAGE, 0, 0);
 }
 
-void Panel::PanelInit(INT32 iX1, INT32 iY1, INT32 iX2, INT32 iY2, INT32 iImageId,
-                      INT32 iImagePart, INT32 iImageFrame)
+void Panel::PanelInit(INT32 iX1, INT32 iY1, INT32 iX2, INT32 iY2, INT32 iImageId, INT32 iImagePart,
+                      INT32 iImageFrame)
 {
     fVisible = 0;
     fDirty = 0;

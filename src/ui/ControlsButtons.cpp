@@ -23,14 +23,9 @@ constexpr size_t MIN_HELP_TEXT_LENGTH = 2;
 TextButton::TextButton(Panel* pPanel, INT32 iRegionNumber, INT32 iX1, INT32 iY1, INT32 iX2,
                        INT32 iY2, INT32 iImageId, INT32 iImagePart, INT32 iNormal, INT32 iPressed,
                        INT32 iHover, INT32 iPressedHover, INT32 iDisabled)
-    : ControlBase(pPanel, iRegionNumber, iX1, iY1, iX2, iY2),
-      iImage(iImageId),
-      iPart(iImagePart),
-      iNormalFrame(iNormal),
-      iPressedFrame(iPressed),
-      iPressedHoverFrame(iPressedHover),
-      iHoverFrame(iHover),
-      iDisabledFrame(iDisabled)
+    : ControlBase(pPanel, iRegionNumber, iX1, iY1, iX2, iY2), iImage(iImageId), iPart(iImagePart),
+      iNormalFrame(iNormal), iPressedFrame(iPressed), iPressedHoverFrame(iPressedHover),
+      iHoverFrame(iHover), iDisabledFrame(iDisabled)
 {
     if (iImage != NO_IMAGE && iPart != NO_FRAME &&
         (iNormalFrame != NO_FRAME || iPressedFrame != NO_FRAME))
@@ -454,8 +449,7 @@ ScrollArrowButton::ScrollArrowButton(ScrollPanel* pPanel, INT16 sArrowDirection,
                                      INT32 iPressedHover, INT32 iDisabled)
     : TextButton(pPanel, NO_REGION, iX1, iY1, iX2, iY2, iImageId, iImagePart, iNormal, iPressed,
                  iHover, iPressedHover, iDisabled),
-      sDirection(sArrowDirection),
-      m_pScrollPanel(pPanel)
+      sDirection(sArrowDirection), m_pScrollPanel(pPanel)
 {
 }
 
@@ -489,10 +483,10 @@ void ScrollArrowButton::OnMouseWheel(INT32 iNotches)
 
 // ---- HelpTextButton -------------------------------------------------------------------
 
-HelpTextButton::HelpTextButton(Panel* pPanel, INT32 iRegionNumber, INT32 iX1, INT32 iY1,
-                               INT32 iX2, INT32 iY2)
-    : TextButton(pPanel, iRegionNumber, iX1, iY1, iX2, iY2, NO_IMAGE, NO_FRAME, NO_FRAME,
-                 NO_FRAME, NO_FRAME, NO_FRAME, NO_FRAME)
+HelpTextButton::HelpTextButton(Panel* pPanel, INT32 iRegionNumber, INT32 iX1, INT32 iY1, INT32 iX2,
+                               INT32 iY2)
+    : TextButton(pPanel, iRegionNumber, iX1, iY1, iX2, iY2, NO_IMAGE, NO_FRAME, NO_FRAME, NO_FRAME,
+                 NO_FRAME, NO_FRAME, NO_FRAME)
 {
 }
 

@@ -140,7 +140,8 @@ void TextLabel::LabelMeasure()
     size_t uiStart = 0;
     // A line is counted only where a space actually becomes a line feed, so
     // that a first word wider than the box does not count an empty line.
-    auto breakLine = [&]() {
+    auto breakLine = [&]()
+    {
         if (uiBreak == WideString::npos)
             return false;
         m_text[uiBreak] = u'\n';
@@ -228,7 +229,8 @@ void TextLabel::LabelDraw(INT32 iOffset, bool fForced, INT32 iSurface)
         if (UINT16* pPalette = PaletteOfTable(ALT_PALETTE))
             SetFontPalette(iFont, pPalette);
     DrawLines(iOffset, iOffset,
-              [](INT32 x, INT32 y, const WideString& line) { PrintText(x, y, u"%s", line.c_str()); });
+              [](INT32 x, INT32 y, const WideString& line)
+              { PrintText(x, y, u"%s", line.c_str()); });
     SetFontPalette(iFont, pSaved);
     if (iSurface == FRAME_BUFFER)
         HostInvalidateScreenRect(rect.x1, rect.y1, rect.x2, rect.y2, 0);
@@ -250,12 +252,15 @@ void TextLabel::LabelRenderText(UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y
             SetFontPalette(iFont, pPalette);
     const bool fOutlined = fOutline != 0;
     const INT32 iTextFont = iFont;
-    DrawLines(x - rect.x1, y - rect.y1, [&](INT32 px, INT32 py, const WideString& line) {
-        if (fOutlined)
-            PrintTextColoredToBuffer(pPixels, uiPitch, iTextFont, px, py, u"%s", line.c_str());
-        else
-            PrintTextToBuffer(pPixels, uiPitch, iTextFont, px, py, u"%s", line.c_str());
-    });
+    DrawLines(x - rect.x1, y - rect.y1,
+              [&](INT32 px, INT32 py, const WideString& line)
+              {
+                  if (fOutlined)
+                      PrintTextColoredToBuffer(pPixels, uiPitch, iTextFont, px, py, u"%s",
+                                               line.c_str());
+                  else
+                      PrintTextToBuffer(pPixels, uiPitch, iTextFont, px, py, u"%s", line.c_str());
+              });
     SetFontPalette(iFont, pSaved);
     fDirty = 0;
 }

@@ -44,12 +44,8 @@ INT32 ThumbOffsetFor(float flValue, float flMinimum, float flMaximum, INT32 iTra
 FloatSlider::FloatSlider(Panel* pPanel, INT32 iRegionNumber, INT32 iX1, INT32 iY1, INT32 iImage,
                          INT32 iPart, INT32 iTrack, INT32 iThumb, INT32 iHoverThumb,
                          INT32 iDisabledThumb)
-    : ControlBase(pPanel, iRegionNumber, iX1, iY1, iX1, iY1),
-      iTrackImage(iImage),
-      iTrackPart(iPart),
-      iTrackFrame(iTrack),
-      iThumbFrame(iThumb),
-      iHoverThumbFrame(iHoverThumb),
+    : ControlBase(pPanel, iRegionNumber, iX1, iY1, iX1, iY1), iTrackImage(iImage),
+      iTrackPart(iPart), iTrackFrame(iTrack), iThumbFrame(iThumb), iHoverThumbFrame(iHoverThumb),
       iDisabledThumbFrame(iDisabledThumb)
 {
     INT32 iWidth = 0, iHeight = 0;
@@ -72,8 +68,7 @@ float FloatSlider::TrackPixelsToValue(INT32 iPixels) const
 {
     if (iTrackLength <= 0)
         return 0.0f;
-    return static_cast<float>(iPixels) / static_cast<float>(iTrackLength) *
-           (flMaximum - flMinimum);
+    return static_cast<float>(iPixels) / static_cast<float>(iTrackLength) * (flMaximum - flMinimum);
 }
 
 void FloatSlider::FloatSliderUpdateThumb()
@@ -181,12 +176,8 @@ void FloatSlider::OnLeftUp(bool)
 
 ScrollThumb::ScrollThumb(ScrollPanel* pPanel, INT32 iX1, INT32 iY1, INT32 iX2, INT32 iY2,
                          INT32 iImageId, INT32 iThumb, INT32 iHover, INT32 iDisabled)
-    : ControlBase(pPanel, NO_REGION, iX1, iY1, iX2, iY2),
-      iImage(iImageId),
-      iThumbFrame(iThumb),
-      iHoverFrame(iHover),
-      iDisabledFrame(iDisabled),
-      m_pScrollPanel(pPanel)
+    : ControlBase(pPanel, NO_REGION, iX1, iY1, iX2, iY2), iImage(iImageId), iThumbFrame(iThumb),
+      iHoverFrame(iHover), iDisabledFrame(iDisabled), m_pScrollPanel(pPanel)
 {
     INT32 w = FrameWidth(iImage, iPart, iThumbFrame);
     iThumbHeight = FrameHeight(iImage, iPart, iThumbFrame);
@@ -211,8 +202,8 @@ void ScrollThumb::ApplyValueToPanel()
     ScrollPanel* pPanel = m_pScrollPanel;
     if (pPanel == nullptr)
         return;
-    INT32 iNew = pPanel->iMin + static_cast<INT32>(static_cast<float>(pPanel->iMax - pPanel->iMin + 1) *
-                                                   flValue);
+    INT32 iNew = pPanel->iMin +
+                 static_cast<INT32>(static_cast<float>(pPanel->iMax - pPanel->iMin + 1) * flValue);
     iNew = std::min(iNew, pPanel->iMax);
     if (iNew == pPanel->iPos)
         return;
@@ -336,9 +327,9 @@ ScrollPanel::ScrollPanel(INT32 iX1, INT32 iY1, INT32 iX2, INT32 iY2, UINT32* pui
     PanelCreateRegionSet(puiRegionSet);
     const INT32 h = iY2 - iY1;
     const INT32 s = SCROLL_ARROW_SIZE;
-    pUp = new ScrollArrowButton(this, ScrollArrowButton::UP, 0, 0, s, s, SCROLL_IMAGE, 0,
-                                UP_FRAMES[0], UP_FRAMES[1], UP_FRAMES[2], UP_FRAMES[3],
-                                UP_FRAMES[4]);
+    pUp =
+        new ScrollArrowButton(this, ScrollArrowButton::UP, 0, 0, s, s, SCROLL_IMAGE, 0,
+                              UP_FRAMES[0], UP_FRAMES[1], UP_FRAMES[2], UP_FRAMES[3], UP_FRAMES[4]);
     pDown = new ScrollArrowButton(this, ScrollArrowButton::DOWN, 0, h - s, s, h, SCROLL_IMAGE, 0,
                                   DOWN_FRAMES[0], DOWN_FRAMES[1], DOWN_FRAMES[2], DOWN_FRAMES[3],
                                   DOWN_FRAMES[4]);

@@ -1,6 +1,5 @@
 #include "ui/RegionManager.h"
 
-
 #include "game/Configuration.h"
 #include "game/Strings.h"
 #include "platform/Clock.h"
@@ -41,8 +40,8 @@ struct RegionManagerState
 
 RegionManagerState s_state;
 // Every region added at run time starts as a copy of region 0.
-ScreenRegion s_defaultRegion = {REGION_RECT, 0, 0, 0, 0, nullptr, 0, 0, REGION_CURRENT_HELP,
-                                nullptr};
+ScreenRegion s_defaultRegion = {REGION_RECT,         0,      0, 0, 0, nullptr, 0, 0,
+                                REGION_CURRENT_HELP, nullptr};
 // The highest region each set ever held, so that a reopened set that grows
 // is refused instead of taking over the regions that follow it.
 UINT32 s_auiSetExtent[REGSET_LIMIT] = {};
@@ -92,7 +91,8 @@ bool HitsRegion(const ScreenRegion& region, INT32 x, INT32 y)
     {
     case REGION_RECT:
         return region.x1 <= px && px <= region.x2 && region.y1 <= py && py <= region.y2;
-    case REGION_CIRCLE: {
+    case REGION_CIRCLE:
+    {
         INT32 dx = static_cast<INT16>(px - region.x1);
         INT32 dy = static_cast<INT16>(py - region.y1);
         return dx * dx + dy * dy <= INT32(region.x2) * region.x2;

@@ -57,8 +57,8 @@ TEST_F(GameTest, TheShippedInterfaceDrawsAPanelAndShowsARegionsHelpBox)
     UINT32 uiSet = REGSET_NULL;
     Panel panel(200, 150, 440, 330, NO_IMAGE, 0, 0);
     panel.PanelCreateRegionSet(&uiSet);
-    auto* pButton = new TextButton(&panel, NO_REGION, 20, 20, 200, 60, NO_IMAGE, NO_FRAME,
-                                   NO_FRAME, NO_FRAME, NO_FRAME, NO_FRAME, NO_FRAME);
+    auto* pButton = new TextButton(&panel, NO_REGION, 20, 20, 200, 60, NO_IMAGE, NO_FRAME, NO_FRAME,
+                                   NO_FRAME, NO_FRAME, NO_FRAME, NO_FRAME);
     pButton->caption.LabelSetText(u"Karrowen", giGameFonts[FONT_LARGE]);
     pButton->ButtonSetHelpText(REGION_CURRENT_HELP);
     panel.PanelEnable(true);

@@ -35,8 +35,8 @@ class ButtonsTest : public uitest::UiTest
         UiTest::SetUp();
         s_iClicks = 0;
         s_iDoubleClicks = 0;
-        m_pPanel = std::make_unique<Panel>(PANEL_X, PANEL_Y, PANEL_X + 400, PANEL_Y + 200,
-                                           NO_IMAGE, 0, 0);
+        m_pPanel =
+            std::make_unique<Panel>(PANEL_X, PANEL_Y, PANEL_X + 400, PANEL_Y + 200, NO_IMAGE, 0, 0);
         m_pPanel->PanelCreateRegionSet(&m_uiSet);
     }
     void TearDown() override
@@ -52,8 +52,8 @@ class ButtonsTest : public uitest::UiTest
     // An image button of 80 x 20 at (x, y) of the panel with a caption.
     TextButton* MakeButton(INT32 x, INT32 y, const char16_t* wzCaption = u"AB")
     {
-        auto* pButton = new TextButton(m_pPanel.get(), NO_REGION, x, y, x + 80, y + 20,
-                                       SOME_IMAGE, 0, 0, 1, 2, 3, NO_FRAME);
+        auto* pButton = new TextButton(m_pPanel.get(), NO_REGION, x, y, x + 80, y + 20, SOME_IMAGE,
+                                       0, 0, 1, 2, 3, NO_FRAME);
         pButton->caption.LabelSetText(wzCaption, m_iFont);
         pButton->pListener = &m_listener;
         pButton->pfnClick = CountClick;
@@ -83,8 +83,9 @@ class ButtonsTest : public uitest::UiTest
     {
         std::vector<std::string> kinds;
         for (const ListenerLog::Event& event : m_listener.events)
-            kinds.push_back(event.kind + (event.iValue != ListenerLog::NO_VALUE ? " " + std::to_string(event.iValue)
-                                                              : ""));
+            kinds.push_back(event.kind + (event.iValue != ListenerLog::NO_VALUE
+                                              ? " " + std::to_string(event.iValue)
+                                              : ""));
         return kinds;
     }
 

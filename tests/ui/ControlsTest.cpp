@@ -20,8 +20,8 @@ class ControlsTest : public uitest::UiTest
     void SetUp() override
     {
         UiTest::SetUp();
-        m_pPanel = std::make_unique<Panel>(PANEL_X, PANEL_Y, PANEL_X + 300, PANEL_Y + 200, NO_IMAGE,
-                                           0, 0);
+        m_pPanel =
+            std::make_unique<Panel>(PANEL_X, PANEL_Y, PANEL_X + 300, PANEL_Y + 200, NO_IMAGE, 0, 0);
         m_pPanel->PanelCreateRegionSet(&m_uiSet);
     }
     void TearDown() override
@@ -69,9 +69,9 @@ TEST_F(ControlsTest, AControlTakesTheNextRegionOfItsPanelsSetAndHearsItsEventsTh
     Frame();
     MouseTo(PANEL_X + 10, PANEL_Y + 5);
     Frame();
-    const std::vector<std::string> expected = {
-        "enter",   "move",       "left down", "drag",  "wheel -2",
-        "drag",    "left up",    "right down", "right up", "leave"};
+    const std::vector<std::string> expected = {"enter",    "move", "left down", "drag",
+                                               "wheel -2", "drag", "left up",   "right down",
+                                               "right up", "leave"};
     EXPECT_EQ(pSecond->slots, expected);
     EXPECT_EQ(pFirst->slots, (std::vector<std::string>{"enter"}));
 }
@@ -99,8 +99,8 @@ TEST_F(ControlsTest, AReleaseReachesAControlOnlyAfterAPressOnIt)
     MouseTo(x, y);
     LeftUp(x, y);
     Frame();
-    const std::vector<std::string> expected = {"enter", "move", "move",  "left down",
-                                               "leave", "enter"};
+    const std::vector<std::string> expected = {"enter",     "move",  "move",
+                                               "left down", "leave", "enter"};
     EXPECT_EQ(pControl->slots, expected);
 }
 
@@ -211,10 +211,8 @@ class LabelWrapTest : public uitest::UiTest, public ::testing::WithParamInterfac
 
 // Glyphs are 8 pixels wide, spaces too.
 const WrapCase WRAP_CASES[] = {
-    {u"AB CD", 100, 1, u"AB CD"},
-    {u"AB CD", 30, 2, u"AB\nCD"},
-    {u"AB CD EF", 50, 2, u"AB CD\nEF"},
-    {u"ABCDEFGH IJ", 40, 2, u"ABCDEFGH\nIJ"},
+    {u"AB CD", 100, 1, u"AB CD"},       {u"AB CD", 30, 2, u"AB\nCD"},
+    {u"AB CD EF", 50, 2, u"AB CD\nEF"}, {u"ABCDEFGH IJ", 40, 2, u"ABCDEFGH\nIJ"},
     {u"ABCDEFGH", 40, 1, u"ABCDEFGH"},
 };
 } // namespace
@@ -257,8 +255,7 @@ TEST_F(LabelTest, ATallLabelDrawsItsFirstLineAndNoneBelowTheBox)
 TEST_F(LabelTest, LinesAlignRightAndToTheBottom)
 {
     TextLabel label;
-    label.LabelInit(ControlRect{100, 100, 200, 150}, u"AB", m_iFont, LABEL_RIGHT | LABEL_BOTTOM,
-                    4);
+    label.LabelInit(ControlRect{100, 100, 200, 150}, u"AB", m_iFont, LABEL_RIGHT | LABEL_BOTTOM, 4);
     label.LabelDraw(0, true, FRAME_BUFFER);
     EXPECT_TRUE(GlyphAt(200 - 16, 150 - 10));
 }
@@ -273,8 +270,8 @@ TEST_F(LabelTest, TheHelpBoxTextIsMeasuredAndRenderedThroughTheInterfaceService)
     std::vector<UINT16> pixels(64 * 64, 0);
     ASSERT_TRUE(services.LabelRenderText(u"AB CD", 30, 100, m_iFont,
                                          reinterpret_cast<UINT8*>(pixels.data()), 128, 1, 1));
-    EXPECT_NE(pixels[1 * 64 + 1], 0);      // A
-    EXPECT_NE(pixels[11 * 64 + 1], 0);     // C, one line down
-    EXPECT_EQ(pixels[1 * 64 + 17], 0);     // nothing after "AB"
+    EXPECT_NE(pixels[1 * 64 + 1], 0);  // A
+    EXPECT_NE(pixels[11 * 64 + 1], 0); // C, one line down
+    EXPECT_EQ(pixels[1 * 64 + 17], 0); // nothing after "AB"
     EXPECT_FALSE(services.LabelMeasure(nullptr, 30, 100, m_iFont, &iWidth, &iLines));
 }

@@ -40,9 +40,9 @@ TEST_F(RegionDispatchTest, HitTestsTakeRectangleEdgesAndCircleRimsAsInside)
         bool fHit;
     };
     const Case cases[] = {
-        {uiRect, 100, 50, true},    {uiRect, 140, 70, true},    {uiRect, 141, 70, false},
-        {uiRect, 140, 71, false},   {uiRect, 99, 60, false},    {uiCircle, 310, 200, true},
-        {uiCircle, 300, 190, true}, {uiCircle, 306, 208, true}, {uiCircle, 307, 208, false},
+        {uiRect, 100, 50, true},     {uiRect, 140, 70, true},    {uiRect, 141, 70, false},
+        {uiRect, 140, 71, false},    {uiRect, 99, 60, false},    {uiCircle, 310, 200, true},
+        {uiCircle, 300, 190, true},  {uiCircle, 306, 208, true}, {uiCircle, 307, 208, false},
         {uiCircle, 311, 200, false},
     };
     for (const Case& c : cases)
@@ -95,8 +95,9 @@ TEST_F(RegionDispatchTest, ARegionHearsOneCallPerMoveWithTheLeaveBeforeTheNextEn
         Frame();
     }
     const std::vector<Call> expected = {
-        {a, MOUSE_POS, REGION_ENTERING}, {a, MOUSE_POS, 0}, {a, MOUSE_POS, REGION_LEAVING},
-        {b, MOUSE_POS, REGION_ENTERING}, {b, MOUSE_POS, REGION_LEAVING},
+        {a, MOUSE_POS, REGION_ENTERING}, {a, MOUSE_POS, 0},
+        {a, MOUSE_POS, REGION_LEAVING},  {b, MOUSE_POS, REGION_ENTERING},
+        {b, MOUSE_POS, REGION_LEAVING},
     };
     EXPECT_EQ(s_calls, expected);
     EXPECT_EQ(gRegions[a].flags, REGION_RECT);
@@ -121,12 +122,12 @@ TEST_F(RegionDispatchTest, ButtonsGoToTheRegionUnderTheMouseWithPressAndReleaseS
     // The recording callback never sets the held bit: the release is silent.
     LeftUp(10, 10);
     Frame();
-    Advance(500); // no double click
+    Advance(500);    // no double click
     Click(500, 400); // on no region
     EXPECT_EQ(Frame(), 2);
     const std::vector<Call> expected = {
-        {a, MOUSE_POS, 0}, {a, LEFT_BUTTON_DOWN, 0}, {a, MOUSE_POS, 0}, {a, LEFT_BUTTON_UP, 0},
-        {a, MOUSE_POS, REGION_LEAVING},
+        {a, MOUSE_POS, 0},      {a, LEFT_BUTTON_DOWN, 0},       {a, MOUSE_POS, 0},
+        {a, LEFT_BUTTON_UP, 0}, {a, MOUSE_POS, REGION_LEAVING},
     };
     EXPECT_EQ(s_calls, expected);
     EXPECT_EQ(Sounds(), (std::vector<INT32>{1, 1, 0}));

@@ -192,7 +192,10 @@ class SlotRecorder : public ControlBase
 class ListenerLog : public ControlListener, public ButtonGroupListener, public ScrollListener
 {
   public:
-    void OnControl(ControlBase* pControl) override { events.push_back({"click", pControl, NO_VALUE}); }
+    void OnControl(ControlBase* pControl) override
+    {
+        events.push_back({"click", pControl, NO_VALUE});
+    }
     void OnControlRight(ControlBase* pControl) override
     {
         events.push_back({"right", pControl, NO_VALUE});
@@ -201,7 +204,10 @@ class ListenerLog : public ControlListener, public ButtonGroupListener, public S
     {
         events.push_back({"group", nullptr, iSelected});
     }
-    void OnControl(ScrollPanel* pPanel) override { events.push_back({"scroll", nullptr, pPanel->iPos}); }
+    void OnControl(ScrollPanel* pPanel) override
+    {
+        events.push_back({"scroll", nullptr, pPanel->iPos});
+    }
 
     static constexpr INT32 NO_VALUE = -1000;
     struct Event
