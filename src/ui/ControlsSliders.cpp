@@ -339,9 +339,13 @@ ScrollPanel::ScrollPanel(INT32 iX1, INT32 iY1, INT32 iX2, INT32 iY2, UINT32* pui
 
 ScrollPanel::~ScrollPanel()
 {
-    delete pUp;
-    delete pDown;
-    delete pThumb;
+    // Only those still listed: PanelDeleteControls may have taken them.
+    for (ControlBase* pChild : {static_cast<ControlBase*>(pUp), static_cast<ControlBase*>(pDown),
+                                static_cast<ControlBase*>(pThumb)})
+    {
+        if (PanelIndexOf(pChild) >= 0)
+            delete pChild;
+    }
 }
 
 void ScrollPanel::SliderSetRange(INT32 a, INT32 b)

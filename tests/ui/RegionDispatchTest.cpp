@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "ui/InterfaceServicesImpl.h"
 
 using uitest::Call;
 
@@ -334,4 +335,19 @@ TEST_F(RegionDispatchTest, TheTableRefusesTheRegionAfterItsLast)
         AddRegionToSet(m_uiHigh);
     EXPECT_THROW(AddRegionToSet(m_uiHigh), fixtures::AssertionFailure);
     EXPECT_EQ(guiRegionCount, REGION_LIMIT);
+}
+
+TEST_F(RegionDispatchTest, TheRestBlockerIsCapturedAndLetGoThroughTheInterfaceService)
+{
+    InterfaceServicesImpl services;
+    DisableRegion(REGION_REST_BLOCKER);
+    services.EnableTableRegion(REGION_REST_BLOCKER, true);
+    EXPECT_EQ(GetActiveRegion(), REGION_REST_BLOCKER);
+    EXPECT_FALSE(RegionHasFlags(REGION_REST_BLOCKER, REGION_DISABLED));
+    // Without the main screen's callback the blocker takes events unanswered.
+    RegionEvent press{0, 0, LEFT_BUTTON_DOWN, 0, MakeEventPosition(10, 10)};
+    EXPECT_FALSE(RegionMouseButton(&press));
+    services.DisableTableRegion(REGION_REST_BLOCKER);
+    EXPECT_EQ(GetActiveRegion(), NONE);
+    EXPECT_TRUE(RegionHasFlags(REGION_REST_BLOCKER, REGION_DISABLED));
 }
