@@ -83,9 +83,12 @@ class ButtonsTest : public uitest::UiTest
     {
         std::vector<std::string> kinds;
         for (const ListenerLog::Event& event : m_listener.events)
-            kinds.push_back(event.kind + (event.iValue != ListenerLog::NO_VALUE
-                                              ? " " + std::to_string(event.iValue)
-                                              : ""));
+        {
+            std::string kind = event.kind;
+            if (event.iValue != ListenerLog::NO_VALUE)
+                kind += ' ' + std::to_string(event.iValue);
+            kinds.push_back(kind);
+        }
         return kinds;
     }
 
@@ -423,4 +426,26 @@ TEST_F(ScrollPanelTest, ADisabledThumbShowsOnlyItsTrack)
     m_pScroll->PanelDraw();
     EXPECT_EQ(m_host.Pixel(508, 150), SCROLL_TRACK_COLOUR);
     EXPECT_EQ(m_host.Pixel(508, 116 + 85), uitest::BACKGROUND);
+}
+
+TEST_F(ScrollPanelTest, AHeldArrowStepsOnEveryRepeat)
+{
+    m_pScroll->ScrollPanelEnable(true);
+    const INT32 x = 508, y = 100 + 116 - 8; // the down arrow
+    MouseTo(x, y);
+    Frame();
+    LeftDown(x, y);
+    Frame();
+    EXPECT_EQ(m_pScroll->iPos, 1);
+    Advance(250);
+    Frame();
+    Advance(50);
+    Frame();
+    EXPECT_EQ(m_pScroll->iPos, 3);
+    LeftUp(x, y);
+    Frame();
+    Advance(250);
+    Frame();
+    EXPECT_EQ(m_pScroll->iPos, 3);
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"scroll 1", "scroll 2", "scroll 3"}));
 }
