@@ -93,9 +93,10 @@ bool HitsRegion(const ScreenRegion& region, INT32 x, INT32 y)
         return region.x1 <= px && px <= region.x2 && region.y1 <= py && py <= region.y2;
     case REGION_CIRCLE:
     {
-        INT32 dx = static_cast<INT16>(px - region.x1);
-        INT32 dy = static_cast<INT16>(py - region.y1);
-        return dx * dx + dy * dy <= INT32(region.x2) * region.x2;
+        // Squares of 16-bit differences overflow 32 bits together.
+        INT64 dx = static_cast<INT16>(px - region.x1);
+        INT64 dy = static_cast<INT16>(py - region.y1);
+        return dx * dx + dy * dy <= INT64(region.x2) * region.x2;
     }
     default:
         return false;

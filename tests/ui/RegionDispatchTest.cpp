@@ -45,6 +45,8 @@ TEST_F(RegionDispatchTest, HitTestsTakeRectangleEdgesAndCircleRimsAsInside)
         {uiRect, 140, 71, false},    {uiRect, 99, 60, false},    {uiCircle, 310, 200, true},
         {uiCircle, 300, 190, true},  {uiCircle, 306, 208, true}, {uiCircle, 307, 208, false},
         {uiCircle, 311, 200, false},
+        // Differences of 32768 both ways: their squares do not fit 32 bits.
+        {uiCircle, 300 + 32768, 200 + 32768, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RegionHitTest(c.uiRegion, c.x, c.y), c.fHit) << c.x << "," << c.y;
