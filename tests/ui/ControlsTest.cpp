@@ -275,3 +275,57 @@ TEST_F(LabelTest, TheHelpBoxTextIsMeasuredAndRenderedThroughTheInterfaceService)
     EXPECT_EQ(pixels[1 * 64 + 17], 0); // nothing after "AB"
     EXPECT_FALSE(services.LabelMeasure(nullptr, 30, 100, m_iFont, &iWidth, &iLines));
 }
+
+TEST_F(ControlsTest, ARequestedRectangleIsPassedOnByTheNextDrawOnly)
+{
+    m_pPanel->PanelEnable(true);
+    ControlRect a{120, 60, 150, 80}, b{140, 70, 180, 90};
+    m_pPanel->PanelAddDirtyRect(&a);
+    m_pPanel->PanelAddDirtyRect(&b);
+    EXPECT_TRUE(m_host.Dirty().empty());
+    m_pPanel->PanelDraw();
+    ASSERT_EQ(m_host.Dirty().size(), 1u);
+    const fixtures::DirtyRect& rect = m_host.Dirty()[0];
+    EXPECT_EQ((std::vector<INT32>{rect.iLeft, rect.iTop, rect.iRight, rect.iBottom}),
+              (std::vector<INT32>{120, 60, 180, 90}));
+    m_host.ClearDirty();
+    m_pPanel->PanelDraw();
+    EXPECT_TRUE(m_host.Dirty().empty());
+}
+
+TEST_F(ControlsTest, AControlMovedToAnotherPanelHearsItsEventsThere)
+{
+    UINT32 uiOtherSet = REGSET_NULL;
+    Panel other(300, 300, 500, 400, NO_IMAGE, 0, 0);
+    other.PanelCreateRegionSet(&uiOtherSet);
+    auto* pStays = new SlotRecorder(&other, NO_REGION, 0, 0, 49, 19);
+    auto* pMoved = new SlotRecorder(m_pPanel.get(), NO_REGION, 0, 0, 49, 19);
+    INT32 iRegion = pMoved->iRegion;
+    pMoved->ControlSetPanel(&other);
+    EXPECT_EQ(m_pPanel->PanelControlCount(), 0u);
+    EXPECT_EQ(other.PanelIndexOf(pMoved), 1);
+    EXPECT_EQ(pMoved->iRegion, iRegion);
+    EXPECT_EQ(gRegions[iRegion].pOwner, &other);
+    EXPECT_EQ(gRegions[iRegion].x1, 300);
+    pMoved->x1 = 100;
+    pMoved->x2 = 149;
+    pMoved->SetRect(pMoved->x1, pMoved->y1, pMoved->x2, pMoved->y2);
+    Show();
+    other.PanelEnable(true);
+    MouseTo(410, 310);
+    Frame();
+    EXPECT_EQ(pMoved->slots, (std::vector<std::string>{"enter"}));
+    EXPECT_TRUE(pStays->slots.empty());
+    // The other panel deletes what it holds.
+}
+
+TEST_F(ControlsTest, AControlOnAFixedCircleRegionKeepsTheRegionsOwnCallback)
+{
+    auto* pControl = new SlotRecorder(m_pPanel.get(), 145, 0, 0, 0, 0);
+    pControl->ControlSetCircle(40, 30, 12);
+    EXPECT_EQ(gRegions[145].flags & REGION_SHAPE_MASK, REGION_CIRCLE | REGION_DISABLED);
+    EXPECT_EQ((std::vector<INT32>{gRegions[145].x1, gRegions[145].y1, gRegions[145].x2}),
+              (std::vector<INT32>{PANEL_X + 40, PANEL_Y + 30, 12}));
+    EXPECT_EQ(gRegions[145].callback, nullptr);
+    EXPECT_EQ(gRegions[145].iHelpText, 46);
+}

@@ -41,9 +41,15 @@ TEST_F(RegionDispatchTest, HitTestsTakeRectangleEdgesAndCircleRimsAsInside)
         bool fHit;
     };
     const Case cases[] = {
-        {uiRect, 100, 50, true},     {uiRect, 140, 70, true},    {uiRect, 141, 70, false},
-        {uiRect, 140, 71, false},    {uiRect, 99, 60, false},    {uiCircle, 310, 200, true},
-        {uiCircle, 300, 190, true},  {uiCircle, 306, 208, true}, {uiCircle, 307, 208, false},
+        {uiRect, 100, 50, true},
+        {uiRect, 140, 70, true},
+        {uiRect, 141, 70, false},
+        {uiRect, 140, 71, false},
+        {uiRect, 99, 60, false},
+        {uiCircle, 310, 200, true},
+        {uiCircle, 300, 190, true},
+        {uiCircle, 306, 208, true},
+        {uiCircle, 307, 208, false},
         {uiCircle, 311, 200, false},
         // Differences of 32768 both ways: their squares do not fit 32 bits.
         {uiCircle, 300 + 32768, 200 + 32768, false},
