@@ -14,6 +14,7 @@
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
+#include "fixtures/JpegWriter.h"
 #include "fixtures/KgdWriter.h"
 #include "fixtures/MeshWriter.h"
 #include "fixtures/TargaWriter.h"
@@ -358,6 +359,7 @@ void RenderingLibrarySeeds()
             s_fOk = false;
         Seed("SrJpeg", std::string("picture-") + (zOptions + 8) + ".jpg", memory.getData());
     }
+    Seed("SrJpeg", "progressive-24x16.jpg", fixtures::WriteProgressiveJpeg(24, 16));
 
     const std::vector<std::vector<UINT32>> blocks = {
         {7, 7, 7, 7},
