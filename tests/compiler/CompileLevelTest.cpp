@@ -45,6 +45,27 @@ fixtures::ByteWriter BoxRoomMesh(bool fEmpty = false)
     return out;
 }
 
+// Two triangles apart on the floor, the first untextured (texture 0), the
+// second textured; or the second naming vertex uiBadIndex.
+fixtures::ByteWriter TwoTrianglesMesh(UINT32 uiBadIndex = 5)
+{
+    const float corners[6][3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0},
+                                 {2, 0, 0}, {2, 0, 1}, {3, 0, 0}};
+    const UINT32 faces[2][4] = {{0, 1, 2, 0}, {3, 4, uiBadIndex, 1}};
+    fixtures::ByteWriter out;
+    out.U32(1).I32(6).I32(2);
+    for (const auto& c : corners)
+        out.F32(c[0]).F32(c[1]).F32(c[2]);
+    for (const auto& f : faces)
+    {
+        out.U32(f[0]).U32(f[1]).U32(f[2]);
+        for (int i = 0; i < 6; ++i)
+            out.F32(0.0f);
+        out.U32(f[3]).U8(0);
+    }
+    return out;
+}
+
 // The processed level's counts (8 bytes), its two texture records of
 // version 3 with their count, and the terminator come before the first
 // sub-mesh record.
@@ -70,8 +91,12 @@ class CompileLevelTest : public ::testing::Test
     }
     void WriteLevel(bool fEmpty, bool fLight = true)
     {
+        WriteLevelWith(BoxRoomMesh(fEmpty), fLight);
+    }
+    void WriteLevelWith(const fixtures::ByteWriter& mesh, bool fLight)
+    {
         fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
-        level.mesh = BoxRoomMesh(fEmpty);
+        level.mesh = mesh;
         level.textures = fixtures::ByteWriter();
         level.textures.U16(2);
         fixtures::WriteTexture(level.textures, 3, "");
@@ -190,6 +215,45 @@ TEST_F(CompileLevelTest, WithoutPathingOrLightsTheirStagesAndDataAreLeftOut)
     const std::vector<UINT8> pvl = m_dir.ReadFile("Levels/Box.pvl");
     ASSERT_GT(pvl.size(), FIRST_SUBMESH_KIND + 4);
     EXPECT_EQ(GetLE32(&pvl[FIRST_SUBMESH_KIND]) >> 8, 0u);
+}
+
+TEST_F(CompileLevelTest, SubMeshLinesNameEachKindAndCountNoDuplicateWhereNoneIsMade)
+{
+    WriteLevelWith(TwoTrianglesMesh(), false);
+    gfAllLevelsRun = true;
+    ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    gfAllLevelsRun = false;
+    const std::string log = Log();
+    // The test image has an alpha channel.
+    EXPECT_NE(log.find("\t3 Vertices  \t(Subtractive Alpha)"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t3 Vertices  \t(Untextured)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("(Additive Alpha)"), std::string::npos);
+    EXPECT_NE(log.find("Totals:      \t2 Faces,  \t6 Vertices\n"
+                       "Total duplicated vertices: 0\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(CompileLevelTest, FaceVertexIndexThatWrapsToTheEmptySlotIsRefused)
+{
+    for (UINT32 uiBad : {0xFFFFFFFFu, 6u})
+    {
+        WriteLevelWith(TwoTrianglesMesh(uiBad), false);
+        gfAllLevelsRun = true;
+        try
+        {
+            OctBuildLevel(nullptr, "Levels\\Box.oct");
+            ADD_FAILURE() << uiBad << " compiled";
+        }
+        catch (const BuildFatal& e)
+        {
+            EXPECT_EQ(std::string(e.what()),
+                      "Mesh Read: Polygon 2 Vertex 2 has invalid index: " +
+                          std::to_string(uiBad + 1) + ".");
+        }
+        gfAllLevelsRun = false;
+        BuildLog(BUILD_LOG_CLOSE, nullptr);
+    }
 }
 
 TEST_F(CompileLevelTest, LevelWithoutFacesIsRefusedByTheReader)

@@ -2,6 +2,7 @@
 // reader as the game loads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/TargaWriter.h"
 #include "platform/FileManager.h"
+#include "platform/LittleEndian.h"
 #include "render/dvBinIStream.h"
 #include "sr/srCore.h"
 #include "world/GameData.h"
@@ -46,6 +48,60 @@ fixtures::ByteWriter BoxRoomMesh()
         out.U32(1).U8(0);
     }
     return out;
+}
+
+// A switch entry of version 4 whose switch name field holds zSwitchField;
+// with a door record when fDoor.
+void WriteSwitch(fixtures::ByteWriter& out, const std::string& triggerName,
+                 const std::string& switchField, bool fDoor)
+{
+    out.U8(0).U8(1).U8(4);
+    for (UINT32 i = 0; i < 7; ++i)
+        out.U32(0);
+    out.U8(0).U8(0);
+    out.FixedString(triggerName, 128).FixedString("", 256).FixedString("click.wav", 128);
+    out.U32(0).FixedString(switchField, 64);
+    out.U8(fDoor ? 1 : 0);
+    if (fDoor)
+        out.U8(1).Zeros(153);
+    out.U32(0);
+}
+
+// An invisible trigger of version 5 that carries a trigger box: the
+// 12 triangles of the box, pushing along triangle iDirection's normal.
+void WriteBoxTrigger(fixtures::ByteWriter& out, float fDistance,
+                     const std::vector<std::array<float, 3>>& corners, UINT16 usDirection)
+{
+    out.U8(0).U8(2).U8(5).F32(fDistance).F32(0).F32(0).F32(0).U32(0).U32(0).U8(0).U8(0);
+    out.FixedString("WINDBOX", 128).FixedString("", 256);
+    out.U8(0).Zeros(48);                           // plane flag and plane
+    out.U32(0).Zeros(12).U8(0).FixedString("", 128); // version 3
+    out.U8(0).U32(0);                              // version 4
+    out.U8(1).U8(2).U8(0);                         // box flag, kind, value
+    for (const auto& c : corners)
+        out.F32(c[0]).F32(c[1]).F32(c[2]);
+    out.U16(usDirection);
+}
+
+// The switch name field of the trigger named zName in processed level bytes.
+std::string SwitchField(const std::vector<UINT8>& pvl, const std::string& name)
+{
+    // The trigger name lies 31 bytes into the record, the switch name 547.
+    constexpr size_t NAME_TO_FIELD = 547 - 31;
+    std::vector<UINT8> key(name.begin(), name.end());
+    key.push_back(0);
+    auto at = std::search(pvl.begin(), pvl.end(), key.begin(), key.end());
+    if (at == pvl.end() || static_cast<size_t>(pvl.end() - at) < NAME_TO_FIELD + 64)
+        return "(not found)";
+    const char* p = reinterpret_cast<const char*>(&*at) + NAME_TO_FIELD;
+    return std::string(p, 64);
+}
+
+std::string NumberField(const char* zNumber)
+{
+    std::string field(64, '\0');
+    field.replace(1, std::char_traits<char>::length(zNumber), zNumber);
+    return field;
 }
 
 class CompiledLevelLoadTest : public ::testing::Test
@@ -133,5 +189,86 @@ TEST_F(CompiledLevelLoadTest, RegionFileRegionsReachTheLoadedTree)
     EXPECT_FALSE(o.pusRegionList.empty());
     const std::vector<UINT8> log = m_dir.ReadFile("Levels/Box.log");
     EXPECT_NE(std::string(log.begin(), log.end()).find("Regioned Manually"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CompiledLevelLoadTest, SwitchesCarryTheirDoorNumberAndTriggerBoxesPush)
+{
+    fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
+    level.mesh = BoxRoomMesh();
+    level.textures = fixtures::ByteWriter();
+    level.textures.U16(2);
+    fixtures::WriteTexture(level.textures, 3, "");
+    fixtures::WriteTexture(level.textures, 3, "wall.tga");
+    level.triggers = fixtures::ByteWriter();
+    level.triggers.U32(4);
+    // The editor puts a marker before the interface name; names compare in case.
+    WriteSwitch(level.triggers, "DOORSWITCH", std::string("#") + fixtures::DOOR_NAME, true);
+    WriteSwitch(level.triggers, "LEVERSWITCH", std::string("#") + fixtures::LEVER_NAME, false);
+    WriteSwitch(level.triggers, "LOSTSWITCH", "#Gate with a long name that the field cuts", false);
+    // A box 1 m high over the floor's corner whose top (triangles 6 and 7)
+    // pushes up with strength 3.
+    WriteBoxTrigger(level.triggers, 3.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}), 6);
+    m_dir.WriteFile("Levels/Box.lvl", level.Bytes());
+
+    Octree& o = CompileAndLoad();
+    ASSERT_FALSE(o.Failed());
+    const std::vector<UINT8> pvl = m_dir.ReadFile("Levels/Box.pvl");
+    EXPECT_EQ(SwitchField(pvl, "DOORSWITCH"), NumberField("1"));
+    EXPECT_EQ(SwitchField(pvl, "LEVERSWITCH"), NumberField("2"));
+    EXPECT_EQ(SwitchField(pvl, "LOSTSWITCH"), NumberField("-1"));
+
+    ASSERT_NE(m_pGameData, nullptr);
+    GameData& gd = *m_pGameData;
+    // The door the first switch works still opens and closes by its number.
+    ASSERT_GE(gd.m_pInterfaces.size(), 2u);
+    EXPECT_TRUE(gd.SetInterfaceState(1, 1));
+    // The box made environment 1, pushing up: gravity plus 3 g along +y.
+    ASSERT_EQ(gd.m_iNumEnvirons, 2);
+    ASSERT_NE(gd.m_ppEnvirons[1], nullptr);
+    EXPECT_FLOAT_EQ(gd.m_ppEnvirons[1]->vGravity.x, 0.0f);
+    EXPECT_FLOAT_EQ(gd.m_ppEnvirons[1]->vGravity.y, gflGravitySetting * 2.0f);
+    // Its twelve boundary triangles are collision surfaces of environment 1,
+    // in game units.
+    INT32 iBoundary = 0;
+    for (const GDSurface& s : gd.m_pSurfaces)
+        if ((s.ulFlags & GDS_ENVIRON) != 0 && s.iTag == 1)
+        {
+            ++iBoundary;
+            for (INT32 c : s.aiVertices)
+            {
+                const Vector3& v = gd.m_pVertices[static_cast<size_t>(c)];
+                EXPECT_TRUE(v.x >= 500.0f && v.x <= 1000.0f && v.y >= 0.0f && v.y <= 500.0f);
+            }
+        }
+    EXPECT_EQ(iBoundary, 12);
+}
+
+TEST_F(CompiledLevelLoadTest, ATriggerBoxWithoutAPushingTriangleStopsTheBuild)
+{
+    fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
+    level.mesh = BoxRoomMesh();
+    level.textures = fixtures::ByteWriter();
+    level.textures.U16(2);
+    fixtures::WriteTexture(level.textures, 3, "");
+    fixtures::WriteTexture(level.textures, 3, "wall.tga");
+    level.triggers = fixtures::ByteWriter();
+    level.triggers.U32(1);
+    WriteBoxTrigger(level.triggers, 3.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}), 12);
+    m_dir.WriteFile("Levels/Box.lvl", level.Bytes());
+    gfAllLevelsRun = true;
+    try
+    {
+        OctBuildLevel(nullptr, OCT_PATH);
+        ADD_FAILURE() << "the build went on";
+    }
+    catch (const compilertest::BuildFatal& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("direction triangle 12"), std::string::npos)
+            << e.what();
+    }
+    gfAllLevelsRun = false;
 }
 } // namespace
