@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,8 @@ namespace
 constexpr INT32 PROGRESS_STEPS = 10;
 constexpr INT16 LIGHT_STATE_VERSION = 2;
 constexpr const char* NEW_LEVEL_FILE = "NewLevel.lvl";
+// 10,000 km: far beyond any level, far within the cell arithmetic.
+constexpr float LEVEL_MAX_COORDINATE_METRES = 1.0e7f;
 // A trigger box: a value byte, twelve triangles of corners, two closing bytes.
 constexpr size_t TRIGGER_BOX_CORNERS = 36;
 constexpr size_t TRIGGER_BOX_CORNERS_OFFSET = 1;
@@ -72,6 +75,16 @@ struct BuildState
     }
 };
 
+// A vertex beyond this (or not a number) would overflow the weld cells and
+// the trees' cell arithmetic; the build refuses it.
+bool InLevelSpace(const LevelFloat3& m)
+{
+    for (float f : {m.x, m.y, m.z})
+        if (!(std::fabs(f) <= LEVEL_MAX_COORDINATE_METRES))
+            return false;
+    return true;
+}
+
 void CopyVertices(BuildState& state, Bounds* pBounds)
 {
     const std::vector<LevelFloat3>& source = state.pLevel->pMeshes->vertices;
@@ -81,6 +94,10 @@ void CopyVertices(BuildState& state, Bounds* pBounds)
     for (size_t i = 1; i < verts.size() && i - 1 < source.size(); ++i)
     {
         const LevelFloat3& m = source[i - 1];
+        if (!InLevelSpace(m))
+            BuildLogF(BUILD_LOG_ERROR, "Mesh Read: Vertex %d lies outside the level space: %f %f %f.",
+                      static_cast<INT32>(i), static_cast<double>(m.x), static_cast<double>(m.y),
+                      static_cast<double>(m.z));
         verts[i].vLevel = {m.x, m.y, m.z};
         verts[i].vPosition = {m.x * BUILD_UNITS_PER_METRE, m.y * BUILD_UNITS_PER_METRE,
                               m.z * BUILD_UNITS_PER_METRE};

@@ -3,7 +3,10 @@
 // segment is clear when no compiled polygon of the leaves it passes blocks
 // it. A polygon blocks only a segment that comes at its front and ends at
 // least 5 units behind it; a segment ending within 1 unit in front of a
-// polygon is not blocked by it.
+// polygon is not blocked by it. Where the tree's leaves hold many
+// polygons, the test walks finer cells of its own, each listing the
+// polygons of its leaf that come near it, so that a segment's cost follows
+// the polygons near it rather than the size of the leaves.
 
 #include <vector>
 
@@ -28,10 +31,21 @@ class CompiledSight final : public LightOcclusion
     };
     // Adds the leaf's new candidates and tests them; true on a block.
     bool TestCell(const INT32* piCell, const Ray& ray);
+    bool TestFineCell(const INT32* piCell, const Ray& ray);
+    // Tests a polygon not yet tested by this segment; true on a block.
+    bool TestOnce(UINT32 ulPoly, const Ray& ray);
     bool Blocks(UINT32 ulPoly, const Ray& ray) const;
+    void BuildFineCells();
 
     const Octree& m_tree;
     const BuildGeometry& m_geom;
     std::vector<UINT8> m_candidate;
     std::vector<UINT32> m_marked;
+    // Fine cells per leaf cell edge; 1: the leaves are walked themselves.
+    INT32 m_iSplit = 1;
+    float m_flFineSize = 0.0f;
+    // The occupied fine cells by key, ascending, and their polygon runs.
+    std::vector<UINT64> m_fineKeys;
+    std::vector<UINT32> m_fineStarts;
+    std::vector<UINT32> m_finePolys;
 };

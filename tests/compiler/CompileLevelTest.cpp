@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,11 @@ fixtures::ByteWriter BoxRoomMesh(bool fEmpty = false)
 }
 
 // Two triangles apart on the floor, the first untextured (texture 0), the
-// second textured; or the second naming vertex uiBadIndex.
-fixtures::ByteWriter TwoTrianglesMesh(UINT32 uiBadIndex = 5)
+// second textured; or the second naming vertex uiBadIndex, or the first
+// vertex at x flFirstX.
+fixtures::ByteWriter TwoTrianglesMesh(UINT32 uiBadIndex = 5, float flFirstX = 0.0f)
 {
-    const float corners[6][3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0},
+    const float corners[6][3] = {{flFirstX, 0, 0}, {0, 0, 1}, {1, 0, 0},
                                  {2, 0, 0}, {2, 0, 1}, {3, 0, 0}};
     const UINT32 faces[2][4] = {{0, 1, 2, 0}, {3, 4, uiBadIndex, 1}};
     fixtures::ByteWriter out;
@@ -250,6 +252,32 @@ TEST_F(CompileLevelTest, FaceVertexIndexThatWrapsToTheEmptySlotIsRefused)
             EXPECT_EQ(std::string(e.what()),
                       "Mesh Read: Polygon 2 Vertex 2 has invalid index: " +
                           std::to_string(uiBad + 1) + ".");
+        }
+        gfAllLevelsRun = false;
+        BuildLog(BUILD_LOG_CLOSE, nullptr);
+    }
+}
+
+TEST_F(CompileLevelTest, VertexOutsideTheLevelSpaceIsRefused)
+{
+    // A position that is no number would make the weld cells undefined; a
+    // huge one would overflow them.
+    for (float flX : {std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::infinity(), -1.0e30f, 2.0e7f})
+    {
+        WriteLevelWith(TwoTrianglesMesh(5, flX), false);
+        gfAllLevelsRun = true;
+        try
+        {
+            OctBuildLevel(nullptr, "Levels\\Box.oct");
+            ADD_FAILURE() << flX << " compiled";
+        }
+        catch (const BuildFatal& e)
+        {
+            EXPECT_EQ(std::string(e.what()).rfind("Mesh Read: Vertex 1 lies outside the level space: ",
+                                                  0),
+                      0u)
+                << e.what();
         }
         gfAllLevelsRun = false;
         BuildLog(BUILD_LOG_CLOSE, nullptr);

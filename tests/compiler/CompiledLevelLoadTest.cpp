@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/BuildTestSupport.h"
+#include "compiler/LevelFileTestSupport.h"
 #include "compiler/PreTreeTestSupport.h"
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
@@ -27,61 +28,6 @@ using compilertest::CubBytes;
 using compilertest::RecordingDisplay;
 
 constexpr const char* OCT_PATH = "Levels\\Box.oct";
-
-// A closed box 4 m wide, 12 triangles facing inwards, one texture.
-fixtures::ByteWriter BoxRoomMesh()
-{
-    const float s = 4.0f;
-    const float corners[8][3] = {{0, 0, 0}, {s, 0, 0}, {0, s, 0}, {s, s, 0},
-                                 {0, 0, s}, {s, 0, s}, {0, s, s}, {s, s, s}};
-    const UINT32 faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                                 {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    fixtures::ByteWriter out;
-    out.U32(1).I32(8).I32(12);
-    for (const auto& c : corners)
-        out.F32(c[0]).F32(c[1]).F32(c[2]);
-    for (const auto& f : faces)
-    {
-        out.U32(f[0]).U32(f[1]).U32(f[2]);
-        for (int i = 0; i < 6; ++i)
-            out.F32(0.0f);
-        out.U32(1).U8(0);
-    }
-    return out;
-}
-
-// A switch entry of version 4 whose switch name field holds zSwitchField;
-// with a door record when fDoor.
-void WriteSwitch(fixtures::ByteWriter& out, const std::string& triggerName,
-                 const std::string& switchField, bool fDoor)
-{
-    out.U8(0).U8(1).U8(4);
-    for (UINT32 i = 0; i < 7; ++i)
-        out.U32(0);
-    out.U8(0).U8(0);
-    out.FixedString(triggerName, 128).FixedString("", 256).FixedString("click.wav", 128);
-    out.U32(0).FixedString(switchField, 64);
-    out.U8(fDoor ? 1 : 0);
-    if (fDoor)
-        out.U8(1).Zeros(153);
-    out.U32(0);
-}
-
-// An invisible trigger of version 5 that carries a trigger box: the
-// 12 triangles of the box, pushing along triangle iDirection's normal.
-void WriteBoxTrigger(fixtures::ByteWriter& out, float fDistance,
-                     const std::vector<std::array<float, 3>>& corners, UINT16 usDirection)
-{
-    out.U8(0).U8(2).U8(5).F32(fDistance).F32(0).F32(0).F32(0).U32(0).U32(0).U8(0).U8(0);
-    out.FixedString("WINDBOX", 128).FixedString("", 256);
-    out.U8(0).Zeros(48);                           // plane flag and plane
-    out.U32(0).Zeros(12).U8(0).FixedString("", 128); // version 3
-    out.U8(0).U32(0);                              // version 4
-    out.U8(1).U8(2).U8(0);                         // box flag, kind, value
-    for (const auto& c : corners)
-        out.F32(c[0]).F32(c[1]).F32(c[2]);
-    out.U16(usDirection);
-}
 
 // The switch name field of the trigger named zName in processed level bytes.
 std::string SwitchField(const std::vector<UINT8>& pvl, const std::string& name)
@@ -116,7 +62,7 @@ class CompiledLevelLoadTest : public ::testing::Test
         m_dir.WriteFile("Levels/Bitmaps/wall.tga", fixtures::WriteTarga(image, {}));
         m_dir.WriteFile("Levels/Box.kgd", fixtures::KgdBytes());
         fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
-        level.mesh = BoxRoomMesh();
+        level.mesh = compilertest::BoxRoomMesh();
         level.textures = fixtures::ByteWriter();
         level.textures.U16(2);
         fixtures::WriteTexture(level.textures, 3, "");
@@ -196,22 +142,7 @@ namespace
 {
 TEST_F(CompiledLevelLoadTest, SwitchesCarryTheirDoorNumberAndTriggerBoxesPush)
 {
-    fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
-    level.mesh = BoxRoomMesh();
-    level.textures = fixtures::ByteWriter();
-    level.textures.U16(2);
-    fixtures::WriteTexture(level.textures, 3, "");
-    fixtures::WriteTexture(level.textures, 3, "wall.tga");
-    level.triggers = fixtures::ByteWriter();
-    level.triggers.U32(4);
-    // The editor puts a marker before the interface name; names compare in case.
-    WriteSwitch(level.triggers, "DOORSWITCH", std::string("#") + fixtures::DOOR_NAME, true);
-    WriteSwitch(level.triggers, "LEVERSWITCH", std::string("#") + fixtures::LEVER_NAME, false);
-    WriteSwitch(level.triggers, "LOSTSWITCH", "#Gate with a long name that the field cuts", false);
-    // A box 1 m high over the floor's corner whose top (triangles 6 and 7)
-    // pushes up with strength 3.
-    WriteBoxTrigger(level.triggers, 3.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}), 6);
-    m_dir.WriteFile("Levels/Box.lvl", level.Bytes());
+    m_dir.WriteFile("Levels/Box.lvl", compilertest::TriggerRoomLevel().Bytes());
 
     Octree& o = CompileAndLoad();
     ASSERT_FALSE(o.Failed());
@@ -249,14 +180,14 @@ TEST_F(CompiledLevelLoadTest, SwitchesCarryTheirDoorNumberAndTriggerBoxesPush)
 TEST_F(CompiledLevelLoadTest, ATriggerBoxWithoutAPushingTriangleStopsTheBuild)
 {
     fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
-    level.mesh = BoxRoomMesh();
+    level.mesh = compilertest::BoxRoomMesh();
     level.textures = fixtures::ByteWriter();
     level.textures.U16(2);
     fixtures::WriteTexture(level.textures, 3, "");
     fixtures::WriteTexture(level.textures, 3, "wall.tga");
     level.triggers = fixtures::ByteWriter();
     level.triggers.U32(1);
-    WriteBoxTrigger(level.triggers, 3.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}), 12);
+    compilertest::WriteBoxTrigger(level.triggers, 3.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}), 12);
     m_dir.WriteFile("Levels/Box.lvl", level.Bytes());
     gfAllLevelsRun = true;
     try
