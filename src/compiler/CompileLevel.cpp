@@ -85,6 +85,12 @@ bool InLevelSpace(const LevelFloat3& m)
     return true;
 }
 
+LevelFloat3 MetresOf(const Vector3& units)
+{
+    return {units.x * BUILD_METRES_PER_UNIT, units.y * BUILD_METRES_PER_UNIT,
+            units.z * BUILD_METRES_PER_UNIT};
+}
+
 void CopyVertices(BuildState& state, Bounds* pBounds)
 {
     const std::vector<LevelFloat3>& source = state.pLevel->pMeshes->vertices;
@@ -410,6 +416,9 @@ bool CompileLevel(FileHandle hLevelFile, const char* zLevelName)
     state.pGameData = ReadGameData((std::string(zLevelName) + ".kgd").c_str(), true);
     if (!state.pGameData)
         BuildLog(BUILD_LOG_ERROR, "\n Error -- Cannot load or find game data.\n");
+    if (!InLevelSpace(MetresOf(state.pGameData->vMin)) ||
+        !InLevelSpace(MetresOf(state.pGameData->vMax)))
+        BuildLog(BUILD_LOG_ERROR, "\n Error -- The game data lies outside the level space.\n");
     Bounds worldBounds = vertexBounds;
     worldBounds.Add(state.pGameData->vMin);
     worldBounds.Add(state.pGameData->vMax);

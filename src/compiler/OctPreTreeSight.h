@@ -31,21 +31,30 @@ class CompiledSight final : public LightOcclusion
     };
     // Adds the leaf's new candidates and tests them; true on a block.
     bool TestCell(const INT32* piCell, const Ray& ray);
-    bool TestFineCell(const INT32* piCell, const Ray& ray);
+    // A dense leaf cell: only the polygons of the fine cells that the part
+    // of the segment inside it passes.
+    bool TestFineCells(const INT32* piCell, UINT32 ulFine, const Ray& ray);
     // Tests a polygon not yet tested by this segment; true on a block.
     bool TestOnce(UINT32 ulPoly, const Ray& ray);
     bool Blocks(UINT32 ulPoly, const Ray& ray) const;
     void BuildFineCells();
+    // Cuts the segment to the tree's cube widened by a cell; false when it
+    // passes outside.
+    bool ClipToTree(Vector3* pFrom, Vector3* pTo) const;
+
+    struct FineCells
+    {
+        INT32 iSplit;      // fine cells per edge of the leaf cell
+        UINT32 ulStarts;   // first of its iSplit^3 + 1 entries in m_fineStarts
+    };
 
     const Octree& m_tree;
     const BuildGeometry& m_geom;
     std::vector<UINT8> m_candidate;
     std::vector<UINT32> m_marked;
-    // Fine cells per leaf cell edge; 1: the leaves are walked themselves.
-    INT32 m_iSplit = 1;
-    float m_flFineSize = 0.0f;
-    // The occupied fine cells by key, ascending, and their polygon runs.
-    std::vector<UINT64> m_fineKeys;
+    // Per grid cell of the tree: 0, or 1 + its entry in m_fine.
+    std::vector<UINT32> m_cellFine;
+    std::vector<FineCells> m_fine;
     std::vector<UINT32> m_fineStarts;
     std::vector<UINT32> m_finePolys;
 };

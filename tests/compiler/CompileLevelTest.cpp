@@ -309,6 +309,25 @@ TEST_F(CompileLevelTest, MissingLevelFileIsAnError)
     EXPECT_EQ(Log(), "Now chewing level.\n\n\n\nCould not find and\\or open level file.\n");
 }
 
+TEST_F(CompileLevelTest, GameDataOutsideTheLevelSpaceIsRefused)
+{
+    WriteLevel(false);
+    fixtures::KgdList plain = fixtures::PlainList();
+    plain.vertices[0] = {1.0e30f, 0.0f, 0.0f};
+    m_dir.WriteFile("Levels/Box.kgd", fixtures::KgdFileBytes(plain, fixtures::ConditionalList()));
+    gfAllLevelsRun = true;
+    try
+    {
+        OctBuildLevel(nullptr, "Levels\\Box.oct");
+        ADD_FAILURE() << "compiled";
+    }
+    catch (const BuildFatal& e)
+    {
+        EXPECT_STREQ(e.what(), "\n Error -- The game data lies outside the level space.\n");
+    }
+    gfAllLevelsRun = false;
+}
+
 TEST_F(CompileLevelTest, MissingGameDataIsAnError)
 {
     WriteLevel(false);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -110,6 +111,20 @@ TEST(CompiledSightTest, APolygonBlocksOnlyFromItsFrontAndWhenTheEndLiesFiveUnits
             EXPECT_EQ(sight.IsSegmentClear(c.from, c.to), c.fClear)
                 << c.zWhat << " with cells of " << flCell;
     }
+}
+
+TEST(CompiledSightTest, FarEndsAreCutToTheTreeAndEndsThatAreNoNumberAreNotClear)
+{
+    WallTree world(500.0f);
+    CompiledSight sight(*world.pTree, world.geom);
+    // A light 2000 km away: only the part inside the tree is walked.
+    EXPECT_FALSE(sight.IsSegmentClear({0, 0, -1.0e9f}, {0, 0, 100}));
+    EXPECT_TRUE(sight.IsSegmentClear({0, 0, -1.0e9f}, {0, 0, -100}));
+    EXPECT_TRUE(sight.IsSegmentClear({1.0e9f, 1.0e9f, -1.0e9f}, {2.0e9f, 1.0e9f, 1.0e9f}))
+        << "passes outside the tree";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(sight.IsSegmentClear({0, nan, -100}, {0, 0, 100}));
+    EXPECT_FALSE(sight.IsSegmentClear({0, 0, -100}, {0, 0, std::numeric_limits<float>::infinity()}));
 }
 
 TEST(CompiledSightTest, EachTestStartsWithNoCandidates)
