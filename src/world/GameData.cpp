@@ -578,7 +578,8 @@ static bool CastSurfaces(const SurfaceSet& set, INT32 iCount, const INT32* piSur
         Vector3 candidate;
         float t;
         // An end just behind the plane is the hit point itself; it lies at
-        // the nearest distance, which it may equal.
+        // the nearest distance, which it may equal. An end still in front of
+        // the plane, however close, does not reach it.
         bool fAtEnd = false;
         if (h < 1.0f)
         {
@@ -588,7 +589,7 @@ static bool CastSurfaces(const SurfaceSet& set, INT32 iCount, const INT32* piSur
         else
         {
             float g = Vector3Dot(s.vNormal, seg.vEnd) + s.flPlaneD;
-            if (g >= 1.0f)
+            if (g > 0.0f)
                 continue;
             if (g > -1.0f && !(seg.flNearest < seg.flLength))
             {
