@@ -83,8 +83,11 @@ TEST_F(SegmentTests, StartAndEndWithinOneUnitOfAPlane)
     EXPECT_TRUE(Cast({250, 0.5f, 250}, {250, -100, 250}));
     EXPECT_FLOAT_EQ(seg.flNearest, 0.5f);
     EXPECT_FLOAT_EQ(seg.vEnd.y, 0.5f);
-    // An end 0.5 in front of the floor does not reach it.
+    // An end 0.5 in front of the floor does not reach it, nor does one that
+    // comes at the wall obliquely.
     EXPECT_FALSE(Cast({250, 100, 250}, {250, 0.5f, 250}));
+    EXPECT_FALSE(Cast({100, 300, 300}, {499.5f, 300, 700}));
+    EXPECT_FALSE(Cast({100, 300, 300}, {499.5f, 200, 300}));
     // A start exactly on the plane is not in front of it.
     EXPECT_FALSE(Cast({250, 0, 250}, {250, -100, 250}));
     // An end just behind the plane is taken as the hit point itself.
