@@ -877,9 +877,9 @@ bool GameData::SlideParty()
                 // The level's surfaces win a tie with the prop: its push is
                 // already in the move, and what stands behind the party
                 // must stop it.
-                const bool fBeatsProp = fProp && pBest == &propHit.surface;
+                const bool fPropIsBest = fProp && pBest == &propHit.surface;
                 if (pSurface->SweepTest(&P, R, &t, m_pVertices.data()) &&
-                    (t < flBest || (fBeatsProp && t <= flBest)))
+                    (t < flBest || (fPropIsBest && t <= flBest)))
                 {
                     flBest = t;
                     pBest = pSurface;
