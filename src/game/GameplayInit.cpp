@@ -7,6 +7,7 @@
 
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
+#include "game/Journal.h"
 #include "game/PCItem.h"
 #include "game/UtilityFunctions.h"
 #include "platform/Clock.h"
@@ -214,6 +215,7 @@ void StartNewGame(bool fResetScreen, const char16_t* wzName)
         gfExitCurrentScreen = true;
     }
     ResetNPCTable();
+    JournalInit();
     if (gHooks.InitNewGameTables != nullptr)
     {
         gHooks.InitNewGameTables();

@@ -163,6 +163,23 @@ void WriteHandMadeSave(const char* zPath, UINT32 uiStatusSize, UINT32 uiPCSize, 
         file.Write(xchar.data(), uiXCharSize);
     }
     file.EndChunk();
+    // The other chunks every save has, as the running game writes them, with
+    // the status of the saved current level.
+    SaveGameThumbnail thumbnail;
+    CaptureThumbnail(&thumbnail);
+    file.BeginChunk(CHUNK_ID_SHOT, 0);
+    file.Write(&thumbnail, THUMBNAIL_SIZE);
+    file.EndChunk();
+    for (const SaveChunkOwner& owner : SaveChunkOwners(SaveChunkPlace::Game))
+    {
+        file.BeginChunk(owner.uiChunkID, 0);
+        owner.pfnWrite(&file);
+        file.EndChunk();
+    }
+    const INT32 iRunningLevel = gStatus.iCurrentLevel;
+    gStatus.iCurrentLevel = iLevel;
+    SaveLevelStatus(&file);
+    gStatus.iCurrentLevel = iRunningLevel;
     ASSERT_TRUE(file.Close());
 }
 
@@ -338,6 +355,23 @@ TEST_F(SaveAndLoad, ADamagedSavedGameFailsAndLeavesTheRunningGameAsItWas)
         {"game state size beyond the record", 0, uiStateSize, {0xC2, 0x49, 0, 0}},
         {"game state size beyond its chunk", 0, uiStateSize + 2, {0x10, 0, 0, 0}},
         {"first chunk's size beyond the file", 0, 20, {0xFF, 0xFF, 0xFF, 0x0F}},
+        // The walk loses its step: the next header is read out of the
+        // thumbnail's zero pixels.
+        {"thumbnail's size cut short", 0, text.find("SHOT") + 6, {0x40, 0, 0, 0}},
+        {"a chunk id of zero bytes", 0, text.find("SHOT"), {0, 0, 0, 0}},
+        {"a chunk id with a control character", 0, text.find("TEXT"), {'T', 0x01, 'X', 'T'}},
+        // The outer count one short: the last chunk lies outside the walk.
+        {"a chunk beyond the outer count", 0, 10, {UINT8(good[10] - 1), good[11], 0, 0}},
+        {"the NPC table's chunk missing", 0, text.find("NPCT"), {'N', 'P', 'C', 'X'}},
+        {"the facts' chunk flagged deleted", 0, text.find("NPCF") + 5, {1}},
+        {"the thumbnail flagged deleted", 0, text.find("SHOT") + 5, {1}},
+        {"the current level's status flagged deleted", 0, text.rfind("LVLS") + 5, {1}},
+        {"the current level's status missing", 0, text.rfind("LVLS"), {'L', 'V', 'L', 'X'}},
+        // Inside the level's container: a child id broken, a child beyond
+        // the container's count.
+        {"a level chunk id broken", 0, text.rfind("STAT"), {'S', 0, 'A', 'T'}},
+        {"a level chunk beyond its count", 0, text.rfind("LVLS") + 10,
+         {UINT8(good[text.rfind("LVLS") + 10] - 1)}},
     };
     for (const Case& c : cases)
     {
@@ -356,6 +390,119 @@ TEST_F(SaveAndLoad, ADamagedSavedGameFailsAndLeavesTheRunningGameAsItWas)
         EXPECT_TRUE(debug.Contains("LoadGame: ERROR - Saves\\Bad.KGM is damaged")) << c.zWhat;
         EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.tmp")) << c.zWhat;
     }
+}
+
+// Where every chunk header of a saved game lies: the top-level chunks and
+// the children of the level containers.
+std::vector<size_t> ChunkHeaderOffsets(const std::vector<UINT8>& bytes)
+{
+    auto u32At = [&bytes](size_t at)
+    {
+        return UINT32(bytes[at]) | (UINT32(bytes[at + 1]) << 8) | (UINT32(bytes[at + 2]) << 16) |
+               (UINT32(bytes[at + 3]) << 24);
+    };
+    std::vector<size_t> offsets = {0};
+    size_t at = 14;
+    for (UINT32 i = 0, n = u32At(10); i < n && at + 10 <= bytes.size(); ++i)
+    {
+        offsets.push_back(at);
+        const size_t end = at + 10 + u32At(at + 6);
+        if (std::string(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4)) ==
+            "LVLS")
+        {
+            size_t child = at + 18;
+            for (UINT32 c = 0, m = u32At(at + 10); c < m && child + 10 <= end; ++c)
+            {
+                offsets.push_back(child);
+                child += 10 + u32At(child + 6);
+            }
+        }
+        at = end;
+    }
+    return offsets;
+}
+
+// Copies of a saved game with one bit flipped, half of them in a chunk
+// header: a copy that loads at all never brings the previous game's journal,
+// facts or NPC table with it.
+TEST_F(SaveAndLoad, ASaveWithOneFlippedBitNeverLoadsWithThePreviousGamesJournalFactsOrNPCs)
+{
+    std::vector<NPCDBEntry> npcs(1);
+    gpNPCDB = npcs.data();
+    gXStatus.uiNPCsInDatabase = 1;
+    ResetNPCTable();
+    NPCNodeFromID(0)->ubAttitude = 61;
+    AddJournalEntry(7);
+    AddJournalEntry(8);
+    AddGroup(2);
+    AddPile(2, 300);
+    ASSERT_TRUE(SaveGame("Good"));
+    const std::vector<UINT8> good = FileBytes("Saves/Good.KGM");
+    const std::vector<size_t> headers = ChunkHeaderOffsets(good);
+    ASSERT_GT(headers.size(), 12u);
+
+    constexpr INT32 PREVIOUS_ATTITUDE = 17;
+    auto playThePreviousGame = [&]
+    {
+        PlayOn();
+        AddJournalEntry(500);
+        NPCNodeFromID(0)->ubAttitude = PREVIOUS_ATTITUDE;
+    };
+    auto isThePreviousJournal = []
+    { return JournalEntries().size() == 1 && JournalEntries()[0].iFact == 500; };
+    auto areThePreviousFacts = []
+    { return std::all_of(gubFacts, gubFacts + FACT_COUNT, [](UINT8 f) { return f == 0; }); };
+
+    UINT32 uiState = 2024;
+    UINT32 uiLoaded = 0;
+    for (UINT32 k = 0; k < 200; ++k)
+    {
+        uiState = uiState * 1103515245u + 12345u;
+        const UINT32 r = uiState >> 8;
+        const size_t at = k % 2 == 0 ? headers[r % headers.size()] + (r >> 8) % 10 : r % good.size();
+        const UINT8 bit = UINT8(1u << ((r >> 4) % 8));
+        std::vector<UINT8> bytes = good;
+        bytes[at] ^= bit;
+        dir.WriteFile("Saves/Bad.KGM", bytes);
+        playThePreviousGame();
+        const std::string what = "byte " + std::to_string(at) + " bit " + std::to_string(bit);
+        if (!LoadGame("Bad"))
+            continue;
+        ++uiLoaded;
+        EXPECT_FALSE(isThePreviousJournal()) << what;
+        EXPECT_FALSE(areThePreviousFacts()) << what;
+        ASSERT_NE(NPCNodeFromID(0), nullptr) << what;
+        EXPECT_NE(NPCNodeFromID(0)->ubAttitude, PREVIOUS_ATTITUDE) << what;
+    }
+    // Most flips outside the headers land in data that loads as it is.
+    EXPECT_GT(uiLoaded, 20u);
+    DestroyNPCTable();
+    gpNPCDB = nullptr;
+    gXStatus.uiNPCsInDatabase = 0;
+}
+
+// The journal starts afresh with a new game and before a load: a saved game
+// whose journal chunk is flagged deleted loads with no entries at all.
+TEST_F(SaveAndLoad, ANewGameAndALoadStartTheJournalAfresh)
+{
+    AddJournalEntry(7);
+    ASSERT_TRUE(SaveGame("Good"));
+    std::vector<UINT8> bytes = FileBytes("Saves/Good.KGM");
+    const std::string text(bytes.begin(), bytes.end());
+    ASSERT_NE(text.find("JRNL"), std::string::npos);
+    bytes[text.find("JRNL") + 5] = 1;
+    dir.WriteFile("Saves/NoJournal.KGM", bytes);
+
+    AddJournalEntry(40);
+    ASSERT_TRUE(LoadGame("NoJournal"));
+    EXPECT_TRUE(JournalEntries().empty());
+    ASSERT_TRUE(LoadGame("Good"));
+    ASSERT_EQ(JournalEntries().size(), 1u);
+    EXPECT_EQ(JournalEntries()[0].iFact, 7);
+
+    StartNewGame(false, nullptr);
+    EXPECT_TRUE(JournalEntries().empty());
+    DestroyNPCTable();
 }
 
 TEST_F(SaveAndLoad, AMissingSavedGameFailsWithItsMessage)
