@@ -264,10 +264,9 @@ void StoreSaveFileTime(CChunkFile* pFile)
     gStatus.uiSaveFileTime[1] = UINT32(ullStored >> 32);
 }
 
-bool WriteGameChunks(CChunkFile* pFile, const char* zName, const char* zPath,
-                     const SaveGameThumbnail* pThumbnail)
+bool WriteGameChunks(CChunkFile* pFile, const char* zPath, const SaveGameThumbnail* pThumbnail)
 {
-    if (!NamesEqualNoCase(zName, CURRENT_GAME_NAME) && !CopyWorkingCopyChunks(pFile))
+    if (!CopyWorkingCopyChunks(pFile))
         return false;
 
     // The stored values brought up to date.
@@ -714,6 +713,12 @@ const SaveChunkOwner* FindLevelChunkOwner(UINT32 uiChunkID)
 
 // ---- saving and loading ------------------------------------------------------------
 
+bool IsReservedSaveName(const char* zName)
+{
+    return zName != nullptr &&
+           (NamesEqualNoCase(zName, CURRENT_GAME_NAME) || NamesEqualNoCase(zName, CLEANUP_GAME_NAME));
+}
+
 bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
 {
     char zPath[SAVE_PATH_BUFFER];
@@ -723,6 +728,19 @@ bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
                                zName != nullptr ? zName : ""));
         return false;
     }
+    // The working copy and its compaction have these names: a saved game of
+    // the player's under one of them would be lost to them.
+    if (IsReservedSaveName(zName))
+    {
+        DEBUG_MSG(FormatString("SaveGame: ERROR - \"%s\" is a name the game keeps for itself",
+                               zName));
+        return false;
+    }
+    return SaveGameFile(zPath, pThumbnail);
+}
+
+bool SaveGameFile(const char* zPath, const SaveGameThumbnail* pThumbnail)
+{
     char zTemporary[SAVE_PATH_BUFFER];
     TemporaryPathFor(zPath, zTemporary, sizeof(zTemporary));
     // A save killed half-way leaves its temporary file behind.
@@ -740,7 +758,7 @@ bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
         FileDelete(zTemporary);
         return false;
     }
-    bool fOk = WriteGameChunks(&file, zName, zPath, pThumbnail);
+    bool fOk = WriteGameChunks(&file, zPath, pThumbnail);
     if (!fOk)
     {
         // Close what is open so that the file handle is released.

@@ -95,16 +95,24 @@ TEST_F(SaveAndLoad, AGameSavedAfterLeavingLevelsLoadsBackWhole)
     EXPECT_EQ(PLLength(gXStatus.plsItemList), 0);
 }
 
-TEST_F(SaveAndLoad, SavingAsTheWorkingCopysNameCopiesNothingFromIt)
+// The working copy's name and the compaction's are the game's own: a save
+// under either is refused and writes nothing.
+TEST_F(SaveAndLoad, TheGamesOwnSaveNamesAreRefusedInAnyCase)
 {
     LeaveLevelFor(5);
-    for (const char* zName : {"CurrentGame", "currentgame"})
+    const std::vector<UINT8> workingCopy = FileBytes("Saves/CurrentGame.SAV");
+    for (const char* zName : {"CurrentGame", "currentgame", "CleanUp", "CLEANUP"})
     {
-        ASSERT_TRUE(SaveGame(zName)) << zName;
-        const std::string chunks = Describe(TopLevelChunks("Saves\\CurrentGame.KGM"));
-        EXPECT_EQ(chunks.find("LVLS3 GSTA"), std::string::npos) << zName;
-        EXPECT_EQ(chunks.rfind("GSTA", 0), 0u) << zName;
+        fixtures::CapturedDebugOutput debug;
+        EXPECT_TRUE(IsReservedSaveName(zName)) << zName;
+        EXPECT_FALSE(SaveGame(zName)) << zName;
+        EXPECT_TRUE(debug.Contains("is a name the game keeps for itself")) << zName;
     }
+    EXPECT_FALSE(dir.Exists("Saves/CurrentGame.KGM"));
+    EXPECT_FALSE(dir.Exists("Saves/CleanUp.KGM"));
+    EXPECT_EQ(FileBytes("Saves/CurrentGame.SAV"), workingCopy);
+    for (const char* zName : {"Current Game", "CleanUp2", "Clean"})
+        EXPECT_FALSE(IsReservedSaveName(zName)) << zName;
 }
 
 TEST_F(SaveAndLoad, CompactionKeepsTheLastStatusOfEachLevelAndReportsSuccess)
@@ -114,13 +122,42 @@ TEST_F(SaveAndLoad, CompactionKeepsTheLastStatusOfEachLevelAndReportsSuccess)
     AddGroup(2);
     LeaveLevelFor(3);
     AddGroup(4);
+    // A saved game of the player's, and the list that shows it.
+    ASSERT_TRUE(SaveGame("Alpha"));
+    const std::vector<UINT8> alpha = FileBytes("Saves/Alpha.KGM");
+    // Every file the compaction makes is recorded: none is a saved game.
+    static std::vector<std::string> s_created;
+    s_created.clear();
+    SetFileFaultHook(
+        [](FileOperation operation, const char* zPath, void*)
+        {
+            if (operation == FileOperation::Create)
+                s_created.emplace_back(zPath);
+            return false;
+        },
+        nullptr);
     // Level 3 left over and over until more than half the copy is deleted.
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    SetFileFaultHook(nullptr, nullptr);
     const std::string chunks = Describe(TopLevelChunks(CURRENT_GAME_PATH));
     EXPECT_EQ(chunks, "LVLS5 GSTA SHOT TEXT NPCI NPCT NPCF FATA JRNL LVLS3");
+    EXPECT_FALSE(s_created.empty());
+    for (const std::string& created : s_created)
+    {
+        std::string lower = created;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        EXPECT_EQ(lower.find(".kgm"), std::string::npos) << created;
+    }
     EXPECT_FALSE(dir.Exists("Saves/CleanUp.KGM"));
+    EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.tmp"));
+    EXPECT_EQ(FileBytes("Saves/Alpha.KGM"), alpha);
+    std::vector<SavedGameEntry*> list;
+    BuildSaveGameList(&list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(std::u16string(list[0]->wzName), u"Alpha");
+    FreeSaveGameList(&list);
     ReleaseMonsterLists();
     InitMonsterLists();
     DefineSpecies(TEST_SPECIES);

@@ -236,7 +236,5 @@ TEST_F(SaveFaults, ADamagedWorkingCopyFailsTheSaveInsteadOfDroppingItsLevels)
     EXPECT_FALSE(SaveGame("Slot"));
     EXPECT_TRUE(debug.Contains("SaveGame: ERROR - the working copy Saves\\CurrentGame.SAV"));
     EXPECT_EQ(FileBytes("Saves/Slot.KGM"), m_previous);
-    // Saving as the working copy's own name copies nothing from it.
-    EXPECT_TRUE(SaveGame("CurrentGame"));
 }
 } // namespace
