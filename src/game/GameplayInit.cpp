@@ -8,6 +8,7 @@
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/Journal.h"
+#include "game/LoadSaveGame.h"
 #include "game/PCItem.h"
 #include "game/UtilityFunctions.h"
 #include "platform/Clock.h"
@@ -101,6 +102,7 @@ bool InitRuntimeState()
     {
         gXStatus.pAutoSaveTimer = gHooks.CreateGameTimer(AUTOSAVE_INTERVAL_SECONDS);
     }
+    RestartAutoSaveTimer();
     return true;
 }
 

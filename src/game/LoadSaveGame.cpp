@@ -35,6 +35,16 @@ constexpr UINT16 TEXT_BOX_STATE_NOT_STORED = 2;
 constexpr INT32 NO_LEVEL = -1;
 constexpr INT32 LEVEL_SCRIPT_SAVE_ARGUMENT = -1;
 constexpr const char* STAGED_GAME_PATH = "Saves\\CurrentGame.SAV.tmp";
+// Made and removed in each data directory to prove that it takes files.
+constexpr const char* WRITE_PROBE_NAME = "WriteTest.tmp";
+
+// The system's word for why a file operation failed, on a line of its own
+// behind the routine's message.
+void ReportFileCause(const char* zRoutine, const char* zPath)
+{
+    if (GetFileErrorText()[0] != '\0')
+        DEBUG_MSG(FormatString("%s: ERROR - %s: %s", zRoutine, zPath, GetFileErrorText()));
+}
 
 // The fixed file order of the chunks whose owners are known by name.
 const char* const GAME_CHUNK_ORDER[] = {"TEXT", "TVAR", "NPCI", "NPCT",
@@ -741,6 +751,7 @@ bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
 
 bool SaveGameFile(const char* zPath, const SaveGameThumbnail* pThumbnail)
 {
+    ClearFileError();
     char zTemporary[SAVE_PATH_BUFFER];
     TemporaryPathFor(zPath, zTemporary, sizeof(zTemporary));
     // A save killed half-way leaves its temporary file behind.
@@ -754,6 +765,7 @@ bool SaveGameFile(const char* zPath, const SaveGameThumbnail* pThumbnail)
     if (!file.Create(zTemporary))
     {
         DEBUG_MSG(FormatString("SaveGame: file.Create() failed on file %s", zPath));
+        ReportFileCause("SaveGame", zTemporary);
         file.Close();
         FileDelete(zTemporary);
         return false;
@@ -771,12 +783,14 @@ bool SaveGameFile(const char* zPath, const SaveGameThumbnail* pThumbnail)
     fOk = fOk && fClosed;
     if (!fOk)
     {
+        ReportFileCause("SaveGame", zTemporary);
         FileDelete(zTemporary);
         return false;
     }
     if (!ReplaceFileWithTemporary(zTemporary, zPath))
     {
         DEBUG_MSG(FormatString("SaveGame: ERROR - the finished file could not replace %s", zPath));
+        ReportFileCause("SaveGame", zPath);
         return false;
     }
     if (!FileSyncDirectory(zPath))
@@ -943,8 +957,26 @@ void DeleteNamedGameFiles()
     }
 }
 
+namespace
+{
+// The permission bits do not tell a read-only file system or a directory
+// of another owner: a file made and removed there does.
+bool DirectoryTakesFiles(const char* zDirectory)
+{
+    char zProbe[SAVE_PATH_BUFFER];
+    FormatText(zProbe, sizeof(zProbe), "%s\\%s", zDirectory, WRITE_PROBE_NAME);
+    const FileHandle hProbe = FileOpen(zProbe, FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+    if (hProbe == 0)
+        return false;
+    FileClose(hProbe);
+    FileDelete(zProbe);
+    return true;
+}
+} // namespace
+
 bool VerifyDataSubdirs()
 {
+    ClearFileError();
     for (const char* zDirectory : DATA_SUBDIRS)
     {
         if (!IsDirectory(zDirectory) && !MakeFileManDirectory(zDirectory))
@@ -952,6 +984,7 @@ bool VerifyDataSubdirs()
             DEBUG_MSG(FormatString(
                 "VerifyDataSubdirs: ERROR - MakeFileManDirectory failed on directory %s",
                 zDirectory));
+            ReportFileCause("VerifyDataSubdirs", zDirectory);
             return false;
         }
         INT32 iAttributes = FileGetAttributes(zDirectory);
@@ -971,10 +1004,11 @@ bool VerifyDataSubdirs()
             DEBUG_MSG(FormatString("VerifyDataSubdirs: ERROR - %s is not a directory", zDirectory));
             return false;
         }
-        if ((iAttributes & FILE_SYSTEM_ATTRIB_READONLY) != 0)
+        if ((iAttributes & FILE_SYSTEM_ATTRIB_READONLY) != 0 || !DirectoryTakesFiles(zDirectory))
         {
             DEBUG_MSG(FormatString(
                 "VerifyDataSubdirs: ERROR - Data directory %s is write-protected", zDirectory));
+            ReportFileCause("VerifyDataSubdirs", zDirectory);
             return false;
         }
     }

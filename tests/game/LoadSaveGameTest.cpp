@@ -1,7 +1,10 @@
 // Saving and loading whole games: the round trip through the working copy,
 // compaction, old and damaged files, names, the save list and the slots.
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "game/GameplayDatabase.h"
 #include "game/LoadSaveGameBytes.h"
 #include "game/NPCManager.h"
+#include "platform/Clock.h"
 
 namespace
 {
@@ -542,6 +546,63 @@ TEST_F(SaveAndLoad, ANewGameAndALoadStartTheJournalAfresh)
     DestroyNPCTable();
 }
 
+// A data directory that takes no file (a read-only file system, a folder of
+// another owner) is refused at start with the system's cause.
+TEST_F(SaveAndLoad, DataDirectoriesThatTakeNoFilesAreRefusedWithTheCause)
+{
+    static std::string s_refused;
+    for (const char* zDirectory : DATA_SUBDIRS)
+    {
+        s_refused = std::string(zDirectory) + "\\";
+        SetFileFaultHook(
+            [](FileOperation operation, const char* zPath, void*)
+            {
+                const std::string path = zPath;
+                return operation == FileOperation::Create && path.rfind(s_refused, 0) == 0 &&
+                       path.find('\\', s_refused.size()) == std::string::npos;
+            },
+            nullptr);
+        fixtures::CapturedDebugOutput debug;
+        EXPECT_FALSE(VerifyDataSubdirs()) << zDirectory;
+        SetFileFaultHook(nullptr, nullptr);
+        EXPECT_TRUE(debug.Contains(std::string("VerifyDataSubdirs: ERROR - Data directory ") +
+                                   zDirectory + " is write-protected"))
+            << zDirectory;
+        EXPECT_TRUE(debug.Contains(std::string("VerifyDataSubdirs: ERROR - ") + zDirectory +
+                                   ": Input/output error"))
+            << zDirectory;
+    }
+    EXPECT_TRUE(VerifyDataSubdirs());
+    for (const char* zDirectory : {"Saves", "Saves/Characters", "Saves/NPCs"})
+        EXPECT_FALSE(dir.Exists(std::string(zDirectory) + "/WriteTest.tmp")) << zDirectory;
+}
+
+// A disk that takes no more bytes fails the save with the system's cause,
+// not only the chunk it was writing, and the previous save stays whole.
+TEST_F(SaveAndLoad, AFullDiskFailsTheSaveWithTheSystemsCause)
+{
+    ASSERT_TRUE(SaveGame("Full"));
+    const std::vector<UINT8> previous = FileBytes("Saves/Full.KGM");
+    ASSERT_GT(previous.size(), 40000u);
+    // The kernel refuses every byte beyond 40000 of a file.
+    struct rlimit limit
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {40000, limit.rlim_max};
+    void (*pfnPrevious)(int) = signal(SIGXFSZ, SIG_IGN);
+    fixtures::CapturedDebugOutput debug;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool fSaved = SaveGame("Full");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, pfnPrevious);
+    EXPECT_FALSE(fSaved);
+    EXPECT_TRUE(debug.Contains("SaveGame: ERROR - GSTA failed, file Saves\\Full.KGM"));
+    EXPECT_TRUE(debug.Contains("SaveGame: ERROR - Saves\\Full.KGM.tmp: File too large"));
+    EXPECT_EQ(FileBytes("Saves/Full.KGM"), previous);
+    EXPECT_FALSE(dir.Exists("Saves/Full.KGM.tmp"));
+}
+
 TEST_F(SaveAndLoad, AMissingSavedGameFailsWithItsMessage)
 {
     fixtures::CapturedDebugOutput debug;
@@ -851,16 +912,26 @@ TEST_F(SaveAndLoad, TheAutomaticSaveHappensOnlyWhenAllowed)
     gStatus.fSingleSaveGame = 0;
 }
 
+// The timer runs on the game's own clock, which the clock timer advances:
+// wall time that passes while it does not run counts for nothing.
 TEST_F(SaveAndLoad, TheTimerFlagsASaveThatTheNextFrameMakes)
 {
     fixtures::FakeClock clock;
+    StartClock();
     gConfig.fAutoSave = 1;
     gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
     RestartAutoSaveTimer();
+    clock.Advance(AUTOSAVE_INTERVAL_SECONDS * 1000);
+    ServiceAutoSave();
+    EXPECT_EQ(+gXStatus.fAutoSavePending, 0); // the clock has not moved
+    ClockTimerProc(); // the clock catches up
+    RestartAutoSaveTimer();
     clock.Advance(AUTOSAVE_INTERVAL_SECONDS * 1000 - 1);
+    ClockTimerProc();
     ServiceAutoSave();
     EXPECT_EQ(+gXStatus.fAutoSavePending, 0);
     clock.Advance(1);
+    ClockTimerProc();
     ServiceAutoSave();
     EXPECT_EQ(+gXStatus.fAutoSavePending, 1);
     EXPECT_FALSE(dir.Exists("Saves/AutoSave.KGM"));
@@ -870,6 +941,7 @@ TEST_F(SaveAndLoad, TheTimerFlagsASaveThatTheNextFrameMakes)
     // Pending, done: two lines in the message box.
     EXPECT_EQ(fakes.log.Count("MainScreen.MGSTextBoxAddMessage"), 2u);
     gCurrentScreen.iScreenId = 0;
+    StopClock();
 }
 
 TEST_F(SaveAndLoad, DeletingTheNamedGameRemovesItAndTheWorkingCopy)
