@@ -290,7 +290,8 @@ void KeyMap::AddKeyBindings(const KeyBinding* pBindings, size_t uiCount)
 
     ResetCommandIndex();
     for (size_t i = 0; i < m_Bindings.size(); ++i)
-        m_Commands.Insert(static_cast<UINT32>(commandOf(*m_Bindings[i])), static_cast<HashValue>(i));
+        m_Commands.Insert(static_cast<UINT32>(commandOf(*m_Bindings[i])),
+                          static_cast<HashValue>(i));
 }
 
 void KeyMap::AddKeyBinding(const KeyBinding& binding)

@@ -725,8 +725,8 @@ const SaveChunkOwner* FindLevelChunkOwner(UINT32 uiChunkID)
 
 bool IsReservedSaveName(const char* zName)
 {
-    return zName != nullptr &&
-           (NamesEqualNoCase(zName, CURRENT_GAME_NAME) || NamesEqualNoCase(zName, CLEANUP_GAME_NAME));
+    return zName != nullptr && (NamesEqualNoCase(zName, CURRENT_GAME_NAME) ||
+                                NamesEqualNoCase(zName, CLEANUP_GAME_NAME));
 }
 
 bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
@@ -742,8 +742,8 @@ bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
     // the player's under one of them would be lost to them.
     if (IsReservedSaveName(zName))
     {
-        DEBUG_MSG(FormatString("SaveGame: ERROR - \"%s\" is a name the game keeps for itself",
-                               zName));
+        DEBUG_MSG(
+            FormatString("SaveGame: ERROR - \"%s\" is a name the game keeps for itself", zName));
         return false;
     }
     return SaveGameFile(zPath, pThumbnail);

@@ -218,11 +218,16 @@ std::u16string KeyName(UINT16 usKeyCode)
 {
     switch (usKeyCode)
     {
-    case 112: return u"F1";
-    case 118: return u"F7";
-    case 9: return u"TAB";
-    case 101: return u"NUM_5";
-    default: return std::u16string(1, char16_t(usKeyCode));
+    case 112:
+        return u"F1";
+    case 118:
+        return u"F7";
+    case 9:
+        return u"TAB";
+    case 101:
+        return u"NUM_5";
+    default:
+        return std::u16string(1, char16_t(usKeyCode));
     }
 }
 
@@ -230,9 +235,12 @@ std::u16string ModifierNames(UINT16 usModifiers)
 {
     switch (usModifiers)
     {
-    case 1: return u" SHIFT_DOWN";
-    case 6: return u" CTRL_DOWN ALT_DOWN";
-    default: return u"";
+    case 1:
+        return u" SHIFT_DOWN";
+    case 6:
+        return u" CTRL_DOWN ALT_DOWN";
+    default:
+        return u"";
     }
 }
 
@@ -270,8 +278,10 @@ TEST_F(KeyMapFile, AMapOfManyStoredRebindingsLoadsQuicklyWithTheSameBindings)
     fixtures::ByteWriter writer;
     writer.U32(UINT32(run.bindings.size()));
     for (const KeyBinding& binding : run.bindings)
-        writer.U16(binding.usKeyCode).U16(binding.usModifiers).U16(binding.usEventType).I32(
-            binding.iCommand);
+        writer.U16(binding.usKeyCode)
+            .U16(binding.usModifiers)
+            .U16(binding.usEventType)
+            .I32(binding.iCommand);
     dir.WriteFile("keys.bin", writer.Data());
     map.AddKeyBinding({65, 0, 1, 7}); // a default that the stored ones replace
     FileHandle hFile = FileOpen("keys.bin", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);

@@ -411,7 +411,9 @@ TEST_F(SaveAndLoad, ADamagedSavedGameFailsAndLeavesTheRunningGameAsItWas)
         // Inside the level's container: a child id broken, a child beyond
         // the container's count.
         {"a level chunk id broken", 0, text.rfind("STAT"), {'S', 0, 'A', 'T'}},
-        {"a level chunk beyond its count", 0, text.rfind("LVLS") + 10,
+        {"a level chunk beyond its count",
+         0,
+         text.rfind("LVLS") + 10,
          {UINT8(good[text.rfind("LVLS") + 10] - 1)}},
     };
     for (const Case& c : cases)
@@ -448,8 +450,8 @@ std::vector<size_t> ChunkHeaderOffsets(const std::vector<UINT8>& bytes)
     {
         offsets.push_back(at);
         const size_t end = at + 10 + u32At(at + 6);
-        if (std::string(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4)) ==
-            "LVLS")
+        if (std::string(bytes.begin() + std::ptrdiff_t(at),
+                        bytes.begin() + std::ptrdiff_t(at + 4)) == "LVLS")
         {
             size_t child = at + 18;
             for (UINT32 c = 0, m = u32At(at + 10); c < m && child + 10 <= end; ++c)
@@ -500,7 +502,8 @@ TEST_F(SaveAndLoad, ASaveWithOneFlippedBitNeverLoadsWithThePreviousGamesJournalF
     {
         uiState = uiState * 1103515245u + 12345u;
         const UINT32 r = uiState >> 8;
-        const size_t at = k % 2 == 0 ? headers[r % headers.size()] + (r >> 8) % 10 : r % good.size();
+        const size_t at =
+            k % 2 == 0 ? headers[r % headers.size()] + (r >> 8) % 10 : r % good.size();
         const UINT8 bit = UINT8(1u << ((r >> 4) % 8));
         std::vector<UINT8> bytes = good;
         bytes[at] ^= bit;
@@ -924,7 +927,7 @@ TEST_F(SaveAndLoad, TheTimerFlagsASaveThatTheNextFrameMakes)
     clock.Advance(AUTOSAVE_INTERVAL_SECONDS * 1000);
     ServiceAutoSave();
     EXPECT_EQ(+gXStatus.fAutoSavePending, 0); // the clock has not moved
-    ClockTimerProc(); // the clock catches up
+    ClockTimerProc();                         // the clock catches up
     RestartAutoSaveTimer();
     clock.Advance(AUTOSAVE_INTERVAL_SECONDS * 1000 - 1);
     ClockTimerProc();
