@@ -2,6 +2,9 @@
 
 #include "compiler/CompilerServicesImpl.h"
 #include "game/LoadSaveGame.h"
+#include "level/LevelServicesImpl.h"
+#include "objects/ObjectServicesImpl.h"
+#include "platform/Clock.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
 #include "render/dvCube.h"
@@ -10,6 +13,7 @@
 #include "screens/AutomapData.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
+#include "sr/srCore.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
 #include "world/WorldServicesImpl.h"
@@ -27,6 +31,19 @@ RenderServicesImpl s_renderServices;
 WorldServicesImpl s_worldServices;
 CompilerServicesImpl s_compilerServices;
 FrontEndServicesImpl s_frontEndServices;
+
+// ---- the animated world objects and the level runtime ------------------------
+ObjectServicesImpl s_objectServices;
+LevelServicesImpl s_levelServices;
+
+void WireObjectsAndLevel()
+{
+    SetObjectServices(&s_objectServices);
+    SetLevelServices(&s_levelServices);
+    // The rendering library's timers, and with them the game clock, read the
+    // one time source of the platform.
+    srSetTimeSource(GetTickCount32);
+}
 } // namespace
 
 void WireSubsystems()
@@ -35,6 +52,7 @@ void WireSubsystems()
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
     SetFrontEndServices(&s_frontEndServices);
+    WireObjectsAndLevel();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
     RegisterGameSaveChunks();
@@ -58,4 +76,5 @@ void UnwireSubsystems()
 {
     ClearAllServices();
     ClearSaveChunkOwners();
+    srSetTimeSource(nullptr);
 }
