@@ -161,6 +161,11 @@ FrameRep& FrameRep::operator=(const FrameRep& other)
     return *this;
 }
 
+Placement* FrameRep::Clone() const
+{
+    return new (std::nothrow) FrameRep(*this);
+}
+
 void FrameRep::CopyState(const FrameRep& other)
 {
     bFrame = other.bFrame;

@@ -94,6 +94,7 @@ struct FrameRep : Placement
     // starts now.
     FrameRep(const FrameRep& other);
     FrameRep& operator=(const FrameRep& other);
+    Placement* Clone() const override;
 
     void SetFrameMethod(UINT8 bMethod);
 

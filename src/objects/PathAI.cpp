@@ -435,10 +435,12 @@ void PathAISetPosition(PathAI* pPathAI, float flValue)
         ResetWalk(pPathAI);
         PathAIAdvanceDistance(pPathAI, flValue * pPathAI->flTotalLength);
     }
-    else if (pPathAI->fDistanceMode)
-        ResetWalk(pPathAI);
     else
+    {
+        if (pPathAI->fDistanceMode)
+            ResetWalk(pPathAI);
         pPathAI->flPosition = flValue;
+    }
 }
 
 float PathAIGetPositionValue(const PathAI* pPathAI)

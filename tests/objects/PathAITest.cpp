@@ -273,6 +273,21 @@ TEST_F(PathAITest, ApplyingPlacesTheChildrenOrTheNodeAndBlendsRotations)
     EXPECT_DOUBLE_EQ(placed.getRotation().m[0][0], 1.0);
 }
 
+TEST_F(PathAITest, FreeingReleasesARecordOfAnyType)
+{
+    // A record of the missile AI's type in the same slot.
+    struct OtherAI : PathAI
+    {
+        explicit OtherAI(bool* pfFreed) : m_pfFreed(pfFreed) { ubType = MISSILE_AI_TYPE; }
+        ~OtherAI() override { *m_pfFreed = true; }
+        bool* m_pfFreed;
+    };
+    bool fFreed = false;
+    FreePathAI(new OtherAI(&fFreed));
+    EXPECT_TRUE(fFreed);
+    FreePathAI(nullptr);
+}
+
 TEST_F(PathAITest, ClearingPointsDropsRotationsAndRestartsTheQueue)
 {
     fixtures::PathRecordSpec spec;

@@ -1,0 +1,31 @@
+// The composition root registers the animated world objects and the level
+// runtime, and hands the rendering library's timers the platform's one time
+// source, so that the game clock and the animation clocks follow it.
+
+#include <gtest/gtest.h>
+
+#include "fixtures/Fixtures.h"
+#include "services/LevelServices.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srCore.h"
+#include "wiring/Wiring.h"
+
+namespace
+{
+TEST(ObjectsLevelWiring, TheLibrarysTicksFollowThePlatformsTimeSource)
+{
+    fixtures::FakeClock clock{123456};
+    WireSubsystems();
+    EXPECT_TRUE(IsObjectServicesRegistered());
+    EXPECT_TRUE(IsLevelServicesRegistered());
+    EXPECT_EQ(srGetTickCount(), 123456u);
+    clock.Advance(40);
+    EXPECT_EQ(srGetTickCount(), 123496u);
+    GameTimer* pTimer = GetLevelServices().CreateGameTimer(0.1f, false);
+    clock.Advance(50);
+    EXPECT_FLOAT_EQ(GetLevelServices().GameTimerElapsedFraction(pTimer), 0.5f);
+    GetLevelServices().DestroyGameTimer(pTimer);
+    UnwireSubsystems();
+}
+} // namespace
