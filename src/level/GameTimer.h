@@ -30,7 +30,7 @@ extern UINT32 guiPausedTime;
 extern UINT32 guiPauseOffset;
 extern bool gfGameTimeHeld;
 
-class GameTimer
+struct GameTimer
 {
   public:
     // One second of game time.

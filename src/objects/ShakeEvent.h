@@ -9,7 +9,7 @@
 #include "platform/Types.h"
 #include "world/Vector3.h"
 
-class GameTimer;
+struct GameTimer;
 
 inline constexpr UINT32 SHAKE_LISTED = 0x1;
 inline constexpr UINT32 SHAKE_OWNED = 0x2;

@@ -9,7 +9,7 @@
 struct ITEM_STRUCT;
 struct MonsterGroupEntry;
 class Trigger;
-class GameTimer;
+struct GameTimer;
 class Prop;
 struct World;
 class srNode;

@@ -1,6 +1,7 @@
 #include "wiring/Wiring.h"
 
 #include "compiler/CompilerServicesImpl.h"
+#include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "level/LevelServicesImpl.h"
 #include "objects/ObjectServicesImpl.h"
@@ -43,6 +44,19 @@ void WireObjectsAndLevel()
     // The rendering library's timers, and with them the game clock, read the
     // one time source of the platform.
     srSetTimeSource(GetTickCount32);
+    // The run-time state's automatic-save timer is a real-time game timer.
+    GameplayInitHooks& init = GetGameplayInitHooks();
+    init.CreateGameTimer = [](UINT32 uiSeconds)
+    { return GetLevelServices().CreateGameTimer(static_cast<float>(uiSeconds), true); };
+    init.DestroyGameTimer = [](GameTimer* pTimer) { GetLevelServices().DestroyGameTimer(pTimer); };
+}
+
+void UnwireObjectsAndLevel()
+{
+    srSetTimeSource(nullptr);
+    GameplayInitHooks& init = GetGameplayInitHooks();
+    init.CreateGameTimer = nullptr;
+    init.DestroyGameTimer = nullptr;
 }
 } // namespace
 
@@ -76,5 +90,5 @@ void UnwireSubsystems()
 {
     ClearAllServices();
     ClearSaveChunkOwners();
-    srSetTimeSource(nullptr);
+    UnwireObjectsAndLevel();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/Fixtures.h"
+#include "game/GameplayInit.h"
 #include "services/LevelServices.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
@@ -27,5 +28,21 @@ TEST(ObjectsLevelWiring, TheLibrarysTicksFollowThePlatformsTimeSource)
     EXPECT_FLOAT_EQ(GetLevelServices().GameTimerElapsedFraction(pTimer), 0.5f);
     GetLevelServices().DestroyGameTimer(pTimer);
     UnwireSubsystems();
+}
+
+TEST(ObjectsLevelWiring, TheRunTimeStateGetsAFiveMinuteRealTimeAutoSaveTimer)
+{
+    fixtures::FakeClock clock{5000};
+    WireSubsystems();
+    ASSERT_TRUE(InitRuntimeState());
+    ASSERT_NE(gXStatus.pAutoSaveTimer, nullptr);
+    GetLevelServices().PauseGameTime();
+    clock.Advance(150000);
+    EXPECT_FLOAT_EQ(GetLevelServices().GameTimerElapsedFraction(gXStatus.pAutoSaveTimer), 0.5f);
+    GetLevelServices().ResumeGameTime();
+    ReleaseRuntimeState();
+    EXPECT_EQ(gXStatus.pAutoSaveTimer, nullptr);
+    UnwireSubsystems();
+    EXPECT_EQ(GetGameplayInitHooks().CreateGameTimer, nullptr);
 }
 } // namespace
