@@ -17,6 +17,7 @@
 #include "fixtures/JpegWriter.h"
 #include "fixtures/KgdWriter.h"
 #include "fixtures/MeshWriter.h"
+#include "fixtures/PathAIWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
@@ -717,6 +718,25 @@ void CollisionSeeds()
     Seed("GameDataSection", "test-world.gd", dir.ReadFile("level.gd"));
 }
 
+// Path records of both entry sizes, and script texts with comments, labels
+// and blank lines.
+void ObjectSeeds()
+{
+    fixtures::PathRecordSpec plain;
+    plain.flPosition = 0.25f;
+    plain.points = {{0, 0, 0}, {1, 0, 0, 1.5f, {0, 1, 0}}, {1, 0, 2}};
+    Seed("PathAI", "three-points.bin", fixtures::PathAIRecordBytes(plain));
+    fixtures::PathRecordSpec scaled;
+    scaled.ubScaleMode = 2;
+    scaled.points = {{0, 1, 0, 0.5f, {1, 0, 0}, {2, 2, 2}}, {3, 1, 0, 1.0f, {0, 0, 1}, {1, 1, 1}}};
+    Seed("PathAI", "scaled.bin", fixtures::PathAIRecordBytes(scaled));
+    const std::string script = "* a guard walks\r\nStart:\r\n  WALK 10 20\r\n\r\n"
+                               "\tWAIT 2\r\nLoop: extra words\r\nGOTO Start\r\n";
+    Seed("ScriptText", "guard.msf", Bytes(script.begin(), script.end()));
+    const std::string playlist = "Music\\Town.mp3\nMusic\\Night.mp3\n";
+    Seed("ScriptText", "playlist.mpl", Bytes(playlist.begin(), playlist.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -743,6 +763,7 @@ int main(int argc, char** argv)
     LinkSeeds();
     MeshSeeds();
     CollisionSeeds();
+    ObjectSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

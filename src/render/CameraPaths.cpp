@@ -6,6 +6,7 @@
 #include "game/GameplayInit.h"
 #include "platform/Clock.h"
 #include "services/ConversationServices.h"
+#include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
@@ -52,6 +53,12 @@ void StartPath(LevelCameraRecord* pCamera)
     pCamera->path.uiStartTime = GetTickCount32();
     pCamera->path.flElapsed = 0.0f;
     pCamera->path.fRunning = 1;
+    // The path itself starts again from its first point, its clock from now.
+    if (pCamera->pPath != nullptr)
+    {
+        GetObjectServices().PathAISetPosition(pCamera->pPath, 0);
+        GetObjectServices().PathAIRestartClock(pCamera->pPath);
+    }
     gfWalkModeBeforePath = GetWorldServices().SetMovementOption(false) ? 1 : 0;
 }
 

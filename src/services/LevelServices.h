@@ -9,6 +9,7 @@
 struct ITEM_STRUCT;
 struct MonsterGroupEntry;
 class Trigger;
+struct GameTimer;
 class Prop;
 struct World;
 class srNode;
@@ -87,6 +88,17 @@ class LevelServices
     virtual bool PauseGameTime() = 0;
     virtual void ResumeGameTime() = 0;
     virtual bool IsGameTimePaused() = 0;
+    // Game timers for the objects below the level runtime: so many seconds
+    // of game time (or of real time); null when none can be made.
+    virtual GameTimer* CreateGameTimer(float flSeconds, bool fRealTime) = 0;
+    virtual void DestroyGameTimer(GameTimer* pTimer) = 0;
+    virtual void GameTimerRestart(GameTimer* pTimer) = 0;
+    // Elapsed part of the period, re-arming by whole periods; 0 while paused.
+    virtual float GameTimerElapsedFraction(GameTimer* pTimer) = 0;
+    virtual float GameTimerSeconds(GameTimer* pTimer) = 0;
+    // The ambient volume 0 to 127, and whether ambient sound is muted.
+    virtual UINT32 GetAmbientSoundVolume() = 0;
+    virtual bool AmbientSoundsMuted() = 0;
     // A moving prop rebuilt its collision this frame.
     virtual bool PropRebuiltThisFrame() = 0;
     // Kind 0 step, 1 landing, 2 scuff; the sound id, -1 when not played.

@@ -1604,6 +1604,46 @@ bool NotBuiltLevelServices::IsGameTimePaused()
     return false;
 }
 
+GameTimer* NotBuiltLevelServices::CreateGameTimer(float, bool)
+{
+    ReportNotBuilt("Level.CreateGameTimer");
+    return nullptr;
+}
+
+void NotBuiltLevelServices::DestroyGameTimer(GameTimer*)
+{
+    ReportNotBuilt("Level.DestroyGameTimer");
+}
+
+void NotBuiltLevelServices::GameTimerRestart(GameTimer*)
+{
+    ReportNotBuilt("Level.GameTimerRestart");
+}
+
+float NotBuiltLevelServices::GameTimerElapsedFraction(GameTimer*)
+{
+    ReportNotBuilt("Level.GameTimerElapsedFraction");
+    return 0.0f;
+}
+
+float NotBuiltLevelServices::GameTimerSeconds(GameTimer*)
+{
+    ReportNotBuilt("Level.GameTimerSeconds");
+    return 0.0f;
+}
+
+UINT32 NotBuiltLevelServices::GetAmbientSoundVolume()
+{
+    ReportNotBuilt("Level.GetAmbientSoundVolume");
+    return 0;
+}
+
+bool NotBuiltLevelServices::AmbientSoundsMuted()
+{
+    ReportNotBuilt("Level.AmbientSoundsMuted");
+    return false;
+}
+
 bool NotBuiltLevelServices::PropRebuiltThisFrame()
 {
     ReportNotBuilt("Level.PropRebuiltThisFrame");

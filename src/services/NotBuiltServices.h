@@ -334,6 +334,13 @@ class NotBuiltLevelServices : public LevelServices
     bool PauseGameTime() override;
     void ResumeGameTime() override;
     bool IsGameTimePaused() override;
+    GameTimer* CreateGameTimer(float flSeconds, bool fRealTime) override;
+    void DestroyGameTimer(GameTimer* pTimer) override;
+    void GameTimerRestart(GameTimer* pTimer) override;
+    float GameTimerElapsedFraction(GameTimer* pTimer) override;
+    float GameTimerSeconds(GameTimer* pTimer) override;
+    UINT32 GetAmbientSoundVolume() override;
+    bool AmbientSoundsMuted() override;
     bool PropRebuiltThisFrame() override;
     INT32 PlayFootstepSound(INT32 iAcoustics, INT32 iFloorSound, INT32 iKind) override;
     bool IsFootstepSoundPlaying(INT32 iSound) override;

@@ -1,5 +1,7 @@
 #include "sr/srTimer.h"
 
+#include <cmath>
+
 #include "sr/srCore.h"
 
 srTimer::srTimer(UINT32 initialUserTime, UINT32 initialTicks, int running)
@@ -41,7 +43,10 @@ void srTimer::setUserTimeResolution(double unitsPerSecond)
 
 UINT32 srTimer::getUserTime() const
 {
-    return m_uiInitialUserTime + static_cast<UINT32>(static_cast<double>(getTicks()) * m_dScale);
+    // User time wraps at 2^32 like the tick count it comes from.
+    const double dUser = static_cast<double>(getTicks()) * m_dScale;
+    const double dWrapped = std::fmod(dUser, 4294967296.0);
+    return m_uiInitialUserTime + static_cast<UINT32>(dWrapped >= 0.0 ? dWrapped : 0.0);
 }
 
 UINT32 srTimer::getMilliseconds() const

@@ -1,7 +1,11 @@
 #include "wiring/Wiring.h"
 
 #include "compiler/CompilerServicesImpl.h"
+#include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
+#include "level/LevelServicesImpl.h"
+#include "objects/ObjectServicesImpl.h"
+#include "platform/Clock.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
 #include "render/dvCube.h"
@@ -10,6 +14,7 @@
 #include "screens/AutomapData.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
+#include "sr/srCore.h"
 #include "ui/InterfaceServicesImpl.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
@@ -29,6 +34,32 @@ WorldServicesImpl s_worldServices;
 CompilerServicesImpl s_compilerServices;
 FrontEndServicesImpl s_frontEndServices;
 
+// ---- the animated world objects and the level runtime ------------------------
+ObjectServicesImpl s_objectServices;
+LevelServicesImpl s_levelServices;
+
+void WireObjectsAndLevel()
+{
+    SetObjectServices(&s_objectServices);
+    SetLevelServices(&s_levelServices);
+    // The rendering library's timers, and with them the game clock, read the
+    // one time source of the platform.
+    srSetTimeSource(GetTickCount32);
+    // The run-time state's automatic-save timer is a real-time game timer.
+    GameplayInitHooks& init = GetGameplayInitHooks();
+    init.CreateGameTimer = [](UINT32 uiSeconds)
+    { return GetLevelServices().CreateGameTimer(static_cast<float>(uiSeconds), true); };
+    init.DestroyGameTimer = [](GameTimer* pTimer) { GetLevelServices().DestroyGameTimer(pTimer); };
+}
+
+void UnwireObjectsAndLevel()
+{
+    srSetTimeSource(nullptr);
+    GameplayInitHooks& init = GetGameplayInitHooks();
+    init.CreateGameTimer = nullptr;
+    init.DestroyGameTimer = nullptr;
+}
+
 // ---- the interface controls (subsystem 8) ----
 InterfaceServicesImpl s_interfaceServices;
 
@@ -44,6 +75,7 @@ void WireSubsystems()
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
     SetFrontEndServices(&s_frontEndServices);
+    WireObjectsAndLevel();
     WireInterfaceControls();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
@@ -68,4 +100,5 @@ void UnwireSubsystems()
 {
     ClearAllServices();
     ClearSaveChunkOwners();
+    UnwireObjectsAndLevel();
 }

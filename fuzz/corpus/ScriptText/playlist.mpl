@@ -1,0 +1,2 @@
+Music\Town.mp3
+Music\Night.mp3

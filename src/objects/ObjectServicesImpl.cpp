@@ -1,0 +1,154 @@
+#include "objects/ObjectServicesImpl.h"
+
+#include "objects/AniMesh.h"
+#include "objects/GrObject.h"
+#include "objects/PathAI.h"
+#include "objects/ShakeEvent.h"
+
+namespace
+{
+// A scripted camera walks its path forward.
+constexpr INT8 CAMERA_PATH_FORWARD = 1;
+} // namespace
+
+void ObjectServicesImpl::StartObjectBookkeeping(INT32 iLimit1, INT32 iLimit2)
+{
+    AniMeshInit(iLimit1, iLimit2);
+}
+
+void ObjectServicesImpl::ShutdownObjectBookkeeping()
+{
+    ShutdownShakes();
+    AniMeshShutdown();
+}
+
+void ObjectServicesImpl::ResetFrameObjects()
+{
+    ResetObjectIds();
+}
+
+bool ObjectServicesImpl::CameraShakeOffset(float* pOffset)
+{
+    if (pOffset != nullptr)
+    {
+        pOffset[0] = gfShakeActive ? gvShakeOffset.x : 0.0f;
+        pOffset[1] = gfShakeActive ? gvShakeOffset.y : 0.0f;
+        pOffset[2] = gfShakeActive ? gvShakeOffset.z : 0.0f;
+    }
+    return gfShakeActive != 0;
+}
+
+void ObjectServicesImpl::UpdateCameraShakes()
+{
+    UpdateShakes();
+}
+
+void ObjectServicesImpl::StartCameraShake(float flSeconds, float flStrength,
+                                          ShakeEndCallback pOnEnd)
+{
+    if (ShakeEvent* pEvent = CreateShakeEvent(flSeconds, 0, flStrength, 0.0f, nullptr))
+        pEvent->pfnDone = pOnEnd;
+}
+
+PathAI* ObjectServicesImpl::PathAICreate(INT32)
+{
+    return ::PathAICreate();
+}
+
+void ObjectServicesImpl::PathAIAddPoint(PathAI* pPathAI, const Vector3& point)
+{
+    ::PathAIAddPoint(pPathAI, point);
+}
+
+void ObjectServicesImpl::PathAIClearPoints(PathAI* pPathAI)
+{
+    ::PathAIClearPoints(pPathAI);
+}
+
+bool ObjectServicesImpl::PathAINextPoint(PathAI* pPathAI, Vector3* pPoint)
+{
+    return ::PathAINextPoint(pPathAI, pPoint);
+}
+
+bool ObjectServicesImpl::PathAIAtEnd(PathAI* pPathAI)
+{
+    return ::PathAIAtEnd(pPathAI);
+}
+
+void ObjectServicesImpl::PathAISetDistanceMode(PathAI* pPathAI, bool fOn)
+{
+    ::PathAISetDistanceMode(pPathAI, fOn);
+}
+
+void ObjectServicesImpl::PathAISetLooping(PathAI* pPathAI, bool fOn)
+{
+    if (pPathAI != nullptr)
+        ::PathAISetLooping(pPathAI, fOn);
+}
+
+void ObjectServicesImpl::PathAIRestartClock(PathAI* pPathAI)
+{
+    ::PathAIRestartClock(pPathAI);
+}
+
+bool ObjectServicesImpl::CameraPathStep(PathAI* pPath, srNode* pNode)
+{
+    if (pPath == nullptr)
+        return true;
+    PathAIStep(pPath, CAMERA_PATH_FORWARD);
+    ::PathAIApplyToNode(pPath, pNode);
+    return PathAIReachedEnd(pPath);
+}
+
+PathAI* ObjectServicesImpl::PathAIDuplicate(PathAI* pPath)
+{
+    return PathAIDuplicateByType(pPath);
+}
+
+void ObjectServicesImpl::FreePathAI(PathAI* pPath)
+{
+    ::FreePathAI(pPath);
+}
+
+INT32 ObjectServicesImpl::PathAIPointCount(PathAI* pPath)
+{
+    return pPath != nullptr ? ::PathAIPointCount(pPath) : 0;
+}
+
+void ObjectServicesImpl::PathAISetPosition(PathAI* pPath, INT32 iPoint)
+{
+    if (pPath != nullptr)
+        ::PathAISetPosition(pPath, static_cast<float>(iPoint));
+}
+
+void ObjectServicesImpl::PathAIApplyToNode(PathAI* pPath, srNode* pNode)
+{
+    ::PathAIApplyToNode(pPath, pNode);
+}
+
+bool ObjectServicesImpl::PathAIRead(PathAI** ppPath, FileHandle hFile)
+{
+    return ::PathAIRead(ppPath, hFile);
+}
+
+void ObjectServicesImpl::PathAISetPointSnapping(PathAI* pPath, bool fOn)
+{
+    if (pPath != nullptr)
+        PathAISetIndexMode(pPath, fOn);
+}
+
+void ObjectServicesImpl::PathAISetSpeed(PathAI* pPath, float flSpeed)
+{
+    ::PathAISetSpeed(pPath, flSpeed);
+}
+
+void ObjectServicesImpl::PathAISetCameraMode(PathAI* pPath)
+{
+    ::PathAISetCameraMode(pPath);
+}
+
+void ObjectServicesImpl::PathAISetIndex(PathAI* pPath, INT32 iIndex)
+{
+    if (pPath != nullptr)
+        pPath->iIndex = iIndex;
+}

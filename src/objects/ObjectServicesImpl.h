@@ -1,0 +1,41 @@
+#pragma once
+// The animated world objects' side of the interface the game state, the
+// rendering layer and the world call. What is not built yet answers as not
+// built.
+
+#include "services/NotBuiltServices.h"
+
+class ObjectServicesImpl final : public NotBuiltObjectServices
+{
+  public:
+    // ---- the bookkeeping of world objects: the mesh cache and object ids
+    void StartObjectBookkeeping(INT32 iLimit1, INT32 iLimit2) override;
+    void ShutdownObjectBookkeeping() override;
+    void ResetFrameObjects() override;
+
+    // ---- camera shakes
+    bool CameraShakeOffset(float* pOffset) override;
+    void UpdateCameraShakes() override;
+    void StartCameraShake(float flSeconds, float flStrength, ShakeEndCallback pOnEnd) override;
+
+    // ---- path AI
+    PathAI* PathAICreate(INT32 iObjectId) override;
+    void PathAIAddPoint(PathAI* pPathAI, const Vector3& point) override;
+    void PathAIClearPoints(PathAI* pPathAI) override;
+    bool PathAINextPoint(PathAI* pPathAI, Vector3* pPoint) override;
+    bool PathAIAtEnd(PathAI* pPathAI) override;
+    void PathAISetDistanceMode(PathAI* pPathAI, bool fOn) override;
+    void PathAISetLooping(PathAI* pPathAI, bool fOn) override;
+    void PathAIRestartClock(PathAI* pPathAI) override;
+    bool CameraPathStep(PathAI* pPath, srNode* pNode) override;
+    PathAI* PathAIDuplicate(PathAI* pPath) override;
+    void FreePathAI(PathAI* pPath) override;
+    INT32 PathAIPointCount(PathAI* pPath) override;
+    void PathAISetPosition(PathAI* pPath, INT32 iPoint) override;
+    void PathAIApplyToNode(PathAI* pPath, srNode* pNode) override;
+    bool PathAIRead(PathAI** ppPath, FileHandle hFile) override;
+    void PathAISetPointSnapping(PathAI* pPath, bool fOn) override;
+    void PathAISetSpeed(PathAI* pPath, float flSpeed) override;
+    void PathAISetCameraMode(PathAI* pPath) override;
+    void PathAISetIndex(PathAI* pPath, INT32 iIndex) override;
+};
