@@ -4,6 +4,8 @@
 #include "game/LoadSaveGame.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
+#include "render/Video2.h"
+#include "render/dvTextureAnim.h"
 #include "render/dvCube.h"
 #include "render/dvLight.h"
 #include "render/dvParticle.h"
@@ -11,6 +13,7 @@
 #include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
 #include "ui/InterfaceServicesImpl.h"
+#include "ui/Screens.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
 #include "world/WorldServicesImpl.h"
@@ -32,9 +35,31 @@ FrontEndServicesImpl s_frontEndServices;
 // ---- the interface controls (subsystem 8) ----
 InterfaceServicesImpl s_interfaceServices;
 
+// The cursor picture and mesh and the frame buffer are the 3D layer's.
+ScreenDevice RenderScreenDevice()
+{
+    ScreenDevice device;
+    device.SetMouseCursorFromVideoObject = SetMouseCursorFromVideoObject;
+    device.BlitImageToCursor = BlitImageToCursor;
+    device.RefreshMouseCursor = RefreshMouseCursor;
+    device.SetMouseCursorSize = ResizeCursorSurface;
+    device.SetCursorTexture = [](dvTextureAnim* pTexture) { SetCursorMeshTexture(pTexture); };
+    device.RestartTextureAnim = [](dvTextureAnim* pTexture, INT32 iFrame)
+    { pTexture->Restart(iFrame); };
+    device.MoveMouseCursor = MoveMouseCursor;
+    device.ClearFrameBufferRect = ClearFrameBufferRect;
+    return device;
+}
+
 void WireInterfaceControls()
 {
     SetInterfaceServices(&s_interfaceServices);
+    SetScreenDevice(RenderScreenDevice());
+}
+
+void UnwireInterfaceControls()
+{
+    SetScreenDevice(ScreenDevice{});
 }
 } // namespace
 
@@ -68,4 +93,5 @@ void UnwireSubsystems()
 {
     ClearAllServices();
     ClearSaveChunkOwners();
+    UnwireInterfaceControls();
 }
