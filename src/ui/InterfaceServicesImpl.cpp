@@ -66,9 +66,12 @@ void InterfaceServicesImpl::FlagCharDisplayDirty(INT32 iSlot)
     ::FlagCharDisplayDirty(iSlot);
 }
 
+// Called as the game shuts down, before the platform's video objects go.
 void InterfaceServicesImpl::FreeRegionTables()
 {
     ShutdownRegionManager();
+    ShutdownImageTable();
+    ResetCursorTable();
 }
 
 void InterfaceServicesImpl::UpdateInterfaceFrame()

@@ -128,11 +128,11 @@ void TakeDown(bool fClearArea)
     s_box.sGenericImage = -1;
 }
 
-bool CreateImageButton(const char* zFile, INT32 x, INT32 y, ButtonCallback pfnClick,
-                       INT32* piImage, INT32* piButton)
+bool CreateImageButton(const char* zFile, INT32 x, INT32 y, ButtonCallback pfnClick, INT32* piImage,
+                       INT32* piButton)
 {
-    *piImage = LoadButtonImage(zFile, FRAME_GRAYED, FRAME_OFF, FRAME_OFF_HOVER, FRAME_ON,
-                               FRAME_ON_HOVER);
+    *piImage =
+        LoadButtonImage(zFile, FRAME_GRAYED, FRAME_OFF, FRAME_OFF_HOVER, FRAME_ON, FRAME_ON_HOVER);
     if (*piImage == -1)
         return false;
     *piButton = QuickCreateButton(*piImage, static_cast<INT16>(x), static_cast<INT16>(y), 0,
@@ -166,9 +166,8 @@ bool CreateParts(const char16_t* wzText, INT32 iFont, bool fOk, bool fCancel)
     if (fOk && !CreateImageButton(OK_IMAGE, fCancel ? OK_X_PAIR : BUTTON_X_SINGLE, iButtonY,
                                   OkClicked, &s_box.iOkImage, &s_box.iOkButton))
         return false;
-    if (fCancel &&
-        !CreateImageButton(CANCEL_IMAGE, fOk ? CANCEL_X_PAIR : BUTTON_X_SINGLE, iButtonY,
-                           CancelClicked, &s_box.iCancelImage, &s_box.iCancelButton))
+    if (fCancel && !CreateImageButton(CANCEL_IMAGE, fOk ? CANCEL_X_PAIR : BUTTON_X_SINGLE, iButtonY,
+                                      CancelClicked, &s_box.iCancelImage, &s_box.iCancelButton))
         return false;
     if (fButtons)
         DisableButton(s_box.iBoxButton);
@@ -177,7 +176,8 @@ bool CreateParts(const char16_t* wzText, INT32 iFont, bool fOk, bool fCancel)
 
 void HandleKey(UINT32 uiKey)
 {
-    UINT32 uiUpper = uiKey < 256 ? static_cast<UINT32>(std::toupper(static_cast<int>(uiKey))) : uiKey;
+    UINT32 uiUpper =
+        uiKey < 256 ? static_cast<UINT32>(std::toupper(static_cast<int>(uiKey))) : uiKey;
     if (uiUpper == KEY_ENTER || uiUpper == KEY_SPACE || uiUpper == 'Y')
         Answer(POPUP_RESULT_OK);
     else if (uiUpper == KEY_ESCAPE || uiUpper == 'N')

@@ -35,8 +35,8 @@ void InitCursorTable()
         INT32 iFrames;
     };
     static const Row ROWS[CURSOR_COUNT] = {
-        {1, 1},  {2, 5},  {3, 1},  {4, 1},   {5, 1},  {6, 4},  {7, 4},  {NO_IMAGE, 0}, {8, 1},
-        {9, 1},  {10, 5}, {11, 1}, {12, 1},  {13, 4}, {15, 1}, {14, 1}, {16, 1}};
+        {1, 1}, {2, 5},  {3, 1},  {4, 1},  {5, 1},  {6, 4},  {7, 4},  {NO_IMAGE, 0}, {8, 1},
+        {9, 1}, {10, 5}, {11, 1}, {12, 1}, {13, 4}, {15, 1}, {14, 1}, {16, 1}};
     for (INT32 i = 0; i < CURSOR_COUNT; ++i)
         s_cursors[i] = CursorTableEntry{ROWS[i].iImage, nullptr, ROWS[i].iFrames, 0, 0, 0, 0};
 }

@@ -78,8 +78,7 @@ ImageFileEntry* EntryOf(INT32 iImage, INT32 iPart)
     if (uiEntry >= IMAGE_FILE_ENTRIES || table.files[uiEntry].zPath[0] == '\0')
     {
         Fail("uiEntry < IMAGE_FILE_ENTRIES",
-             FormatString("VideoObjectManager: image %d has no part %d", iImage, iPart),
-             __LINE__);
+             FormatString("VideoObjectManager: image %d has no part %d", iImage, iPart), __LINE__);
         return nullptr;
     }
     return &table.files[uiEntry];
@@ -341,8 +340,8 @@ UINT16* GetVideoObjectPalette(INT32 iImage, INT32 iPart)
     auto* pPalette = new (std::nothrow) UINT16[PALETTE_ENTRIES];
     if (pPalette == nullptr)
     {
-        DEBUG_MSG(FormatString("GetVideoObjectPalette: ERROR - MemAlloc() failed, index %d",
-                               iImage));
+        DEBUG_MSG(
+            FormatString("GetVideoObjectPalette: ERROR - MemAlloc() failed, index %d", iImage));
         return nullptr;
     }
     if (!CopyVideoObjectPalette16BPP(uiHandle, pPalette))
@@ -373,6 +372,14 @@ void UnloadAllVideoObjects()
                  FormatString("UnloadAllVideoObjects: ERROR - Delete %s failed", entry.zPath),
                  __LINE__);
     }
+}
+
+void ShutdownImageTable()
+{
+    // Without the platform's tables the handles are gone already.
+    if (VideoObjectsInitialized())
+        UnloadAllVideoObjects();
+    ResetImageTable();
 }
 
 void ItemCursorCacheCreate(UINT32 uiItems)
@@ -413,7 +420,8 @@ INT32 GetItemCursorImage(INT32 iItemNo)
     ImageFileEntry& entry = table.files[FIRST_ITEM_CURSOR_FILE + n];
     std::snprintf(entry.zPath, sizeof(entry.zPath), "%s\\%s", ITEM_IMAGE_DIR, zName);
     if (std::strstr(entry.zPath, IMAGE_EXTENSION) == nullptr)
-        std::strncat(entry.zPath, IMAGE_EXTENSION, sizeof(entry.zPath) - std::strlen(entry.zPath) - 1);
+        std::strncat(entry.zPath, IMAGE_EXTENSION,
+                     sizeof(entry.zPath) - std::strlen(entry.zPath) - 1);
     entry.uiKind = IMAGE_KIND_OBJECT;
     entry.fLoaded = 0;
     entry.uiHandle = 0;

@@ -80,6 +80,10 @@ void UnlockImageSurface(INT32 iImage, INT32 iPart);
 // on failure.
 UINT16* GetVideoObjectPalette(INT32 iImage, INT32 iPart);
 void UnloadAllVideoObjects();
+// At game shutdown, before the platform's video objects go: every loaded
+// file deleted and the table back to its built-in rows, so that a later
+// start in the same process loads afresh.
+void ShutdownImageTable();
 
 // The cursor images of the items: one record per item of the item database.
 void ItemCursorCacheCreate(UINT32 uiItems);

@@ -21,7 +21,7 @@ const char* const PORTRAIT_RACES[] = {"hum", "elf", "dwa", "gno", "hob", "fai",
 const char PORTRAIT_SEXES[] = {'m', 'f'};
 const char PORTRAIT_VARIANTS[] = {'d', 'e', 'f'};
 
-const char* const DEATH_SUFFIXES[] = {"",      "_wyrm", "_mirr", "_liz", "_glaven", "_raw",
+const char* const DEATH_SUFFIXES[] = {"",       "_wyrm", "_mirr", "_liz", "_glaven", "_raw",
                                       "_kzeth", "_tryn", "_ump",  "_rap", "_and"};
 
 // Fills the table in row order; every row either opens its own file entry
@@ -42,8 +42,8 @@ class TableBuilder
         bool fExtension = false;
         for (const char* p = zName; *p; ++p)
             fExtension = *p == '.' ? true : (*p == '\\' ? false : fExtension);
-        int iLength = std::snprintf(entry.zPath, sizeof(entry.zPath), "Data\\%s\\%s%s", zDir,
-                                    zName, fExtension ? "" : ".dvg");
+        int iLength = std::snprintf(entry.zPath, sizeof(entry.zPath), "Data\\%s\\%s%s", zDir, zName,
+                                    fExtension ? "" : ".dvg");
         SR_ASSERT(iLength > 0 && static_cast<size_t>(iLength) < sizeof(entry.zPath));
         entry.uiKind = uiKind;
         entry.fLoaded = 0;
@@ -63,8 +63,7 @@ class TableBuilder
         File(zDir, zName, uiKind);
     }
 
-    void Singles(const char* zDir, std::initializer_list<const char*> names,
-                 UINT32 uiKind = OBJECT)
+    void Singles(const char* zDir, std::initializer_list<const char*> names, UINT32 uiKind = OBJECT)
     {
         for (const char* zName : names)
             Single(zDir, zName, uiKind);
@@ -145,30 +144,56 @@ void AddMainInterface(TableBuilder& table)
             std::snprintf(zName, sizeof(zName), "%s%s", zButton, zState);
             table.Single(MAIN, zName);
         }
-    table.Singles(MAIN, {"layout", "Inside", "Outside", "Outside2", "lefttop", "leftside1",
-                         "leftside2", "leftside3", "leftside4", "righttop", "rightside1",
-                         "rightside2", "rightside3", "rightside4", "HealthBar", "StaminaBar",
-                         "MagicBar", "HealthBarWide", "StaminaBarWide", "MagicBarWide", "GoldBar",
-                         "TextUpArrowOff", "TextUpArrowOn", "TextUpArrowHigh", "TextDownArrowOff",
-                         "TextDownArrowOn", "TextDownArrowHigh", "SliderBar", "SliderNut",
-                         "EdgeHighlight", "EdgeSelect", "CornerSelect", "condition_highlight",
-                         "NameSelect", "WeaponSelect", "StatsSelect", "StatsSelectWide",
-                         "HandLeft", "HandRight", "FHandLeft", "FHandRight", "PawLeft",
-                         "PawRight", "ClawLeft", "ClawRight", "RHandLeft", "RHandRight",
-                         "popup_edge", "popup_divider", "PopupHighlight", "Weapon2Select",
-                         "LeftWingTip", "RightWingTip", "LeftStrip", "RightStrip", "BottomStrip",
-                         "Compass", "ViewCone"});
+    table.Singles(MAIN, {"layout",           "Inside",          "Outside",
+                         "Outside2",         "lefttop",         "leftside1",
+                         "leftside2",        "leftside3",       "leftside4",
+                         "righttop",         "rightside1",      "rightside2",
+                         "rightside3",       "rightside4",      "HealthBar",
+                         "StaminaBar",       "MagicBar",        "HealthBarWide",
+                         "StaminaBarWide",   "MagicBarWide",    "GoldBar",
+                         "TextUpArrowOff",   "TextUpArrowOn",   "TextUpArrowHigh",
+                         "TextDownArrowOff", "TextDownArrowOn", "TextDownArrowHigh",
+                         "SliderBar",        "SliderNut",       "EdgeHighlight",
+                         "EdgeSelect",       "CornerSelect",    "condition_highlight",
+                         "NameSelect",       "WeaponSelect",    "StatsSelect",
+                         "StatsSelectWide",  "HandLeft",        "HandRight",
+                         "FHandLeft",        "FHandRight",      "PawLeft",
+                         "PawRight",         "ClawLeft",        "ClawRight",
+                         "RHandLeft",        "RHandRight",      "popup_edge",
+                         "popup_divider",    "PopupHighlight",  "Weapon2Select",
+                         "LeftWingTip",      "RightWingTip",    "LeftStrip",
+                         "RightStrip",       "BottomStrip",     "Compass",
+                         "ViewCone"});
     table.Single("Flics", "FormationSymbol");
-    table.Singles(MAIN,
-                  {"FormationJewels", "FormationJewelsH", "main_bottom_bar", "main_submenu_bar",
-                   "main_column_info_normal", "main_columns_hit", "main_columns_normal",
-                   "small_formation_back", "main_radar_back", "main_roof", "main_scroll",
-                   "main_textbox_back", "main_textbox_tabs", "icons_submenu", "icons_portrait",
-                   "icons_portrait_shield", "icons_portrait_jewels", "progressbar",
-                   "confirmation_buttons", "undo_button", "damage_splat_anim",
-                   "damage_splat_anim2", "death_splat_anim", "partymovement_back",
-                   "partymovement_buttons", "partymovement_man", "partymovement_bars",
-                   "item_bottompanel", "item_inventorypool"});
+    table.Singles(MAIN, {"FormationJewels",
+                         "FormationJewelsH",
+                         "main_bottom_bar",
+                         "main_submenu_bar",
+                         "main_column_info_normal",
+                         "main_columns_hit",
+                         "main_columns_normal",
+                         "small_formation_back",
+                         "main_radar_back",
+                         "main_roof",
+                         "main_scroll",
+                         "main_textbox_back",
+                         "main_textbox_tabs",
+                         "icons_submenu",
+                         "icons_portrait",
+                         "icons_portrait_shield",
+                         "icons_portrait_jewels",
+                         "progressbar",
+                         "confirmation_buttons",
+                         "undo_button",
+                         "damage_splat_anim",
+                         "damage_splat_anim2",
+                         "death_splat_anim",
+                         "partymovement_back",
+                         "partymovement_buttons",
+                         "partymovement_man",
+                         "partymovement_bars",
+                         "item_bottompanel",
+                         "item_inventorypool"});
     table.Singles("Party Formation",
                   {"small_formation_cage", "small_form_cage_high", "small_formation_cone",
                    "small_formation_symbol", "small_formation_jewels", "large_formation_panel",
@@ -208,16 +233,15 @@ void AddFrontEnd(TableBuilder& table)
     table.Singles("Options", {"intro_bg", "intro_bg_menu"}, SURFACE);
     table.Singles("Options", {"intro_menu", "opt_menu"});
     table.Singles("Options", {"intro_bg_text", "intro_bg_credits"}, SURFACE);
-    table.Singles("Options", {"introtext_normal", "introtext_depressed", "introtext_highlight",
-                              "introtext_unavailable", "options_base", "options_buttons",
-                              "options_computer", "options_controls", "options_submenu",
-                              "options_pagingbase", "options_navigation_arrows", "options_slider",
-                              "save_load_defaultscreen", "save_load_back", "save_load_buttons",
-                              "save_load_gamelists"});
-    table.Singles("Party Generation",
-                  {"back", "listboxes", "detailbox", "bottombuttons", "listbuttons",
-                   "scrollbuttons", "portraitborder", "portraithighlight", "options_back",
-                   "import_addon"});
+    table.Singles("Options",
+                  {"introtext_normal", "introtext_depressed", "introtext_highlight",
+                   "introtext_unavailable", "options_base", "options_buttons", "options_computer",
+                   "options_controls", "options_submenu", "options_pagingbase",
+                   "options_navigation_arrows", "options_slider", "save_load_defaultscreen",
+                   "save_load_back", "save_load_buttons", "save_load_gamelists"});
+    table.Singles("Party Generation", {"back", "listboxes", "detailbox", "bottombuttons",
+                                       "listbuttons", "scrollbuttons", "portraitborder",
+                                       "portraithighlight", "options_back", "import_addon"});
     table.Singles("Char Generation",
                   {"CG_Profession", "CG_Personality", "CG_BottomButtons", "CG_Pieces", "CG_Skills",
                    "CG_Magic", "CG_Buttons", "CG_Icons_Profession", "CG_Icons_Race",
@@ -226,13 +250,28 @@ void AddFrontEnd(TableBuilder& table)
 
 void AddReview(TableBuilder& table)
 {
-    table.Singles("Review",
-                  {"CommonCorner", "BottomButtonBar", "ReviewPageButtons", "ReviewItemButtons",
-                   "dismiss_button", "ReviewItemPage", "ReviewItemHighlights", "PortraitExit",
-                   "SmallPortraitHighlight", "ReviewGoldIcon", "BoxesOnly",
-                   "ItemUsableBackground", "ItemUnidentifiedOverlay", "AC_Ovals", "Leveling_bar",
-                   "InventorySwapButtons", "InventoryFilterButtons", "commod_button_bar",
-                   "commod_buttons", "commod_back", "reviewscreen_popups", "InvCursedHighlight"});
+    table.Singles("Review", {"CommonCorner",
+                             "BottomButtonBar",
+                             "ReviewPageButtons",
+                             "ReviewItemButtons",
+                             "dismiss_button",
+                             "ReviewItemPage",
+                             "ReviewItemHighlights",
+                             "PortraitExit",
+                             "SmallPortraitHighlight",
+                             "ReviewGoldIcon",
+                             "BoxesOnly",
+                             "ItemUsableBackground",
+                             "ItemUnidentifiedOverlay",
+                             "AC_Ovals",
+                             "Leveling_bar",
+                             "InventorySwapButtons",
+                             "InventoryFilterButtons",
+                             "commod_button_bar",
+                             "commod_buttons",
+                             "commod_back",
+                             "reviewscreen_popups",
+                             "InvCursedHighlight"});
     for (const char* zRace : {"human", "elf", "dwarf", "gnome", "hobbit", "fairy", "lizard",
                               "wyrmlin", "mirrow", "lupar", "glaven"})
         for (const char* zSex : {"_m", "_f"})
@@ -241,11 +280,11 @@ void AddReview(TableBuilder& table)
             std::snprintf(zName, sizeof(zName), "statue_%s%s", zRace, zSex);
             table.Single("Review", zName);
         }
-    table.Singles("Review", {"statue_Quillet", "statue_Kzeth", "statue_Rudivi", "statue_Vorrak",
-                             "statue_Android", "ReviewMagicPage", "ReviewSkillsPage",
-                             "ReviewStatsPage", "ReviewSliderbar", "ReviewSkillsIcons",
-                             "ReviewFXFilters", "SecondaryOccupied", "ButtonBackgroundOff",
-                             "ButtonBackgroundOn", "ButtonHighlight"});
+    table.Singles("Review",
+                  {"statue_Quillet", "statue_Kzeth", "statue_Rudivi", "statue_Vorrak",
+                   "statue_Android", "ReviewMagicPage", "ReviewSkillsPage", "ReviewStatsPage",
+                   "ReviewSliderbar", "ReviewSkillsIcons", "ReviewFXFilters", "SecondaryOccupied",
+                   "ButtonBackgroundOff", "ButtonBackgroundOn", "ButtonHighlight"});
 }
 
 void AddAutomapAndSpellCasting(TableBuilder& table)
@@ -273,8 +312,8 @@ void AddAutomapAndSpellCasting(TableBuilder& table)
 
 void AddPanelsAndLevelLoad(TableBuilder& table)
 {
-    table.Singles("NPC Interaction", {"Npc_bottompanel", "Npc_buttons", "Npc_itemfilters",
-                                      "Npc_gold"});
+    table.Singles("NPC Interaction",
+                  {"Npc_bottompanel", "Npc_buttons", "Npc_itemfilters", "Npc_gold"});
     table.Singles("Locks And Traps",
                   {"LockPickMockup", "lockpick_tumblers", "lockpick_bottompanel",
                    "lockpick_bashbutton", "traps_bottompanel", "traps_deviceicons",
@@ -297,10 +336,10 @@ void AddPanelsAndLevelLoad(TableBuilder& table)
 void AddPalettesAndRealms(TableBuilder& table)
 {
     table.Row(table.Files(), 0);
-    for (const char* zName : {"PaletteRed", "PaletteGreen", "PalettePurple", "PaletteBlue",
-                              "PaletteOrange", "PaletteYellow", "PalettePink", "PaletteBrown",
-                              "PaletteWhite", "PaletteRust", "PaletteBronze", "PaletteGray",
-                              "PaletteBeige", "PaletteOptGreen", "PaletteOptWhite"})
+    for (const char* zName :
+         {"PaletteRed", "PaletteGreen", "PalettePurple", "PaletteBlue", "PaletteOrange",
+          "PaletteYellow", "PalettePink", "PaletteBrown", "PaletteWhite", "PaletteRust",
+          "PaletteBronze", "PaletteGray", "PaletteBeige", "PaletteOptGreen", "PaletteOptWhite"})
         table.File("Fonts", zName, OBJECT);
     table.Singles("Flics\\Realms", {"Fire", "Water", "Air", "Earth", "Mental", "Divine"});
 }
@@ -322,43 +361,150 @@ BuiltInTableCounts BuildImageTable(ImageFileEntry* pFiles, ImageRow* pRows)
 
 const char* DefaultItemImageName(UINT32 uiSubtype)
 {
-    static const char* const NAMES[DEFAULT_ITEM_IMAGE_COUNT] = {
-        "Dagger",        "LongSword",        "Bipennis",          "BattleAxe",
-        "Flail",         "Mace",             "Hammer",            "ShortStaff",
-        "Halberd",       "Spear",            "BoStaff",           "LongBow",
-        "Crossbow",      "Sling",            "GreatSword",        "Rapier",
-        "Katana",        "LongStaff",        "Wand",              "MagicStave",
-        "QuestionMark",  "Shuriken",         "Arrow",             "SlingShot",
-        "KiteShield",    "Basnet",           "PlateTorso",        "PlateLegs",
-        "GauntletSteel", "Sollerets",        "Amulet",            "Ring",
-        "BluePotion",    "Scroll",           "PowderPouch",       "Key",
-        "Locket",        "GreatBow",         "RoundShield",       "WizardCone",
-        "LeatherHelm",   "Cuirass",          "LeatherHauberk",    "Greaves",
-        "LeatherPants",  "Gloves",           "Sandals",           "Buskins",
-        "Boots",         "Book",             "Ankh",              "Ninjato",
-        "WarHammer",     "Flamberge",        "Bullwhip",          "Sai",
-        "Nunchuka",      "Glaive",           "BlackSword",        "FireSword",
-        "RobeUpper",     "RobeLower",        "HalterTop",         "Skirt",
-        "SkullCap",      "FeatheredCap",     "Mitre",             "QuestionMark",
-        "Kabuto",        "Do-MaruUpper",     "Tosei-GusokuLower", "Burgonet",
-        "FurLegs",       "Cloak",            "QuestionMark",      "QuestionMark",
-        "Garland",       "CatONineTails",    "SilverCross",       "QuestionMark",
-        "QuestionMark",  "Bracelet",         "Necklace",          "Quarrel",
-        "QuestionMark",  "Coif",             "Hauberk",           "ChainLower",
-        "MailMittens",   "ChainHosen",       "Lance",             "Armet",
-        "NinjaCowl",     "NinjaGarbUpper",   "NinjaGarbLower",    "TabiBoots",
-        "Heaume",        "BoxHelm",          "DiamondRing",       "Bag",
-        "RedPotion",     "GreenPotion",      "PurplePotion",      "YellowPotion",
-        "QuestionMark",  "D'IrevStaff",      "GauntletBronze",    "QuestionMark",
-        "LightSword",    "QuestionMark",     "QuestionMark",      "QuestionMark",
-        "Dart",          "PowderShot",       "Musket",            "QuestionMark",
-        "Stone",         "Stick",            "ShortSword",        "QuestionMark",
-        "Bagpipes",      "Lyre",             "Lute",              "Horn",
-        "QuestionMark",  "Bracelet2",        "Shuriken2",         "QuestionMark",
-        "Wand2",         "YellowPotion2",    "MediumShield",      "Omnigun_1",
-        "QuestionMark",  "QuestionMark",     "QuestionMark",      "QuestionMark",
-        "Saxaphone",     "Violin",           "Drum",              "Bullroar",
-        "QuestionMark",  "emptybottle",      "Stix",              "rocket",
-        "rocketlauncher"};
+    static const char* const NAMES[DEFAULT_ITEM_IMAGE_COUNT] = {"Dagger",
+                                                                "LongSword",
+                                                                "Bipennis",
+                                                                "BattleAxe",
+                                                                "Flail",
+                                                                "Mace",
+                                                                "Hammer",
+                                                                "ShortStaff",
+                                                                "Halberd",
+                                                                "Spear",
+                                                                "BoStaff",
+                                                                "LongBow",
+                                                                "Crossbow",
+                                                                "Sling",
+                                                                "GreatSword",
+                                                                "Rapier",
+                                                                "Katana",
+                                                                "LongStaff",
+                                                                "Wand",
+                                                                "MagicStave",
+                                                                "QuestionMark",
+                                                                "Shuriken",
+                                                                "Arrow",
+                                                                "SlingShot",
+                                                                "KiteShield",
+                                                                "Basnet",
+                                                                "PlateTorso",
+                                                                "PlateLegs",
+                                                                "GauntletSteel",
+                                                                "Sollerets",
+                                                                "Amulet",
+                                                                "Ring",
+                                                                "BluePotion",
+                                                                "Scroll",
+                                                                "PowderPouch",
+                                                                "Key",
+                                                                "Locket",
+                                                                "GreatBow",
+                                                                "RoundShield",
+                                                                "WizardCone",
+                                                                "LeatherHelm",
+                                                                "Cuirass",
+                                                                "LeatherHauberk",
+                                                                "Greaves",
+                                                                "LeatherPants",
+                                                                "Gloves",
+                                                                "Sandals",
+                                                                "Buskins",
+                                                                "Boots",
+                                                                "Book",
+                                                                "Ankh",
+                                                                "Ninjato",
+                                                                "WarHammer",
+                                                                "Flamberge",
+                                                                "Bullwhip",
+                                                                "Sai",
+                                                                "Nunchuka",
+                                                                "Glaive",
+                                                                "BlackSword",
+                                                                "FireSword",
+                                                                "RobeUpper",
+                                                                "RobeLower",
+                                                                "HalterTop",
+                                                                "Skirt",
+                                                                "SkullCap",
+                                                                "FeatheredCap",
+                                                                "Mitre",
+                                                                "QuestionMark",
+                                                                "Kabuto",
+                                                                "Do-MaruUpper",
+                                                                "Tosei-GusokuLower",
+                                                                "Burgonet",
+                                                                "FurLegs",
+                                                                "Cloak",
+                                                                "QuestionMark",
+                                                                "QuestionMark",
+                                                                "Garland",
+                                                                "CatONineTails",
+                                                                "SilverCross",
+                                                                "QuestionMark",
+                                                                "QuestionMark",
+                                                                "Bracelet",
+                                                                "Necklace",
+                                                                "Quarrel",
+                                                                "QuestionMark",
+                                                                "Coif",
+                                                                "Hauberk",
+                                                                "ChainLower",
+                                                                "MailMittens",
+                                                                "ChainHosen",
+                                                                "Lance",
+                                                                "Armet",
+                                                                "NinjaCowl",
+                                                                "NinjaGarbUpper",
+                                                                "NinjaGarbLower",
+                                                                "TabiBoots",
+                                                                "Heaume",
+                                                                "BoxHelm",
+                                                                "DiamondRing",
+                                                                "Bag",
+                                                                "RedPotion",
+                                                                "GreenPotion",
+                                                                "PurplePotion",
+                                                                "YellowPotion",
+                                                                "QuestionMark",
+                                                                "D'IrevStaff",
+                                                                "GauntletBronze",
+                                                                "QuestionMark",
+                                                                "LightSword",
+                                                                "QuestionMark",
+                                                                "QuestionMark",
+                                                                "QuestionMark",
+                                                                "Dart",
+                                                                "PowderShot",
+                                                                "Musket",
+                                                                "QuestionMark",
+                                                                "Stone",
+                                                                "Stick",
+                                                                "ShortSword",
+                                                                "QuestionMark",
+                                                                "Bagpipes",
+                                                                "Lyre",
+                                                                "Lute",
+                                                                "Horn",
+                                                                "QuestionMark",
+                                                                "Bracelet2",
+                                                                "Shuriken2",
+                                                                "QuestionMark",
+                                                                "Wand2",
+                                                                "YellowPotion2",
+                                                                "MediumShield",
+                                                                "Omnigun_1",
+                                                                "QuestionMark",
+                                                                "QuestionMark",
+                                                                "QuestionMark",
+                                                                "QuestionMark",
+                                                                "Saxaphone",
+                                                                "Violin",
+                                                                "Drum",
+                                                                "Bullroar",
+                                                                "QuestionMark",
+                                                                "emptybottle",
+                                                                "Stix",
+                                                                "rocket",
+                                                                "rocketlauncher"};
     return uiSubtype < DEFAULT_ITEM_IMAGE_COUNT ? NAMES[uiSubtype] : nullptr;
 }

@@ -111,9 +111,9 @@ TEST_F(DemoInterface, TheCursorSheetAndTheButtonSoundsAreInTheSet)
         EXPECT_TRUE(GetVideoObjectSize(iImage, 0, 0, &w, &h)) << iImage;
         EXPECT_GT(w, 0) << iImage;
     }
-    for (const char* zSound : {"Data\\Sound\\Misc\\Interface Whoosh 01 Soft.wav",
-                               "Data\\Sound\\Misc\\Interface Click 01.wav",
-                               "Data\\Sound\\Misc\\Interface Click 02.wav"})
+    for (const char* zSound :
+         {"Data\\Sound\\Misc\\Interface Whoosh 01 Soft.wav",
+          "Data\\Sound\\Misc\\Interface Click 01.wav", "Data\\Sound\\Misc\\Interface Click 02.wav"})
         EXPECT_TRUE(FileExists(zSound)) << zSound;
 }
 

@@ -98,8 +98,8 @@ std::vector<UINT8> CursorSheet()
 {
     std::vector<DvciFrameSource> frames;
     for (UINT16 f = 0; f < CURSOR_FRAMES; ++f)
-        frames.push_back(fixtures::SolidFrame(static_cast<UINT16>(4 + f), 3,
-                                              static_cast<UINT8>(1 + f)));
+        frames.push_back(
+            fixtures::SolidFrame(static_cast<UINT16>(4 + f), 3, static_cast<UINT8>(1 + f)));
     return WriteDvciFrames(fixtures::TestPalette(), frames);
 }
 
@@ -243,9 +243,9 @@ TEST_F(ImageTableTest, APortraitPartLoadsOnlyItsOwnFile)
 TEST_F(ImageTableTest, ASurfacePartLoadsAsASurfaceAndIsNotMeasuredAsAnObject)
 {
     const char* zPath = EntryOf(17, 5).zPath;
-    fixtures::WriteImageFile(m_dir, DiskName(zPath),
-                             WriteDvciIndexedPicture(fixtures::TestPalette(), 6, 4,
-                                                     std::vector<UINT8>(24, 3)));
+    fixtures::WriteImageFile(
+        m_dir, DiskName(zPath),
+        WriteDvciIndexedPicture(fixtures::TestPalette(), 6, 4, std::vector<UINT8>(24, 3)));
     INT32 w = -7, h = -7;
     EXPECT_FALSE(GetVideoObjectSize(17, 5, 0, &w, &h));
     EXPECT_EQ(std::vector<INT32>({w, h}), std::vector<INT32>({-7, -7}));
@@ -303,9 +303,9 @@ TEST_F(ImageTableTest, ItemCursorImagesAreAddedOnceWithTheirNamesOrTheSubtypeDef
     m_items[3].usSubtype = DEFAULT_ITEM_IMAGE_COUNT;
     // A name filling the whole field (no terminator in the record).
     NameItem(4, "ABCDEFGHIJKLMNOPQRSTUVWX");
-    for (const char* zPath : {"Data\\Items\\Sword.dvg", "Data\\Items\\Axe.dvg",
-                              "Data\\Items\\LongSword.dvg",
-                              "Data\\Items\\ABCDEFGHIJKLMNOPQRSTUVWX.dvg"})
+    for (const char* zPath :
+         {"Data\\Items\\Sword.dvg", "Data\\Items\\Axe.dvg", "Data\\Items\\LongSword.dvg",
+          "Data\\Items\\ABCDEFGHIJKLMNOPQRSTUVWX.dvg"})
         WriteImage(zPath, {fixtures::SolidFrame(8, 8, 5)});
 
     EXPECT_EQ(GetItemCursorImage(0), 491);

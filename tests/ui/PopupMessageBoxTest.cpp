@@ -53,8 +53,9 @@ class PopupMessageBoxTest : public uitest::UiTest
             fixtures::WriteImageFile(m_dir, zName,
                                      WriteDvciFrames(fixtures::TestPalette(), states));
         ScreenDevice device;
-        device.ClearFrameBufferRect = [](INT32 x1, INT32 y1, INT32 x2, INT32 y2)
-        { s_cleared.push_back({x1, y1, x2, y2}); };
+        device.ClearFrameBufferRect = [](INT32 x1, INT32 y1, INT32 x2, INT32 y2) {
+            s_cleared.push_back({x1, y1, x2, y2});
+        };
         SetScreenDevice(device);
         s_cleared.clear();
     }

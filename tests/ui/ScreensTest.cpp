@@ -9,8 +9,8 @@
 
 #include "UiTestSupport.h"
 #include "game/CharacterRecord.h"
-#include "game/GameplayDatabase.h"
 #include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "platform/StackQueue.h"
 #include "ui/Screens.h"
@@ -188,8 +188,8 @@ TEST_F(ScreensTest, AnAnimatedCursorStepsEvery250MsAndWraps)
     for (const std::string& call : s_device)
         if (call.rfind("restart", 0) == 0)
             restarts.push_back(call);
-    EXPECT_EQ(restarts, (std::vector<std::string>{"restart 1", "restart 2", "restart 3",
-                                                  "restart 0"}));
+    EXPECT_EQ(restarts,
+              (std::vector<std::string>{"restart 1", "restart 2", "restart 3", "restart 0"}));
     // The same cursor again changes nothing.
     s_device.clear();
     SetCurrentCursor(5);
@@ -227,8 +227,8 @@ TEST_F(ScreensTest, TheNormalStateShowsTheCarriedItemOnlyOnTheItemScreens)
         gCurrentScreen.iScreenId = iScreen;
         SetCurrentCursor(NORMAL_CURSOR);
         // The item (Dagger, 50 wide) with the normal pointer over it.
-        EXPECT_EQ(s_device, (std::vector<std::string>{"picture 50 at 0,0", "over 1 at 0,0",
-                                                      "refresh"}))
+        EXPECT_EQ(s_device,
+                  (std::vector<std::string>{"picture 50 at 0,0", "over 1 at 0,0", "refresh"}))
             << iScreen;
         EXPECT_EQ(gXStatus.iCurrentCursor, ITEM_CURSOR);
     }
@@ -245,8 +245,8 @@ TEST_F(ScreensTest, TheItemCursorDrawsTheOverlayAndClearingItGoesBackToThePointe
     gStatus.CursorItem.iItemNo = CARRIED_ITEM;
     SetItemCursor(16);
     EXPECT_EQ(gStatus.fItemInCursor, 1);
-    EXPECT_EQ(s_device, (std::vector<std::string>{"picture 50 at 0,0", "over 38 at 0,0",
-                                                  "refresh"}));
+    EXPECT_EQ(s_device,
+              (std::vector<std::string>{"picture 50 at 0,0", "over 38 at 0,0", "refresh"}));
     EXPECT_EQ(gXStatus.iCurrentCursor, ITEM_CURSOR);
     s_device.clear();
     ClearItemCursor();
