@@ -116,6 +116,8 @@ void DemoSeeds()
                 Bytes seed{static_cast<UINT8>(i)};
                 seed.insert(seed.end(), file.bytes.begin(), file.bytes.end());
                 Seed("Database", name, seed);
+                if (i == 0)
+                    Seed("ItemCursorImage", name, file.bytes);
             }
         if (name == "PaletteBlue.dvg" || name == "SmFnt.dvg" || name == "TinyMonoFont.dvg")
         {

@@ -3,6 +3,8 @@
 #include "ui/ButtonSound.h"
 #include "ui/Controls.h"
 #include "ui/RegionManager.h"
+#include "ui/Screens.h"
+#include "ui/VideoObjectManager.h"
 
 namespace
 {
@@ -17,15 +19,59 @@ void InitHelpLabel(TextLabel& label, const char16_t* wzText, INT32 iWidth, INT32
 }
 } // namespace
 
+UINT16* InterfaceServicesImpl::GetVideoObjectPalette(UINT32 uiImage, UINT32 uiPart)
+{
+    return ::GetVideoObjectPalette(static_cast<INT32>(uiImage), static_cast<INT32>(uiPart));
+}
+
+void InterfaceServicesImpl::ItemCursorCacheCreate(UINT32 uiItems)
+{
+    ::ItemCursorCacheCreate(uiItems);
+}
+
+void InterfaceServicesImpl::ItemCursorCacheDestroy()
+{
+    ::ItemCursorCacheDestroy();
+}
+
 void InterfaceServicesImpl::InitRegionTables()
 {
     InitRegionManager();
     ResetButtonSounds();
 }
 
+void InterfaceServicesImpl::RestoreCursor()
+{
+    ::RestoreCursor();
+}
+
+// The game's callers carry an item with the normal pointer over it.
+void InterfaceServicesImpl::SetItemCursor()
+{
+    ::SetItemCursor(IMAGE_CURSOR_SHEET);
+}
+
+void InterfaceServicesImpl::ClearItemCursor()
+{
+    ::ClearItemCursor();
+}
+
+void InterfaceServicesImpl::ShowScreenMessage(const char16_t* wzText)
+{
+    ::ShowScreenMessage(wzText);
+}
+
+void InterfaceServicesImpl::FlagCharDisplayDirty(INT32 iSlot)
+{
+    ::FlagCharDisplayDirty(iSlot);
+}
+
+// Called as the game shuts down, before the platform's video objects go.
 void InterfaceServicesImpl::FreeRegionTables()
 {
     ShutdownRegionManager();
+    ShutdownImageTable();
+    ResetCursorTable();
 }
 
 void InterfaceServicesImpl::UpdateInterfaceFrame()

@@ -7,7 +7,15 @@
 class InterfaceServicesImpl final : public NotBuiltInterfaceServices
 {
   public:
+    UINT16* GetVideoObjectPalette(UINT32 uiImage, UINT32 uiPart) override;
+    void ItemCursorCacheCreate(UINT32 uiItems) override;
+    void ItemCursorCacheDestroy() override;
     void InitRegionTables() override;
+    void RestoreCursor() override;
+    void SetItemCursor() override;
+    void ClearItemCursor() override;
+    void ShowScreenMessage(const char16_t* wzText) override;
+    void FlagCharDisplayDirty(INT32 iSlot) override;
     void FreeRegionTables() override;
     void UpdateInterfaceFrame() override;
     bool LabelMeasure(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,

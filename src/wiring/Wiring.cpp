@@ -8,14 +8,17 @@
 #include "platform/Clock.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
+#include "render/Video2.h"
 #include "render/dvCube.h"
 #include "render/dvLight.h"
 #include "render/dvParticle.h"
+#include "render/dvTextureAnim.h"
 #include "screens/AutomapData.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
 #include "ui/InterfaceServicesImpl.h"
+#include "ui/Screens.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
 #include "world/WorldServicesImpl.h"
@@ -63,9 +66,31 @@ void UnwireObjectsAndLevel()
 // ---- the interface controls (subsystem 8) ----
 InterfaceServicesImpl s_interfaceServices;
 
+// The cursor picture and mesh and the frame buffer are the 3D layer's.
+ScreenDevice RenderScreenDevice()
+{
+    ScreenDevice device;
+    device.SetMouseCursorFromVideoObject = SetMouseCursorFromVideoObject;
+    device.BlitImageToCursor = BlitImageToCursor;
+    device.RefreshMouseCursor = RefreshMouseCursor;
+    device.SetMouseCursorSize = ResizeCursorSurface;
+    device.SetCursorTexture = [](dvTextureAnim* pTexture) { SetCursorMeshTexture(pTexture); };
+    device.RestartTextureAnim = [](dvTextureAnim* pTexture, INT32 iFrame)
+    { pTexture->Restart(iFrame); };
+    device.MoveMouseCursor = MoveMouseCursor;
+    device.ClearFrameBufferRect = ClearFrameBufferRect;
+    return device;
+}
+
 void WireInterfaceControls()
 {
     SetInterfaceServices(&s_interfaceServices);
+    SetScreenDevice(RenderScreenDevice());
+}
+
+void UnwireInterfaceControls()
+{
+    SetScreenDevice(ScreenDevice{});
 }
 } // namespace
 
@@ -101,4 +126,5 @@ void UnwireSubsystems()
     ClearAllServices();
     ClearSaveChunkOwners();
     UnwireObjectsAndLevel();
+    UnwireInterfaceControls();
 }

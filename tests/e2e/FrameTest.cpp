@@ -155,6 +155,9 @@ TEST_F(GameTest, TextPrintedIntoTheFrameBufferShowsInTheRenderedFrame)
     ASSERT_EQ(session.Start(), "");
     session.Steps(3);
     SetForceClear(true);
+    // The mouse pointer is drawn over the frame; this compares the frame
+    // buffer alone.
+    HideMouseCursorFlag();
     // The first frame uploads the whole (cleared) frame buffer; from then on
     // only what drawing reports reaches the screen.
     RenderFrame();
@@ -181,6 +184,7 @@ TEST_F(GameTest, TextPrintedIntoTheFrameBufferShowsInTheRenderedFrame)
     EXPECT_GT(ink.iInside, 100);
     EXPECT_EQ(ink.iOutside, 0);
     EXPECT_EQ(CountDifferences(after, &report), 0) << report;
+    ShowMouseCursorFlag();
     SetForceClear(false);
 }
 } // namespace

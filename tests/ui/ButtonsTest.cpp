@@ -12,9 +12,9 @@ namespace
 {
 constexpr INT32 PANEL_X = 100;
 constexpr INT32 PANEL_Y = 50;
-// The 2D image table is not built yet: the frames of an image button are
-// reported and left out, its caption and state are what shows.
-constexpr INT32 SOME_IMAGE = 42;
+// The frames of the test's image buttons are transparent: their caption and
+// state are what shows.
+constexpr INT32 SOME_IMAGE = uitest::BUTTON_IMAGE;
 
 int s_iClicks = 0;
 int s_iDoubleClicks = 0;
@@ -92,7 +92,6 @@ class ButtonsTest : public uitest::UiTest
         return kinds;
     }
 
-    fixtures::ExpectNotBuilt m_images{{"VideoObjectManager.*"}};
     UINT32 m_uiSet = REGSET_NULL;
     std::unique_ptr<Panel> m_pPanel;
     ListenerLog m_listener;
@@ -270,22 +269,19 @@ TEST_F(ButtonsTest, AHelpTextButtonShowsItsOwnTextAfterTheDelay)
 
 namespace
 {
-// A slider 100 pixels wide with a thumb of 10: the thumb travels 90. The
-// image table would give these sizes.
-void GiveSliderSize(FloatSlider& slider)
+// A slider of the test's slider image: 100 pixels wide with a thumb of 10,
+// so the thumb travels 90.
+FloatSlider* MakeSlider(Panel* pPanel)
 {
-    slider.x2 = slider.x1 + 100;
-    slider.y2 = slider.y1 + 10;
-    slider.iThumbWidth = 10;
-    slider.iTrackLength = 90;
-    slider.ControlSetRegion(slider.iRegion);
+    return new FloatSlider(pPanel, NO_REGION, 20, 100, uitest::SLIDER_IMAGE, 0, 0, 1, 2, 3);
 }
 } // namespace
 
 TEST_F(ButtonsTest, ASliderJumpsToAClickBesideItsThumbAndFollowsTheDrag)
 {
-    auto* pSlider = new FloatSlider(m_pPanel.get(), NO_REGION, 20, 100, SOME_IMAGE, 0, 0, 1, 2, 3);
-    GiveSliderSize(*pSlider);
+    FloatSlider* pSlider = MakeSlider(m_pPanel.get());
+    EXPECT_EQ(pSlider->x2 - pSlider->x1, uitest::SLIDER_WIDTH);
+    EXPECT_EQ(pSlider->iTrackLength, 90);
     pSlider->pListener = &m_listener;
     pSlider->FloatSliderUpdateThumb();
     Show();
@@ -317,9 +313,42 @@ TEST_F(ButtonsTest, ASliderJumpsToAClickBesideItsThumbAndFollowsTheDrag)
     EXPECT_EQ(Sounds(), (std::vector<INT32>{0, 0, 0}));
 }
 
+TEST_F(ButtonsTest, ASliderDrawsItsTrackAndTheThumbAtItsValue)
+{
+    FloatSlider* pSlider = MakeSlider(m_pPanel.get());
+    pSlider->flValue = 0.5f;
+    pSlider->FloatSliderUpdateThumb();
+    Show();
+    m_pPanel->PanelAddDirtyRect(nullptr);
+    m_pPanel->PanelDraw();
+    const INT32 x = PANEL_X + 20, y = PANEL_Y + 100;
+    const UINT16 usTrack = m_host.Pixel(x, y + 5);
+    const UINT16 usThumb = m_host.Pixel(x + 45, y + 5);
+    EXPECT_NE(usTrack, uitest::BACKGROUND);
+    EXPECT_NE(usThumb, usTrack);
+    // The thumb covers 45..54 of the track; the track shows on both sides.
+    EXPECT_EQ(m_host.Pixel(x + 54, y + 9), usThumb);
+    EXPECT_EQ(m_host.Pixel(x + 44, y + 5), usTrack);
+    EXPECT_EQ(m_host.Pixel(x + 55, y + 5), usTrack);
+    EXPECT_EQ(m_host.Pixel(x + 99, y + 9), usTrack);
+    EXPECT_EQ(m_host.Pixel(x + 100, y + 5), uitest::BACKGROUND);
+    EXPECT_EQ(m_host.Pixel(x + 45, y + 10), uitest::BACKGROUND);
+    // With the mouse over it, the thumb shows its hover frame.
+    MouseTo(x + 10, y + 5);
+    Frame();
+    MouseTo(x + 50, y + 5);
+    Frame();
+    EXPECT_TRUE(pSlider->fHover);
+    m_pPanel->PanelAddDirtyRect(nullptr);
+    m_pPanel->PanelDraw();
+    EXPECT_NE(m_host.Pixel(x + 45, y + 5), usThumb);
+    EXPECT_NE(m_host.Pixel(x + 45, y + 5), usTrack);
+}
+
 TEST_F(ButtonsTest, ASliderWithoutATrackOrARangeStaysAtItsStart)
 {
-    auto* pSlider = new FloatSlider(m_pPanel.get(), NO_REGION, 20, 100, SOME_IMAGE, 0, 0, 1, 2, 3);
+    FloatSlider* pSlider = MakeSlider(m_pPanel.get());
+    pSlider->iTrackLength = 0;
     pSlider->x2 = pSlider->x1 + 10;
     pSlider->y2 = pSlider->y1 + 10;
     pSlider->ControlSetRegion(pSlider->iRegion);
@@ -346,7 +375,7 @@ class ScrollPanelTest : public ButtonsTest
     {
         ButtonsTest::SetUp();
         // 116 high: the thumb's rectangle is (0, 16)-(16, 100), its track 84
-        // (the thumb's own height is the image table's, 0 here).
+        // less the thumb's own 12.
         m_pScroll = std::make_unique<ScrollPanel>(500, 100, 516, 216, &m_uiScrollSet);
         m_pScroll->pListener = &m_listener;
         m_pScroll->SliderSetRange(0, 9);
@@ -365,14 +394,14 @@ class ScrollPanelTest : public ButtonsTest
 
 TEST_F(ScrollPanelTest, TheThumbStandsAtTheTopTheBottomAndInBetween)
 {
-    ASSERT_EQ(m_pScroll->pThumb->iTrackLength, 84);
+    ASSERT_EQ(m_pScroll->pThumb->iTrackLength, 72);
     struct Case
     {
         INT32 iPos;
         INT32 iOffset;
     };
-    for (Case c : {Case{0, 0}, Case{9, 84}, Case{4, static_cast<INT32>(4.5f / 10 * 84)},
-                   Case{12, 84}, Case{-3, 0}})
+    for (Case c : {Case{0, 0}, Case{9, 72}, Case{4, static_cast<INT32>(4.5f / 10 * 72)},
+                   Case{12, 72}, Case{-3, 0}})
     {
         m_pScroll->SliderSetValue(c.iPos);
         EXPECT_EQ(m_pScroll->pThumb->iThumbOffset, c.iOffset) << c.iPos;

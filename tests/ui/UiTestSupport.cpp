@@ -20,6 +20,27 @@ std::vector<UINT8> FontFile()
     return WriteDvciFrames(fixtures::TestPalette(), glyphs);
 }
 
+// The images the controls of the tests use, at the table's paths: the
+// button frames are transparent (the caption is what shows), the slider's
+// track and thumbs solid.
+void WriteControlImages(const fixtures::TempDir& dir)
+{
+    using fixtures::SolidFrame;
+    std::vector<DvciFrameSource> buttons(4, SolidFrame(BUTTON_WIDTH, BUTTON_HEIGHT, 0));
+    fixtures::WriteImageFile(dir, "Data/Main Interface/roof.dvg",
+                             WriteDvciFrames(fixtures::TestPalette(), buttons));
+    std::vector<DvciFrameSource> slider = {SolidFrame(SLIDER_WIDTH, SLIDER_HEIGHT, SLIDER_TRACK)};
+    for (UINT8 i = 0; i < 3; ++i)
+        slider.push_back(
+            SolidFrame(SLIDER_THUMB_WIDTH, SLIDER_HEIGHT, static_cast<UINT8>(SLIDER_THUMB + i)));
+    fixtures::WriteImageFile(dir, "Data/Main Interface/SliderBar.dvg",
+                             WriteDvciFrames(fixtures::TestPalette(), slider));
+    std::vector<DvciFrameSource> scroll(12, SolidFrame(SCROLL_ARROW_SIZE, SCROLL_ARROW_SIZE, 0));
+    scroll[4] = scroll[5] = SolidFrame(SCROLL_ARROW_SIZE, SCROLL_THUMB_HEIGHT, 0);
+    fixtures::WriteImageFile(dir, "Data/Main Interface/main_scroll.dvg",
+                             WriteDvciFrames(fixtures::TestPalette(), scroll));
+}
+
 std::string DiskPath(const char* zGamePath)
 {
     std::string path = zGamePath;
@@ -38,6 +59,7 @@ void UiTest::SetUp()
     for (const char* zSound : {SOUND_ENTER, SOUND_PRESS, SOUND_RELEASE})
         m_dir.WriteFile(DiskPath(zSound), fixtures::MakePcmWav(fixtures::ToneSpec{}, 16));
     fixtures::WriteImageFile(m_dir, "font.dvg", FontFile());
+    WriteControlImages(m_dir);
 
     ClipRect clip{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     SetClipRect(&clip);
@@ -99,6 +121,8 @@ void UiTest::TearDown()
     StopClock();
     FreeGlyphTable();
     FreeFonts();
+    UnloadAllVideoObjects();
+    ResetImageTable();
     ShutdownVideoSurfaces();
     ShutdownVideoObjects();
     SetGameDirectory(nullptr);

@@ -47,6 +47,22 @@ inline constexpr int FONT_HEIGHT = 10;
 inline constexpr UINT8 GLYPH_INDEX = 40;
 inline constexpr UINT16 BACKGROUND = 0x1234;
 
+// The control images every test finds: image 42 (buttons) has four
+// transparent frames of 80 x 20; image 92 (sliders) a track of 100 x 10 in
+// SLIDER_TRACK and three thumbs of 10 x 10 in SLIDER_THUMB + 0..2; image 134
+// (scroll panels) arrows of 16 x 16 and thumbs (frames 4, 5) 12 high.
+inline constexpr INT32 BUTTON_IMAGE = 42;
+inline constexpr INT32 SLIDER_IMAGE = 92;
+inline constexpr UINT16 BUTTON_WIDTH = 80;
+inline constexpr UINT16 BUTTON_HEIGHT = 20;
+inline constexpr UINT16 SLIDER_WIDTH = 100;
+inline constexpr UINT16 SLIDER_HEIGHT = 10;
+inline constexpr UINT16 SLIDER_THUMB_WIDTH = 10;
+inline constexpr UINT8 SLIDER_TRACK = 60;
+inline constexpr UINT8 SLIDER_THUMB = 61;
+inline constexpr UINT16 SCROLL_ARROW_SIZE = 16;
+inline constexpr UINT16 SCROLL_THUMB_HEIGHT = 12;
+
 inline const char* const SOUND_ENTER = "Data\\Sound\\Misc\\Interface Whoosh 01 Soft.wav";
 inline const char* const SOUND_PRESS = "Data\\Sound\\Misc\\Interface Click 02.wav";
 inline const char* const SOUND_RELEASE = "Data\\Sound\\Misc\\Interface Click 01.wav";

@@ -9,6 +9,7 @@
 
 #include "demo/DemoDatabases.h"
 #include "demo/DemoFonts.h"
+#include "demo/DemoInterface.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
@@ -164,6 +165,8 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     if (!BuildDemoFonts(sources.fontDirectory, pFiles, pError))
         return false;
     for (DemoFile& file : BuildDemoDatabases())
+        pFiles->push_back(std::move(file));
+    for (DemoFile& file : BuildDemoInterfaceFiles())
         pFiles->push_back(std::move(file));
     pFiles->push_back({VIDEO_CONFIG_GAME_PATH, VideoConfigBytes()});
     for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
