@@ -39,6 +39,11 @@ function(kar8_add_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kar8_fixtures
                         GTest::gtest GTest::gmock)
   kar8_apply_settings(${target})
+  # Parsing GoogleTest's headers is most of a test file's compile; CI makes
+  # them once per program (ccache does not cache files built on them).
+  if(KAR8_PRECOMPILED_TEST_HEADERS)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   # One ctest entry per program: starting a sanitized program costs far more
   # than most tests, so each program runs its tests in one process.
   add_test(NAME ${target} COMMAND ${target} --gtest_color=no)

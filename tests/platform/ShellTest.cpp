@@ -964,7 +964,8 @@ TEST(ShellSmokeDeathTest, FatalErrorInTheLoopPrintsTheTextWithoutADisplayAndExit
     {
         ResetShellState();
         SetPlatformServices(nullptr);
-        fixtures::TempDir dir;
+        // Static: the fatal exit runs no destructor of a local, only these.
+        static fixtures::TempDir dir;
         SetGameDirectory(dir.Path().c_str());
         dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("Software\n"));
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
