@@ -31,6 +31,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "BenchDirectory.h"
 #include "MinimalGL.h"
 #include "compiler/LevelFile.h"
 #include "compiler/LevelRecords.h"
@@ -62,11 +63,9 @@ class DemoLevelDirectory
   public:
     DemoLevelDirectory()
     {
-        char zTemplate[] = "/tmp/kar8-demo-bench-XXXXXX";
-        const char* zPath = mkdtemp(zTemplate);
-        if (zPath == nullptr)
+        m_path = MakeBenchDirectory("kar8-demo-bench");
+        if (m_path.empty())
             return;
-        m_path = zPath;
         DemoLevelSource level;
         const std::filesystem::path source =
             DefaultDemoSources().dataDirectory / "levels" / "Spare14.txt";

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchDirectory.h"
 #include "platform/FileManager.h"
 #include "platform/Library.h"
 #include "platform/LibraryWriter.h"
@@ -66,8 +67,7 @@ BenchTree& Tree()
         return *s_pTree;
     s_pTree = new BenchTree;
     BenchTree& tree = *s_pTree;
-    char zTemplate[] = "/tmp/kar8-bench-XXXXXX";
-    tree.root = mkdtemp(zTemplate);
+    tree.root = MakeBenchDirectory("kar8-bench");
 
     // Half the 64 MiB in 64 KiB entries, half in 256 KiB entries.
     LibraryWriter writer("Data", "Data\\");

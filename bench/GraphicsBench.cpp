@@ -12,6 +12,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "BenchDirectory.h"
 #include "platform/Blitters.h"
 #include "platform/FileManager.h"
 #include "platform/Font.h"
@@ -219,8 +220,7 @@ BENCHMARK(BM_RunLengthSprite);
 void BM_ScreenOfText(benchmark::State& state)
 {
     Graphics graphics;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kar8_graphics_bench";
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = MakeBenchDirectory("kar8-graphics-bench");
     std::vector<DvciFrameSource> glyphs;
     for (int g = 0; g < GLYPH_TABLE_SIZE; ++g)
     {

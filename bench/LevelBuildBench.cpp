@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDirectory.h"
 #include "GridLevel.h"
 #include "compiler/OctBuild.h"
 #include "platform/FileManager.h"
@@ -41,8 +42,7 @@ class GameDirectory
   public:
     explicit GameDirectory(INT32 iTriangles)
     {
-        char pattern[] = "/tmp/kar8-levelbench-XXXXXX";
-        m_path = mkdtemp(pattern);
+        m_path = MakeBenchDirectory("kar8-levelbench");
         WriteLevel(m_path, iTriangles);
         SetGameDirectory(m_path.c_str());
         std::filesystem::current_path(m_path);

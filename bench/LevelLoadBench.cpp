@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDirectory.h"
 #include "GridLevel.h"
 #include "compiler/OctBuild.h"
 #include "platform/FileManager.h"
@@ -46,8 +47,7 @@ struct CompiledLevel
 {
     CompiledLevel()
     {
-        char pattern[] = "/tmp/kar8-levelload-XXXXXX";
-        path = mkdtemp(pattern);
+        path = MakeBenchDirectory("kar8-levelload");
         WriteLevel(path);
         SetGameDirectory(path.c_str());
         fs::current_path(path);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDirectory.h"
 #include "GridLevel.h"
 #include "compiler/BuildGeometry.h"
 #include "compiler/OctBuild.h"
@@ -91,9 +92,8 @@ void Bounds(const BuildGeometry& g, float* pflMin, float* pflMax)
 class Scratch
 {
   public:
-    Scratch() : m_path(std::filesystem::temp_directory_path() / "kar8-pretree-bench")
+    Scratch() : m_path(MakeBenchDirectory("kar8-pretree-bench"))
     {
-        std::filesystem::create_directories(m_path);
         SetGameDirectory(m_path.c_str());
         SetBuildDisplay(&m_display);
     }

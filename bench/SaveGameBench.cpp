@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDirectory.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/Journal.h"
@@ -143,8 +144,7 @@ BenchGame& Game()
     if (s_pGame != nullptr)
         return *s_pGame;
     s_pGame = new BenchGame;
-    char zTemplate[] = "/tmp/kar8-bench-save-XXXXXX";
-    s_pGame->root = mkdtemp(zTemplate);
+    s_pGame->root = MakeBenchDirectory("kar8-bench-save");
     SetGameDirectory(s_pGame->root.c_str());
     SetDebugOutputSink([](const char*, void*) {}, nullptr);
     VerifyDataSubdirs();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDirectory.h"
 #include "OctFileWriter.h"
 #include "platform/FileManager.h"
 #include "services/NotBuilt.h"
@@ -137,12 +138,8 @@ Level& TheLevel(bool fDescent)
                                              : BuildFile(pLevel->triangleBoxes, 32, 5);
     pLevel->bytes = file.Bytes();
 
-    static const std::filesystem::path dir = []
-    {
-        std::filesystem::path path = std::filesystem::temp_directory_path() / "kar8-world-bench";
-        std::filesystem::create_directories(path);
-        return path;
-    }();
+    static const BenchDirectory scratch("kar8-world-bench");
+    const std::filesystem::path& dir = scratch.Path();
     SetGameDirectory(dir.c_str());
     SetNotBuiltHandler(IgnoreNotBuilt, nullptr);
     FILE* pMarker = std::fopen((dir / "CD.ROM").c_str(), "wb");

@@ -12,6 +12,17 @@ function(kar8_apply_settings target)
   endif()
 endfunction()
 
+# GCC 12 takes the standard library's own copies for overflows once -O3
+# inlines them into the tests' building of byte vectors and strings (false
+# positives); the test code is built without these, the game's keeps them.
+function(kar8_apply_test_settings target)
+  kar8_apply_settings(${target})
+  target_compile_options(
+    ${target}
+    PRIVATE
+      "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds;-Wno-restrict;-Wno-stringop-overflow;-Wno-stringop-overread>")
+endfunction()
+
 # kar8_add_library(<target> [DEPS <libs...>])
 # One static library from every .cpp and .c file of the calling folder and
 # its subfolders (level/scripts, ui/dialogs).
@@ -38,7 +49,12 @@ function(kar8_add_test target)
   add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/fixtures/main/TestMain.cpp)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kar8_fixtures
                         GTest::gtest GTest::gmock)
-  kar8_apply_settings(${target})
+  kar8_apply_test_settings(${target})
+  # Parsing GoogleTest's headers is most of a test file's compile; CI makes
+  # them once per program (ccache does not cache files built on them).
+  if(KAR8_PRECOMPILED_TEST_HEADERS)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   # One ctest entry per program: starting a sanitized program costs far more
   # than most tests, so each program runs its tests in one process.
   add_test(NAME ${target} COMMAND ${target} --gtest_color=no)

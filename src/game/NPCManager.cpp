@@ -31,7 +31,6 @@ namespace
 std::vector<NPCNode*>* gpNPCTable = nullptr;
 
 constexpr UINT32 NPC_TABLE_LIMIT = 255; // ubTableIndex is one byte
-constexpr UINT8 NO_TABLE_INDEX = 255;
 constexpr UINT32 ATTITUDE_MAX = 99;
 constexpr INT32 BAND_FRIENDLY_FROM = 66;
 constexpr INT32 BAND_NEUTRAL_FROM = 33;

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "game/FileReplace.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
+#include "platform/Library.h"
 #include "sr/srAssert.h"
 
 WCHAR16** gppStringList = nullptr;
@@ -126,7 +128,12 @@ bool LoadStringTable(const char* zPath)
     FileHandle hFile = FileOpen(zPath, FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
     if (hFile == 0)
     {
-        AssertFailed("hFile", "Failed to open localization string table.", __LINE__);
+        // The player learns which file is at fault, and why.
+        const std::string damage = DescribeLibraryDamage(zPath);
+        const std::string message =
+            std::string("Failed to open localization string table.\n") + (zPath ? zPath : "") +
+            (damage.empty() ? " was not found." : " cannot be read: " + damage + ".");
+        AssertFailed("hFile", message.c_str(), __LINE__);
         return false;
     }
     UINT32 uiFileSize = FileGetSize(hFile);

@@ -16,25 +16,23 @@ void StderrSink(const char* line, void*) { std::fputs(line, stderr); }
 
 DebugOutputSink s_pSink = StderrSink;
 void* s_pSinkContext = nullptr;
+} // namespace
 
-// The file name and extension of a path: everything after the last
-// directory separator (either kind) or drive colon.
-const char* FileNamePart(const char* path)
+const char* SourceFileName(const char* sourcePath)
 {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
+    const char* name = sourcePath ? sourcePath : "";
+    for (const char* p = name; *p; ++p)
     {
         if (*p == '\\' || *p == '/' || *p == ':')
             name = p + 1;
     }
     return name;
 }
-} // namespace
 
 size_t FormatDebugLine(char* out, size_t capacity, const char* text, int line,
                        const char* sourcePath)
 {
-    const char* fileName = FileNamePart(sourcePath ? sourcePath : "");
+    const char* fileName = SourceFileName(sourcePath);
     const char* extension = std::strrchr(fileName, '.');
     size_t nameLength = extension ? static_cast<size_t>(extension - fileName) : std::strlen(fileName);
     char name[FORMAT_BUFFER_SIZE];

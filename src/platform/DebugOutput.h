@@ -25,6 +25,10 @@ bool IsDebugOutputOn();
 using DebugOutputSink = void (*)(const char* line, void* context);
 void SetDebugOutputSink(DebugOutputSink sink, void* context);
 
+// The file name and extension of a source path: what follows its last
+// directory separator (either kind) or drive colon.
+const char* SourceFileName(const char* sourcePath);
+
 // Builds the tagged line exactly as DebugMessage sends it (for tests).
 size_t FormatDebugLine(char* out, size_t capacity, const char* text, int line,
                        const char* sourcePath);

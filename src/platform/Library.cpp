@@ -43,6 +43,16 @@ std::vector<LibraryRow> s_rows;
 std::unique_ptr<LibraryRecord[]> s_pRecords;
 INT32 s_iNumberOfLibraries = NUMBER_OF_FIXED_LIBRARIES;
 bool s_fDatabaseUp = false;
+
+// A library file that exists but could not be read: kept so that a file it
+// would have served can be reported with the library at fault.
+struct LibraryDamage
+{
+    std::string path;
+    std::string prefix; // the directory of the library file until its header is read
+    std::string reason;
+};
+std::vector<LibraryDamage> s_damage;
 char s_zDiscRoot[LIBRARY_TEXT_SIZE] = ".";
 
 // Paths inside libraries compare letters without regard to case and take
@@ -127,10 +137,43 @@ void ResetRecord(LibraryRecord* pRecord)
     pRecord->fPatch = false;
 }
 
-bool LoadFailed(const char* zReason, const char* zPath, int fd)
+void ForgetDamage(std::string_view path)
+{
+    std::erase_if(s_damage, [&](const LibraryDamage& damage)
+                  { return ComparePathNoCase(damage.path, path) == 0; });
+}
+
+// The game paths below the library file's own directory ("Data\" for
+// "Data\Data.dvl"): what a library of unknown prefix most likely holds.
+std::string LibraryDirectory(std::string_view path)
+{
+    const size_t uiSlash = path.find_last_of("\\/");
+    return uiSlash == std::string_view::npos ? std::string()
+                                             : std::string(path.substr(0, uiSlash + 1));
+}
+
+// Why the last OpenLibrary failed on a file that exists; empty reason when
+// it succeeded or found no file.
+LibraryDamage s_lastFailure;
+
+bool LoadFailed(const char* zReason, const char* zPath, int fd,
+                const std::string* pPrefix = nullptr)
 {
     DEBUG_MSG(FormatString("OpenLibrary: ERROR - %s in library %s", zReason, zPath));
     close(fd);
+    s_lastFailure = {zPath, pPrefix ? *pPrefix : LibraryDirectory(zPath), zReason};
+    return false;
+}
+
+// Opens a row of the database, keeping the damage of one that exists but
+// cannot be read.
+bool OpenRow(const std::string& path, LibraryRecord* pRecord, bool fRetryUnderDiscRoot)
+{
+    ForgetDamage(path);
+    if (OpenLibrary(path.c_str(), pRecord, fRetryUnderDiscRoot))
+        return true;
+    if (!s_lastFailure.reason.empty())
+        s_damage.push_back(s_lastFailure);
     return false;
 }
 
@@ -205,6 +248,7 @@ bool InitializeFileDatabase()
     SetDiscRoot(nullptr);
     s_iNumberOfLibraries = NUMBER_OF_FIXED_LIBRARIES;
     s_rows.clear();
+    s_damage.clear();
     for (const FixedLibrary& fixed : FIXED_LIBRARIES)
         s_rows.push_back({fixed.zPath, fixed.fOpenAtStart, fixed.fRetryUnderDiscRoot});
     s_pRecords = std::make_unique<LibraryRecord[]>(MAX_LIBRARIES);
@@ -213,7 +257,7 @@ bool InitializeFileDatabase()
     {
         const LibraryRow& row = s_rows[i];
         if (row.fOpenAtStart && !s_pRecords[i].fOpen &&
-            OpenLibrary(row.path.c_str(), &s_pRecords[i], row.fRetryUnderDiscRoot))
+            OpenRow(row.path, &s_pRecords[i], row.fRetryUnderDiscRoot))
             fAnyOpen = true;
     }
     s_fDatabaseUp = fAnyOpen;
@@ -233,7 +277,7 @@ INT32 AddPatchLibraries(const char* zDirectory)
             continue;
         INT32 iLibrary = s_iNumberOfLibraries;
         s_rows.push_back({zPath, false, false});
-        if (!OpenLibrary(zPath, &s_pRecords[iLibrary], false))
+        if (!OpenRow(zPath, &s_pRecords[iLibrary], false))
         {
             s_rows.pop_back();
             continue;
@@ -255,7 +299,7 @@ bool ReopenLibraries()
         if (!s_rows[i].fRetryUnderDiscRoot)
             continue;
         CloseRecord(i);
-        if (OpenLibrary(s_rows[i].path.c_str(), &s_pRecords[i], true))
+        if (OpenRow(s_rows[i].path, &s_pRecords[i], true))
             s_fDatabaseUp = true;
     }
     return true;
@@ -270,6 +314,7 @@ bool ShutdownFileDatabase()
         s_pRecords.reset();
     }
     s_rows.clear();
+    s_damage.clear();
     s_iNumberOfLibraries = NUMBER_OF_FIXED_LIBRARIES;
     s_fDatabaseUp = false;
     DestroyDiskFileTable();
@@ -301,6 +346,7 @@ bool OpenLibrary(const char* zLibraryPath, LibraryRecord* pRecord, bool fRetryUn
     if (zLibraryPath == nullptr || pRecord == nullptr)
         return false;
     ResetRecord(pRecord);
+    s_lastFailure = LibraryDamage();
     std::string hostPath;
     int fd = OpenLibraryHostFile(zLibraryPath, fRetryUnderDiscRoot, &hostPath);
     if (fd < 0)
@@ -323,12 +369,12 @@ bool OpenLibrary(const char* zLibraryPath, LibraryRecord* pRecord, bool fRetryUn
     const UINT64 ullDirectorySize = static_cast<UINT64>(uiEntryCount) * LIBRARY_ENTRY_SIZE;
     if (ullDirectorySize > ullFileSize - LIBRARY_HEADER_SIZE)
         return LoadFailed(FormatString("entry count %u does not fit", uiEntryCount), zLibraryPath,
-                          fd);
+                          fd, &prefix);
     const UINT64 ullDirectoryStart = ullFileSize - ullDirectorySize;
 
     std::vector<UINT8> raw(static_cast<size_t>(ullDirectorySize));
     if (!raw.empty() && !ReadExactlyAt(fd, raw.data(), raw.size(), ullDirectoryStart))
-        return LoadFailed("truncated directory", zLibraryPath, fd);
+        return LoadFailed("truncated directory", zLibraryPath, fd, &prefix);
 
     std::vector<LibraryEntry> directory;
     for (UINT32 i = 0; i < uiEntryCount; ++i)
@@ -338,7 +384,8 @@ bool OpenLibrary(const char* zLibraryPath, LibraryRecord* pRecord, bool fRetryUn
             continue;
         LibraryEntry entry;
         if (!ReadFixedText(p, &entry.zName))
-            return LoadFailed(FormatString("name of entry %u not terminated", i), zLibraryPath, fd);
+            return LoadFailed(FormatString("name of entry %u not terminated", i), zLibraryPath, fd,
+                              &prefix);
         entry.uiOffset = ReadU32(p + LIBRARY_ENTRY_OFFSET_OFFSET);
         entry.uiLength = ReadU32(p + LIBRARY_ENTRY_LENGTH_OFFSET);
         entry.ullTime = ReadU64(p + LIBRARY_ENTRY_TIME_OFFSET);
@@ -346,7 +393,7 @@ bool OpenLibrary(const char* zLibraryPath, LibraryRecord* pRecord, bool fRetryUn
         bool fInsideHeader = entry.uiLength > 0 && entry.uiOffset < LIBRARY_HEADER_SIZE;
         if (ullEnd > ullDirectoryStart || fInsideHeader)
             return LoadFailed(FormatString("entry %u lies outside the file's data", i),
-                              zLibraryPath, fd);
+                              zLibraryPath, fd, &prefix);
         directory.push_back(std::move(entry));
     }
     // Lookups bisect with the same comparison, so the order must be exactly
@@ -358,7 +405,7 @@ bool OpenLibrary(const char* zLibraryPath, LibraryRecord* pRecord, bool fRetryUn
     {
         if (ComparePathNoCase(directory[i - 1].zName, directory[i].zName) == 0)
             return LoadFailed(FormatString("duplicate entry %s", directory[i].zName.c_str()),
-                              zLibraryPath, fd);
+                              zLibraryPath, fd, &prefix);
     }
 
     pRecord->zPathPrefix = std::move(prefix);
@@ -369,6 +416,22 @@ bool OpenLibrary(const char* zLibraryPath, LibraryRecord* pRecord, bool fRetryUn
     pRecord->iFileDescriptor = fd;
     pRecord->fOpen = true;
     return true;
+}
+
+std::string DescribeLibraryDamage(const char* zGamePath)
+{
+    std::string description;
+    for (const LibraryDamage& damage : s_damage)
+    {
+        const bool fCovers = zGamePath == nullptr || damage.prefix.empty() ||
+                             StartsWithNoCase(zGamePath, damage.prefix);
+        if (!fCovers)
+            continue;
+        if (!description.empty())
+            description += "; ";
+        description += "the library " + damage.path + " is damaged (" + damage.reason + ")";
+    }
+    return description;
 }
 
 bool CloseLibrary(INT32 iLibrary)

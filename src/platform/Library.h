@@ -81,6 +81,12 @@ const char* GetDiscRoot();
 // file whose header or directory is damaged is left closed with a debug line.
 bool OpenLibrary(const char* zLibraryPath, LibraryRecord* pRecord, bool fRetryUnderDiscRoot);
 bool CloseLibrary(INT32 iLibrary);
+
+// For the message of a file that could not be opened: the libraries that
+// exist but could not be read and may have held the game path (all of them
+// for null), each with the reason, as "the library Data\Data.dvl is damaged
+// (entry 7 lies outside the file's data)"; empty when there is none.
+std::string DescribeLibraryDamage(const char* zGamePath);
 const LibraryRecord* GetLibraryRecord(INT32 iLibrary);
 
 INT32 FindLibraryForPath(const char* zPath);

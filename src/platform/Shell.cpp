@@ -12,13 +12,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
@@ -61,6 +64,30 @@ VideoHooks s_video;
 PlatformServices s_services = DefaultPlatformServices();
 int s_iLockFd = -1;
 FatalErrorHandler s_previousFatalHandler = nullptr;
+
+// The start step that failed and what it means to the player.
+struct StartStep
+{
+    const char* zName;
+    const char* zMeaning;
+};
+constexpr StartStep INPUT_STEP = {"InitializeInput", "the keyboard and mouse input did not start"};
+constexpr StartStep VIDEO_STEP = {"InitializeVideo",
+                                  "the window and the rendering device did not start"};
+constexpr StartStep VIDEO_OBJECTS_STEP = {"InitializeVideoObjects",
+                                          "the video objects did not start"};
+constexpr StartStep VIDEO_SURFACES_STEP = {"InitializeVideoSurfaces",
+                                           "the video surfaces did not start"};
+constexpr StartStep FONTS_STEP = {"StartFonts", "the fonts did not start"};
+constexpr StartStep GAME_STEP = {"InitializeGame", "the game's own start-up failed"};
+
+const StartStep* s_pFailedStep = nullptr;
+
+bool StartFailed(const StartStep& step)
+{
+    s_pFailedStep = &step;
+    return false;
+}
 
 // Empty routines succeed and do nothing.
 bool Succeeds(const std::function<bool()>& routine)
@@ -140,36 +167,90 @@ bool TokenMatches(const std::string& token, const CommandOption& option)
     return true;
 }
 
-std::vector<std::string> SplitCommandLine(const char* zCommandLine)
+const CommandOption* FindOption(const std::string& token)
 {
-    std::vector<std::string> tokens;
-    std::string token;
-    for (const char* p = zCommandLine; *p != '\0'; ++p)
+    for (const CommandOption& option : COMMAND_OPTIONS)
     {
-        if (*p == ' ' || *p == '\t' || *p == '=')
-        {
-            if (!token.empty())
-                tokens.push_back(token);
-            token.clear();
-        }
-        else
-            token += *p;
+        if (TokenMatches(token, option))
+            return &option;
     }
-    if (!token.empty())
-        tokens.push_back(token);
+    return nullptr;
+}
+
+bool IsOptionSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == '=';
+}
+
+// One token of an argument, and where the rest of its argument begins.
+struct CommandToken
+{
+    std::string text;
+    std::string rest; // the argument after the token and its separators
+};
+
+std::vector<CommandToken> SplitArgument(const std::string& argument)
+{
+    std::vector<CommandToken> tokens;
+    size_t i = 0;
+    while (i < argument.size())
+    {
+        while (i < argument.size() && IsOptionSeparator(argument[i]))
+            ++i;
+        size_t start = i;
+        while (i < argument.size() && !IsOptionSeparator(argument[i]))
+            ++i;
+        if (i == start)
+            break;
+        size_t restStart = i;
+        while (restStart < argument.size() && IsOptionSeparator(argument[restStart]))
+            ++restStart;
+        tokens.push_back({argument.substr(start, i - start), argument.substr(restStart)});
+    }
     return tokens;
 }
 
-std::string JoinArguments(int argc, char** argv)
+// The options of the arguments in order. Separators divide the options
+// inside one argument; the value of "/VIDEOCFG" or "/STRINGDATA" is the rest
+// of its own argument, or else the whole next argument, so that a path with
+// blanks reaches it whole. False, with the first unknown token, when a token
+// is no option.
+bool ApplyArguments(const std::vector<std::string>& arguments, std::string* pUnknown)
 {
-    std::string line;
-    for (int i = 1; i < argc; ++i)
+    bool fAllKnown = true;
+    for (size_t a = 0; a < arguments.size(); ++a)
     {
-        if (i > 1)
-            line += ' ';
-        line += argv[i];
+        const std::vector<CommandToken> tokens = SplitArgument(arguments[a]);
+        for (size_t t = 0; t < tokens.size(); ++t)
+        {
+            const CommandOption* pOption = FindOption(tokens[t].text);
+            if (pOption == nullptr)
+            {
+                if (fAllKnown && pUnknown)
+                    *pUnknown = tokens[t].text;
+                fAllKnown = false;
+                continue;
+            }
+            if (!pOption->fTakesValue)
+                pOption->pApply(std::string());
+            else if (t + 1 < tokens.size())
+            {
+                pOption->pApply(tokens[t].rest);
+                break;
+            }
+            else if (a + 1 < arguments.size())
+                pOption->pApply(arguments[++a]);
+        }
     }
-    return line;
+    return fAllKnown;
+}
+
+std::vector<std::string> SplitCommandLine(const char* zCommandLine)
+{
+    std::vector<std::string> tokens;
+    for (const CommandToken& token : SplitArgument(zCommandLine))
+        tokens.push_back(token.text);
+    return tokens;
 }
 
 // ---- the ini file ----------------------------------------------------------
@@ -371,29 +452,39 @@ void ResetShellState()
     RestoreFatalHandler();
     s_shell = ShellState{};
     ForgetPlayerHostPaths();
+    s_pFailedStep = nullptr;
     fGameRunning = false;
     gfCaptureMode = false;
     SetApplicationActive(false);
 }
 
-void ParseCommandLine(const char* zCommandLine)
+bool ParseCommandLine(const char* zCommandLine, std::string* pUnknown)
 {
     if (zCommandLine == nullptr)
-        return;
-    std::vector<std::string> tokens = SplitCommandLine(zCommandLine);
-    for (size_t i = 0; i < tokens.size(); ++i)
-    {
-        for (const CommandOption& option : COMMAND_OPTIONS)
-        {
-            if (!TokenMatches(tokens[i], option))
-                continue;
-            if (!option.fTakesValue)
-                option.pApply(std::string());
-            else if (i + 1 < tokens.size())
-                option.pApply(tokens[++i]);
-            break;
-        }
-    }
+        return true;
+    return ApplyArguments(SplitCommandLine(zCommandLine), pUnknown);
+}
+
+bool ParseCommandArguments(int argc, char** argv, std::string* pUnknown)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(argv[i] != nullptr ? argv[i] : "");
+    return ApplyArguments(arguments, pUnknown);
+}
+
+const char* CommandLineUsage()
+{
+    return "Usage: Karrowen8 [option ...]; options match without regard to case, and an\n"
+           "option's value follows it after a blank or \"=\":\n"
+           "  /NOSOUND           no sound\n"
+           "  /INSPECTOR         load the rendering library's inspector\n"
+           "  /VIDEOCFG FILE     the video configuration file (default 3DVideo.CFG)\n"
+           "  /LOAD              start with the newest quick save\n"
+           "  /WINDOW            run in a window\n"
+           "  /CAPTURE           hold back developer messages and some party reactions\n"
+           "  /NOOCT             load levels without their octrees\n"
+           "  /STRINGDATA FILE   the game-text file (default Data\\Strings\\StringData.DAT)\n";
 }
 
 INT32 ReadIniInteger(const std::string& text, const char* zSection, const char* zKey,
@@ -448,8 +539,22 @@ void ReadPlatformIni()
 }
 
 // ---- start and shutdown -----------------------------------------------------
+const char* GetStartFailure()
+{
+    return s_pFailedStep != nullptr ? s_pFailedStep->zName : nullptr;
+}
+
+std::string DescribeStartFailure()
+{
+    if (s_pFailedStep == nullptr)
+        return std::string();
+    return std::string(s_pFailedStep->zName) + " failed: " + s_pFailedStep->zMeaning +
+           " (the lines above say why)";
+}
+
 bool InitializePlatform()
 {
+    s_pFailedStep = nullptr;
     // The process exit runs no handler of ours: RunApplication and the fatal
     // handler run the exit work themselves.
     if (s_services.AddDirectoryToPath)
@@ -457,24 +562,24 @@ bool InitializePlatform()
     Run(s_services.ReadPlatformIni);
     Run(s_services.StartDebugOutput);
     if (!Succeeds(s_services.InitializeInput))
-        return false;
+        return StartFailed(INPUT_STEP);
     if (!Succeeds(s_video.InitializeVideo))
-        return false;
+        return StartFailed(VIDEO_STEP);
     if (s_video.pFrameBuffer)
         SetVideoHost(s_video.pFrameBuffer);
     if (s_video.pInputHost)
         SetInputHost(s_video.pInputHost);
     if (!Succeeds(s_services.InitializeVideoObjects))
-        return false;
+        return StartFailed(VIDEO_OBJECTS_STEP);
     if (!Succeeds(s_services.InitializeVideoSurfaces))
-        return false;
+        return StartFailed(VIDEO_SURFACES_STEP);
     Succeeds(s_services.StartClock);
     if (!Succeeds(s_services.StartFonts))
-        return false;
+        return StartFailed(FONTS_STEP);
     Succeeds(s_services.StartSound);
     Run(s_services.SeedRandom);
     if (!Succeeds(s_game.InitializeGame))
-        return false;
+        return StartFailed(GAME_STEP);
     s_shell.fPlatformStarted = true;
     return true;
 }
@@ -739,75 +844,6 @@ void ReleaseInstanceLock()
     s_iLockFd = -1;
 }
 
-namespace
-{
-// While the game waits for the setup program, a stop signal (Ctrl+C, SIGTERM,
-// a closed terminal) ends the setup program first; once it has ended, the
-// game's own handling of the signal runs.
-constexpr int SETUP_STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-volatile sig_atomic_t s_iSetupStopSignal = 0;
-volatile pid_t s_setupPid = 0;
-
-void ForwardStopSignal(int iSignal)
-{
-    s_iSetupStopSignal = iSignal;
-    const pid_t pid = s_setupPid;
-    if (pid > 0)
-        kill(pid, SIGTERM);
-}
-
-class SetupStopSignals
-{
-  public:
-    SetupStopSignals()
-    {
-        s_iSetupStopSignal = 0;
-        s_setupPid = 0;
-        struct sigaction action
-        {
-        };
-        action.sa_handler = ForwardStopSignal;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < std::size(SETUP_STOP_SIGNALS); ++i)
-            sigaction(SETUP_STOP_SIGNALS[i], &action, &m_previous[i]);
-    }
-    ~SetupStopSignals() { Restore(); }
-    SetupStopSignals(const SetupStopSignals&) = delete;
-    SetupStopSignals& operator=(const SetupStopSignals&) = delete;
-
-    // A signal that came before the program's id was known is forwarded now.
-    void Watch(pid_t pid)
-    {
-        s_setupPid = pid;
-        if (s_iSetupStopSignal != 0)
-            kill(pid, SIGTERM);
-    }
-
-    // The program has ended: the old handling comes back and a signal that
-    // arrived meanwhile is raised again for the game.
-    void Release()
-    {
-        s_setupPid = 0;
-        Restore();
-        if (s_iSetupStopSignal != 0)
-            raise(s_iSetupStopSignal);
-    }
-
-  private:
-    void Restore()
-    {
-        if (m_fRestored)
-            return;
-        m_fRestored = true;
-        for (size_t i = 0; i < std::size(SETUP_STOP_SIGNALS); ++i)
-            sigaction(SETUP_STOP_SIGNALS[i], &m_previous[i], nullptr);
-    }
-
-    struct sigaction m_previous[std::size(SETUP_STOP_SIGNALS)] = {};
-    bool m_fRestored = false;
-};
-} // namespace
-
 bool RunSetupProgram(const char* zProgramPath, const char* zConfigPath)
 {
     if (zProgramPath == nullptr || zConfigPath == nullptr)
@@ -817,18 +853,20 @@ bool RunSetupProgram(const char* zProgramPath, const char* zConfigPath)
     char zName[] = "vidconf";
     std::string configPath = zConfigPath;
     char* argv[] = {zName, configPath.data(), nullptr};
-    SetupStopSignals stopSignals;
+    // A stop signal while the game waits ends the setup program first; once
+    // it has ended, the game's own handling of the signal runs.
+    ChildStopSignals stopSignals;
     pid_t pid = 0;
     if (posix_spawn(&pid, zProgramPath, nullptr, nullptr, argv, environ) != 0)
         return false;
-    stopSignals.Watch(pid);
+    stopSignals.Watch(pid, false);
     int iStatus = 0;
     while (waitpid(pid, &iStatus, 0) < 0)
     {
         if (errno != EINTR)
             break;
     }
-    stopSignals.Release();
+    stopSignals.Release(true);
     return true;
 }
 
@@ -845,6 +883,45 @@ bool VideoConfigExists(const char* zPath)
     return zPath[0] == '/' && stat(zPath, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::string WrapMessageText(const char* zText, size_t uiColumns)
+{
+    const std::string text = zText != nullptr ? zText : "";
+    if (uiColumns == 0)
+        return text;
+    std::string wrapped;
+    size_t lineStart = 0;
+    while (lineStart <= text.size())
+    {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+        while (line.size() > uiColumns)
+        {
+            // Break at the last blank that fits; a word longer than the line
+            // (a path) is cut where the line ends.
+            size_t cut = line.find_last_of(' ', uiColumns);
+            const bool fAtBlank = cut != std::string_view::npos && cut > 0;
+            if (!fAtBlank)
+                cut = uiColumns;
+            std::string_view piece = line.substr(0, cut);
+            while (fAtBlank && !piece.empty() && piece.back() == ' ')
+                piece.remove_suffix(1);
+            wrapped.append(piece);
+            wrapped += '\n';
+            line.remove_prefix(fAtBlank ? cut + 1 : cut);
+            while (!line.empty() && line.front() == ' ')
+                line.remove_prefix(1);
+        }
+        wrapped.append(line);
+        if (lineEnd == text.size())
+            break;
+        wrapped += '\n';
+        lineStart = lineEnd + 1;
+    }
+    return wrapped;
+}
+
 // ---- the program ------------------------------------------------------------
 INT32 RunApplication(int argc, char** argv, const GameHooks& game, const VideoHooks& video)
 {
@@ -854,8 +931,15 @@ INT32 RunApplication(int argc, char** argv, const GameHooks& game, const VideoHo
         DEBUG_MSG("RunApplication: another instance is running");
         return SHELL_EXIT_OK;
     }
+    std::string unknown;
+    if (!ParseCommandArguments(argc, argv, &unknown))
+    {
+        std::fprintf(stderr, "Karrowen8: unknown option \"%s\"\n%s", unknown.c_str(),
+                     CommandLineUsage());
+        ReleaseInstanceLock();
+        return SHELL_EXIT_USAGE;
+    }
     s_previousFatalHandler = SetFatalErrorHandler(ShellFatalErrorHandler);
-    ParseCommandLine(JoinArguments(argc, argv).c_str());
 
     if (!VideoConfigExists(VideoConfigPath()))
     {
@@ -880,7 +964,7 @@ INT32 RunApplication(int argc, char** argv, const GameHooks& game, const VideoHo
         s_services.ShowCursor(false);
     if (!InitializePlatform())
     {
-        DEBUG_MSG("RunApplication: ERROR - InitializePlatform failed");
+        DEBUG_MSG(FormatString("RunApplication: ERROR - %s", DescribeStartFailure().c_str()));
         s_shell.iExitStatus = SHELL_EXIT_START_FAILED;
         return PlatformExitHandler();
     }

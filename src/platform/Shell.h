@@ -19,6 +19,7 @@ union SDL_Event;
 inline constexpr INT32 SHELL_EXIT_OK = 0;
 inline constexpr INT32 SHELL_EXIT_FATAL = 1;
 inline constexpr INT32 SHELL_EXIT_START_FAILED = 2;
+inline constexpr INT32 SHELL_EXIT_USAGE = 64; // an unknown option
 
 inline constexpr size_t FATAL_TEXT_SIZE = 2048; // 2047 characters and a zero
 inline constexpr size_t VIDEO_CONFIG_PATH_SIZE = 260;
@@ -55,8 +56,15 @@ INT32 RunApplication(int argc, char** argv, const GameHooks& game, const VideoHo
 // ---- the pieces RunApplication is made of ---------------------------------
 // The hooks the start, the window events and the shutdown call.
 void SetShellHooks(const GameHooks& game, const VideoHooks& video);
-// The command line after the program name.
-void ParseCommandLine(const char* zCommandLine);
+// The command line after the program name, as one text. False, with the
+// first token that is no option, when one is not.
+bool ParseCommandLine(const char* zCommandLine, std::string* pUnknown = nullptr);
+// The program's arguments: each is split into options at the separators,
+// but a file option's value is the rest of its argument or the whole next
+// one, blanks and all.
+bool ParseCommandArguments(int argc, char** argv, std::string* pUnknown = nullptr);
+// The options, as the program prints them for an unknown one.
+const char* CommandLineUsage();
 // qlx.ini beside the program, or the given file.
 void ReadPlatformIni();
 void ReadPlatformIniFile(const char* zHostPath);
@@ -65,6 +73,10 @@ INT32 ReadIniInteger(const std::string& text, const char* zSection, const char* 
                      INT32 iDefault);
 // True when the platform and the game started; false at the first failing step.
 bool InitializePlatform();
+// The start step that failed last ("InitializeGame" ...), null when none did;
+// and the line the shell reports for it.
+const char* GetStartFailure();
+std::string DescribeStartFailure();
 // The shutdown sequence; runs at most once.
 void ShutdownPlatform();
 // Completes the shutdown, shows a stored fatal text and gives the exit status.
@@ -114,6 +126,17 @@ bool RunSetupProgram(const char* zProgramPath, const char* zConfigPath);
 // The video configuration file as the command line names it (relative to the
 // game directory, or absolute).
 bool VideoConfigExists(const char* zPath);
+
+// The width in characters that message-box texts are wrapped to: narrow
+// enough for the smallest screen the game runs on.
+inline constexpr size_t MESSAGE_BOX_COLUMNS = 72;
+// The text with every line longer than uiColumns broken at its last blank
+// that fits (or, for a longer word, where the line ends).
+std::string WrapMessageText(const char* zText, size_t uiColumns);
+
+// Whether someone can see and answer a message box: false without a display,
+// on SDL's headless drivers and on a virtual frame buffer (Xvfb).
+bool HasAttendedDisplay();
 
 // The shell's FatalError handler: stores the text (cut to 2047 characters),
 // shuts down, shows it and ends the process with SHELL_EXIT_FATAL.

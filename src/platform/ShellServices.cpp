@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/Button.h"
+#include "platform/ChildProcess.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
@@ -29,23 +30,70 @@ bool IsHeadlessDriver(const char* zDriver)
            (SDL_strcasecmp(zDriver, "dummy") == 0 || SDL_strcasecmp(zDriver, "offscreen") == 0);
 }
 
-// Without a display there is nobody to click a message box away.
-bool HasDisplay()
+// A virtual frame buffer (Xvfb) names its one output "screen" and gives its
+// mode no refresh rate; a monitor has a name of its own and a rate.
+constexpr const char* VIRTUAL_SCREEN_NAME = "screen";
+
+bool IsVirtualScreen()
+{
+    if (SDL_GetNumVideoDisplays() < 1)
+        return true;
+    const char* zName = SDL_GetDisplayName(0);
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return true;
+    return zName != nullptr && SDL_strcmp(zName, VIRTUAL_SCREEN_NAME) == 0 &&
+           mode.refresh_rate == 0;
+}
+} // namespace
+
+bool HasAttendedDisplay()
 {
     const char* zDriver = SDL_GetCurrentVideoDriver();
     if (zDriver == nullptr)
         zDriver = SDL_getenv("SDL_VIDEODRIVER");
     if (IsHeadlessDriver(zDriver))
         return false;
-    return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+    if (SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr)
+        return false;
+    const bool fStarted = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!fStarted && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const bool fAttended = !IsHeadlessDriver(SDL_GetCurrentVideoDriver()) && !IsVirtualScreen();
+    if (!fStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return fAttended;
 }
 
+namespace
+{
+struct MessageBoxRequest
+{
+    const char* zTitle;
+    std::string text;
+};
+
+int ShowMessageBoxInChild(void* pContext)
+{
+    const auto* pRequest = static_cast<const MessageBoxRequest*>(pContext);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, pRequest->zTitle, pRequest->text.c_str(),
+                                    nullptr) == 0
+               ? 0
+               : 1;
+}
+
+// The text always goes to stderr, where a script that started the game
+// finds it. Only a display someone watches gets the box; it runs in a child
+// process, so that a stop signal ends it instead of waiting for a click
+// nobody can give.
 void ShowErrorBox(const char* zTitle, const char* zText)
 {
-    if (HasDisplay() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, zTitle, zText, nullptr) == 0)
-        return;
     std::fprintf(stderr, "%s: %s\n", zTitle, zText);
     std::fflush(stderr);
+    if (!HasAttendedDisplay())
+        return;
+    MessageBoxRequest request{zTitle, WrapMessageText(zText, MESSAGE_BOX_COLUMNS)};
+    RunInChildProcessGroup(ShowMessageBoxInChild, &request, nullptr);
 }
 
 void RunSetupProgramBesideExecutable(const char* zConfigPath)

@@ -123,7 +123,8 @@ std::string FormatAssertionText(const char* zExpression, const char* zFile, INT3
                                 const char* zMessage)
 {
     const char* zExpr = zExpression ? zExpression : "";
-    const char* zModule = zFile ? zFile : "";
+    // The compiler names the file by its build path; the player needs only its name.
+    const char* zModule = SourceFileName(zFile);
     char zDetail[ASSERT_DETAIL_LIMIT + 1];
     if (zMessage && zMessage[0])
         std::snprintf(zDetail, sizeof(zDetail),

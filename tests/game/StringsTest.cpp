@@ -6,6 +6,8 @@
 
 #include "GameloopTestSupport.h"
 #include "game/Strings.h"
+#include "platform/Library.h"
+#include "platform/LibraryWriter.h"
 
 namespace
 {
@@ -86,9 +88,34 @@ TEST_F(StringTable, MissingFileRaisesTheOpenAssertion)
     catch (const AssertionThrown& failure)
     {
         EXPECT_EQ(failure.expression, "hFile");
-        EXPECT_EQ(failure.message, "Failed to open localization string table.");
+        EXPECT_EQ(failure.message, "Failed to open localization string table.\n"
+                                   "Data\\Strings\\StringData.DAT was not found.");
     }
     EXPECT_EQ(gppStringList, nullptr);
+}
+
+TEST_F(StringTable, ADamagedLibraryIsNamedWithItsFault)
+{
+    LibraryWriter writer("Data", "Data\\");
+    writer.AddFile("Strings\\StringData.DAT", BuildStringTableImage({u"a"}));
+    std::vector<UINT8> library = writer.Build();
+    // The one entry's offset points far past the file.
+    library[library.size() - LIBRARY_ENTRY_SIZE + LIBRARY_ENTRY_OFFSET_OFFSET + 3] = 0x7F;
+    dir.WriteFile("Data/Data.dvl", library);
+    ASSERT_TRUE(InitializeFileDatabase());
+    try
+    {
+        LoadStringTable(PATH);
+        FAIL() << "no assertion";
+    }
+    catch (const AssertionThrown& failure)
+    {
+        EXPECT_EQ(failure.message,
+                  "Failed to open localization string table.\nData\\Strings\\StringData.DAT "
+                  "cannot be read: the library Data\\Data.dvl is damaged (entry 0 lies outside the "
+                  "file's data).");
+    }
+    ShutdownFileDatabase();
 }
 
 // Damaged files: each raises an assertion and leaves no table behind.

@@ -379,6 +379,27 @@ TEST_F(LibraryTest, DamagedLibrariesFailToLoadWithADebugLine)
     }
 }
 
+TEST_F(LibraryTest, ADamagedLibraryIsNamedForTheFilesItWouldHold)
+{
+    std::vector<UINT8> file = ValidLibrary();
+    PutU32(&file, EntryAt(file, 1) + LIBRARY_ENTRY_OFFSET_OFFSET, 0xFFFFFF00);
+    m_dir.WriteFile("Data/Data.dvl", file);
+    m_dir.WriteFile("Levels/Levels.dvl", std::string("short"));
+    ASSERT_TRUE(InitializeFileDatabase());
+    EXPECT_EQ(DescribeLibraryDamage("Data\\Strings\\StringData.DAT"),
+              "the library Data\\Data.dvl is damaged (entry 1 lies outside the file's data)");
+    EXPECT_EQ(DescribeLibraryDamage("Levels\\Spare14\\Spare14.pvl"),
+              "the library Levels\\Levels.dvl is damaged (truncated header)")
+        << "a library whose prefix is unknown covers its own directory";
+    EXPECT_EQ(DescribeLibraryDamage("Saves\\Quick.KGM"), "");
+
+    m_dir.WriteFile("Data/Data.dvl", ValidLibrary());
+    EXPECT_TRUE(ReopenLibraries());
+    EXPECT_EQ(DescribeLibraryDamage("Data\\A.txt"), "") << "a mended library is forgotten";
+    EXPECT_TRUE(ShutdownFileDatabase());
+    EXPECT_EQ(DescribeLibraryDamage(nullptr), "");
+}
+
 TEST_F(LibraryTest, ValidLibraryLoadsItsPresentEntries)
 {
     std::vector<UINT8> file = ValidLibrary();

@@ -15,13 +15,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/PlainVideoHost.h"
+#include "platform/ChildProcess.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Input.h"
@@ -207,7 +211,6 @@ TEST_F(ShellTest, CommandLineOptionsMatchByTheirLeadingCharactersIgnoringCase)
          false,
          "3DVideo.CFG",
          nullptr},
-        {"/NOSOUN", {}, false, false, false, "3DVideo.CFG", nullptr},
         {"/CAPTUR", {}, false, true, false, "3DVideo.CFG", nullptr},
         {"/LOADGAME", {}, true, false, false, "3DVideo.CFG", nullptr},
         {"/VIDEOCFG=other.cfg", {}, false, false, false, "other.cfg", nullptr},
@@ -220,7 +223,7 @@ TEST_F(ShellTest, CommandLineOptionsMatchByTheirLeadingCharactersIgnoringCase)
          "3DVideo.CFG",
          nullptr},
         {"/inspector /noOCT", {"SetNoOctree"}, false, false, true, "3DVideo.CFG", nullptr},
-        {"/STRINGDATA=Data\\Strings\\Other.DAT junk /load",
+        {"/STRINGDATA=Data\\Strings\\Other.DAT /load",
          {},
          true,
          false,
@@ -235,7 +238,7 @@ TEST_F(ShellTest, CommandLineOptionsMatchByTheirLeadingCharactersIgnoringCase)
         m_log.clear();
         m_fInspector = false;
         m_videoConfigPath = DEFAULT_VIDEO_CONFIG_PATH;
-        ParseCommandLine(c.zLine);
+        EXPECT_TRUE(ParseCommandLine(c.zLine)) << c.zLine;
         EXPECT_EQ(m_log, c.log) << c.zLine;
         EXPECT_EQ(IsLoadAtStart(), c.fLoad) << c.zLine;
         EXPECT_EQ(gfCaptureMode, c.fCapture) << c.zLine;
@@ -245,6 +248,94 @@ TEST_F(ShellTest, CommandLineOptionsMatchByTheirLeadingCharactersIgnoringCase)
             EXPECT_STREQ(GetStringDataPath(), c.zStringData) << c.zLine;
         else
             EXPECT_EQ(GetStringDataPath(), nullptr) << c.zLine;
+    }
+}
+
+TEST_F(ShellTest, ATokenThatIsNoOptionIsReported)
+{
+    struct Case
+    {
+        const char* zLine;
+        const char* zUnknown;
+    };
+    const Case cases[] = {
+        {"--help", "--help"},   {"/FOO /WINDOW", "/FOO"},
+        {"/NOSOUN", "/NOSOUN"}, {"/WINDOW stray /BAD", "stray"},
+        {"/BC", "/BC"},         {"/VIDEOCFG my video.cfg", "video.cfg"},
+    };
+    for (const Case& c : cases)
+    {
+        ResetShellState();
+        std::string unknown;
+        EXPECT_FALSE(ParseCommandLine(c.zLine, &unknown)) << c.zLine;
+        EXPECT_EQ(unknown, c.zUnknown) << c.zLine;
+    }
+}
+
+TEST_F(ShellTest, FileOptionsTakeAWholeArgumentBlanksAndAll)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string videoConfig;
+        const char* zStringData;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {{"/VIDEOCFG", "my dir/a b.cfg"}, "my dir/a b.cfg", nullptr, {}},
+        {{"/videocfg=my dir/a b.cfg", "/WINDOW"},
+         "my dir/a b.cfg",
+         nullptr,
+         {"SetFullScreen(false)"}},
+        {{"/NOSOUND /WINDOW", "/STRINGDATA", "/data/my texts.DAT"},
+         "3DVideo.CFG",
+         "/data/my texts.DAT",
+         {"SoundOff", "SetFullScreen(false)"}},
+        {{"/STRINGDATA \t Other Texts.DAT"}, "3DVideo.CFG", "Other Texts.DAT", {}},
+        {{"/WINDOW", "/VIDEOCFG"}, "3DVideo.CFG", nullptr, {"SetFullScreen(false)"}},
+    };
+    for (const Case& c : cases)
+    {
+        ResetShellState();
+        m_log.clear();
+        m_videoConfigPath = DEFAULT_VIDEO_CONFIG_PATH;
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "Karrowen8");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        std::string unknown;
+        EXPECT_TRUE(ParseCommandArguments(static_cast<int>(argv.size()), argv.data(), &unknown))
+            << unknown;
+        EXPECT_EQ(m_videoConfigPath, c.videoConfig);
+        if (c.zStringData)
+            EXPECT_STREQ(GetStringDataPath(), c.zStringData);
+        else
+            EXPECT_EQ(GetStringDataPath(), nullptr);
+        EXPECT_EQ(m_log, c.log);
+    }
+}
+
+TEST_F(ShellTest, AnUnknownOptionPrintsTheOptionsAndStartsNothing)
+{
+    m_dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("x\n"));
+    for (const char* zOption : {"--help", "/FOO"})
+    {
+        ResetShellState();
+        m_log.clear();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Run({"/WINDOW", zOption}), SHELL_EXIT_USAGE) << zOption;
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(std::string("unknown option \"") + zOption + "\""),
+                  std::string::npos)
+            << printed;
+        for (const char* zName : {"/NOSOUND", "/INSPECTOR", "/VIDEOCFG", "/LOAD", "/WINDOW",
+                                  "/CAPTURE", "/NOOCT", "/STRINGDATA"})
+            EXPECT_NE(printed.find(zName), std::string::npos) << zName;
+        EXPECT_EQ(Count("InitializeInput"), 0) << zOption;
+        EXPECT_EQ(Count("RunSetupProgram"), 0) << zOption;
+        EXPECT_TRUE(AcquireInstanceLock(m_dir.Path().c_str())) << "the lock is given back";
+        ReleaseInstanceLock();
     }
 }
 
@@ -367,11 +458,36 @@ TEST_F(ShellTest, FailedStartEndsWithAFailureStatus)
     EXPECT_EQ(Count("ShutdownVideo"), 1);
 }
 
+TEST_F(ShellTest, AFailedStartSaysWhichStepFailed)
+{
+    m_dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("x\n"));
+    struct Case
+    {
+        const char* zStep;
+        const char* zMeaning;
+    };
+    const Case cases[] = {{"InitializeVideo", "the window and the rendering device"},
+                          {"StartFonts", "the fonts"},
+                          {"InitializeGame", "the game's own start-up failed"}};
+    for (const Case& c : cases)
+    {
+        ResetShellState();
+        m_failingStep = c.zStep;
+        fixtures::CapturedDebugOutput debug;
+        EXPECT_EQ(Run({}), SHELL_EXIT_START_FAILED) << c.zStep;
+        EXPECT_STREQ(GetStartFailure(), c.zStep);
+        EXPECT_TRUE(debug.Contains(std::string("RunApplication: ERROR - ") + c.zStep +
+                                   " failed: " + c.zMeaning))
+            << c.zStep;
+        EXPECT_FALSE(debug.Contains("InitializePlatform failed")) << c.zStep;
+    }
+}
+
 TEST_F(ShellTest, MissingVideoConfigRunsTheSetupProgramAndQuitsSilentlyWhenStillMissing)
 {
     EXPECT_EQ(Run({"/VIDEOCFG=my video.cfg"}), SHELL_EXIT_OK);
     EXPECT_EQ(m_log, (std::vector<std::string>{"RunSetupProgram"}));
-    EXPECT_EQ(m_setupPath, "my");
+    EXPECT_EQ(m_setupPath, "my video.cfg");
 
     m_log.clear();
     ResetShellState();
@@ -409,6 +525,145 @@ TEST_F(ShellTest, FatalTextIsCutTo2047CharactersAndShownAfterTheShutdown)
     EXPECT_LT(std::find(m_log.begin(), m_log.end(), "ShutdownInput"),
               std::find(m_log.begin(), m_log.end(), "MessageBox"));
     EXPECT_EQ(Count("ShutdownInput"), 1);
+}
+
+TEST(MessageTextTest, LongLinesAreWrappedAtBlanksAndLongWordsCut)
+{
+    struct Case
+    {
+        const char* zText;
+        size_t uiColumns;
+        const char* zWrapped;
+    };
+    const Case cases[] = {
+        {"short", 10, "short"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"exactly10c next", 10, "exactly10c\nnext"},
+        {"a\n\nb c d e", 3, "a\n\nb c\nd e"},
+        {"/a/very/long/path x", 6, "/a/ver\ny/long\n/path\nx"},
+        {"two  blanks", 4, "two\nblan\nks"},
+        {"ends with\n", 20, "ends with\n"},
+        {"", 5, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WrapMessageText(c.zText, c.uiColumns), c.zWrapped) << c.zText;
+}
+
+TEST(MessageTextTest, TheAssertionPreambleFitsTheSmallestScreen)
+{
+    const std::string text(
+        "ERROR: You are viewing a message intended for the developers of Karrowen 8. Please "
+        "report the following information to technical support. We apologize for this "
+        "inconvenience.\n\nDebug assertion in module Strings.cpp line 129 failed:");
+    const std::string wrapped = WrapMessageText(text.c_str(), MESSAGE_BOX_COLUMNS);
+    size_t start = 0;
+    while (start < wrapped.size())
+    {
+        size_t end = std::min(wrapped.find('\n', start), wrapped.size());
+        EXPECT_LE(end - start, MESSAGE_BOX_COLUMNS);
+        start = end + 1;
+    }
+    std::string words = wrapped;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_NE(words.find("Please report the following"), std::string::npos) << "no word is lost";
+}
+
+// Whoever runs the tests: under xvfb-run the display is a virtual frame
+// buffer, and SDL's headless drivers have none; nobody would answer a box.
+TEST(AttendedDisplayTest, HeadlessDriversAndVirtualFrameBuffersHaveNoOneToAnswer)
+{
+    const char* zDriver = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string savedDriver = zDriver != nullptr ? zDriver : "";
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_FALSE(HasAttendedDisplay());
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_FALSE(HasAttendedDisplay());
+    unsetenv("SDL_VIDEODRIVER");
+    const UINT32 uiStarted = SDL_WasInit(SDL_INIT_VIDEO);
+    const char* zAuthority = SDL_getenv("XAUTHORITY");
+    if (SDL_getenv("DISPLAY") != nullptr && zAuthority != nullptr &&
+        std::strstr(zAuthority, "xvfb-run") != nullptr)
+    {
+        EXPECT_FALSE(HasAttendedDisplay()) << "the display of xvfb-run is virtual";
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), uiStarted) << "the query leaves video as it found it";
+    if (zDriver != nullptr)
+        SDL_setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+}
+
+volatile sig_atomic_t g_iChildTermsSeen = 0;
+
+// The message box's child and whatever it starts end when the game is told
+// to stop, and the game's own handling is back afterwards.
+TEST(ChildProcessTest, AStopSignalEndsTheChildsWholeGroup)
+{
+    struct sigaction action
+    {
+    };
+    struct sigaction previous
+    {
+    };
+    action.sa_handler = [](int) { g_iChildTermsSeen = g_iChildTermsSeen + 1; };
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGTERM, &action, &previous), 0);
+    g_iChildTermsSeen = 0;
+    fixtures::TempDir dir;
+    const std::string pidFile = (dir.Path() / "grandchild").string();
+
+    // The signal comes once the helper runs, however slow the machine.
+    std::thread stopper(
+        [pidFile]
+        {
+            for (int i = 0; i < 1000 && !std::filesystem::exists(pidFile); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            kill(getpid(), SIGTERM);
+        });
+    auto work = [](void* pContext) -> int
+    {
+        // A helper of its own, as the box starts one, that would outlive it.
+        const std::string command =
+            "sleep 30 & echo $! > '" + *static_cast<const std::string*>(pContext) + "'; wait";
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    };
+    std::string context = pidFile;
+    int iStopSignal = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int iStatus = RunInChildProcessGroup(work, &context, &iStopSignal);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_EQ(iStatus, -1) << "the child was ended by the signal";
+    EXPECT_EQ(iStopSignal, SIGTERM);
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_EQ(g_iChildTermsSeen, 0) << "the signal was taken for the wait";
+    std::vector<UINT8> text = dir.ReadFile("grandchild");
+    const pid_t grandchild = std::atoi(std::string(text.begin(), text.end()).c_str());
+    ASSERT_GT(grandchild, 0);
+    // Gone, or a zombie that nobody has reaped yet.
+    auto isGone = [grandchild]
+    {
+        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    bool fGone = false;
+    for (int i = 0; i < 100 && !fGone; ++i)
+    {
+        fGone = isGone();
+        if (!fGone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(fGone) << "the helper ended with its group";
+    struct sigaction now
+    {
+    };
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, action.sa_handler);
+    sigaction(SIGTERM, &previous, nullptr);
+
+    EXPECT_EQ(RunInChildProcessGroup([](void*) { return 3; }, nullptr, &iStopSignal), 3);
+    EXPECT_EQ(iStopSignal, 0);
 }
 
 TEST_F(ShellTest, FatalErrorDuringTheShutdownDoesNotStartItAgain)
@@ -709,7 +964,8 @@ TEST(ShellSmokeDeathTest, FatalErrorInTheLoopPrintsTheTextWithoutADisplayAndExit
     {
         ResetShellState();
         SetPlatformServices(nullptr);
-        fixtures::TempDir dir;
+        // Static: the fatal exit runs no destructor of a local, only these.
+        static fixtures::TempDir dir;
         SetGameDirectory(dir.Path().c_str());
         dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("Software\n"));
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -395,8 +395,13 @@ TEST_F(MeshReaderTest, BlocksEqualButForNamesShareTheCachedList)
     EXPECT_EQ(ppSecond[1], pMaterial);
     EXPECT_TRUE(IsCachedMeshMaterial(pMaterial));
     EXPECT_TRUE(IsCachedMeshTexture(ppTextures[1]));
+    // Held, so that the allocator cannot hand its address to the new list.
+    pMaterial->addReference();
     ASSERT_EQ(BuildMaterialList(&m_info, &ppThird, &ppTextures, &puiShaders), 2);
     EXPECT_NE(ppThird[1], pMaterial);
+    EXPECT_FALSE(IsCachedMeshMaterial(pMaterial));
+    EXPECT_TRUE(IsCachedMeshMaterial(ppThird[1]));
+    pMaterial->release();
     EXPECT_STREQ(ppThird[0]->getName(), "Default Material");
     EXPECT_EQ(puiShaders[0], SHADER_WORD_DEFAULT);
     dvMaterial* pDefault = ppThird[0];

@@ -141,6 +141,16 @@ TEST(AssertionTextTest, NamesModuleLineExpressionAndMessage)
     EXPECT_EQ(longText.size(), std::string(ASSERT_PREAMBLE).size() + ASSERT_DETAIL_LIMIT);
 }
 
+TEST(AssertionTextTest, NamesTheSourceFileWithoutItsBuildPath)
+{
+    for (const char* zPath : {"/home/build/karrowen/src/game/Strings.cpp",
+                              "../../src/game/Strings.cpp", "C:\\Build\\Strings.cpp"})
+        EXPECT_NE(FormatAssertionText("hFile", zPath, 129, "m")
+                      .find("Debug assertion in module Strings.cpp line 129 failed:"),
+                  std::string::npos)
+            << zPath;
+}
+
 TEST(AssertionRoutineTest, EndsThroughFatalErrorWithTheTextAndCancelsTheScreenRequest)
 {
     rendertest::FatalThrows fatal;

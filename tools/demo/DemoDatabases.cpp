@@ -12,7 +12,6 @@ namespace
 constexpr UINT16 ALL_PROFESSIONS = 0x7FFF;
 constexpr UINT32 ALL_RACES = 0xFFFFFFFF;
 constexpr UINT8 ANY_GENDER = 3;
-constexpr UINT8 NO_NPC = 250;
 constexpr UINT16 MERCHANT_RECORD_VERSION = 2;
 constexpr UINT16 PLAIN_RECORD_VERSION = 1;
 constexpr size_t NPC_ATTRIBUTE_COUNT = 7;
