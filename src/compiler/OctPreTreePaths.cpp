@@ -569,6 +569,13 @@ void PathNodePlacer::BuildFineCells()
 void PathNodePlacer::PlaceColumns(UINT32 nx, UINT32 nz, float flQuantum, CondNodeMap& conditions,
                                   HashTable& cellMap)
 {
+    // Taken off the tree however the placement ends (a fatal build error
+    // throws in the tools).
+    struct FineCellsInUse
+    {
+        Octree& tree;
+        ~FineCellsInUse() { tree.SetGameDataFineCells(nullptr); }
+    } inUse{m_tree};
     if (m_fUseFineCells)
     {
         BuildFineCells();
@@ -589,7 +596,6 @@ void PathNodePlacer::PlaceColumns(UINT32 nx, UINT32 nz, float flQuantum, CondNod
         for (UINT32 j = 0; j < nz; ++j)
             PlaceColumn(i, j, flQuantum, conditions, cellMap);
     }
-    m_tree.SetGameDataFineCells(nullptr);
 }
 
 bool PathNodePlacer::CreatePathNodes(LevelRecord& level, INT32 iDeletePercent)
