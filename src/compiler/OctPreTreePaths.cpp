@@ -35,6 +35,12 @@ constexpr UINT32 SEEN_OBJECT_SPARE = 20;
 constexpr UINT32 HEIGHT_INDEX_LIMIT = 0xFFFF;
 constexpr double PATH_KEY_COLUMNS = 65536.0;
 constexpr size_t MAX_PROP_SHAPES = 0xFFFF;
+// The fine cells of the placement's floor and box queries. A floor search
+// can accept a polygon up to sqrt(3) units off its plane (a segment end
+// within a unit of it), which the margin covers with room for rounding.
+constexpr float FINE_MARGIN = 4.0f;
+constexpr size_t FINE_TARGET_POLYS = 8;
+constexpr INT32 FINE_MAX_SPLIT = 32;
 
 // The game-data polygons that are neither environment boxes nor triggers
 // block a node's box.
@@ -537,6 +543,61 @@ void PathNodePlacer::PlaceColumn(UINT32 i, UINT32 j, float flQuantum, CondNodeMa
     }
 }
 
+void PathNodePlacer::BuildFineCells()
+{
+    const auto box = [&](UINT32 ulId, Vector3* pLow, Vector3* pHigh)
+    {
+        if (ulId >= static_cast<UINT32>(m_gameData.iNumSurfaces) ||
+            ulId >= m_gameData.m_pSurfaces.size())
+            return false;
+        const GDSurface& s = m_gameData.m_pSurfaces[ulId];
+        Vector3 tri[3];
+        if (!m_gameData.GetTriangleVertices(s.aiVertices[0], s.aiVertices[1], s.aiVertices[2],
+                                            &tri[0], &tri[1], &tri[2]))
+            return false;
+        for (int a = 0; a < 3; ++a)
+        {
+            (*pLow)[a] = std::min({tri[0][a], tri[1][a], tri[2][a]});
+            (*pHigh)[a] = std::max({tri[0][a], tri[1][a], tri[2][a]});
+        }
+        return true;
+    };
+    m_fineCells.Build(m_tree, OCT_LEAF_SLOT_GAME_DATA, m_tree.pulGDPolys, box,
+                      {FINE_MARGIN, FINE_TARGET_POLYS, FINE_MAX_SPLIT, false});
+}
+
+void PathNodePlacer::PlaceColumns(UINT32 nx, UINT32 nz, float flQuantum, CondNodeMap& conditions,
+                                  HashTable& cellMap)
+{
+    // Taken off the tree however the placement ends (a fatal build error
+    // throws in the tools).
+    struct FineCellsInUse
+    {
+        Octree& tree;
+        ~FineCellsInUse() { tree.SetGameDataFineCells(nullptr); }
+    } inUse{m_tree};
+    if (m_fUseFineCells)
+    {
+        BuildFineCells();
+        m_tree.SetGameDataFineCells(&m_fineCells);
+    }
+    INT32 iShown = 0;
+    for (UINT32 i = 0; i < nx; ++i)
+    {
+        const INT32 iPercent = static_cast<INT32>(UINT64(i) * 100 / nx);
+        if (iPercent > iShown)
+        {
+            iShown = iPercent;
+            char text[BUILD_STATUS_LINE_SIZE];
+            std::snprintf(text, sizeof(text), "  %d%% Complete:  %d Path Nodes Created \r",
+                          iPercent, static_cast<INT32>(m_ulNodeCount));
+            BuildScreenPrint(text);
+        }
+        for (UINT32 j = 0; j < nz; ++j)
+            PlaceColumn(i, j, flQuantum, conditions, cellMap);
+    }
+}
+
 bool PathNodePlacer::CreatePathNodes(LevelRecord& level, INT32 iDeletePercent)
 {
     // A node's cell key holds 16 bits of column and of row; a spacing that
@@ -585,21 +646,7 @@ bool PathNodePlacer::CreatePathNodes(LevelRecord& level, INT32 iDeletePercent)
     PrePathNode* pFirst = m_pGenerator->GetPathNode();
     m_pLastNode = pFirst;
     m_ulNodeCount = 1;
-    INT32 iShown = 0;
-    for (UINT32 i = 0; i < nx; ++i)
-    {
-        const INT32 iPercent = static_cast<INT32>(UINT64(i) * 100 / nx);
-        if (iPercent > iShown)
-        {
-            iShown = iPercent;
-            char text[BUILD_STATUS_LINE_SIZE];
-            std::snprintf(text, sizeof(text), "  %d%% Complete:  %d Path Nodes Created \r",
-                          iPercent, static_cast<INT32>(m_ulNodeCount));
-            BuildScreenPrint(text);
-        }
-        for (UINT32 j = 0; j < nz; ++j)
-            PlaceColumn(i, j, flQuantum, conditions, cellMap);
-    }
+    PlaceColumns(nx, nz, flQuantum, conditions, cellMap);
     BuildLogF(BUILD_LOG_PRINT, "%d Path Nodes Created               \n",
               static_cast<INT32>(m_ulNodeCount));
     m_tree.m_ulNumProps = ulLevelProps;

@@ -13,6 +13,7 @@
 #include "compiler/PathProps.h"
 #include "platform/Types.h"
 #include "world/GameData.h"
+#include "world/LeafFineCells.h"
 #include "world/Vector3.h"
 
 class Octree;
@@ -61,6 +62,10 @@ class PathNodePlacer final : public PropCollisionSource
     PrePathing* Generator() const { return m_pGenerator.get(); }
     std::unique_ptr<PrePathing> TakeGenerator() { return std::move(m_pGenerator); }
     UINT32 NodesPlaced() const { return m_ulNodeCount; }
+    // Whether the floor and box queries of the placement use a finer index
+    // of the tree's collision polygon lists (the default); the nodes are
+    // the same either way, only the time differs.
+    void UseFineCells(bool fUse) { m_fUseFineCells = fUse; }
 
     INT32 PathNodeObstructed(const Vector3& point);
     INT32 PathNodeBoxBlocked(const Vector3& boxMin, const Vector3& boxMax);
@@ -81,6 +86,10 @@ class PathNodePlacer final : public PropCollisionSource
     void AddOnce(std::vector<INT32>& list, INT32 iProp);
     void PlaceColumn(UINT32 i, UINT32 j, float flQuantum, CondNodeMap& conditions,
                      HashTable& cellMap);
+    // The columns of the placement grid, with the fine index when used.
+    void PlaceColumns(UINT32 nx, UINT32 nz, float flQuantum, CondNodeMap& conditions,
+                      HashTable& cellMap);
+    void BuildFineCells();
 
     Octree& m_tree;
     GameData& m_gameData;
@@ -94,4 +103,6 @@ class PathNodePlacer final : public PropCollisionSource
     PrePathNode* m_pLastNode = nullptr;
     UINT32 m_ulNodeCount = 0;
     PropCollisionSource* m_pPreviousSource = nullptr;
+    bool m_fUseFineCells = true;
+    LeafFineCells m_fineCells;
 };

@@ -22,8 +22,6 @@ constexpr float FINE_MARGIN = 2.0f * AT_PLANE + 0.5f;
 // leaves about a quarter of them per cell).
 constexpr size_t FINE_TARGET_POLYS = 8;
 constexpr INT32 FINE_MAX_SPLIT = 16;
-// A tree of depth 6 has 65 cells an axis at most.
-constexpr UINT64 MAX_GRID_CELLS = UINT64(1) << 20;
 } // namespace
 
 CompiledSight::CompiledSight(const Octree& tree, const BuildGeometry& geom)
@@ -34,97 +32,27 @@ CompiledSight::CompiledSight(const Octree& tree, const BuildGeometry& geom)
 
 void CompiledSight::BuildFineCells()
 {
-    const std::vector<UINT32>& list = m_tree.pulLeafPolys;
-    const float flCell = m_tree.fCellSize;
-    const UINT64 ullCells = UINT64(m_tree.ulGridX) * m_tree.ulGridY * m_tree.ulGridZ;
-    if (!(flCell > 0.0f) || ullCells == 0 || ullCells > MAX_GRID_CELLS)
-        return;
-    m_cellFine.assign(static_cast<size_t>(ullCells), 0);
-    const float afOrigin[3] = {m_tree.vOrigin.x, m_tree.vOrigin.y, m_tree.vOrigin.z};
-    std::vector<std::pair<UINT32, UINT32>> entries; // fine cell, polygon
-    for (UINT32 x = 0; x < m_tree.ulGridX; ++x)
-        for (UINT32 y = 0; y < m_tree.ulGridY; ++y)
-            for (UINT32 z = 0; z < m_tree.ulGridZ; ++z)
+    const auto box = [&](UINT32 ulPoly, Vector3* pLow, Vector3* pHigh)
+    {
+        if (ulPoly >= m_geom.pPolys.size())
+            return false;
+        const BuildPoly& poly = m_geom.pPolys[ulPoly];
+        for (int c = 0; c < 3; ++c)
+        {
+            const INT32 v = poly.aiCorner[c];
+            if (v <= 0 || v >= static_cast<INT32>(m_geom.pVerts.size()))
+                return false;
+            const Vector3& p = m_geom.pVerts[static_cast<size_t>(v)].vPosition;
+            for (int a = 0; a < 3; ++a)
             {
-                const UINT32 ulLeaf = m_tree.LeafAtCell(static_cast<INT32>(x),
-                                                        static_cast<INT32>(y),
-                                                        static_cast<INT32>(z));
-                const size_t at = size_t(ulLeaf) * OCT_LEAF_WORDS + OCT_LEAF_SLOT_POLYGONS;
-                if (ulLeaf == 0 || at >= m_tree.pLeaves.size())
-                    continue;
-                const UINT32 ulOffset = m_tree.pLeaves[at];
-                if (ulOffset == 0 || ulOffset >= list.size())
-                    continue;
-                const size_t count = std::min<size_t>(list[ulOffset], list.size() - ulOffset - 1);
-                INT32 k = 1;
-                while (k < FINE_MAX_SPLIT && count > FINE_TARGET_POLYS * size_t(k) * size_t(k))
-                    k *= 2;
-                if (k == 1)
-                    continue;
-                const INT32 aiCell[3] = {static_cast<INT32>(x), static_cast<INT32>(y),
-                                         static_cast<INT32>(z)};
-                const float flFine = flCell / static_cast<float>(k);
-                entries.clear();
-                for (size_t i = 0; i < count; ++i)
-                {
-                    const UINT32 ulPoly = list[ulOffset + 1 + i];
-                    if (ulPoly >= m_geom.pPolys.size())
-                        continue;
-                    const BuildPoly& poly = m_geom.pPolys[ulPoly];
-                    float afLo[3] = {0, 0, 0}, afHi[3] = {0, 0, 0};
-                    bool fValid = true;
-                    for (int c = 0; c < 3; ++c)
-                    {
-                        const INT32 v = poly.aiCorner[c];
-                        if (v <= 0 || v >= static_cast<INT32>(m_geom.pVerts.size()))
-                        {
-                            fValid = false;
-                            break;
-                        }
-                        const Vector3& p = m_geom.pVerts[static_cast<size_t>(v)].vPosition;
-                        const float af[3] = {p.x, p.y, p.z};
-                        for (int a = 0; a < 3; ++a)
-                        {
-                            afLo[a] = c == 0 ? af[a] : std::min(afLo[a], af[a]);
-                            afHi[a] = c == 0 ? af[a] : std::max(afHi[a], af[a]);
-                        }
-                    }
-                    // The fine cells that the polygon's widened box meets.
-                    INT32 aiFirst[3] = {0, 0, 0}, aiLast[3] = {0, 0, 0};
-                    for (int a = 0; a < 3 && fValid; ++a)
-                    {
-                        const float flCellLo = afOrigin[a] + static_cast<float>(aiCell[a]) * flCell;
-                        const float flLo = (afLo[a] - FINE_MARGIN - flCellLo) / flFine;
-                        const float flHi = (afHi[a] + FINE_MARGIN - flCellLo) / flFine;
-                        if (!(flHi >= 0.0f && flLo < static_cast<float>(k)))
-                        {
-                            fValid = false;
-                            break;
-                        }
-                        aiFirst[a] = std::clamp(static_cast<INT32>(std::max(flLo, 0.0f)), 0, k - 1);
-                        aiLast[a] = std::clamp(static_cast<INT32>(std::min(flHi, float(k))), 0, k - 1);
-                    }
-                    if (!fValid)
-                        continue;
-                    for (INT32 fx = aiFirst[0]; fx <= aiLast[0]; ++fx)
-                        for (INT32 fy = aiFirst[1]; fy <= aiLast[1]; ++fy)
-                            for (INT32 fz = aiFirst[2]; fz <= aiLast[2]; ++fz)
-                                entries.push_back({static_cast<UINT32>((fx * k + fy) * k + fz), ulPoly});
-                }
-                std::sort(entries.begin(), entries.end());
-                const UINT32 ulStarts = static_cast<UINT32>(m_fineStarts.size());
-                const UINT32 ulFineCells = static_cast<UINT32>(k * k * k);
-                size_t e = 0;
-                for (UINT32 f = 0; f <= ulFineCells; ++f)
-                {
-                    m_fineStarts.push_back(static_cast<UINT32>(m_finePolys.size()));
-                    for (; f < ulFineCells && e < entries.size() && entries[e].first == f; ++e)
-                        m_finePolys.push_back(entries[e].second);
-                }
-                m_fine.push_back({k, ulStarts});
-                m_cellFine[(size_t(x) * m_tree.ulGridY + y) * m_tree.ulGridZ + z] =
-                    static_cast<UINT32>(m_fine.size());
+                (*pLow)[a] = c == 0 ? p[a] : std::min((*pLow)[a], p[a]);
+                (*pHigh)[a] = c == 0 ? p[a] : std::max((*pHigh)[a], p[a]);
             }
+        }
+        return true;
+    };
+    m_fineCells.Build(m_tree, OCT_LEAF_SLOT_POLYGONS, m_tree.pulLeafPolys, box,
+                      {FINE_MARGIN, FINE_TARGET_POLYS, FINE_MAX_SPLIT, true});
 }
 
 bool CompiledSight::Blocks(UINT32 ulPoly, const Ray& ray) const
@@ -160,16 +88,8 @@ bool CompiledSight::Blocks(UINT32 ulPoly, const Ray& ray) const
 
 bool CompiledSight::TestCell(const INT32* piCell, const Ray& ray)
 {
-    if (!m_cellFine.empty() && piCell[0] >= 0 && piCell[1] >= 0 && piCell[2] >= 0 &&
-        UINT32(piCell[0]) < m_tree.ulGridX && UINT32(piCell[1]) < m_tree.ulGridY &&
-        UINT32(piCell[2]) < m_tree.ulGridZ)
-    {
-        const UINT32 ulFine =
-            m_cellFine[(size_t(piCell[0]) * m_tree.ulGridY + size_t(piCell[1])) * m_tree.ulGridZ +
-                       size_t(piCell[2])];
-        if (ulFine != 0)
-            return TestFineCells(piCell, ulFine - 1, ray);
-    }
+    if (const UINT32 ulEntry = m_fineCells.EntryOf(piCell); ulEntry != 0)
+        return TestFineCells(ulEntry, ray);
     const UINT32 ulLeaf = m_tree.LeafAtCell(piCell[0], piCell[1], piCell[2]);
     const size_t at = static_cast<size_t>(ulLeaf) * OCT_LEAF_WORDS + OCT_LEAF_SLOT_POLYGONS;
     if (ulLeaf == 0 || at >= m_tree.pLeaves.size())
@@ -186,13 +106,10 @@ bool CompiledSight::TestCell(const INT32* piCell, const Ray& ray)
 }
 
 
-bool CompiledSight::TestFineCells(const INT32* piCell, UINT32 ulFine, const Ray& ray)
+bool CompiledSight::TestFineCells(UINT32 ulEntry, const Ray& ray)
 {
-    const FineCells& fine = m_fine[ulFine];
     const float flCell = m_tree.fCellSize;
-    const Vector3 lo{m_tree.vOrigin.x + static_cast<float>(piCell[0]) * flCell,
-                     m_tree.vOrigin.y + static_cast<float>(piCell[1]) * flCell,
-                     m_tree.vOrigin.z + static_cast<float>(piCell[2]) * flCell};
+    const Vector3 lo = m_fineCells.CellLow(ulEntry);
     // The part of the segment inside the cell, widened by the margin.
     const float afStart[3] = {ray.start.x, ray.start.y, ray.start.z};
     const float afDir[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
@@ -220,16 +137,15 @@ bool CompiledSight::TestFineCells(const INT32* piCell, UINT32 ulFine, const Ray&
         return Vector3{ray.start.x + ray.direction.x * t, ray.start.y + ray.direction.y * t,
                        ray.start.z + ray.direction.z * t};
     };
-    const INT32 k = fine.iSplit;
-    return WalkSegmentCells(lo, flCell / static_cast<float>(k), at(t0), at(t1),
+    const INT32 k = m_fineCells.Split(ulEntry, 0);
+    return WalkSegmentCells(lo, m_fineCells.FineSize(ulEntry), at(t0), at(t1),
                             [&](const INT32* piFine)
                             {
-                                const INT32 fx = std::clamp(piFine[0], 0, k - 1);
-                                const INT32 fy = std::clamp(piFine[1], 0, k - 1);
-                                const INT32 fz = std::clamp(piFine[2], 0, k - 1);
-                                const size_t f = fine.ulStarts + size_t((fx * k + fy) * k + fz);
-                                for (UINT32 i = m_fineStarts[f]; i < m_fineStarts[f + 1]; ++i)
-                                    if (TestOnce(m_finePolys[i], ray))
+                                const INT32 aiFine[3] = {std::clamp(piFine[0], 0, k - 1),
+                                                         std::clamp(piFine[1], 0, k - 1),
+                                                         std::clamp(piFine[2], 0, k - 1)};
+                                for (UINT32 ulPoly : m_fineCells.Polygons(ulEntry, aiFine))
+                                    if (TestOnce(ulPoly, ray))
                                         return true;
                                 return false;
                             });

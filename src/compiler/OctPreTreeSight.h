@@ -12,6 +12,7 @@
 
 #include "compiler/BuildGeometry.h"
 #include "platform/Types.h"
+#include "world/LeafFineCells.h"
 #include "world/Vector3.h"
 
 class Octree;
@@ -33,7 +34,7 @@ class CompiledSight final : public LightOcclusion
     bool TestCell(const INT32* piCell, const Ray& ray);
     // A dense leaf cell: only the polygons of the fine cells that the part
     // of the segment inside it passes.
-    bool TestFineCells(const INT32* piCell, UINT32 ulFine, const Ray& ray);
+    bool TestFineCells(UINT32 ulEntry, const Ray& ray);
     // Tests a polygon not yet tested by this segment; true on a block.
     bool TestOnce(UINT32 ulPoly, const Ray& ray);
     bool Blocks(UINT32 ulPoly, const Ray& ray) const;
@@ -42,19 +43,9 @@ class CompiledSight final : public LightOcclusion
     // passes outside.
     bool ClipToTree(Vector3* pFrom, Vector3* pTo) const;
 
-    struct FineCells
-    {
-        INT32 iSplit;      // fine cells per edge of the leaf cell
-        UINT32 ulStarts;   // first of its iSplit^3 + 1 entries in m_fineStarts
-    };
-
     const Octree& m_tree;
     const BuildGeometry& m_geom;
     std::vector<UINT8> m_candidate;
     std::vector<UINT32> m_marked;
-    // Per grid cell of the tree: 0, or 1 + its entry in m_fine.
-    std::vector<UINT32> m_cellFine;
-    std::vector<FineCells> m_fine;
-    std::vector<UINT32> m_fineStarts;
-    std::vector<UINT32> m_finePolys;
+    LeafFineCells m_fineCells;
 };

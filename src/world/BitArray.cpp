@@ -16,6 +16,8 @@ namespace
 constexpr UINT32 GROWTH_MARGIN = 100;
 constexpr INT32 HEADER_VALUE_6_BITS = 6;
 constexpr INT32 WORD_COUNT_BITS = 32;
+// Beyond one recorded word in this many, a full clear is as cheap.
+constexpr UINT32 SPARSE_CLEAR_FRACTION = 8;
 
 UINT32 WordsFor(UINT32 uiNumBits)
 {
@@ -71,7 +73,27 @@ bool BitArray::AllocateWords(UINT32 uiNumBits, const char* zExpression, const ch
     pulWords = pulNew;
     ulNumWords = WordsFor(uiNumBits);
     ulLastWordMask = LastWordMaskFor(uiNumBits);
+    m_setWords.clear();
+    m_fSetWordsKnown = true;
     return true;
+}
+
+void BitArray::NoteWordSet(UINT32 uiWord)
+{
+    if (!m_fSetWordsKnown)
+        return;
+    if (m_setWords.size() >= ulNumWords / SPARSE_CLEAR_FRACTION)
+    {
+        ForgetSetWords();
+        return;
+    }
+    m_setWords.push_back(uiWord);
+}
+
+void BitArray::ForgetSetWords()
+{
+    m_fSetWordsKnown = false;
+    m_setWords.clear();
 }
 
 void BitArray::ResetIteration()
@@ -101,6 +123,8 @@ void BitArray::Resize(UINT32 uiNumBits)
     }
     if (pulWords != nullptr)
         std::memset(pulWords, 0, ulNumWords * sizeof(UINT32));
+    m_setWords.clear();
+    m_fSetWordsKnown = true;
 }
 
 void BitArray::CopyFrom(const BitArray& other)
@@ -110,6 +134,7 @@ void BitArray::CopyFrom(const BitArray& other)
     {
         const UINT32 uiWords = ulNumWords < other.ulNumWords ? ulNumWords : other.ulNumWords;
         std::memcpy(pulWords, other.pulWords, uiWords * sizeof(UINT32));
+        ForgetSetWords();
     }
     ulNumSet = other.ulNumSet;
 }
@@ -122,6 +147,8 @@ bool BitArray::TestAndSet(UINT32 uiBit)
     const UINT32 uiMask = 1u << (uiBit % BIT_ARRAY_WORD_BITS);
     if (word & uiMask)
         return true;
+    if (word == 0)
+        NoteWordSet(uiBit / BIT_ARRAY_WORD_BITS);
     word |= uiMask;
     ++ulNumSet;
     return false;
@@ -138,6 +165,7 @@ void BitArray::SetAll()
 {
     if (pulWords != nullptr)
         std::memset(pulWords, 0xFF, ulNumWords * sizeof(UINT32));
+    ForgetSetWords();
     ulNumSet = ulNumBits;
 }
 
@@ -157,7 +185,15 @@ bool BitArray::Clear(UINT32 uiBit)
 void BitArray::ClearAll()
 {
     if (pulWords != nullptr)
-        std::memset(pulWords, 0, ulNumWords * sizeof(UINT32));
+    {
+        if (m_fSetWordsKnown)
+            for (UINT32 uiWord : m_setWords)
+                pulWords[uiWord] = 0;
+        else
+            std::memset(pulWords, 0, ulNumWords * sizeof(UINT32));
+    }
+    m_setWords.clear();
+    m_fSetWordsKnown = true;
     ulNumSet = 0;
     ResetIteration();
 }
@@ -175,6 +211,7 @@ bool BitArray::Or(const BitArray& other)
     const UINT32 uiWords = ulNumWords < other.ulNumWords ? ulNumWords : other.ulNumWords;
     for (UINT32 i = 0; i < uiWords; ++i)
         pulWords[i] |= other.pulWords[i];
+    ForgetSetWords();
     return true;
 }
 
@@ -182,6 +219,7 @@ void BitArray::SetNot(const BitArray& other)
 {
     ClearAll();
     const UINT32 uiWords = ulNumWords < other.ulNumWords ? ulNumWords : other.ulNumWords;
+    ForgetSetWords();
     for (UINT32 i = 0; i < uiWords; ++i)
         pulWords[i] = ~other.pulWords[i];
     if (uiWords > 0)
@@ -313,6 +351,7 @@ bool BitArray::DecodePayload(const UINT8* pPayload, UINT32 uiLength)
     if (!decompressor.isValid())
         return false;
     const UINT32 uiCount = decompressor.getDataCount();
+    ForgetSetWords();
     for (UINT32 i = 0; i < uiCount && i < ulNumWords; ++i)
     {
         UINT32 uiWord = 0;

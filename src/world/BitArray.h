@@ -66,6 +66,15 @@ class BitArray
     void ResetIteration();
     bool AllocateWords(UINT32 uiNumBits, const char* zExpression, const char* zMessage);
     bool DecodePayload(const UINT8* pPayload, UINT32 uiLength);
+    // Single-bit sets record the words they make non-zero, so that clearing
+    // a large, sparsely used array (a query's seen set) costs the bits set
+    // rather than the array's size. Any bulk write forgets the record and
+    // the next clear is a full one.
+    void NoteWordSet(UINT32 uiWord);
+    void ForgetSetWords();
+
+    std::vector<UINT32> m_setWords;
+    bool m_fSetWordsKnown = true;
 
     UINT32 ulNumSet = 0;
     UINT32 ulNumWords = 0;

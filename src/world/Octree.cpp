@@ -1,4 +1,5 @@
 #include "world/Octree.h"
+#include "world/LeafFineCells.h"
 #include "world/GameData.h"
 #include "world/Pathing.h"
 
@@ -842,6 +843,41 @@ void Octree::VisitCells(const OctCell& low, const OctCell& high, UINT32 ulType)
             }
 }
 
+void Octree::VisitGDCellsOfBox(const Vector3& boxMin, const Vector3& boxMax)
+{
+    const OctCell low = TruncatedCell(boxMin), high = TruncatedCell(boxMax);
+    const CellRange xs = ClampToGrid(low.x, high.x, ulGridX);
+    const CellRange ys = ClampToGrid(low.y, high.y, ulGridY);
+    const CellRange zs = ClampToGrid(low.z, high.z, ulGridZ);
+    for (INT32 x = xs.iLow; x <= xs.iHigh; ++x)
+        for (INT32 y = ys.iLow; y <= ys.iHigh; ++y)
+            for (INT32 z = zs.iLow; z <= zs.iHigh; ++z)
+            {
+                const OctCell cell = {x, y, z};
+                const INT32 aiCell[3] = {x, y, z};
+                const UINT32 ulEntry = m_pGDFineCells->EntryOf(aiCell);
+                if (ulEntry == 0)
+                {
+                    GetObjectsInCell(&cell, OCT_OBJECT_GD_POLYGON);
+                    continue;
+                }
+                INT32 aiLow[3], aiHigh[3];
+                for (int a = 0; a < 3; ++a)
+                {
+                    aiLow[a] = m_pGDFineCells->FineCoordinate(ulEntry, a, boxMin[a]);
+                    aiHigh[a] = m_pGDFineCells->FineCoordinate(ulEntry, a, boxMax[a]);
+                }
+                INT32 f[3];
+                for (f[0] = aiLow[0]; f[0] <= aiHigh[0]; ++f[0])
+                    for (f[1] = aiLow[1]; f[1] <= aiHigh[1]; ++f[1])
+                        for (f[2] = aiLow[2]; f[2] <= aiHigh[2]; ++f[2])
+                            for (UINT32 ulId : m_pGDFineCells->Polygons(ulEntry, f))
+                                if (ulNumGDObjs < OCT_MAX_QUERY_IDS &&
+                                    !pSeenObjects->TestAndSet(ulId))
+                                    AppendId(ulId);
+            }
+}
+
 UINT32 Octree::GetObjectsInBox(UINT32** ppBuffer, const Vector3& boxMin, const Vector3& boxMax,
                                UINT32 ulType, INT32 iExcluded)
 {
@@ -850,7 +886,10 @@ UINT32 Octree::GetObjectsInBox(UINT32** ppBuffer, const Vector3& boxMin, const V
     pSeenObjects->ClearAll();
     if (iExcluded >= 0)
         pSeenObjects->TestAndSet(static_cast<UINT32>(iExcluded));
-    VisitCells(TruncatedCell(boxMin), TruncatedCell(boxMax), ulType);
+    if (ulType == OCT_OBJECT_GD_POLYGON && m_pGDFineCells != nullptr)
+        VisitGDCellsOfBox(boxMin, boxMax);
+    else
+        VisitCells(TruncatedCell(boxMin), TruncatedCell(boxMax), ulType);
     m_pulOutput = nullptr;
     return ulNumGDObjs;
 }

@@ -21,6 +21,7 @@
 #include "world/Vector3.h"
 
 class GameData;
+class LeafFineCells;
 class Pathing;
 class Prop;
 struct PathRequest;
@@ -162,6 +163,13 @@ class Octree : public OctNode
     // The nearest prop hit's number + 1, else 0.
     INT32 FindPropOnSegment(const Vector3& start, Vector3& end, bool fSkip8000, bool fSkipFlagged);
     UINT32 CollectGDPolys(const OctCell& cell);
+    // A finer index of the collision polygon lists (of pulGDPolys, with
+    // columns over the whole cell height) for the floor search and the
+    // collision polygon box query; null: the leaf lists. The level
+    // compiler's path placement sets one while it places nodes. Both
+    // queries then leave out only polygons that cannot touch their column
+    // or box, and the box query's order follows the fine cells.
+    void SetGameDataFineCells(const LeafFineCells* pFine) { m_pGDFineCells = pFine; }
     UINT32 CollectMeshPolys(const OctCell& cell);
     UINT32 AppendMeshPolys(const OctCell& cell);
     bool TestMeshPolys(Segment& seg);
@@ -393,10 +401,15 @@ class Octree : public OctNode
     void AppendId(UINT32 ulId);
     void SelectOutput(UINT32** ppBuffer);
     void VisitCells(const OctCell& low, const OctCell& high, UINT32 ulType);
+    // The collision polygons of the fine cells of the column's x and z (the
+    // leaf list without a fine index there).
+    UINT32 CollectGDColumnPolys(const OctCell& cell, const Vector3& column);
+    void VisitGDCellsOfBox(const Vector3& boxMin, const Vector3& boxMax);
     OctCell TruncatedCell(const Vector3& point) const;
     OctCell FlooredCell(const Vector3& point) const;
 
     UINT32* m_pulOutput = nullptr;
+    const LeafFineCells* m_pGDFineCells = nullptr;
     // The type-8/9/12/13 walk that a call with a null cell goes on with.
     UINT32 m_ulWalkKey = 0;
     INT32 m_iWalkEntry = -1;

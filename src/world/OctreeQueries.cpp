@@ -10,6 +10,7 @@
 #include "platform/DebugOutput.h"
 #include "world/CellWalk.h"
 #include "world/GameData.h"
+#include "world/LeafFineCells.h"
 #include "world/Octree.h"
 #include "world/OctreeNeighbours.h"
 
@@ -98,6 +99,25 @@ UINT32 Octree::CollectGDPolys(const OctCell& cell)
     for (UINT32 i = 0; i < ulCount && HoldId(OCT_MAX_QUERY_IDS); ++i)
         if (!pSeenObjects->TestAndSet(pList[i]))
             m_aulGDObjs[ulNumGDObjs++] = pList[i];
+    return ulNumGDObjs;
+}
+
+UINT32 Octree::CollectGDColumnPolys(const OctCell& cell, const Vector3& column)
+{
+    const INT32 aiCell[3] = {cell.x, cell.y, cell.z};
+    const UINT32 ulEntry = m_pGDFineCells ? m_pGDFineCells->EntryOf(aiCell) : 0;
+    if (ulEntry == 0 || m_pGDFineCells->Split(ulEntry, 1) != 1)
+        return CollectGDPolys(cell);
+    ulNumGDObjs = 0;
+    const INT32 aiFine[3] = {m_pGDFineCells->FineCoordinate(ulEntry, 0, column.x), 0,
+                             m_pGDFineCells->FineCoordinate(ulEntry, 2, column.z)};
+    for (UINT32 ulId : m_pGDFineCells->Polygons(ulEntry, aiFine))
+    {
+        if (!HoldId(OCT_MAX_QUERY_IDS))
+            break;
+        if (!pSeenObjects->TestAndSet(ulId))
+            m_aulGDObjs[ulNumGDObjs++] = ulId;
+    }
     return ulNumGDObjs;
 }
 
@@ -250,7 +270,7 @@ float Octree::GetFloorHeight(Vector3& point, bool* pfFound, bool fWithProps, flo
             if (pGD)
             {
                 pGD->fFloorOnly = 1;
-                UINT32 n = CollectGDPolys(cell);
+                UINT32 n = CollectGDColumnPolys(cell, b);
                 // A surface hit after a prop hit lies nearer.
                 if (n > 0 && pGD->TestSurfaces(static_cast<INT32>(n),
                                                reinterpret_cast<const INT32*>(m_aulGDObjs.data()),

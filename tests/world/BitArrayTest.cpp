@@ -155,6 +155,59 @@ TEST(BitArrayTest, ResizeClearsTheWordsButNotTheCount)
     EXPECT_EQ(copy.NumSet(), 2u);
 }
 
+bool AllWordsClear(const BitArray& bits)
+{
+    for (UINT32 i = 0; i < bits.NumWords(); ++i)
+        if (bits.Words()[i] != 0)
+            return false;
+    return true;
+}
+
+// A clear after single-bit sets clears only the words they made non-zero;
+// whatever ran before it, every word must end clear.
+TEST(BitArrayTest, ClearAllClearsEveryWordWhateverSetThem)
+{
+    constexpr UINT32 BITS = 4000;
+    struct Case
+    {
+        const char* zName;
+        void (*run)(BitArray& bits, BitArray& other);
+    };
+    const Case cases[] = {
+        {"a few sets", [](BitArray& b, BitArray&) { b.TestAndSet(5), b.TestAndSet(3999); }},
+        {"a set, a clear and a set again in one word",
+         [](BitArray& b, BitArray&) { b.TestAndSet(64), b.Clear(64), b.TestAndSet(65); }},
+        {"more words than a sparse clear keeps",
+         [](BitArray& b, BitArray&)
+         {
+             for (UINT32 i = 0; i < BITS; i += 32)
+                 b.TestAndSet(i);
+         }},
+        {"set all", [](BitArray& b, BitArray&) { b.TestAndSet(1), b.SetAll(); }},
+        {"or", [](BitArray& b, BitArray& o) { b.TestAndSet(1), b.Or(o); }},
+        {"set not", [](BitArray& b, BitArray& o) { b.SetNot(o); }},
+        {"copy", [](BitArray& b, BitArray& o) { b.CopyFrom(o); }},
+        {"growth past the size",
+         [](BitArray& b, BitArray&) { b.TestAndSet(7), b.TestAndSetGrowing(BITS + 500); }},
+        {"a clear, then sets", [](BitArray& b, BitArray&) { b.SetAll(), b.ClearAll(), b.TestAndSet(9); }},
+    };
+    for (const Case& c : cases)
+    {
+        BitArray bits(BITS), other(BITS);
+        for (UINT32 i = 0; i < BITS; i += 7)
+            other.TestAndSet(i);
+        c.run(bits, other);
+        bits.ClearAll();
+        EXPECT_TRUE(AllWordsClear(bits)) << c.zName;
+        EXPECT_EQ(bits.NumSet(), 0u) << c.zName;
+        EXPECT_TRUE(SetBits(bits).empty()) << c.zName;
+        // And the array goes on being cleared right.
+        bits.TestAndSet(100);
+        bits.ClearAll();
+        EXPECT_TRUE(AllWordsClear(bits)) << c.zName << ", second clear";
+    }
+}
+
 class BitArrayFileTest : public ::testing::Test
 {
   protected:
@@ -194,6 +247,19 @@ TEST_F(BitArrayFileTest, RoundTripsThroughTheStoredForm)
     EXPECT_EQ(back.NumBits(), 1000u);
     EXPECT_EQ(back.NumSet(), bits.NumSet());
     EXPECT_EQ(SetBits(back), SetBits(bits));
+}
+
+TEST_F(BitArrayFileTest, ALoadedArrayClearsEveryWord)
+{
+    BitArray bits(3000);
+    for (UINT32 i = 0; i < 3000; i += 5)
+        bits.TestAndSet(i);
+    const std::vector<UINT8> bytes = Saved(bits);
+    BitArray loaded(3000);
+    loaded.TestAndSet(1);
+    ASSERT_TRUE(Load(loaded, bytes));
+    loaded.ClearAll();
+    EXPECT_TRUE(AllWordsClear(loaded));
 }
 
 TEST_F(BitArrayFileTest, AnArrayWithoutWordsSavesNothing)
