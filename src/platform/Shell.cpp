@@ -62,10 +62,14 @@ PlatformServices s_services = DefaultPlatformServices();
 int s_iLockFd = -1;
 FatalErrorHandler s_previousFatalHandler = nullptr;
 
-// Empty routines succeed and do nothing.
+// A routine nobody installed did not do its work: it fails, and says so.
 bool Succeeds(const std::function<bool()>& routine)
 {
-    return !routine || routine();
+    if (routine)
+        return routine();
+    DebugMessage("Shell: ERROR - a routine of the start-up or the focus change is not installed",
+                 __LINE__, __FILE__);
+    return false;
 }
 
 void Run(const std::function<void()>& routine)

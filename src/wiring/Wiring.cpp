@@ -10,6 +10,7 @@
 #include "screens/AutomapData.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
+#include "world/LevelSources.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
 #include "world/WorldServicesImpl.h"
@@ -27,11 +28,16 @@ RenderServicesImpl s_renderServices;
 WorldServicesImpl s_worldServices;
 CompilerServicesImpl s_compilerServices;
 FrontEndServicesImpl s_frontEndServices;
+// What the world's octrees and game data see of the level around them.
+WorldMeshSource s_levelMeshes;
+WorldNeighbours s_neighbours;
+WorldPropSource s_props;
 } // namespace
 
 void WireSubsystems()
 {
     SetRenderServices(&s_renderServices);
+    s_worldServices.SetOctreeSources(&s_levelMeshes, &s_neighbours, &s_props);
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
     SetFrontEndServices(&s_frontEndServices);
@@ -57,5 +63,6 @@ void WireShellHooks(GameHooks& game)
 void UnwireSubsystems()
 {
     ClearAllServices();
+    s_worldServices.SetOctreeSources(nullptr, nullptr, nullptr);
     ClearSaveChunkOwners();
 }
