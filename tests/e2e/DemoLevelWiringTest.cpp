@@ -96,7 +96,9 @@ class DemoLevelWiring : public GameTest
     void TearDown() override
     {
         if (m_fItemLists)
+        {
             EXPECT_TRUE(ReleaseItemLists());
+        }
         if (m_pWorld != nullptr)
         {
             SetWorld(nullptr);
