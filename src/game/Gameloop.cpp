@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "game/Configuration.h"
 #include "game/GameplayDatabase.h"
@@ -27,6 +28,7 @@
 #include "services/InterfaceServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
+#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
@@ -104,10 +106,58 @@ bool IsScreenId(INT32 iScreenId)
     return iScreenId >= 0 && iScreenId < SCREEN_COUNT;
 }
 
-// ---- the entries of a row; a missing entry succeeds without doing anything
+// ---- the entries of a row
+// Which entries each screen has: the others are empty by design and succeed
+// without doing anything. An entry a screen has but that is missing belongs
+// to a screen not built yet: it reports so and fails.
+enum ScreenEntryBit : UINT8
+{
+    HAS_INIT = 0x1,
+    HAS_LOAD = 0x2,
+    HAS_HANDLE = 0x4,
+    HAS_UNLOAD = 0x8,
+    HAS_SHUTDOWN = 0x10,
+};
+constexpr UINT8 LOAD_HANDLE_UNLOAD = HAS_LOAD | HAS_HANDLE | HAS_UNLOAD;
+constexpr UINT8 INIT_TO_UNLOAD = HAS_INIT | LOAD_HANDLE_UNLOAD;
+constexpr UINT8 ALL_ENTRIES = INIT_TO_UNLOAD | HAS_SHUTDOWN;
+
+struct ScreenShape
+{
+    const char* zNotBuiltPrefix; // "Subsystem.Screen"
+    UINT8 ubEntries;
+};
+constexpr ScreenShape SCREEN_SHAPES[SCREEN_COUNT] = {
+    {"FrontEnd.MovieScreen", LOAD_HANDLE_UNLOAD},
+    {"FrontEnd.MainMenu", INIT_TO_UNLOAD},
+    {"FrontEnd.CutscenePicker", HAS_HANDLE},
+    {"FrontEnd.CharacterGeneration", LOAD_HANDLE_UNLOAD},
+    {"FrontEnd.LevelLoading", INIT_TO_UNLOAD},
+    {"FrontEnd.PartyCreation", LOAD_HANDLE_UNLOAD},
+    {"FrontEnd.ReviewCharacter", INIT_TO_UNLOAD},
+    {"MainScreen.MainGameScreen", INIT_TO_UNLOAD},
+    {"FrontEnd.Automap", ALL_ENTRIES},
+    {"FrontEnd.Credits", LOAD_HANDLE_UNLOAD},
+    {"FrontEnd.Options", ALL_ENTRIES},
+    {"FrontEnd.Journal", ALL_ENTRIES},
+};
+
+// True when the row's entry is empty by design; a missing entry the screen
+// has is reported as not built.
+bool EmptyByDesign(INT32 iRow, UINT8 ubEntry, const char* zEntry)
+{
+    const ScreenShape& shape = SCREEN_SHAPES[iRow];
+    if ((shape.ubEntries & ubEntry) == 0)
+        return true;
+    ReportNotBuilt((std::string(shape.zNotBuiltPrefix) + zEntry).c_str());
+    return false;
+}
+
 bool CallInit(INT32 iRow)
 {
-    return ScreenTable[iRow].pInit == nullptr || ScreenTable[iRow].pInit();
+    if (ScreenTable[iRow].pInit != nullptr)
+        return ScreenTable[iRow].pInit();
+    return EmptyByDesign(iRow, HAS_INIT, "Init");
 }
 
 bool CallLoad(INT32 iScreenId)
@@ -116,26 +166,36 @@ bool CallLoad(INT32 iScreenId)
     // cannot be loaded.
     if (!IsScreenId(iScreenId))
         return false;
-    return ScreenTable[iScreenId].pLoad == nullptr || ScreenTable[iScreenId].pLoad();
+    if (ScreenTable[iScreenId].pLoad != nullptr)
+        return ScreenTable[iScreenId].pLoad();
+    return EmptyByDesign(iScreenId, HAS_LOAD, "Load");
 }
 
 void CallHandle(INT32 iScreenId)
 {
-    if (IsScreenId(iScreenId) && ScreenTable[iScreenId].pHandle != nullptr)
+    if (!IsScreenId(iScreenId))
+        return;
+    if (ScreenTable[iScreenId].pHandle != nullptr)
         ScreenTable[iScreenId].pHandle();
+    else
+        EmptyByDesign(iScreenId, HAS_HANDLE, "Handle");
 }
 
 bool CallUnload(INT32 iScreenId, bool fFinish)
 {
     if (!IsScreenId(iScreenId))
         return false;
-    return ScreenTable[iScreenId].pUnload == nullptr || ScreenTable[iScreenId].pUnload(fFinish);
+    if (ScreenTable[iScreenId].pUnload != nullptr)
+        return ScreenTable[iScreenId].pUnload(fFinish);
+    return EmptyByDesign(iScreenId, HAS_UNLOAD, "Unload");
 }
 
 void CallShutdown(INT32 iRow)
 {
     if (ScreenTable[iRow].pShutdown != nullptr)
         ScreenTable[iRow].pShutdown();
+    else
+        EmptyByDesign(iRow, HAS_SHUTDOWN, "Shutdown");
 }
 
 // Ends or suspends the current screen; afterwards no screen is current.
@@ -422,7 +482,11 @@ bool InitializeGame()
         return false;
     }
 
-    InitializeButtons();
+    if (!InitializeButtons())
+    {
+        DEBUG_MSG("InitializeGame: InitializeButtons Failed");
+        return false;
+    }
     GetInterfaceServices().InitRegionTables();
     if (gConfig.fShowHelp != 0)
         EnableMouseRegionHelp();

@@ -49,8 +49,9 @@ static_assert(offsetof(ScreenRecord, iLevelId) == 8);
 static_assert(offsetof(ScreenRecord, uiParam3) == 20);
 static_assert(offsetof(ScreenRecord, zFileName) == 24);
 
-// One row of the screen table. A missing entry (null) does nothing and
-// succeeds, so a row whose screen is not built yet is all empty.
+// One row of the screen table. A missing entry (null) that the screen does
+// not have does nothing and succeeds; one that it has belongs to a screen not
+// built yet, which reports itself and fails.
 struct ScreenEntry
 {
     bool (*pInit)();

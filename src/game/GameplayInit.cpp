@@ -13,6 +13,7 @@
 #include "game/UtilityFunctions.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "services/NotBuilt.h"
 
 GameStatus gStatus;
 GameXStatus gXStatus;
@@ -95,27 +96,35 @@ bool InitRuntimeState()
 {
     gXStatus = GameXStatus{};
     if (gHooks.CreateQuoteManager != nullptr)
-    {
         gXStatus.pQuoteManager = gHooks.CreateQuoteManager();
-    }
+    else
+        ReportNotBuilt("Conversation.CreateQuoteManager");
     if (gHooks.CreateGameTimer != nullptr)
-    {
         gXStatus.pAutoSaveTimer = gHooks.CreateGameTimer(AUTOSAVE_INTERVAL_SECONDS);
-    }
+    else
+        ReportNotBuilt("Level.CreateGameTimer");
     RestartAutoSaveTimer();
-    return true;
+    // The party speaks through the quote manager and saves on the timer: the
+    // game cannot run without them.
+    return gXStatus.pQuoteManager != nullptr && gXStatus.pAutoSaveTimer != nullptr;
 }
 
 void ReleaseRuntimeState()
 {
-    if (gXStatus.pQuoteManager != nullptr && gHooks.DestroyQuoteManager != nullptr)
+    if (gXStatus.pQuoteManager != nullptr)
     {
-        gHooks.DestroyQuoteManager(gXStatus.pQuoteManager);
+        if (gHooks.DestroyQuoteManager != nullptr)
+            gHooks.DestroyQuoteManager(gXStatus.pQuoteManager);
+        else
+            ReportNotBuilt("Conversation.DestroyQuoteManager");
     }
     gXStatus.pQuoteManager = nullptr;
-    if (gXStatus.pAutoSaveTimer != nullptr && gHooks.DestroyGameTimer != nullptr)
+    if (gXStatus.pAutoSaveTimer != nullptr)
     {
-        gHooks.DestroyGameTimer(gXStatus.pAutoSaveTimer);
+        if (gHooks.DestroyGameTimer != nullptr)
+            gHooks.DestroyGameTimer(gXStatus.pAutoSaveTimer);
+        else
+            ReportNotBuilt("Level.DestroyGameTimer");
     }
     gXStatus.pAutoSaveTimer = nullptr;
 }
@@ -123,9 +132,12 @@ void ReleaseRuntimeState()
 void ResetRuntimeForLoad()
 {
     std::memset(gXStatus.ubSpellCastState, 0, sizeof(gXStatus.ubSpellCastState));
-    if (gXStatus.pQuoteManager != nullptr && gHooks.ClearQuoteQueues != nullptr)
+    if (gXStatus.pQuoteManager != nullptr)
     {
-        gHooks.ClearQuoteQueues(gXStatus.pQuoteManager);
+        if (gHooks.ClearQuoteQueues != nullptr)
+            gHooks.ClearQuoteQueues(gXStatus.pQuoteManager);
+        else
+            ReportNotBuilt("Conversation.ClearQuoteQueues");
     }
     gXStatus.fGameBegun = 0;
     gXStatus.fAutoSavePending = 0;
@@ -162,9 +174,9 @@ bool InitNewGameStatus()
 {
     const bool fAllocated = ResetGameStatus(true);
     if (gHooks.FreeMessageBoxLines != nullptr)
-    {
         gHooks.FreeMessageBoxLines();
-    }
+    else
+        ReportNotBuilt("MainScreen.FreeMessageBoxLines");
     ClearPCItemRecord(&gStatus.CursorItem);
     for (PCItem& item : gStatus.PartyItem)
     {
@@ -202,9 +214,9 @@ void StartNewGame(bool fResetScreen, const char16_t* wzName)
     {
         gStatus.fSingleSaveGame = 1;
         if (gHooks.SetSaveName != nullptr)
-        {
             gHooks.SetSaveName(wzName);
-        }
+        else
+            ReportNotBuilt("FrontEnd.SetSaveName");
     }
     gStatus.uiDifficulty = gConfig.uiDifficulty;
     gXStatus.fGameBegun = 1;
@@ -219,9 +231,9 @@ void StartNewGame(bool fResetScreen, const char16_t* wzName)
     ResetNPCTable();
     JournalInit();
     if (gHooks.InitNewGameTables != nullptr)
-    {
         gHooks.InitNewGameTables();
-    }
+    else
+        ReportNotBuilt("Conversation.InitNewGameTables");
     gNextScreen.iScreenId = CUTSCENE_PICKER_SCREEN;
 }
 
@@ -281,7 +293,7 @@ void ResetXCharRecord(INT32 iSlot)
     pXChar->ubCombatActionKind = 255;
     gXStatus.XCharLink[iSlot] = XCharLinks{};
     if (gHooks.ClearQueuedCombatAction != nullptr)
-    {
         gHooks.ClearQueuedCombatAction(iSlot);
-    }
+    else
+        ReportNotBuilt("Combat.ClearQueuedCombatAction");
 }

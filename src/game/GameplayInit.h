@@ -392,7 +392,8 @@ extern GameStatus gStatus;
 extern GameXStatus gXStatus;
 
 // ---- hooks to modules of later subsystems --------------------------------
-// Until those modules exist these are unset and the steps are skipped.
+// Until those modules exist these are unset: each step then reports itself
+// as not built, and making the runtime state fails.
 struct GameplayInitHooks
 {
     // Quote manager of the party (create, destroy, clear its queues).

@@ -89,10 +89,14 @@ bool StartFailed(const StartStep& step)
     return false;
 }
 
-// Empty routines succeed and do nothing.
+// A routine nobody installed did not do its work: it fails, and says so.
 bool Succeeds(const std::function<bool()>& routine)
 {
-    return !routine || routine();
+    if (routine)
+        return routine();
+    DebugMessage("Shell: ERROR - a routine of the start-up or the focus change is not installed",
+                 __LINE__, __FILE__);
+    return false;
 }
 
 void Run(const std::function<void()>& routine)

@@ -1,8 +1,9 @@
 #pragma once
 // What the application shell calls above the platform: the video layer
 // (device, main window, frame buffer) and the game. The layers install their
-// real routines; tests hand in fakes. An empty routine counts as one that
-// does nothing and succeeds (an empty query answers false or null).
+// real routines; tests hand in fakes. An empty routine that answers success
+// fails (it did nothing); an empty one without an answer does nothing, and an
+// empty query answers false or null.
 
 #include <functional>
 

@@ -4,7 +4,9 @@
 
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
+#include "game/MonsterManager.h"
 #include "platform/Clock.h"
+#include "platform/LittleEndian.h"
 #include "services/ConversationServices.h"
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
@@ -95,10 +97,11 @@ void StartOrStopCameraPath(CameraPathWorld* pWorld, LevelCameraRecord* pCamera, 
         StopPath(pWorld, pCamera);
 }
 
-void TurnCameraToPoint(const Vector3& point, bool fForce, bool fTimed)
+namespace
 {
-    if (!fForce && gConfig.fLockViewHeading != CAMERA_FOLLOWS)
-        return;
+// The turn itself, once it is known to happen.
+void TurnTowards(const Vector3& point, bool fForce, bool fTimed)
+{
     float flHeading = 0.0f;
     float flPitch = 0.0f;
     // A point that the camera already faces starts no turn.
@@ -111,4 +114,48 @@ void TurnCameraToPoint(const Vector3& point, bool fForce, bool fTimed)
         world.TurnGDCameraTowards(point);
     else if (fAtOnce)
         world.FaceGDCameraTowards(point);
+}
+
+// The monster's current target is the selected party member.
+bool TargetsSelectedMember(const MonsterInfoEntry& monster)
+{
+    constexpr INT32 TARGET_TYPE_CHAR = 1;
+    constexpr UINT32 TARGET_CHAR_AT = 4;
+    return INT32(GetLE32(monster.Target)) == TARGET_TYPE_CHAR &&
+           INT32(GetLE32(monster.Target + TARGET_CHAR_AT)) == gStatus.iSelectedCharacter;
+}
+} // namespace
+
+void TurnCameraToPoint(const Vector3& point, bool fForce, bool fTimed)
+{
+    if (!fForce && gConfig.fLockViewHeading != CAMERA_FOLLOWS)
+        return;
+    TurnTowards(point, fForce, fTimed);
+}
+
+void TurnCameraToMonster(MonsterInfoEntry* pMonster, bool fForce, bool fTimed)
+{
+    // The raised aim holds for a tall monster close to the party.
+    constexpr float TALL_AIM_MARGIN = 1000.0f;
+    constexpr float TALL_AIM_REACH = 2000.0f;
+    if (pMonster == nullptr || pMonster->p3D == nullptr)
+        return;
+    if (gConfig.fLockViewHeading != CAMERA_FOLLOWS && TargetsSelectedMember(*pMonster))
+        fForce = true;
+    else if (!fForce && gConfig.fLockViewHeading != CAMERA_FOLLOWS)
+        return;
+    ObjectServices& objects = GetObjectServices();
+    if (!objects.MonsterIsActive(pMonster->p3D))
+        return;
+    Vector3 aim;
+    float flFirst = 0.0f;
+    float flSecond = 0.0f;
+    if (!objects.Monster3DGetPosition(pMonster->p3D, &aim) ||
+        !objects.Monster3DAimingHeights(pMonster->p3D, &flFirst, &flSecond))
+        return;
+    Vector3 party;
+    const bool fNear =
+        GetWorldServices().GetPartyPosition(&party) && (aim - party).length() <= TALL_AIM_REACH;
+    aim.y += flFirst - flSecond >= TALL_AIM_MARGIN && fNear ? flFirst : flSecond;
+    TurnTowards(aim, fForce, fTimed);
 }

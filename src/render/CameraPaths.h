@@ -1,7 +1,8 @@
 #pragma once
 // The level's named cameras that fly along a path: starting and stopping
 // them by name, the endings two levels attach to particular cameras, and the
-// turn of the party's view toward a point under the player's camera options.
+// turns of the party's view toward a point or a monster under the player's
+// camera options.
 
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "services/Vector3.h"
 
 class PathAI;
+struct MonsterInfoEntry;
 
 inline constexpr UINT32 LEVEL_CAMERA_NAME_SIZE = 64;
 
@@ -43,3 +45,6 @@ extern UINT8 gfWalkModeBeforePath;
 void PlayCameraPath(CameraPathWorld* pWorld, const char* zName, bool fStart);
 void StartOrStopCameraPath(CameraPathWorld* pWorld, LevelCameraRecord* pCamera, bool fStart);
 void TurnCameraToPoint(const Vector3& point, bool fForce, bool fTimed);
+// The turn toward a monster's aiming point; also forced when the monster is
+// after the selected party member.
+void TurnCameraToMonster(MonsterInfoEntry* pMonster, bool fForce, bool fTimed);

@@ -11,6 +11,9 @@
 #include "render/GDCamera.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
+#include "render/dvLight.h"
+#include "render/dvModelInstance.h"
+#include "sr/srLight.h"
 
 RenderDeviceKind RenderServicesImpl::DeviceKind()
 {
@@ -353,4 +356,82 @@ void RenderServicesImpl::RestartParticleSystem(const char* zName)
         return;
     pSystem->SetParticlesActive(false);
     pSystem->SetParticlesActive(true);
+}
+
+// The party light's strength is the camera light's intensity.
+void RenderServicesImpl::SetCameraLightFlags(UINT32 uiFlags)
+{
+    SetCameraLightIntensity(float(uiFlags));
+}
+
+void RenderServicesImpl::GetMouseFractions(float* pflU, float* pflV)
+{
+    srVector3T<float> fractions{0, 0, 0};
+    ::GetMouseFractions(&fractions);
+    if (pflU != nullptr)
+        *pflU = fractions.x;
+    if (pflV != nullptr)
+        *pflV = fractions.y;
+}
+
+namespace
+{
+// The sun is a light of the level, or a plain node, named "SUN".
+srNode* FindSunNode()
+{
+    constexpr const char* SUN_NAME = "SUN";
+    srClassNode* const classes[] = {dvLight::sGetClassNode(), srLight::sGetClassNode(),
+                                    srNode::sGetClassNode()};
+    for (srClassNode* pClass : classes)
+        if (srClass* pFound = srRegistry::find(pClass, SUN_NAME))
+            return static_cast<srNode*>(pFound);
+    return nullptr;
+}
+
+bool WorldLocationOf(srNode* pNode, float* pPosition)
+{
+    if (pNode == nullptr || pPosition == nullptr)
+        return false;
+    const srVector3T<double> at = pNode->getWorldSpaceLocation();
+    pPosition[0] = float(at.x);
+    pPosition[1] = float(at.y);
+    pPosition[2] = float(at.z);
+    return true;
+}
+} // namespace
+
+bool RenderServicesImpl::GetSunPosition(float* pPosition)
+{
+    return WorldLocationOf(FindSunNode(), pPosition);
+}
+
+// The lighting factors of an engine model instance scale its light colour.
+void RenderServicesImpl::SetNodeLighting(void* pNode, float flFactor)
+{
+    auto* pSceneNode = static_cast<srNode*>(pNode);
+    if (pSceneNode != nullptr && pSceneNode->isKindOf(dvModelInstance::CLASS_ID))
+        static_cast<dvModelInstance*>(pSceneNode)->SetLightScale(flFactor, flFactor, flFactor);
+}
+
+// A searchable object is a node of the level's scene.
+bool RenderServicesImpl::GetObjectPosition(void* pObject, float* pPosition)
+{
+    return WorldLocationOf(static_cast<srNode*>(pObject), pPosition);
+}
+
+void RenderServicesImpl::SetFullScreenOverlayOnTop(INT32 iOn)
+{
+    ::SetFullScreenOverlayOnTop(iOn != 0);
+}
+
+// The switch beside the overlay order: whether the overlay scenes are drawn.
+void RenderServicesImpl::SetOverlayRendererSwitch(INT32 iOn)
+{
+    SetOverlaysShown(iOn != 0);
+}
+
+// The game state's turn follows the camera options, over time or at once.
+void RenderServicesImpl::TurnCameraToMonster(MonsterInfoEntry* pMonster)
+{
+    ::TurnCameraToMonster(pMonster, false, false);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The rendering layer's side of the interface the game state calls.
 
-#include "services/NotBuiltServices.h"
+#include "services/RenderServices.h"
 
-// What the rendering layer does not do yet answers as not built.
-class RenderServicesImpl final : public NotBuiltRenderServices
+// The whole interface, so that a method it lacks does not compile.
+class RenderServicesImpl final : public RenderServices
 {
   public:
     RenderDeviceKind DeviceKind() override;
@@ -63,4 +63,13 @@ class RenderServicesImpl final : public NotBuiltRenderServices
     float GetDayClockRate() override;
     void RefreshSkyForTime() override;
     void RefreshLightForTime() override;
+
+    void SetCameraLightFlags(UINT32 uiFlags) override;
+    void GetMouseFractions(float* pflU, float* pflV) override;
+    bool GetSunPosition(float* pPosition) override;
+    void SetNodeLighting(void* pNode, float flFactor) override;
+    bool GetObjectPosition(void* pObject, float* pPosition) override;
+    void SetFullScreenOverlayOnTop(INT32 iOn) override;
+    void SetOverlayRendererSwitch(INT32 iOn) override;
+    void TurnCameraToMonster(MonsterInfoEntry* pMonster) override;
 };

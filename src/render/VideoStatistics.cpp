@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/Gameloop.h"
 #include "platform/Font.h"
 #include "render/3dapi.h"
 #include "render/DirtyCells.h"
 #include "render/Video2.h"
 #include "render/VideoInternal.h"
 #include "render/dvMeshModel.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
 #include "sr/srGERD.h"
@@ -59,9 +59,14 @@ INT32 StatisticsRows(INT32 iMode)
     }
 }
 
+// The small fixed-width game font in the white text palette.
 void SelectStatisticsFont()
 {
-    ReportNotBuilt("Video2.SelectStatisticsFont");
+    constexpr UINT32 WHITE_TEXT_PALETTE = 8;
+    const INT32 iFont = giGameFonts[FONT_TINY_MONO];
+    SetFont(iFont);
+    if (TextPalettes[WHITE_TEXT_PALETTE] != nullptr)
+        SetFontPalette(iFont, TextPalettes[WHITE_TEXT_PALETTE]);
 }
 
 void DrawVideoStatistics(INT32 x, INT32 y)

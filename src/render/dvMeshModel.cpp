@@ -8,7 +8,6 @@
 
 #include "platform/DebugOutput.h"
 #include "render/dvTriMeshPipeline.h"
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
@@ -1049,8 +1048,17 @@ void dvMeshModel::ClearHiddenTextures()
     m_fDefaultChecked = false;
 }
 
+namespace
+{
+bool s_fMeshDepthFlag = false;
+} // namespace
+
+void SetMeshDepthFlag(bool fOn)
+{
+    s_fMeshDepthFlag = fOn;
+}
+
 bool IsMeshDepthFlagSet()
 {
-    ReportNotBuilt("dvMeshModel.IsMeshDepthFlagSet");
-    return false;
+    return s_fMeshDepthFlag;
 }

@@ -207,5 +207,6 @@ void SetPlainInstances(bool fOn);
 bool IsPlainInstances();
 
 // The depth flag of the mesh models: pictures of the world taken while it is
-// set clear to depth 0.
+// set clear to depth 0. Off unless a caller sets it.
+void SetMeshDepthFlag(bool fOn);
 bool IsMeshDepthFlagSet();

@@ -21,6 +21,8 @@ class CombatServices
 
     virtual bool LoadHitSounds() = 0;
     virtual void FreeHitSounds() = 0;
+    // The distance of a range category (-1: 0).
+    virtual float CalcRangeDistance(INT32 iCategory) = 0;
     // Every pending spell cast deleted, the last first (before a load).
     virtual void DeletePendingSpellCasts() = 0;
     // The formation rules' check of the party formation a load brought.

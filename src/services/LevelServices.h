@@ -11,6 +11,7 @@ struct MonsterGroupEntry;
 class Trigger;
 struct GameTimer;
 class Prop;
+struct PropCollision;
 struct World;
 class srNode;
 struct MeshReadInfo;
@@ -57,6 +58,15 @@ class LevelServices
     // Prop::OpenForMover: whether the prop is a door that a mover crossing
     // the path-node cell may open; with fire set it then opens it.
     virtual bool PropOpenForMover(Prop* pProp, UINT32 uiCellX, UINT32 uiCellZ, bool fFire) = 0;
+    // The collision data of the collidable prop with that index as the
+    // octree reads it: built as the prop stands (fShownOnly: only a shown
+    // prop's existing data); false when it has none.
+    virtual bool PropCollisionData(INT32 iProp, PropCollision* pOut, bool fShownOnly) = 0;
+    // Prop::IsClosing and Prop::Reverse of the collidable prop with that index.
+    virtual bool PropIsClosing(INT32 iProp) = 0;
+    virtual void PropReverse(INT32 iProp) = 0;
+    // The point lies in the ring of an enabled ring trigger (action 52).
+    virtual bool IsPointInAction52TriggerRing(const Vector3& point) = 0;
     // The current level's directory name (null when it has none), hazard and
     // generator value.
     virtual const char* GetLevelDirectory() = 0;

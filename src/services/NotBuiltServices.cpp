@@ -4,6 +4,13 @@
 
 #include "services/NotBuilt.h"
 
+namespace
+{
+// A failure chance in percent that no cast survives: a chance of 0 would
+// read as "never fails".
+constexpr INT32 CERTAIN_FAILURE = 100;
+} // namespace
+
 RenderDeviceKind NotBuiltRenderServices::DeviceKind()
 {
     ReportNotBuilt("Render.DeviceKind");
@@ -1173,6 +1180,17 @@ void NotBuiltObjectServices::Monster3DGetAttachPoint(Monster*, Vector3*, Vector3
     ReportNotBuilt("Objects.Monster3DGetAttachPoint");
 }
 
+bool NotBuiltObjectServices::Monster3DAimingHeights(Monster*, float*, float*)
+{
+    ReportNotBuilt("Objects.Monster3DAimingHeights");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DSetLevelMeshNode(Monster*, srNode*)
+{
+    ReportNotBuilt("Objects.Monster3DSetLevelMeshNode");
+}
+
 PathAI* NotBuiltObjectServices::PathAICreate(INT32)
 {
     ReportNotBuilt("Objects.PathAICreate");
@@ -1481,6 +1499,29 @@ bool NotBuiltLevelServices::TriggerPropBounds(Trigger*, float*, float*)
 bool NotBuiltLevelServices::PropOpenForMover(Prop*, UINT32, UINT32, bool)
 {
     ReportNotBuilt("Level.PropOpenForMover");
+    return false;
+}
+
+bool NotBuiltLevelServices::PropCollisionData(INT32, PropCollision*, bool)
+{
+    ReportNotBuilt("Level.PropCollisionData");
+    return false;
+}
+
+bool NotBuiltLevelServices::PropIsClosing(INT32)
+{
+    ReportNotBuilt("Level.PropIsClosing");
+    return false;
+}
+
+void NotBuiltLevelServices::PropReverse(INT32)
+{
+    ReportNotBuilt("Level.PropReverse");
+}
+
+bool NotBuiltLevelServices::IsPointInAction52TriggerRing(const Vector3&)
+{
+    ReportNotBuilt("Level.IsPointInAction52TriggerRing");
     return false;
 }
 
@@ -1913,6 +1954,12 @@ void NotBuiltCombatServices::FreeHitSounds()
     ReportNotBuilt("Combat.FreeHitSounds");
 }
 
+float NotBuiltCombatServices::CalcRangeDistance(INT32)
+{
+    ReportNotBuilt("Combat.CalcRangeDistance");
+    return 0.0f;
+}
+
 void NotBuiltCombatServices::DeletePendingSpellCasts()
 {
     ReportNotBuilt("Combat.DeletePendingSpellCasts");
@@ -2063,7 +2110,7 @@ void NotBuiltCombatServices::RecalcCharResistances(PCRecord*)
 INT32 NotBuiltCombatServices::SpellFailureChance(UINT32, UINT32, UINT32)
 {
     ReportNotBuilt("Combat.SpellFailureChance");
-    return 0;
+    return CERTAIN_FAILURE;
 }
 
 bool NotBuiltCombatServices::CanCastItemSpell(INT32, UINT32, UINT32, bool)
@@ -2075,7 +2122,7 @@ bool NotBuiltCombatServices::CanCastItemSpell(INT32, UINT32, UINT32, bool)
 INT32 NotBuiltCombatServices::AdjustCastChance(INT32, INT32)
 {
     ReportNotBuilt("Combat.AdjustCastChance");
-    return 0;
+    return CERTAIN_FAILURE;
 }
 
 void NotBuiltCombatServices::CountSpellUse(INT32, UINT32)

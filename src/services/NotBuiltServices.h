@@ -247,6 +247,8 @@ class NotBuiltObjectServices : public ObjectServices
     bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
     UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
     void Monster3DGetAttachPoint(Monster* pMonster, Vector3* pPoint, Vector3* pSecond) override;
+    bool Monster3DAimingHeights(Monster* pMonster, float* pflFirst, float* pflSecond) override;
+    void Monster3DSetLevelMeshNode(Monster* pMonster, srNode* pNode) override;
     PathAI* PathAICreate(INT32 iObjectId) override;
     void PathAIAddPoint(PathAI* pPathAI, const Vector3& point) override;
     void PathAIClearPoints(PathAI* pPathAI) override;
@@ -312,6 +314,10 @@ class NotBuiltLevelServices : public LevelServices
     INT32 TriggerMessageNumber(Trigger* pTrigger) override;
     bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) override;
     bool PropOpenForMover(Prop* pProp, UINT32 uiCellX, UINT32 uiCellZ, bool fFire) override;
+    bool PropCollisionData(INT32 iProp, PropCollision* pOut, bool fShownOnly) override;
+    bool PropIsClosing(INT32 iProp) override;
+    void PropReverse(INT32 iProp) override;
+    bool IsPointInAction52TriggerRing(const Vector3& point) override;
     const char* GetLevelDirectory() override;
     bool CurrentLevelHasHazard() override;
     float CurrentLevelGeneratorValue() override;
@@ -394,6 +400,7 @@ class NotBuiltCombatServices : public CombatServices
   public:
     bool LoadHitSounds() override;
     void FreeHitSounds() override;
+    float CalcRangeDistance(INT32 iCategory) override;
     void DeletePendingSpellCasts() override;
     void CheckPartyFormationAfterLoad() override;
     bool AnyCharActionPending() override;

@@ -138,6 +138,11 @@ class ObjectServices
     virtual UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) = 0;
     // The world position of the monster's attachment point.
     virtual void Monster3DGetAttachPoint(Monster* pMonster, Vector3* pPoint, Vector3* pSecond) = 0;
+    // The object's first and second aiming heights above its position; false
+    // when it has none.
+    virtual bool Monster3DAimingHeights(Monster* pMonster, float* pflFirst, float* pflSecond) = 0;
+    // The level sub-mesh node the object stands in (null: none).
+    virtual void Monster3DSetLevelMeshNode(Monster* pMonster, srNode* pNode) = 0;
 
     // ---- point queues of navigators (PathAI)
     virtual PathAI* PathAICreate(INT32 iObjectId) = 0;

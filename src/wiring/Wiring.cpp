@@ -19,6 +19,7 @@
 #include "sr/srCore.h"
 #include "ui/InterfaceServicesImpl.h"
 #include "ui/Screens.h"
+#include "world/LevelSources.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
 #include "world/WorldServicesImpl.h"
@@ -92,11 +93,16 @@ void UnwireInterfaceControls()
 {
     SetScreenDevice(ScreenDevice{});
 }
+// What the world's octrees and game data see of the level around them.
+WorldMeshSource s_levelMeshes;
+WorldNeighbours s_neighbours;
+WorldPropSource s_props;
 } // namespace
 
 void WireSubsystems()
 {
     SetRenderServices(&s_renderServices);
+    s_worldServices.SetOctreeSources(&s_levelMeshes, &s_neighbours, &s_props);
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
     SetFrontEndServices(&s_frontEndServices);
@@ -124,6 +130,7 @@ void WireShellHooks(GameHooks& game)
 void UnwireSubsystems()
 {
     ClearAllServices();
+    s_worldServices.SetOctreeSources(nullptr, nullptr, nullptr);
     ClearSaveChunkOwners();
     UnwireObjectsAndLevel();
     UnwireInterfaceControls();

@@ -214,6 +214,9 @@ class GameData
         INT32 iSurface;
     };
     bool TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, float* pflBest);
+    // Deflects the party's remaining move around the monsters it walks into;
+    // true when any monster pushed.
+    bool PushFromMonsters(Vector3* pRemaining, const Vector3& start);
     void TouchPlane(GDSurface* pSurface, float flDistance);
 
     // Surface set-up against a vertex array.
@@ -268,8 +271,8 @@ class GameData
     std::vector<Vector3> m_newGDVerts;
 
   private:
-    void GatherCandidates(const Vector3& start, Vector3* pRemaining, std::vector<INT32>* pSurfaces,
-                          PropHit* pProp, bool* pfProp);
+    void GatherCandidates(INT32 iPass, const Vector3& start, Vector3* pRemaining,
+                          std::vector<INT32>* pSurfaces, PropHit* pProp, bool* pfProp);
     GDSurface* SurfaceAt(INT32 iSurface);
     void TouchCrossedPlanes(const Vector3& start, const Vector3& move);
     void LeaveUntouchedTriggers();

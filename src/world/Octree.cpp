@@ -9,13 +9,16 @@
 #include <cstring>
 #include <string>
 
+#include "game/MonsterManager.h"
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
 #include "platform/LittleEndian.h"
+#include "render/3dapi.h"
 #include "services/CompilerServices.h"
-#include "services/NotBuilt.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
+#include "sr/srModel.h"
 
 Octree* gpOctree = nullptr;
 bool gfNoOctree = false;
@@ -710,9 +713,16 @@ void Octree::UpdateMonsterCell(INT32 iMonsterId, const Vector3& position)
     if ((iMonsterId & OCT_OBJECT_NUMBER_MASK) == 0)
         return;
     // The monster's 3D object takes the mesh node of the sub-mesh at its
-    // position; the monster records that say whether it has one are not in
-    // the game state yet.
-    ReportNotBuilt("Game.MonsterInfo");
+    // position (none outside every sub-mesh).
+    if (Monster* pMonster = Monster3DFromID(iMonsterId))
+    {
+        const UINT32 ulSubMesh = SubMeshAtPoint(position);
+        World* pWorld = GetWorld();
+        srNode* pNode = ulSubMesh != 0 && pWorld != nullptr && ulSubMesh < pWorld->psrMeshes.size()
+                            ? pWorld->psrMeshes[ulSubMesh]
+                            : nullptr;
+        GetObjectServices().Monster3DSetLevelMeshNode(pMonster, pNode);
+    }
     const OctCell cell = TruncatedCell(position);
     pObjectMap->Move(OCT_OBJECT_MONSTER, static_cast<UINT32>(iMonsterId) + 1,
                      MakeCellKey(cell.x, cell.y, cell.z));

@@ -55,6 +55,7 @@ constexpr float TREE_QUERY_MARGIN = 2000.0f;
 constexpr UINT32 OBJECT_TYPE_SURFACE = 3;
 constexpr UINT32 OBJECT_TYPE_PROP = 8;
 constexpr INT32 MAX_PASSES = 5;
+constexpr INT32 MONSTER_PUSH_PASSES = 2;
 constexpr INT32 MAX_COLLISIONS = 100;
 constexpr INT32 TRIGGER_KIND_ONE_WAY = 16;
 constexpr INT32 TRIGGER_STATE_REARM_A = 1;
@@ -658,7 +659,7 @@ bool GameData::TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, f
     return true;
 }
 
-void GameData::GatherCandidates(const Vector3& start, Vector3* pRemaining,
+void GameData::GatherCandidates(INT32 iPass, const Vector3& start, Vector3* pRemaining,
                                 std::vector<INT32>* pSurfaces, PropHit* pProp, bool* pfProp)
 {
     pSurfaces->clear();
@@ -669,6 +670,8 @@ void GameData::GatherCandidates(const Vector3& start, Vector3* pRemaining,
             pBuildTree->Query(start, Plus(start, *pRemaining), TREE_QUERY_MARGIN, pSurfaces);
         return;
     }
+    if (iPass <= MONSTER_PUSH_PASSES)
+        PushFromMonsters(pRemaining, start);
     float flBest = FAR_DISTANCE;
     Vector3 propStart = start;
     *pfProp = TouchProps(pRemaining, &propStart, pProp, &flBest);
@@ -848,7 +851,7 @@ bool GameData::SlideParty()
             break;
         }
         Vector3 S = S0;
-        GatherCandidates(S, &R, &candidates, &propHit, &fProp);
+        GatherCandidates(iPass, S, &R, &candidates, &propHit, &fProp);
         bool fDone = (candidates.empty() && !fProp) || !s_fContinue;
         bool fFirstList = true;
         while ((!candidates.empty() || fProp) && s_fContinue)
@@ -901,7 +904,7 @@ bool GameData::SlideParty()
                 m_propHitsThisPass.push_back({propHit.iProp, propHit.iSurface});
             if (!fGoOn)
                 break;
-            GatherCandidates(S, &R, &candidates, &propHit, &fProp);
+            GatherCandidates(iPass, S, &R, &candidates, &propHit, &fProp);
         }
         corrected = Minus(Plus(S, R), S0);
         if (fDone)

@@ -265,6 +265,13 @@ class Pathing
     void SetConditionalFrame(UINT32 ulFirstLookup, INT16 sFrame);
     UINT32 FindNodeValue(UINT32 key, UINT32 ulRunValue) const;
     void SetConditionalFlag(UINT32 ulFirstLookup, INT16 sFrame, UINT32 ulBits);
+    // A prop's change of frame as the prop code hands it on: the nodes
+    // follow the frame (-1: the prop is inactive); then the conditional
+    // waypoints inside the prop's cell box {min x, max x, min z, max z} and
+    // the conditional links whose ends span it are checked again; then, for
+    // a door (bits not 0), its door bits go to the frame's nodes.
+    void SetConditionalPropFrame(UINT32 ulFirstLookup, const UINT16* pusCellBox, INT16 sFrame,
+                                 UINT32 ulDoorBits);
 
     // ---- detours ----
     bool FindDetour(Path& path);

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "services/NotBuilt.h"
+#include "render/3dapi.h"
 #include "world/Environ.h"
 #include "world/GameData.h"
 #include "world/Navigator.h"
@@ -12,8 +12,7 @@
 #include "world/PartyCamera.h"
 #include "world/PartyMovement.h"
 #include "world/Pathing.h"
-
-// The camera wobble and the statistics are not in the world yet.
+#include "world/Vector3.h"
 
 void WorldServicesImpl::GetGDCameraPosition(float* pPosition)
 {
@@ -36,15 +35,15 @@ bool WorldServicesImpl::IsWobbleActive()
     return gfLowGravity != 0;
 }
 
+// No rule of the world keeps a "DR" statistic or switches the metric
+// display on: the display shows 0 and the game's own axes.
 INT32 WorldServicesImpl::StatisticsDR()
 {
-    ReportNotBuilt("PartyMovement.StatisticsDR");
     return 0;
 }
 
 bool WorldServicesImpl::IsMetricDisplay()
 {
-    ReportNotBuilt("PartyMovement.IsMetricDisplay");
     return false;
 }
 
@@ -266,6 +265,7 @@ Octree* WorldServicesImpl::ReadOctFile(const char* zPath, GameData** ppGameData)
         delete pOctree;
         return nullptr;
     }
+    GiveSources(pOctree, ppGameData != nullptr ? *ppGameData : nullptr);
     return pOctree;
 }
 
@@ -283,7 +283,9 @@ void WorldServicesImpl::DeleteOctree(Octree* pOctree)
 
 GameData* WorldServicesImpl::ReadGameData(const char* zPath)
 {
-    return ::ReadGameData(zPath, false).release();
+    GameData* pGameData = ::ReadGameData(zPath, false).release();
+    GiveSources(nullptr, pGameData);
+    return pGameData;
 }
 
 void WorldServicesImpl::DeleteGameData(GameData* pGameData)
@@ -437,4 +439,183 @@ INT32 WorldServicesImpl::OctreeTraceSegment(const Vector3& start, Vector3* pEnd,
 bool WorldServicesImpl::OctreeIsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax)
 {
     return gpOctree != nullptr && gpOctree->IsBoxOccupied(boxMin, boxMax);
+}
+
+void WorldServicesImpl::SetOctreeSources(LevelMeshSource* pMeshes, OctreeNeighbours* pNeighbours,
+                                         PropCollisionSource* pProps)
+{
+    m_pMeshSource = pMeshes;
+    m_pNeighbours = pNeighbours;
+    m_pPropSource = pProps;
+}
+
+void WorldServicesImpl::GiveSources(Octree* pOctree, GameData* pGameData) const
+{
+    if (pOctree != nullptr)
+    {
+        pOctree->pMeshSource = m_pMeshSource;
+        pOctree->pNeighbours = m_pNeighbours;
+    }
+    if (pGameData != nullptr)
+        pGameData->pPropSource = m_pPropSource;
+}
+
+namespace
+{
+// The float-array form of TraceSegment: flag 1 is the rendering layer's trace
+// (props, no creatures); without it the party's own trace, which meets
+// geometry, props and every creature but the party.
+constexpr UINT32 TRACE_NO_CREATURES = 0x1;
+constexpr INT32 TRACE_SKIP_CREATURES = -3;
+constexpr INT32 TRACE_NONE_EXCLUDED = -1;
+constexpr INT32 TRACE_PARTY_MOVES = -1;
+
+// The party's floor search reaches this far above its feet.
+constexpr float PARTY_FLOOR_RANGE = 500.0f;
+constexpr INT32 NO_AREA = -1;
+constexpr INT32 NO_SOUND_ENVIRONMENT = -1;
+} // namespace
+
+float WorldServicesImpl::GetFloorHeight(float* pPoint, bool* pfFound, bool fNoteProp, float flRange)
+{
+    if (pPoint == nullptr)
+    {
+        if (pfFound != nullptr)
+            *pfFound = false;
+        return 0.0f;
+    }
+    Vector3 point{pPoint[0], pPoint[1], pPoint[2]};
+    const float flHeight = OctreeGetFloorHeight(&point, fNoteProp, flRange, pfFound);
+    pPoint[1] = point.y;
+    return flHeight;
+}
+
+INT32 WorldServicesImpl::GetFloorPropIndex()
+{
+    return gpOctree != nullptr ? gpOctree->iLastHit : -1;
+}
+
+INT32 WorldServicesImpl::TraceSegment(const float* pStart, float* pEnd, UINT32 uiFlags)
+{
+    if (pStart == nullptr || pEnd == nullptr)
+        return 0;
+    const Vector3 start{pStart[0], pStart[1], pStart[2]};
+    Vector3 end{pEnd[0], pEnd[1], pEnd[2]};
+    const bool fNoCreatures = (uiFlags & TRACE_NO_CREATURES) != 0;
+    const INT32 iResult = OctreeTraceSegment(
+        start, &end, true, fNoCreatures ? TRACE_SKIP_CREATURES : TRACE_NONE_EXCLUDED,
+        fNoCreatures ? TRACE_SKIP_CREATURES : TRACE_PARTY_MOVES, true, false);
+    pEnd[0] = end.x;
+    pEnd[1] = end.y;
+    pEnd[2] = end.z;
+    return iResult;
+}
+
+// The flags word of the collision surface the party stands on.
+UINT32 WorldServicesImpl::GroundRegionFlags()
+{
+    Vector3 feet;
+    if (gpGameData == nullptr || !GetPartyPosition(&feet))
+        return 0;
+    bool fFound = false;
+    Vector3 probe = feet;
+    if (gpOctree != nullptr)
+        gpOctree->GetFloorHeight(probe, &fFound, false, PARTY_FLOOR_RANGE);
+    const INT32 iSurface = gpGameData->iLastHitSurface;
+    if (!fFound || iSurface < 0 || iSurface >= INT32(gpGameData->m_pSurfaces.size()))
+        return 0;
+    return gpGameData->m_pSurfaces[size_t(iSurface)].ulFlags;
+}
+
+bool WorldServicesImpl::PartyIsMoving()
+{
+    if (gpMovement == nullptr)
+        return false;
+    const Vector3& v = gpMovement->vVelocity;
+    return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f;
+}
+
+void WorldServicesImpl::ResumePartyMovement()
+{
+    ::ResumePartyMovement();
+}
+
+INT32 WorldServicesImpl::OctreeAreaIndex(const Vector3& point)
+{
+    return gpOctree != nullptr ? INT32(gpOctree->RegionKeyAtPoint(point)) : NO_AREA;
+}
+
+UINT32 WorldServicesImpl::OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading,
+                                                    float flDistance, float flWidth, Vector3* pSpot)
+{
+    constexpr bool CHECK_CREATURES = true;
+    constexpr bool KEEP_HEIGHT = false;
+    constexpr bool AVOID_TRIGGER_ZONES = true;
+    constexpr bool NEED_WALKABLE = false;
+    if (gpOctree == nullptr || pSpot == nullptr)
+        return 0;
+    Vector3 point = start;
+    return gpOctree->FindFreeSpots(point, flHeading, flDistance, 1, pSpot, CHECK_CREATURES,
+                                   KEEP_HEIGHT, AVOID_TRIGGER_ZONES, INT32(flWidth), NEED_WALKABLE);
+}
+
+// The developer key's octree query: the collision data shown in place of the
+// level, or the level again.
+void WorldServicesImpl::OctreeDebugQuery(Octree* pOctree)
+{
+    if (pOctree != nullptr)
+        pOctree->ToggleGameDataView(GetWorld());
+}
+
+void WorldServicesImpl::NavigatorStopFollowing(Navigator* pNavigator)
+{
+    if (pNavigator != nullptr)
+        pNavigator->SetLeader(nullptr);
+}
+
+// After combat: a patrol starts again with its stored radii, a point queue
+// from its start.
+void WorldServicesImpl::NavigatorRestartMovement(Navigator* pNavigator)
+{
+    constexpr float KEEP_RADIUS = -1.0f;
+    if (pNavigator == nullptr)
+        return;
+    if ((pNavigator->m_ulMode & NAV_MODE_PATROL) != 0)
+        pNavigator->BeginPatrol(KEEP_RADIUS, KEEP_RADIUS);
+    else if (pNavigator->GetNavAI() != nullptr)
+        pNavigator->RestartQueue();
+}
+
+// A level without octree file searches its game data through a tree of the
+// surfaces' boxes.
+bool WorldServicesImpl::SetUpGameData(GameData* pGameData)
+{
+    return pGameData != nullptr && !pGameData->LoadFailed() && BuildGameDataTree(pGameData);
+}
+
+void WorldServicesImpl::GameDataFirstFrame()
+{
+    PreparePartyStep();
+}
+
+INT32 WorldServicesImpl::CurrentSoundEnvironment()
+{
+    UINT8 ucAcoustics = NO_SOUND_CODE;
+    UINT8 ucFloorSound = NO_SOUND_CODE;
+    GetPartyFloorSounds(&ucAcoustics, &ucFloorSound);
+    return ucAcoustics == NO_SOUND_CODE ? NO_SOUND_ENVIRONMENT : INT32(ucAcoustics);
+}
+
+void WorldServicesImpl::PlacePartyNavigator(const Vector3& position)
+{
+    NavigatorSetPosition(gpPartyNavigator, position);
+}
+
+// The navigators keep their angles in radians.
+void WorldServicesImpl::SetPartyNavigatorView(float flHeadingDegrees, float flPitchDegrees)
+{
+    if (gpPartyNavigator == nullptr)
+        return;
+    gpPartyNavigator->SetHeading(flHeadingDegrees * DEGREES_TO_RADIANS);
+    gpPartyNavigator->SetPitch(flPitchDegrees * DEGREES_TO_RADIANS);
 }

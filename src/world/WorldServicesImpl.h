@@ -1,10 +1,15 @@
 #pragma once
 // The world geometry's side of the interface the game state and the
-// rendering layer call. What the world does not do yet answers as not built.
+// rendering layer call: the whole interface, so that a method it lacks does
+// not compile.
 
-#include "services/NotBuiltServices.h"
+#include "services/WorldServices.h"
 
-class WorldServicesImpl final : public NotBuiltWorldServices
+class LevelMeshSource;
+class OctreeNeighbours;
+class PropCollisionSource;
+
+class WorldServicesImpl final : public WorldServices
 {
   public:
     void GetGDCameraPosition(float* pPosition) override;
@@ -87,4 +92,36 @@ class WorldServicesImpl final : public NotBuiltWorldServices
                              INT32 iObjectMode, INT32 iMoverId, bool fTestGeometry,
                              bool fSoftEdges) override;
     bool OctreeIsBoxOccupied(const Vector3& boxMin, const Vector3& boxMax) override;
+
+    // The floor and segment queries in the float-array form the game state uses.
+    float GetFloorHeight(float* pPoint, bool* pfFound, bool fNoteProp, float flRange) override;
+    INT32 GetFloorPropIndex() override;
+    INT32 TraceSegment(const float* pStart, float* pEnd, UINT32 uiFlags) override;
+    UINT32 GroundRegionFlags() override;
+    bool PartyIsMoving() override;
+    void ResumePartyMovement() override;
+    INT32 OctreeAreaIndex(const Vector3& point) override;
+    UINT32 OctreeFindFreeSpotsWithin(const Vector3& start, float flHeading, float flDistance,
+                                     float flWidth, Vector3* pSpot) override;
+    void OctreeDebugQuery(Octree* pOctree) override;
+    void NavigatorStopFollowing(Navigator* pNavigator) override;
+    void NavigatorRestartMovement(Navigator* pNavigator) override;
+    bool SetUpGameData(GameData* pGameData) override;
+    void GameDataFirstFrame() override;
+    INT32 CurrentSoundEnvironment() override;
+    void PlacePartyNavigator(const Vector3& position) override;
+    void SetPartyNavigatorView(float flHeadingDegrees, float flPitchDegrees) override;
+
+    // What every octree the world reads is given to see the level's meshes,
+    // creatures and path planner, and every game data the world's props; the
+    // composition root sets them (null: none).
+    void SetOctreeSources(LevelMeshSource* pMeshes, OctreeNeighbours* pNeighbours,
+                          PropCollisionSource* pProps);
+
+  private:
+    void GiveSources(Octree* pOctree, GameData* pGameData) const;
+
+    LevelMeshSource* m_pMeshSource = nullptr;
+    OctreeNeighbours* m_pNeighbours = nullptr;
+    PropCollisionSource* m_pPropSource = nullptr;
 };

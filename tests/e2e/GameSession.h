@@ -86,6 +86,7 @@ class GameSession
     const std::vector<std::string>& SetupProgramRuns() const { return m_setupRuns; }
     // What the stand-ins of the subsystems not built yet were asked.
     const fixtures::ServiceLog& StandInLog() const { return m_pStandIns->fakes.log; }
+    fixtures::ServiceFakes& StandIns() { return m_pStandIns->fakes; }
 
   private:
     // The shell forgets the run; the previous fatal handler comes back.

@@ -1,6 +1,7 @@
 // The rules as the shipped program wires them, on the demo data: the player's
-// help switch reaches the mouse regions, a launcher finds its ammunition, and
-// a replaced party member's belongings go to the party inventory.
+// saved help switch and delay reach the mouse regions, a launcher needs its
+// ammunition to attack, and a replaced party member's belongings go to the
+// party inventory.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ constexpr INT32 DEMO_LONG_SWORD = 1;
 constexpr INT32 DEMO_SHORT_BOW = 2;
 constexpr INT32 DEMO_ARROWS = 3;
 constexpr INT32 DEMO_LEATHER_HELM = 5;
+// The hands: weapon set 1.
+constexpr UINT32 FIRST_HAND_SLOT = 6;
+constexpr UINT32 SECOND_HAND_SLOT = 7;
 
 PCItem OneOf(INT32 iItemNo)
 {
@@ -37,19 +41,44 @@ PCItem OneOf(INT32 iItemNo)
 
 TEST_F(GameTest, StartUpHonoursThePlayersHelpSwitchAndDelay)
 {
+    // The platform's own defaults are help on and 600 ms: the player's
+    // choice, saved by the first run, must differ from both.
+    constexpr UINT32 PLAYERS_DELAY = 1500;
+    {
+        GameSession first;
+        ASSERT_EQ(first.Start(), "");
+        gConfig.fShowHelp = 0;
+        gConfig.uiHelpDelay = PLAYERS_DELAY;
+        first.Shutdown();
+    }
     GameSession session;
     ASSERT_EQ(session.Start(), "");
-    EXPECT_EQ(IsMouseRegionHelpEnabled(), e2e::Copy(gConfig.fShowHelp) != 0);
-    EXPECT_EQ(GetMouseRegionHelpDelay(), e2e::Copy(gConfig.uiHelpDelay));
-    EXPECT_EQ(GetMouseRegionHelpDelay(), 600) << "the first run's default";
+    ASSERT_EQ(e2e::Copy(gConfig.fShowHelp), 0u);
+    ASSERT_EQ(e2e::Copy(gConfig.uiHelpDelay), PLAYERS_DELAY);
+    EXPECT_FALSE(IsMouseRegionHelpEnabled());
+    EXPECT_EQ(GetMouseRegionHelpDelay(), PLAYERS_DELAY);
 }
 
-TEST_F(GameTest, TheBowTakesTheDemoArrowsAsItsAmmunition)
+TEST_F(GameTest, TheBowShootsOnlyWithTheDemoArrowsInTheOtherHand)
 {
     GameSession session;
     ASSERT_EQ(session.Start(), "");
     EXPECT_TRUE(CompatiblePartnerItems(DEMO_SHORT_BOW, DEMO_ARROWS));
     EXPECT_FALSE(CompatiblePartnerItems(DEMO_SHORT_BOW, DEMO_LONG_SWORD));
+
+    // The demo bow is a missile launcher (skill 7), so the attack rules ask
+    // for its ammunition.
+    PCRecord archer;
+    InitBlankCharacter(&archer);
+    for (PCItem& item : archer.EquippedItem)
+        ClearPCItemRecord(&item);
+    archer.EquippedItem[FIRST_HAND_SLOT] = OneOf(DEMO_SHORT_BOW);
+    archer.EquippedItem[SECOND_HAND_SLOT] = OneOf(DEMO_ARROWS);
+    CalcAttacks(&archer);
+    EXPECT_EQ(+archer.Hand[0].fCanAttack, 1) << "arrows in the other hand";
+    archer.EquippedItem[SECOND_HAND_SLOT] = OneOf(DEMO_LONG_SWORD);
+    CalcAttacks(&archer);
+    EXPECT_EQ(+archer.Hand[0].fCanAttack, 0) << "a sword is no ammunition";
 }
 
 TEST_F(GameTest, AReplacedMembersItemsReachThePartyInventory)

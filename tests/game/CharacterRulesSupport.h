@@ -16,6 +16,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/ServiceFakes.h"
+#include "fixtures/StartStandIns.h"
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
 #include "game/Gameloop.h"
@@ -116,6 +117,7 @@ class RecordingServices
     RecordingServices(const RecordingServices&) = delete;
     RecordingServices& operator=(const RecordingServices&) = delete;
 
+    fixtures::GameplayHookStandIns gameplayHooks;
     fixtures::ServiceFakes fakes;
     fixtures::ExpectNotBuilt pending{PendingRules()};
 

@@ -8,6 +8,7 @@
 #include "GameloopTestSupport.h"
 #include "fixtures/ImageWriters.h"
 #include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/StartStandIns.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
@@ -323,9 +324,11 @@ TEST_F(ScreenLoop, NoScreenAtTheEndOfAStepEndsTheGame)
     EXPECT_TRUE(GameEnded());
 }
 
-TEST_F(ScreenLoop, RowWithoutEntriesLoadsAndUnloadsAsSuccess)
+TEST_F(ScreenLoop, EntriesAScreenDoesNotHaveLoadAndUnloadAsSuccess)
 {
-    ScreenTable[CUTSCENE_PICKER_SCREEN] = {};
+    // The cutscene picker has a Handle entry only.
+    ScreenTable[CUTSCENE_PICKER_SCREEN] = {nullptr, nullptr, FakeHandle<CUTSCENE_PICKER_SCREEN>,
+                                           nullptr, nullptr};
     Start(CUTSCENE_PICKER_SCREEN);
     EXPECT_EQ(+(gCurrentScreen.iScreenId), CUTSCENE_PICKER_SCREEN);
     gNextScreen.iScreenId = MAIN_MENU_SCREEN;
@@ -333,6 +336,16 @@ TEST_F(ScreenLoop, RowWithoutEntriesLoadsAndUnloadsAsSuccess)
     Gameloop();
     EXPECT_EQ(gScreenCalls, (Calls{"Load1", "Handle1"}));
     EXPECT_FALSE(GameEnded());
+}
+
+TEST_F(ScreenLoop, AMissingEntryOfAScreenThatHasItIsNotBuiltAndFails)
+{
+    fixtures::ExpectNotBuilt notBuilt({"FrontEnd.MainMenuLoad"});
+    ScreenTable[MAIN_MENU_SCREEN].pLoad = nullptr;
+    gNextScreen.iScreenId = MAIN_MENU_SCREEN;
+    Gameloop();
+    EXPECT_TRUE(GameEnded()) << "a screen that cannot load ends the game";
+    EXPECT_EQ(notBuilt.Calls("FrontEnd.MainMenuLoad"), 1u);
 }
 
 TEST_F(ScreenLoop, RequestOutsideTheTableFailsAsALoad)
@@ -395,12 +408,28 @@ TEST_F(ScreenLoop, ExitGoesOnPastAScreenThatFailsToResume)
 
 // ---- start-up and shutdown over a small game directory
 
+// A generic button image: eight border pieces and the face (frame 8).
+std::vector<UINT8> GenericButtonImage()
+{
+    constexpr UINT16 PIECE = 2;
+    Palette256 palette{};
+    palette[1] = PaletteEntry{150, 120, 80, 0};
+    std::vector<DvciFrameSource> frames(
+        9, DvciFrameSource{0, 0, PIECE, PIECE, std::vector<UINT8>(PIECE * PIECE, 1)});
+    return WriteDvciFrames(palette, frames);
+}
+
+constexpr const char* GENERIC_BUTTON_OFF = "Data\\Message Box\\GENBUTN.DVG";
+constexpr const char* GENERIC_BUTTON_ON = "Data\\Message Box\\GENBUTN2.DVG";
+
 class GameStart : public ::testing::Test
 {
   protected:
     GameStart()
     {
         InstallFakeScreens();
+        dir.WriteFile(GENERIC_BUTTON_OFF, GenericButtonImage());
+        dir.WriteFile(GENERIC_BUTTON_ON, GenericButtonImage());
         dir.WriteFile("Data\\Strings\\StringData.DAT", BuildStringTableImage({u"zero", u"one"}));
         dir.WriteFile("Data\\Strings\\MGSKeyboard.ini", gametest::WideFileBytes(u"602 SPACE\n"));
         fixtures::ByteWriter empty;
@@ -441,7 +470,15 @@ class GameStart : public ::testing::Test
     gametest::GameDirectory dir;
     gametest::RecordingServices services;
     fixtures::CapturedDebugOutput output;
+    fixtures::GameplayHookStandIns hooks;
 };
+
+TEST_F(GameStart, WithoutTheGenericButtonSetStartUpStops)
+{
+    std::filesystem::remove(dir / GENERIC_BUTTON_ON);
+    EXPECT_FALSE(InitializeGame());
+    EXPECT_TRUE(output.Contains("InitializeGame: InitializeButtons Failed"));
+}
 
 TEST_F(GameStart, StartUpPreparesTheFirstScreen)
 {

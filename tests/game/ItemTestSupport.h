@@ -13,6 +13,7 @@
 #include "QuietNeighbours.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/ServiceFakes.h"
+#include "fixtures/StartStandIns.h"
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
@@ -62,6 +63,7 @@ class RecordingServices
     RecordingServices(const RecordingServices&) = delete;
     RecordingServices& operator=(const RecordingServices&) = delete;
 
+    fixtures::GameplayHookStandIns gameplayHooks;
     fixtures::ServiceFakes fakes;
     fixtures::ExpectNotBuilt pending{{"ClassAbilities.*", "GameplayMods.*", "GameplayCode.*",
                                       "ItemManager.*", "NPCManager.*", "NPCScriptingFacts.*"}};

@@ -15,6 +15,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/ServiceFakes.h"
+#include "fixtures/StartStandIns.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
@@ -79,6 +80,7 @@ class MonsterWorld : public ::testing::Test
     }
 
     fixtures::AssertionsThrow assertions;
+    fixtures::GameplayHookStandIns gameplayHooks;
     fixtures::ServiceFakes fakes;
     fixtures::ExpectNotBuilt otherModules{std::vector<std::string>{
         "GameplayMods.*", "GameplayTime.*", "ItemManager.*", "NPCManager.*", "NPCScriptingFacts.*"}};

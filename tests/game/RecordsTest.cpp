@@ -6,6 +6,8 @@
 
 #include "RecordFieldCheck.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/StartStandIns.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
@@ -161,6 +163,7 @@ class GameStateTest : public ::testing::Test
         GetGameplayInitHooks() = GameplayInitHooks{};
         FreeStatusChars(&gStatus);
     }
+    fixtures::GameplayHookStandIns m_hooks;
     fixtures::AssertionsThrow m_assertions;
     fixtures::FakeClock m_clock{5000};
 };
@@ -407,4 +410,31 @@ TEST_F(GameStateTest, RuntimeStateCreatesAndReleasesItsObjects)
     EXPECT_EQ(s_iDestroyed, 2);
     EXPECT_EQ(gXStatus.pQuoteManager, nullptr);
     EXPECT_EQ(gXStatus.pAutoSaveTimer, nullptr);
+}
+
+TEST_F(GameStateTest, WithoutQuoteManagerOrTimerTheRuntimeStateIsNotBuiltAndFails)
+{
+    struct Case
+    {
+        bool fQuoteManager;
+        const char* zMissing;
+    };
+    for (const Case& c :
+         {Case{false, "Conversation.CreateQuoteManager"}, Case{true, "Level.CreateGameTimer"}})
+    {
+        SCOPED_TRACE(c.zMissing);
+        ReleaseRuntimeState();
+        GameplayInitHooks& hooks = GetGameplayInitHooks();
+        const GameplayInitHooks saved = hooks;
+        if (c.fQuoteManager)
+            hooks.CreateGameTimer = nullptr;
+        else
+            hooks.CreateQuoteManager = nullptr;
+        fixtures::ExpectNotBuilt notBuilt({c.zMissing});
+        EXPECT_FALSE(InitRuntimeState());
+        EXPECT_EQ(notBuilt.Calls(c.zMissing), 1u);
+        ReleaseRuntimeState();
+        hooks = saved;
+        ASSERT_TRUE(InitRuntimeState());
+    }
 }

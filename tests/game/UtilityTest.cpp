@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/StartStandIns.h"
 #include "game/GameplayInit.h"
 #include "game/UtilityFunctions.h"
 
@@ -312,6 +313,7 @@ class PartyChoiceTest : public ::testing::Test
         InitRuntimeState();
     }
     void TearDown() override { FreeStatusChars(&gStatus); }
+    fixtures::GameplayHookStandIns m_hooks;
 
     // A party member with hit points and a worst condition.
     static void Member(INT32 iSlot, UINT32 uiHP, UINT32 uiWorst, INT32 iGender = 0)

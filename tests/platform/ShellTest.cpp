@@ -483,6 +483,16 @@ TEST_F(ShellTest, AFailedStartSaysWhichStepFailed)
     }
 }
 
+TEST_F(ShellTest, AnUninstalledStartStepFailsTheStart)
+{
+    m_dir.WriteFile(DEFAULT_VIDEO_CONFIG_PATH, std::string("x\n"));
+    m_game.InitializeGame = nullptr;
+    fixtures::CapturedDebugOutput output;
+    EXPECT_EQ(Run({}), SHELL_EXIT_START_FAILED);
+    EXPECT_EQ(Count("Gameloop"), 0);
+    EXPECT_TRUE(output.Contains("is not installed"));
+}
+
 TEST_F(ShellTest, MissingVideoConfigRunsTheSetupProgramAndQuitsSilentlyWhenStillMissing)
 {
     EXPECT_EQ(Run({"/VIDEOCFG=my video.cfg"}), SHELL_EXIT_OK);
@@ -972,7 +982,9 @@ TEST(ShellSmokeDeathTest, FatalErrorInTheLoopPrintsTheTextWithoutADisplayAndExit
         fixtures::PlainVideoHost frameBuffer;
         VideoHooks video;
         video.pFrameBuffer = &frameBuffer;
+        video.InitializeVideo = [] { return true; };
         GameHooks game;
+        game.InitializeGame = [] { return true; };
         game.Gameloop = [] { FatalError("Could not load spell database!"); };
         std::string program = "Karrowen8";
         std::string option = "/NOSOUND";

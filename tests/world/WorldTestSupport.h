@@ -118,6 +118,6 @@ class FatalThrows
 // are not built yet.
 inline std::vector<std::string> OctreeLoadNotBuilt()
 {
-    return {"Pathing.ReadPathNodes", "Compiler.*", "Game.MonsterInfo"};
+    return {"Pathing.ReadPathNodes", "Compiler.*"};
 }
 } // namespace worldtest

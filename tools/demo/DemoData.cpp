@@ -1,12 +1,14 @@
 #include "demo/DemoData.h"
 #include "demo/DemoLevels.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "demo/DemoButtons.h"
 #include "demo/DemoDatabases.h"
 #include "demo/DemoFonts.h"
 #include "demo/DemoInterface.h"
@@ -14,6 +16,7 @@
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
 #include "game/Strings.h"
+#include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
 
 namespace
@@ -69,6 +72,23 @@ size_t LibraryFor(const std::string& gamePath)
 
 // The video configuration as the setup program writes it for the software
 // device at 640x480 in 16 bits without 3D sound.
+// The soft dark disc that ground shadows lay under creatures and items.
+std::vector<UINT8> ShadowTextureBytes()
+{
+    constexpr UINT16 SIZE = 16;
+    constexpr float CENTRE = (SIZE - 1) / 2.0f;
+    std::vector<UINT8> pixels;
+    for (UINT16 y = 0; y < SIZE; ++y)
+        for (UINT16 x = 0; x < SIZE; ++x)
+        {
+            const float flDx = (x - CENTRE) / CENTRE;
+            const float flDy = (y - CENTRE) / CENTRE;
+            const float flShade = std::max(0.0f, 1.0f - (flDx * flDx + flDy * flDy));
+            pixels.insert(pixels.end(), {0, 0, 0, static_cast<UINT8>(flShade * 160.0f)});
+        }
+    return WriteTarga32(SIZE, SIZE, pixels);
+}
+
 std::vector<UINT8> VideoConfigBytes()
 {
     std::string text = "Software\r\n640\r\n480\r\n16\r\nNone\r\n";
@@ -168,6 +188,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoInterfaceFiles())
         pFiles->push_back(std::move(file));
+    for (DemoFile& file : BuildDemoButtonSet())
+        pFiles->push_back(std::move(file));
+    pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
     pFiles->push_back({VIDEO_CONFIG_GAME_PATH, VideoConfigBytes()});
     for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
     {

@@ -5,6 +5,8 @@
 
 #include "demo/DemoTables.h"
 
+#include <iterator>
+
 namespace
 {
 constexpr Dice NO_DICE = {0, 0, 0};
@@ -15,17 +17,62 @@ const std::vector<DemoItem>& DemoItems()
 {
     // name, type, subtype, flags, use type, skill, damage, armour, spell,
     // power, multi kind, count dice, per slot, value, weight, impact sound
-    static const std::vector<DemoItem> items = {
-        {u"Dagger", 0, 0, 0x08, 0, 0, {0, 1, 4}, 0, 0, 0, 0, NO_DICE, 0, 10, 10, 1},
-        {u"Long Sword", 0, 1, 0, 0, 0, {1, 1, 8}, 0, 0, 0, 0, NO_DICE, 0, 120, 40, 2},
-        {u"Short Bow", 3, 11, 0x04, 0, 1, {1, 1, 6}, 0, 0, 0, 0, NO_DICE, 0, 80, 25, 3},
-        {u"Arrows", 4, 22, 0, 0, 1, {0, 1, 6}, 0, 0, 0, 1, {19, 1, 1}, 99, 1, 1, -1},
-        {u"Round Shield", 5, 38, 0, 0, -1, NO_DICE, 2, 0, 0, 0, NO_DICE, 0, 40, 60, -1},
-        {u"Leather Helm", 6, 40, 0, 0, -1, NO_DICE, 1, 0, 0, 0, NO_DICE, 0, 25, 15, -1},
-        {u"Healing Draught", 16, 100, 0x01, 1, -1, NO_DICE, 0, 1, 1, 1, {0, 1, 1}, 10, 25, 5, -1},
-        {u"Wand of Sparks", 19, 18, 0, 2, -1, NO_DICE, 0, 2, 3, 3, {0, 1, 6}, 0, 150, 5, -1},
-        {u"Brass Key", 24, 35, 0x03, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 0, 1, -1},
-    };
+    // The bow is a missile launcher (skill 7) that needs its arrows.
+    static const std::vector<DemoItem> items = []
+    {
+        std::vector<DemoItem> list = {
+            {u"Dagger", 0, 0, 0x08, 0, 0, {0, 1, 4}, 0, 0, 0, 0, NO_DICE, 0, 10, 10, 1},
+            {u"Long Sword", 0, 1, 0, 0, 0, {1, 1, 8}, 0, 0, 0, 0, NO_DICE, 0, 120, 40, 2},
+            {u"Short Bow", 3, 11, 0x04, 0, 7, {1, 1, 6}, 0, 0, 0, 0, NO_DICE, 0, 80, 25, 3},
+            {u"Arrows", 4, 22, 0, 0, 7, {0, 1, 6}, 0, 0, 0, 1, {19, 1, 1}, 99, 1, 1, -1},
+            {u"Round Shield", 5, 38, 0, 0, -1, NO_DICE, 2, 0, 0, 0, NO_DICE, 0, 40, 60, -1},
+            {u"Leather Helm", 6, 40, 0, 0, -1, NO_DICE, 1, 0, 0, 0, NO_DICE, 0, 25, 15, -1},
+            {u"Healing Draught",
+             16,
+             100,
+             0x01,
+             1,
+             -1,
+             NO_DICE,
+             0,
+             1,
+             1,
+             1,
+             {0, 1, 1},
+             10,
+             25,
+             5,
+             -1},
+            {u"Wand of Sparks", 19, 18, 0, 2, -1, NO_DICE, 0, 2, 3, 3, {0, 1, 6}, 0, 150, 5, -1},
+            {u"Brass Key", 24, 35, 0x03, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 0, 1, -1},
+        };
+        // The numbers up to the travelling gear hold pebbles, an item with
+        // no rule of its own.
+        constexpr size_t FIRST_GEAR_ITEM = 335;
+        const DemoItem pebble = {u"Pebble", 15, 35, 0,       0, -1, NO_DICE, 0,
+                                 0,         0,  0,  NO_DICE, 0, 0,  1,       -1};
+        list.resize(FIRST_GEAR_ITEM, pebble);
+        // The travelling gear every new party starts with (items 335, 341,
+        // 346 and 347) and its neighbours, which the starting equipment
+        // tables of the professions hand out.
+        const DemoItem gear[] = {
+            {u"Torch", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 2, 10, -1},
+            {u"Flint and Steel", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 3, 2, -1},
+            {u"Coil of Rope", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 5, 30, -1},
+            {u"Hooded Lantern", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 12, 20, -1},
+            {u"Flask of Oil", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 4, 10, -1},
+            {u"Bandages", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 2, 2, -1},
+            {u"Bedroll", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 6, 40, -1},
+            {u"Waterskin", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 3, 15, -1},
+            {u"Map Case", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 8, 5, -1},
+            {u"Tallow Candles", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 1, 3, -1},
+            {u"Stick of Chalk", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 1, 1, -1},
+            {u"Trail Rations", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 5, 20, -1},
+            {u"Healing Herbs", 16, 100, 0x01, 1, -1, NO_DICE, 0, 1, 1, 1, {0, 1, 1}, 10, 15, 2, -1},
+        };
+        list.insert(list.end(), std::begin(gear), std::end(gear));
+        return list;
+    }();
     return items;
 }
 

@@ -1,0 +1,9 @@
+#pragma once
+// The generic button set that start-up loads (set 0): the off, on, off-hover
+// and on-hover images, each with eight border pieces and a face swatch.
+
+#include <vector>
+
+#include "demo/DemoData.h"
+
+std::vector<DemoFile> BuildDemoButtonSet();
