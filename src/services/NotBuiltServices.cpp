@@ -4,13 +4,6 @@
 
 #include "services/NotBuilt.h"
 
-namespace
-{
-// A failure chance in percent that no cast survives: a chance of 0 would
-// read as "never fails".
-constexpr INT32 CERTAIN_FAILURE = 100;
-} // namespace
-
 RenderDeviceKind NotBuiltRenderServices::DeviceKind()
 {
     ReportNotBuilt("Render.DeviceKind");
@@ -2110,7 +2103,7 @@ void NotBuiltCombatServices::RecalcCharResistances(PCRecord*)
 INT32 NotBuiltCombatServices::SpellFailureChance(UINT32, UINT32, UINT32)
 {
     ReportNotBuilt("Combat.SpellFailureChance");
-    return CERTAIN_FAILURE;
+    return 0;
 }
 
 bool NotBuiltCombatServices::CanCastItemSpell(INT32, UINT32, UINT32, bool)
@@ -2122,7 +2115,7 @@ bool NotBuiltCombatServices::CanCastItemSpell(INT32, UINT32, UINT32, bool)
 INT32 NotBuiltCombatServices::AdjustCastChance(INT32, INT32)
 {
     ReportNotBuilt("Combat.AdjustCastChance");
-    return CERTAIN_FAILURE;
+    return 0;
 }
 
 void NotBuiltCombatServices::CountSpellUse(INT32, UINT32)
