@@ -593,6 +593,8 @@ bool UnloadLevel(const char* zSaveDirectory)
     ReleaseKeptTextures();
     DisableFog();
     gStatus.iCurrentLevel = NO_LEVEL;
+    // The fog nodes and the sun lights the level held.
+    ReleaseFogNodes();
     ResetRegionTracking();
     return true;
 }
