@@ -9,6 +9,7 @@
 #include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
 #include "game/NPCScriptingFacts.h"
+#include "game/Search.h"
 #include "game/GameplayMods.h"
 #include "level/AmbientSound.h"
 #include "level/LevelFunctions.h"
@@ -111,10 +112,7 @@ constexpr const char* SAVES_DIRECTORY_ARGUMENT = "Saves";
 constexpr UINT32 FIRST_TRIGGER_ID = 1;
 constexpr UINT32 STORY_FACT_A = 76;
 constexpr UINT32 STORY_FACT_B = 75;
-constexpr float LARGEST_NAVIGATOR_RESET = 500.0f;
-constexpr UINT32 CLOUD_PROP_COUNT = 8;
 constexpr size_t EXTENSION_LENGTH = 4; // ".LVL"
-constexpr INT32 TEST_DIGIT_OFFSET = 2; // level 47 is "level1"
 
 UINT8 s_ubLoadedSky = NO_SKY_LOADED;
 INT32 s_iFoundDisc = -1;
@@ -583,6 +581,7 @@ bool UnloadLevel(const char* zSaveDirectory)
         }
     }
     FreeAllCubes();
+    ClearSearchables();
     Reset3DCursorDistance();
     DisableFog();
     if (World* pWorld = GetWorld(); pWorld != nullptr)
