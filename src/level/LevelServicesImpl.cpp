@@ -4,6 +4,7 @@
 
 #include "game/Configuration.h"
 #include "level/GameTimer.h"
+#include "level/Levels.h"
 
 namespace
 {
@@ -105,4 +106,25 @@ UINT32 LevelServicesImpl::GetAmbientSoundVolume()
 bool LevelServicesImpl::AmbientSoundsMuted()
 {
     return gConfig.ubAmbientSwitch != AMBIENT_NOT_MUTED;
+}
+
+void LevelServicesImpl::UnloadLevelWithoutStoring()
+{
+    ::UnloadLevel("");
+}
+
+INT32 LevelServicesImpl::GetLevelRegion(INT32 iLevelId)
+{
+    return ::GetLevelRegion(iLevelId);
+}
+
+const char* LevelServicesImpl::GetLevelDirectory()
+{
+    const INT32 iLevel = ::GetCurrentLevel();
+    return iLevel >= 0 && iLevel < LEVEL_COUNT ? ::GetLevelDirectory(iLevel) : nullptr;
+}
+
+void LevelServicesImpl::StartLevelMusic(INT32 iRestart, INT32 iFade)
+{
+    ::StartLevelMusic(iRestart, iFade);
 }

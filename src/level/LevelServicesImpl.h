@@ -27,6 +27,12 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     float GameTimerElapsedFraction(GameTimer* pTimer) override;
     float GameTimerSeconds(GameTimer* pTimer) override;
 
+    // ---- the level table and the running level
+    void UnloadLevelWithoutStoring() override;
+    INT32 GetLevelRegion(INT32 iLevelId) override;
+    const char* GetLevelDirectory() override;
+    void StartLevelMusic(INT32 iRestart, INT32 iFade) override;
+
     // ---- the ambient volume that positioned sounds follow
     UINT32 GetAmbientSoundVolume() override;
     bool AmbientSoundsMuted() override;

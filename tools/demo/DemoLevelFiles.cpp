@@ -371,6 +371,9 @@ std::vector<UINT8> SkyLevelBytes(const std::string& skyImage)
     WriteTextureList(out, {skyImage});
     out.U16(0); // lights
     WriteSections(out, DemoLevelSource());
+    // The game reads the sky as written, without the compiler: its automap
+    // section (the trailing value as the cell size, then no cells) ends it.
+    out.U32(0);
     return out.Take();
 }
 } // namespace

@@ -1,0 +1,321 @@
+// Loading, unloading and changing levels on the compiled demo level with the
+// real world loader, octree and level status; the level objects that are
+// not built yet (props, triggers, sounds, generators, scripts) are fakes or
+// report themselves, in the order the loader reaches them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../demo/DemoLevelSupport.h"
+#include "compiler/LevelFile.h"
+#include "compiler/LevelRecords.h"
+#include "compiler/LevelStream.h"
+#include "demo/DemoLevels.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/ServiceFakes.h"
+#include "game/GameplayInit.h"
+#include "game/LoadSaveGame.h"
+#include "level/Levels.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
+#include "render/3dapi.h"
+#include "render/GDCamera.h"
+#include "render/ReadMesh.h"
+#include "render/dvBinIStream.h"
+#include "sr/srAssert.h"
+#include "sr/srCore.h"
+#include "wiring/Wiring.h"
+#include "world/Octree.h"
+#include "world/PartyCamera.h"
+
+namespace
+{
+constexpr INT32 DEMO_LEVEL = 40; // the demo level sits in the Spare14 row
+constexpr INT32 ENTRY = 1;
+
+struct FatalThrown : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// The demo level written and compiled once for all the tests.
+class LoadLevelTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_pDir = new fixtures::TempDir();
+        demotest::WriteDemoLevel(*s_pDir);
+        s_fCompiled = CompileDemoLevels(s_pDir->Path(), &s_error);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pDir;
+        s_pDir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_fCompiled) << s_error;
+        SetGameDirectory(s_pDir->Path().c_str());
+        std::filesystem::remove_all(s_pDir->Path() / "Saves");
+        std::filesystem::create_directories(s_pDir->Path() / "Saves");
+        m_previousFatal =
+            SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
+        srInit();
+        srAssertSetFunc([](const char* zExpression, const char*, int, const char* zMessage)
+                        {
+                            s_asserts.push_back(std::string(zExpression ? zExpression : "") +
+                                                ": " + (zMessage ? zMessage : ""));
+                        });
+        s_asserts.clear();
+        RegisterTextureStreams();
+        WireSubsystems();
+        ASSERT_TRUE(ResetGameStatus(false));
+        gStatus.iCurrentLevel = NO_LEVEL;
+        m_pFakes = std::make_unique<fixtures::ServiceFakes>(true);
+        // The props are not built: the door's record is passed over with the
+        // level file's own prop reader.
+        m_pFakes->level.onCreateAndLoadLevelProp = [this](MeshReadInfo* pInfo, Prop** ppProp)
+        {
+            LevelRecord record;
+            LevelStream stream(pInfo->hFile, false, &record);
+            LevelProp prop;
+            *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
+            return TransferProp(stream, prop) && stream.Ok();
+        };
+    }
+    void TearDown() override
+    {
+        if (GetCurrentLevel() != NO_LEVEL)
+            UnloadLevel("");
+        UnloadSky();
+        if (World* pWorld = GetWorld(); pWorld != nullptr)
+        {
+            SetWorld(nullptr);
+            DestroyWorld(pWorld);
+        }
+        ResetLevelState();
+        FreeGDCamera();
+        ResetWorldCameraState();
+        FreeMeshReadBuffers();
+        ReleaseKeptTextures();
+        gpOctree = nullptr;
+        m_pFakes.reset();
+        UnwireSubsystems();
+        EXPECT_EQ(s_asserts, std::vector<std::string>{});
+        srAssertSetFunc(nullptr);
+        srExit();
+        SetFatalErrorHandler(m_previousFatal);
+        SetGameDirectory("");
+    }
+
+    // The steps that are not built, in the order they were reached.
+    std::vector<std::string> Steps() const { return m_notBuilt.Seen(); }
+    static bool Before(const std::vector<std::string>& steps, const std::string& a,
+                       const std::string& b)
+    {
+        const auto ia = std::find(steps.begin(), steps.end(), a);
+        const auto ib = std::find(steps.begin(), steps.end(), b);
+        return ia != steps.end() && ib != steps.end() && ia < ib;
+    }
+    static bool Has(const std::vector<std::string>& steps, const std::string& name)
+    {
+        return std::find(steps.begin(), steps.end(), name) != steps.end();
+    }
+
+    static fixtures::TempDir* s_pDir;
+    static bool s_fCompiled;
+    static std::string s_error;
+    static std::vector<std::string> s_asserts;
+    fixtures::ExpectNotBuilt m_notBuilt{[](const std::string&) { return true; }};
+    fixtures::CapturedDebugOutput m_debug;
+    std::unique_ptr<fixtures::ServiceFakes> m_pFakes;
+    UINT8 m_propStandIn = 0;
+    FatalErrorHandler m_previousFatal = nullptr;
+};
+fixtures::TempDir* LoadLevelTest::s_pDir = nullptr;
+bool LoadLevelTest::s_fCompiled = false;
+std::string LoadLevelTest::s_error;
+std::vector<std::string> LoadLevelTest::s_asserts;
+
+TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
+{
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false)) << ::testing::PrintToString(m_debug.Lines());
+    EXPECT_EQ(GetCurrentLevel(), DEMO_LEVEL);
+    ASSERT_NE(GetWorld(), nullptr);
+    EXPECT_NE(GetSkyWorld(), nullptr);
+    EXPECT_EQ(LoadedSkyIndex(), 0);
+    EXPECT_NE(gpOctree, nullptr);
+    EXPECT_EQ(UINT8{gStatus.LevelStats[DEMO_LEVEL].fVisited}, 1);
+    EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 1u);
+    const std::vector<std::string> steps = Steps();
+    const char* const order[] = {
+        "Level.ResolveCampLevel",   "Level.PlayMusic",
+        "Level.FindPropByName",     "FrontEnd.AutomapResetForLevel",
+        "Level.FindTrigger",        "Game.ResetLevelMonsterState",
+        "Level.LoadAmbientSoundList", "Level.BindLevelFunctions",
+        "Game.PlaceLevelNPCs",      "Game.NPCsEnterLevel",
+        "Level.AdvanceGeneratorsOnEntry", "Game.RollMonsterHitPoints",
+    };
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        EXPECT_TRUE(Before(steps, order[i], order[i + 1]))
+            << order[i] << " before " << order[i + 1] << ": "
+            << ::testing::PrintToString(steps);
+    EXPECT_FALSE(Has(steps, "Game.RecoverMonstersForAbsence"));
+    EXPECT_TRUE(m_debug.Contains("Loading level..."));
+}
+
+TEST_F(LoadLevelTest, ALaterVisitRecoversTheMonstersInsteadOfRollingThem)
+{
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    gStatus.uiGameSeconds = 4321;
+    ASSERT_TRUE(UnloadLevel(""));
+    EXPECT_EQ(GetCurrentLevel(), NO_LEVEL);
+    EXPECT_EQ(GetWorld(), nullptr);
+    EXPECT_EQ(UINT32{gStatus.LevelStats[DEMO_LEVEL].uiTimeLastLeft}, 4321u);
+    // The sky outlives the level.
+    EXPECT_NE(GetSkyWorld(), nullptr);
+    const std::vector<std::string> unload = Steps();
+    EXPECT_TRUE(Before(unload, "Game.NPCsLeaveLevel", "Level.ResetRegionTracking"));
+
+    const size_t uiFirst = Steps().size();
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    const std::vector<std::string> all = Steps();
+    const std::vector<std::string> second(all.begin() + long(uiFirst), all.end());
+    EXPECT_FALSE(Has(second, "Game.ResetLevelMonsterState"));
+    EXPECT_FALSE(Has(second, "Game.RollMonsterHitPoints"));
+    EXPECT_TRUE(Before(second, "Level.AdvanceGeneratorsOnEntry", "Game.RecoverMonstersForAbsence"));
+    EXPECT_EQ(m_pFakes->log.Count("Combat.RefreshAllMonsterSight"), 1u);
+}
+
+TEST_F(LoadLevelTest, WithoutTheEntryTriggerThePartyStartsAnEyeAboveTheOrigin)
+{
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, 3, false));
+    EXPECT_EQ(m_notBuilt.Calls("Level.FindTrigger"), 1u);
+    float position[3] = {1, 1, 1};
+    GetWorldCameraPosition(GetWorld(), position);
+    EXPECT_FLOAT_EQ(position[0], 0.0f);
+    EXPECT_FLOAT_EQ(position[1], ENTRY_EYE_HEIGHT);
+    EXPECT_FLOAT_EQ(position[2], 0.0f);
+}
+
+TEST_F(LoadLevelTest, RestoringPlacesThePartyAtTheSavedView)
+{
+    PlaceView view{};
+    view.flValue[0] = 1500.0f;
+    view.flValue[1] = 1200.0f;
+    view.flValue[2] = -700.0f;
+    std::memcpy(&gStatus.PartyCameraView, &view, sizeof(view));
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, true));
+    EXPECT_EQ(m_notBuilt.Calls("Level.FindTrigger"), 0u);
+    EXPECT_EQ(m_notBuilt.Calls("Game.NPCsEnterLevel"), 0u);
+    float position[3] = {};
+    GetWorldCameraPosition(GetWorld(), position);
+    EXPECT_FLOAT_EQ(position[0], 1500.0f);
+    EXPECT_FLOAT_EQ(position[2], -700.0f);
+}
+
+TEST_F(LoadLevelTest, AReloadInPlaceKeepsTheCameraAnglesAndPositionTwice)
+{
+    ASSERT_TRUE(ChangeLevel(DEMO_LEVEL, ENTRY));
+    const float wantedPosition[3] = {2000.0f, 1100.0f, 3000.0f};
+    SetWorldCameraPosition(GetWorld(), wantedPosition);
+    float heading[6] = {0.75f};
+    float pitch[6] = {0.25f};
+    SetGDCameraAngles(heading, pitch, nullptr);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(ChangeLevel(DEMO_LEVEL, -1)) << i;
+        float h[6] = {}, p[6] = {};
+        GetGDCameraAngles(h, p);
+        EXPECT_FLOAT_EQ(h[0], 0.75f) << i;
+        EXPECT_FLOAT_EQ(p[0], 0.25f) << i;
+        float position[3] = {};
+        GetWorldCameraPosition(GetWorld(), position);
+        EXPECT_FLOAT_EQ(position[0], wantedPosition[0]) << i;
+        EXPECT_FLOAT_EQ(position[2], wantedPosition[2]) << i;
+    }
+}
+
+TEST_F(LoadLevelTest, AChangeStoresTheLevelStatusAndAPlainUnloadDoesNot)
+{
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    ASSERT_TRUE(UnloadLevel(""));
+    EXPECT_FALSE(FileExistsOnDisk(CURRENT_GAME_PATH));
+
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    ASSERT_TRUE(ChangeLevel(DEMO_LEVEL, ENTRY));
+    ASSERT_TRUE(FileExistsOnDisk(CURRENT_GAME_PATH));
+    // The stored container is the one the next load reads.
+    EXPECT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, DEMO_LEVEL));
+    EXPECT_FALSE(m_debug.Contains("LoadLevelStatus: ERROR - no readable status of level 40"));
+}
+
+TEST_F(LoadLevelTest, AMissingLevelFailsTheLoadWithItsMessage)
+{
+    EXPECT_FALSE(LoadLevel(0, ENTRY, false));
+    EXPECT_TRUE(m_debug.Contains("LoadLevel: ERROR - LevelFilesExist failed for level 0"));
+    EXPECT_EQ(GetCurrentLevel(), NO_LEVEL);
+    EXPECT_EQ(GetSkyWorld(), nullptr);
+}
+
+// The fatal text a load ends in, "" when it ends normally.
+std::string FatalTextOfLoad(INT32 iLevel)
+{
+    try
+    {
+        LoadLevel(iLevel, ENTRY, false);
+    }
+    catch (const FatalThrown& e)
+    {
+        // The game ends here; the test clears what the load had made.
+        UnloadLevel("");
+        UnloadSky();
+        return e.what();
+    }
+    return "";
+}
+
+// Files of another version or damaged end the game with the readers' own
+// messages; a sky that is missing falls back to the default sky.
+TEST_F(LoadLevelTest, ADamagedLevelOrSkyEndsWithTheReadersMessages)
+{
+    const std::filesystem::path demo = s_pDir->Path() / "Levels" / "Spare14";
+    const std::filesystem::path spare = s_pDir->Path() / "Levels" / "Spare15";
+    std::filesystem::create_directories(spare);
+    std::filesystem::copy(demo / "Bitmaps", spare / "Bitmaps",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(demo / "DefaultSky.lvl", spare / "DefaultSky.LVL");
+    s_pDir->WriteFile("Levels/Spare15/Spare15.oct", std::string("not an octree"));
+    s_pDir->WriteFile("Levels/Spare15/Spare15.pvl", std::string("not a level"));
+    EXPECT_NE(FatalTextOfLoad(41).find("EXE OUT OF DATE"), std::string::npos);
+
+    // The demo level's octree with a damaged level file.
+    std::filesystem::copy_file(demo / "Spare14.oct", spare / "Spare15.oct",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NE(FatalTextOfLoad(41).find("ReadLevel: "), std::string::npos);
+    s_asserts.clear();
+
+    // The sky missing: the default sky is taken, and here it is damaged.
+    std::filesystem::remove(spare / "DefaultSky.LVL");
+    s_pDir->WriteFile("Levels/Test/DefaultSky.LVL", std::string("not a sky"));
+    m_debug.Clear();
+    const std::string text = FatalTextOfLoad(41);
+    EXPECT_TRUE(!text.empty() ||
+                m_debug.Contains("LoadSky: ERROR - LoadWorld/Sky for level 41 failed"))
+        << ::testing::PrintToString(m_debug.Lines());
+    EXPECT_TRUE(m_debug.Contains("Levels\\Test\\DefaultSky") || !text.empty());
+    s_asserts.clear();
+    gStatus.iCurrentLevel = NO_LEVEL;
+    std::filesystem::remove_all(spare);
+    std::filesystem::remove(s_pDir->Path() / "Levels" / "Test" / "DefaultSky.LVL");
+}
+} // namespace
