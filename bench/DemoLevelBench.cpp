@@ -8,7 +8,8 @@
 //   reader is a stand-in that passes over the door's record);
 // - frames per second of the game's own frame of the level at 640 x 480 on
 //   the "Software" device, seen from the named start along the hall (with
-//   and without the 2D overlays composited over it), against
+//   the 2D overlays composited over it: argument 1 an empty 2D layer, 2 an
+//   interface panel across its bottom; argument 0 without them), against
 //   a minimal OpenGL loop on the same rasterizer drawing the same triangles
 //   from the same place (one static buffer, one draw call per texture).
 // Run under a display or xvfb-run.
@@ -298,6 +299,23 @@ void CountFrames(benchmark::State& state, INT64 triangles)
     state.counters["triangles"] = static_cast<double>(triangles);
 }
 
+// An interface panel across the bottom of the 2D layer (the last row of
+// overlay tiles), the rest of it see-through, as the main screen draws it.
+void DrawInterfacePanel()
+{
+    constexpr INT32 PANEL_TOP = 384;
+    constexpr UINT16 PANEL_PIXEL = 0x8000 | 0x2D6B; // opaque grey-blue
+    UINT32 uiPitch = 0;
+    UINT16* pPixels = LockFrameBuffer(&uiPitch);
+    if (pPixels == nullptr)
+        return;
+    for (INT32 y = 0; y < HEIGHT; ++y)
+        for (INT32 x = 0; x < WIDTH; ++x)
+            pPixels[size_t(y) * (uiPitch / 2) + x] = y >= PANEL_TOP ? PANEL_PIXEL : 0;
+    UnlockFrameBuffer();
+    InvalidateScreenRect(0, 0, WIDTH, HEIGHT, 0);
+}
+
 // The game's frame: video started from the configuration, the world made
 // and loaded as the level loader will, the party camera at the start.
 void BM_DemoLevelGameFrame(benchmark::State& state)
@@ -346,6 +364,8 @@ void BM_DemoLevelGameFrame(benchmark::State& state)
         // cursor) out, to show what they cost.
         SetLevelWorldShown(true);
         SetOverlaysShown(state.range(0) != 0);
+        if (state.range(0) == 2)
+            DrawInterfacePanel();
         INT64 triangles = 0;
         for (auto _ : state)
         {
@@ -496,7 +516,7 @@ BENCHMARK(BM_ReadDemoOctree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainReadOfTheOctreeFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadDemoLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadOfTheLevelsFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DemoLevelGameFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoLevelGameFrame)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinimalGLFrameOfTheSameTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 

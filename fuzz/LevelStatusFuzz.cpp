@@ -1,6 +1,9 @@
 // A level status file (the working copy, or a master status file): every
 // level container in it is loaded into fresh monster and item lists, and its
-// item piles are read on their own.
+// item piles are read on their own. The cube markers its chunks make (the
+// master status's cubes, the level's user data for them) are then used as
+// the level uses them: their boxes, places and user data read, a point
+// looked up in them, and the whole set written out and read back.
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +16,8 @@
 #include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
 #include "game/Search.h"
+#include "render/dvCube.h"
+#include "sr/srCore.h"
 
 namespace
 {
@@ -20,6 +25,7 @@ constexpr const char* STATUS_PATH = "Saves\\CurrentGame.SAV";
 constexpr size_t MAX_INPUT = 1u << 20;
 constexpr UINT32 SPECIES = 8;
 constexpr int MAX_LEVELS = 4;
+constexpr const char* CUBES_PATH = "Saves\\Cubes.bin";
 
 // Species the monster records may name, in the cache a level load empties.
 void DefineSpecies()
@@ -32,6 +38,38 @@ void DefineSpecies()
             pRecord = static_cast<MonsterDBRecord*>(std::calloc(1, sizeof(MonsterDBRecord)));
         pRecord->fDeleted = i == SPECIES - 1 ? 1 : 0;
     }
+}
+
+void UseCubes()
+{
+    for (UINT32 i = 0; i < GetCubeCount(); ++i)
+    {
+        CubeMarker* pCube = GetCube(i);
+        Vector3 min{}, max{}, at{};
+        GetCubeBox(pCube, &min, &max);
+        GetCubeLocation(pCube, &at);
+        UINT8* pData = nullptr;
+        UINT32 uiSize = 0;
+        GetCubeUserData(pCube, &pData, &uiSize);
+        volatile UINT32 uiSum = 0;
+        for (UINT32 b = 0; b < uiSize; ++b)
+            uiSum = uiSum + pData[b];
+        FindCubeContaining(nullptr, at);
+    }
+    const FileHandle hOut = FileOpen(CUBES_PATH, FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+    if (hOut == 0)
+        return;
+    const bool fWritten = SaveCubes(hOut) && SaveCubeUserData(hOut);
+    FileClose(hOut);
+    const FileHandle hIn = FileOpen(CUBES_PATH, FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    if (fWritten && hIn != 0)
+    {
+        FreeAllCubes();
+        LoadCubes(hIn);
+        LoadCubeUserData(hIn);
+    }
+    if (hIn != 0)
+        FileClose(hIn);
 }
 
 std::vector<INT32> LevelsIn(const char* zPath)
@@ -59,6 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
 {
     fuzz::QuietFailures();
     fuzz::GameDirectory();
+    static const bool s_fStarted = []
+    {
+        srInit();
+        RegisterCubeSaveChunks();
+        return true;
+    }();
+    (void)s_fStarted;
     if (uiSize > MAX_INPUT)
         return 0;
     fuzz::WriteGameFile(STATUS_PATH, pData, uiSize);
@@ -71,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
             DefineSpecies();
             gfMasterStatus = fMaster;
             LoadLevelStatus(STATUS_PATH, iLevel);
+            UseCubes();
+            FreeAllCubes();
         }
         std::vector<ITEM_STRUCT*> piles;
         LoadLevelItems(iLevel, &piles);
@@ -82,5 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
     ReleaseItemLists();
     ClearSearchables();
     fuzz::RemoveGameFile(STATUS_PATH);
+    fuzz::RemoveGameFile(CUBES_PATH);
     return 0;
 }

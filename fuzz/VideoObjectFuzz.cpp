@@ -1,6 +1,8 @@
 // Video objects: a DVCI file with sub-images loaded from the game directory
 // as a video object, then every frame drawn by each blitter into a small
-// buffer at the corner and part off it, and its pixels and shades read.
+// buffer at the corner and part off it, and its pixels and shades read;
+// then what the game does next with one: surfaces made from its first
+// frames (interface pictures), and the file loaded as a font and printed.
 
 #include <algorithm>
 #include <cstdint>
@@ -9,13 +11,17 @@
 
 #include "FuzzSupport.h"
 #include "platform/Blitters.h"
+#include "platform/Font.h"
 #include "platform/VideoObject.h"
+#include "platform/VideoSurface.h"
 
 namespace
 {
 constexpr const char* OBJECT_PATH = "Data\\Fuzz.dvg";
 constexpr INT32 BUFFER_SIZE = 48;
 constexpr UINT16 MAX_FRAMES_DRAWN = 64;
+constexpr UINT16 MAX_FRAME_SURFACES = 4;
+constexpr UINT16 TEXT_SURFACE_SIZE = 64;
 constexpr UINT32 BLIT_FLAGS[] = {0, VOBJ_BLT_TRANSPARENT, VOBJ_BLT_MIRROR, VOBJ_BLT_SHADOW};
 constexpr INT32 POSITIONS[][2] = {{0, 0}, {-5, -7}, {BUFFER_SIZE - 3, BUFFER_SIZE - 2}};
 
@@ -40,6 +46,45 @@ void DrawFrames(VideoObject* pObject)
     BltVideoObjectToBufferIn(pBuffer, BUFFER_SIZE * 2, pObject, pObject->usNumberOfFrames, 0, 0,
                              VOBJ_BLT_TRANSPARENT, bounds);
 }
+// Each of the first frames as a surface of its own, as an interface
+// picture is made from a frame.
+void MakeFrameSurfaces(const VideoObjectDesc& desc)
+{
+    UINT32 uiObject = 0;
+    if (!AddVideoObject(&desc, &uiObject))
+        return;
+    for (UINT16 usFrame = 0; usFrame < MAX_FRAME_SURFACES; ++usFrame)
+    {
+        INT32 iSurface = 0;
+        if (CreateVideoSurfaceFromFrame(uiObject, usFrame, &iSurface))
+            DeleteVideoSurface(iSurface);
+    }
+    DeleteVideoObject(uiObject);
+}
+
+// The file as a font, printed plainly and in colour into a small surface.
+void PrintWithFont()
+{
+    static GlyphTable* s_pTable = BuildGlyphTable();
+    if (s_pTable == nullptr || !InitializeFonts(s_pTable))
+        return;
+    const INT32 iFont = LoadFont(OBJECT_PATH);
+    VideoSurfaceDesc desc{};
+    desc.usWidth = desc.usHeight = TEXT_SURFACE_SIZE;
+    desc.ubBitDepth = 16;
+    INT32 iSurface = 0;
+    if (iFont >= 0 && AddVideoSurface(&desc, &iSurface))
+    {
+        SetFont(iFont);
+        SetFontDestination(iSurface, 0, 0, TEXT_SURFACE_SIZE, TEXT_SURFACE_SIZE, true);
+        PrintText(2, 3, u"Aa 0,!");
+        SetFontForeground(7);
+        PrintTextColored(-4, 50, u"Wrap around the edge");
+        SetFontDestination(NO_SURFACE, 0, 0, 640, 480, false);
+        DeleteVideoSurface(iSurface);
+    }
+    FreeFonts();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
@@ -60,5 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
         DrawFrames(pObject);
     }
     FreeVideoObject(pObject);
+    InitializeVideoObjects();
+    MakeFrameSurfaces(desc);
+    PrintWithFont();
     return 0;
 }

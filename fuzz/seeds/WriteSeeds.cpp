@@ -14,6 +14,7 @@
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
+#include "fixtures/JpegWriter.h"
 #include "fixtures/KgdWriter.h"
 #include "fixtures/MeshWriter.h"
 #include "fixtures/PathAIWriter.h"
@@ -32,6 +33,7 @@
 #include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
 #include "render/OctMeshModel.h"
+#include "render/dvCube.h"
 #include "setup/VideoConfig.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
@@ -294,6 +296,45 @@ void SavedGameSeeds()
     SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
 }
 
+// Level status files with cube markers, written by the game's own save code:
+// a level's status (each cube's user data) and a master status (the cubes).
+void CubeStatusSeeds()
+{
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    bool fOk = VerifyDataSubdirs() && AllocateStatusChars(&gStatus) && InitMonsterLists() &&
+               InitItemLists();
+    RegisterCubeSaveChunks();
+    CubeMarker* pDoor = CreateCube();
+    SetCubeName(pDoor, "Door");
+    SetCubeValue(pDoor, 0, 3);
+    const Vector3 at{1000.0f, 0.0f, 2000.0f};
+    SetCubePosition(pDoor, &at);
+    ScaleCubeX(pDoor, 2.0);
+    SetCubeUserDataSize(pDoor, 6);
+    pDoor->userData = {1, 2, 3, 4, 5, 6};
+    CreateCube();
+    gStatus.fGameStarted = 1;
+    gStatus.iCurrentLevel = 2;
+    for (bool fMaster : {false, true})
+    {
+        gfMasterStatus = fMaster;
+        fOk = SaveLevelStatus(CURRENT_GAME_PATH) && fOk;
+        Seed("LevelStatus", fMaster ? "cubes-master.sav" : "cubes-level.sav",
+             ReadHostFile(dir / "Saves/CurrentGame.SAV"));
+    }
+    gfMasterStatus = false;
+    if (!fOk)
+        s_fOk = false;
+    FreeAllCubes();
+    ReleaseMonsterLists();
+    ReleaseItemLists();
+    FreeStatusChars(&gStatus);
+    ClearSaveChunkOwners();
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+}
+
 void ImageSeeds()
 {
     const Palette256 palette = fixtures::TestPalette();
@@ -359,6 +400,7 @@ void RenderingLibrarySeeds()
             s_fOk = false;
         Seed("SrJpeg", std::string("picture-") + (zOptions + 8) + ".jpg", memory.getData());
     }
+    Seed("SrJpeg", "progressive-24x16.jpg", fixtures::WriteProgressiveJpeg(24, 16));
 
     const std::vector<std::vector<UINT32>> blocks = {
         {7, 7, 7, 7},
@@ -710,6 +752,7 @@ int main(int argc, char** argv)
     ChunkAndConfigSeeds();
     ItemPileSeeds();
     SavedGameSeeds();
+    CubeStatusSeeds();
     ImageSeeds();
     RenderingLibrarySeeds();
     SoundSeeds();

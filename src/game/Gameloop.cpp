@@ -337,6 +337,13 @@ bool SetUpFonts()
         char zPath[PATH_CAPACITY];
         FormatText(zPath, sizeof(zPath), "Data\\Fonts\\%s.dvg", FONT_TABLE[i].zName);
         giGameFonts[i] = LoadFont(zPath);
+        // Every screen prints with these slots: a font that did not load
+        // would leave its text unprinted without a word of why.
+        if (giGameFonts[i] < 0)
+        {
+            DEBUG_MSG(FormatString("SetUpFonts: ERROR - cannot load the font %s", zPath));
+            return false;
+        }
     }
     for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
     {

@@ -91,9 +91,17 @@ UINT16 Convert565(UINT16 usPixel, const PixelFormat& format)
     return RGBToPixel(MakeRGB(uiRed8, uiGreen8, uiBlue8));
 }
 
+// The header's size must be one the pixel data can fill: a few bytes that
+// claim 65535 x 65535 pixels would otherwise become a surface of gigabytes.
+bool DataFillsPicture(const DvciHeader& header, UINT32 uiBytesPerPixel)
+{
+    return PixelDataCanFill(header.uiDataSize, (header.uiFlags & DVCI_ZLIB) != 0, header.usWidth,
+                            header.usHeight, uiBytesPerPixel);
+}
+
 bool ReadRgbData(Image* pImage, ImageSource& source, UINT16 fLoadFlags, const DvciHeader& header)
 {
-    if (!(fLoadFlags & IMAGE_BITMAPDATA))
+    if (!(fLoadFlags & IMAGE_BITMAPDATA) || !DataFillsPicture(header, 2))
     {
         return false;
     }
@@ -203,6 +211,12 @@ bool ReadIndexedData(Image* pImage, ImageSource& source, UINT16 fLoadFlags,
     }
 
     bool fHasTable = (header.uiFlags & DVCI_SUBIMAGES) != 0;
+    // A picture without sub-images is width x height indexes; the frames of
+    // a table are checked by the video objects that draw them.
+    if ((fLoadFlags & IMAGE_BITMAPDATA) && !fHasTable && !DataFillsPicture(header, 1))
+    {
+        return false;
+    }
     if (fLoadFlags & IMAGE_BITMAPDATA)
     {
         if (fHasTable && !ReadFrameTable(pImage, source, header.usSubImages))

@@ -429,6 +429,15 @@ bool CopyImageToBuffer(Image* pImage, UINT16 usMode, UINT8* pDestination, UINT16
     return false;
 }
 
+bool PixelDataCanFill(UINT32 uiDataSize, bool fCompressed, UINT32 uiWidth, UINT32 uiHeight,
+                      UINT32 uiBytesPerPixel)
+{
+    const UINT64 ullNeeded = static_cast<UINT64>(uiWidth) * uiHeight * uiBytesPerPixel;
+    const UINT64 ullHeld = fCompressed ? uiDataSize * ZLIB_MAX_EXPANSION + ZLIB_EXPANSION_SLACK
+                                       : static_cast<UINT64>(uiDataSize);
+    return ullNeeded <= ullHeld;
+}
+
 bool CopyImageFrames(const Image* pImage, ImageFrame** ppFrames, UINT16* pusFrameCount,
                      UINT8** ppPixelData, UINT32* puiPixelDataSize)
 {

@@ -97,6 +97,15 @@ bool CopyImageToBuffer(Image* pImage, UINT16 usMode, UINT8* pDestination, UINT16
 bool CopyImageFrames(const Image* pImage, ImageFrame** ppFrames, UINT16* pusFrameCount,
                      UINT8** ppPixelData, UINT32* puiPixelDataSize);
 
+// zlib cannot expand its input more than about 1032 to 1.
+inline constexpr UINT64 ZLIB_MAX_EXPANSION = 1032;
+inline constexpr UINT64 ZLIB_EXPANSION_SLACK = 64;
+// True when uiDataSize bytes of pixel data (zlib-compressed or not) can hold
+// a picture of width x height pixels of uiBytesPerPixel each: a size field
+// must not make anything larger than its data can fill.
+bool PixelDataCanFill(UINT32 uiDataSize, bool fCompressed, UINT32 uiWidth, UINT32 uiHeight,
+                      UINT32 uiBytesPerPixel);
+
 // colour is 0x00BBGGRR. Only black gives 0, the blitters' transparent value.
 UINT16 RGBToPixel(UINT32 uiColour);
 inline UINT32 MakeRGB(UINT32 uiRed, UINT32 uiGreen, UINT32 uiBlue)

@@ -38,8 +38,10 @@ bool ReadTargaImage(Image* pImage, ImageSource& source, UINT16 fLoadFlags)
     UINT32 uiBytesPerPixel = pImage->ubDepth == 16 ? 2 : pImage->ubDepth == 24 ? 3 : 0;
     if (uiBytesPerPixel == 0)
     {
-        // Other depths are taken without pixel data.
-        return true;
+        // Pixel data of another depth cannot be read: taking the image
+        // without it would give a surface of the header's size and nothing
+        // to fill it.
+        return false;
     }
     UINT32 uiRowBytes = pImage->usWidth * uiBytesPerPixel;
     UINT64 ullSize = static_cast<UINT64>(uiRowBytes) * pImage->usHeight;

@@ -460,6 +460,11 @@ void SetMouseRegionHost(MouseRegionHost* pHost)
     s_pHost = pHost;
 }
 
+MouseRegionHost* GetMouseRegionHost()
+{
+    return s_pHost;
+}
+
 bool InitMouseRegions()
 {
     EmptyList(false);

@@ -87,6 +87,9 @@ class MouseRegionHost
     }
 };
 void SetMouseRegionHost(MouseRegionHost* pHost);
+// The installed host, null for none; the game's own regions show their help
+// boxes through the same overlay.
+MouseRegionHost* GetMouseRegionHost();
 
 bool InitMouseRegions();
 void ShutdownMouseRegions();

@@ -61,6 +61,12 @@ bool FrameDataValid(const ImageFrame& frame, const UINT8* pPixels, UINT32 uiSize
             UINT8 ubControl = *pData++;
             if (ubControl == 0)
             {
+                // Each row is exactly the frame's width: a frame cannot claim
+                // more pixels than its runs give.
+                if (uiColumn != frame.usWidth)
+                {
+                    return false;
+                }
                 break;
             }
             UINT32 uiCount = ubControl & 0x7F;
@@ -92,8 +98,8 @@ bool InflateFrameData(VideoObject* pObject)
         ullNeeded = std::max<UINT64>(ullNeeded,
                                      static_cast<UINT64>(frame.uiDataOffset) + frame.uiDataLength);
     }
-    // zlib cannot expand more than about 1032 to 1.
-    if (ullNeeded > static_cast<UINT64>(pObject->uiPixelDataSize) * 1032 + 64)
+    if (ullNeeded > static_cast<UINT64>(pObject->uiPixelDataSize) * ZLIB_MAX_EXPANSION +
+                        ZLIB_EXPANSION_SLACK)
     {
         return false;
     }

@@ -193,6 +193,15 @@ UINT32 MemoryFlags(const DDSurfaceDesc& desc)
     return fFlags;
 }
 
+// A surface made from a file takes the image's size: the image's pixel data
+// must be able to fill it, whatever its header claims.
+bool ImageCanFill(const Image& image)
+{
+    return image.pPixelData != nullptr && image.ubDepth >= 8 &&
+           PixelDataCanFill(image.uiPixelDataSize, (image.fFlags & IMAGE_COMPRESSED) != 0,
+                            image.usWidth, image.usHeight, image.ubDepth / 8u);
+}
+
 bool TakeImage(VideoSurface* pSurface, Image* pImage)
 {
     UINT32 uiPitch = 0;
@@ -248,6 +257,16 @@ VideoSurface* CreateVideoSurface(const VideoSurfaceDesc* pDesc)
         usWidth = pImage->usWidth;
         usHeight = pImage->usHeight;
         ubDepth = pImage->ubDepth;
+        if (!ImageCanFill(*pImage))
+        {
+            FreeImage(pImage);
+            return nullptr;
+        }
+    }
+    if (static_cast<UINT64>(usWidth) * usHeight > VSURFACE_MAX_PIXELS)
+    {
+        FreeImage(pImage);
+        return nullptr;
     }
     DDSurfaceDesc desc{};
     desc.uiSize = sizeof(desc);

@@ -23,6 +23,9 @@ inline constexpr UINT32 VSURFACE_SYSTEM_MEM = 0x04;
 // VideoSurfaceDesc::fCreateFlags.
 inline constexpr UINT32 VSURFACE_CREATE_VIDEOMEM = 0x02;
 inline constexpr UINT32 VSURFACE_CREATE_FROMFILE = 0x40;
+// The largest surface made: 16 M pixels (32 MB at 16 bits), far above any
+// picture of the game, so that no size field can ask for gigabytes.
+inline constexpr UINT64 VSURFACE_MAX_PIXELS = 4096u * 4096u;
 
 // BltVideoSurface flags.
 inline constexpr UINT32 VS_BLT_SRCREGION = 0x10;

@@ -195,6 +195,19 @@ bool ShouldClear3DView(bool fSkyWorld)
     return s_frame.fForceClear;
 }
 
+// A world pass starts on a fresh depth buffer in the 3D view. Where the view
+// is not cleared, the depths of the last frame (or of the sky and the
+// pre-render overlays drawn before the pass) would hide what the pass draws:
+// a view that does not move would keep its first picture, and an animated
+// texture on it would never change.
+void ClearViewportDepth(srGERD* pDevice)
+{
+    VideoRect scaled = ScaleToDevice(s_frame.viewport);
+    pDevice->setScissor(scaled.x0, scaled.y0, scaled.x1, scaled.y1);
+    pDevice->clear(false, true);
+    pDevice->setScissor(0, 0, pDevice->getWidth(), pDevice->getHeight());
+}
+
 void RenderLevelWorld(srGERD* pDevice)
 {
     srScene* pScene = WorldScene(GetWorld());
@@ -459,9 +472,15 @@ void RenderFrame()
 
     pDevice->setTextureReduction(s_frame.iTextureReduction);
     if (GetQualitySwitch(QUALITY_SKY_PASS) && fSkyWorld && s_frame.fSkyShown)
+    {
+        ClearViewportDepth(pDevice);
         RenderScene(WorldScene(pSkyWorld), WorldCamera(pSkyWorld), &s_frame.viewport, false);
+    }
     if (fLevelWorld && s_frame.fLevelShown)
+    {
+        ClearViewportDepth(pDevice);
         RenderLevelWorld(pDevice);
+    }
     pDevice->setTextureReduction(0);
 
     RenderOverlays();

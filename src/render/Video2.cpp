@@ -728,9 +728,9 @@ bool PresentExclusiveDisplay()
     srGERD* pDevice = s_video.pDevice;
     if (!s_video.fExclusive || !pDevice || !s_video.fDeviceWindowOpen || !Get2DOverlayCamera())
         return false;
-    // The whole picture changes with every movie frame.
-    for (INT32 i = 0; i < s_video.pPrimaryNode->GetTileCount(); ++i)
-        s_video.pPrimaryNode->GetTile(i)->unloadImage();
+    // The whole picture changes with every movie frame (the upload also
+    // tells the node which tiles now show something).
+    s_video.pPrimaryNode->UpdateRect(pDevice, 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
     pDevice->beginFrame();
     pDevice->setClearColor(0, 0, 0, 1);
     pDevice->setScissor(0, 0, pDevice->getWidth(), pDevice->getHeight());

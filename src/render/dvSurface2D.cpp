@@ -20,6 +20,20 @@ INT32 NextMultiple(INT32 value, INT32 step)
 {
     return (value / step + 1) * step;
 }
+
+// The overlay's alpha test keeps texels of alpha one half and above.
+constexpr UINT32 SHOWN_ALPHA = 0x80000000u;
+constexpr UINT16 ARGB1555_OPAQUE_BIT = 0x8000;
+
+// True when a row of ARGB1555 pixels holds one with its opaque bit: the
+// frame buffer's own format, read directly, as this runs for every upload.
+bool RowShows1555(const UINT8* pRow, INT32 iCount)
+{
+    for (INT32 i = 0; i < iCount; ++i)
+        if ((pRow[2 * i] | (pRow[2 * i + 1] << 8)) & ARGB1555_OPAQUE_BIT)
+            return true;
+    return false;
+}
 } // namespace
 
 // ---- dvTexture2D --------------------------------------------------------
@@ -122,6 +136,10 @@ dvSurface2D::dvSurface2D(srColorSurface* source, INT32 iWidth, INT32 iHeight, sr
             m_ppTiles[row * m_iTilesAcross + column] = tile;
         }
     }
+    m_tileShown.assign(static_cast<size_t>(m_iTileCount), 0);
+    for (INT32 i = 0; i < m_iTileCount; ++i)
+        if (m_ppTiles[i])
+            m_tileShown[static_cast<size_t>(i)] = SourceShows(m_ppTiles[i]->GetTileRect()) ? 1 : 0;
 }
 
 dvSurface2D::~dvSurface2D()
@@ -134,6 +152,51 @@ dvSurface2D::~dvSurface2D()
         m_ppTiles = nullptr;
     }
     srReleaseRef(m_pSource);
+}
+
+bool dvSurface2D::IsTileShown(INT32 iIndex) const
+{
+    return iIndex >= 0 && iIndex < static_cast<INT32>(m_tileShown.size()) &&
+           m_tileShown[static_cast<size_t>(iIndex)] != 0;
+}
+
+bool dvSurface2D::SourceShows(const srRect& rect) const
+{
+    if (!m_pSource || !m_pSource->isValid())
+        return false;
+    const INT32 left = std::max(rect.iLeft, 0), top = std::max(rect.iTop, 0);
+    const INT32 right = std::min(rect.iRight, m_pSource->getWidth());
+    const INT32 bottom = std::min(rect.iBottom, m_pSource->getHeight());
+    const INT32 type = m_pSource->getPixelType();
+    const INT32 size = srGetPixelSize(type);
+    for (INT32 y = top; y < bottom; ++y)
+    {
+        const UINT8* pRow = m_pSource->getRow(y) + left * size;
+        if (type == SR_PIXEL_ARGB1555)
+        {
+            if (RowShows1555(pRow, right - left))
+                return true;
+            continue;
+        }
+        for (INT32 x = left; x < right; ++x)
+            if (srPixelToARGB(type, pRow + (x - left) * size) >= SHOWN_ALPHA)
+                return true;
+    }
+    return false;
+}
+
+// A part that shows a pixel shows its tile; a part cleared to see-through
+// leaves the tile shown only when the rest of it still shows one.
+void dvSurface2D::NoteUploadedPart(const dvTileUpload& part)
+{
+    const srRect& tile = part.pTile->GetTileRect();
+    const srRect uploaded = {tile.iLeft + part.x, tile.iTop + part.y,
+                             tile.iLeft + part.x + part.iWidth, tile.iTop + part.y + part.iHeight};
+    UINT8& shown = m_tileShown[static_cast<size_t>(part.iTile)];
+    if (SourceShows(uploaded))
+        shown = 1;
+    else if (shown)
+        shown = SourceShows(tile) ? 1 : 0;
 }
 
 dvTexture2D* dvSurface2D::GetTile(INT32 iIndex) const
@@ -180,7 +243,11 @@ void dvSurface2D::process(srProcessInfo& info, INT32 type)
             float bottom = float(row + 1) * m_flTileHeight;
             float corners[12] = {left, top,    QUAD_DEPTH, right, top,    QUAD_DEPTH,
                                  left, bottom, QUAD_DEPTH, right, bottom, QUAD_DEPTH};
-            DeviceDrawOverlayQuad(info.pDevice, m_ppTiles[row * m_iTilesAcross + column], corners);
+            // A tile with nothing to show is not drawn: its every texel
+            // would fail the alpha test.
+            const INT32 index = row * m_iTilesAcross + column;
+            if (IsTileShown(index))
+                DeviceDrawOverlayQuad(info.pDevice, m_ppTiles[index], corners);
         }
     }
     DeviceEndOverlayQuads(info.pDevice);
@@ -260,9 +327,11 @@ void dvSurface2D::ForEachUpdatePart(INT32 x0, INT32 y0, INT32 x1, INT32 y1,
 void dvSurface2D::UpdateRect(srGERD* device, INT32 x0, INT32 y0, INT32 x1, INT32 y1)
 {
     ForEachUpdatePart(x0, y0, x1, y1,
-                      [device](const dvTileUpload& part) {
+                      [this, device](const dvTileUpload& part)
+                      {
                           DeviceSetTextureSubImage(device, part.pTile, 0, part.x, part.y,
                                                    part.iWidth, part.iHeight);
+                          NoteUploadedPart(part);
                       });
 }
 

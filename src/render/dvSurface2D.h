@@ -5,6 +5,7 @@
 // source; changed rectangles re-upload only the parts of the tiles under them.
 
 #include <functional>
+#include <vector>
 
 #include "render/dvClassIds.h"
 #include "sr/srNode.h"
@@ -80,6 +81,10 @@ class dvSurface2D : public srClassSupport<dvSurface2D, srNode, DV_CLASS_SURFACE_
 
     // False when the tile table could not be made.
     bool IsValid() const { return m_ppTiles != nullptr; }
+    // True when the tile's rectangle of the source held a pixel that the
+    // overlay draws (one that passes its alpha test) when the tile was last
+    // uploaded; only such tiles are drawn.
+    bool IsTileShown(INT32 iIndex) const;
     INT32 GetTileSize() const { return m_iTileSize; }
     INT32 GetTilesAcross() const { return m_iTilesAcross; }
     INT32 GetTilesDown() const { return m_iTilesDown; }
@@ -94,6 +99,10 @@ class dvSurface2D : public srClassSupport<dvSurface2D, srNode, DV_CLASS_SURFACE_
 
   private:
     INT32 FindTile(INT32 x, INT32 y) const;
+    // Looks at the source under a tile, or under a part of it, for a pixel
+    // the overlay draws.
+    bool SourceShows(const srRect& rect) const;
+    void NoteUploadedPart(const dvTileUpload& part);
 
     srColorSurface* m_pSource = nullptr; // a reference is held
     UINT32 m_uiRenderState = DV_SURFACE_RENDER_STATE;
@@ -112,4 +121,6 @@ class dvSurface2D : public srClassSupport<dvSurface2D, srNode, DV_CLASS_SURFACE_
     float m_aflTexCoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
     float m_flTexelOffset = 0.0f;
     UINT32 m_uiUpdateFlags = 0;
+    // Per tile: the source under it shows a pixel (1) or is all see-through.
+    std::vector<UINT8> m_tileShown;
 };

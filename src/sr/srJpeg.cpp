@@ -23,6 +23,13 @@ namespace
 // Limits that keep a damaged or hostile header from asking for gigabytes.
 constexpr JDIMENSION JPEG_MAX_SIDE = 16384;
 constexpr UINT64 JPEG_MAX_PIXELS = 16u * 1024 * 1024;
+// A progressive file names its scans itself; a normal one has about ten.
+// Each scan passes over the whole picture, so a file of thousands of tiny
+// scans would take minutes.
+constexpr int JPEG_MAX_SCANS = 256;
+// What libjpeg may take for its own buffers (the whole-picture coefficients
+// of a progressive file); more makes the decode fail, not the program.
+constexpr long JPEG_MAX_MEMORY = 256L * 1024 * 1024;
 
 struct JpegError
 {
@@ -37,6 +44,23 @@ void OnJpegError(j_common_ptr info)
 }
 
 void OnJpegMessage(j_common_ptr) {} // warnings about damaged data are not printed
+
+void OnJpegProgress(j_common_ptr info)
+{
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > JPEG_MAX_SCANS)
+        OnJpegError(info);
+}
+
+// The size the header gives, checked before decompression starts: starting
+// a progressive file allocates (and zeroes) its whole picture's coefficients,
+// so a damaged size of a few bytes would ask for gigabytes.
+bool HeaderSizeAcceptable(const jpeg_decompress_struct& info)
+{
+    return info.image_width > 0 && info.image_height > 0 && info.image_width <= JPEG_MAX_SIDE &&
+           info.image_height <= JPEG_MAX_SIDE &&
+           UINT64(info.image_width) * info.image_height <= JPEG_MAX_PIXELS;
+}
 
 // Decodes into rows of RGB bytes; false for data libjpeg refuses.
 bool DecodeJpeg(const UINT8* data, size_t size, std::vector<UINT8>& rgb, INT32& width,
@@ -53,8 +77,12 @@ bool DecodeJpeg(const UINT8* data, size_t size, std::vector<UINT8>& rgb, INT32& 
         return false;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = JPEG_MAX_MEMORY;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = OnJpegProgress;
+    info.progress = &progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !HeaderSizeAcceptable(info))
     {
         jpeg_destroy_decompress(&info);
         return false;

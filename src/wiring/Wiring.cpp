@@ -14,6 +14,7 @@
 #include "screens/FrontEndServicesImpl.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
+#include "ui/InterfaceServicesImpl.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
 #include "world/WorldServicesImpl.h"
@@ -44,6 +45,14 @@ void WireObjectsAndLevel()
     // one time source of the platform.
     srSetTimeSource(GetTickCount32);
 }
+
+// ---- the interface controls (subsystem 8) ----
+InterfaceServicesImpl s_interfaceServices;
+
+void WireInterfaceControls()
+{
+    SetInterfaceServices(&s_interfaceServices);
+}
 } // namespace
 
 void WireSubsystems()
@@ -53,6 +62,7 @@ void WireSubsystems()
     SetCompilerServices(&s_compilerServices);
     SetFrontEndServices(&s_frontEndServices);
     WireObjectsAndLevel();
+    WireInterfaceControls();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
     RegisterGameSaveChunks();

@@ -24,6 +24,7 @@
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/PngWriter.h"
 #include "fixtures/ServiceFakes.h"
+#include "platform/Clock.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
@@ -32,6 +33,8 @@
 #include "render/ReadMesh.h"
 #include "render/Video2.h"
 #include "render/dvBinIStream.h"
+#include "render/dvTextureAnim.h"
+#include "sr/srClass.h"
 #include "services/NotBuilt.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
@@ -263,6 +266,68 @@ TEST_F(DemoLevelFrame, TheHallSeenFromTheStartShowsItsWallsAndFloorInTheirColour
     // walls.
     const Rgb above = At(pixels, WIDTH / 2, 20);
     EXPECT_LT(above.r + above.g + above.b, 30);
+}
+// The torch on the hall's west wall is an image list of two flame pictures
+// (an orange and a redder flame) at 4 frames a second. Seen straight on,
+// with the view neither moved nor cleared between frames (as a screen that
+// shows the level without the sky draws it), the frames read back over the
+// injected clock show the two pictures by turns.
+TEST_F(DemoLevelFrame, TheTorchFlickersBetweenItsTwoPicturesOverTheClock)
+{
+    UINT32 uiNow = 100000;
+    SetTimeSource([&uiNow] { return uiNow; });
+    const bool fLoaded = LoadDemoLevel();
+    SetTimeSource({});
+    ASSERT_TRUE(fLoaded);
+    auto* pTorch = static_cast<dvTextureAnim*>(
+        srRegistry::find(dvTextureAnim::sGetClassNode(), "torch.ifl"));
+    ASSERT_NE(pTorch, nullptr);
+    EXPECT_EQ(pTorch->GetFrameCount(), 2);
+    SetDayClockTime(DAY_MS / 2);
+    SetupLevelEnvironment();
+    // 1.5 m before the torch (x 0.05 m, y 2..3 m, z 4..6 m), looking at it
+    // along -x; 500 units to the metre.
+    CameraPlacement placement;
+    placement.position[0] = 750.0f;
+    placement.position[1] = 1250.0f;
+    placement.position[2] = 2500.0f;
+    placement.heading[0] = 1.5f * 3.14159265f;
+    SetCameraView(m_pWorld, nullptr, &placement);
+    SetForceClear(false);
+    SetSkyShown(false);
+    // The flame's middle: green over red is about 0.63 for the orange
+    // picture, 0.38 for the redder one.
+    auto flame = [](const std::vector<UINT32>& pixels)
+    {
+        double r = 0, g = 0;
+        for (INT32 y = 300; y < 345; ++y)
+            for (INT32 x = 300; x < 380; ++x)
+            {
+                const Rgb p = At(pixels, x, y);
+                r += p.r;
+                g += p.g;
+            }
+        return r > 0 ? g / r : 0.0;
+    };
+    SetTimeSource([&uiNow] { return uiNow; });
+    std::vector<double> ratios;
+    std::vector<INT32> shown;
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::vector<UINT32> pixels = Frame();
+        ASSERT_EQ(pixels.size(), size_t(WIDTH) * HEIGHT);
+        ratios.push_back(flame(pixels));
+        shown.push_back(pTorch->GetCurrentFrame());
+        if (i < 2)
+            fixtures::WritePng(std::filesystem::path(KAR8_TEST_ARTEFACT_DIRECTORY) /
+                                   ("DemoLevelTorch" + std::to_string(i) + ".png"),
+                               WIDTH, HEIGHT, pixels);
+        uiNow += 250;
+    }
+    SetTimeSource({});
+    EXPECT_EQ(shown, (std::vector<INT32>{0, 1, 0, 1}));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(ratios[size_t(i)], i % 2 == 0 ? 0.63 : 0.38, 0.08) << "frame " << i;
 }
 // The world loader on a level whose octree file is gone: the octree's
 // reader has the compiler build it again (the developer's all-levels run

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "GameloopTestSupport.h"
+#include "fixtures/ImageWriters.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/Strings.h"
+#include "platform/ImageWriters.h"
+#include "platform/Font.h"
 #include "platform/Library.h"
 #include "platform/MouseRegion.h"
 #include "platform/Shell.h"
@@ -407,10 +410,21 @@ class GameStart : public ::testing::Test
         fixtures::ByteWriter tables;
         tables.U32(0).U32(0);
         dir.WriteFile("Data\\Databases\\ItemTables.DBS", tables.Data());
+        // The game's fonts, each a one-glyph video object.
+        const std::vector<UINT8> font =
+            WriteDvciFrames(fixtures::TestPalette(), {fixtures::SolidFrame(4, 6, 5)});
+        for (const char* zName :
+             {"LargeFont", "SmallFont", "Kar_Text_Font", "CalligraphyFont",
+              "CalligraphyFontFullShadow", "SmFnt", "TinyMonoFont", "ButtonFont", "Engraved",
+              "Embossed", "Kar_Text_Font_Bold", "kar_text_font_monopalette", "Opt_title_font",
+              "Opt_detail_font", "Profession", "Font10Arial", "dialog_font", "monsterdamage_font",
+              "FONT12POINT1"})
+            dir.WriteFile(std::string("Data\\Fonts\\") + zName + ".dvg", font);
     }
     ~GameStart() override
     {
         ShutdownGame();
+        FreeFonts(); // the platform's shutdown frees the font slots
         std::memset(ScreenTable, 0, sizeof(ScreenTable));
     }
 
@@ -525,6 +539,26 @@ TEST_F(GameStart, MissingTextPaletteFailsFontSetUp)
     EXPECT_TRUE(output.Contains("InitializeGame: SetUpFonts Failed"));
 }
 
+// A font missing or too damaged to load stops start-up with a message that
+// names the file.
+TEST_F(GameStart, AFontThatDoesNotLoadStopsStartUpNamingTheFile)
+{
+    for (bool fDamaged : {false, true})
+    {
+        if (fDamaged)
+            dir.WriteFile("Data\\Fonts\\Profession.dvg", std::vector<UINT8>{'D', 'V', 'C', 'I', 1});
+        else
+            std::filesystem::remove(dir / "Data/Fonts/Profession.dvg");
+        FreeFonts();
+        EXPECT_FALSE(InitializeGame()) << fDamaged;
+        EXPECT_TRUE(output.Contains("SetUpFonts: ERROR - cannot load the font "
+                                    "Data\\Fonts\\Profession.dvg"))
+            << fDamaged;
+        EXPECT_TRUE(output.Contains("InitializeGame: SetUpFonts Failed")) << fDamaged;
+        EXPECT_FALSE(services.Called("Interface.SetDialogDefaults")) << fDamaged;
+    }
+}
+
 TEST_F(GameStart, DataFolderCheckFailureStopsStartUp)
 {
     // A file where the saved games' directory should be.
@@ -549,6 +583,7 @@ TEST_F(GameStart, DatabaseFailureStopsStartUpWithItsMessage)
         std::vector<UINT8> saved = dir.ReadFile(path);
         std::filesystem::remove(dir / path);
         output.Clear();
+        FreeFonts(); // as the platform's start does before each game start
         EXPECT_FALSE(InitializeGame()) << zName;
         EXPECT_TRUE(output.Contains(zMessage)) << zName;
         dir.WriteFile(path, saved);
@@ -584,6 +619,7 @@ TEST_F(GameStart, MissingGameTablesAreFatal)
     {
         services.fMissileTable = services.fSpellTable = services.fHitSoundTable = true;
         services.*c.pFlag = false;
+        FreeFonts();
         try
         {
             InitializeGame();

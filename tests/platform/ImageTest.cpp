@@ -180,14 +180,21 @@ TEST_F(ImageTest, TargaRowsAreTurnedTopDownAndColoursToRgb)
     EXPECT_EQ(image16->pPixelData[2] | (image16->pPixelData[3] << 8), 0x2222);
 }
 
-TEST_F(ImageTest, TargaOfAnotherDepthLoadsWithoutPixels)
+// Pixels of another depth cannot be read: asked for, they fail the load (a
+// surface of the header's size would have nothing to fill it); the header
+// alone still loads.
+TEST_F(ImageTest, TargaOfAnotherDepthLoadsOnlyWithoutPixels)
 {
-    std::vector<UINT8> bytes = WriteTarga24(1, 1, {1, 2, 3});
-    bytes[16] = 32;
-    ImagePtr image = Load("t.tga", bytes);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->ubDepth, 32);
-    EXPECT_EQ(image->pPixelData, nullptr);
+    for (UINT8 ubDepth : {8, 32})
+    {
+        std::vector<UINT8> bytes = WriteTarga24(1, 1, {1, 2, 3});
+        bytes[16] = ubDepth;
+        EXPECT_FALSE(Load("t.tga", bytes)) << int(ubDepth);
+        ImagePtr image = Load("t.tga", bytes, IMAGE_PALETTE);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->ubDepth, ubDepth);
+        EXPECT_EQ(image->pPixelData, nullptr);
+    }
 }
 
 // Every one of these must fail cleanly: no crash, no read past the data.
@@ -196,6 +203,8 @@ TEST_F(ImageTest, CorruptFilesFail)
     Palette256 palette = fixtures::TestPalette();
     std::vector<UINT8> frames = WriteDvciFrames(palette, {fixtures::SolidFrame(4, 4, 5)});
     std::vector<UINT8> rgb = WriteDvciRgbPicture(2, 2, {1, 2, 3, 4});
+    std::vector<UINT8> indexed = WriteDvciIndexedPicture(palette, 4, 4, Indexes(4, 4), false);
+    std::vector<UINT8> packed = WriteDvciIndexedPicture(palette, 4, 4, Indexes(4, 4), true);
     std::vector<UINT8> pcx = WritePcx(palette, 4, 4, std::vector<UINT8>(16, 9));
     std::vector<UINT8> tga = WriteTarga24(2, 2, std::vector<UINT8>(12, 1));
     auto cut = [](std::vector<UINT8> bytes, size_t size)
@@ -230,6 +239,14 @@ TEST_F(ImageTest, CorruptFilesFail)
         {"pixel data cut short", "a.dvg", cut(frames, frames.size() - 1)},
         {"RGB data cut short", "a.dvg", cut(rgb, rgb.size() - 2)},
         {"RGB of 15 bits", "a.dvg", set(rgb, 44, 15)},
+        // The 65-byte file of a fuzzing run: 65535 x 65535 over one byte.
+        {"RGB picture larger than its data", "a.dvg",
+         set32(set32(cut(rgb, 65), 20, 0xFFFFFFFF), 8, 1)},
+        {"RGB data size below width x height x 2", "a.dvg", set32(rgb, 8, 6)},
+        {"indexed picture larger than its data", "a.dvg",
+         set32(indexed, 20, 0xFFFFFFFF)},
+        {"compressed picture larger than zlib can give", "a.dvg",
+         set32(packed, 20, 0xFFFFFFFF)},
         {"PCX shorter than header and palette", "a.pcx", cut(pcx, 800)},
         {"PCX of another maker", "a.pcx", set(pcx, 0, 11)},
         {"PCX not run-length coded", "a.pcx", set(pcx, 2, 0)},
@@ -339,7 +356,11 @@ TEST_F(ImageTest, CopyImageToBufferRefusesWhatTheImageDoesNotHold)
     std::vector<UINT8> bytes = WriteDvciIndexedPicture(fixtures::TestPalette(), 4, 4, indexes);
     PutLE32(bytes, 8, 8); // only two rows of data
     bytes.resize(bytes.size() - 8);
-    ImagePtr shortData = Load("s.dvg", bytes);
+    EXPECT_FALSE(Load("s.dvg", bytes)) << "the reader refuses data short of the picture";
+    // The copy keeps its own guard for an image whose data is short.
+    ImagePtr shortData = Load("s.dvg", WriteDvciIndexedPicture(fixtures::TestPalette(), 4, 4, indexes));
+    ASSERT_TRUE(shortData);
+    shortData->uiPixelDataSize = 8;
     ASSERT_TRUE(cut);
     ASSERT_TRUE(plain);
     ASSERT_TRUE(shortData);

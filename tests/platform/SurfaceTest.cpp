@@ -118,6 +118,28 @@ TEST_F(SurfaceTest, CreationRefusesOtherDepthsAndVideoMemory)
     EXPECT_EQ(pSurface->fFlags, VSURFACE_SYSTEM_MEM);
 }
 
+// No size field makes a surface of gigabytes: an empty surface is bounded,
+// and one made from a file must be one its pixel data can fill.
+TEST_F(SurfaceTest, SurfaceSizesAreBoundedAndFilesMustFillTheirSurface)
+{
+    EXPECT_EQ(AddEmptySurface(65535, 65535, 16), 0);
+    EXPECT_EQ(AddEmptySurface(4097, 4096, 8), 0);
+    EXPECT_NE(AddEmptySurface(4096, 4096, 8), 0);
+    EXPECT_NE(AddEmptySurface(65535, 1, 16), 0);
+
+    // A font's frames under a header that claims 60000 x 60000: the frames
+    // make a video object, not a surface.
+    std::vector<UINT8> frames =
+        WriteDvciFrames(fixtures::TestPalette(), {fixtures::SolidFrame(4, 4, 5)});
+    frames[20] = frames[21] = frames[22] = frames[23] = 0xEA;
+    fixtures::WriteImageFile(m_dir, "font.dvg", frames);
+    VideoSurfaceDesc desc{};
+    desc.fCreateFlags = VSURFACE_CREATE_FROMFILE;
+    std::strcpy(desc.zFileName, "font.dvg");
+    INT32 iId = 0;
+    EXPECT_FALSE(AddVideoSurface(&desc, &iId));
+}
+
 TEST_F(SurfaceTest, SurfacesLoadFromImageFiles)
 {
     std::vector<UINT8> indexes;

@@ -117,6 +117,8 @@ TEST_F(VideoObjectTest, ImagesWithoutSubImagesAndCorruptFramesAreRefused)
         {"row wider than the frame", patched(data, 4)},
         {"transparent run wider than the frame", patched(data, 0x84)},
         {"frame taller than its data", patched(TABLE + 16 + 12, 40)},
+        {"row narrower than the frame", patched(TABLE + 14, 5)},
+        {"frame of 60000 columns over a few bytes", patched(TABLE + 15, 0xEA)},
     };
     for (const Case& c : cases)
     {

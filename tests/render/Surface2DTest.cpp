@@ -189,6 +189,55 @@ TEST_F(Surface2DTest, TheBottomRowOfTilesLeavesTheRowsBelowTheSourceAlone)
     EXPECT_EQ(target.getPixel(0, 96), 0xFF0000FFu) << "below the source: untouched";
 }
 
+// Only tiles that hold a pixel the overlay draws (one with its alpha bit)
+// are drawn; the flags follow the uploads of changed rectangles.
+TEST_F(Surface2DTest, TilesShowOnlyWhileTheirSourceHoldsAPixelTheOverlayDraws)
+{
+    auto shown = [this]
+    {
+        std::vector<INT32> tiles;
+        for (INT32 i = 0; i < m_pNode->GetTileCount(); ++i)
+            if (m_pNode->IsTileShown(i))
+                tiles.push_back(i);
+        return tiles;
+    };
+    EXPECT_EQ(shown(), std::vector<INT32>{}) << "an empty frame buffer shows no tile";
+
+    m_pSource->setPixel(130, 1, 0xFFFF0000);   // tile 1
+    m_pSource->setPixel(200, 100, 0xFF00FF00); // tile 1
+    m_pSource->setPixel(600, 470, 0xFF0000FF); // tile 19
+    m_pSource->setPixel(10, 10, 0x00FFFFFF);   // tile 0: no alpha bit, see-through
+    EXPECT_EQ(shown(), std::vector<INT32>{}) << "nothing is seen before it is uploaded";
+    m_pNode->UpdateRect(nullptr, 128, 0, 136, 8);
+    m_pNode->UpdateRect(nullptr, 600, 464, 608, 472);
+    m_pNode->UpdateRect(nullptr, 8, 8, 16, 16);
+    EXPECT_EQ(shown(), (std::vector<INT32>{1, 19}));
+
+    // Clearing one of tile 1's two pixels leaves it shown; clearing the
+    // other hides it. A rectangle over two tiles notes both.
+    m_pSource->setPixel(130, 1, 0);
+    m_pNode->UpdateRect(nullptr, 128, 0, 136, 8);
+    EXPECT_EQ(shown(), (std::vector<INT32>{1, 19}));
+    m_pSource->setPixel(200, 100, 0);
+    m_pSource->setPixel(600, 470, 0);
+    m_pSource->setPixel(127, 300, 0xFFFFFFFF); // tile 10
+    m_pNode->UpdateRect(nullptr, 0, 0, 640, 480);
+    EXPECT_EQ(shown(), std::vector<INT32>{10});
+}
+
+TEST(Surface2DFormatTest, EveryTileOfASourceWithoutAlphaIsShown)
+{
+    auto* pSource = new srColorSurface(256, 128, SR_PIXEL_RGB565);
+    pSource->addReference();
+    auto* pNode = new dvSurface2D(pSource, 256, 128, nullptr, 128);
+    pNode->addReference();
+    EXPECT_TRUE(pNode->IsTileShown(0));
+    EXPECT_TRUE(pNode->IsTileShown(1));
+    EXPECT_FALSE(pNode->IsTileShown(2)) << "past the tile count";
+    srReleaseRef(pNode);
+    srReleaseRef(pSource);
+}
+
 TEST_F(Surface2DTest, TraversalListsTheNodeUnlessHidden)
 {
     srTraverseInfo info;

@@ -244,6 +244,42 @@ TEST_F(VideoDeviceTest, OnlyDirtyCellsReachTheScreen)
     EXPECT_EQ(FramePixel(301, 201), BLUE) << "cleared to 0 it is transparent again";
 }
 
+// The 2D layer costs a quad only for each tile that shows something.
+TEST_F(VideoDeviceTest, TheOverlayDrawsOnlyTheTilesThatShowAPixel)
+{
+    WriteConfig("Software\n640\n480\n16\nnone\n");
+    UseBlueWorld();
+    ASSERT_EQ(Start(), "");
+    SetForceClear(true);
+    SetCursorShown(false);
+    auto overlayTriangles = []
+    {
+        SetOverlaysShown(false);
+        RenderFrame();
+        const INT32 iWithout = GetRenderDevice()->getStatistics().iTrianglesDrawn;
+        SetOverlaysShown(true);
+        RenderFrame();
+        return GetRenderDevice()->getStatistics().iTrianglesDrawn - iWithout;
+    };
+    InvalidateScreen();
+    EXPECT_EQ(overlayTriangles(), 0) << "an empty frame buffer draws no tile";
+
+    Put(8, 8, 9, 9, RED_1555);       // tile 0
+    Put(130, 400, 140, 410, RED_1555); // tile 16
+    InvalidateScreenRect(0, 0, 640, 480, 0);
+    EXPECT_EQ(overlayTriangles(), 4);
+    EXPECT_EQ(FramePixel(8, 8), RED);
+    EXPECT_EQ(FramePixel(135, 405), RED);
+
+    Put(8, 8, 9, 9, 0);
+    InvalidateScreenRect(8, 8, 9, 9, 0);
+    EXPECT_EQ(overlayTriangles(), 2);
+    EXPECT_EQ(FramePixel(8, 8), BLUE);
+    SetCursorShown(true);
+    SetForceClear(false);
+    ShutdownVideo();
+}
+
 TEST_F(VideoDeviceTest, TheFrameIsScaledToTheWindowSize)
 {
     WriteConfig("Software\n640\n480\n16\nnone\n");

@@ -3,6 +3,7 @@
 #include "sr/srSurfaceIO.h"
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/JpegWriter.h"
 #include "fixtures/TargaWriter.h"
 
 #include <cstdlib>
@@ -176,6 +177,34 @@ TEST_F(ImageFiles, DamagedJpegGivesNoSurface)
     std::vector<UINT8> half(bytes.begin(), bytes.begin() + 20);
     EXPECT_EQ(Import("half.jpg", half), nullptr);
     EXPECT_EQ(Import("noise.jpg", std::vector<UINT8>(200, 0x5A)), nullptr);
+}
+
+// Starting a progressive file allocates and zeroes the coefficients of its
+// whole picture: the header's size is refused before that (60000 x 60000
+// would ask for gigabytes), and so is a file whose scans never end.
+TEST_F(ImageFiles, ProgressiveJpegsAreCheckedBeforeTheyAreDecoded)
+{
+    const std::vector<UINT8> good = fixtures::WriteProgressiveJpeg(40, 24);
+    srColorSurface* surface = Import("good.jpg", good);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->getWidth(), 40);
+    EXPECT_EQ(surface->getHeight(), 24);
+    surface->release();
+
+    struct Case
+    {
+        const char* zWhat;
+        UINT16 usWidth, usHeight;
+    };
+    for (const Case& c : {Case{"60000 x 60000", 60000, 60000}, Case{"a side past 16384", 16385, 8},
+                          Case{"more than 16 M pixels", 4100, 4100}, Case{"no width", 0, 24}})
+    {
+        std::vector<UINT8> bytes = good;
+        ASSERT_TRUE(fixtures::SetJpegSize(bytes, c.usWidth, c.usHeight));
+        EXPECT_EQ(Import("huge.jpg", bytes), nullptr) << c.zWhat;
+    }
+    EXPECT_EQ(Import("scans.jpg", fixtures::WriteProgressiveJpeg(16, 16, true)), nullptr)
+        << "320 scans";
 }
 
 TEST_F(ImageFiles, ExportToAnUnwritablePlaceFailsAndLeavesNothing)
