@@ -75,6 +75,17 @@ bool FindObject(const GrCycle* pObject, size_t* pList, size_t* pIndex)
     return false;
 }
 
+// Closes the cycle file on every way out, a fatal error's too.
+struct FileCloser
+{
+    FileHandle hFile;
+    ~FileCloser()
+    {
+        if (hFile != 0)
+            FileClose(hFile);
+    }
+};
+
 bool ReadU8(FileHandle hFile, UINT8* pValue)
 {
     UINT32 uiRead = 0;
@@ -365,6 +376,7 @@ bool GrCycle::Read(void* pWorld, const char* pacName, GrCycle** ppCycle, INT32 i
     const FileHandle hFile = FileOpen(strPath.c_str(), FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
     if (hFile == 0)
         FatalError(FormatString("Couldn't open %s", strPath.c_str()));
+    FileCloser closer{hFile};
     MeshReadInfo info;
     info.pWorld = pWorld;
     info.hFile = hFile;
@@ -384,6 +396,7 @@ bool GrCycle::Read(void* pWorld, const char* pacName, GrCycle** ppCycle, INT32 i
     if (fSuccess)
         fSuccess = ReadBody(&info, pCycle, iCycle, fLoadNow);
     FileClose(hFile);
+    closer.hFile = 0;
     if (!fSuccess)
     {
         delete pCreated;
