@@ -9,7 +9,8 @@
 #include "platform/LittleEndian.h"
 #include "render/ReadMesh.h"
 #include "render/dvModelInstance.h"
-#include "services/NotBuilt.h"
+#include "render/3d.h"
+#include "render/dvLight.h"
 #include "sr/srAssert.h"
 #include "sr/srNode.h"
 
@@ -31,7 +32,8 @@ constexpr UINT8 LIGHT_TYPE_FLICKER = 2;
 constexpr UINT8 LIGHT_TYPE_WITH_KIND = 3;
 constexpr UINT8 LIGHT_ANIM_FLICKER = 1;
 constexpr UINT8 LIGHT_ANIM_KEYS = 2;
-constexpr UINT32 FLICKER_VALUES_SIZE = 15 * 4;
+constexpr const char* LIGHT_NAME = "MonsterLight";
+constexpr UINT32 LIGHT_GROUP_MASK = 2;
 constexpr INT32 LIGHT_KEY_COUNT = 6;
 constexpr UINT32 LIGHT_KEY_SIZE = 20;
 
@@ -145,12 +147,20 @@ void FixKeyTimes(INT32* aiTimes, INT32 iCount, float flEndTime)
     }
 }
 
-bool SkipLightAnimation(FileHandle hFile, UINT8 ubAnimation)
+// The light's animation block as the record gives it; null for none. False
+// when the record is cut short.
+bool ReadLightAnimation(FileHandle hFile, UINT8 ubAnimation, LightAnimation** ppBlock)
 {
+    *ppBlock = nullptr;
     if (ubAnimation == LIGHT_ANIM_FLICKER)
     {
-        UINT8 values[FLICKER_VALUES_SIZE];
-        return ReadBytes(hFile, values, sizeof(values));
+        UINT8 values[WAVE_RECORD_SIZE];
+        if (!ReadBytes(hFile, values, sizeof(values)))
+            return false;
+        auto* pWave = new WaveLightAnimation();
+        ReadWaveLightRecord(values, *pWave);
+        *ppBlock = pWave;
+        return true;
     }
     if (ubAnimation != LIGHT_ANIM_KEYS)
         return true;
@@ -158,16 +168,55 @@ bool SkipLightAnimation(FileHandle hFile, UINT8 ubAnimation)
     float flValue = 0.0f, flEnd = 0.0f;
     if (!ReadU8(hFile, &ubSpare) || !ReadFloat(hFile, &flValue) || !ReadFloat(hFile, &flEnd))
         return false;
+    UINT8 keys[LIGHT_KEY_COUNT][LIGHT_KEY_SIZE];
     INT32 aiTimes[LIGHT_KEY_COUNT];
     for (INT32 i = 0; i < LIGHT_KEY_COUNT; ++i)
     {
-        UINT8 key[LIGHT_KEY_SIZE];
-        if (!ReadBytes(hFile, key, sizeof(key)))
+        if (!ReadBytes(hFile, keys[i], LIGHT_KEY_SIZE))
             return false;
-        aiTimes[i] = static_cast<INT32>(GetLE32(key));
+        aiTimes[i] = static_cast<INT32>(GetLE32(keys[i]));
     }
     FixKeyTimes(aiTimes, LIGHT_KEY_COUNT, flEnd);
+    auto* pKeys = new KeyedLightAnimation();
+    INT32 iSum = 0;
+    for (INT32 i = 0; i < LIGHT_KEY_COUNT; ++i)
+    {
+        const UINT8* k = keys[i];
+        pKeys->creatorValues.push_back(aiTimes[i]);
+        iSum += aiTimes[i];
+        pKeys->AddKey(iSum, GetLEFloat(k + 4),
+                      srVector3T<float>(GetLEFloat(k + 8), GetLEFloat(k + 12), GetLEFloat(k + 16)));
+    }
+    pKeys->flCreatorFloat = flValue;
+    pKeys->iCreatorInt = static_cast<INT32>(flEnd);
+    *ppBlock = pKeys;
     return true;
+}
+
+// A travelling light without a world: the owner places it each frame.
+dvLight* MakeLight(const UINT8* record, LightAnimation* pBlock)
+{
+    srLight* pNode = CreateLightNode(nullptr, LIGHT_NAME);
+    if (pNode == nullptr || !pNode->isKindOf(dvLight::CLASS_ID))
+    {
+        delete pBlock;
+        return nullptr;
+    }
+    auto* pLight = static_cast<dvLight*>(pNode);
+    const float x = GetLEFloat(record + 1) * ANIMOBJ_FILE_SCALE;
+    const float y = GetLEFloat(record + 5) * ANIMOBJ_FILE_SCALE;
+    const float z = GetLEFloat(record + 9) * ANIMOBJ_FILE_SCALE;
+    pLight->setDiffuseColor(GetLEFloat(record + 13), GetLEFloat(record + 17),
+                            GetLEFloat(record + 21));
+    SetLightRange(pLight, GetLEFloat(record + 29) * ANIMOBJ_FILE_SCALE);
+    pLight->setIntensity(GetLEFloat(record + 25));
+    pLight->setLocation(x, y, z);
+    pLight->aflOwnerOffset[0] = x;
+    pLight->aflOwnerOffset[1] = y;
+    pLight->aflOwnerOffset[2] = z;
+    pLight->pAnimation = pBlock;
+    pLight->setGroupMask(LIGHT_GROUP_MASK);
+    return pLight;
 }
 
 bool ReadLights(FileHandle hFile, std::vector<dvLight*>* plsLights)
@@ -184,17 +233,22 @@ bool ReadLights(FileHandle hFile, std::vector<dvLight*>* plsLights)
         UINT8 ubAnimation = ubType == LIGHT_TYPE_FLICKER ? LIGHT_ANIM_FLICKER : 0;
         if (ubType >= LIGHT_TYPE_WITH_KIND && !ReadU8(hFile, &ubAnimation))
             return false;
-        if (!SkipLightAnimation(hFile, ubAnimation))
+        LightAnimation* pBlock = nullptr;
+        if (!ReadLightAnimation(hFile, ubAnimation, &pBlock))
             return false;
         if (plsLights == nullptr)
         {
+            delete pBlock;
             srAssertFail("plsLights", __FILE__, __LINE__,
                          "AnimObjReadFromFile: Where is the light list?");
             return false;
         }
-        // The travelling light and its animation blocks are the rendering
-        // layer's; until they exist the record is read past.
-        ReportNotBuilt("Objects.AnimObjLight");
+        if (dvLight* pLight = MakeLight(record, pBlock))
+        {
+            // The list grows one slot at a time.
+            plsLights->reserve(plsLights->size() + 1);
+            plsLights->push_back(pLight);
+        }
     }
     return true;
 }

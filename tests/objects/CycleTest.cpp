@@ -24,7 +24,9 @@
 #include "platform/Library.h"
 #include "render/Quality.h"
 #include "render/ReadMesh.h"
+#include "render/dvLight.h"
 #include "render/dvModelInstance.h"
+#include "platform/LittleEndian.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
 #include "sr/srNode.h"
@@ -584,3 +586,78 @@ TEST_F(CycleTest, KnownBoxesAreScaledAndRigidPartsMoveByFrame)
     AnimObjFree(pao);
 }
 } // namespace
+
+namespace
+{
+void PutFloats(std::vector<UINT8>& out, std::initializer_list<float> values)
+{
+    for (float f : values)
+    {
+        UINT8 b[4];
+        PutLEFloat(b, f);
+        out.insert(out.end(), b, b + 4);
+    }
+}
+
+// A flickering light (type 2) and a key-framed one (type 3, kind 2).
+std::vector<UINT8> TwoLights()
+{
+    std::vector<UINT8> out = {2};
+    PutFloats(out, {1, 2, 3, 1, 0.5f, 0.25f, 0.8f, 4});
+    std::vector<UINT8> wave(60, 0);
+    PutLE32(wave.data() + 52, 2); // first on-frame
+    PutLE32(wave.data() + 56, 5); // last on-frame
+    out.insert(out.end(), wave.begin(), wave.end());
+    out.push_back(3);
+    PutFloats(out, {0, 1, 0, 1, 1, 1, 1, 2});
+    out.push_back(2);
+    out.push_back(0);
+    PutFloats(out, {0.5f, 30.0f});
+    for (INT32 t : {0, 5, 4, 40, 50, 60})
+    {
+        UINT8 b[4];
+        PutLE32(b, static_cast<UINT32>(t));
+        out.insert(out.end(), b, b + 4);
+        PutFloats(out, {1, 1, 0.5f, 0.25f});
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(CycleTest, LightsTravelInTheCallersListWithTheirAnimation)
+{
+    fixtures::ExpectNotBuilt pending({"dvMeshModel.*", "Video2.*", "3dapi.*"});
+    fixtures::AnimObjSpec spec;
+    spec.ubLightCount = 2;
+    spec.lightBytes = TwoLights();
+    spec.lods = {{0, {fixtures::TriangleMesh(0, 1)}}};
+    m_dir.WriteFile("anim.bin", fixtures::AnimObjRecordBytes(spec));
+    MeshReadInfo info{&m_dir, 0, "Bitmaps", "anim.bin"};
+    info.hFile = FileOpen("anim.bin", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    std::vector<dvLight*> lights;
+    AnimObj* pao = AnimObjCreate();
+    ASSERT_TRUE(AnimObjReadFromFile(&info, pao, true, &lights));
+    AnimObjFree(pao);
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_STREQ(lights[0]->getName(), "MonsterLight");
+    EXPECT_EQ(lights[0]->getGroupMask(), 2u);
+    EXPECT_FLOAT_EQ(lights[0]->aflOwnerOffset[2], 1500.0f);
+    ASSERT_NE(lights[0]->pAnimation, nullptr);
+    EXPECT_TRUE(lights[0]->pAnimation->IsActiveAt(5));
+    EXPECT_FALSE(lights[0]->pAnimation->IsActiveAt(6));
+    auto* pKeys = static_cast<KeyedLightAnimation*>(lights[1]->pAnimation);
+    ASSERT_NE(pKeys, nullptr);
+    ASSERT_EQ(pKeys->Kind(), LIGHT_ANIM_KEYED);
+    EXPECT_EQ(pKeys->creatorValues, (std::vector<INT32>{0, 5, 6, 30, 30, 30}));
+    for (dvLight* pLight : lights)
+        pLight->release();
+
+    // Without a list the record cannot be taken.
+    FileSeek(info.hFile, 0, FILE_SEEK_FROM_START);
+    pao = AnimObjCreate();
+    EXPECT_FALSE(AnimObjReadFromFile(&info, pao, true, nullptr));
+    AnimObjFree(pao);
+    FileClose(info.hFile);
+    ASSERT_FALSE(g_asserts.empty());
+    EXPECT_EQ(g_asserts.back(), "AnimObjReadFromFile: Where is the light list?");
+}
