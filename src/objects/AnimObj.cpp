@@ -7,10 +7,10 @@
 #include "objects/PathAI.h"
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
-#include "render/ReadMesh.h"
-#include "render/dvModelInstance.h"
 #include "render/3d.h"
+#include "render/ReadMesh.h"
 #include "render/dvLight.h"
+#include "render/dvModelInstance.h"
 #include "sr/srAssert.h"
 #include "sr/srNode.h"
 
@@ -530,7 +530,7 @@ bool AnimObjReadFromFile(MeshReadInfo* pInfo, AnimObj* pao, bool fLoadNow,
     if (ubVersion >= SPARE_BYTE_VERSION && !ReadU8(hFile, &ubSpare))
         return false;
     const bool fOk = pao->ubKind == ANIMOBJ_RIGID_PARTS ? ReadPartEntries(pInfo, pao)
-                                                         : ReadMorphEntries(pInfo, pao, fLoadNow);
+                                                        : ReadMorphEntries(pInfo, pao, fLoadNow);
     if (!fOk)
         return false;
     SetLastLoopFrame(pao);

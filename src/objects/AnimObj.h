@@ -57,7 +57,7 @@ struct AnimObjLight
     Vector3 position{0, 0, 0}; // world units
     float afColour[3] = {};
     float flIntensity = 0.0f;
-    float flRange = 0.0f; // world units
+    float flRange = 0.0f;  // world units
     UINT8 ubAnimation = 0; // 0 none, 1 flicker, 2 key frames
 };
 

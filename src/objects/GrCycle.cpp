@@ -40,7 +40,8 @@ struct CycleRegistry
 
 CycleRegistry& Registry()
 {
-    static CycleRegistry s_registry = [] {
+    static CycleRegistry s_registry = []
+    {
         CycleRegistry r;
         r.names.reserve(REGISTRY_CAPACITY);
         r.lists.reserve(REGISTRY_CAPACITY);
@@ -373,7 +374,8 @@ bool GrCycle::Read(void* pWorld, const char* pacName, GrCycle** ppCycle, INT32 i
     const std::string strPath = FormatString("%s\\%s.mon", zDirectory, pacName);
     const std::string strBitmaps =
         zBitmapDir != nullptr ? std::string(zBitmapDir) : FormatString("%s\\Bitmaps", zDirectory);
-    const FileHandle hFile = FileOpen(strPath.c_str(), FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    const FileHandle hFile =
+        FileOpen(strPath.c_str(), FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
     if (hFile == 0)
         FatalError(FormatString("Couldn't open %s", strPath.c_str()));
     FileCloser closer{hFile};

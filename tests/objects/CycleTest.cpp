@@ -22,11 +22,11 @@
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Library.h"
+#include "platform/LittleEndian.h"
 #include "render/Quality.h"
 #include "render/ReadMesh.h"
 #include "render/dvLight.h"
 #include "render/dvModelInstance.h"
-#include "platform/LittleEndian.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
 #include "sr/srNode.h"
@@ -65,7 +65,8 @@ struct TestRep : AnimRep
     INT32 GetCycleFrameCount(INT32 iCycle) override
     {
         const auto it = cycles.find(iCycle);
-        return it == cycles.end() ? frames : AnimObjFrameCount(it->second, static_cast<UINT8>(bLOD));
+        return it == cycles.end() ? frames
+                                  : AnimObjFrameCount(it->second, static_cast<UINT8>(bLOD));
     }
     AniMesh* GetAniMesh(INT32 iCycle) override
     {
@@ -273,9 +274,9 @@ TEST_F(CycleTest, AdvanceFrameFollowsBehaviourDirectionAndMethod)
         rep.bFrameMethod = c.bMethod;
         rep.bFrame = c.bFrame;
         cycle.AdvanceFrame(12);
-        SCOPED_TRACE(testing::Message() << "behaviour " << int(c.bBehaviour) << " direction "
-                                        << int(c.bDirection) << " method " << int(c.bMethod)
-                                        << " frame " << int(c.bFrame));
+        SCOPED_TRACE(testing::Message()
+                     << "behaviour " << int(c.bBehaviour) << " direction " << int(c.bDirection)
+                     << " method " << int(c.bMethod) << " frame " << int(c.bFrame));
         EXPECT_EQ(rep.bFrame, c.bWantFrame);
         EXPECT_EQ(rep.bDirection, c.bWantDirection);
         EXPECT_EQ(rep.fAnimating != 0, c.fWantAnimating);
@@ -313,7 +314,8 @@ TEST_F(CycleTest, APendingCycleStartsWithItsFrameAndBehaviour)
     EXPECT_TRUE(cycle.StartPendingCycle());
     EXPECT_EQ(rep.bBehaviour, BEHAVIOUR_ONCE) << "a behaviour out of range is refused";
     ASSERT_FALSE(g_asserts.empty());
-    EXPECT_EQ(g_asserts.back(), "(bBehaviour >= BEHAVIOUR_FIRST) && (bBehaviour <= BEHAVIOUR_LAST)");
+    EXPECT_EQ(g_asserts.back(),
+              "(bBehaviour >= BEHAVIOUR_FIRST) && (bBehaviour <= BEHAVIOUR_LAST)");
 }
 
 TEST_F(CycleTest, AFrameStepThatStartsThePendingCycleEndsTheUpdate)
@@ -350,10 +352,10 @@ TEST_F(CycleTest, TheLevelOfDetailFollowsDistanceAvailabilityAndBias)
     TestCycle cycle;
     Start(cycle);
     const LODCase byDistance[] = {
-        {1000, {true, true, true}, 2},    {1000, {true, true, false}, 1},
-        {1000, {true, false, false}, 0},  {5000, {true, true, true}, 1},
-        {5000, {true, false, true}, 2},   {9000, {true, true, true}, 0},
-        {9000, {false, true, true}, 1},   {9000, {false, false, true}, 2},
+        {1000, {true, true, true}, 2},   {1000, {true, true, false}, 1},
+        {1000, {true, false, false}, 0}, {5000, {true, true, true}, 1},
+        {5000, {true, false, true}, 2},  {9000, {true, true, true}, 0},
+        {9000, {false, true, true}, 1},  {9000, {false, false, true}, 2},
     };
     for (const LODCase& c : byDistance)
     {
@@ -432,8 +434,8 @@ TEST_F(CycleTest, ACycleFileBringsAnAnimObjectWithThreeLevelsOfDetail)
     TestCycle cycle;
     GrCycle* pCycle = &cycle;
     int iWorld = 0;
-    ASSERT_TRUE(GrCycle::Read(&iWorld, "Imp", &pCycle, 1, true, "Monsters", CYCLE_KIND_MONSTER,
-                              nullptr));
+    ASSERT_TRUE(
+        GrCycle::Read(&iWorld, "Imp", &pCycle, 1, true, "Monsters", CYCLE_KIND_MONSTER, nullptr));
     EXPECT_TRUE(g_asserts.empty());
     EXPECT_NE(cycle.GetAI(), nullptr);
     AnimObj* pao = cycle.Rep().cycles.at(1);
