@@ -17,6 +17,7 @@
 #include "fixtures/JpegWriter.h"
 #include "fixtures/KgdWriter.h"
 #include "fixtures/MeshWriter.h"
+#include "fixtures/CycleFileWriter.h"
 #include "fixtures/PathAIWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/WavWriter.h"
@@ -720,6 +721,27 @@ void CollisionSeeds()
     Seed("GameDataSection", "test-world.gd", dir.ReadFile("level.gd"));
 }
 
+// Cycle files: a morphing anim object at three levels of detail with a path
+// and known boxes, and one of rigid parts moved by their paths.
+void CycleSeeds()
+{
+    fixtures::CycleFileSpec morph;
+    morph.path = fixtures::PathRecordSpec{};
+    morph.path->points = {{0, 0, 0}, {1, 0, 0}};
+    morph.anim.boxes = {{{-1, 0, -1}, {1, 2, 1}}};
+    morph.anim.lods = {{0, {fixtures::TriangleMesh(0, 1)}},
+                       {1, {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}},
+                       {2, {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 3)}}};
+    Seed("CycleFile", "three-lods.mon", fixtures::CycleFileBytes(morph));
+    fixtures::CycleFileSpec parts;
+    parts.anim.ubKind = 1;
+    fixtures::AnimPartSpec part;
+    part.mesh = fixtures::TriangleMesh(0, 1);
+    part.path.points = {{0, 0, 0}, {1, 0, 0, 0.5f, {0, 1, 0}}, {2, 0, 0}};
+    parts.anim.partEntries = {{part, part}};
+    Seed("CycleFile", "rigid-parts.mon", fixtures::CycleFileBytes(parts));
+}
+
 // Path records of both entry sizes, and script texts with comments, labels
 // and blank lines.
 void ObjectSeeds()
@@ -737,6 +759,7 @@ void ObjectSeeds()
     Seed("ScriptText", "guard.msf", Bytes(script.begin(), script.end()));
     const std::string playlist = "Music\\Town.mp3\nMusic\\Night.mp3\n";
     Seed("ScriptText", "playlist.mpl", Bytes(playlist.begin(), playlist.end()));
+    CycleSeeds();
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "objects/ObjectServicesImpl.h"
 
 #include "objects/AniMesh.h"
+#include "objects/GrCycle.h"
 #include "objects/GrObject.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
@@ -25,6 +26,11 @@ void ObjectServicesImpl::ShutdownObjectBookkeeping()
 void ObjectServicesImpl::ResetFrameObjects()
 {
     ResetObjectIds();
+}
+
+bool ObjectServicesImpl::FindCycleList(const char* zGraphicsFile)
+{
+    return ::FindCycleList(zGraphicsFile) != nullptr;
 }
 
 bool ObjectServicesImpl::CameraShakeOffset(float* pOffset)

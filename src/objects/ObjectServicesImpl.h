@@ -13,6 +13,9 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     void ShutdownObjectBookkeeping() override;
     void ResetFrameObjects() override;
 
+    // ---- cycle objects registered by name
+    bool FindCycleList(const char* zGraphicsFile) override;
+
     // ---- camera shakes
     bool CameraShakeOffset(float* pOffset) override;
     void UpdateCameraShakes() override;

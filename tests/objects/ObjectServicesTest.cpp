@@ -6,6 +6,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/PathAIWriter.h"
 #include "objects/AniMesh.h"
+#include "objects/GrCycle.h"
 #include "objects/GrObject.h"
 #include "objects/PathAI.h"
 #include "platform/FileManager.h"
@@ -126,5 +127,31 @@ TEST_F(ObjectServicesTest, TheBookkeepingSetsTheBudgetAndAWorldLoadRestartsTheId
     EXPECT_EQ(NextObjectId(), 2);
     objects.ShutdownObjectBookkeeping();
     EXPECT_EQ(AniMeshCachedCount(), 0);
+}
+// The least a cycle object can be: one with no cycles.
+class EmptyCycle : public GrCycle
+{
+  public:
+    INT32 GetFrameCount() override { return 0; }
+    bool IsCycleSupported(INT32) override { return false; }
+    INT32 GetCycleCount() override { return 0; }
+    float GetCycleValue() override { return 0.0f; }
+    AnimRep* GetRep() override { return nullptr; }
+    void SetCycle(INT32) override {}
+    AnimObj* GetAnimObj() override { return nullptr; }
+    AniMesh* GetLODMesh() override { return nullptr; }
+    bool ReadCycleData(MeshReadInfo*, INT32, bool) override { return false; }
+};
+
+TEST_F(ObjectServicesTest, TheGameFindsCycleObjectsRegisteredUnderAGraphicsName)
+{
+    ObjectServices& objects = GetObjectServices();
+    EXPECT_FALSE(objects.FindCycleList("Creatures\\Wolf"));
+    {
+        EmptyCycle wolf;
+        RegisterCycleByName("Creatures\\Wolf", &wolf);
+        EXPECT_TRUE(objects.FindCycleList("creatures\\wolf"));
+    }
+    EXPECT_FALSE(objects.FindCycleList("Creatures\\Wolf")) << "gone with its last object";
 }
 } // namespace

@@ -1,0 +1,169 @@
+// Fuzzes the cycle-file reader and the anim-object record reader. The input
+// is read as a cycle file into a cycle object whose sub-cycle is the anim
+// object, which is then animated, given levels of detail by distance,
+// asked for its frames' meshes and boxes, and copied; the same bytes are
+// then read as a bare anim-object record with a light list.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "objects/AniMesh.h"
+#include "objects/AnimObj.h"
+#include "objects/GrCycle.h"
+#include "platform/Clock.h"
+#include "platform/FileManager.h"
+#include "render/ReadMesh.h"
+#include "sr/srCore.h"
+#include "sr/srNode.h"
+
+namespace
+{
+UINT32 s_uiNow = 1000;
+
+struct FuzzRep : AnimRep
+{
+    srNode* GetMeshNode(INT32, INT32 iFrame, INT32 iLOD) override
+    {
+        if (pao == nullptr || iFrame >= AnimObjFrameCount(pao, static_cast<UINT8>(iLOD)))
+            return nullptr;
+        return AnimObjGetFrameMesh(pao, static_cast<UINT8>(iLOD), static_cast<UINT8>(iFrame));
+    }
+    INT32 GetCycleFrameCount(INT32) override
+    {
+        return pao ? AnimObjFrameCount(pao, static_cast<UINT8>(bLOD)) : 0;
+    }
+    AniMesh* GetAniMesh(INT32) override
+    {
+        return pao ? AnimObjGetMorph(pao, static_cast<UINT8>(bLOD), 0) : nullptr;
+    }
+    AnimObj* pao = nullptr;
+};
+
+class FuzzCycle : public GrCycle
+{
+  public:
+    ~FuzzCycle() override
+    {
+        if (m_rep.pao != nullptr)
+            AnimObjFree(m_rep.pao);
+    }
+    INT32 GetFrameCount() override { return m_rep.GetCycleFrameCount(0); }
+    bool IsCycleSupported(INT32) override { return true; }
+    INT32 GetCycleCount() override { return m_rep.pao ? 1 : 0; }
+    float GetCycleValue() override { return m_rep.pao ? m_rep.pao->flFrameRate : 0.0f; }
+    AnimRep* GetRep() override { return &m_rep; }
+    void SetCycle(INT32 iCycle) override { m_rep.bCycle = static_cast<INT8>(iCycle); }
+    AnimObj* GetAnimObj() override { return m_rep.pao; }
+    AniMesh* GetLODMesh() override { return m_rep.GetAniMesh(0); }
+    bool ReadCycleData(MeshReadInfo* pInfo, INT32, bool fLoadNow) override
+    {
+        m_rep.pao = AnimObjCreate();
+        return AnimObjReadFromFile(pInfo, m_rep.pao, fLoadNow, nullptr);
+    }
+    FuzzRep& Rep() { return m_rep; }
+
+  private:
+    FuzzRep m_rep;
+};
+
+void Animate(FuzzCycle& cycle)
+{
+    AnimObj* pao = cycle.Rep().pao;
+    FuzzRep& rep = cycle.Rep();
+    rep.bCycle = 0;
+    rep.fAnimating = 1;
+    rep.bDirection = FRAME_FORWARD;
+    rep.bFrameMethod = pao->ubEndMode;
+    rep.bBehaviour = pao->ubPlayMode;
+    rep.bFirstFrame = pao->ubFirstLoopFrame;
+    rep.bLastFrame = pao->ubLastLoopFrame;
+    try
+    {
+        cycle.ChooseLOD(Vector3(5000, 0, 0));
+    }
+    catch (const fuzz::FatalError&)
+    {
+        return; // no level of detail at all
+    }
+    for (INT32 i = 0; i < 6; ++i)
+    {
+        s_uiNow += 70 + 400 * (i & 1);
+        cycle.Update(1.0f);
+        if (i == 3)
+            rep.bPendingCycle = 0;
+    }
+    Vector3 lo, hi;
+    float flRadius = 0.0f;
+    for (UINT8 l = 0; l < ANIMOBJ_LODS; ++l)
+        for (UINT8 f = 0; f < AnimObjFrameCount(pao, l) && f < 8; ++f)
+        {
+            AnimObjGetFrameMesh(pao, l, f);
+            AnimObjGetFrameBounds(pao, l, f, &lo, &hi);
+        }
+    cycle.GetBounds(&lo, &hi);
+    if (cycle.GetLODMesh() != nullptr)
+        cycle.GetRadius(&flRadius);
+    AnimObj* pCopy = AnimObjDuplicate(pao);
+    if (pCopy != nullptr)
+    {
+        AnimObjGetFrameBounds(pCopy, 0, 0, &lo, &hi);
+        AnimObjFree(pCopy);
+    }
+}
+
+void Prepare()
+{
+    static bool s_fDone = false;
+    if (s_fDone)
+        return;
+    s_fDone = true;
+    fuzz::QuietFailures();
+    fuzz::GameDirectory();
+    srInit();
+    srSetTimeSource([] { return s_uiNow; });
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Prepare();
+    AniMeshInit(-1, -1);
+    const bool fLoadNow = size % 2 == 0;
+    fuzz::WriteGameFile("Cycles\\fuzz.mon", data, size);
+    int iWorld = 0;
+    {
+        FuzzCycle cycle;
+        GrCycle* pCycle = &cycle;
+        try
+        {
+            if (GrCycle::Read(&iWorld, "fuzz", &pCycle, 0, fLoadNow, "Cycles", CYCLE_KIND_MONSTER,
+                              nullptr) &&
+                cycle.Rep().pao != nullptr)
+                Animate(cycle);
+        }
+        catch (const fuzz::FatalError&)
+        {
+        }
+    }
+    // The same bytes as one anim-object record that may bring lights.
+    const FileHandle hFile =
+        FileOpen("Cycles\\fuzz.mon", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    if (hFile != 0)
+    {
+        MeshReadInfo info{&iWorld, hFile, "Cycles", "Cycles\\fuzz.mon"};
+        std::vector<dvLight*> lights;
+        AnimObj* pao = AnimObjCreate();
+        try
+        {
+            AnimObjReadFromFile(&info, pao, fLoadNow, &lights);
+        }
+        catch (const fuzz::FatalError&)
+        {
+        }
+        AnimObjFree(pao);
+        FileClose(hFile);
+    }
+    AniMeshShutdown();
+    return 0;
+}
