@@ -1,6 +1,7 @@
 #include "render/ReadMesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/DebugOutput.h"
@@ -192,6 +193,14 @@ bool ReadHeader(RecordReader& reader, MeshHeader& header)
     return true;
 }
 
+// The frames' dequantisation scale divides by units per metre: NaN, infinity,
+// zero or a negative value would make every decoded position meaningless.
+bool FrameScaleValid(const MeshHeader& header)
+{
+    return header.flUnitsPerMetre > 0.0f && std::isfinite(header.flUnitsPerMetre) &&
+           std::isfinite(MESH_UNITS_PER_METRE / header.flUnitsPerMetre);
+}
+
 UINT64 VertexDataSize(const MeshHeader& header)
 {
     if (!header.Animated())
@@ -240,6 +249,15 @@ srMatrix3T<float> TransformRotation(const UINT8* pTransform)
     }
     float cp = std::cos(ROTATION_PI), sp = std::sin(ROTATION_PI);
     return r * srMatrix3T<float>::rows({1, 0, 0}, {0, cp, -sp}, {0, sp, cp});
+}
+
+// Normals, bounds and the packed vertex data are computed from the positions.
+bool PositionsFinite(const std::vector<srVertLoc>& vertices)
+{
+    for (const srVertLoc& v : vertices)
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+            return false;
+    return true;
 }
 
 void FillAnimatedFrames(const SubMeshResult& chain, const MeshHeader& header,
@@ -457,6 +475,11 @@ bool ReadDVMeshFromFile(MeshReadInfo* pInfo, dvModelInstance** ppNode, const cha
         Refuse(pInfo, "unknown version");
         return false;
     }
+    if (!FrameScaleValid(header))
+    {
+        Refuse(pInfo, "units per metre not a positive finite number");
+        return false;
+    }
     UINT64 ullVertexData = VertexDataSize(header);
     if (!CountsFit(header, reader.Remaining()) || ullVertexData > reader.Remaining())
     {
@@ -493,6 +516,11 @@ bool ReadDVMeshFromFile(MeshReadInfo* pInfo, dvModelInstance** ppNode, const cha
         for (size_t i = 0; i < vertices.size(); ++i)
             for (int c = 0; c < 3; ++c)
                 vertices[i][c] = GetLEFloat(bytes.data() + 12 * i + 4 * c) * MESH_UNITS_PER_METRE;
+        if (!PositionsFinite(vertices))
+        {
+            Refuse(pInfo, "vertex position not a finite number");
+            return false;
+        }
     }
     std::vector<MeshFace> faces;
     if (!ReadFaces(reader, header, faces))

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "RenderTestSupport.h"
 #include "fixtures/MeshWriter.h"
@@ -540,6 +542,57 @@ TEST_F(MeshReaderTest, FramesThatWouldTakeTooMuchMemoryAreRefused)
     fixtures::CapturedDebugOutput output;
     EXPECT_EQ(Read(mesh), nullptr);
     EXPECT_TRUE(output.Contains("too much memory"));
+}
+
+// The values a float field of a file may hold that no scale or position means.
+const float BAD_FLOATS[] = {std::nanf(""), INFINITY, -INFINITY, 0.0f, -250.0f};
+
+TEST_F(MeshReaderTest, UnitsPerMetreThatIsNotAPositiveFiniteNumberIsRefused)
+{
+    // 1e-38 is positive and finite, but the scale it gives is not.
+    std::vector<float> values(std::begin(BAD_FLOATS), std::end(BAD_FLOATS));
+    values.push_back(1e-38f);
+    for (float flUnits : values)
+    {
+        SCOPED_TRACE(flUnits);
+        MeshSpec mesh = Animated(3, 1);
+        mesh.ubFrameKind = 2;
+        mesh.flUnitsPerMetre = flUnits;
+        mesh.faces = {Face(0, 1, 2, 0)};
+        mesh.materials = {MeshMaterialSpec{}};
+        fixtures::CapturedDebugOutput output;
+        EXPECT_EQ(Read(mesh), nullptr);
+        EXPECT_TRUE(output.Contains("units per metre not a positive finite number"));
+        EXPECT_TRUE(output.Contains("m.msh"));
+    }
+}
+
+TEST_F(MeshReaderTest, TheFoundRecordWithUnitsPerMetreNaNIsRefused)
+{
+    std::ifstream in(KAR8_FUZZ_REGRESSIONS_DIR "/Mesh/nan-units-per-metre.msh", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::vector<UINT8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fixtures::CapturedDebugOutput output;
+    FileHandle h = Open({bytes});
+    dvModelInstance* pNode = nullptr;
+    EXPECT_FALSE(ReadDVMeshFromFile(&m_info, &pNode, "Found"));
+    EXPECT_EQ(pNode, nullptr);
+    EXPECT_TRUE(output.Contains("units per metre not a positive finite number"));
+    FileClose(h);
+}
+
+TEST_F(MeshReaderTest, AStaticVertexPositionThatIsNotFiniteIsRefused)
+{
+    for (float flBad : {std::nanf(""), INFINITY, -INFINITY, 1e38f})
+        for (int c = 0; c < 3; ++c)
+        {
+            SCOPED_TRACE(testing::Message() << flBad << " in coordinate " << c);
+            MeshSpec mesh = Triangle(4);
+            mesh.vertices[1][c] = flBad;
+            fixtures::CapturedDebugOutput output;
+            EXPECT_EQ(Read(mesh), nullptr);
+            EXPECT_TRUE(output.Contains("vertex position not a finite number"));
+        }
 }
 
 TEST_F(MeshReaderTest, MoreThanEightShaderWordsAreRefused)
