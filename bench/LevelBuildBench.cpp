@@ -1,6 +1,6 @@
 // The whole level build (OctBuildLevel: editor level and collision data in,
 // octree and processed level files out) over generated floors of 10,000,
-// 40,000 and 160,000 triangles with a sunlight light, beside a baseline
+// 40,000, 80,000 and 160,000 triangles with a sunlight light, beside a baseline
 // that reads the editor files and writes as many bytes as the build's two
 // files hold.
 
@@ -123,12 +123,14 @@ void BM_ReadAndWriteBaseline(benchmark::State& state)
 BENCHMARK(BM_WholeLevelBuild)
     ->Arg(10000)
     ->Arg(40000)
+    ->Arg(80000)
     ->Arg(160000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(BM_ReadAndWriteBaseline)
     ->Arg(10000)
     ->Arg(40000)
+    ->Arg(80000)
     ->Arg(160000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();

@@ -1,8 +1,11 @@
 // SaveGame and LoadGame of a full game state (eight characters, a working
 // copy of 20 stored levels with 200 monsters and 500 world items each, and the
 // current level as large) against the plain file operations on the same
-// number of bytes: write + fsync + rename, and read (and, for the load's
-// copy onto the working copy, copy + rename + read).
+// bytes: write + fsync + rename of the whole file for the save; for the load,
+// a read of the whole file, and the load's own work done plainly: the copy in
+// the kernel onto a new working copy, the rename, and reads of just the bytes
+// the load reads (every chunk header, and the data of the game-wide chunks;
+// the levels' statuses are read later, when their level is entered).
 
 #include <benchmark/benchmark.h>
 
@@ -34,12 +37,59 @@ constexpr int MONSTERS_PER_GROUP = 5;
 constexpr int ITEMS_PER_LEVEL = 500;
 constexpr UINT32 SPECIES = 1;
 
+// A stretch of the saved game's bytes: where it starts, how long it is.
+struct ByteRange
+{
+    size_t uiOffset;
+    size_t uiSize;
+};
+
 struct BenchGame
 {
     std::filesystem::path root;
     std::string savePath;
     size_t uiSaveBytes = 0;
+    std::vector<ByteRange> loadReads; // the bytes LoadGame reads
+    size_t uiLoadReadBytes = 0;
 };
+
+UINT32 U32At(const std::vector<UINT8>& bytes, size_t uiAt)
+{
+    return UINT32(bytes[uiAt]) | (UINT32(bytes[uiAt + 1]) << 8) | (UINT32(bytes[uiAt + 2]) << 16) |
+           (UINT32(bytes[uiAt + 3]) << 24);
+}
+
+// What LoadGame reads of the file: the header of every top-level chunk and
+// of every child of a level's status (with the status's count and level id),
+// and the data of every other chunk but the thumbnail, which only the list of
+// saved games reads.
+std::vector<ByteRange> LoadReads(const std::vector<UINT8>& bytes)
+{
+    constexpr size_t HEADER = 10;
+    std::vector<ByteRange> reads = {{0, HEADER + 4}};
+    size_t uiAt = HEADER + 4;
+    for (UINT32 i = 0, n = U32At(bytes, HEADER); i < n; ++i)
+    {
+        const std::string id(bytes.begin() + std::ptrdiff_t(uiAt),
+                             bytes.begin() + std::ptrdiff_t(uiAt + 4));
+        const size_t uiSize = U32At(bytes, uiAt + 6);
+        const size_t uiEnd = uiAt + HEADER + uiSize;
+        if (id == "LVLS")
+        {
+            reads.push_back({uiAt, HEADER + 8});
+            size_t uiChild = uiAt + HEADER + 8;
+            for (UINT32 c = 0, m = U32At(bytes, uiAt + HEADER); c < m && uiChild < uiEnd; ++c)
+            {
+                reads.push_back({uiChild, HEADER});
+                uiChild += HEADER + U32At(bytes, uiChild + 6);
+            }
+        }
+        else
+            reads.push_back({uiAt, id == "SHOT" ? HEADER : HEADER + uiSize});
+        uiAt = uiEnd;
+    }
+    return reads;
+}
 
 void FillLevel()
 {
@@ -120,6 +170,14 @@ BenchGame& Game()
     SaveGame("Bench");
     s_pGame->savePath = (s_pGame->root / "Saves" / "Bench.KGM").string();
     s_pGame->uiSaveBytes = size_t(std::filesystem::file_size(s_pGame->savePath));
+    std::vector<UINT8> bytes(s_pGame->uiSaveBytes);
+    const int fd = open(s_pGame->savePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && read(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()))
+        s_pGame->loadReads = LoadReads(bytes);
+    if (fd >= 0)
+        close(fd);
+    for (const ByteRange& range : s_pGame->loadReads)
+        s_pGame->uiLoadReadBytes += range.uiSize;
     return *s_pGame;
 }
 
@@ -193,12 +251,15 @@ void BM_PlainRead(benchmark::State& state)
     state.SetBytesProcessed(INT64(state.iterations()) * INT64(game.uiSaveBytes));
 }
 
-// A second floor for the load, which must copy the saved game onto the
-// working copy: the same bytes copied in the kernel to a new file that
-// takes the last one's name, then read.
-void BM_PlainCopyAndRead(benchmark::State& state)
+// The floor of the load's own work: the saved game copied in the kernel to a
+// new file that takes the working copy's name (the old copy goes first, so
+// the rename does not make the file system flush the new one), then only the
+// bytes the load reads, read from it.
+void BM_PlainCopyAndReadWhatTheLoadReads(benchmark::State& state)
 {
     BenchGame& game = Game();
+    if (game.loadReads.empty())
+        state.SkipWithError("the saved game could not be walked");
     std::vector<UINT8> bytes(game.uiSaveBytes);
     const std::string target = (game.root / "Saves" / "PlainCopy.SAV").string();
     const std::string temporary = target + ".tmp";
@@ -217,30 +278,27 @@ void BM_PlainCopyAndRead(benchmark::State& state)
         }
         close(from);
         close(to);
-        // As the load does: the old copy goes first, so the rename does not
-        // make the file system flush the new one.
         unlink(target.c_str());
         rename(temporary.c_str(), target.c_str());
         const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        size_t done = 0;
-        while (done < bytes.size())
+        for (const ByteRange& range : game.loadReads)
         {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got <= 0)
-                break;
-            done += size_t(got);
+            if (pread(fd, bytes.data() + range.uiOffset, range.uiSize, off_t(range.uiOffset)) !=
+                ssize_t(range.uiSize))
+                state.SkipWithError("short read");
         }
         close(fd);
         benchmark::DoNotOptimize(bytes.data());
     }
     state.SetBytesProcessed(INT64(state.iterations()) * INT64(game.uiSaveBytes));
+    state.counters["bytes_read"] = double(game.uiLoadReadBytes);
 }
 
 BENCHMARK(BM_SaveGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainWriteFsyncRename)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainCopyAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainCopyAndReadWhatTheLoadReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,10 @@
 // Fuzzes the level octree reader, then the lookups and queries of every
-// octree it accepts over a few cells at the grid's origin.
+// octree it accepts over a few cells at the grid's origin: the object
+// index, and the geometric queries the game asks of a level (floors,
+// sight lines, traces, props and creatures on segments, floor polygons,
+// free spots) against the collision world the file carried. The queries
+// span a few cells and start near the grid's bottom, so that a damaged
+// file's cell size bounds their work.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,6 +38,41 @@ void Query(Octree& octree)
     octree.GetObjectsAlongMove(&pIds, low, {0.0f, 0.0f, 0.0f}, 0.0f, OCT_OBJECT_MOVING);
     octree.PropReceivesSun(-1);
     octree.PropReceivesSun(0);
+    octree.GetObjectsAlongMove(&pIds, low, {octree.fCellSize, 0.0f, -octree.fCellSize},
+                               octree.fCellSize, OCT_OBJECT_GD_POLYGON);
+    octree.IsBoxOccupied(low, high);
+}
+
+// The queries of the game, from a point one and a half cells into the grid
+// to the far corner of the few cells queried.
+void Geometry(Octree& octree)
+{
+    const float flCell = octree.fCellSize;
+    const Vector3 start = {octree.vOrigin.x + flCell * 0.5f, octree.vOrigin.y + flCell * 1.5f,
+                           octree.vOrigin.z + flCell * 0.5f};
+    const Vector3 far = {start.x + flCell * 2.0f, start.y - flCell, start.z + flCell * 1.5f};
+    Vector3 p = start;
+    bool fFound = false;
+    octree.GetFloorHeight(p, &fFound, true, flCell);
+    p = start;
+    octree.SnapPointToFloor(p, true);
+    p = start;
+    octree.SnapPointToFloorFromAbove(p, false);
+    Vector3 end = far;
+    octree.IsLineClear(start, end, true);
+    end = far;
+    octree.TraceSegment(start, end, true, -2, 1, true, true);
+    end = far;
+    INT32 iId = 1;
+    octree.FindObjectOnSegment(start, end, -1, &iId, 1, 0, false);
+    end = far;
+    octree.FindPropOnSegment(start, end, true, false);
+    octree.GetFloorPolysUnder(start, flCell, flCell);
+    Vector3 spots[4];
+    p = start;
+    octree.FindFreeSpots(p, 1.0f, flCell * 0.5f, 4, spots, true, false, false, 1, true);
+    octree.FindFormationSpots(start, 1.0f, flCell * 0.5f, 4, spots, false, true);
+    octree.GetGroundNormal(start, &p);
 }
 } // namespace
 
@@ -49,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The caller owns the collision world the file carried.
         std::unique_ptr<GameData> pOwned(pGameData);
         if (!octree.Failed())
+        {
             Query(octree);
+            Geometry(octree);
+        }
     }
     srAssertSetFunc(previous);
     return 0;

@@ -336,7 +336,8 @@ INT32 SortPolygons(LevelRecord& level, BuildGeometry& geom, const std::vector<UI
         for (INT32 c = 0; c < 3; ++c)
         {
             ++face.auiVertex[c];
-            if (face.auiVertex[c] >= static_cast<UINT32>(iVertexLimit))
+            // 0xFFFFFFFF wraps to the empty slot 0.
+            if (face.auiVertex[c] == 0 || face.auiVertex[c] >= static_cast<UINT32>(iVertexLimit))
                 BuildLogF(BUILD_LOG_ERROR, "Mesh Read: Polygon %d Vertex %d has invalid index: %u.",
                           k, c, face.auiVertex[c]);
         }

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +17,6 @@
 #include "compiler/OctPreTreeSight.h"
 #include "platform/DebugOutput.h"
 #include "platform/LittleEndian.h"
-#include "services/NotBuilt.h"
 #include "world/GameData.h"
 #include "world/OctNode.h"
 
@@ -23,6 +25,13 @@ namespace
 constexpr INT32 PROGRESS_STEPS = 10;
 constexpr INT16 LIGHT_STATE_VERSION = 2;
 constexpr const char* NEW_LEVEL_FILE = "NewLevel.lvl";
+// 10,000 km: far beyond any level, far within the cell arithmetic.
+constexpr float LEVEL_MAX_COORDINATE_METRES = 1.0e7f;
+// A trigger box: a value byte, twelve triangles of corners, two closing bytes.
+constexpr size_t TRIGGER_BOX_CORNERS = 36;
+constexpr size_t TRIGGER_BOX_CORNERS_OFFSET = 1;
+constexpr size_t TRIGGER_BOX_DIRECTION_OFFSET = TRIGGER_BOX_CORNERS_OFFSET + TRIGGER_BOX_CORNERS * 12;
+static_assert(TRIGGER_BOX_DIRECTION_OFFSET + 2 == sizeof(LevelTriggerBox{}.image));
 
 struct Bounds
 {
@@ -66,6 +75,22 @@ struct BuildState
     }
 };
 
+// A vertex beyond this (or not a number) would overflow the weld cells and
+// the trees' cell arithmetic; the build refuses it.
+bool InLevelSpace(const LevelFloat3& m)
+{
+    for (float f : {m.x, m.y, m.z})
+        if (!(std::fabs(f) <= LEVEL_MAX_COORDINATE_METRES))
+            return false;
+    return true;
+}
+
+LevelFloat3 MetresOf(const Vector3& units)
+{
+    return {units.x * BUILD_METRES_PER_UNIT, units.y * BUILD_METRES_PER_UNIT,
+            units.z * BUILD_METRES_PER_UNIT};
+}
+
 void CopyVertices(BuildState& state, Bounds* pBounds)
 {
     const std::vector<LevelFloat3>& source = state.pLevel->pMeshes->vertices;
@@ -75,6 +100,10 @@ void CopyVertices(BuildState& state, Bounds* pBounds)
     for (size_t i = 1; i < verts.size() && i - 1 < source.size(); ++i)
     {
         const LevelFloat3& m = source[i - 1];
+        if (!InLevelSpace(m))
+            BuildLogF(BUILD_LOG_ERROR, "Mesh Read: Vertex %d lies outside the level space: %f %f %f.",
+                      static_cast<INT32>(i), static_cast<double>(m.x), static_cast<double>(m.y),
+                      static_cast<double>(m.z));
         verts[i].vLevel = {m.x, m.y, m.z};
         verts[i].vPosition = {m.x * BUILD_UNITS_PER_METRE, m.y * BUILD_UNITS_PER_METRE,
                               m.z * BUILD_UNITS_PER_METRE};
@@ -123,10 +152,42 @@ void LogTreeStatistics(const OctBuildPreTree& tree, const Bounds& world)
               static_cast<double>((world.afMax[2] - world.afMin[2]) * BUILD_METRES_PER_UNIT));
 }
 
-// Trigger planes become collision trigger surfaces; switch names and
-// trigger boxes need game-data lookups that are not built yet.
-void AddGameDataTriggers(const LevelRecord& level, GameData& gameData)
+// A switch names the game-data interface it works from its name field's
+// second character on; the game reads the interface number in its place.
+void NumberSwitch(LevelSwitch& trigger, const GameData& gameData)
 {
+    char* zField = trigger.zSwitchName;
+    constexpr size_t FIELD_SIZE = sizeof(trigger.zSwitchName);
+    const std::string name(zField + 1, ::strnlen(zField + 1, FIELD_SIZE - 1));
+    const INT32 iNumber = gameData.FindInterfaceByName(name.c_str());
+    // Cleared whole, so that no rest of the editor's name follows the number.
+    std::memset(zField, 0, FIELD_SIZE);
+    std::snprintf(zField + 1, FIELD_SIZE - 1, "%d", iNumber);
+}
+
+// A trigger box becomes an environment volume: its value is the strength, the
+// owning trigger's factor the speed factor, and its closing two bytes name
+// the box triangle whose normal pushes.
+bool AddTriggerBox(const LevelTriggerBoxRef& ref, GameData& gameData)
+{
+    const UINT8* pImage = ref.pBox->image.data();
+    Vector3 corners[TRIGGER_BOX_CORNERS];
+    for (size_t c = 0; c < TRIGGER_BOX_CORNERS; ++c)
+    {
+        const UINT8* p = pImage + TRIGGER_BOX_CORNERS_OFFSET + c * 12;
+        corners[c] = {GetLEFloat(p), GetLEFloat(p + 4), GetLEFloat(p + 8)};
+    }
+    const INT32 iDirection = GetLE16(pImage + TRIGGER_BOX_DIRECTION_OFFSET);
+    return gameData.AddEnvironBox(corners, static_cast<float>(ref.uiValue), ref.fFactor,
+                                  &iDirection);
+}
+
+// Switches get their interface numbers; trigger planes and trigger boxes
+// become the game data's trigger and environment surfaces.
+void AddGameDataTriggers(LevelRecord& level, GameData& gameData)
+{
+    for (LevelSwitch* pSwitch : level.switchList)
+        NumberSwitch(*pSwitch, gameData);
     for (const LevelTriggerPlane* pPlane : level.triggerPlaneList)
     {
         Vector3 corners[4];
@@ -134,10 +195,12 @@ void AddGameDataTriggers(const LevelRecord& level, GameData& gameData)
             corners[c] = {GetLEFloat(&pPlane->image[c * 12]),
                           GetLEFloat(&pPlane->image[c * 12 + 4]),
                           GetLEFloat(&pPlane->image[c * 12 + 8])};
-        gameData.AddTriggerPlaneFromQuad(corners);
+        if (!gameData.AddTriggerPlaneFromQuad(corners))
+            BuildLogF(BUILD_LOG_ERROR, "%s\n", GameDataLastError());
     }
-    if (!level.switchList.empty() || !level.triggerBoxList.empty())
-        ReportNotBuilt("Compiler.GameDataTriggers");
+    for (const LevelTriggerBoxRef& box : level.triggerBoxList)
+        if (!AddTriggerBox(box, gameData))
+            BuildLogF(BUILD_LOG_ERROR, "%s\n", GameDataLastError());
 }
 
 INT32 Percent(UINT64 ullPart, UINT64 ullWhole)
@@ -272,15 +335,28 @@ void BuildPathNodes(BuildState& state)
     tree.pPathing = placer.TakeGenerator().release();
 }
 
+const char* SubMeshKindText(INT32 iKindWord)
+{
+    switch (static_cast<INT32>(static_cast<UINT32>(iKindWord) & OCT_MESH_KIND_MASK))
+    {
+    case OCT_MESH_OPAQUE:
+        return "(Opaque)";
+    case OCT_MESH_SUBTRACTIVE:
+        return "(Subtractive Alpha)";
+    case OCT_MESH_ADDITIVE:
+        return "(Additive Alpha)";
+    default:
+        return "(Untextured)";
+    }
+}
+
 void LogSubMeshes(const LevelSubMeshResult& meshes, UINT32 ulFileRegions, INT32 iVertexCount)
 {
     INT64 llFaces = 0, llVertices = 0;
     for (size_t k = 0; k < meshes.models.size(); ++k)
     {
         const OctMeshModel& m = meshes.models[k];
-        const char* zKind = m.iKind == OCT_MESH_OPAQUE        ? "(Opaque)"
-                            : m.iKind == OCT_MESH_SUBTRACTIVE ? "(Subtractive Alpha)"
-                                                              : "(Additive Alpha)";
+        const char* zKind = SubMeshKindText(m.iKind);
         BuildLogF(BUILD_LOG_ONLY, "Submesh %d:  \t%d Faces,  \t%d Vertices  \t%s",
                   static_cast<INT32>(k), m.iPolygonCount, m.iVertexCount, zKind);
         BuildLog(BUILD_LOG_ONLY, k < ulFileRegions + 1 ? " Regioned Manually\n" : "\n");
@@ -289,8 +365,9 @@ void LogSubMeshes(const LevelSubMeshResult& meshes, UINT32 ulFileRegions, INT32 
     }
     BuildLogF(BUILD_LOG_PRINT, "Totals:      \t%d Faces,  \t%d Vertices\n",
               static_cast<INT32>(llFaces), static_cast<INT32>(llVertices));
+    // The vertex count holds the empty slot 0, which no sub-mesh copies.
     BuildLogF(BUILD_LOG_PRINT, "Total duplicated vertices: %d\n",
-              static_cast<INT32>(llVertices - iVertexCount));
+              static_cast<INT32>(llVertices - (iVertexCount - 1)));
 }
 
 void WriteProcessedLevel(BuildState& state, FileHandle hLevelFile, LevelSubMeshResult& meshes)
@@ -339,6 +416,9 @@ bool CompileLevel(FileHandle hLevelFile, const char* zLevelName)
     state.pGameData = ReadGameData((std::string(zLevelName) + ".kgd").c_str(), true);
     if (!state.pGameData)
         BuildLog(BUILD_LOG_ERROR, "\n Error -- Cannot load or find game data.\n");
+    if (!InLevelSpace(MetresOf(state.pGameData->vMin)) ||
+        !InLevelSpace(MetresOf(state.pGameData->vMax)))
+        BuildLog(BUILD_LOG_ERROR, "\n Error -- The game data lies outside the level space.\n");
     Bounds worldBounds = vertexBounds;
     worldBounds.Add(state.pGameData->vMin);
     worldBounds.Add(state.pGameData->vMax);

@@ -7,6 +7,8 @@
 
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
+#include "game/Journal.h"
+#include "game/LoadSaveGame.h"
 #include "game/PCItem.h"
 #include "game/UtilityFunctions.h"
 #include "platform/Clock.h"
@@ -100,6 +102,7 @@ bool InitRuntimeState()
     {
         gXStatus.pAutoSaveTimer = gHooks.CreateGameTimer(AUTOSAVE_INTERVAL_SECONDS);
     }
+    RestartAutoSaveTimer();
     return true;
 }
 
@@ -214,6 +217,7 @@ void StartNewGame(bool fResetScreen, const char16_t* wzName)
         gfExitCurrentScreen = true;
     }
     ResetNPCTable();
+    JournalInit();
     if (gHooks.InitNewGameTables != nullptr)
     {
         gHooks.InitNewGameTables();

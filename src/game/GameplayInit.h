@@ -408,7 +408,7 @@ struct GameplayInitHooks
     // New-game steps of other modules.
     void (*SetSaveName)(const char16_t* wzName) = nullptr;
     void (*InitNewGameTables)() =
-        nullptr; // NPC states, journal, factions, NPC interaction
+        nullptr; // NPC states, factions, NPC interaction
 };
 GameplayInitHooks& GetGameplayInitHooks();
 

@@ -1,7 +1,9 @@
 #include "game/InputMapper.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "platform/DebugOutput.h"
 #include "platform/Input.h"
@@ -238,9 +240,7 @@ bool ParseKeyboardIniLine(const WCHAR16* wzLine, KeyBinding* pBinding)
 KeyMap::KeyMap()
 {
     m_Bindings.reserve(KEY_MAP_INITIAL_ROOM);
-    while (m_Commands.BucketCount() < KEY_MAP_INITIAL_BUCKETS && m_Commands.HashMapGrow())
-    {
-    }
+    ResetCommandIndex();
 }
 
 KeyMap::~KeyMap()
@@ -249,30 +249,54 @@ KeyMap::~KeyMap()
         delete pBinding;
 }
 
-void KeyMap::RemoveCommand(INT32 iCommand)
+void KeyMap::ResetCommandIndex()
 {
-    const HashEntry* pEntry = m_Commands.Find(static_cast<UINT32>(iCommand));
-    if (pEntry == nullptr)
-        return;
-    auto* pOld = reinterpret_cast<KeyBinding*>(pEntry->value);
-    m_Commands.Remove(static_cast<UINT32>(iCommand));
-    for (size_t i = 0; i < m_Bindings.size(); ++i)
+    m_Commands = HashTable();
+    while (m_Commands.BucketCount() < KEY_MAP_INITIAL_BUCKETS && m_Commands.HashMapGrow())
     {
-        if (m_Bindings[i] == pOld)
-        {
-            m_Bindings.erase(m_Bindings.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
     }
-    delete pOld;
+}
+
+// The same result as adding each binding in turn (the command's old binding
+// removed, the new one appended), in one pass: the bindings kept stay in
+// their order, followed by the last new binding of each command. A key file
+// of many lines thus loads in time proportional to its length.
+void KeyMap::AddKeyBindings(const KeyBinding* pBindings, size_t uiCount)
+{
+    if (uiCount == 0)
+        return;
+    // The command ids are copied out: they are unaligned in the packed record.
+    auto commandOf = [](const KeyBinding& binding) -> INT32 { return binding.iCommand; };
+    std::unordered_map<INT32, size_t> lastOfCommand;
+    lastOfCommand.reserve(uiCount);
+    for (size_t i = 0; i < uiCount; ++i)
+        lastOfCommand[commandOf(pBindings[i])] = i;
+
+    std::vector<KeyBinding*> merged;
+    merged.reserve(m_Bindings.size() + lastOfCommand.size());
+    for (KeyBinding* pOld : m_Bindings)
+    {
+        if (lastOfCommand.count(commandOf(*pOld)) != 0)
+            delete pOld;
+        else
+            merged.push_back(pOld);
+    }
+    for (size_t i = 0; i < uiCount; ++i)
+    {
+        if (lastOfCommand[commandOf(pBindings[i])] == i)
+            merged.push_back(new KeyBinding(pBindings[i]));
+    }
+    m_Bindings = std::move(merged);
+
+    ResetCommandIndex();
+    for (size_t i = 0; i < m_Bindings.size(); ++i)
+        m_Commands.Insert(static_cast<UINT32>(commandOf(*m_Bindings[i])),
+                          static_cast<HashValue>(i));
 }
 
 void KeyMap::AddKeyBinding(const KeyBinding& binding)
 {
-    RemoveCommand(binding.iCommand);
-    auto* pBinding = new KeyBinding(binding);
-    m_Bindings.push_back(pBinding);
-    m_Commands.Insert(static_cast<UINT32>(binding.iCommand), reinterpret_cast<HashValue>(pBinding));
+    AddKeyBindings(&binding, 1);
 }
 
 bool KeyMap::LoadKeyboardIni(const char* zPath)
@@ -287,17 +311,15 @@ bool KeyMap::LoadKeyboardIni(const char* zPath)
     std::u16string text = ReadWideFile(hFile);
     FileClose(hFile);
 
-    bool fAnyBinding = false;
+    std::vector<KeyBinding> bindings;
     for (const std::u16string& line : UsableLines(text))
     {
         KeyBinding binding;
         if (ParseKeyboardIniLine(line.c_str(), &binding))
-        {
-            AddKeyBinding(binding);
-            fAnyBinding = true;
-        }
+            bindings.push_back(binding);
     }
-    return fAnyBinding;
+    AddKeyBindings(bindings.data(), bindings.size());
+    return !bindings.empty();
 }
 
 bool KeyMap::LoadKeyBindings(FileHandle hFile, bool fClearFirst)
@@ -310,16 +332,25 @@ bool KeyMap::LoadKeyBindings(FileHandle hFile, bool fClearFirst)
     UINT32 uiCount =
         static_cast<UINT32>(countBytes[0]) | (static_cast<UINT32>(countBytes[1]) << 8) |
         (static_cast<UINT32>(countBytes[2]) << 16) | (static_cast<UINT32>(countBytes[3]) << 24);
-    // A corrupt count cannot make this read past the file: each binding is
-    // read on its own and a short read stops the loop.
-    for (UINT32 i = 0; i < uiCount; ++i)
-    {
-        UINT8 image[sizeof(KeyBinding)];
-        if (!ReadAll(hFile, image, sizeof(image)))
-            return false;
-        AddKeyBinding(DecodeBinding(image));
-    }
-    return true;
+    // The bindings are read in one block, as many as the count asks and the
+    // file still holds: a corrupt count cannot make this read or allocate
+    // past the file. When the file ends first, the whole bindings read
+    // before its end are kept and the result is false.
+    const INT32 iPosition = FileGetPos(hFile);
+    const UINT32 uiSize = FileGetSize(hFile);
+    const UINT32 uiLeft =
+        iPosition >= 0 && UINT32(iPosition) < uiSize ? uiSize - UINT32(iPosition) : 0;
+    const UINT32 uiAvailable = std::min<UINT32>(uiCount, uiLeft / sizeof(KeyBinding));
+    std::vector<UINT8> images(size_t(uiAvailable) * sizeof(KeyBinding));
+    UINT32 uiRead = 0;
+    if (!images.empty() && !FileRead(hFile, images.data(), UINT32(images.size()), &uiRead))
+        uiRead = 0;
+    const UINT32 uiWhole = uiRead / UINT32(sizeof(KeyBinding));
+    std::vector<KeyBinding> bindings(uiWhole);
+    for (UINT32 i = 0; i < uiWhole; ++i)
+        bindings[i] = DecodeBinding(images.data() + size_t(i) * sizeof(KeyBinding));
+    AddKeyBindings(bindings.data(), bindings.size());
+    return uiWhole == uiCount;
 }
 
 bool KeyMap::SaveKeyBindings(FileHandle hFile) const
@@ -344,24 +375,15 @@ void KeyMap::ClearKeyBindings()
     for (KeyBinding* pBinding : m_Bindings)
         delete pBinding;
     m_Bindings.clear();
-    m_Commands = HashTable();
-    while (m_Commands.BucketCount() < KEY_MAP_INITIAL_BUCKETS && m_Commands.HashMapGrow())
-    {
-    }
+    ResetCommandIndex();
 }
 
 INT32 KeyMap::FindKeyBinding(INT32 iCommand) const
 {
     const HashEntry* pEntry = m_Commands.Find(static_cast<UINT32>(iCommand));
-    if (pEntry == nullptr)
+    if (pEntry == nullptr || pEntry->value < 0 || size_t(pEntry->value) >= m_Bindings.size())
         return -1;
-    auto* pBinding = reinterpret_cast<const KeyBinding*>(pEntry->value);
-    for (size_t i = 0; i < m_Bindings.size(); ++i)
-    {
-        if (m_Bindings[i] == pBinding)
-            return static_cast<INT32>(i);
-    }
-    return -1;
+    return static_cast<INT32>(pEntry->value);
 }
 
 const KeyBinding* KeyMap::GetKeyBinding(INT32 iIndex) const

@@ -51,11 +51,14 @@ class KeyMap
     INT32 BindingCount() const { return static_cast<INT32>(m_Bindings.size()); }
     // Adds a binding, removing its command's old one first.
     void AddKeyBinding(const KeyBinding& binding);
+    // Adds bindings in order, as AddKeyBinding of each would.
+    void AddKeyBindings(const KeyBinding* pBindings, size_t uiCount);
 
   private:
-    void RemoveCommand(INT32 iCommand);
+    void ResetCommandIndex();
 
     std::vector<KeyBinding*> m_Bindings;
+    // Command id to the index of its binding in m_Bindings.
     HashTable m_Commands;
 };
 

@@ -35,6 +35,16 @@ constexpr UINT16 TEXT_BOX_STATE_NOT_STORED = 2;
 constexpr INT32 NO_LEVEL = -1;
 constexpr INT32 LEVEL_SCRIPT_SAVE_ARGUMENT = -1;
 constexpr const char* STAGED_GAME_PATH = "Saves\\CurrentGame.SAV.tmp";
+// Made and removed in each data directory to prove that it takes files.
+constexpr const char* WRITE_PROBE_NAME = "WriteTest.tmp";
+
+// The system's word for why a file operation failed, on a line of its own
+// behind the routine's message.
+void ReportFileCause(const char* zRoutine, const char* zPath)
+{
+    if (GetFileErrorText()[0] != '\0')
+        DEBUG_MSG(FormatString("%s: ERROR - %s: %s", zRoutine, zPath, GetFileErrorText()));
+}
 
 // The fixed file order of the chunks whose owners are known by name.
 const char* const GAME_CHUNK_ORDER[] = {"TEXT", "TVAR", "NPCI", "NPCT",
@@ -264,10 +274,9 @@ void StoreSaveFileTime(CChunkFile* pFile)
     gStatus.uiSaveFileTime[1] = UINT32(ullStored >> 32);
 }
 
-bool WriteGameChunks(CChunkFile* pFile, const char* zName, const char* zPath,
-                     const SaveGameThumbnail* pThumbnail)
+bool WriteGameChunks(CChunkFile* pFile, const char* zPath, const SaveGameThumbnail* pThumbnail)
 {
-    if (!NamesEqualNoCase(zName, CURRENT_GAME_NAME) && !CopyWorkingCopyChunks(pFile))
+    if (!CopyWorkingCopyChunks(pFile))
         return false;
 
     // The stored values brought up to date.
@@ -337,19 +346,34 @@ bool WriteGameChunks(CChunkFile* pFile, const char* zName, const char* zPath,
 
 // ---- proving a saved game before it is loaded --------------------------------------
 
-// Walks a container's children to their ends: every header must fit. A
-// level's container has its level id between the count and the children.
-bool ProveContainer(CChunkFile* pFile, UINT32 uiDepth, bool fLevelId)
+// A chunk id the game writes: four printable characters. A walk that has
+// lost its step reads ids out of other data (zero bytes of a picture, most
+// often) and stops here.
+bool IsPrintableChunkID(UINT32 uiChunkID)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const UINT32 c = (uiChunkID >> (8 * i)) & 0xFF;
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+// Walks a container's children to their ends: every header must fit and
+// carry a printable id. A level's container has its level id between the
+// count and the children, and its children end where it ends.
+bool ProveContainer(CChunkFile* pFile, UINT32 uiDepth, bool fLevelStatus)
 {
     constexpr UINT32 MAX_NESTING = 8;
     if (uiDepth > MAX_NESTING || !pFile->BeginChildren())
         return false;
     UINT32 uiLevel = 0;
-    bool fOk = !fLevelId || ReadChunkU32(pFile, &uiLevel);
+    bool fOk = !fLevelStatus || ReadChunkU32(pFile, &uiLevel);
     const UINT32 uiChildren = pFile->GetChildCount();
     for (UINT32 i = 0; i < uiChildren && fOk; ++i)
     {
-        fOk = pFile->BeginChunk();
+        fOk = pFile->BeginChunk() && IsPrintableChunkID(pFile->GetChunkID());
         if (fOk && pFile->GetChunkSize() >= 4 && pFile->GetChunkBytesLeft() >= 4)
         {
             // A child written as a container proves its own children.
@@ -360,7 +384,7 @@ bool ProveContainer(CChunkFile* pFile, UINT32 uiDepth, bool fLevelId)
         pFile->EndChunk();
     }
     pFile->EndChildren();
-    return fOk;
+    return fOk && (!fLevelStatus || pFile->GetChunkBytesLeft() == 0);
 }
 
 const SaveChunkOwner* FindOwner(SaveChunkPlace place, UINT32 uiChunkID)
@@ -376,8 +400,94 @@ bool ProveCharacterChunk(CChunkFile* pFile)
            ReadSizedRecord(pFile, &record, sizeof(record), "CHAR record");
 }
 
+// The level id of a level's container, read without moving past its data.
+bool LevelStatusId(CChunkFile* pFile, INT32* piLevel)
+{
+    UINT32 auiHead[2] = {};
+    const bool fOk = ReadChunkU32(pFile, &auiHead[0]) && ReadChunkU32(pFile, &auiHead[1]);
+    pFile->SeekChunkData();
+    *piLevel = INT32(auiHead[1]);
+    return fOk;
+}
+
+// The chunks every save writes, and which of them the file holds.
+struct RequiredChunks
+{
+    struct Required
+    {
+        UINT32 uiChunkID;
+        // The journal starts empty before every load, so a journal chunk
+        // flagged deleted loads as no entries; any other chunk skipped would
+        // leave the running game's values in place of the saved ones.
+        bool fMayBeDeleted;
+        bool fPresent = false;
+        bool fLive = false;
+    };
+    std::vector<Required> chunks;
+    bool fCurrentLevel = false; // a live status of the saved current level
+
+    RequiredChunks()
+    {
+        chunks.push_back({CHUNK_ID_GSTA, false});
+        chunks.push_back({CHUNK_ID_SHOT, false});
+        for (const SaveChunkOwner& owner : SaveChunkOwners(SaveChunkPlace::Game))
+        {
+            if (owner.pfnShouldWrite == nullptr)
+                chunks.push_back({owner.uiChunkID, owner.uiChunkID == CHUNK_ID_JRNL});
+        }
+    }
+
+    void Seen(UINT32 uiChunkID, bool fDeleted)
+    {
+        for (Required& chunk : chunks)
+        {
+            if (chunk.uiChunkID == uiChunkID)
+            {
+                chunk.fPresent = true;
+                chunk.fLive = chunk.fLive || !fDeleted;
+            }
+        }
+    }
+
+    // The first chunk missing, or 0 when all are there.
+    UINT32 Missing() const
+    {
+        for (const Required& chunk : chunks)
+        {
+            if (!chunk.fPresent || (!chunk.fLive && !chunk.fMayBeDeleted))
+                return chunk.uiChunkID;
+        }
+        return fCurrentLevel ? 0 : CHUNK_ID_LVLS;
+    }
+};
+
+// One top-level chunk of a saved game proven; false when it is damaged.
+bool ProveGameChunk(CChunkFile* pFile, GameStatus* pStaged, bool* pfHaveStatus,
+                    std::vector<INT32>* pLevels)
+{
+    const UINT32 uiID = pFile->GetChunkID();
+    if (uiID == CHUNK_ID_GSTA)
+        return *pfHaveStatus = LoadGameStatus(pFile, pStaged);
+    if (uiID == CHUNK_ID_LVLS)
+    {
+        INT32 iLevel = 0;
+        if (!LevelStatusId(pFile, &iLevel))
+            return false;
+        pLevels->push_back(iLevel);
+        return ProveContainer(pFile, 1, true);
+    }
+    if (uiID == CHUNK_ID_CHAR)
+        return ProveCharacterChunk(pFile);
+    if (uiID == CHUNK_ID_SHOT)
+        return pFile->GetChunkSize() == THUMBNAIL_SIZE;
+    const SaveChunkOwner* pOwner = FindOwner(SaveChunkPlace::Game, uiID);
+    return pOwner == nullptr || pOwner->pfnCheck == nullptr || pOwner->pfnCheck(pFile);
+}
+
 // Reads the whole saved game at zPath without changing the running game: the
-// structure, the game state (into pStaged) and every chunk an owner can check.
+// structure (the top-level walk must end where the outer chunk ends, every
+// id must be printable), the game state (into pStaged), every chunk an owner
+// can check, and the presence of the chunks every save writes.
 bool ProveSavedGame(const char* zPath, GameStatus* pStaged)
 {
     CChunkFile file;
@@ -385,38 +495,52 @@ bool ProveSavedGame(const char* zPath, GameStatus* pStaged)
         return false;
     bool fOk = true;
     bool fHaveStatus = false;
+    RequiredChunks required;
+    std::vector<INT32> levels;
     const UINT32 uiChunks = file.GetChildCount();
     for (UINT32 i = 0; i < uiChunks && fOk; ++i)
     {
         fOk = file.BeginChunk();
-        if (fOk && !file.IsDeleted())
+        const UINT32 uiID = fOk ? file.GetChunkID() : 0;
+        if (fOk && !IsPrintableChunkID(uiID))
         {
-            const UINT32 uiID = file.GetChunkID();
-            if (uiID == CHUNK_ID_GSTA)
-            {
-                fOk = LoadGameStatus(&file, pStaged);
-                fHaveStatus = fOk;
-            }
-            else if (uiID == CHUNK_ID_LVLS)
-                fOk = ProveContainer(&file, 1, true);
-            else if (uiID == CHUNK_ID_CHAR)
-                fOk = ProveCharacterChunk(&file);
-            else if (uiID == CHUNK_ID_SHOT)
-                fOk = file.GetChunkSize() == THUMBNAIL_SIZE;
-            else if (const SaveChunkOwner* pOwner = FindOwner(SaveChunkPlace::Game, uiID);
-                     pOwner != nullptr && pOwner->pfnCheck != nullptr)
-                fOk = pOwner->pfnCheck(&file);
-            if (!fOk)
-                DEBUG_MSG(FormatString("LoadGame: ERROR - chunk %s of %s is damaged",
-                                       ChunkIDText(uiID).c_str(), zPath));
+            DEBUG_MSG(FormatString("LoadGame: ERROR - chunk %u of %s has no chunk id", i, zPath));
+            fOk = false;
+        }
+        if (fOk)
+            required.Seen(uiID, file.IsDeleted());
+        if (fOk && !file.IsDeleted() && !ProveGameChunk(&file, pStaged, &fHaveStatus, &levels))
+        {
+            DEBUG_MSG(FormatString("LoadGame: ERROR - chunk %s of %s is damaged",
+                                   ChunkIDText(uiID).c_str(), zPath));
+            fOk = false;
         }
         file.SkipChunk();
         file.EndChunk();
     }
+    if (fOk && file.GetChunkBytesLeft() != 0)
+    {
+        DEBUG_MSG(FormatString("LoadGame: ERROR - %u bytes of %s lie outside its chunks",
+                               file.GetChunkBytesLeft(), zPath));
+        fOk = false;
+    }
     file.Close();
-    if (fOk && !fHaveStatus)
+    if (!fOk)
+        return false;
+    if (!fHaveStatus)
+    {
         DEBUG_MSG(FormatString("LoadGame: ERROR - %s holds no game state", zPath));
-    return fOk && fHaveStatus;
+        return false;
+    }
+    required.fCurrentLevel =
+        std::find(levels.begin(), levels.end(), pStaged->iCurrentLevel) != levels.end();
+    if (const UINT32 uiMissing = required.Missing(); uiMissing != 0)
+    {
+        DEBUG_MSG(FormatString("LoadGame: ERROR - %s lacks its %s chunk", zPath,
+                               ChunkIDText(uiMissing).c_str()));
+        return false;
+    }
+    return true;
 }
 
 // The proven state becomes the live one; the live blocks stay where they are.
@@ -599,6 +723,12 @@ const SaveChunkOwner* FindLevelChunkOwner(UINT32 uiChunkID)
 
 // ---- saving and loading ------------------------------------------------------------
 
+bool IsReservedSaveName(const char* zName)
+{
+    return zName != nullptr && (NamesEqualNoCase(zName, CURRENT_GAME_NAME) ||
+                                NamesEqualNoCase(zName, CLEANUP_GAME_NAME));
+}
+
 bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
 {
     char zPath[SAVE_PATH_BUFFER];
@@ -608,6 +738,20 @@ bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
                                zName != nullptr ? zName : ""));
         return false;
     }
+    // The working copy and its compaction have these names: a saved game of
+    // the player's under one of them would be lost to them.
+    if (IsReservedSaveName(zName))
+    {
+        DEBUG_MSG(
+            FormatString("SaveGame: ERROR - \"%s\" is a name the game keeps for itself", zName));
+        return false;
+    }
+    return SaveGameFile(zPath, pThumbnail);
+}
+
+bool SaveGameFile(const char* zPath, const SaveGameThumbnail* pThumbnail)
+{
+    ClearFileError();
     char zTemporary[SAVE_PATH_BUFFER];
     TemporaryPathFor(zPath, zTemporary, sizeof(zTemporary));
     // A save killed half-way leaves its temporary file behind.
@@ -621,11 +765,12 @@ bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
     if (!file.Create(zTemporary))
     {
         DEBUG_MSG(FormatString("SaveGame: file.Create() failed on file %s", zPath));
+        ReportFileCause("SaveGame", zTemporary);
         file.Close();
         FileDelete(zTemporary);
         return false;
     }
-    bool fOk = WriteGameChunks(&file, zName, zPath, pThumbnail);
+    bool fOk = WriteGameChunks(&file, zPath, pThumbnail);
     if (!fOk)
     {
         // Close what is open so that the file handle is released.
@@ -638,12 +783,14 @@ bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail)
     fOk = fOk && fClosed;
     if (!fOk)
     {
+        ReportFileCause("SaveGame", zTemporary);
         FileDelete(zTemporary);
         return false;
     }
     if (!ReplaceFileWithTemporary(zTemporary, zPath))
     {
         DEBUG_MSG(FormatString("SaveGame: ERROR - the finished file could not replace %s", zPath));
+        ReportFileCause("SaveGame", zPath);
         return false;
     }
     if (!FileSyncDirectory(zPath))
@@ -728,6 +875,9 @@ bool LoadGame(const char* zName)
     // needs no directory sync.
     ClearRunningGame();
     CommitGameStatus(staged.status);
+    // The journal holds only what this file holds, even when its chunk is
+    // flagged deleted.
+    JournalInit();
     const bool fOk = ReadGameChunks(CURRENT_GAME_PATH);
     GetMainScreenServices().MGSTextBoxLineTimesToClock();
     RestartAutoSaveTimer();
@@ -807,8 +957,26 @@ void DeleteNamedGameFiles()
     }
 }
 
+namespace
+{
+// The permission bits do not tell a read-only file system or a directory
+// of another owner: a file made and removed there does.
+bool DirectoryTakesFiles(const char* zDirectory)
+{
+    char zProbe[SAVE_PATH_BUFFER];
+    FormatText(zProbe, sizeof(zProbe), "%s\\%s", zDirectory, WRITE_PROBE_NAME);
+    const FileHandle hProbe = FileOpen(zProbe, FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
+    if (hProbe == 0)
+        return false;
+    FileClose(hProbe);
+    FileDelete(zProbe);
+    return true;
+}
+} // namespace
+
 bool VerifyDataSubdirs()
 {
+    ClearFileError();
     for (const char* zDirectory : DATA_SUBDIRS)
     {
         if (!IsDirectory(zDirectory) && !MakeFileManDirectory(zDirectory))
@@ -816,6 +984,7 @@ bool VerifyDataSubdirs()
             DEBUG_MSG(FormatString(
                 "VerifyDataSubdirs: ERROR - MakeFileManDirectory failed on directory %s",
                 zDirectory));
+            ReportFileCause("VerifyDataSubdirs", zDirectory);
             return false;
         }
         INT32 iAttributes = FileGetAttributes(zDirectory);
@@ -835,10 +1004,11 @@ bool VerifyDataSubdirs()
             DEBUG_MSG(FormatString("VerifyDataSubdirs: ERROR - %s is not a directory", zDirectory));
             return false;
         }
-        if ((iAttributes & FILE_SYSTEM_ATTRIB_READONLY) != 0)
+        if ((iAttributes & FILE_SYSTEM_ATTRIB_READONLY) != 0 || !DirectoryTakesFiles(zDirectory))
         {
             DEBUG_MSG(FormatString(
                 "VerifyDataSubdirs: ERROR - Data directory %s is write-protected", zDirectory));
+            ReportFileCause("VerifyDataSubdirs", zDirectory);
             return false;
         }
     }

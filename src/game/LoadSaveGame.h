@@ -127,7 +127,16 @@ void RegisterGameSaveChunks();
 
 // ---- saving and loading --------------------------------------------------------
 // Writes Saves\<name>.KGM; pThumbnail may be null (a picture is taken now).
+// The reserved names are refused.
 bool SaveGame(const char* zName, const SaveGameThumbnail* pThumbnail = nullptr);
+// "CurrentGame" and "CleanUp" in any case: the working copy's and its
+// compaction's names, never a player's saved game.
+bool IsReservedSaveName(const char* zName);
+// Writes the saved game to a path: the working copy's live chunks of other
+// levels and characters, the game and the current level, written beside
+// the path and renamed over it when whole. The compaction of the working
+// copy writes it over the working copy itself.
+bool SaveGameFile(const char* zPath, const SaveGameThumbnail* pThumbnail);
 // Makes Saves\<name>.KGM the running game. The file is copied beside the
 // working copy and proven whole first; a bad file changes nothing.
 bool LoadGame(const char* zName);

@@ -642,19 +642,15 @@ bool FlagEarlierContainers(const char* zPath, UINT64* pullTotal, UINT64* pullDel
 }
 
 // Rewrites the working copy without its deleted chunks: the whole game saved
-// beside it and renamed over it.
+// beside it under a temporary name (no saved game's name, so the list of
+// saved games never shows it) and renamed over it.
 bool CompactWorkingCopy()
 {
-    char zCleanUp[SAVE_PATH_BUFFER];
-    SaveGamePath(CLEANUP_GAME_NAME, zCleanUp, sizeof(zCleanUp));
-    if (!SaveGame(CLEANUP_GAME_NAME))
-        return false;
-    if (!ReplaceFileWithTemporary(zCleanUp, CURRENT_GAME_PATH))
+    if (!SaveGameFile(CURRENT_GAME_PATH, nullptr))
     {
-        DEBUG_MSG("SaveLevelStatus: ERROR - the compacted working copy could not replace the old");
+        DEBUG_MSG("SaveLevelStatus: ERROR - the working copy could not be compacted");
         return false;
     }
-    FileSyncDirectory(CURRENT_GAME_PATH);
     return true;
 }
 } // namespace

@@ -29,7 +29,11 @@ constexpr INT64 FILE_TIME_TO_UNIX_SECONDS = 11644473600ll;
 constexpr UINT32 MS_PER_SECOND = 1000;
 constexpr UINT32 AUTOSAVE_MESSAGE_PALETTE = 12;
 
-UINT32 s_uiAutoSaveStart = 0;
+// The automatic save's timer runs on the platform clock (the game's 10 ms
+// clock, fixed within a game-loop step), not on the wall clock: it stands
+// still while the clock's timer does not run. It stands in for the game
+// timer of the level runtime, which is not built yet.
+UINT32 s_uiAutoSaveDeadline = 0;
 
 // The last-write time of a saved game; false when it does not open.
 bool SavedGameTime(const char* zName, FileTime* pTime)
@@ -265,7 +269,7 @@ bool NextEndingSaveName(char* zName, UINT32 uiCapacity)
 
 void RestartAutoSaveTimer()
 {
-    s_uiAutoSaveStart = GetTickCount32();
+    s_uiAutoSaveDeadline = ClockAfter(AUTOSAVE_INTERVAL_SECONDS * MS_PER_SECOND);
 }
 
 bool AutoSaveAllowed(bool fIgnoreSwitch)
@@ -329,7 +333,7 @@ void ServiceAutoSave()
         AutoSaveMessage(fOk ? AUTOSAVE_DONE_TEXT : AUTOSAVE_FAILED_TEXT);
         return;
     }
-    if (GetTickCount32() - s_uiAutoSaveStart >= AUTOSAVE_INTERVAL_SECONDS * MS_PER_SECOND)
+    if (ClockRemaining(s_uiAutoSaveDeadline) == 0)
     {
         if (AutoSaveAllowed(false))
             RequestAutoSave(false);

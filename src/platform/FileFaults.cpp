@@ -1,5 +1,9 @@
 #include "platform/FileFaults.h"
 
+#include <cerrno>
+
+#include "platform/FileManager.h"
+
 namespace
 {
 FileFaultHook s_pHook = nullptr;
@@ -14,5 +18,9 @@ void SetFileFaultHook(FileFaultHook pHook, void* pContext)
 
 bool FileOperationAllowed(FileOperation operation, const char* zPath)
 {
-    return s_pHook == nullptr || !s_pHook(operation, zPath != nullptr ? zPath : "", s_pContext);
+    if (s_pHook == nullptr || !s_pHook(operation, zPath != nullptr ? zPath : "", s_pContext))
+        return true;
+    // A failed disk as the system reports one.
+    NoteFileError(EIO);
+    return false;
 }

@@ -415,7 +415,11 @@ FileHandle FileOpen(const char* zPath, UINT32 uiFlags, bool fDeleteOnClose)
     if (kind == GamePathKind::Refused)
         return 0;
     if (kind == GamePathKind::File)
+    {
+        if (fd < 0 && (uiFlags & FILE_ACCESS_WRITE) != 0)
+            NoteFileError(errno);
         return fd >= 0 ? EnterDiskFile(fd, hostPath, fDeleteOnClose) : 0;
+    }
 
     if (IsLibraryDatabaseUp())
     {
@@ -445,7 +449,10 @@ FileHandle FileOpen(const char* zPath, UINT32 uiFlags, bool fDeleteOnClose)
         return 0;
     fd = open(hostPath.c_str(), AccessMode(uiFlags) | iCreateFlags | O_CLOEXEC, 0666);
     if (fd < 0)
+    {
+        NoteFileError(errno);
         return 0;
+    }
     NoteHostPathCreated(hostPath, false);
     return EnterDiskFile(fd, hostPath, fDeleteOnClose);
 }
@@ -503,10 +510,14 @@ bool FileWrite(FileHandle handle, const void* pBuffer, UINT32 uiCount, UINT32* p
         return false;
     }
     const auto* p = static_cast<const UINT8*>(pBuffer);
+    errno = 0;
     UINT32 uiWritten = TransferFully(uiCount, [&](UINT32 uiDone, UINT32 uiLeft)
                                      { return write(pFile->fd, p + uiDone, uiLeft); });
     if (puiBytesWritten)
         *puiBytesWritten = uiWritten;
+    // A write that moves nothing and names no cause has found no room.
+    if (uiWritten != uiCount)
+        NoteFileError(errno != 0 ? errno : ENOSPC);
     return uiWritten == uiCount;
 }
 
@@ -678,7 +689,10 @@ bool FileClearAttributes(const char* zPath)
     };
     if (!StatExistingGamePath(zPath, &hostPath, &st))
         return false;
-    return chmod(hostPath.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    if (chmod(hostPath.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0)
+        return true;
+    NoteFileError(errno);
+    return false;
 }
 
 bool FileDelete(const char* zPath)
@@ -711,8 +725,12 @@ bool FileCopy(const char* zSource, const char* zDestination, bool fFailIfExists)
         return false;
     if (!ResolveGamePathForCreate(zDestination, &destination) || source == destination)
         return false;
+    errno = 0;
     if (!CopyHostFile(source, destination))
+    {
+        NoteFileError(errno);
         return false;
+    }
     NoteHostPathCreated(destination, false);
     return true;
 }
@@ -730,7 +748,10 @@ bool FileRename(const char* zSource, const char* zDestination)
     if (source == destination)
         return true;
     if (rename(source.c_str(), destination.c_str()) != 0)
+    {
+        NoteFileError(errno);
         return false;
+    }
     NoteHostPathRemoved(source);
     NoteHostPathRemoved(destination); // a directory replaced keeps no stale listing
     NoteHostPathCreated(destination, kind == GamePathKind::Directory);
@@ -742,7 +763,10 @@ bool FileFlush(FileHandle handle)
     DiskFile* pFile = OpenDiskFile(handle);
     if (pFile == nullptr || !FileOperationAllowed(FileOperation::Flush, ""))
         return false;
-    return fsync(pFile->fd) == 0;
+    if (fsync(pFile->fd) == 0)
+        return true;
+    NoteFileError(errno);
+    return false;
 }
 
 bool FileSyncDirectory(const char* zPath)
@@ -769,9 +793,32 @@ bool MakeFileManDirectory(const char* zPath)
     if (!ResolveGamePathForCreate(zPath, &hostPath))
         return false;
     if (mkdir(hostPath.c_str(), 0777) != 0)
+    {
+        NoteFileError(errno);
         return false;
+    }
     NoteHostPathCreated(hostPath, true);
     return true;
+}
+
+namespace
+{
+int s_iFileError = 0;
+} // namespace
+
+const char* GetFileErrorText()
+{
+    return s_iFileError != 0 ? std::strerror(s_iFileError) : "";
+}
+
+void ClearFileError()
+{
+    s_iFileError = 0;
+}
+
+void NoteFileError(int iError)
+{
+    s_iFileError = iError != 0 ? iError : EIO;
 }
 
 bool FileFindFirst(const char* zPattern, FileFindRecord* pRecord)

@@ -133,5 +133,14 @@ bool FileFlush(FileHandle handle);
 // disk: syncs the directory that holds the game path.
 bool FileSyncDirectory(const char* zPath);
 
+// The cause of the last file operation that failed to create, write, flush,
+// rename or copy a file or to make a directory, as the system words it ("No
+// space left on device"); "" when none failed since ClearFileError. Platform
+// operations print nothing themselves: their callers report it.
+const char* GetFileErrorText();
+void ClearFileError();
+// Records the cause (an errno value; 0 counts as an input/output error).
+void NoteFileError(int iError);
+
 // The current size of the disk-file table (for tests of its growth).
 UINT32 GetDiskFileTableCapacity();

@@ -5,6 +5,7 @@
 
 #include "render/3dapi.h"
 #include "render/dvMeshModel.h"
+#include "platform/DebugOutput.h"
 #include "render/dvModelInstance.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
@@ -19,8 +20,11 @@ constexpr const char* SOURCE_NAME = "Engine Code/quad";
 constexpr float THIRD = 0.33333334f;
 constexpr double DEGREES_TO_RADIANS = 3.14159265358979323846 / 180.0;
 constexpr float DEFAULT_FIELD_OF_VIEW = 60.0f;
-// Beyond this many cells a level's box is not a level's.
-constexpr UINT64 MAX_QUAD_CELLS = UINT64(1) << 24;
+// A grid may always have this many cells, and more only as its mesh's
+// polygons need them: a damaged file's few polygons spread over a huge box
+// must not allocate cells by the million.
+constexpr double MIN_QUAD_CELL_LIMIT = double(1 << 16);
+constexpr double QUAD_CELLS_PER_POLYGON = 16.0;
 constexpr INT32 MIN_VERTICES_FOR_BOX_TEST = 8;
 constexpr UINT32 CULL_NO_BOX = 0x10;
 constexpr UINT32 CULL_NO_SPHERE = 0x20;
@@ -206,13 +210,65 @@ QuadCell* QuadTree::Cell(INT32 iColumn, INT32 iRow)
     return &columns[size_t(iColumn)][size_t(iRow)];
 }
 
+namespace
+{
+// The polygon's cell coordinates from the grid's corner, false for a
+// polygon naming a vertex the mesh does not have.
+bool PolygonCell(const srPolyVertex& polygon, const srVertLoc* pVertices, INT32 iVertices,
+                 const srVector3T<float>& minimum, double* pdColumn, double* pdRow)
+{
+    srVector3T<float> sum{0, 0, 0};
+    for (INT32 k = 0; k < 3; ++k)
+    {
+        const INT32 v = polygon.v[k];
+        if (v < 0 || v >= iVertices)
+            return false;
+        sum += pVertices[v];
+    }
+    const srVector3T<float> centroid = sum * THIRD;
+    *pdColumn = std::trunc(std::fabs(double(centroid.x - minimum.x)) / QUAD_CELL_SIZE);
+    *pdRow = std::trunc(std::fabs(double(centroid.z - minimum.z)) / QUAD_CELL_SIZE);
+    return true;
+}
+} // namespace
+
 QuadTree* BuildQuadTree(srModelInstance* pLevelMesh, const srVector3T<float>& minimum,
                         const srVector3T<float>& maximum)
 {
-    const double dColumns = std::trunc(double(maximum.x - minimum.x) / QUAD_CELL_SIZE) + 1.0;
-    const double dRows = std::trunc(double(maximum.z - minimum.z) / QUAD_CELL_SIZE) + 1.0;
-    if (!(dColumns >= 1.0 && dRows >= 1.0) || dColumns * dRows > double(MAX_QUAD_CELLS))
+    double dColumns = std::trunc(double(maximum.x - minimum.x) / QUAD_CELL_SIZE) + 1.0;
+    double dRows = std::trunc(double(maximum.z - minimum.z) / QUAD_CELL_SIZE) + 1.0;
+    if (!(dColumns >= 1.0 && dRows >= 1.0))
         return nullptr;
+    srMeshModel* pMesh = MeshOf(pLevelMesh);
+    if (pMesh != nullptr && (pMesh->getPolyVertex() == nullptr || pMesh->getVertexLoc() == nullptr))
+        pMesh = nullptr;
+    const INT32 iPolygons = pMesh != nullptr ? std::max(pMesh->getPolygonCount(), 0) : 0;
+    if (pMesh != nullptr)
+    {
+        // The grid reaches only as far as cells hold polygons: the columns
+        // and rows beyond the last centroid would stay empty.
+        double dUsedColumns = 1.0, dUsedRows = 1.0;
+        for (INT32 i = 0; i < iPolygons; ++i)
+        {
+            double dColumn = 0, dRow = 0;
+            if (!PolygonCell(pMesh->getPolyVertex()[i], pMesh->getVertexLoc(),
+                             pMesh->getVertexCount(), minimum, &dColumn, &dRow) ||
+                !(dColumn < dColumns && dRow < dRows))
+                continue;
+            dUsedColumns = std::max(dUsedColumns, dColumn + 1.0);
+            dUsedRows = std::max(dUsedRows, dRow + 1.0);
+        }
+        dColumns = dUsedColumns;
+        dRows = dUsedRows;
+    }
+    const double dLimit = std::max(MIN_QUAD_CELL_LIMIT, QUAD_CELLS_PER_POLYGON * iPolygons);
+    if (dColumns * dRows > dLimit)
+    {
+        DEBUG_MSG(FormatString("BuildQuadTree: %d polygons spread over %.0f x %.0f cells; the "
+                               "level has no quad tree.",
+                               iPolygons, dColumns, dRows));
+        return nullptr;
+    }
     auto* pTree = new (std::nothrow) QuadTree();
     if (pTree == nullptr)
         return nullptr;
@@ -222,31 +278,12 @@ QuadTree* BuildQuadTree(srModelInstance* pLevelMesh, const srVector3T<float>& mi
     pTree->flCellSize = QUAD_CELL_SIZE;
     pTree->flOriginX = minimum.x;
     pTree->flOriginZ = minimum.z;
-    srMeshModel* pMesh = MeshOf(pLevelMesh);
-    if (pMesh == nullptr || pMesh->getPolyVertex() == nullptr || pMesh->getVertexLoc() == nullptr)
-        return pTree;
-    const srPolyVertex* pPolygons = pMesh->getPolyVertex();
-    const srVertLoc* pVertices = pMesh->getVertexLoc();
-    const INT32 iVertices = pMesh->getVertexCount();
-    for (INT32 i = 0; i < pMesh->getPolygonCount(); ++i)
+    for (INT32 i = 0; i < iPolygons; ++i)
     {
-        srVector3T<float> sum{0, 0, 0};
-        bool fValid = true;
-        for (INT32 k = 0; k < 3; ++k)
-        {
-            const INT32 v = pPolygons[i].v[k];
-            if (v < 0 || v >= iVertices)
-                fValid = false;
-            else
-                sum += pVertices[v];
-        }
-        if (!fValid)
-            continue;
-        const srVector3T<float> centroid = sum * THIRD;
-        const double dColumn =
-            std::trunc(std::fabs(double(centroid.x - minimum.x)) / QUAD_CELL_SIZE);
-        const double dRow = std::trunc(std::fabs(double(centroid.z - minimum.z)) / QUAD_CELL_SIZE);
-        if (!(dColumn < double(pTree->uiColumns) && dRow < double(pTree->uiRows)))
+        double dColumn = 0, dRow = 0;
+        if (!PolygonCell(pMesh->getPolyVertex()[i], pMesh->getVertexLoc(),
+                         pMesh->getVertexCount(), minimum, &dColumn, &dRow) ||
+            !(dColumn < double(pTree->uiColumns) && dRow < double(pTree->uiRows)))
             continue;
         QuadCell& cell = pTree->columns[size_t(dColumn)][size_t(dRow)];
         cell.ubHasPolygons = 1;

@@ -578,7 +578,8 @@ static bool CastSurfaces(const SurfaceSet& set, INT32 iCount, const INT32* piSur
         Vector3 candidate;
         float t;
         // An end just behind the plane is the hit point itself; it lies at
-        // the nearest distance, which it may equal.
+        // the nearest distance, which it may equal. An end still in front of
+        // the plane, however close, does not reach it.
         bool fAtEnd = false;
         if (h < 1.0f)
         {
@@ -588,7 +589,7 @@ static bool CastSurfaces(const SurfaceSet& set, INT32 iCount, const INT32* piSur
         else
         {
             float g = Vector3Dot(s.vNormal, seg.vEnd) + s.flPlaneD;
-            if (g >= 1.0f)
+            if (g > 0.0f)
                 continue;
             if (g > -1.0f && !(seg.flNearest < seg.flLength))
             {
@@ -642,16 +643,16 @@ bool GameData::TestProp(INT32 iProp, Segment* pSeg, bool fSkip8000, bool fSkipFl
                             fFloorOnly != 0, &iLastHitSurface);
     if (fSkipFlagged && (prop.ucFlags & PROP_COLLISION_FLAGGED))
         return false;
-    // The prop moved by its motion this frame: test in its frame of the
-    // last step, then carry the hit point along.
+    // The surfaces stand where the prop is after its move of this frame:
+    // the segment is cast in the prop's frame, from where its start was
+    // before the prop moved, and the hit lies on the prop where it is now.
     Segment local;
-    Vector3 localEnd;
-    local.Set(pSeg->vStart, Vector3Subtract(localEnd, pSeg->vEnd, prop.vMotion));
+    Vector3 localStart;
+    local.Set(Vector3Add(localStart, pSeg->vStart, prop.vMotion), pSeg->vEnd);
     if (!CastSurfaces(set, set.iNumSurfaces, nullptr, local, fSkip8000, PASS_NEVER, fFloorOnly != 0,
                       &iLastHitSurface))
         return false;
-    Vector3 end;
-    pSeg->Set(pSeg->vStart, Vector3Add(end, local.vEnd, prop.vMotion));
+    pSeg->Set(pSeg->vStart, local.vEnd);
     return true;
 }
 

@@ -95,7 +95,8 @@ void LoadSurface(const UINT8* pIn, GDSurface* pSurface);
 
 // A prop's collision data as the segment tests see it: surfaces in the
 // game-data form over the prop's own vertices, its flag byte, and its motion
-// of this frame.
+// of this frame. The surfaces stand where the prop is after that motion;
+// the casts and the party's sweep work in the prop's frame.
 struct PropCollision
 {
     const GDSurface* pSurfaces = nullptr;

@@ -41,6 +41,8 @@ constexpr UINT32 MAX_PROPS_OR_PARTICLES = 0xFFFF;
 // Cell coordinates are 32-bit: a deeper tree only repeats octant 0, and
 // its descent would cost a step per level in every lookup.
 constexpr UINT16 MAX_TREE_DEPTH = 31;
+// The grid may reach one cell past the root cube, and rounding one more.
+constexpr double GRID_SLACK = 2.0;
 // Cell coordinates beyond this are outside every grid.
 constexpr float MAX_CELL_COORDINATE = 1073741824.0f;
 
@@ -207,6 +209,22 @@ bool HeaderFitsFile(const OctFileHeader& h, UINT32 ulFileSize)
            h.ulNumProps <= MAX_PROPS_OR_PARTICLES && h.ulNumParticles <= MAX_PROPS_OR_PARTICLES;
 }
 
+// The cell grid must be the one the tree's size and cell size give: the
+// compiler makes each axis trunc(extent / cell size) + 1 over bounds inside
+// the root cube. A grid of its own would make every box query visit cells
+// the tree cannot have.
+bool GridMatchesTree(const OctFileHeader& h)
+{
+    if (!(std::isfinite(h.fCellSize) && h.fCellSize > 0.0f && std::isfinite(h.fTreeSize) &&
+          h.fTreeSize > 0.0f))
+        return false;
+    const double dMaxCells = std::floor(double(h.fTreeSize) / h.fCellSize) + GRID_SLACK;
+    for (UINT32 ulAxis : {h.ulGridX, h.ulGridY, h.ulGridZ})
+        if (ulAxis == 0 || ulAxis > dMaxCells)
+            return false;
+    return true;
+}
+
 // Truncation of a cell quotient without undefined conversions: far and
 // non-finite values land outside every grid.
 INT32 CellCoordinate(float flQuotient)
@@ -216,6 +234,16 @@ INT32 CellCoordinate(float flQuotient)
     if (!(flQuotient < MAX_CELL_COORDINATE))
         return static_cast<INT32>(MAX_CELL_COORDINATE);
     return static_cast<INT32>(flQuotient);
+}
+
+// The same for a quotient in double, floored.
+INT32 FlooredCellCoordinate(double dQuotient)
+{
+    if (!(dQuotient > -MAX_CELL_COORDINATE))
+        return -static_cast<INT32>(MAX_CELL_COORDINATE);
+    if (!(dQuotient < MAX_CELL_COORDINATE))
+        return static_cast<INT32>(MAX_CELL_COORDINATE);
+    return static_cast<INT32>(std::floor(dQuotient));
 }
 
 struct CellRange
@@ -388,7 +416,15 @@ bool Octree::ReadTree(FileHandle hFile, UINT32 ulFileSize)
         return false;
     OctFileHeader h;
     ParseOctFileHeader(header, h);
-    if (!HeaderFitsFile(h, ulFileSize) || !InitOctree(&h))
+    if (!HeaderFitsFile(h, ulFileSize))
+        return false;
+    if (!GridMatchesTree(h))
+    {
+        DebugMessage("ReadOctFile: the cell grid does not match the tree size and cell size.",
+                     __LINE__, __FILE__);
+        return false;
+    }
+    if (!InitOctree(&h))
         return false;
     if (!reader.Words(pNodes, UINT64(ulNumNodes) * OCT_NODE_WORDS, SPARE_NODES * OCT_NODE_WORDS) ||
         !reader.Words(pLeaves, UINT64(ulNumLeaves) * OCT_LEAF_WORDS,
@@ -832,23 +868,22 @@ UINT32 Octree::GetObjectsAlongMove(UINT32** ppBuffer, const Vector3& position,
 {
     SelectOutput(ppBuffer);
     ulNumGDObjs = 0;
-    const float flReach = std::max(flRadius, motion.Length());
-    Vector3 low, high;
+    // In double: a huge move must not overflow to a box without bounds.
+    double dMotion2 = 0;
+    for (int a = 0; a < 3; ++a)
+        dMotion2 += double(motion[a]) * motion[a];
+    const double dReach = std::max<double>(flRadius, std::sqrt(dMotion2));
+    INT32 low[3], high[3];
     for (int a = 0; a < 3; ++a)
     {
-        if (motion[a] > 0.0f)
-        {
-            low[a] = position[a] - flReach;
-            high[a] = position[a] + motion[a] + flReach;
-        }
-        else
-        {
-            low[a] = position[a] + motion[a] - flReach;
-            high[a] = position[a] + flReach;
-        }
+        const double dMove = motion[a];
+        const double dLow = position[a] + std::min(dMove, 0.0) - dReach;
+        const double dHigh = position[a] + std::max(dMove, 0.0) + dReach;
+        low[a] = FlooredCellCoordinate((dLow - vOrigin[a]) / fCellSize);
+        high[a] = FlooredCellCoordinate((dHigh - vOrigin[a]) / fCellSize);
     }
     pSeenObjects->ClearAll();
-    VisitCells(FlooredCell(low), FlooredCell(high), ulType);
+    VisitCells({low[0], low[1], low[2]}, {high[0], high[1], high[2]}, ulType);
     m_pulOutput = nullptr;
     return ulNumGDObjs;
 }

@@ -181,8 +181,13 @@ bool Octree::TestMeshPolys(Segment& seg)
             fHit = true;
         }
     }
+    // The segment now ends at the hit, so that the next cell's polygons
+    // are measured against what is left of it.
     if (fHit)
+    {
         seg.vEnd = hitPoint;
+        seg.flLength = seg.flNearest;
+    }
     return fHit;
 }
 
@@ -212,12 +217,17 @@ float Octree::GetFloorHeight(Vector3& point, bool* pfFound, bool fWithProps, flo
         CellCoordinates(vOrigin, fCellSize, b, c);
         // Rows above the grid hold nothing: start at its top row.
         c[1] = std::min<INT32>(c[1], static_cast<INT32>(ulGridY) - 1);
-        Vector3 e = {point.x, vOrigin.y + (c[1] - 1) * fCellSize, point.z};
-        m_segment.Set(b, e);
-        while (c[1] >= 0 && !fFound)
+        // One segment down past the bottom row: a floor gathered in a row
+        // may be hit rows lower, so it is tested once against the whole
+        // column, and the rows are walked until they have passed the
+        // nearest hit.
+        const Vector3 e = {point.x, vOrigin.y - fCellSize, point.z};
+        if (c[1] >= 0)
+            m_segment.Set(b, e);
+        INT32 iProp = -1;
+        while (c[1] >= 0)
         {
             const OctCell cell = {c[0], c[1], c[2]};
-            bool fPropHit = false;
             if (fWithProps && pGD)
             {
                 ulNumGDObjs = 0;
@@ -228,33 +238,36 @@ float Octree::GetFloorHeight(Vector3& point, bool* pfFound, bool fWithProps, flo
                 std::swap(pSeenObjects, m_pSeenFloorProps);
                 if (ulNumGDObjs > 0)
                 {
-                    iLastHit = pGD->TestProps(static_cast<INT32>(ulNumGDObjs), m_aulGDObjs.data(),
-                                              &m_segment, false, false);
-                    fPropHit = iLastHit != -1;
+                    INT32 iHit = pGD->TestProps(static_cast<INT32>(ulNumGDObjs),
+                                                m_aulGDObjs.data(), &m_segment, false, false);
+                    if (iHit != -1)
+                    {
+                        iProp = iHit;
+                        fFound = true;
+                    }
                 }
             }
-            bool fSurfaceHit = false;
             if (pGD)
             {
                 pGD->fFloorOnly = 1;
                 UINT32 n = CollectGDPolys(cell);
-                if (n > 0)
-                    fSurfaceHit = pGD->TestSurfaces(
-                        static_cast<INT32>(n), reinterpret_cast<const INT32*>(m_aulGDObjs.data()),
-                        &m_segment, false, 0);
+                // A surface hit after a prop hit lies nearer.
+                if (n > 0 && pGD->TestSurfaces(static_cast<INT32>(n),
+                                               reinterpret_cast<const INT32*>(m_aulGDObjs.data()),
+                                               &m_segment, false, 0))
+                {
+                    iProp = -1;
+                    fFound = true;
+                }
                 pGD->fFloorOnly = 0;
             }
-            if (fSurfaceHit && fPropHit)
-                iLastHit = -1; // the surface lies nearer
-            fFound = fSurfaceHit || fPropHit;
-            if (!fFound)
-            {
-                b.y = vOrigin.y + c[1] * fCellSize;
-                --c[1];
-                e.y -= fCellSize;
-                m_segment.Set(b, e);
-            }
+            // Rows below this one cannot hold a nearer floor.
+            if (fFound && m_segment.vEnd.y >= vOrigin.y + c[1] * fCellSize)
+                break;
+            --c[1];
         }
+        if (fWithProps)
+            iLastHit = iProp;
     }
     if (fFound)
         point.y = m_segment.vEnd.y;
@@ -305,12 +318,14 @@ bool Octree::IsLineClear(const Vector3& start, Vector3& end, bool fWithProps)
     pVisibleMeshes->ClearAll();
     ulNumGDObjs = 0;
     fQueryTruncated = false;
-    bool fHit = WalkSegmentCells(vOrigin, fCellSize, start, end,
-                                 [&](const INT32* c)
-                                 {
-                                     const OctCell cell = {c[0], c[1], c[2]};
-                                     return CollectMeshPolys(cell) > 0 && TestMeshPolys(m_segment);
-                                 });
+    bool fHit = WalkSegmentCellsToNearest(
+        vOrigin, fCellSize, start, end,
+        [&](const INT32* c)
+        {
+            const OctCell cell = {c[0], c[1], c[2]};
+            return CollectMeshPolys(cell) > 0 && TestMeshPolys(m_segment);
+        },
+        [&] { return m_segment.flNearest; });
     if (fHit)
     {
         end = m_segment.vEnd;
@@ -333,7 +348,7 @@ INT32 Octree::TraceSegment(const Vector3& start, Vector3& end, bool fWithProps, 
         pSeenObjects->ClearAll();
         bool fSurfaceHit = false;
         if (pGD)
-            fSurfaceHit = WalkSegmentCells(
+            fSurfaceHit = WalkSegmentCellsToNearest(
                 vOrigin, fCellSize, start, end,
                 [&](const INT32* c)
                 {
@@ -343,7 +358,8 @@ INT32 Octree::TraceSegment(const Vector3& start, Vector3& end, bool fWithProps, 
                            pGD->TestSurfaces(static_cast<INT32>(n),
                                              reinterpret_cast<const INT32*>(m_aulGDObjs.data()),
                                              &m_segment, false, 0);
-                });
+                },
+                [&] { return m_segment.flNearest; });
         bool fPropHit = false;
         if (fWithProps)
         {

@@ -570,7 +570,14 @@ bool GameData::TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, f
         INT32 iProp = static_cast<INT32>(uiProp);
         if (!pPropSource->GetPropCollision(iProp, &prop))
             continue;
+        // The surfaces stand where the prop is after its move of this frame:
+        // the party is swept in the prop's frame, from where it stood
+        // before the prop moved (the start plus the motion) along its move
+        // relative to the prop. A prop that moves farther in a frame than
+        // the party's body reaches still meets the party, and the contact
+        // is where the party ends beside the moved prop.
         Vector3 rel = Minus(remaining, prop.vMotion);
+        const Vector3 relStart = Plus(*pStart, prop.vMotion);
         for (INT32 i = 0; i < prop.iNumSurfaces; ++i)
         {
             if (std::find(m_propHitsThisPass.begin(), m_propHitsThisPass.end(),
@@ -579,7 +586,7 @@ bool GameData::TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, f
             GDSurface s = prop.pSurfaces[i];
             s.pPropPlane = nullptr;
             Vector3 direction = rel.LengthSquared() == 0.0f ? s.vNormal : rel;
-            Vector3 P = *pStart;
+            Vector3 P = relStart;
             float t = 0.0f;
             if (s.SweepTest(&P, direction, &t, prop.pVertices) && t < *pflBest)
             {
@@ -600,23 +607,33 @@ bool GameData::TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, f
     if (!fHit)
         return false;
     GDSurface& s = pHit->surface;
+    // The moved plane is the surface's own: it already stands where the
+    // prop has moved to.
     s_afMovedPlane[0] = s.vNormal.x;
     s_afMovedPlane[1] = s.vNormal.y;
     s_afMovedPlane[2] = s.vNormal.z;
     s_afMovedPlane[3] = s.flPlaneD;
     Vector3 v = motion;
     ProjectIfLong(v, s.vNormal);
-    float flNormalMotion = v.Length();
     Vector3 w = Scaled(Minus(motion, v), s.flTraction);
     float flOverlap = w.Length();
+    // How squarely the prop itself moves into the party: a door or crusher
+    // closing on it. Its normal is what a surface on the party's other
+    // side must oppose for the party to be squeezed.
     float flFacing = 0.0f;
-    float flRelative = relative.Length();
-    if (flRelative > 1.0f)
-    {
-        flFacing = Vector3Dot(relative, s.vNormal) / flRelative;
-        if (flFacing < 0.0f)
-            flNormalMotion = -flNormalMotion;
-    }
+    float flMotion = motion.Length();
+    if (flMotion > 1.0f)
+        flFacing = Vector3Dot(motion, s.vNormal) / flMotion;
+    // The party ends where the moved prop leaves it: at the contact, with
+    // the rest of its move relative to the prop kept only along the
+    // surface. The level's surfaces then take that move as any other, so
+    // that a wall behind the party stops it and the squeeze rule can act.
+    const Vector3 end = Plus(*pStart, remaining);
+    Vector3 rest = Minus(end, pHit->contact);
+    const float flInto = Vector3Dot(rest, s.vNormal);
+    if (flInto < 0.0f)
+        rest.SubtractInPlace(Scaled(s.vNormal, flInto));
+    *pRemaining = Minus(Plus(pHit->contact, rest), *pStart);
     if (m.iFirstProp < 0)
         m.iFirstProp = iHitProp;
     else if (m.iFirstProp != iHitProp)
@@ -636,9 +653,7 @@ bool GameData::TouchProps(Vector3* pRemaining, Vector3* pStart, PropHit* pHit, f
         m.flBestPropFacing = flFacing;
         m.vPropNormal = s.vNormal;
     }
-    s_afMovedPlane[3] -= flNormalMotion;
     s.pPropPlane = s_afMovedPlane;
-    pHit->contact = Plus(pHit->contact, motion);
     *pStart = pHit->contact;
     return true;
 }
@@ -822,8 +837,14 @@ bool GameData::SlideParty()
         {
             s_fContinue = false;
             fPassLimit = true;
-            if ((m.ulFlags & MOVE_SQUEEZED) && !ReleaseSqueezingProps())
+            // A squeezed party stays where it is whether or not the prop
+            // turns back: the last pass's move would push it into what
+            // squeezes it.
+            if (m.ulFlags & MOVE_SQUEEZED)
+            {
+                ReleaseSqueezingProps();
                 corrected.Clear();
+            }
             break;
         }
         Vector3 S = S0;
@@ -853,7 +874,12 @@ bool GameData::SlideParty()
                     continue;
                 Vector3 P = S;
                 float t = 0.0f;
-                if (pSurface->SweepTest(&P, R, &t, m_pVertices.data()) && t < flBest)
+                // The level's surfaces win a tie with the prop: its push is
+                // already in the move, and what stands behind the party
+                // must stop it.
+                const bool fPropIsBest = fProp && pBest == &propHit.surface;
+                if (pSurface->SweepTest(&P, R, &t, m_pVertices.data()) &&
+                    (t < flBest || (fPropIsBest && t <= flBest)))
                 {
                     flBest = t;
                     pBest = pSurface;

@@ -413,26 +413,79 @@ bool Pathing::LineOverSearchedCells(const Vector3& a, UINT32 ulTarget, float r) 
 {
     const Vector3& t = Node(ulTarget).vPosition;
     const UINT32 targetKey = KeyOf(t);
-    const float dx = t.x - a.x, dz = t.z - a.z;
-    const float major = std::max(std::fabs(dx), std::fabs(dz));
-    const float s = major > 0 ? m_flCellSize / major : 0.0f;
-    const float stepX = dx * s, stepZ = dz * s;
-    // One cell along the major axis per step; a few more than the cells
-    // between the two points cannot be needed.
-    const INT64 steps = m_flCellSize > 0 ? INT64(major / m_flCellSize) + 2 : 1;
-    Vector3 p = a;
-    for (INT64 i = 0; i <= steps; ++i)
+    auto qualifies = [&](UINT32 key)
     {
-        const UINT32 key = KeyOf(p);
-        if (key == targetKey)
-            return true;
         const HashEntry* e = m_pSearchMap.Find(key);
         const UINT32 idx = e != nullptr ? UINT32(e->value) : 0;
-        if (idx == 0 || idx > m_ulSearchNodesUsed || (Node(idx).usFlags & SN_BLOCKED) ||
-            !(Node(idx).flClearance > r))
+        return idx != 0 && idx <= m_ulSearchNodesUsed && !(Node(idx).usFlags & SN_BLOCKED) &&
+               Node(idx).flClearance > r;
+    };
+    if (!(m_flCellSize > 0))
+        return KeyOf(a) == targetKey;
+    // Every cell the line crosses, in order (heights ignored): from cell to
+    // cell across whichever boundary the line meets first. Sampling one
+    // point per cell would let the line cut the corner of a cell it never
+    // sampled.
+    const double dCell = m_flCellSize;
+    const double ax = (double(a.x) - m_vMin.x) / dCell, az = (double(a.z) - m_vMin.z) / dCell;
+    const double dx = (double(t.x) - m_vMin.x) / dCell - ax;
+    const double dz = (double(t.z) - m_vMin.z) / dCell - az;
+    // Far outside the grid there is nothing searched to cross.
+    constexpr double FAR_CELLS = 1e6;
+    if (!(std::fabs(ax) < FAR_CELLS && std::fabs(az) < FAR_CELLS && std::fabs(dx) < FAR_CELLS &&
+          std::fabs(dz) < FAR_CELLS))
+        return false;
+    INT64 cx = INT64(std::floor(ax)), cz = INT64(std::floor(az));
+    const INT64 stepX = dx > 0 ? 1 : -1, stepZ = dz > 0 ? 1 : -1;
+    constexpr double NEVER = 1e300;
+    const double deltaX = dx != 0 ? 1.0 / std::fabs(dx) : NEVER;
+    const double deltaZ = dz != 0 ? 1.0 / std::fabs(dz) : NEVER;
+    double nextX = dx != 0 ? (double(cx + (dx > 0)) - ax) / dx : NEVER;
+    double nextZ = dz != 0 ? (double(cz + (dz > 0)) - az) / dz : NEVER;
+    // The key of the cell the line runs through between two of its
+    // parameters: that of its middle point, so that cells are named as
+    // every other lookup names them.
+    auto keyBetween = [&](double t0, double t1)
+    {
+        const double m = (t0 + std::min(t1, 1.0)) * 0.5;
+        return KeyOf(Vector3(float(a.x + (t.x - a.x) * m), a.y, float(a.z + (t.z - a.z) * m)));
+    };
+    const INT64 cells = INT64(std::fabs(dx)) + INT64(std::fabs(dz)) + 4;
+    double entered = 0;
+    for (INT64 i = 0; i < cells && entered <= 1.0; ++i)
+    {
+        const double leave = std::min(nextX, nextZ);
+        const UINT32 key = keyBetween(entered, leave);
+        if (key == targetKey)
+            return true;
+        if (!qualifies(key))
             return false;
-        p.x += stepX;
-        p.z += stepZ;
+        if (nextX == nextZ && leave < 1.0)
+        {
+            // Through a corner: the two cells beside it touch the line too.
+            const Vector3 cornerX(float(m_vMin.x + (double(cx + stepX) + 0.5) * dCell), a.y,
+                                  float(m_vMin.z + (double(cz) + 0.5) * dCell));
+            const Vector3 cornerZ(float(m_vMin.x + (double(cx) + 0.5) * dCell), a.y,
+                                  float(m_vMin.z + (double(cz + stepZ) + 0.5) * dCell));
+            for (const Vector3& side : {cornerX, cornerZ})
+                if (KeyOf(side) != targetKey && !qualifies(KeyOf(side)))
+                    return false;
+            cx += stepX;
+            cz += stepZ;
+            nextX += deltaX;
+            nextZ += deltaZ;
+        }
+        else if (nextX < nextZ)
+        {
+            cx += stepX;
+            nextX += deltaX;
+        }
+        else
+        {
+            cz += stepZ;
+            nextZ += deltaZ;
+        }
+        entered = leave;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -312,7 +313,8 @@ LevelLight Light(const char* zName, Vector3 metres, float flRange, float flInten
     const float values[] = {metres.x, metres.y, metres.z, 1.0f, 0.5f, 0.25f, flIntensity, flRange};
     for (size_t i = 0; i < 8; ++i)
         PutLE32(&light.head[8 + 4 * i], std::bit_cast<UINT32>(values[i]));
-    std::strncpy(light.zName, zName, sizeof(light.zName));
+    // The field holds 20 characters, without a terminator when full.
+    std::memcpy(light.zName, zName, std::min(std::strlen(zName), sizeof(light.zName)));
     return light;
 }
 

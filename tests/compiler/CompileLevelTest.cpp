@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,28 @@ fixtures::ByteWriter BoxRoomMesh(bool fEmpty = false)
     return out;
 }
 
+// Two triangles apart on the floor, the first untextured (texture 0), the
+// second textured; or the second naming vertex uiBadIndex, or the first
+// vertex at x flFirstX.
+fixtures::ByteWriter TwoTrianglesMesh(UINT32 uiBadIndex = 5, float flFirstX = 0.0f)
+{
+    const float corners[6][3] = {{flFirstX, 0, 0}, {0, 0, 1}, {1, 0, 0},
+                                 {2, 0, 0}, {2, 0, 1}, {3, 0, 0}};
+    const UINT32 faces[2][4] = {{0, 1, 2, 0}, {3, 4, uiBadIndex, 1}};
+    fixtures::ByteWriter out;
+    out.U32(1).I32(6).I32(2);
+    for (const auto& c : corners)
+        out.F32(c[0]).F32(c[1]).F32(c[2]);
+    for (const auto& f : faces)
+    {
+        out.U32(f[0]).U32(f[1]).U32(f[2]);
+        for (int i = 0; i < 6; ++i)
+            out.F32(0.0f);
+        out.U32(f[3]).U8(0);
+    }
+    return out;
+}
+
 // The processed level's counts (8 bytes), its two texture records of
 // version 3 with their count, and the terminator come before the first
 // sub-mesh record.
@@ -70,8 +93,12 @@ class CompileLevelTest : public ::testing::Test
     }
     void WriteLevel(bool fEmpty, bool fLight = true)
     {
+        WriteLevelWith(BoxRoomMesh(fEmpty), fLight);
+    }
+    void WriteLevelWith(const fixtures::ByteWriter& mesh, bool fLight)
+    {
         fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
-        level.mesh = BoxRoomMesh(fEmpty);
+        level.mesh = mesh;
         level.textures = fixtures::ByteWriter();
         level.textures.U16(2);
         fixtures::WriteTexture(level.textures, 3, "");
@@ -192,6 +219,71 @@ TEST_F(CompileLevelTest, WithoutPathingOrLightsTheirStagesAndDataAreLeftOut)
     EXPECT_EQ(GetLE32(&pvl[FIRST_SUBMESH_KIND]) >> 8, 0u);
 }
 
+TEST_F(CompileLevelTest, SubMeshLinesNameEachKindAndCountNoDuplicateWhereNoneIsMade)
+{
+    WriteLevelWith(TwoTrianglesMesh(), false);
+    gfAllLevelsRun = true;
+    ASSERT_TRUE(OctBuildLevel(nullptr, "Levels\\Box.oct"));
+    gfAllLevelsRun = false;
+    const std::string log = Log();
+    // The test image has an alpha channel.
+    EXPECT_NE(log.find("\t3 Vertices  \t(Subtractive Alpha)"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t3 Vertices  \t(Untextured)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("(Additive Alpha)"), std::string::npos);
+    EXPECT_NE(log.find("Totals:      \t2 Faces,  \t6 Vertices\n"
+                       "Total duplicated vertices: 0\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(CompileLevelTest, FaceVertexIndexThatWrapsToTheEmptySlotIsRefused)
+{
+    for (UINT32 uiBad : {0xFFFFFFFFu, 6u})
+    {
+        WriteLevelWith(TwoTrianglesMesh(uiBad), false);
+        gfAllLevelsRun = true;
+        try
+        {
+            OctBuildLevel(nullptr, "Levels\\Box.oct");
+            ADD_FAILURE() << uiBad << " compiled";
+        }
+        catch (const BuildFatal& e)
+        {
+            EXPECT_EQ(std::string(e.what()),
+                      "Mesh Read: Polygon 2 Vertex 2 has invalid index: " +
+                          std::to_string(uiBad + 1) + ".");
+        }
+        gfAllLevelsRun = false;
+        BuildLog(BUILD_LOG_CLOSE, nullptr);
+    }
+}
+
+TEST_F(CompileLevelTest, VertexOutsideTheLevelSpaceIsRefused)
+{
+    // A position that is no number would make the weld cells undefined; a
+    // huge one would overflow them.
+    for (float flX : {std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::infinity(), -1.0e30f, 2.0e7f})
+    {
+        WriteLevelWith(TwoTrianglesMesh(5, flX), false);
+        gfAllLevelsRun = true;
+        try
+        {
+            OctBuildLevel(nullptr, "Levels\\Box.oct");
+            ADD_FAILURE() << flX << " compiled";
+        }
+        catch (const BuildFatal& e)
+        {
+            EXPECT_EQ(std::string(e.what()).rfind("Mesh Read: Vertex 1 lies outside the level space: ",
+                                                  0),
+                      0u)
+                << e.what();
+        }
+        gfAllLevelsRun = false;
+        BuildLog(BUILD_LOG_CLOSE, nullptr);
+    }
+}
+
 TEST_F(CompileLevelTest, LevelWithoutFacesIsRefusedByTheReader)
 {
     WriteLevel(true);
@@ -215,6 +307,25 @@ TEST_F(CompileLevelTest, MissingLevelFileIsAnError)
     }
     gfAllLevelsRun = false;
     EXPECT_EQ(Log(), "Now chewing level.\n\n\n\nCould not find and\\or open level file.\n");
+}
+
+TEST_F(CompileLevelTest, GameDataOutsideTheLevelSpaceIsRefused)
+{
+    WriteLevel(false);
+    fixtures::KgdList plain = fixtures::PlainList();
+    plain.vertices[0] = {1.0e30f, 0.0f, 0.0f};
+    m_dir.WriteFile("Levels/Box.kgd", fixtures::KgdFileBytes(plain, fixtures::ConditionalList()));
+    gfAllLevelsRun = true;
+    try
+    {
+        OctBuildLevel(nullptr, "Levels\\Box.oct");
+        ADD_FAILURE() << "compiled";
+    }
+    catch (const BuildFatal& e)
+    {
+        EXPECT_STREQ(e.what(), "\n Error -- The game data lies outside the level space.\n");
+    }
+    gfAllLevelsRun = false;
 }
 
 TEST_F(CompileLevelTest, MissingGameDataIsAnError)

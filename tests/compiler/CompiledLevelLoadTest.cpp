@@ -2,10 +2,12 @@
 // reader as the game loads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "compiler/BuildTestSupport.h"
+#include "compiler/LevelFileTestSupport.h"
 #include "compiler/PreTreeTestSupport.h"
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
@@ -13,6 +15,7 @@
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/TargaWriter.h"
 #include "platform/FileManager.h"
+#include "platform/LittleEndian.h"
 #include "render/dvBinIStream.h"
 #include "sr/srCore.h"
 #include "world/GameData.h"
@@ -26,26 +29,25 @@ using compilertest::RecordingDisplay;
 
 constexpr const char* OCT_PATH = "Levels\\Box.oct";
 
-// A closed box 4 m wide, 12 triangles facing inwards, one texture.
-fixtures::ByteWriter BoxRoomMesh()
+// The switch name field of the trigger named zName in processed level bytes.
+std::string SwitchField(const std::vector<UINT8>& pvl, const std::string& name)
 {
-    const float s = 4.0f;
-    const float corners[8][3] = {{0, 0, 0}, {s, 0, 0}, {0, s, 0}, {s, s, 0},
-                                 {0, 0, s}, {s, 0, s}, {0, s, s}, {s, s, s}};
-    const UINT32 faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                                 {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    fixtures::ByteWriter out;
-    out.U32(1).I32(8).I32(12);
-    for (const auto& c : corners)
-        out.F32(c[0]).F32(c[1]).F32(c[2]);
-    for (const auto& f : faces)
-    {
-        out.U32(f[0]).U32(f[1]).U32(f[2]);
-        for (int i = 0; i < 6; ++i)
-            out.F32(0.0f);
-        out.U32(1).U8(0);
-    }
-    return out;
+    // The trigger name lies 31 bytes into the record, the switch name 547.
+    constexpr size_t NAME_TO_FIELD = 547 - 31;
+    std::vector<UINT8> key(name.begin(), name.end());
+    key.push_back(0);
+    auto at = std::search(pvl.begin(), pvl.end(), key.begin(), key.end());
+    if (at == pvl.end() || static_cast<size_t>(pvl.end() - at) < NAME_TO_FIELD + 64)
+        return "(not found)";
+    const char* p = reinterpret_cast<const char*>(&*at) + NAME_TO_FIELD;
+    return std::string(p, 64);
+}
+
+std::string NumberField(const char* zNumber)
+{
+    std::string field(64, '\0');
+    field.replace(1, std::char_traits<char>::length(zNumber), zNumber);
+    return field;
 }
 
 class CompiledLevelLoadTest : public ::testing::Test
@@ -60,7 +62,7 @@ class CompiledLevelLoadTest : public ::testing::Test
         m_dir.WriteFile("Levels/Bitmaps/wall.tga", fixtures::WriteTarga(image, {}));
         m_dir.WriteFile("Levels/Box.kgd", fixtures::KgdBytes());
         fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
-        level.mesh = BoxRoomMesh();
+        level.mesh = compilertest::BoxRoomMesh();
         level.textures = fixtures::ByteWriter();
         level.textures.U16(2);
         fixtures::WriteTexture(level.textures, 3, "");
@@ -133,5 +135,71 @@ TEST_F(CompiledLevelLoadTest, RegionFileRegionsReachTheLoadedTree)
     EXPECT_FALSE(o.pusRegionList.empty());
     const std::vector<UINT8> log = m_dir.ReadFile("Levels/Box.log");
     EXPECT_NE(std::string(log.begin(), log.end()).find("Regioned Manually"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+TEST_F(CompiledLevelLoadTest, SwitchesCarryTheirDoorNumberAndTriggerBoxesPush)
+{
+    m_dir.WriteFile("Levels/Box.lvl", compilertest::TriggerRoomLevel().Bytes());
+
+    Octree& o = CompileAndLoad();
+    ASSERT_FALSE(o.Failed());
+    const std::vector<UINT8> pvl = m_dir.ReadFile("Levels/Box.pvl");
+    EXPECT_EQ(SwitchField(pvl, "DOORSWITCH"), NumberField("1"));
+    EXPECT_EQ(SwitchField(pvl, "LEVERSWITCH"), NumberField("2"));
+    EXPECT_EQ(SwitchField(pvl, "LOSTSWITCH"), NumberField("-1"));
+
+    ASSERT_NE(m_pGameData, nullptr);
+    GameData& gd = *m_pGameData;
+    // The door the first switch works still opens and closes by its number.
+    ASSERT_GE(gd.m_pInterfaces.size(), 2u);
+    EXPECT_TRUE(gd.SetInterfaceState(1, 1));
+    // The box made environment 1, pushing up: gravity plus 3 g along +y.
+    ASSERT_EQ(gd.m_iNumEnvirons, 2);
+    ASSERT_NE(gd.m_ppEnvirons[1], nullptr);
+    EXPECT_FLOAT_EQ(gd.m_ppEnvirons[1]->vGravity.x, 0.0f);
+    EXPECT_FLOAT_EQ(gd.m_ppEnvirons[1]->vGravity.y, gflGravitySetting * 2.0f);
+    // Its twelve boundary triangles are collision surfaces of environment 1,
+    // in game units.
+    INT32 iBoundary = 0;
+    for (const GDSurface& s : gd.m_pSurfaces)
+        if ((s.ulFlags & GDS_ENVIRON) != 0 && s.iTag == 1)
+        {
+            ++iBoundary;
+            for (INT32 c : s.aiVertices)
+            {
+                const Vector3& v = gd.m_pVertices[static_cast<size_t>(c)];
+                EXPECT_TRUE(v.x >= 500.0f && v.x <= 1000.0f && v.y >= 0.0f && v.y <= 500.0f);
+            }
+        }
+    EXPECT_EQ(iBoundary, 12);
+}
+
+TEST_F(CompiledLevelLoadTest, ATriggerBoxWithoutAPushingTriangleStopsTheBuild)
+{
+    fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
+    level.mesh = compilertest::BoxRoomMesh();
+    level.textures = fixtures::ByteWriter();
+    level.textures.U16(2);
+    fixtures::WriteTexture(level.textures, 3, "");
+    fixtures::WriteTexture(level.textures, 3, "wall.tga");
+    level.triggers = fixtures::ByteWriter();
+    level.triggers.U32(1);
+    compilertest::WriteBoxTrigger(level.triggers, 3.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}), 12);
+    m_dir.WriteFile("Levels/Box.lvl", level.Bytes());
+    gfAllLevelsRun = true;
+    try
+    {
+        OctBuildLevel(nullptr, OCT_PATH);
+        ADD_FAILURE() << "the build went on";
+    }
+    catch (const compilertest::BuildFatal& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("direction triangle 12"), std::string::npos)
+            << e.what();
+    }
+    gfAllLevelsRun = false;
 }
 } // namespace

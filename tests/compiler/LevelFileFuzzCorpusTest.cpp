@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compiler/LevelFileTestSupport.h"
+#include "fixtures/CollisionWorld.h"
 #include "fixtures/FuzzCorpus.h"
 
 extern "C" int LevelFileFuzzOneInput(const uint8_t* data, size_t size);
@@ -33,10 +34,22 @@ std::vector<std::pair<std::string, std::vector<UINT8>>> Seeds()
     fixtures::WriteSoundEntry(triggers.triggers, 5);
     fixtures::WriteSuperEntry(triggers.triggers, 3, 2, 1);
     triggers.tail = {1, 2, 3};
+    // A level the harness compiles whole: a lit room with a switch of the
+    // harness's door and a trigger box.
+    EditorLevel room = compilertest::TriggerRoomLevel();
+    room.lights = ByteWriter();
+    room.lights.U16(1);
+    fixtures::WriteLight(room.lights, 2, "Sun");
+    room.triggers = ByteWriter();
+    room.triggers.U32(2);
+    compilertest::WriteNamedSwitch(room.triggers, "DOORSWITCH", "#DOOR", true);
+    compilertest::WriteBoxTrigger(room.triggers, 2.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}),
+                                  6);
     return {{"smallest.lvl", smallest.Bytes()},
             {"animated-mesh.lvl", animated.Bytes()},
             {"triggers.lvl", triggers.Bytes()},
-            {"rich.lvl", compilertest::RichLevel().Bytes()}};
+            {"rich.lvl", compilertest::RichLevel().Bytes()},
+            {"lit-trigger-room.lvl", room.Bytes()}};
 }
 
 TEST(LevelFileFuzzCorpusTest, HarnessRunsOverEverySeed)

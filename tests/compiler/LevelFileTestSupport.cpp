@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "fixtures/CollisionWorld.h"
 #include "sr/srHeap.h"
 
 namespace compilertest
@@ -13,6 +14,77 @@ template <typename T> T* LibraryArray(size_t count)
     return static_cast<T*>(srHeap::allocateZeroed(sizeof(T) * count));
 }
 } // namespace
+
+fixtures::ByteWriter BoxRoomMesh()
+{
+    const float s = 4.0f;
+    const float corners[8][3] = {{0, 0, 0}, {s, 0, 0}, {0, s, 0}, {s, s, 0},
+                                 {0, 0, s}, {s, 0, s}, {0, s, s}, {s, s, s}};
+    const UINT32 faces[12][3] = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
+                                 {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+    fixtures::ByteWriter out;
+    out.U32(1).I32(8).I32(12);
+    for (const auto& c : corners)
+        out.F32(c[0]).F32(c[1]).F32(c[2]);
+    for (const auto& f : faces)
+    {
+        out.U32(f[0]).U32(f[1]).U32(f[2]);
+        for (int i = 0; i < 6; ++i)
+            out.F32(0.0f);
+        out.U32(1).U8(0);
+    }
+    return out;
+}
+
+void WriteNamedSwitch(fixtures::ByteWriter& out, const std::string& triggerName,
+                      const std::string& switchField, bool fDoor)
+{
+    out.U8(0).U8(1).U8(4);
+    for (UINT32 i = 0; i < 7; ++i)
+        out.U32(0);
+    out.U8(0).U8(0);
+    out.FixedString(triggerName, 128).FixedString("", 256).FixedString("click.wav", 128);
+    out.U32(0).FixedString(switchField, 64);
+    out.U8(fDoor ? 1 : 0);
+    if (fDoor)
+        out.U8(1).Zeros(153);
+    out.U32(0);
+}
+
+void WriteBoxTrigger(fixtures::ByteWriter& out, float fDistance,
+                     const std::vector<std::array<float, 3>>& corners, UINT16 usDirection)
+{
+    out.U8(0).U8(2).U8(5).F32(fDistance).F32(0).F32(0).F32(0).U32(0).U32(0).U8(0).U8(0);
+    out.FixedString("WINDBOX", 128).FixedString("", 256);
+    out.U8(0).Zeros(48);                           // plane flag and plane
+    out.U32(0).Zeros(12).U8(0).FixedString("", 128); // version 3
+    out.U8(0).U32(0);                              // version 4
+    out.U8(1).U8(2).U8(0);                         // box flag, kind, value
+    for (const auto& c : corners)
+        out.F32(c[0]).F32(c[1]).F32(c[2]);
+    out.U16(usDirection);
+}
+
+fixtures::EditorLevel TriggerRoomLevel()
+{
+    fixtures::EditorLevel level = fixtures::EditorLevel::Smallest();
+    level.mesh = BoxRoomMesh();
+    level.textures = fixtures::ByteWriter();
+    level.textures.U16(2);
+    fixtures::WriteTexture(level.textures, 3, "");
+    fixtures::WriteTexture(level.textures, 3, "wall.tga");
+    level.triggers = fixtures::ByteWriter();
+    level.triggers.U32(4);
+    // The editor puts a marker before the interface name; names compare in case.
+    WriteNamedSwitch(level.triggers, "DOORSWITCH", std::string("#") + fixtures::DOOR_NAME, true);
+    WriteNamedSwitch(level.triggers, "LEVERSWITCH", std::string("#") + fixtures::LEVER_NAME,
+                     false);
+    WriteNamedSwitch(level.triggers, "LOSTSWITCH", "#Gate with a long name that the field cuts",
+                     false);
+    // A box 1 m high over the floor's corner; triangles 6 and 7 are its top.
+    WriteBoxTrigger(level.triggers, 3.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}), 6);
+    return level;
+}
 
 OctMeshModel OneTriangleModel()
 {

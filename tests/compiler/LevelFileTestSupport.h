@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,23 @@ class LevelFileTest : public ::testing::Test
 std::vector<UINT8> EntryBytes(void (*write)(fixtures::ByteWriter&));
 // A level with a record of every kind.
 fixtures::EditorLevel RichLevel();
+
+// A closed box 4 m wide, 12 triangles facing inwards, all of texture 1.
+fixtures::ByteWriter BoxRoomMesh();
+// A switch entry of version 4 whose switch name field holds switchField;
+// with a door record when fDoor.
+void WriteNamedSwitch(fixtures::ByteWriter& out, const std::string& triggerName,
+                      const std::string& switchField, bool fDoor);
+// An invisible trigger of version 5 that carries a trigger box: 12
+// triangles of 3 corners (metres), pushing along triangle usDirection's
+// normal, with the distance as its strength.
+void WriteBoxTrigger(fixtures::ByteWriter& out, float fDistance,
+                     const std::vector<std::array<float, 3>>& corners, UINT16 usDirection);
+// The box room with texture 1 as "wall.tga", a switch of a door that the
+// collision test world names (fixtures::DOOR_NAME), one of its lever, one
+// naming nothing and a trigger box over the floor whose top pushes up with
+// strength 3.
+fixtures::EditorLevel TriggerRoomLevel();
 
 // One sub-mesh model record: a single triangle with one material.
 OctMeshModel OneTriangleModel();

@@ -225,6 +225,28 @@ TEST_F(ChargenTest, MinimumsCostingMoreThanThePoolLeaveADebtLevelledFromTheTop)
     }
 }
 
+// Profession 13's key skills are its primary skill 27 and the listed 21, 22
+// and 32: four in all, so each gets a quarter of the 60 default points.
+TEST_F(ChargenTest, ANewProfessionThirteenCharacterSharesTheDefaultPointsAmongItsFourKeySkills)
+{
+    Create(0, 13, GENDER_MALE); // minimums raise attributes 1 and 6 to 55 and 60
+    ASSERT_EQ(+pc.Skill[21].uiAttributeAverage, 57u);
+    ASSERT_EQ(+pc.Skill[32].uiAttributeAverage, 50u);
+    // 60 / 4 = 15 points a key skill, times its attribute average.
+    EXPECT_EQ(SkillBase(pc, 21), 8u);
+    EXPECT_EQ(SkillBase(pc, 22), 8u);
+    EXPECT_EQ(SkillBase(pc, 32), 7u);
+    EXPECT_EQ(SkillBase(pc, 27), 8u);
+    EXPECT_EQ(+pc.Skill[27].uiCurrent, 10u); // with its primary bonus of 2
+    for (UINT32 s = 0; s < SKILL_COUNT; ++s)
+    {
+        if (s != 21 && s != 22 && s != 27 && s != 32)
+        {
+            EXPECT_EQ(SkillBase(pc, s), 0u) << s;
+        }
+    }
+}
+
 TEST_F(ChargenTest, AvailabilityAllowsWhatThePointsCanPay)
 {
     Create(0, 7, GENDER_FEMALE); // 10 + 5 + 5 paid: 40 left

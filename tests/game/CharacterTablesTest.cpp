@@ -112,8 +112,8 @@ TEST(CharacterTables, StartingItemsMatchBothListingsWithItemZeroAsARealItem)
 }
 
 // The import's table of key skills lists the primary skill and the
-// secondary ones. The skill rules' listed skills are the same sets, except
-// that for profession 13 they also name its primary skill 27.
+// secondary ones. The skill rules' listed skills are the same sets: no
+// profession lists its primary skill again.
 TEST(CharacterTables, PrimaryAndListedSkillsMatchTheImportListing)
 {
     for (UINT32 p = 0; p < PROF_COUNT; ++p)
@@ -122,9 +122,8 @@ TEST(CharacterTables, PrimaryAndListedSkillsMatchTheImportListing)
         std::set<INT32> listed(gListedSkills[p], gListedSkills[p] + 4);
         listed.erase(-1);
         std::set<INT32> secondary(kImportSecondary[p].begin(), kImportSecondary[p].end());
-        if (p == 13)
-            secondary.insert(27);
         EXPECT_EQ(listed, secondary) << p;
+        EXPECT_EQ(listed.count(gPrimarySkill[p]), 0u) << p;
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <list>
+#include <map>
 #include <string>
 
 #include "GameloopTestSupport.h"
@@ -165,6 +168,129 @@ TEST_F(KeyMapFile, TruncatedStoredBindingsStopWithFalse)
     EXPECT_FALSE(map.LoadKeyBindings(hFile, true));
     FileClose(hFile);
     EXPECT_EQ(map.BindingCount(), 1);
+}
+
+// Bindings that rebind the same commands over and over, and the map that
+// replacing one binding at a time gives (on a list with an index of the
+// commands' places, not the way the key map does it).
+struct RebindingRun
+{
+    std::vector<KeyBinding> bindings;
+    std::vector<KeyBinding> expected;
+
+    RebindingRun(UINT32 uiBindings, UINT32 uiCommands)
+    {
+        const UINT16 keyCodes[] = {112, 118, 9, 101, 65, 90, 55};
+        const UINT16 modifierBits[] = {0, 1, 6};
+        std::list<KeyBinding> reference;
+        std::map<INT32, std::list<KeyBinding>::iterator> places;
+        UINT32 uiState = 12345;
+        for (UINT32 i = 0; i < uiBindings; ++i)
+        {
+            uiState = uiState * 1103515245u + 12345u;
+            const INT32 iCommand = INT32((uiState >> 8) % uiCommands);
+            const KeyBinding binding{keyCodes[(uiState >> 4) % 7], modifierBits[i % 3],
+                                     KEY_BINDING_EVENT_KEY_DOWN, iCommand};
+            bindings.push_back(binding);
+            if (auto place = places.find(iCommand); place != places.end())
+                reference.erase(place->second);
+            places[iCommand] = reference.insert(reference.end(), binding);
+        }
+        expected.assign(reference.begin(), reference.end());
+    }
+
+    void ExpectLoaded(const KeyMap& loaded) const
+    {
+        ASSERT_EQ(size_t(loaded.BindingCount()), expected.size());
+        for (INT32 i = 0; i < loaded.BindingCount(); ++i)
+        {
+            const KeyBinding& want = expected[size_t(i)];
+            const KeyBinding* pHave = loaded.GetKeyBinding(i);
+            ASSERT_EQ(+pHave->iCommand, +want.iCommand) << i;
+            ASSERT_EQ(+pHave->usKeyCode, +want.usKeyCode) << i;
+            ASSERT_EQ(+pHave->usModifiers, +want.usModifiers) << i;
+            ASSERT_EQ(loaded.FindKeyBinding(want.iCommand), i);
+        }
+    }
+};
+
+std::u16string KeyName(UINT16 usKeyCode)
+{
+    switch (usKeyCode)
+    {
+    case 112:
+        return u"F1";
+    case 118:
+        return u"F7";
+    case 9:
+        return u"TAB";
+    case 101:
+        return u"NUM_5";
+    default:
+        return std::u16string(1, char16_t(usKeyCode));
+    }
+}
+
+std::u16string ModifierNames(UINT16 usModifiers)
+{
+    switch (usModifiers)
+    {
+    case 1:
+        return u" SHIFT_DOWN";
+    case 6:
+        return u" CTRL_DOWN ALT_DOWN";
+    default:
+        return u"";
+    }
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+double SecondsSince(SteadyClock::time_point start)
+{
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// A keyboard file of many lines for the same commands gives the bindings of
+// one line at a time.
+TEST_F(KeyMapFile, AKeyboardFileOfManyRebindingsGivesTheBindingsOfOneLineAtATime)
+{
+    const RebindingRun run(20000, 6000);
+    std::u16string text;
+    for (const KeyBinding& binding : run.bindings)
+    {
+        for (char c : std::to_string(INT32(binding.iCommand)))
+            text.push_back(char16_t(c));
+        text += u" " + KeyName(binding.usKeyCode) + ModifierNames(binding.usModifiers) + u"\r\n";
+    }
+    WriteIni(text);
+    const SteadyClock::time_point start = SteadyClock::now();
+    ASSERT_TRUE(map.LoadKeyboardIni(INI_PATH));
+    EXPECT_LT(SecondsSince(start), 3.0);
+    run.ExpectLoaded(map);
+}
+
+// Stored bindings by the hundred thousand load in time proportional to
+// their number: one pass over the whole map per binding took hours.
+TEST_F(KeyMapFile, AMapOfManyStoredRebindingsLoadsQuicklyWithTheSameBindings)
+{
+    const RebindingRun run(200000, 60000);
+    fixtures::ByteWriter writer;
+    writer.U32(UINT32(run.bindings.size()));
+    for (const KeyBinding& binding : run.bindings)
+        writer.U16(binding.usKeyCode)
+            .U16(binding.usModifiers)
+            .U16(binding.usEventType)
+            .I32(binding.iCommand);
+    dir.WriteFile("keys.bin", writer.Data());
+    map.AddKeyBinding({65, 0, 1, 7}); // a default that the stored ones replace
+    FileHandle hFile = FileOpen("keys.bin", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    ASSERT_NE(hFile, 0u);
+    const SteadyClock::time_point start = SteadyClock::now();
+    ASSERT_TRUE(map.LoadKeyBindings(hFile, false));
+    EXPECT_LT(SecondsSince(start), 3.0);
+    FileClose(hFile);
+    run.ExpectLoaded(map);
 }
 
 TEST(KeyMap, ClearRemovesEveryBinding)

@@ -1,7 +1,10 @@
 // Saving and loading whole games: the round trip through the working copy,
 // compaction, old and damaged files, names, the save list and the slots.
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "game/GameplayDatabase.h"
 #include "game/LoadSaveGameBytes.h"
 #include "game/NPCManager.h"
+#include "platform/Clock.h"
 
 namespace
 {
@@ -95,16 +99,24 @@ TEST_F(SaveAndLoad, AGameSavedAfterLeavingLevelsLoadsBackWhole)
     EXPECT_EQ(PLLength(gXStatus.plsItemList), 0);
 }
 
-TEST_F(SaveAndLoad, SavingAsTheWorkingCopysNameCopiesNothingFromIt)
+// The working copy's name and the compaction's are the game's own: a save
+// under either is refused and writes nothing.
+TEST_F(SaveAndLoad, TheGamesOwnSaveNamesAreRefusedInAnyCase)
 {
     LeaveLevelFor(5);
-    for (const char* zName : {"CurrentGame", "currentgame"})
+    const std::vector<UINT8> workingCopy = FileBytes("Saves/CurrentGame.SAV");
+    for (const char* zName : {"CurrentGame", "currentgame", "CleanUp", "CLEANUP"})
     {
-        ASSERT_TRUE(SaveGame(zName)) << zName;
-        const std::string chunks = Describe(TopLevelChunks("Saves\\CurrentGame.KGM"));
-        EXPECT_EQ(chunks.find("LVLS3 GSTA"), std::string::npos) << zName;
-        EXPECT_EQ(chunks.rfind("GSTA", 0), 0u) << zName;
+        fixtures::CapturedDebugOutput debug;
+        EXPECT_TRUE(IsReservedSaveName(zName)) << zName;
+        EXPECT_FALSE(SaveGame(zName)) << zName;
+        EXPECT_TRUE(debug.Contains("is a name the game keeps for itself")) << zName;
     }
+    EXPECT_FALSE(dir.Exists("Saves/CurrentGame.KGM"));
+    EXPECT_FALSE(dir.Exists("Saves/CleanUp.KGM"));
+    EXPECT_EQ(FileBytes("Saves/CurrentGame.SAV"), workingCopy);
+    for (const char* zName : {"Current Game", "CleanUp2", "Clean"})
+        EXPECT_FALSE(IsReservedSaveName(zName)) << zName;
 }
 
 TEST_F(SaveAndLoad, CompactionKeepsTheLastStatusOfEachLevelAndReportsSuccess)
@@ -114,13 +126,42 @@ TEST_F(SaveAndLoad, CompactionKeepsTheLastStatusOfEachLevelAndReportsSuccess)
     AddGroup(2);
     LeaveLevelFor(3);
     AddGroup(4);
+    // A saved game of the player's, and the list that shows it.
+    ASSERT_TRUE(SaveGame("Alpha"));
+    const std::vector<UINT8> alpha = FileBytes("Saves/Alpha.KGM");
+    // Every file the compaction makes is recorded: none is a saved game.
+    static std::vector<std::string> s_created;
+    s_created.clear();
+    SetFileFaultHook(
+        [](FileOperation operation, const char* zPath, void*)
+        {
+            if (operation == FileOperation::Create)
+                s_created.emplace_back(zPath);
+            return false;
+        },
+        nullptr);
     // Level 3 left over and over until more than half the copy is deleted.
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
     ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    SetFileFaultHook(nullptr, nullptr);
     const std::string chunks = Describe(TopLevelChunks(CURRENT_GAME_PATH));
     EXPECT_EQ(chunks, "LVLS5 GSTA SHOT TEXT NPCI NPCT NPCF FATA JRNL LVLS3");
+    EXPECT_FALSE(s_created.empty());
+    for (const std::string& created : s_created)
+    {
+        std::string lower = created;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        EXPECT_EQ(lower.find(".kgm"), std::string::npos) << created;
+    }
     EXPECT_FALSE(dir.Exists("Saves/CleanUp.KGM"));
+    EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.tmp"));
+    EXPECT_EQ(FileBytes("Saves/Alpha.KGM"), alpha);
+    std::vector<SavedGameEntry*> list;
+    BuildSaveGameList(&list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(std::u16string(list[0]->wzName), u"Alpha");
+    FreeSaveGameList(&list);
     ReleaseMonsterLists();
     InitMonsterLists();
     DefineSpecies(TEST_SPECIES);
@@ -163,6 +204,23 @@ void WriteHandMadeSave(const char* zPath, UINT32 uiStatusSize, UINT32 uiPCSize, 
         file.Write(xchar.data(), uiXCharSize);
     }
     file.EndChunk();
+    // The other chunks every save has, as the running game writes them, with
+    // the status of the saved current level.
+    SaveGameThumbnail thumbnail;
+    CaptureThumbnail(&thumbnail);
+    file.BeginChunk(CHUNK_ID_SHOT, 0);
+    file.Write(&thumbnail, THUMBNAIL_SIZE);
+    file.EndChunk();
+    for (const SaveChunkOwner& owner : SaveChunkOwners(SaveChunkPlace::Game))
+    {
+        file.BeginChunk(owner.uiChunkID, 0);
+        owner.pfnWrite(&file);
+        file.EndChunk();
+    }
+    const INT32 iRunningLevel = gStatus.iCurrentLevel;
+    gStatus.iCurrentLevel = iLevel;
+    SaveLevelStatus(&file);
+    gStatus.iCurrentLevel = iRunningLevel;
     ASSERT_TRUE(file.Close());
 }
 
@@ -338,6 +396,25 @@ TEST_F(SaveAndLoad, ADamagedSavedGameFailsAndLeavesTheRunningGameAsItWas)
         {"game state size beyond the record", 0, uiStateSize, {0xC2, 0x49, 0, 0}},
         {"game state size beyond its chunk", 0, uiStateSize + 2, {0x10, 0, 0, 0}},
         {"first chunk's size beyond the file", 0, 20, {0xFF, 0xFF, 0xFF, 0x0F}},
+        // The walk loses its step: the next header is read out of the
+        // thumbnail's zero pixels.
+        {"thumbnail's size cut short", 0, text.find("SHOT") + 6, {0x40, 0, 0, 0}},
+        {"a chunk id of zero bytes", 0, text.find("SHOT"), {0, 0, 0, 0}},
+        {"a chunk id with a control character", 0, text.find("TEXT"), {'T', 0x01, 'X', 'T'}},
+        // The outer count one short: the last chunk lies outside the walk.
+        {"a chunk beyond the outer count", 0, 10, {UINT8(good[10] - 1), good[11], 0, 0}},
+        {"the NPC table's chunk missing", 0, text.find("NPCT"), {'N', 'P', 'C', 'X'}},
+        {"the facts' chunk flagged deleted", 0, text.find("NPCF") + 5, {1}},
+        {"the thumbnail flagged deleted", 0, text.find("SHOT") + 5, {1}},
+        {"the current level's status flagged deleted", 0, text.rfind("LVLS") + 5, {1}},
+        {"the current level's status missing", 0, text.rfind("LVLS"), {'L', 'V', 'L', 'X'}},
+        // Inside the level's container: a child id broken, a child beyond
+        // the container's count.
+        {"a level chunk id broken", 0, text.rfind("STAT"), {'S', 0, 'A', 'T'}},
+        {"a level chunk beyond its count",
+         0,
+         text.rfind("LVLS") + 10,
+         {UINT8(good[text.rfind("LVLS") + 10] - 1)}},
     };
     for (const Case& c : cases)
     {
@@ -356,6 +433,177 @@ TEST_F(SaveAndLoad, ADamagedSavedGameFailsAndLeavesTheRunningGameAsItWas)
         EXPECT_TRUE(debug.Contains("LoadGame: ERROR - Saves\\Bad.KGM is damaged")) << c.zWhat;
         EXPECT_FALSE(dir.Exists("Saves/CurrentGame.SAV.tmp")) << c.zWhat;
     }
+}
+
+// Where every chunk header of a saved game lies: the top-level chunks and
+// the children of the level containers.
+std::vector<size_t> ChunkHeaderOffsets(const std::vector<UINT8>& bytes)
+{
+    auto u32At = [&bytes](size_t at)
+    {
+        return UINT32(bytes[at]) | (UINT32(bytes[at + 1]) << 8) | (UINT32(bytes[at + 2]) << 16) |
+               (UINT32(bytes[at + 3]) << 24);
+    };
+    std::vector<size_t> offsets = {0};
+    size_t at = 14;
+    for (UINT32 i = 0, n = u32At(10); i < n && at + 10 <= bytes.size(); ++i)
+    {
+        offsets.push_back(at);
+        const size_t end = at + 10 + u32At(at + 6);
+        if (std::string(bytes.begin() + std::ptrdiff_t(at),
+                        bytes.begin() + std::ptrdiff_t(at + 4)) == "LVLS")
+        {
+            size_t child = at + 18;
+            for (UINT32 c = 0, m = u32At(at + 10); c < m && child + 10 <= end; ++c)
+            {
+                offsets.push_back(child);
+                child += 10 + u32At(child + 6);
+            }
+        }
+        at = end;
+    }
+    return offsets;
+}
+
+// Copies of a saved game with one bit flipped, half of them in a chunk
+// header: a copy that loads at all never brings the previous game's journal,
+// facts or NPC table with it.
+TEST_F(SaveAndLoad, ASaveWithOneFlippedBitNeverLoadsWithThePreviousGamesJournalFactsOrNPCs)
+{
+    std::vector<NPCDBEntry> npcs(1);
+    gpNPCDB = npcs.data();
+    gXStatus.uiNPCsInDatabase = 1;
+    ResetNPCTable();
+    NPCNodeFromID(0)->ubAttitude = 61;
+    AddJournalEntry(7);
+    AddJournalEntry(8);
+    AddGroup(2);
+    AddPile(2, 300);
+    ASSERT_TRUE(SaveGame("Good"));
+    const std::vector<UINT8> good = FileBytes("Saves/Good.KGM");
+    const std::vector<size_t> headers = ChunkHeaderOffsets(good);
+    ASSERT_GT(headers.size(), 12u);
+
+    constexpr INT32 PREVIOUS_ATTITUDE = 17;
+    auto playThePreviousGame = [&]
+    {
+        PlayOn();
+        AddJournalEntry(500);
+        NPCNodeFromID(0)->ubAttitude = PREVIOUS_ATTITUDE;
+    };
+    auto isThePreviousJournal = []
+    { return JournalEntries().size() == 1 && JournalEntries()[0].iFact == 500; };
+    auto areThePreviousFacts = []
+    { return std::all_of(gubFacts, gubFacts + FACT_COUNT, [](UINT8 f) { return f == 0; }); };
+
+    UINT32 uiState = 2024;
+    UINT32 uiLoaded = 0;
+    for (UINT32 k = 0; k < 200; ++k)
+    {
+        uiState = uiState * 1103515245u + 12345u;
+        const UINT32 r = uiState >> 8;
+        const size_t at =
+            k % 2 == 0 ? headers[r % headers.size()] + (r >> 8) % 10 : r % good.size();
+        const UINT8 bit = UINT8(1u << ((r >> 4) % 8));
+        std::vector<UINT8> bytes = good;
+        bytes[at] ^= bit;
+        dir.WriteFile("Saves/Bad.KGM", bytes);
+        playThePreviousGame();
+        const std::string what = "byte " + std::to_string(at) + " bit " + std::to_string(bit);
+        if (!LoadGame("Bad"))
+            continue;
+        ++uiLoaded;
+        EXPECT_FALSE(isThePreviousJournal()) << what;
+        EXPECT_FALSE(areThePreviousFacts()) << what;
+        ASSERT_NE(NPCNodeFromID(0), nullptr) << what;
+        EXPECT_NE(NPCNodeFromID(0)->ubAttitude, PREVIOUS_ATTITUDE) << what;
+    }
+    // Most flips outside the headers land in data that loads as it is.
+    EXPECT_GT(uiLoaded, 20u);
+    DestroyNPCTable();
+    gpNPCDB = nullptr;
+    gXStatus.uiNPCsInDatabase = 0;
+}
+
+// The journal starts afresh with a new game and before a load: a saved game
+// whose journal chunk is flagged deleted loads with no entries at all.
+TEST_F(SaveAndLoad, ANewGameAndALoadStartTheJournalAfresh)
+{
+    AddJournalEntry(7);
+    ASSERT_TRUE(SaveGame("Good"));
+    std::vector<UINT8> bytes = FileBytes("Saves/Good.KGM");
+    const std::string text(bytes.begin(), bytes.end());
+    ASSERT_NE(text.find("JRNL"), std::string::npos);
+    bytes[text.find("JRNL") + 5] = 1;
+    dir.WriteFile("Saves/NoJournal.KGM", bytes);
+
+    AddJournalEntry(40);
+    ASSERT_TRUE(LoadGame("NoJournal"));
+    EXPECT_TRUE(JournalEntries().empty());
+    ASSERT_TRUE(LoadGame("Good"));
+    ASSERT_EQ(JournalEntries().size(), 1u);
+    EXPECT_EQ(JournalEntries()[0].iFact, 7);
+
+    StartNewGame(false, nullptr);
+    EXPECT_TRUE(JournalEntries().empty());
+    DestroyNPCTable();
+}
+
+// A data directory that takes no file (a read-only file system, a folder of
+// another owner) is refused at start with the system's cause.
+TEST_F(SaveAndLoad, DataDirectoriesThatTakeNoFilesAreRefusedWithTheCause)
+{
+    static std::string s_refused;
+    for (const char* zDirectory : DATA_SUBDIRS)
+    {
+        s_refused = std::string(zDirectory) + "\\";
+        SetFileFaultHook(
+            [](FileOperation operation, const char* zPath, void*)
+            {
+                const std::string path = zPath;
+                return operation == FileOperation::Create && path.rfind(s_refused, 0) == 0 &&
+                       path.find('\\', s_refused.size()) == std::string::npos;
+            },
+            nullptr);
+        fixtures::CapturedDebugOutput debug;
+        EXPECT_FALSE(VerifyDataSubdirs()) << zDirectory;
+        SetFileFaultHook(nullptr, nullptr);
+        EXPECT_TRUE(debug.Contains(std::string("VerifyDataSubdirs: ERROR - Data directory ") +
+                                   zDirectory + " is write-protected"))
+            << zDirectory;
+        EXPECT_TRUE(debug.Contains(std::string("VerifyDataSubdirs: ERROR - ") + zDirectory +
+                                   ": Input/output error"))
+            << zDirectory;
+    }
+    EXPECT_TRUE(VerifyDataSubdirs());
+    for (const char* zDirectory : {"Saves", "Saves/Characters", "Saves/NPCs"})
+        EXPECT_FALSE(dir.Exists(std::string(zDirectory) + "/WriteTest.tmp")) << zDirectory;
+}
+
+// A disk that takes no more bytes fails the save with the system's cause,
+// not only the chunk it was writing, and the previous save stays whole.
+TEST_F(SaveAndLoad, AFullDiskFailsTheSaveWithTheSystemsCause)
+{
+    ASSERT_TRUE(SaveGame("Full"));
+    const std::vector<UINT8> previous = FileBytes("Saves/Full.KGM");
+    ASSERT_GT(previous.size(), 40000u);
+    // The kernel refuses every byte beyond 40000 of a file.
+    struct rlimit limit
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = {40000, limit.rlim_max};
+    void (*pfnPrevious)(int) = signal(SIGXFSZ, SIG_IGN);
+    fixtures::CapturedDebugOutput debug;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool fSaved = SaveGame("Full");
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, pfnPrevious);
+    EXPECT_FALSE(fSaved);
+    EXPECT_TRUE(debug.Contains("SaveGame: ERROR - GSTA failed, file Saves\\Full.KGM"));
+    EXPECT_TRUE(debug.Contains("SaveGame: ERROR - Saves\\Full.KGM.tmp: File too large"));
+    EXPECT_EQ(FileBytes("Saves/Full.KGM"), previous);
+    EXPECT_FALSE(dir.Exists("Saves/Full.KGM.tmp"));
 }
 
 TEST_F(SaveAndLoad, AMissingSavedGameFailsWithItsMessage)
@@ -667,16 +915,26 @@ TEST_F(SaveAndLoad, TheAutomaticSaveHappensOnlyWhenAllowed)
     gStatus.fSingleSaveGame = 0;
 }
 
+// The timer runs on the game's own clock, which the clock timer advances:
+// wall time that passes while it does not run counts for nothing.
 TEST_F(SaveAndLoad, TheTimerFlagsASaveThatTheNextFrameMakes)
 {
     fixtures::FakeClock clock;
+    StartClock();
     gConfig.fAutoSave = 1;
     gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
     RestartAutoSaveTimer();
+    clock.Advance(AUTOSAVE_INTERVAL_SECONDS * 1000);
+    ServiceAutoSave();
+    EXPECT_EQ(+gXStatus.fAutoSavePending, 0); // the clock has not moved
+    ClockTimerProc();                         // the clock catches up
+    RestartAutoSaveTimer();
     clock.Advance(AUTOSAVE_INTERVAL_SECONDS * 1000 - 1);
+    ClockTimerProc();
     ServiceAutoSave();
     EXPECT_EQ(+gXStatus.fAutoSavePending, 0);
     clock.Advance(1);
+    ClockTimerProc();
     ServiceAutoSave();
     EXPECT_EQ(+gXStatus.fAutoSavePending, 1);
     EXPECT_FALSE(dir.Exists("Saves/AutoSave.KGM"));
@@ -686,6 +944,7 @@ TEST_F(SaveAndLoad, TheTimerFlagsASaveThatTheNextFrameMakes)
     // Pending, done: two lines in the message box.
     EXPECT_EQ(fakes.log.Count("MainScreen.MGSTextBoxAddMessage"), 2u);
     gCurrentScreen.iScreenId = 0;
+    StopClock();
 }
 
 TEST_F(SaveAndLoad, DeletingTheNamedGameRemovesItAndTheWorkingCopy)

@@ -73,8 +73,13 @@ class SaveFaults : public SavedGames
 TEST_F(SaveFaults, AFailingChunkOwnerFailsTheSaveAndKeepsThePreviousOne)
 {
     // Every owner that plugs in, game-wide and per level, fails in turn.
-    RegisterSaveChunkOwner(SaveChunkPlace::Game, MarkerOwners::Owner<'T', 'V', 'A', 'R'>());
-    RegisterSaveChunkOwner(SaveChunkPlace::Game, MarkerOwners::Owner<'H', 'Y', 'P', 'N'>());
+    // The trigger variables and the lure are written only when they exist,
+    // so the previous save, made before they did, is whole without them.
+    SaveChunkOwner triggerVariables = MarkerOwners::Owner<'T', 'V', 'A', 'R'>();
+    SaveChunkOwner lure = MarkerOwners::Owner<'H', 'Y', 'P', 'N'>();
+    triggerVariables.pfnShouldWrite = lure.pfnShouldWrite = [] { return true; };
+    RegisterSaveChunkOwner(SaveChunkPlace::Game, triggerVariables);
+    RegisterSaveChunkOwner(SaveChunkPlace::Game, lure);
     RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'T', 'R', 'I', 'G'>());
     RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'A', 'P', 'S', 'T'>());
     RegisterSaveChunkOwner(SaveChunkPlace::LevelStatus, MarkerOwners::Owner<'C', 'U', 'B', 'S'>());
@@ -231,7 +236,5 @@ TEST_F(SaveFaults, ADamagedWorkingCopyFailsTheSaveInsteadOfDroppingItsLevels)
     EXPECT_FALSE(SaveGame("Slot"));
     EXPECT_TRUE(debug.Contains("SaveGame: ERROR - the working copy Saves\\CurrentGame.SAV"));
     EXPECT_EQ(FileBytes("Saves/Slot.KGM"), m_previous);
-    // Saving as the working copy's own name copies nothing from it.
-    EXPECT_TRUE(SaveGame("CurrentGame"));
 }
 } // namespace

@@ -103,6 +103,25 @@ TEST_F(QuadTreeTest, GridCoversTheBoxAndBordersBelongToTheLargerCell)
         << "a box no level has is refused";
 }
 
+TEST_F(QuadTreeTest, TheGridReachesOnlyAsFarAsTheMeshsPolygonsNeed)
+{
+    // A damaged level: two polygons near the corner of a box 2e7 units wide
+    // (13 million cells).
+    srModelInstance* pNear = MeshWithCentroids({{100, 0, 100}, {6000, 0, 200}});
+    QuadTree* pTree = BuildQuadTree(pNear, {0, 0, 0}, {2e7f, 0, 2e7f});
+    ASSERT_NE(pTree, nullptr);
+    EXPECT_EQ(pTree->uiColumns, 2u);
+    EXPECT_EQ(pTree->uiRows, 1u);
+    EXPECT_EQ(pTree->Cell(1, 0)->polygons, (std::vector<INT32>{1}));
+    FreeQuadTree(pTree);
+    pNear->release();
+    // Two polygons at opposite corners need the whole box: refused, and the
+    // level runs without a quad tree.
+    srModelInstance* pFar = MeshWithCentroids({{100, 0, 100}, {1.9e7f, 0, 1.9e7f}});
+    EXPECT_EQ(BuildQuadTree(pFar, {0, 0, 0}, {2e7f, 0, 2e7f}), nullptr);
+    pFar->release();
+}
+
 TEST_F(QuadTreeTest, ViewTriangleOfTheIdentityCameraCoversSixWideningRows)
 {
     GridWorld();

@@ -10,7 +10,13 @@
 #include <vector>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/ServiceFakes.h"
+#include "game/GameplayInit.h"
+#include "game/ItemManager.h"
+#include "game/Journal.h"
 #include "game/LoadSaveGame.h"
+#include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "platform/FileManager.h"
 #include "platform/Shell.h"
 #include "platform/ShellHooks.h"
@@ -162,4 +168,56 @@ TEST(Wiring, ThePartyCameraMarksTheAutomapCellBelowItsEye)
     UnwireSubsystems();
     FreeAutomapData();
     SetGameDirectory("");
+}
+
+// With the chunk owners the shipped program hands over, a saved game loads
+// back; a copy whose journal is flagged deleted loads with none of the
+// running game's entries, and one that has lost the NPC table's chunk is
+// refused.
+TEST(Wiring, ASavedGameOfTheShippedOwnersIsProvenBeforeItLoads)
+{
+    fixtures::TempDir dir;
+    SetGameDirectory(dir.Path().c_str());
+    WireSubsystems();
+    {
+        // The subsystems not built yet answer through their recording fakes.
+        fixtures::ServiceFakes fakes(true);
+        ASSERT_TRUE(VerifyDataSubdirs());
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        ASSERT_TRUE(InitMonsterLists());
+        ASSERT_TRUE(InitItemLists());
+        JournalInit();
+        gStatus.iCurrentLevel = -1;
+        AddJournalEntry(7);
+        ASSERT_TRUE(SaveGame("Shipped"));
+        std::vector<UINT8> bytes = dir.ReadFile("Saves/Shipped.KGM");
+        const std::string text(bytes.begin(), bytes.end());
+        ASSERT_NE(text.find("JRNL"), std::string::npos);
+        ASSERT_NE(text.find("NPCT"), std::string::npos);
+
+        std::vector<UINT8> noJournal = bytes;
+        noJournal[text.find("JRNL") + 5] = 1;
+        dir.WriteFile("Saves/NoJournal.KGM", noJournal);
+        std::vector<UINT8> noTable = bytes;
+        noTable[text.find("NPCT") + 3] = 'X';
+        dir.WriteFile("Saves/NoTable.KGM", noTable);
+
+        AddJournalEntry(8);
+        EXPECT_FALSE(LoadGame("NoTable"));
+        EXPECT_EQ(JournalEntries().size(), 2u);
+        ASSERT_TRUE(LoadGame("Shipped"));
+        ASSERT_EQ(JournalEntries().size(), 1u);
+        EXPECT_EQ(JournalEntries()[0].iFact, 7);
+        ASSERT_TRUE(LoadGame("NoJournal"));
+        // At most what the load's own fact updates wrote: nothing of before.
+        for (const JournalEntry& entry : JournalEntries())
+            EXPECT_TRUE(entry.iFact != 7 && entry.iFact != 8) << entry.iFact;
+
+        ReleaseMonsterLists();
+        ReleaseItemLists();
+        DestroyNPCTable();
+        FreeStatusChars(&gStatus);
+    }
+    UnwireSubsystems();
+    SetGameDirectory(nullptr);
 }

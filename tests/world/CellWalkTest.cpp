@@ -39,6 +39,19 @@ TEST(CellWalk, NeighbouringCellsAreVisitedAlone)
               (std::vector<Cell>{CellOf({100, 100, 100}), CellOf({1100, 100, 100})}));
 }
 
+TEST(CellWalk, CellsBillionsApartAreNotNeighbours)
+{
+    // Cells beyond 2e12 units: their distance does not fit 32 bits.
+    std::vector<Cell> cells;
+    WalkSegmentCells(ORIGIN, CELL, {-3e12f, 100, 100}, {3e12f, 100, 100},
+                     [&](const INT32* c)
+                     {
+                         cells.emplace_back(c[0], c[1], c[2]);
+                         return cells.size() == 3;
+                     });
+    EXPECT_EQ(cells.size(), 3u);
+}
+
 TEST(CellWalk, AHitEndsTheWalk)
 {
     int visits = 0;

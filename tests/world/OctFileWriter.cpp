@@ -1,5 +1,7 @@
 #include "OctFileWriter.h"
 
+#include <algorithm>
+
 #include "platform/LittleEndian.h"
 #include "world/BitArray.h"
 
@@ -120,6 +122,13 @@ std::vector<UINT8> StoredBits(UINT32 ulBits, const std::vector<UINT32>& set)
     std::vector<UINT8> bytes;
     bits.SaveToBytes(bytes);
     return bytes;
+}
+
+void SizeTreeToGrid(OctFileHeader& h)
+{
+    const UINT32 ulCells = std::max({h.ulGridX, h.ulGridY, h.ulGridZ});
+    h.fTreeSize = static_cast<float>(ulCells) * h.fCellSize;
+    h.vTreeMax = {h.vOrigin.x + h.fTreeSize, h.vOrigin.y + h.fTreeSize, h.vOrigin.z + h.fTreeSize};
 }
 
 OctFile SmallGridOctFile()

@@ -44,6 +44,10 @@ struct OctFile
 // which every cell shares; cells (0, 0, 0) and (3, 3, 3) have region lists.
 OctFile SmallGridOctFile();
 
+// Grows the root cube to hold the header's cell grid, as a compiled tree
+// whose grid is that large would be.
+void SizeTreeToGrid(OctFileHeader& h);
+
 // The stored form of a bit array of that many bits with these bits set.
 std::vector<UINT8> StoredBits(UINT32 ulBits, const std::vector<UINT32>& set);
 

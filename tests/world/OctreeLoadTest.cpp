@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -110,6 +111,7 @@ TEST_F(OctreeLoadTest, ALargeGridHasNoLeafGridAndDescends)
     OctFile file;
     file.header = SmallGridOctFile().header;
     file.header.ulGridX = file.header.ulGridY = file.header.ulGridZ = 64;
+    SizeTreeToGrid(file.header);
     file.header.usDepth = 6;
     file.header.ulSeenObjects = 0; // no collision polygons in this file
     // One path of nodes down to cell (63, 0, 5).
@@ -140,10 +142,49 @@ TEST_F(OctreeLoadTest, ExactlyTheLimitOfCellsHasNoLeafGrid)
     file.header.ulGridX = 250;
     file.header.ulGridY = 10;
     file.header.ulGridZ = 100;
+    SizeTreeToGrid(file.header);
     std::unique_ptr<Octree> pOctree = Load(file);
     ASSERT_FALSE(pOctree->Failed());
     EXPECT_TRUE(pOctree->pulLeafGrid.empty());
     EXPECT_EQ(pOctree->LeafAtCell(2, 3, 1), SmallGridLeaf(2, 3, 1));
+}
+
+TEST_F(OctreeLoadTest, AGridTheTreeCannotHoldIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        UINT32 aulGrid[3];
+        float flCellSize;
+        float flTreeSize;
+    };
+    const float INF = std::numeric_limits<float>::infinity();
+    const float NAN_ = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"100000 cells per axis", {100000, 100000, 100000}, SMALL_GRID_CELL, 400},
+        {"one axis too long", {4, 6, 4}, SMALL_GRID_CELL, 400},
+        {"zero x", {0, 4, 4}, SMALL_GRID_CELL, 400},
+        {"zero z", {4, 4, 0}, SMALL_GRID_CELL, 400},
+        {"zero cell size", {4, 4, 4}, 0, 400},
+        {"negative cell size", {4, 4, 4}, -100, 400},
+        {"infinite cell size", {4, 4, 4}, INF, 400},
+        {"cell size not a number", {4, 4, 4}, NAN_, 400},
+        {"tree size not a number", {4, 4, 4}, SMALL_GRID_CELL, NAN_},
+    };
+    for (const Case& c : cases)
+    {
+        OctFile file = SmallGridOctFile();
+        file.header.ulGridX = c.aulGrid[0];
+        file.header.ulGridY = c.aulGrid[1];
+        file.header.ulGridZ = c.aulGrid[2];
+        file.header.fCellSize = c.flCellSize;
+        file.header.fTreeSize = c.flTreeSize;
+        EXPECT_TRUE(Load(file)->Failed()) << c.name;
+    }
+    // The compiler's grid may reach past the cube.
+    OctFile file = SmallGridOctFile();
+    file.header.fTreeSize = 3.5f * SMALL_GRID_CELL;
+    EXPECT_FALSE(Load(file)->Failed());
 }
 
 OctFile WithMeshTables()
@@ -437,6 +478,7 @@ TEST_F(OctreeLoadTest, ANodeTreeThatLoopsEndsItsDescent)
 {
     OctFile file = SmallGridOctFile();
     file.header.ulGridX = file.header.ulGridY = file.header.ulGridZ = 64;
+    SizeTreeToGrid(file.header);
     file.header.usDepth = 31;
     for (UINT32 o = 0; o < 8; ++o)
         file.nodes[1 * OCT_NODE_WORDS + 1 + o] = 1; // the root is its own child

@@ -648,6 +648,62 @@ TEST_F(PartyWorld, PropDrivingThePartyIntoTheWallNeverPushesItThrough)
     }
 }
 
+TEST_F(PartyWorld, AFastPropPushesThePartyInsteadOfPassingThrough)
+{
+    // The wall stands where it is after this frame's move; it comes at the
+    // standing party 300 units a frame, more than the party's body reaches.
+    LoadWorld();
+    // A moved prop has the standing party test its place again.
+    m_fakes.level.onPropRebuiltThisFrame = [] { return true; };
+    MovingWall wall(1500.0f);
+    m_pGD->pPropSource = &wall;
+    const float box[6] = {0, 0, 0, 2400, 1500, 5000};
+    m_world.pOctree->RegisterPropInBox(0, box);
+    Start({500, EYE, 1000});
+    Frames(0, 3);
+    for (int i = 0; i < 4; ++i)
+    {
+        wall.motion = {-300, 0, 0};
+        wall.Place(wall.flX - 300.0f);
+        Frame(0);
+        ASSERT_LT(eye.x, wall.flX - 300.0f) << i;
+    }
+    EXPECT_EQ(gStatus.fPartyLost, 0);
+}
+
+TEST_F(PartyWorld, AClosingPropAgainstThePartyAtAWallSqueezesItAndTurnsBack)
+{
+    // The prop closes on a party held against the wall at x = 2500: it
+    // never passes through the party; the squeeze rule reverses it.
+    m_fakes.level.onPropRebuiltThisFrame = [] { return true; };
+    for (float flStep : {40.0f, 300.0f})
+    {
+        LoadWorld();
+        gStatus.fPartyLost = 0;
+        MovingWall prop(1600.0f, true);
+        prop.fClosing = true;
+        m_pGD->pPropSource = &prop;
+        const float box[6] = {0, 0, 0, 2400, 1500, 5000};
+        m_world.pOctree->RegisterPropInBox(0, box);
+        Start({2150, EYE, 1000});
+        Frames(0, 3);
+        for (int i = 0; i < 30 && prop.iReversed == 0; ++i)
+        {
+            prop.motion = {flStep, 0, 0};
+            prop.Place(prop.flX + flStep);
+            Frame(0);
+            ASSERT_LT(eye.x, 2500.0f - 300.0f) << flStep << " " << i;
+            ASSERT_GT(eye.x, std::min(prop.flX, 2150.0f)) << flStep << " " << i;
+        }
+        EXPECT_GT(prop.iReversed, 0) << flStep;
+        EXPECT_NE(gStatus.fPartyLost, 0) << flStep;
+        gStatus.fPartyLost = 0;
+        m_world = {};
+        m_pGD.reset();
+        FreePartyMovement();
+    }
+}
+
 // ---- switches, accessors and the frame-step timer -----------------------------
 
 TEST_F(PartyWorld, SwitchesToggleWalkModeAndGravity)

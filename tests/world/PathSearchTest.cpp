@@ -4,6 +4,7 @@
 // line of sight is clear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "fixtures/Fixtures.h"
@@ -264,6 +265,86 @@ TEST_F(SearchGrid, MoveAllowanceEndsTheRouteEarly)
     // The route ends at the last node within 600 units of walking.
     EXPECT_LE(Distance(path().vEnd, start), 600 + 1);
     EXPECT_GT(Distance(path().vEnd, start), 600 - CELL * 1.5f);
+}
+
+// Whether the segment a-b passes through the inside of the cell's square
+// (touching its rim does not count): the slab test on x and z.
+bool LegEntersCell(const Vector3& a, const Vector3& b, UINT32 cx, UINT32 cz)
+{
+    constexpr double RIM = 0.01;
+    double t0 = 0, t1 = 1;
+    const double lo[2] = {cx * CELL + RIM, cz * CELL + RIM};
+    const double hi[2] = {(cx + 1) * CELL - RIM, (cz + 1) * CELL - RIM};
+    const double p[2] = {a.x, a.z}, d[2] = {double(b.x) - a.x, double(b.z) - a.z};
+    for (int k = 0; k < 2; ++k)
+    {
+        if (d[k] == 0)
+        {
+            if (p[k] <= lo[k] || p[k] >= hi[k])
+                return false;
+            continue;
+        }
+        double e0 = (lo[k] - p[k]) / d[k], e1 = (hi[k] - p[k]) / d[k];
+        if (e0 > e1)
+            std::swap(e0, e1);
+        t0 = std::max(t0, e0);
+        t1 = std::min(t1, e1);
+    }
+    return t0 < t1;
+}
+
+TEST_F(SearchGrid, SmoothedRoutesNeverCutTheCornersOfWallCells)
+{
+    // Rooms of random wall blocks; every leg of every route must keep out
+    // of every wall cell, however shallowly it would clip one.
+    constexpr UINT32 SIZE = 24;
+    UINT32 seed = 41;
+    auto next = [&](UINT32 n)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    int iRoutes = 0;
+    for (int world = 0; world < 30; ++world)
+    {
+        bool wall[SIZE][SIZE] = {};
+        for (int b = 0; b < 12; ++b)
+        {
+            const UINT32 x0 = next(SIZE), z0 = next(SIZE);
+            const UINT32 x1 = std::min(SIZE - 1, x0 + next(4)), z1 = std::min(SIZE - 1, z0 + next(4));
+            for (UINT32 x = x0; x <= x1; ++x)
+                for (UINT32 z = z0; z <= z1; ++z)
+                    wall[x][z] = true;
+        }
+        grid.m_pNodeMap.Reset();
+        for (UINT32 x = 0; x < SIZE; ++x)
+            for (UINT32 z = 0; z < SIZE; ++z)
+                if (!wall[x][z])
+                    Floor(x, z, x, z);
+        for (int r = 0; r < 20; ++r)
+        {
+            UINT32 sx, sz, gx, gz;
+            do
+            {
+                sx = next(SIZE), sz = next(SIZE);
+            } while (wall[sx][sz]);
+            do
+            {
+                gx = next(SIZE), gz = next(SIZE);
+            } while (wall[gx][gz]);
+            if (Plan(Centre(sx, sz), Centre(gx, gz)) == ASTAR_NO_ROUTE)
+                continue;
+            ++iRoutes;
+            for (UINT32 i = 0; i < path().usCount; ++i)
+                for (UINT32 x = 0; x < SIZE; ++x)
+                    for (UINT32 z = 0; z < SIZE; ++z)
+                        ASSERT_FALSE(wall[x][z] &&
+                                     LegEntersCell(path().points[i], path().points[i + 1], x, z))
+                            << "world " << world << " route " << r << " leg " << i << " cell "
+                            << x << "," << z;
+        }
+    }
+    EXPECT_GT(iRoutes, 400);
 }
 
 TEST_F(SearchGrid, NarrowPassageIsAvoidedByAWideMover)

@@ -83,8 +83,11 @@ TEST_F(SegmentTests, StartAndEndWithinOneUnitOfAPlane)
     EXPECT_TRUE(Cast({250, 0.5f, 250}, {250, -100, 250}));
     EXPECT_FLOAT_EQ(seg.flNearest, 0.5f);
     EXPECT_FLOAT_EQ(seg.vEnd.y, 0.5f);
-    // An end 0.5 in front of the floor does not reach it.
+    // An end 0.5 in front of the floor does not reach it, nor does one that
+    // comes at the wall obliquely.
     EXPECT_FALSE(Cast({250, 100, 250}, {250, 0.5f, 250}));
+    EXPECT_FALSE(Cast({100, 300, 300}, {499.5f, 300, 700}));
+    EXPECT_FALSE(Cast({100, 300, 300}, {499.5f, 200, 300}));
     // A start exactly on the plane is not in front of it.
     EXPECT_FALSE(Cast({250, 0, 250}, {250, -100, 250}));
     // An end just behind the plane is taken as the hit point itself.
@@ -242,18 +245,24 @@ TEST_F(SegmentTests, TestPropsReturnsTheNearestPropHit)
     EXPECT_EQ(gd.TestProps(1, aiUnknown, &seg, false, false), -1);
 }
 
-TEST_F(SegmentTests, MovingPropIsTestedWhereItWasAndCarriesTheHit)
+TEST_F(SegmentTests, MovingPropIsCastInItsFrameAndHitWhereItStandsNow)
 {
     FakeProps props;
     props.AddWall(300);
-    props.props[0].vMotion = {50, 0, 0}; // the wall has moved from 250 to 300
+    props.props[0].vMotion = {-250, 0, 0}; // the wall has moved from 550 to 300
     gd.pPropSource = &props;
     const UINT32 aiProps[] = {0};
+    // Relative to the wall the segment runs from 350 to 900: the wall came
+    // at it and is met where it stands.
     seg.Set({100, 300, 300}, {900, 300, 300});
-    // The segment to 850 meets the wall's surface at 300 in its own frame;
-    // the hit point is carried along by the motion.
     EXPECT_EQ(gd.TestProps(1, aiProps, &seg, false, false), 0);
-    EXPECT_FLOAT_EQ(seg.vEnd.x, 350.0f);
+    EXPECT_FLOAT_EQ(seg.vEnd.x, 300.0f);
+    EXPECT_FLOAT_EQ(seg.vStart.x, 100.0f);
+    // A wall that moved away past the segment's start, from 50 to 300,
+    // started behind it: no hit.
+    props.props[0].vMotion = {250, 0, 0};
+    seg.Set({100, 300, 300}, {900, 300, 300});
+    EXPECT_EQ(gd.TestProps(1, aiProps, &seg, false, false), -1);
     // While compiling, props stand as they are.
     props.compiling = true;
     seg.Set({100, 300, 300}, {900, 300, 300});

@@ -48,6 +48,7 @@ std::vector<std::pair<std::string, std::vector<UINT8>>> OctreeSeeds()
 
     OctFile descent = SmallGridOctFile();
     descent.header.ulGridX = descent.header.ulGridY = descent.header.ulGridZ = 64;
+    SizeTreeToGrid(descent.header);
     return {{"small-grid.oct", SmallGridOctFile().Bytes()},
             {"mesh-tables.oct", meshes.Bytes()},
             {"descent.oct", descent.Bytes()}};
