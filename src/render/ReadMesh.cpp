@@ -23,6 +23,8 @@ constexpr UINT32 FRAME_VERTEX_SIZE = 6;
 constexpr UINT32 STATIC_VERTEX_SIZE = 12;
 constexpr UINT32 RANDOM_VALUES_SIZE = MATERIAL_RECORD_SIZE - MATERIAL_RECORD_OLD_SIZE;
 constexpr float ROTATION_PI = 3.1415926f;
+constexpr float MIN_FRAME_SCALE = 1e-6f;
+constexpr float MAX_FRAME_SCALE = 1e6f;
 // Compressed positions and normals of every frame of every sub-mesh: a
 // record may not ask for more, whatever its counts.
 constexpr UINT64 MAX_FRAME_STORAGE = 256ull << 20;
@@ -195,10 +197,17 @@ bool ReadHeader(RecordReader& reader, MeshHeader& header)
 
 // The frames' dequantisation scale divides by units per metre: NaN, infinity,
 // zero or a negative value would make every decoded position meaningless.
-bool FrameScaleValid(const MeshHeader& header)
+bool UnitsPerMetreFinite(const MeshHeader& header)
 {
-    return header.flUnitsPerMetre > 0.0f && std::isfinite(header.flUnitsPerMetre) &&
-           std::isfinite(MESH_UNITS_PER_METRE / header.flUnitsPerMetre);
+    return header.flUnitsPerMetre > 0.0f && std::isfinite(header.flUnitsPerMetre);
+}
+
+// A stored unit between a micro-unit and a million game units: beyond, the
+// products of the normals' computation underflow or overflow.
+bool FrameScaleInRange(const MeshHeader& header)
+{
+    const float flScale = MESH_UNITS_PER_METRE / header.flUnitsPerMetre;
+    return flScale >= MIN_FRAME_SCALE && flScale <= MAX_FRAME_SCALE;
 }
 
 UINT64 VertexDataSize(const MeshHeader& header)
@@ -475,9 +484,14 @@ bool ReadDVMeshFromFile(MeshReadInfo* pInfo, dvModelInstance** ppNode, const cha
         Refuse(pInfo, "unknown version");
         return false;
     }
-    if (!FrameScaleValid(header))
+    if (!UnitsPerMetreFinite(header))
     {
         Refuse(pInfo, "units per metre not a positive finite number");
+        return false;
+    }
+    if (!FrameScaleInRange(header))
+    {
+        Refuse(pInfo, "units per metre out of range");
         return false;
     }
     UINT64 ullVertexData = VertexDataSize(header);

@@ -547,27 +547,36 @@ TEST_F(MeshReaderTest, FramesThatWouldTakeTooMuchMemoryAreRefused)
 // The values a float field of a file may hold that no scale or position means.
 const float BAD_FLOATS[] = {std::nanf(""), INFINITY, -INFINITY, 0.0f, -250.0f};
 
-TEST_F(MeshReaderTest, UnitsPerMetreThatIsNotAPositiveFiniteNumberIsRefused)
+TEST_F(MeshReaderTest, UnitsPerMetreThatIsNotAPositiveFiniteNumberOfRangeIsRefused)
 {
-    // 1e-38 is positive and finite, but the scale it gives is not.
-    std::vector<float> values(std::begin(BAD_FLOATS), std::end(BAD_FLOATS));
-    values.push_back(1e-38f);
-    for (float flUnits : values)
+    struct Case
     {
-        SCOPED_TRACE(flUnits);
+        float flUnits;
+        const char* zLine;
+    };
+    std::vector<Case> cases;
+    for (float flBad : BAD_FLOATS)
+        cases.push_back({flBad, "units per metre not a positive finite number"});
+    // Positive and finite, but a scale whose normals under- or overflow.
+    for (float flFar : {1e-38f, 1e-4f, 1e9f, 1.66e35f})
+        cases.push_back({flFar, "units per metre out of range"});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flUnits);
         MeshSpec mesh = Animated(3, 1);
         mesh.ubFrameKind = 2;
-        mesh.flUnitsPerMetre = flUnits;
+        mesh.flUnitsPerMetre = c.flUnits;
         mesh.faces = {Face(0, 1, 2, 0)};
         mesh.materials = {MeshMaterialSpec{}};
         fixtures::CapturedDebugOutput output;
         EXPECT_EQ(Read(mesh), nullptr);
-        EXPECT_TRUE(output.Contains("units per metre not a positive finite number"));
+        EXPECT_TRUE(output.Contains(c.zLine));
         EXPECT_TRUE(output.Contains("m.msh"));
     }
 }
 
-TEST_F(MeshReaderTest, TheFoundRecordWithUnitsPerMetreNaNIsRefused)
+// Its units per metre of 1.66e35 made every normal NaN.
+TEST_F(MeshReaderTest, TheFoundRecordWhoseNormalsWereNaNIsRefused)
 {
     std::ifstream in(KAR8_FUZZ_REGRESSIONS_DIR "/Mesh/nan-units-per-metre.msh", std::ios::binary);
     ASSERT_TRUE(in);
@@ -577,7 +586,7 @@ TEST_F(MeshReaderTest, TheFoundRecordWithUnitsPerMetreNaNIsRefused)
     dvModelInstance* pNode = nullptr;
     EXPECT_FALSE(ReadDVMeshFromFile(&m_info, &pNode, "Found"));
     EXPECT_EQ(pNode, nullptr);
-    EXPECT_TRUE(output.Contains("units per metre not a positive finite number"));
+    EXPECT_TRUE(output.Contains("units per metre out of range"));
     FileClose(h);
 }
 
