@@ -1,8 +1,11 @@
 # Shared build settings and the two helpers every folder uses.
 
 set(KAR8_WARNINGS -Wall -Wextra)
-set(KAR8_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+# gcc's "undefined" leaves out the float-to-integer cast check that clang's
+# includes; a NaN or huge float from a file cast to an integer is exactly the
+# undefined behaviour bad input reaches.
+set(KAR8_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined,float-cast-overflow)
 
 function(kar8_apply_settings target)
   target_compile_options(${target} PRIVATE ${KAR8_WARNINGS})

@@ -991,6 +991,19 @@ void ItemStructFromBytes(const UINT8* pBytes, ItemStructRecord* pRecord)
     std::memcpy(pRecord->ubReserved61, pBytes + 61, sizeof(pRecord->ubReserved61));
 }
 
+namespace
+{
+// The floats of a stored item place it in the world and drive its fall; the
+// name of the first that is not a finite number, or null.
+const char* NonFiniteItemField(const UINT8* pBytes)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(GetLEFloat(pBytes + 21 + 4 * i)))
+            return "position";
+    return std::isfinite(GetLEFloat(pBytes + 53)) ? nullptr : "fall speed";
+}
+} // namespace
+
 ITEM_STRUCT* LoadItem(CChunkFile& file, bool fAddToList, bool fMasterRead)
 {
     ITEM_STRUCT* pHead = nullptr;
@@ -1008,6 +1021,9 @@ ITEM_STRUCT* LoadItem(CChunkFile& file, bool fAddToList, bool fMasterRead)
         UINT32 uiRead = 0;
         if (!file.Read(bytes, ITEM_STRUCT_SIZE, &uiRead) || uiRead != ITEM_STRUCT_SIZE)
             return fail("LoadItem: FileRead failed");
+        if (const char* zField = NonFiniteItemField(bytes))
+            return fail(FormatString("LoadItem: ERROR - the item's %s is not a finite number",
+                                     zField));
         ITEM_STRUCT* pItemInfo = new (std::nothrow) ITEM_STRUCT{};
         if (pItemInfo == nullptr)
             return fail("LoadItem: ERROR - MemAlloc pItemInfo failed");

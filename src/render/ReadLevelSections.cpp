@@ -2,6 +2,10 @@
 // from the file position of the reader context.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -94,6 +98,47 @@ void Assert(const char* zExpression, const char* zMessage, int iLine)
     srAssertFail(zExpression, __FILE__, iLine, zMessage);
 }
 
+// A float field of a record and the name its refusal gives it.
+struct FloatField
+{
+    const char* zName;
+    float flValue;
+};
+
+// A vector checked as one field: its first component that is not a finite
+// number, or 0.
+float NonFiniteOf(const srVector3T<float>& v)
+{
+    for (float f : {v.x, v.y, v.z})
+        if (!std::isfinite(f))
+            return f;
+    return 0.0f;
+}
+
+float NonFiniteOf(const float* pValues)
+{
+    return NonFiniteOf(srVector3T<float>{pValues[0], pValues[1], pValues[2]});
+}
+
+// Floats of a record that place, scale or divide what the level builds: one
+// that is not a finite number is damage, an assertion naming the file and
+// the field (the assertion's expression names the field too).
+bool FieldsFinite(const MeshReadInfo* pInfo, const char* zRecord,
+                  std::initializer_list<FloatField> fields)
+{
+    for (const FloatField& field : fields)
+        if (!std::isfinite(field.flValue))
+        {
+            const std::string expression = std::string("finite ") + field.zName;
+            const std::string message =
+                FormatString("%s: the %s %s is not a finite number", pInfo->strFileName.c_str(),
+                             zRecord, field.zName);
+            Assert(expression.c_str(), message.c_str(), __LINE__);
+            return false;
+        }
+    return true;
+}
+
 std::string FixedName(const UINT8* p, size_t uiSize)
 {
     size_t n = 0;
@@ -140,12 +185,23 @@ struct LightRecord
 
 // The animation record of a light, and its path when the record asks for
 // one; false when the path cannot be read.
-bool ReadLightAnimation(FileHandle hFile, WaveLightAnimation& wave, PathAI** ppPath)
+bool ReadLightAnimation(const MeshReadInfo* pInfo, WaveLightAnimation& wave, PathAI** ppPath)
 {
+    FileHandle hFile = pInfo->hFile;
     UINT8 bytes[WAVE_RECORD_SIZE];
     if (!ReadLevelBytes(hFile, bytes, sizeof(bytes)))
         return false;
     ReadWaveLightRecord(bytes, wave);
+    if (!FieldsFinite(pInfo, "light animation",
+                      {{"flash probability", wave.flFlashProbability},
+                       {"first colour", NonFiniteOf(wave.aflColourA)},
+                       {"second colour", NonFiniteOf(wave.aflColourB)},
+                       {"first intensity", wave.flIntensityA},
+                       {"second intensity", wave.flIntensityB},
+                       {"period", wave.flPeriod},
+                       {"speed", wave.flSpeed},
+                       {"path speed", wave.flPathSpeed}}))
+        return false;
     if ((wave.uiFlags & WAVE_HAS_PATH) == 0)
         return true;
     ObjectServices& objects = GetObjectServices();
@@ -210,11 +266,25 @@ void SetLightValues(srLight* pLight, const LightRecord& record, const std::strin
     pLight->setLocation(FloatsAt(record.bytes + LIGHT_POSITION_OFFSET, UNITS));
 }
 
-// One light; false when its record or path could not be read.
-bool ReadLight(FileHandle hFile, World* pWorld)
+bool LightValuesFinite(const MeshReadInfo* pInfo, const LightRecord& record)
 {
+    const srVector3T<float> at = FloatsAt(record.bytes + LIGHT_POSITION_OFFSET, UNITS);
+    const srVector3T<float> colour = FloatsAt(record.bytes + LIGHT_COLOUR_OFFSET);
+    return FieldsFinite(pInfo, "light",
+                        {{"position", NonFiniteOf(at)},
+                         {"colour", NonFiniteOf(colour)},
+                         {"intensity", GetLEFloat(record.bytes + LIGHT_INTENSITY_OFFSET)},
+                         {"range", GetLEFloat(record.bytes + LIGHT_RANGE_OFFSET) * UNITS}});
+}
+
+// One light; false when its record or path could not be read.
+bool ReadLight(const MeshReadInfo* pInfo, World* pWorld)
+{
+    FileHandle hFile = pInfo->hFile;
     LightRecord record;
     if (!ReadLevelBytes(hFile, record.bytes, sizeof(record.bytes)))
+        return false;
+    if (!LightValuesFinite(pInfo, record))
         return false;
     std::string name = OLD_LIGHT_NAME;
     WaveLightAnimation* pWave = nullptr;
@@ -228,7 +298,7 @@ bool ReadLight(FileHandle hFile, World* pWorld)
         if (record.Animated())
         {
             pWave = new WaveLightAnimation();
-            if (!ReadLightAnimation(hFile, *pWave, &pPath))
+            if (!ReadLightAnimation(pInfo, *pWave, &pPath))
             {
                 delete pWave;
                 return false;
@@ -501,6 +571,25 @@ void SetParticleMaterialFromRecord(dvParticle* pSystem, const ParticleRecord& r,
     srReleaseRef(pMaterial);
 }
 
+// The floats the particle system takes from its record, whatever its modes:
+// they place it, size its particles and its spawn and bounds boxes, and
+// scale its speeds.
+bool ParticleFloatsFinite(const MeshReadInfo* pInfo, const ParticleRecord& r)
+{
+    return FieldsFinite(pInfo, "particle system",
+                        {{"position", NonFiniteOf(r.V(64, UNITS))},
+                         {"angle", r.F(76)},
+                         {"axis", NonFiniteOf(r.V(80))},
+                         {"spawn box", NonFiniteOf(r.V(108, UNITS))},
+                         {"gravity", NonFiniteOf(r.V(124, UNITS))},
+                         {"bounds centre", NonFiniteOf(r.V(148, UNITS))},
+                         {"bounds size", NonFiniteOf(r.V(160, UNITS))},
+                         {"speed", NonFiniteOf(r.V(192, UNITS))},
+                         {"size", r.F(204)},
+                         {"flutter amplitude", r.F(212)},
+                         {"cone spread", NonFiniteOf(srVector3T<float>{r.F(224), r.F(228), 0.0f})}});
+}
+
 bool ReadParticleSystem(MeshReadInfo* pInfo, World* pWorld, srNode* pDynamicRoot)
 {
     ParticleRecord r;
@@ -512,6 +601,8 @@ bool ReadParticleSystem(MeshReadInfo* pInfo, World* pWorld, srNode* pDynamicRoot
         return false;
     }
     if (!ReadLevelBytes(pInfo->hFile, r.bytes, PARTICLE_RECORD_SIZES[r.ubVersion]))
+        return false;
+    if (!ParticleFloatsFinite(pInfo, r))
         return false;
     const UINT32 uiCount = std::min<UINT32>(r.U(104), MAX_PARTICLES + 1);
     dvParticle* pSystem = ConstructParticleSystem(pDynamicRoot, uiCount);
@@ -552,7 +643,7 @@ bool ReadLevelLights(MeshReadInfo* pInfo, World* pWorld)
     }
     for (INT32 i = 0; i < sCount; ++i)
     {
-        if (!ReadLight(pInfo->hFile, pWorld))
+        if (!ReadLight(pInfo, pWorld))
             return false;
     }
     return true;
@@ -592,6 +683,8 @@ bool ReadLevelItems(MeshReadInfo* pInfo, World*)
         if (iItem < 0)
             continue;
         const srVector3T<float> at = FloatsAt(record + ITEM_POSITION_OFFSET, UNITS);
+        if (!FieldsFinite(pInfo, "item", {{"position", NonFiniteOf(at)}}))
+            return false;
         const float aflPosition[3] = {at.x, at.y, at.z};
         ITEM_STRUCT* pItem = CreateNewWorldItem(iItem, aflPosition, ITEM_MODEL_FLAGS, true);
         if (pItem != nullptr)
@@ -649,7 +742,12 @@ bool ReadLevelCameras(MeshReadInfo* pInfo, World* pWorld)
                      ReadLevelU8(pInfo->hFile, &ubSpeedFlag) &&
                      ReadLevelBytes(pInfo->hFile, zName, sizeof(zName));
         if (fRead && ubSpeedFlag != 0)
+        {
             fRead = ReadLevelF32(pInfo->hFile, &flSpeed);
+            // The speed scales the camera's steps along its path.
+            if (fRead && !FieldsFinite(pInfo, "camera", {{"speed", flSpeed}}))
+                return false;
+        }
         // A camera cut short has no path, and neither have those behind it.
         fPaths = fPaths && fRead;
         auto* pCamera = new LevelCameraRecord();
@@ -687,6 +785,16 @@ bool ReadLevelFog(MeshReadInfo* pInfo, World* pWorld)
         fSuccess = ReadLevelF32(hFile, &flAngle) && ReadLevelFloats(hFile, aflAxis, 3) && fSuccess;
     for (float& f : aflPosition)
         f *= UNITS;
+    if (!FieldsFinite(pInfo, "fog options",
+                      {{"fog start", aflFog[0]},
+                       {"fog end", aflFog[1]},
+                       {"third fog factor", aflFog[2]},
+                       {"light value", flLight},
+                       {"view distance", flView * UNITS},
+                       {"camera position", NonFiniteOf(aflPosition)},
+                       {"camera angle", flAngle},
+                       {"camera axis", NonFiniteOf(aflAxis)}}))
+        return false;
     if (ubCameraMode == 1)
         SetWorldCameraPosition(pWorld, aflPosition);
     else if (ubCameraMode == 2)

@@ -1,6 +1,7 @@
 #include "render/ReadMesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/DebugOutput.h"
@@ -21,6 +22,8 @@ constexpr UINT32 FRAME_VERTEX_SIZE = 6;
 constexpr UINT32 STATIC_VERTEX_SIZE = 12;
 constexpr UINT32 RANDOM_VALUES_SIZE = MATERIAL_RECORD_SIZE - MATERIAL_RECORD_OLD_SIZE;
 constexpr float ROTATION_PI = 3.1415926f;
+constexpr float MIN_FRAME_SCALE = 1e-6f;
+constexpr float MAX_FRAME_SCALE = 1e6f;
 // Compressed positions and normals of every frame of every sub-mesh: a
 // record may not ask for more, whatever its counts.
 constexpr UINT64 MAX_FRAME_STORAGE = 256ull << 20;
@@ -191,6 +194,21 @@ bool ReadHeader(RecordReader& reader, MeshHeader& header)
     return true;
 }
 
+// The frames' dequantisation scale divides by units per metre: NaN, infinity,
+// zero or a negative value would make every decoded position meaningless.
+bool UnitsPerMetreFinite(const MeshHeader& header)
+{
+    return header.flUnitsPerMetre > 0.0f && std::isfinite(header.flUnitsPerMetre);
+}
+
+// A stored unit between a micro-unit and a million game units: beyond, the
+// products of the normals' computation underflow or overflow.
+bool FrameScaleInRange(const MeshHeader& header)
+{
+    const float flScale = MESH_UNITS_PER_METRE / header.flUnitsPerMetre;
+    return flScale >= MIN_FRAME_SCALE && flScale <= MAX_FRAME_SCALE;
+}
+
 UINT64 VertexDataSize(const MeshHeader& header)
 {
     if (!header.Animated())
@@ -239,6 +257,15 @@ srMatrix3T<float> TransformRotation(const UINT8* pTransform)
     }
     float cp = std::cos(ROTATION_PI), sp = std::sin(ROTATION_PI);
     return r * srMatrix3T<float>::rows({1, 0, 0}, {0, cp, -sp}, {0, sp, cp});
+}
+
+// Normals, bounds and the packed vertex data are computed from the positions.
+bool PositionsFinite(const std::vector<srVertLoc>& vertices)
+{
+    for (const srVertLoc& v : vertices)
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+            return false;
+    return true;
 }
 
 void FillAnimatedFrames(const SubMeshResult& chain, const MeshHeader& header,
@@ -456,6 +483,16 @@ bool ReadDVMeshFromFile(MeshReadInfo* pInfo, dvModelInstance** ppNode, const cha
         Refuse(pInfo, "unknown version");
         return false;
     }
+    if (!UnitsPerMetreFinite(header))
+    {
+        Refuse(pInfo, "units per metre not a positive finite number");
+        return false;
+    }
+    if (!FrameScaleInRange(header))
+    {
+        Refuse(pInfo, "units per metre out of range");
+        return false;
+    }
     UINT64 ullVertexData = VertexDataSize(header);
     if (!CountsFit(header, reader.Remaining()) || ullVertexData > reader.Remaining())
     {
@@ -492,6 +529,11 @@ bool ReadDVMeshFromFile(MeshReadInfo* pInfo, dvModelInstance** ppNode, const cha
         for (size_t i = 0; i < vertices.size(); ++i)
             for (int c = 0; c < 3; ++c)
                 vertices[i][c] = GetLEFloat(bytes.data() + 12 * i + 4 * c) * MESH_UNITS_PER_METRE;
+        if (!PositionsFinite(vertices))
+        {
+            Refuse(pInfo, "vertex position not a finite number");
+            return false;
+        }
     }
     std::vector<MeshFace> faces;
     if (!ReadFaces(reader, header, faces))

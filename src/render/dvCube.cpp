@@ -8,6 +8,7 @@
 #include "game/Chunk.h"
 #include "game/LoadSaveGame.h"
 #include "platform/Blitters.h"
+#include "platform/DebugOutput.h"
 #include "platform/Font.h"
 #include "platform/LittleEndian.h"
 #include "render/3dapi.h"
@@ -180,6 +181,21 @@ void ApplyRecordBody(CubeMarker* pCube, const UINT8* p)
     SetCubePosition(pCube, &at);
     pCube->uiSpare = GetLE32(p + 48);
     RedrawCubeTexture(pCube);
+}
+// The first float field of a stored record body that is not a finite number
+// (the box scales the marker, the place positions it), or null.
+const char* NonFiniteCubeField(const UINT8* p)
+{
+    float box[6];
+    for (int i = 0; i < 6; ++i)
+        box[i] = GetLEFloat(p + 12 + 4 * i);
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite((box[i + 3] - box[i]) * SIZE_TO_SCALE))
+            return "box";
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(GetLEFloat(p + 36 + 4 * i)))
+            return "place";
+    return nullptr;
 }
 } // namespace
 
@@ -528,6 +544,12 @@ UINT32 LoadCubes(FileHandle hFile)
         UINT8 record[RECORD_SIZE];
         if (!ReadBytes(hFile, record, uiRecord))
             break;
+        if (const char* zField = NonFiniteCubeField(record + (uiRecord - RECORD_BODY)))
+        {
+            DEBUG_MSG(FormatString("LoadCubes: the %s of cube record %u is not a finite number",
+                                   zField, i));
+            break;
+        }
         CubeMarker* pCube = CreateCube();
         if (pCube == nullptr)
         {

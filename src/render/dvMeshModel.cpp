@@ -77,7 +77,11 @@ bool IsZero(const srVector3T<float>& v)
 
 INT8 PackNormalComponent(float value)
 {
-    // Normalised components lie in -1..1; the clamp only guards rounding.
+    // Normalised components lie in -1..1; the clamp guards rounding. A
+    // degenerate normal may be NaN, which the clamp lets through and the cast
+    // may not take.
+    if (std::isnan(value))
+        return 0;
     float scaled = std::clamp(value * NORMAL_SCALE, -NORMAL_SCALE, NORMAL_SCALE);
     return static_cast<INT8>(std::trunc(scaled));
 }

@@ -66,6 +66,24 @@ bool Fail(const char* zText)
     SetGameDataError("%s", zText);
     return false;
 }
+
+bool Finite(const Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Vertices bound the level's grids and place its surfaces; normals, traction
+// and collision distances scale the collision tests.
+const char* NonFiniteFaceField(const UINT8* pFace)
+{
+    if (!Finite(VectorAt(pFace + 12, 1.0f)))
+        return "normal";
+    if (!std::isfinite(GetLEFloat(pFace + 32)))
+        return "traction";
+    if (!std::isfinite(GetLEFloat(pFace + 36) * GD_UNITS_PER_METRE))
+        return "collision distance";
+    return nullptr;
+}
 } // namespace
 
 void SetGameDataError(const char* zFormat, ...)
@@ -169,6 +187,11 @@ bool GameData::ReadKGDList(FileHandle hFile, INT32 iPolyType)
         if (!ReadBytes(hFile, bytes, sizeof bytes))
             return Fail("Error reading vertex from KGD file.");
         Vector3 v = VectorAt(bytes, GD_UNITS_PER_METRE);
+        if (!Finite(v))
+        {
+            SetGameDataError("ReadKGDList: vertex %d is not a finite position.", i);
+            return false;
+        }
         m_pVertices.push_back(v);
         GrowBounds(v);
     }
@@ -185,6 +208,11 @@ bool GameData::ReadKGDList(FileHandle hFile, INT32 iPolyType)
                        KGD_FACE_TAIL_SIZE + (fConditional ? KGD_COND_SIZE : 0)))
             return Fail("Error reading face from KGD file.");
 
+        if (const char* zField = NonFiniteFaceField(face))
+        {
+            SetGameDataError("ReadKGDList: the %s of face %d is not a finite number.", zField, k);
+            return false;
+        }
         GDSurface s = {};
         for (int c = 0; c < 3; ++c)
         {

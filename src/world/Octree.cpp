@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "game/MonsterManager.h"
 #include "platform/DebugOutput.h"
@@ -229,6 +230,21 @@ bool GridMatchesTree(const OctFileHeader& h)
     return true;
 }
 
+// The header's corners place the grid and bound the level's other grids; the
+// name of the first that is not a finite position, or null.
+const char* NonFiniteCorner(const OctFileHeader& h)
+{
+    const std::pair<const char*, const Vector3*> corners[] = {
+        {"tree origin", &h.vOrigin},        {"tree maximum", &h.vTreeMax},
+        {"bounds minimum", &h.vBoundsMin},  {"bounds maximum", &h.vBoundsMax},
+        {"graphic minimum", &h.vGraphicMin}, {"graphic maximum", &h.vGraphicMax}};
+    for (const auto& [zName, pCorner] : corners)
+        if (!std::isfinite(pCorner->x) || !std::isfinite(pCorner->y) ||
+            !std::isfinite(pCorner->z))
+            return zName;
+    return nullptr;
+}
+
 // Truncation of a cell quotient without undefined conversions: far and
 // non-finite values land outside every grid.
 INT32 CellCoordinate(float flQuotient)
@@ -425,6 +441,12 @@ bool Octree::ReadTree(FileHandle hFile, UINT32 ulFileSize)
     if (!GridMatchesTree(h))
     {
         DebugMessage("ReadOctFile: the cell grid does not match the tree size and cell size.",
+                     __LINE__, __FILE__);
+        return false;
+    }
+    if (const char* zCorner = NonFiniteCorner(h))
+    {
+        DebugMessage(FormatString("ReadOctFile: the %s is not a finite position.", zCorner),
                      __LINE__, __FILE__);
         return false;
     }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -511,6 +513,111 @@ INSTANTIATE_TEST_SUITE_P(Cases, PvlDamageTest, ::testing::ValuesIn(DAMAGE_CASES)
                          {
                              std::string name;
                              for (const char* p = info.param.zName; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+
+// A float field of a section of the compiled file, and the value put there.
+struct FloatFieldCase
+{
+    const char* zField; // as the refusal's expression names it
+    Section section;
+    size_t uiAt; // in the section as TailOf gives it
+    float flValue;
+};
+
+void PutF32(std::vector<UINT8>& bytes, size_t at, float flValue)
+{
+    SetCount(bytes, at, std::bit_cast<UINT32>(flValue));
+}
+
+// Offsets: the first light's record follows the light count; the fog record
+// follows its version word; the first particle record follows the colour
+// offset, the count and its version byte.
+constexpr size_t LIGHT_RECORD = 2;
+constexpr size_t FOG_VALUES = 5;
+constexpr size_t PARTICLE_RECORD = 17;
+constexpr size_t CAMERA_SPEED = 33; // of the one camera the case writes
+
+std::vector<FloatFieldCase> FloatFieldCases()
+{
+    struct Field
+    {
+        const char* zField;
+        Section section;
+        size_t uiAt;
+    };
+    const Field fields[] = {
+        {"finite position", LIGHTS, LIGHT_RECORD + 8},
+        {"finite colour", LIGHTS, LIGHT_RECORD + 24},
+        {"finite intensity", LIGHTS, LIGHT_RECORD + 32},
+        {"finite range", LIGHTS, LIGHT_RECORD + 36},
+        {"finite speed", CAMERAS, CAMERA_SPEED},
+        {"finite fog start", FOG, FOG_VALUES},
+        {"finite fog end", FOG, FOG_VALUES + 4},
+        {"finite light value", FOG, FOG_VALUES + 12},
+        {"finite view distance", FOG, FOG_VALUES + 16},
+        {"finite camera position", FOG, FOG_VALUES + 21},
+        {"finite position", PARTICLES, PARTICLE_RECORD + 68},
+        {"finite angle", PARTICLES, PARTICLE_RECORD + 76},
+        {"finite spawn box", PARTICLES, PARTICLE_RECORD + 108},
+        {"finite gravity", PARTICLES, PARTICLE_RECORD + 132},
+        {"finite bounds size", PARTICLES, PARTICLE_RECORD + 164},
+        {"finite speed", PARTICLES, PARTICLE_RECORD + 196},
+        {"finite size", PARTICLES, PARTICLE_RECORD + 204},
+        {"finite cone spread", PARTICLES, PARTICLE_RECORD + 228},
+    };
+    std::vector<FloatFieldCase> cases;
+    for (const Field& f : fields)
+        for (float flValue : {std::nanf(""), INFINITY, -INFINITY})
+            cases.push_back({f.zField, f.section, f.uiAt, flValue});
+    // Finite, but not once scaled to game units.
+    cases.push_back({"finite view distance", FOG, FOG_VALUES + 16, 3e38f});
+    cases.push_back({"finite position", LIGHTS, LIGHT_RECORD + 8, -3e38f});
+    return cases;
+}
+
+class PvlFloatFieldTest : public PvlReadTest, public ::testing::WithParamInterface<FloatFieldCase>
+{
+};
+
+TEST_P(PvlFloatFieldTest, AFloatThatIsNotAFiniteNumberEndsTheLoadNamingItsField)
+{
+    const fixtures::EditorLevel level = RichLevel();
+    Compile(level);
+    std::vector<UINT8> pvl = Pvl();
+    const size_t uiAt = LightSectionOffset(pvl, level);
+    ASSERT_GT(uiAt, 0u);
+    pvl.resize(uiAt);
+    PvlTail tail = TailOf(level);
+    ByteWriter camera;
+    camera.U32(1);
+    fixtures::WriteCamera(camera, "Fast", true, 1);
+    tail.sections[CAMERAS] = camera.Data();
+    PutF32(tail.sections[GetParam().section], GetParam().uiAt, GetParam().flValue);
+    const std::vector<UINT8> rest = tail.Bytes();
+    pvl.insert(pvl.end(), rest.begin(), rest.end());
+    m_dir.WriteFile("Levels/Box.pvl", pvl);
+
+    m_pWorld = CreateWorld();
+    SetWorld(m_pWorld);
+    try
+    {
+        LoadWorld(m_pWorld, "Box.lvl", "Levels", BITMAP_DIR, true);
+        FAIL() << "the damaged file was read";
+    }
+    catch (const fixtures::AssertionFailure& e)
+    {
+        EXPECT_EQ(e.expression, GetParam().zField);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PvlFloatFieldTest, ::testing::ValuesIn(FloatFieldCases()),
+                         [](const auto& info)
+                         {
+                             std::string name = std::to_string(info.index) + "_";
+                             for (const char* p = info.param.zField; *p; ++p)
                                  if (std::isalnum(static_cast<unsigned char>(*p)))
                                      name += *p;
                              return name;

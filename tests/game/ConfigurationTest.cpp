@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -376,6 +378,38 @@ TEST_F(Config, KeyBindingCountBeyondItsChunkIsIgnored)
     ASSERT_TRUE(LoadConfig());
     EXPECT_EQ(services.keyMap.GetKeyBinding(services.keyMap.FindKeyBinding(12))->usKeyCode, 116);
     EXPECT_EQ(ConfigBytes(), block);
+}
+
+// A key file that rebinds the same two commands over and over, as a damaged or
+// hostile file may: reading it must cost time linear in its bindings.
+std::vector<UINT8> RebindingKeys(UINT32 uiRebinds)
+{
+    fixtures::ByteWriter keys;
+    keys.U32(uiRebinds);
+    for (UINT32 i = 0; i < uiRebinds; ++i)
+        keys.U16(UINT16(65 + i % 26)).U16(0).U16(1).I32(12 + INT32(i % 2));
+    return keys.Data();
+}
+
+TEST_F(Config, RebindingTheSameCommandsCostsTimeLinearInTheRebinds)
+{
+    constexpr UINT32 FEW = 25000, MANY = 100000;
+    // Four times the rebinds may take about four times as long, far from the
+    // sixteen times of a quadratic rebinding; the slack absorbs timer noise.
+    constexpr double MOST_RATIO = 8.0, SLACK_SECONDS = 0.05;
+    auto secondsToLoad = [this](UINT32 uiRebinds)
+    {
+        WriteConfigFile({{"CNFG", DefaultBlock()}, {"KEYM", RebindingKeys(uiRebinds)}});
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(LoadConfig());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double flFew = std::min(secondsToLoad(FEW), secondsToLoad(FEW));
+    const double flMany = secondsToLoad(MANY);
+    EXPECT_LE(flMany, MOST_RATIO * flFew + SLACK_SECONDS) << FEW << " rebinds: " << flFew << " s";
+    KeyMap& map = services.keyMap;
+    EXPECT_EQ(+(map.GetKeyBinding(map.FindKeyBinding(12))->usKeyCode), 65 + (MANY - 2) % 26);
+    EXPECT_EQ(+(map.GetKeyBinding(map.FindKeyBinding(13))->usKeyCode), 65 + (MANY - 1) % 26);
 }
 
 // Until the main game screen holds a key map, the stored bindings are kept

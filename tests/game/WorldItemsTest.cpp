@@ -2,6 +2,7 @@
 // piles and containers, taking and dropping, drop tables and the item piles
 // of saved levels.
 
+#include <cmath>
 #include <cstring>
 
 #include "WorldRulesSupport.h"
@@ -651,6 +652,37 @@ TEST_F(ItemPileFileTest, APileRunningPastTheChunkIsCutAndFreed)
     EXPECT_EQ(PLLength(gXStatus.plsItemList), 1);
     EXPECT_TRUE(debug.Contains("LoadItem: FileRead failed"));
     EXPECT_TRUE(debug.Contains("LoadItemStatus: ERROR - LoadItem failed, index 1"));
+}
+
+TEST_F(ItemPileFileTest, AStoredPositionOrFallSpeedThatIsNotFiniteIsRefused)
+{
+    struct Field
+    {
+        size_t uiAt;
+        const char* zMessage;
+    };
+    const Field fields[] = {{21, "the item's position is not a finite number"},
+                            {25, "the item's position is not a finite number"},
+                            {29, "the item's position is not a finite number"},
+                            {53, "the item's fall speed is not a finite number"}};
+    for (const Field& field : fields)
+        for (float flBad : {std::nanf(""), INFINITY, -INFINITY})
+        {
+            SCOPED_TRACE(testing::Message() << flBad << " at " << field.uiAt);
+            ITEM_STRUCT record{};
+            ClearPCItemRecord(&record.Item);
+            record.Item.iItemNo = 1;
+            UINT8 bytes[ITEM_STRUCT_SIZE];
+            ItemStructToBytes(record, bytes);
+            PutLEFloat(bytes + field.uiAt, flBad);
+            fixtures::ByteWriter payload;
+            payload.U32(1).Bytes(bytes, sizeof(bytes));
+            WriteChunk(payload.Data());
+            fixtures::CapturedDebugOutput debug;
+            EXPECT_FALSE(ReadChunk());
+            EXPECT_EQ(PLLength(gXStatus.plsItemList), 0);
+            EXPECT_TRUE(debug.Contains(field.zMessage));
+        }
 }
 
 TEST_F(ItemPileFileTest, APileCountTheChunkCannotHoldIsRefused)

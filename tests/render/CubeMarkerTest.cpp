@@ -2,6 +2,8 @@
 // both payloads with their older versions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -252,6 +254,26 @@ TEST_F(CubeMarkerTest, ACubeListCutShortKeepsTheCubesAlreadyRead)
     FreeAllCubes();
     EXPECT_EQ(Load({3, 0, 0}, LoadCubes), 0u);
     EXPECT_EQ(GetCubeCount(), 0u);
+}
+
+TEST_F(CubeMarkerTest, ACubeRecordWithABoxOrPlaceThatIsNotFiniteEndsTheList)
+{
+    for (float flBad : {std::nanf(""), INFINITY, -INFINITY})
+        for (bool fBox : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << flBad << (fBox ? " box" : " place"));
+            ByteWriter out;
+            out.U32(3).U32(100).U32(2);
+            CubeRecord(out, "first", 1, {500, 500, 500}, {0, 0, 0});
+            CubeRecord(out, "bad", 2, fBox ? Vector3{500, flBad, 500} : Vector3{500, 500, 500},
+                       fBox ? Vector3{0, 0, 0} : Vector3{0, 0, flBad});
+            FreeAllCubes();
+            fixtures::CapturedDebugOutput output;
+            Load(out.Data(), LoadCubes);
+            EXPECT_EQ(GetCubeCount(), 1u);
+            EXPECT_TRUE(output.Contains(fBox ? "the box of cube record 1 is not a finite number"
+                                             : "the place of cube record 1 is not a finite number"));
+        }
 }
 
 TEST_F(CubeMarkerTest, UserDataFindsItsCubesByNameAndSkipsTheMissing)

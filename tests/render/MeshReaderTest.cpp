@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "RenderTestSupport.h"
 #include "fixtures/MeshWriter.h"
@@ -545,6 +547,66 @@ TEST_F(MeshReaderTest, FramesThatWouldTakeTooMuchMemoryAreRefused)
     fixtures::CapturedDebugOutput output;
     EXPECT_EQ(Read(mesh), nullptr);
     EXPECT_TRUE(output.Contains("too much memory"));
+}
+
+// The values a float field of a file may hold that no scale or position means.
+const float BAD_FLOATS[] = {std::nanf(""), INFINITY, -INFINITY, 0.0f, -250.0f};
+
+TEST_F(MeshReaderTest, UnitsPerMetreThatIsNotAPositiveFiniteNumberOfRangeIsRefused)
+{
+    struct Case
+    {
+        float flUnits;
+        const char* zLine;
+    };
+    std::vector<Case> cases;
+    for (float flBad : BAD_FLOATS)
+        cases.push_back({flBad, "units per metre not a positive finite number"});
+    // Positive and finite, but a scale whose normals under- or overflow.
+    for (float flFar : {1e-38f, 1e-4f, 1e9f, 1.66e35f})
+        cases.push_back({flFar, "units per metre out of range"});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flUnits);
+        MeshSpec mesh = Animated(3, 1);
+        mesh.ubFrameKind = 2;
+        mesh.flUnitsPerMetre = c.flUnits;
+        mesh.faces = {Face(0, 1, 2, 0)};
+        mesh.materials = {MeshMaterialSpec{}};
+        fixtures::CapturedDebugOutput output;
+        EXPECT_EQ(Read(mesh), nullptr);
+        EXPECT_TRUE(output.Contains(c.zLine));
+        EXPECT_TRUE(output.Contains("m.msh"));
+    }
+}
+
+// Its units per metre of 1.66e35 made every normal NaN.
+TEST_F(MeshReaderTest, TheFoundRecordWhoseNormalsWereNaNIsRefused)
+{
+    std::ifstream in(KAR8_FUZZ_REGRESSIONS_DIR "/Mesh/nan-units-per-metre.msh", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::vector<UINT8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fixtures::CapturedDebugOutput output;
+    FileHandle h = Open({bytes});
+    dvModelInstance* pNode = nullptr;
+    EXPECT_FALSE(ReadDVMeshFromFile(&m_info, &pNode, "Found"));
+    EXPECT_EQ(pNode, nullptr);
+    EXPECT_TRUE(output.Contains("units per metre out of range"));
+    FileClose(h);
+}
+
+TEST_F(MeshReaderTest, AStaticVertexPositionThatIsNotFiniteIsRefused)
+{
+    for (float flBad : {std::nanf(""), INFINITY, -INFINITY, 1e38f})
+        for (int c = 0; c < 3; ++c)
+        {
+            SCOPED_TRACE(testing::Message() << flBad << " in coordinate " << c);
+            MeshSpec mesh = Triangle(4);
+            mesh.vertices[1][c] = flBad;
+            fixtures::CapturedDebugOutput output;
+            EXPECT_EQ(Read(mesh), nullptr);
+            EXPECT_TRUE(output.Contains("vertex position not a finite number"));
+        }
 }
 
 TEST_F(MeshReaderTest, MoreThanEightShaderWordsAreRefused)

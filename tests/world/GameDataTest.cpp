@@ -1,6 +1,8 @@
 // The collision world's files and compilation on the shared test world.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 
 #include "fixtures/CollisionWorld.h"
@@ -353,6 +355,38 @@ TEST_F(GameDataTest, DamagedKgdFilesAreRefused)
     cut.resize(4);
     EXPECT_FALSE(Read(cut));
     EXPECT_STREQ(GameDataLastError(), "Error reading counts from KGD file.");
+}
+
+TEST_F(GameDataTest, KgdFloatsThatAreNotFiniteAreRefused)
+{
+    struct Field
+    {
+        void (*put)(KgdList&, float);
+        const char* error;
+    };
+    const Field fields[] = {
+        {[](KgdList& l, float f) { l.vertices[4][1] = f; },
+         "ReadKGDList: vertex 4 is not a finite position."},
+        {[](KgdList& l, float f) { l.faces[1].normal[2] = f; },
+         "ReadKGDList: the normal of face 1 is not a finite number."},
+        {[](KgdList& l, float f) { l.faces[0].flTraction = f; },
+         "ReadKGDList: the traction of face 0 is not a finite number."},
+        {[](KgdList& l, float f) { l.faces[2].flCollideDistance = f; },
+         "ReadKGDList: the collision distance of face 2 is not a finite number."},
+    };
+    for (const Field& field : fields)
+        for (float flBad : {std::nanf(""), INFINITY, -INFINITY})
+        {
+            KgdList list = fixtures::PlainList();
+            field.put(list, flBad);
+            EXPECT_FALSE(Read(fixtures::KgdFileBytes(list, KgdList{}))) << field.error;
+            EXPECT_STREQ(GameDataLastError(), field.error) << flBad;
+        }
+    // Finite in the file, but not once in game units.
+    KgdList list = fixtures::PlainList();
+    list.vertices[4][0] = 3e38f;
+    EXPECT_FALSE(Read(fixtures::KgdFileBytes(list, KgdList{})));
+    EXPECT_STREQ(GameDataLastError(), "ReadKGDList: vertex 4 is not a finite position.");
 }
 
 TEST_F(GameDataTest, SlopesAndTractionRules)

@@ -187,6 +187,34 @@ TEST_F(OctreeLoadTest, AGridTheTreeCannotHoldIsRefused)
     EXPECT_FALSE(Load(file)->Failed());
 }
 
+TEST_F(OctreeLoadTest, ACornerOfTheHeaderThatIsNotFiniteIsRefused)
+{
+    struct Corner
+    {
+        const char* name;
+        Vector3 OctFileHeader::*pCorner;
+    };
+    const Corner corners[] = {{"tree origin", &OctFileHeader::vOrigin},
+                              {"tree maximum", &OctFileHeader::vTreeMax},
+                              {"bounds minimum", &OctFileHeader::vBoundsMin},
+                              {"bounds maximum", &OctFileHeader::vBoundsMax},
+                              {"graphic minimum", &OctFileHeader::vGraphicMin},
+                              {"graphic maximum", &OctFileHeader::vGraphicMax}};
+    for (const Corner& corner : corners)
+        for (float flBad : {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()})
+        {
+            SCOPED_TRACE(testing::Message() << corner.name << " " << flBad);
+            OctFile file = SmallGridOctFile();
+            (file.header.*corner.pCorner).y = flBad;
+            fixtures::CapturedDebugOutput output;
+            EXPECT_TRUE(Load(file)->Failed());
+            EXPECT_TRUE(output.Contains(std::string("ReadOctFile: the ") + corner.name +
+                                        " is not a finite position."));
+        }
+}
+
 OctFile WithMeshTables()
 {
     OctFile file = SmallGridOctFile();
