@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SavedGameSupport.h"
+#include "fixtures/StartStandIns.h"
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
 #include "game/LoadSaveGameBytes.h"
@@ -529,6 +530,7 @@ TEST_F(SaveAndLoad, ASaveWithOneFlippedBitNeverLoadsWithThePreviousGamesJournalF
 // whose journal chunk is flagged deleted loads with no entries at all.
 TEST_F(SaveAndLoad, ANewGameAndALoadStartTheJournalAfresh)
 {
+    fixtures::GameplayHookStandIns hooks; // the new game's tables are not built
     AddJournalEntry(7);
     ASSERT_TRUE(SaveGame("Good"));
     std::vector<UINT8> bytes = FileBytes("Saves/Good.KGM");

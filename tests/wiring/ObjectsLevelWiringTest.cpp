@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/StartStandIns.h"
 #include "game/GameplayInit.h"
 #include "services/LevelServices.h"
 #include "services/ObjectServices.h"
@@ -34,14 +35,20 @@ TEST(ObjectsLevelWiring, TheRunTimeStateGetsAFiveMinuteRealTimeAutoSaveTimer)
 {
     fixtures::FakeClock clock{5000};
     WireSubsystems();
-    ASSERT_TRUE(InitRuntimeState());
-    ASSERT_NE(gXStatus.pAutoSaveTimer, nullptr);
-    GetLevelServices().PauseGameTime();
-    clock.Advance(150000);
-    EXPECT_FLOAT_EQ(GetLevelServices().GameTimerElapsedFraction(gXStatus.pAutoSaveTimer), 0.5f);
-    GetLevelServices().ResumeGameTime();
-    ReleaseRuntimeState();
-    EXPECT_EQ(gXStatus.pAutoSaveTimer, nullptr);
+    {
+        // The quote manager's conversation layer is not built yet; the timer
+        // hooks stay the wired ones.
+        fixtures::GameplayHookStandIns hooks;
+        ASSERT_TRUE(InitRuntimeState());
+        ASSERT_NE(gXStatus.pAutoSaveTimer, nullptr);
+        GetLevelServices().PauseGameTime();
+        clock.Advance(150000);
+        EXPECT_FLOAT_EQ(GetLevelServices().GameTimerElapsedFraction(gXStatus.pAutoSaveTimer),
+                        0.5f);
+        GetLevelServices().ResumeGameTime();
+        ReleaseRuntimeState();
+        EXPECT_EQ(gXStatus.pAutoSaveTimer, nullptr);
+    }
     UnwireSubsystems();
     EXPECT_EQ(GetGameplayInitHooks().CreateGameTimer, nullptr);
 }

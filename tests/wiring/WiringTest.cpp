@@ -182,6 +182,9 @@ TEST(Wiring, ASavedGameOfTheShippedOwnersIsProvenBeforeItLoads)
     {
         // The subsystems not built yet answer through their recording fakes.
         fixtures::ServiceFakes fakes(true);
+        // No video objects here: the interface that restores the cursor after
+        // a load is the recording one.
+        SetInterfaceServices(&fakes.interface);
         ASSERT_TRUE(VerifyDataSubdirs());
         ASSERT_TRUE(AllocateStatusChars(&gStatus));
         ASSERT_TRUE(InitMonsterLists());
