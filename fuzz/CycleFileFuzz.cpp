@@ -1,6 +1,7 @@
 // Fuzzes the cycle-file reader and the anim-object record reader. The input
-// is read as a cycle file into a cycle object whose sub-cycle is the anim
-// object, which is then animated, given levels of detail by distance,
+// is read as a cycle file (with its particle systems and lights) into a
+// cycle object whose sub-cycle is the anim object, which is then animated,
+// given levels of detail by distance, placed in a world and taken out again,
 // asked for its frames' meshes and boxes, and copied; the same bytes are
 // then read as a bare anim-object record with a light list.
 #include <cstddef>
@@ -13,7 +14,9 @@
 #include "objects/GrCycle.h"
 #include "platform/Clock.h"
 #include "platform/FileManager.h"
+#include "render/3dapi.h"
 #include "render/ReadMesh.h"
+#include "render/dvLight.h"
 #include "sr/srCore.h"
 #include "sr/srNode.h"
 
@@ -43,10 +46,23 @@ struct FuzzRep : AnimRep
 class FuzzCycle : public GrCycle
 {
   public:
+    FuzzCycle() = default;
+    FuzzCycle(const FuzzCycle& other) : GrCycle(other)
+    {
+        if (other.m_rep.pao != nullptr)
+            m_rep.pao = AnimObjDuplicate(other.m_rep.pao);
+        m_rep.fReady = other.m_rep.fReady;
+    }
     ~FuzzCycle() override
     {
         if (m_rep.pao != nullptr)
             AnimObjFree(m_rep.pao);
+        SetLights(nullptr);
+        for (dvLight* pLight : m_lights)
+        {
+            pLight->setParent(nullptr);
+            pLight->release();
+        }
     }
     INT32 GetFrameCount() override { return m_rep.GetCycleFrameCount(0); }
     bool IsCycleSupported(INT32) override { return true; }
@@ -59,13 +75,41 @@ class FuzzCycle : public GrCycle
     bool ReadCycleData(MeshReadInfo* pInfo, INT32, bool fLoadNow) override
     {
         m_rep.pao = AnimObjCreate();
-        return AnimObjReadFromFile(pInfo, m_rep.pao, fLoadNow, nullptr);
+        const bool fRead = AnimObjReadFromFile(pInfo, m_rep.pao, fLoadNow, &m_lights);
+        SetLights(&m_lights);
+        return fRead;
     }
     FuzzRep& Rep() { return m_rep; }
 
   private:
     FuzzRep m_rep;
+    std::vector<dvLight*> m_lights;
 };
+
+World* s_pWorld = nullptr;
+
+// In the world and out again, the copy too.
+void ShowInWorld(FuzzCycle& cycle)
+{
+    cycle.Rep().fReady = 1;
+    cycle.CreateGroundShadow(300.0f, 500.0f);
+    cycle.SetPosition(Vector3(100, 0, 200));
+    cycle.fAimParticles = 1;
+    cycle.AddToWorld(s_pWorld);
+    cycle.UpdateCycleLights();
+    cycle.AddToWorld(s_pWorld);
+    FuzzCycle copy(cycle);
+    copy.AddToWorld(s_pWorld);
+    copy.RemoveFromWorld(s_pWorld);
+    cycle.RemoveFromWorld(s_pWorld);
+}
+
+// What a destroyed object left to finish goes with the input.
+void ClearWorld()
+{
+    while (srNode* pChild = s_pWorld->pDynamicScene->getFirstChild())
+        pChild->setParent(nullptr);
+}
 
 void Animate(FuzzCycle& cycle)
 {
@@ -104,6 +148,7 @@ void Animate(FuzzCycle& cycle)
     cycle.GetBounds(&lo, &hi);
     if (cycle.GetLODMesh() != nullptr)
         cycle.GetRadius(&flRadius);
+    ShowInWorld(cycle);
     AnimObj* pCopy = AnimObjDuplicate(pao);
     if (pCopy != nullptr)
     {
@@ -122,6 +167,8 @@ void Prepare()
     fuzz::GameDirectory();
     srInit();
     srSetTimeSource([] { return s_uiNow; });
+    s_pWorld = CreateWorld();
+    SetWorld(s_pWorld);
 }
 } // namespace
 
@@ -137,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GrCycle* pCycle = &cycle;
         try
         {
-            if (GrCycle::Read(&iWorld, "fuzz", &pCycle, 0, fLoadNow, "Cycles", CYCLE_KIND_MONSTER,
+            if (GrCycle::Read(s_pWorld, "fuzz", &pCycle, 0, fLoadNow, "Cycles", CYCLE_KIND_MONSTER,
                               nullptr) &&
                 cycle.Rep().pao != nullptr)
                 Animate(cycle);
@@ -146,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
         }
     }
+    ClearWorld();
     // The same bytes as one anim-object record that may bring lights.
     const FileHandle hFile =
         FileOpen("Cycles\\fuzz.mon", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
@@ -162,6 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
         }
         AnimObjFree(pao);
+        for (dvLight* pLight : lights)
+            pLight->release();
         FileClose(hFile);
     }
     AniMeshShutdown();

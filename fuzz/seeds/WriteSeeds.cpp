@@ -740,6 +740,19 @@ void CycleSeeds()
     part.path.points = {{0, 0, 0}, {1, 0, 0, 0.5f, {0, 1, 0}}, {2, 0, 0}};
     parts.anim.partEntries = {{part, part}};
     Seed("CycleFile", "rigid-parts.mon", fixtures::CycleFileBytes(parts));
+    fixtures::CycleFileSpec lamp;
+    fixtures::MeshSpec tagged = fixtures::TriangleMesh(0, 1);
+    tagged.markers = {{5, 2}};
+    lamp.anim.lods = {{2, {tagged}}};
+    lamp.anim.ubLightCount = 1;
+    lamp.anim.lightBytes = fixtures::AnimLightBytes({});
+    fixtures::ParticleRecordSpec sparks;
+    sparks.sAttachMarker = 5;
+    fixtures::ParticleRecordSpec smoke;
+    smoke.ubVersion = 1;
+    smoke.uiDirectionMode = 4;
+    lamp.particles = {sparks, smoke};
+    Seed("CycleFile", "lamp-with-particles.mon", fixtures::CycleFileBytes(lamp));
 }
 
 // Path records of both entry sizes, and script texts with comments, labels

@@ -245,6 +245,9 @@ bool ReadLights(FileHandle hFile, std::vector<dvLight*>* plsLights)
         }
         if (dvLight* pLight = MakeLight(record, pBlock))
         {
+            // The list holds the light: it stays alive while it is taken in
+            // and out of the scene.
+            pLight->addReference();
             // The list grows one slot at a time.
             plsLights->reserve(plsLights->size() + 1);
             plsLights->push_back(pLight);

@@ -13,8 +13,15 @@
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
+#include "render/3dapi.h"
 #include "render/Quality.h"
+#include "render/ReadLevel.h"
 #include "render/ReadMesh.h"
+#include "render/dvGroundShadow.h"
+#include "render/dvLight.h"
+#include "render/dvMeshModel.h"
+#include "render/dvModelInstance.h"
+#include "render/dvParticle.h"
 #include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 
@@ -114,34 +121,6 @@ GrCycle* CreateCycleObject(INT32 iKind)
     }
 }
 
-bool ReadBody(MeshReadInfo* pInfo, GrCycle* pCycle, INT32 iCycle, bool fLoadNow)
-{
-    UINT8 fHasPath = 0;
-    if (!ReadU8(pInfo->hFile, &fHasPath))
-        return false;
-    if (fHasPath != 0)
-    {
-        PathAI* pPath = nullptr;
-        if (!PathAIRead(&pPath, pInfo->hFile) || pPath == nullptr)
-        {
-            FreePathAI(pPath);
-            srAssertFail("fSuccess", __FILE__, __LINE__, nullptr);
-            return false;
-        }
-        pCycle->SetAI(pPath);
-    }
-    UINT8 fHasParticles = 0;
-    if (!ReadU8(pInfo->hFile, &fHasParticles))
-        return false;
-    if (fHasParticles != 0)
-    {
-        // Particle systems that travel with a cycle object are not built.
-        ReportNotBuilt("Objects.CycleParticles");
-        return false;
-    }
-    return pCycle->ReadCycleData(pInfo, iCycle, fLoadNow);
-}
-
 // The first available of three levels of detail.
 INT32 FirstAvailable(const bool* afAvailable, INT32 a, INT32 b, INT32 c)
 {
@@ -163,6 +142,125 @@ INT32 ApplyDetailBias(INT32 iLOD, const bool* afAvailable, float flBias)
         return LOD_FAR;
     return iLOD;
 }
+// A particle system that ends by itself (it has an emission limit) is left
+// to finish when its object goes; any other would emit for ever.
+bool KeepsAlive(const dvParticle* pSystem)
+{
+    return pSystem->settings.uiEmissionLimit != 0;
+}
+
+// Detaches a node and gives up the reference the object held on it.
+void DropNode(srNode* pNode)
+{
+    if (pNode == nullptr)
+        return;
+    pNode->setParent(nullptr);
+    pNode->release();
+}
+
+// Hangs the node under the scene unless it already hangs there.
+void PutUnder(srNode* pNode, srNode* pScene)
+{
+    if (pNode != nullptr && pScene != nullptr && pNode->getParent() != pScene)
+        pNode->setParent(pScene);
+}
+
+void Detach(srNode* pNode)
+{
+    if (pNode != nullptr && pNode->getParent() != nullptr)
+        pNode->setParent(nullptr);
+}
+
+// The rep's highlight (level, then colour) and, when the rep asks for it,
+// its blend value go to a mesh node.
+void ApplyLook(srNode* pNode, const AnimRep* pRep)
+{
+    if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
+        return;
+    auto* pInstance = static_cast<dvModelInstance*>(pNode);
+    const float* h = pRep->aflHighlight;
+    pInstance->SetGlowColour(h[1], h[2], h[3], h[0]);
+    if (pRep->fUseBlend)
+        pInstance->SetOpacityOverride(pRep->flBlend != 1.0f, pRep->flBlend);
+}
+
+Vector3 Add(const Vector3& a, const Vector3& b)
+{
+    return Vector3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+
+// The orientation whose forward (third) column is the direction.
+Matrix3 LookAlong(const Vector3& direction)
+{
+    const float flLength = direction.Length();
+    Matrix3 m;
+    m.SetIdentity();
+    if (!(flLength > 0.0f))
+        return m;
+    const float flHeading = std::atan2(direction.x, direction.z);
+    const float flPitch = -std::asin(std::clamp(direction.y / flLength, -1.0f, 1.0f));
+    m.RotateY(flHeading);
+    m.RotateX(flPitch);
+    return m;
+}
+
+// Vertex i of the model at the frame (blended toward the next for a model
+// that holds its own frames); false when the model has no such vertex.
+bool FrameVertex(dvMeshModel* pModel, INT32 i, INT32 iFrame, float flFraction, Vector3* pOut)
+{
+    if (i < 0 || i >= pModel->getVertexCount())
+        return false;
+    const srVertLoc* pVertices = nullptr;
+    if (pModel->IsAnimated() && pModel->GetFrameCount() > 0)
+        pVertices = pModel->GetLerpFrame(std::clamp(iFrame, 0, pModel->GetFrameCount() - 1), true,
+                                         flFraction);
+    if (pVertices == nullptr)
+        pVertices = pModel->getVertexLoc();
+    if (pVertices == nullptr)
+        return false;
+    const srVertLoc& v = pVertices[i];
+    *pOut = Vector3(v.x, v.y, v.z);
+    return true;
+}
+
+// The frame-bound switch of a one-way-ramp flicker light.
+void SwitchFlickerLight(dvLight* pLight, const WaveLightAnimation& wave, UINT8 bFrame,
+                        srNode* pScene)
+{
+    if ((wave.uiFlags & WAVE_MODE_MASK) != WAVE_MODE_RAMP || !(wave.uiFlags & WAVE_FRAME_BOUNDED))
+    {
+        // Any other flicker runs by the clock.
+        UpdateLightAnimation(pLight);
+        return;
+    }
+    if (wave.IsActiveAt(bFrame))
+    {
+        if ((bFrame == 0 && wave.iFirstFrame == 0) || pLight->getParent() == nullptr)
+        {
+            PutUnder(pLight, pScene);
+            RestartLightAnimation(pLight);
+        }
+        UpdateLightAnimation(pLight);
+    }
+    else
+        Detach(pLight);
+}
+
+void SwitchKeyedLight(dvLight* pLight, KeyedLightAnimation& keys, UINT8 bFrame, bool fWrapped,
+                      float flFraction, srNode* pScene)
+{
+    if (bFrame == 0 || fWrapped)
+        RestartLightAnimation(pLight);
+    SetLightKeyTime(pLight, static_cast<float>(bFrame) + flFraction);
+    if (keys.IsActiveAt(0))
+    {
+        if (pLight->getParent() == nullptr)
+            PutUnder(pLight, pScene);
+        UpdateLightAnimation(pLight);
+    }
+    else
+        Detach(pLight);
+}
 } // namespace
 
 GrCycle::GrCycle()
@@ -177,6 +275,16 @@ GrCycle::GrCycle(const GrCycle& source) : GrObject(), Navigator(source)
     fShown = 1;
     fLeftHanded = source.fLeftHanded;
     flOpacity = source.flOpacity;
+    fAimParticles = source.fAimParticles;
+    vAimDirection = source.vAimDirection;
+    CopyLights(source);
+    CopyParticles(source);
+    if (source.m_pGroundShadow != nullptr)
+    {
+        m_pGroundShadow = CopyGroundShadow(source.m_pGroundShadow);
+        if (m_pGroundShadow != nullptr)
+            m_pGroundShadow->addReference();
+    }
     if (source.m_plsShakeEvents == nullptr)
         return;
     m_plsShakeEvents = new std::vector<ShakeEvent*>();
@@ -197,15 +305,95 @@ GrCycle::GrCycle(const GrCycle& source) : GrObject(), Navigator(source)
 GrCycle::~GrCycle()
 {
     PurgeCycleLists(this);
-    if (m_plsShakeEvents == nullptr)
-        return;
-    RemoveShakeEvents(*m_plsShakeEvents);
-    for (ShakeEvent* pEvent : *m_plsShakeEvents)
+    // The shown mesh belongs to the derived class, which has freed it by now.
+    if (m_fDeleteLights)
+        ListRemoveDeadNodes(GetWorld(), m_plsLights);
+    m_plsLights = nullptr;
+    if (m_plsShakeEvents != nullptr)
     {
-        ShakeEventDestroy(pEvent);
-        delete pEvent;
+        RemoveShakeEvents(*m_plsShakeEvents);
+        for (ShakeEvent* pEvent : *m_plsShakeEvents)
+        {
+            ShakeEventDestroy(pEvent);
+            delete pEvent;
+        }
+        delete m_plsShakeEvents;
     }
-    delete m_plsShakeEvents;
+    DestroyParticles();
+    DropNode(m_pGroundShadow);
+}
+
+void GrCycle::CopyLights(const GrCycle& source)
+{
+    // A list that is not the source's own belongs to its cycles: the derived
+    // class sets this object's from its own copies.
+    if (source.m_plsLights == nullptr || !source.m_fDeleteLights)
+        return;
+    m_plsLights = new std::vector<dvLight*>();
+    m_fDeleteLights = 1;
+    for (const dvLight* pSource : *source.m_plsLights)
+    {
+        dvLight* pLight = ConstructGameLight(nullptr);
+        if (pLight == nullptr)
+        {
+            srAssertFail("pstLight", __FILE__, __LINE__, "Out of memory creating monster light");
+            continue;
+        }
+        CopyGameLight(pLight, pSource);
+        pLight->setLocation(pLight->aflOwnerOffset[0], pLight->aflOwnerOffset[1],
+                            pLight->aflOwnerOffset[2]);
+        pLight->setGroupMask(CYCLE_LIGHT_GROUP_MASK);
+        pLight->addReference();
+        m_plsLights->push_back(pLight);
+    }
+}
+
+void GrCycle::CopyParticles(const GrCycle& source)
+{
+    if (source.m_plsParticles == nullptr)
+        return;
+    m_plsParticles = new std::vector<ParticleAttachment*>();
+    m_plsParticles->reserve(source.m_plsParticles->size());
+    for (const ParticleAttachment* pSource : *source.m_plsParticles)
+    {
+        auto* pAttach = new (std::nothrow) ParticleAttachment(*pSource);
+        if (pAttach == nullptr)
+        {
+            srAssertFail("m_pstParticles", __FILE__, __LINE__, nullptr);
+            continue;
+        }
+        pAttach->pSystem = CopyParticleSystem(pSource->pSystem);
+        if (pAttach->pSystem == nullptr)
+        {
+            srAssertFail("pPartSys", __FILE__, __LINE__, nullptr);
+            delete pAttach;
+            continue;
+        }
+        pAttach->pSystem->addReference();
+        m_plsParticles->push_back(pAttach);
+    }
+}
+
+void GrCycle::DestroyParticles()
+{
+    if (m_plsParticles == nullptr)
+        return;
+    for (ParticleAttachment* pAttach : *m_plsParticles)
+    {
+        dvParticle* pSystem = pAttach->pSystem;
+        if (pSystem != nullptr && KeepsAlive(pSystem) && pSystem->getParent() != nullptr)
+        {
+            // The scene's hold is the one the system gives up when it ends.
+            pSystem->ubReleaseWhenFinished = 1;
+            pSystem->SetParticlesActive(true);
+            pSystem->release();
+        }
+        else
+            DropNode(pSystem);
+        delete pAttach;
+    }
+    delete m_plsParticles;
+    m_plsParticles = nullptr;
 }
 
 bool GrCycle::CanStartCycle(INT32)
@@ -261,6 +449,8 @@ void GrCycle::Update(float flSpeed)
             }
         }
     }
+    if (m_plsLights != nullptr && !m_plsLights->empty())
+        UpdateCycleLights();
     m_bLastFrame = pRep->bFrame;
 }
 
@@ -396,7 +586,7 @@ bool GrCycle::Read(void* pWorld, const char* pacName, GrCycle** ppCycle, INT32 i
     }
     GrCycle* pCycle = pCreated != nullptr ? pCreated : *ppCycle;
     if (fSuccess)
-        fSuccess = ReadBody(&info, pCycle, iCycle, fLoadNow);
+        fSuccess = pCycle->ReadBody(&info, iCycle, fLoadNow);
     FileClose(hFile);
     closer.hFile = 0;
     if (!fSuccess)
@@ -521,6 +711,377 @@ void GrCycle::Restart()
     pRep->bDirection = FRAME_FORWARD;
     pRep->bFrame = 0;
     pRep->uiLastFrameTime = KitTimerMilliseconds();
+}
+
+bool GrCycle::ReadBody(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
+{
+    UINT8 fHasPath = 0;
+    if (!ReadU8(pInfo->hFile, &fHasPath))
+        return false;
+    if (fHasPath != 0)
+    {
+        PathAI* pPath = nullptr;
+        if (!PathAIRead(&pPath, pInfo->hFile) || pPath == nullptr)
+        {
+            FreePathAI(pPath);
+            srAssertFail("fSuccess", __FILE__, __LINE__, nullptr);
+            return false;
+        }
+        SetAI(pPath);
+    }
+    UINT8 fHasParticles = 0;
+    if (!ReadU8(pInfo->hFile, &fHasParticles))
+        return false;
+    if (fHasParticles != 0 && !ReadParticles(pInfo, iCycle))
+        return false;
+    return ReadCycleData(pInfo, iCycle, fLoadNow);
+}
+
+bool GrCycle::ReadParticles(MeshReadInfo* pInfo, INT32 iCycle)
+{
+    std::vector<dvParticle*> systems;
+    const bool fRead =
+        ReadLevelParticles(pInfo, LevelSceneOf(static_cast<World*>(pInfo->pWorld)), &systems);
+    if (m_plsParticles == nullptr)
+    {
+        m_plsParticles = new std::vector<ParticleAttachment*>();
+        m_plsParticles->reserve(REGISTRY_CAPACITY);
+    }
+    // Systems read before a fault are attached all the same, so that they
+    // go with the object.
+    for (dvParticle* pSystem : systems)
+    {
+        pSystem->addReference();
+        auto* pAttach = new (std::nothrow) ParticleAttachment();
+        if (pAttach == nullptr)
+        {
+            srAssertFail("pPartSys", __FILE__, __LINE__, nullptr);
+            DropNode(pSystem);
+            continue;
+        }
+        pAttach->iCycle = iCycle;
+        pAttach->pSystem = pSystem;
+        pAttach->position = Vector3(pSystem->getLocation());
+        pSystem->getRotation(pAttach->rotation);
+        m_plsParticles->push_back(pAttach);
+    }
+    return fRead;
+}
+
+Vector3 GrCycle::RaisedPosition() const
+{
+    Vector3 position;
+    GetPosition(position);
+    position.y += m_flVerticalOffset;
+    return position;
+}
+
+void GrCycle::AddToWorld(World* pWorld)
+{
+    if (pWorld == nullptr)
+    {
+        srAssertFail("pWorld", __FILE__, __LINE__, nullptr);
+        return;
+    }
+    AnimRep* pRep = GetRep();
+    if (pRep == nullptr || !pRep->fReady)
+        return;
+    AnimObj* pao = GetAnimObj();
+    const bool fParts = pao != nullptr && AnimObjKind(pao) == ANIMOBJ_RIGID_PARTS;
+    if (fParts)
+        AddPartsToWorld(pWorld, pao);
+    else
+        AddMeshToWorld(pWorld, RaisedPosition());
+    PlaceParticles();
+    if (m_pGroundShadow != nullptr)
+    {
+        Vector3 position;
+        GetPosition(position);
+        m_pGroundShadow->setLocation(position);
+        m_pGroundShadow->flHeading = GetHeading();
+        m_pGroundShadow->clearFlag(SR_NODE_NO_CHILDREN);
+        PutUnder(m_pGroundShadow, LevelSceneOf(pWorld));
+    }
+    PlaceLights(pWorld, fParts ? PlacementGetPosition(pRep) : RaisedPosition());
+}
+
+void GrCycle::AddPartsToWorld(World* pWorld, AnimObj* pao)
+{
+    AnimRep* pRep = GetRep();
+    const UINT8 bLOD = static_cast<UINT8>(pRep->bLOD);
+    const Vector3 position = RaisedPosition();
+    for (UINT8 k = 0; k < AnimObjMeshCount(pao, bLOD); ++k)
+    {
+        srNode* pNode = AnimObjGetMorphNode(pao, bLOD, k);
+        if (pNode == nullptr)
+        {
+            srAssertFail("psrMesh", __FILE__, __LINE__, nullptr);
+            continue;
+        }
+        ApplyLook(pNode, pRep);
+        pNode->clearFlag(SR_NODE_HIDDEN);
+        PutUnder(pNode, LevelSceneOf(pWorld));
+        // The part's path places it in the object's frame; the object's
+        // placement takes it into the world.
+        srNode local;
+        if (PathAI* pPath = AnimObjGetLODEntry(pao, bLOD, k))
+        {
+            PathAIApplyToNode(pPath, &local);
+            pNode->setScale(local.getScale());
+        }
+        const Matrix3& orientation = pRep->mOrientation;
+        Matrix3 own;
+        local.getRotation(own);
+        const Vector3 offset(local.getLocation());
+        pNode->setLocation(Add(position, Vector3(orientation * offset)));
+        pNode->setRotation(srMatrix3T<float>(orientation * own));
+        m_psrCurrentMesh = pNode;
+    }
+}
+
+void GrCycle::AddMeshToWorld(World* pWorld, const Vector3& position)
+{
+    AnimRep* pRep = GetRep();
+    srNode* pNode = GetMeshNodeAt(pRep->bCycle, pRep->bFrame, pRep->bLOD);
+    if (pNode == nullptr)
+    {
+        srAssertFail("psrMesh", __FILE__, __LINE__, nullptr);
+        return;
+    }
+    // A frame of its own node replaces the one shown before.
+    if (m_psrCurrentMesh != nullptr && m_psrCurrentMesh != pNode)
+    {
+        m_psrCurrentMesh->setFlag(SR_NODE_HIDDEN);
+        Detach(m_psrCurrentMesh);
+    }
+    AniMesh* pMesh = GetLODMesh();
+    if (pMesh != m_pLockedMesh)
+    {
+        if (m_pLockedMesh != nullptr)
+            AniMeshSetLocked(m_pLockedMesh, false);
+        if (pMesh != nullptr)
+            AniMeshSetLocked(pMesh, true);
+        m_pLockedMesh = pMesh;
+    }
+    ApplyLook(pNode, pRep);
+    if (pNode->getFirstChild() == nullptr)
+    {
+        pNode->setLocation(position);
+        pNode->setRotation(pRep->mOrientation);
+        pNode->clearFlag(SR_NODE_HIDDEN);
+    }
+    for (srNode* pChild = pNode->getFirstChild(); pChild != nullptr;
+         pChild = pChild->getNextSibling())
+    {
+        pChild->setLocation(position);
+        pChild->setRotation(pRep->mOrientation);
+    }
+    m_psrCurrentMesh = pNode;
+    pNode->clearFlag(SR_NODE_NO_CHILDREN);
+    PutUnder(pNode, LevelSceneOf(pWorld));
+}
+
+void GrCycle::PlaceLights(World* pWorld, const Vector3& position)
+{
+    if (m_plsLights == nullptr)
+        return;
+    const Matrix3& orientation = GetRep()->mOrientation;
+    for (dvLight* pLight : *m_plsLights)
+    {
+        const Vector3 offset(pLight->aflOwnerOffset[0], pLight->aflOwnerOffset[1],
+                             pLight->aflOwnerOffset[2]);
+        pLight->setLocation(Add(position, Vector3(orientation * offset)));
+        // A light without an animation shines while its object is in the
+        // world; an animated one is switched by its frames.
+        if (pLight->pAnimation == nullptr)
+            PutUnder(pLight, LevelSceneOf(pWorld));
+    }
+}
+
+void GrCycle::RemoveFromWorld(World* pWorld)
+{
+    if (pWorld == nullptr)
+    {
+        srAssertFail("pWorld", __FILE__, __LINE__, nullptr);
+        return;
+    }
+    AnimRep* pRep = GetRep();
+    AnimObj* pao = GetAnimObj();
+    if (pRep != nullptr && pao != nullptr && AnimObjKind(pao) == ANIMOBJ_RIGID_PARTS)
+    {
+        const UINT8 bLOD = static_cast<UINT8>(pRep->bLOD);
+        for (UINT8 k = 0; k < AnimObjMeshCount(pao, bLOD); ++k)
+            if (srNode* pNode = AnimObjGetMorphNode(pao, bLOD, k))
+            {
+                pNode->setFlag(SR_NODE_HIDDEN);
+                Detach(pNode);
+            }
+    }
+    else if (m_psrCurrentMesh != nullptr)
+    {
+        m_psrCurrentMesh->setFlag(SR_NODE_HIDDEN);
+        m_psrCurrentMesh->setFlag(SR_NODE_NO_CHILDREN);
+        Detach(m_psrCurrentMesh);
+    }
+    m_psrCurrentMesh = nullptr;
+    if (m_pLockedMesh != nullptr)
+        AniMeshSetLocked(m_pLockedMesh, false);
+    m_pLockedMesh = nullptr;
+    if (m_pGroundShadow != nullptr)
+    {
+        m_pGroundShadow->setFlag(SR_NODE_NO_CHILDREN);
+        Detach(m_pGroundShadow);
+    }
+    if (m_plsLights != nullptr)
+        for (dvLight* pLight : *m_plsLights)
+            Detach(pLight);
+}
+
+void GrCycle::PlaceParticles()
+{
+    srNode* pMesh = m_psrCurrentMesh;
+    if (m_plsParticles == nullptr || pMesh == nullptr)
+        return;
+    AnimRep* pRep = GetRep();
+    const srMatrix3T<float> meshRotation = srMatrix3T<float>::from(pMesh->getRotation());
+    const Vector3 scale(pMesh->getScale());
+    const Vector3 location(pMesh->getLocation());
+    for (ParticleAttachment* pAttach : *m_plsParticles)
+    {
+        dvParticle* pSystem = pAttach->pSystem;
+        // A system that follows the camera does not follow its owner.
+        if (pSystem == nullptr || pSystem->settings.iFollowCamera != 0)
+            continue;
+        Vector3 base = pAttach->position;
+        dvMeshModel* pModel = pMesh->isKindOf(dvModelInstance::CLASS_ID)
+                                  ? static_cast<dvModelInstance*>(pMesh)->GetMeshModel()
+                                  : nullptr;
+        const INT32 iVertex =
+            pModel != nullptr ? FindTaggedVertex(&pModel, pSystem->settings.sAttachMarker) : -1;
+        if (iVertex >= 0 && pRep != nullptr)
+            FrameVertex(pModel, iVertex, pRep->bFrame, m_flFrameFraction, &base);
+        const Vector3 scaled(base.x * scale.x, base.y * scale.y, base.z * scale.z);
+        const Vector3 point = Add(location, Vector3(meshRotation * scaled));
+        const INT32 iType = pSystem->settings.iDirectionMode;
+        if (fAimParticles && iType == PARTICLE_AIMED_TYPE)
+            pSystem->setRotation(LookAlong(vAimDirection));
+        else if (iType != PARTICLE_UNTURNED_TYPE)
+            pSystem->setRotation(meshRotation * pAttach->rotation);
+        pSystem->setLocation(point);
+    }
+}
+
+void GrCycle::UpdateCycleLights()
+{
+    AnimRep* pRep = GetRep();
+    if (m_plsLights == nullptr || pRep == nullptr)
+        return;
+    srNode* pScene = LevelSceneOf(GetWorld());
+    for (dvLight* pLight : *m_plsLights)
+    {
+        LightAnimation* pAnimation = pLight->pAnimation;
+        if (pAnimation == nullptr)
+            continue;
+        if (pAnimation->Kind() == LIGHT_ANIM_WAVE)
+            SwitchFlickerLight(pLight, static_cast<WaveLightAnimation&>(*pAnimation),
+                               pRep->bFrame, pScene);
+        else if (pAnimation->Kind() == LIGHT_ANIM_KEYED)
+            SwitchKeyedLight(pLight, static_cast<KeyedLightAnimation&>(*pAnimation),
+                             pRep->bFrame, m_fWrapped != 0, m_flFrameFraction, pScene);
+    }
+}
+
+srNode* GrCycle::GetCurrentMesh()
+{
+    if (m_psrCurrentMesh != nullptr)
+        return m_psrCurrentMesh;
+    AnimRep* pRep = GetRep();
+    if (pRep == nullptr || pRep->bCycle < 0)
+        return nullptr;
+    AnimObj* pao = GetAnimObj();
+    if (pao != nullptr && AnimObjKind(pao) == ANIMOBJ_RIGID_PARTS)
+        return AnimObjGetMorphNode(pao, static_cast<UINT8>(pRep->bLOD), 0);
+    return GetMeshNodeAt(pRep->bCycle, pRep->bFrame, pRep->bLOD);
+}
+
+void GrCycle::SetLights(std::vector<dvLight*>* plsLights)
+{
+    if (m_fDeleteLights && m_plsLights != nullptr)
+    {
+        srAssertFail("!m_fDeleteLights || (m_fDeleteLights && !m_plsLights)", __FILE__, __LINE__,
+                     nullptr);
+        return;
+    }
+    m_plsLights = plsLights;
+    m_fDeleteLights = 0;
+}
+
+void GrCycle::OwnLights(std::vector<dvLight*>* plsLights)
+{
+    SetLights(plsLights);
+    if (m_plsLights == plsLights)
+        m_fDeleteLights = plsLights != nullptr ? 1 : 0;
+}
+
+bool GrCycle::CreateGroundShadow(float flSize, float flSecondSize)
+{
+    if (m_pGroundShadow != nullptr)
+        DropNode(m_pGroundShadow);
+    m_pGroundShadow = new (std::nothrow) dvGroundShadow();
+    if (m_pGroundShadow == nullptr)
+        return false;
+    m_pGroundShadow->addReference();
+    m_pGroundShadow->setName(GROUND_SHADOW_NAME);
+    m_pGroundShadow->flHalfWidth = flSize;
+    m_pGroundShadow->flHalfLength = flSecondSize;
+    return true;
+}
+
+void GrCycle::ShowGroundShadow(bool fOn)
+{
+    if (m_pGroundShadow == nullptr)
+        return;
+    if (fOn)
+        m_pGroundShadow->clearFlag(SR_NODE_HIDDEN);
+    else
+        m_pGroundShadow->setFlag(SR_NODE_HIDDEN);
+}
+
+INT32 FindTaggedVertex(dvMeshModel** ppModel, INT32 iTag)
+{
+    if (ppModel == nullptr || iTag < 0 || iTag > INT16_MAX)
+        return -1;
+    for (dvMeshModel* pModel = *ppModel; pModel != nullptr; pModel = pModel->GetNext())
+    {
+        const INT32 iVertex = pModel->GetMarkerVertex(static_cast<INT16>(iTag));
+        if (iVertex >= 0)
+        {
+            *ppModel = pModel;
+            return iVertex;
+        }
+    }
+    return -1;
+}
+
+void ListRemoveDeadNodes(World* pWorld, std::vector<dvLight*>* plsLights)
+{
+    if (plsLights == nullptr)
+        return;
+    for (dvLight* pLight : *plsLights)
+    {
+        if (pWorld != nullptr)
+        {
+            std::erase(pWorld->plsLightsToUpdate, pLight);
+            std::erase(pWorld->lights, pLight);
+        }
+        DropNode(pLight);
+    }
+    delete plsLights;
+}
+
+srNode* LevelSceneOf(World* pWorld)
+{
+    return pWorld != nullptr ? pWorld->pDynamicScene : nullptr;
 }
 
 INT32 RegisterCycleByName(const char* zName, GrCycle* pObject)

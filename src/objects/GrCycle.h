@@ -12,7 +12,12 @@
 #include "platform/Types.h"
 #include "world/Navigator.h"
 
+class dvGroundShadow;
+class dvMeshModel;
+class dvLight;
+class dvParticle;
 class srNode;
+struct World;
 struct AniMesh;
 struct AnimObj;
 struct MeshReadInfo;
@@ -30,6 +35,25 @@ inline constexpr UINT32 CYCLE_START_SOUND_MASK = 0x103;
 inline constexpr INT32 LOD_NEAR = 2;
 inline constexpr INT32 LOD_MIDDLE = 1;
 inline constexpr INT32 LOD_FAR = 0;
+
+inline constexpr UINT8 NO_SUB_CYCLE = 255;
+// The light group of lights that travel with objects.
+inline constexpr UINT32 CYCLE_LIGHT_GROUP_MASK = 2;
+inline constexpr const char* GROUND_SHADOW_NAME = "Ground Shadow";
+// Particle systems of these direction modes: aimed along the aim direction,
+// and left unturned (they emit every way).
+inline constexpr INT32 PARTICLE_AIMED_TYPE = 3;
+inline constexpr INT32 PARTICLE_UNTURNED_TYPE = 4;
+
+// One particle system a cycle file brought, placed relative to its object.
+struct ParticleAttachment
+{
+    INT32 iCycle = -1;
+    UINT8 bSubCycle = NO_SUB_CYCLE;
+    dvParticle* pSystem = nullptr; // one reference held
+    Vector3 position{0, 0, 0};
+    Matrix3 rotation;
+};
 
 class GrCycle : public GrObject, public Navigator
 {
@@ -75,6 +99,27 @@ class GrCycle : public GrObject, public Navigator
     void AddShake(ShakeEvent* pEvent);
     void Restart();
 
+    // ---- the object in the world
+    // Places the current frame's meshes, the particle systems, the ground
+    // shadow and the lights in the world's scene.
+    virtual void AddToWorld(World* pWorld);
+    // Takes the meshes, the ground shadow and the lights out of the scene.
+    void RemoveFromWorld(World* pWorld);
+    void PlaceParticles();
+    // Switches and times the lights that carry a frame-bound animation.
+    void UpdateCycleLights();
+    // The node last placed, else the node of the current cycle, frame and LOD.
+    srNode* GetCurrentMesh();
+    // The lights that travel with the current cycle (not owned). An owned
+    // list must be gone first.
+    void SetLights(std::vector<dvLight*>* plsLights);
+    std::vector<dvLight*>* Lights() const { return m_plsLights; }
+    bool OwnsLights() const { return m_fDeleteLights != 0; }
+    bool CreateGroundShadow(float flSize, float flSecondSize);
+    void ShowGroundShadow(bool fOn);
+    dvGroundShadow* GroundShadow() const { return m_pGroundShadow; }
+    const std::vector<ParticleAttachment*>* Particles() const { return m_plsParticles; }
+
     UINT8 LastFrame() const { return m_bLastFrame; }
     bool Wrapped() const { return m_fWrapped != 0; }
     float FrameFraction() const { return m_flFrameFraction; }
@@ -82,16 +127,38 @@ class GrCycle : public GrObject, public Navigator
 
     UINT8 fShown = 1;
     UINT8 fLeftHanded = 0;
+    UINT8 fAimParticles = 0;
+    Vector3 vAimDirection{0, 0, 1};
     float flOpacity = 1.0f;
 
   protected:
     // GrCycleCopy: the object part, the navigator, the last frame, the
-    // instance settings and a copy of each shake event.
+    // instance settings, copies of the owned lights, of each shake event, of
+    // each particle system and of the ground shadow.
     GrCycle(const GrCycle& source);
+    // The list becomes this object's own: its lights go with the object. An
+    // owned list must be gone first.
+    void OwnLights(std::vector<dvLight*>* plsLights);
 
   private:
     void RunFrameEvents(UINT32 uiSoundMask);
+    bool ReadBody(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow);
+    bool ReadParticles(MeshReadInfo* pInfo, INT32 iCycle);
+    void CopyLights(const GrCycle& source);
+    void CopyParticles(const GrCycle& source);
+    void AddPartsToWorld(World* pWorld, AnimObj* pao);
+    void AddMeshToWorld(World* pWorld, const Vector3& position);
+    void PlaceLights(World* pWorld, const Vector3& position);
+    void DestroyParticles();
+    // The navigator position raised by its height offset.
+    Vector3 RaisedPosition() const;
 
+    srNode* m_psrCurrentMesh = nullptr;
+    AniMesh* m_pLockedMesh = nullptr; // the mesh shown, locked against eviction
+    std::vector<dvLight*>* m_plsLights = nullptr;
+    std::vector<ParticleAttachment*>* m_plsParticles = nullptr;
+    dvGroundShadow* m_pGroundShadow = nullptr; // one reference held
+    UINT8 m_fDeleteLights = 0;
     std::vector<ShakeEvent*>* m_plsShakeEvents = nullptr;
     UINT8 m_bLastFrame = 0;
     UINT8 m_fWrapped = 0;
@@ -105,3 +172,12 @@ const char* GetCycleListName(const GrCycle* pObject);
 bool IsLastOfName(const GrCycle* pObject);
 bool PurgeCycleLists(const GrCycle* pObject);
 INT32 CycleListCount();
+
+// The vertex of the first model in the holder's chain that carries the tag;
+// the holder moves to that model. -1 for a negative tag or no match.
+INT32 FindTaggedVertex(dvMeshModel** ppModel, INT32 iTag);
+// Takes every light out of the world (and the world's lists) and frees the
+// list.
+void ListRemoveDeadNodes(World* pWorld, std::vector<dvLight*>* plsLights);
+// The scene node the objects of a world hang under.
+srNode* LevelSceneOf(World* pWorld);

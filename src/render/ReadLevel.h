@@ -10,6 +10,8 @@
 // and no terminators. The world having an octree tells them apart. The
 // byte layout both sides share is in render/LevelFileLayout.h.
 
+#include <vector>
+
 #include "platform/FileManager.h"
 #include "platform/Types.h"
 
@@ -17,6 +19,7 @@ struct World;
 struct MeshReadInfo;
 class srModelInstance;
 class srNode;
+class dvParticle;
 
 inline constexpr const char* PVL_TERMINATOR_FORMAT = "%s\nTry deleting .PVL file and reloading.";
 inline constexpr const char* PVL_MULTI_MESH_ERROR = "ReadLevel: Error reading multi-meshes.";
@@ -46,6 +49,11 @@ bool ReadLevelFog(MeshReadInfo* pInfo, World* pWorld);
 bool ReadClipPlanes(MeshReadInfo* pInfo, World* pWorld);
 bool ReadParticles(MeshReadInfo* pInfo, World* pWorld, srNode* pDynamicRoot);
 bool ReadNamedPositions(MeshReadInfo* pInfo, World* pWorld);
+// A particle section of the level's format in another file (an animated
+// object's): each system is made under the parent and listed, nothing is
+// registered with a world. False when a record cannot be read; the systems
+// listed until then stay listed.
+bool ReadLevelParticles(MeshReadInfo* pInfo, srNode* pParent, std::vector<dvParticle*>* plsNodes);
 // Every flashing or one-way-ramp light lamps the props of its name.
 void BindLightsToProps(World* pWorld);
 

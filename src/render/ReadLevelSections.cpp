@@ -590,34 +590,44 @@ bool ParticleFloatsFinite(const MeshReadInfo* pInfo, const ParticleRecord& r)
                          {"cone spread", NonFiniteOf(srVector3T<float>{r.F(224), r.F(228), 0.0f})}});
 }
 
-bool ReadParticleSystem(MeshReadInfo* pInfo, World* pWorld, srNode* pDynamicRoot)
+// One particle record made into a system under the parent; null when the
+// record cannot be read.
+dvParticle* ReadOneParticleSystem(MeshReadInfo* pInfo, srNode* pParent)
 {
     ParticleRecord r;
     if (!ReadLevelU8(pInfo->hFile, &r.ubVersion))
-        return false;
+        return nullptr;
     if (r.ubVersion < PARTICLE_OLDEST_VERSION || r.ubVersion > PARTICLE_NEWEST_VERSION)
     {
         Assert("0", "Unknown particle structure version", __LINE__);
-        return false;
+        return nullptr;
     }
     if (!ReadLevelBytes(pInfo->hFile, r.bytes, PARTICLE_RECORD_SIZES[r.ubVersion]))
-        return false;
+        return nullptr;
     if (!ParticleFloatsFinite(pInfo, r))
-        return false;
+        return nullptr;
     const UINT32 uiCount = std::min<UINT32>(r.U(104), MAX_PARTICLES + 1);
-    dvParticle* pSystem = ConstructParticleSystem(pDynamicRoot, uiCount);
+    dvParticle* pSystem = ConstructParticleSystem(pParent, uiCount);
     if (pSystem == nullptr)
     {
         Assert("pParticle", "Error creating particle in ReadParticles()", __LINE__);
-        return false;
+        return nullptr;
     }
-    const std::string name = Upper(FixedName(r.bytes, PARTICLE_NAME_SIZE));
-    pSystem->setName(name.c_str());
+    pSystem->setName(Upper(FixedName(r.bytes, PARTICLE_NAME_SIZE)).c_str());
     pSystem->rotate(r.F(76), srVector3T<double>(r.V(80)));
     pSystem->setLocation(r.V(64, UNITS));
     pSystem->rotate(QUARTER_TURN, srVector3T<double>{1.0, 0.0, 0.0});
     SetParticleSettings(pSystem, r);
     SetParticleMaterialFromRecord(pSystem, r, pInfo->strBitmapDir);
+    return pSystem;
+}
+
+bool ReadParticleSystem(MeshReadInfo* pInfo, World* pWorld, srNode* pDynamicRoot)
+{
+    dvParticle* pSystem = ReadOneParticleSystem(pInfo, pDynamicRoot);
+    if (pSystem == nullptr)
+        return false;
+    const std::string name = pSystem->getName();
     if (name.compare(0, std::strlen(CLOUD_PREFIX), CLOUD_PREFIX) == 0)
     {
         pSystem->settings.cameraOffset = srVector3T<float>(pSystem->getLocation());
@@ -877,6 +887,25 @@ bool ReadParticles(MeshReadInfo* pInfo, World* pWorld, srNode* pDynamicRoot)
     {
         if (!ReadParticleSystem(pInfo, pWorld, pDynamicRoot))
             return false;
+    }
+    return true;
+}
+
+// ---- particle sections of animated objects' files
+
+bool ReadLevelParticles(MeshReadInfo* pInfo, srNode* pParent, std::vector<dvParticle*>* plsNodes)
+{
+    if (pInfo == nullptr || plsNodes == nullptr)
+        return false;
+    UINT32 uiCount = 0;
+    if (!ReadLevelU32(pInfo->hFile, &uiCount))
+        return false;
+    for (UINT32 i = 0; i < uiCount; ++i)
+    {
+        dvParticle* pSystem = ReadOneParticleSystem(pInfo, pParent);
+        if (pSystem == nullptr)
+            return false;
+        plsNodes->push_back(pSystem);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestCycle.h"
 #include "fixtures/CycleFileWriter.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
@@ -33,6 +34,9 @@
 
 namespace
 {
+using cycletest::TestCycle;
+using cycletest::TestRep;
+
 struct FatalThrown : std::runtime_error
 {
     using std::runtime_error::runtime_error;
@@ -49,89 +53,6 @@ void ThrowFatal(const char* zText)
 {
     throw FatalThrown(zText);
 }
-
-// A rep whose cycles are anim objects, or stand-in nodes for the levels of
-// detail marked available when a cycle has none.
-struct TestRep : AnimRep
-{
-    srNode* GetMeshNode(INT32 iCycle, INT32 iFrame, INT32 iLOD) override
-    {
-        const auto it = cycles.find(iCycle);
-        if (it != cycles.end())
-            return AnimObjGetFrameMesh(it->second, static_cast<UINT8>(iLOD),
-                                       static_cast<UINT8>(iFrame));
-        return available[static_cast<size_t>(iLOD)] ? &node : nullptr;
-    }
-    INT32 GetCycleFrameCount(INT32 iCycle) override
-    {
-        const auto it = cycles.find(iCycle);
-        return it == cycles.end() ? frames
-                                  : AnimObjFrameCount(it->second, static_cast<UINT8>(bLOD));
-    }
-    AniMesh* GetAniMesh(INT32 iCycle) override
-    {
-        const auto it = cycles.find(iCycle);
-        return it == cycles.end() ? nullptr
-                                  : AnimObjGetMorph(it->second, static_cast<UINT8>(bLOD), 0);
-    }
-
-    std::map<INT32, AnimObj*> cycles;
-    std::array<bool, 3> available{true, true, true};
-    INT32 frames = 12;
-    srNode node;
-};
-
-class TestCycle : public GrCycle
-{
-  public:
-    TestCycle() = default;
-    TestCycle(const TestCycle& other) : GrCycle(other)
-    {
-        for (const auto& [iCycle, pao] : other.m_rep.cycles)
-            m_rep.cycles[iCycle] = AnimObjDuplicate(pao);
-    }
-    ~TestCycle() override
-    {
-        for (auto& [iCycle, pao] : m_rep.cycles)
-            AnimObjFree(pao);
-    }
-
-    INT32 GetFrameCount() override { return m_rep.GetCycleFrameCount(m_rep.bCycle); }
-    bool IsCycleSupported(INT32 iCycle) override { return iCycle >= 0; }
-    INT32 GetCycleCount() override { return static_cast<INT32>(m_rep.cycles.size()); }
-    float GetCycleValue() override { return flRate; }
-    AnimRep* GetRep() override { return &m_rep; }
-    void SetCycle(INT32 iCycle) override
-    {
-        m_rep.bCycle = static_cast<INT8>(iCycle);
-        if (iCycle == 2)
-            m_rep.frames = iCycleTwoFrames;
-    }
-    AnimObj* GetAnimObj() override
-    {
-        const auto it = m_rep.cycles.find(m_rep.bCycle);
-        return it == m_rep.cycles.end() ? nullptr : it->second;
-    }
-    AniMesh* GetLODMesh() override { return m_rep.GetAniMesh(m_rep.bCycle); }
-    bool ReadCycleData(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow) override
-    {
-        AnimObj* pao = AnimObjCreate();
-        if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, nullptr))
-        {
-            AnimObjFree(pao);
-            return false;
-        }
-        m_rep.cycles[iCycle] = pao;
-        return true;
-    }
-
-    TestRep& Rep() { return m_rep; }
-    float flRate = 15.0f;
-    INT32 iCycleTwoFrames = 12;
-
-  private:
-    TestRep m_rep;
-};
 
 class CycleTest : public ::testing::Test
 {
