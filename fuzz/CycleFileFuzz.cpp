@@ -5,6 +5,7 @@
 // asked for its frames' meshes and boxes, and copied; the same bytes are
 // then read as a bare anim-object record with a light list.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -169,6 +170,15 @@ void Prepare()
     srSetTimeSource([] { return s_uiNow; });
     s_pWorld = CreateWorld();
     SetWorld(s_pWorld);
+    // The ground shadow's texture, as the game's data holds it: a 2 x 2
+    // uncompressed 32-bit Targa image.
+    std::vector<uint8_t> shadow(18 + 16, 0x80);
+    std::fill(shadow.begin(), shadow.begin() + 18, 0);
+    shadow[2] = 2;
+    shadow[12] = shadow[14] = 2;
+    shadow[16] = 32;
+    shadow[17] = 8;
+    fuzz::WriteGameFile("Data\\Monsters\\Bitmaps\\Shadow.tga", shadow.data(), shadow.size());
 }
 } // namespace
 
@@ -215,5 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FileClose(hFile);
     }
     AniMeshShutdown();
+    srClass::drainAutoReleasePool();
     return 0;
 }
