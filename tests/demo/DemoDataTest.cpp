@@ -470,6 +470,12 @@ TEST_F(DemoDataSet, TheDemoLevelLiesInItsTableFolderCompiled)
     EXPECT_EQ(grate[17] & 0x0F, 8);
 }
 
+TEST_F(DemoDataSet, TheLanternsCycleFileIsPackedWithTheMonstersFiles)
+{
+    EXPECT_TRUE(Contains(LibraryNames(4), "Lantern.mon"));
+    EXPECT_TRUE(FileExists(DEMO_LANTERN_CYCLE_PATH));
+}
+
 TEST_F(DemoDataSet, ThePatrolWaypointsComeBackWithTheOctree)
 {
     fixtures::ExpectNotBuilt notBuilt({"Octree.ReadRegionLinks", "Octree.ReadSamplePoints"});

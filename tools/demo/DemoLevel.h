@@ -101,6 +101,10 @@ std::vector<DemoFile> BuildDemoLevelFiles(const DemoLevelSource& level);
 std::vector<UINT8> DemoEditorLevelBytes(const DemoLevelSource& level);
 std::vector<UINT8> DemoCollisionBytes(const DemoLevelSource& level);
 std::vector<UINT8> DemoRegionFileBytes(const DemoLevelSource& level);
+inline constexpr const char* DEMO_LANTERN_CYCLE_PATH = "Data\\Monsters\\Lantern.mon";
+// The cycle file of an animated lantern: four frames swaying at the finest
+// level of detail with a warm light that travels with it.
+std::vector<UINT8> DemoLanternCycleBytes();
 
 // A solid box (six floats: minimum x, y, z, then maximum) seen from outside.
 void AddDemoBlock(DemoLevelSource* pLevel, UINT32 uiTexture, const float* pflBox);

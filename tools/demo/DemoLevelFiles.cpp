@@ -217,6 +217,29 @@ void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureF
     out.U8(0); // option flag
 }
 
+// ---- the lantern's cycle file -------------------------------------------------------
+constexpr UINT8 CYCLE_FILE_VERSION = 1;
+constexpr UINT8 LANTERN_ANIM_VERSION = 11;
+constexpr UINT8 LANTERN_LOD = 2;
+constexpr UINT8 LANTERN_WRAP = 1;
+constexpr UINT8 LANTERN_NEVER_STOP = 3;
+constexpr float LANTERN_FRAME_RATE = 6.0f;
+constexpr float LANTERN_HALF_SIZE = 0.15f, LANTERN_HEIGHT = 0.4f;
+// The lantern sways up and down by these heights, one a frame.
+constexpr float LANTERN_BOB[] = {0.0f, 0.03f, 0.06f, 0.03f};
+constexpr UINT8 LIGHT_WITHOUT_ANIMATION = 0;
+constexpr float LANTERN_LIGHT_RANGE = 8.0f, LANTERN_LIGHT_INTENSITY = 1.0f;
+
+void WriteLanternFrame(Bytes& out, float flBob)
+{
+    DemoLevelSource frame;
+    const float h = LANTERN_HALF_SIZE;
+    const float box[6] = {-h, flBob, -h, h, flBob + LANTERN_HEIGHT, h};
+    AddDemoBlock(&frame, 0, box);
+    WriteMesh(out, AllTriangles(frame.triangles));
+    WriteTextureList(out, {""});
+}
+
 void WriteFog(Bytes& out, const DemoLevelSource& level)
 {
     out.U32(level.fFog ? 1 : 0);
@@ -377,6 +400,30 @@ std::vector<UINT8> SkyLevelBytes(const std::string& skyImage)
     return out.Take();
 }
 } // namespace
+
+std::vector<UINT8> DemoLanternCycleBytes()
+{
+    Bytes out;
+    out.U8(CYCLE_FILE_VERSION).U8(0).U8(0); // no path AI, no particle systems
+    // The anim object: one morph entry at the finest level of detail.
+    out.U8(LANTERN_ANIM_VERSION).U8(1).U8(1).U8(LANTERN_WRAP).U8(LANTERN_NEVER_STOP).U8(0).U8(0);
+    out.F32(LANTERN_FRAME_RATE).U8(0).U8(0).U8(0).F32(1.0f);
+    out.Text("Lantern", ANIM_OBJECT_NAME_SIZE);
+    out.U8(0);   // the entry byte
+    out.U8(0);   // no boxes known in advance
+    out.U8(1);   // one light, warm, above the flame
+    out.U8(LIGHT_WITHOUT_ANIMATION).Floats({0.0f, LANTERN_HEIGHT, 0.0f});
+    out.Floats({1.0f, 0.8f, 0.5f, LANTERN_LIGHT_INTENSITY, LANTERN_LIGHT_RANGE});
+    out.U8(0);   // no path of its own
+    out.U8(0);
+    out.U8(LANTERN_LOD).U8(static_cast<UINT8>(std::size(LANTERN_BOB)));
+    for (size_t i = 0; i < std::size(LANTERN_BOB); ++i)
+    {
+        out.U8(static_cast<UINT8>(i));
+        WriteLanternFrame(out, LANTERN_BOB[i]);
+    }
+    return out.Take();
+}
 
 std::vector<UINT8> DemoEditorLevelBytes(const DemoLevelSource& level)
 {
