@@ -4,8 +4,8 @@
 // given levels of detail by distance, placed in a world and taken out again,
 // asked for its frames' meshes and boxes, and copied; the same bytes are
 // then read as a bare anim-object record with a light list.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -983,11 +983,11 @@ void GrCycle::UpdateCycleLights()
         if (pAnimation == nullptr)
             continue;
         if (pAnimation->Kind() == LIGHT_ANIM_WAVE)
-            SwitchFlickerLight(pLight, static_cast<WaveLightAnimation&>(*pAnimation),
-                               pRep->bFrame, pScene);
+            SwitchFlickerLight(pLight, static_cast<WaveLightAnimation&>(*pAnimation), pRep->bFrame,
+                               pScene);
         else if (pAnimation->Kind() == LIGHT_ANIM_KEYED)
-            SwitchKeyedLight(pLight, static_cast<KeyedLightAnimation&>(*pAnimation),
-                             pRep->bFrame, m_fWrapped != 0, m_flFrameFraction, pScene);
+            SwitchKeyedLight(pLight, static_cast<KeyedLightAnimation&>(*pAnimation), pRep->bFrame,
+                             m_fWrapped != 0, m_flFrameFraction, pScene);
     }
 }
 

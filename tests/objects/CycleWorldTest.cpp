@@ -144,8 +144,8 @@ TEST_F(CycleFrameTest, AnObjectDrawsAtItsPositionWithItsLightUntilRemoved)
     m_dir.WriteFile("Objects\\Lamp.mon", fixtures::CycleFileBytes(LampCycle()));
     TestCycle cycle;
     GrCycle* pCycle = &cycle;
-    ASSERT_TRUE(GrCycle::Read(m_pWorld, "Lamp", &pCycle, 1, true, "Objects", CYCLE_KIND_MONSTER,
-                              nullptr));
+    ASSERT_TRUE(
+        GrCycle::Read(m_pWorld, "Lamp", &pCycle, 1, true, "Objects", CYCLE_KIND_MONSTER, nullptr));
     ASSERT_NE(cycle.Lights(), nullptr);
     ASSERT_EQ(cycle.Lights()->size(), 1u);
     // Left of the view's centre line, a little ahead.
@@ -238,7 +238,8 @@ TEST_F(CycleWorldTest, FrameBoundLightsAreSwitchedByTheirFrames)
     pKeys->AddKey(3, 1.0f, {1, 1, 1});
     pKeys->AddKey(6, 0.5f, {1, 1, 1});
     std::vector<dvLight*> lights;
-    for (LightAnimation* pBlock : {static_cast<LightAnimation*>(pWave), static_cast<LightAnimation*>(pKeys)})
+    for (LightAnimation* pBlock :
+         {static_cast<LightAnimation*>(pWave), static_cast<LightAnimation*>(pKeys)})
     {
         dvLight* pLight = ConstructGameLight(nullptr);
         pLight->addReference();
@@ -252,9 +253,9 @@ TEST_F(CycleWorldTest, FrameBoundLightsAreSwitchedByTheirFrames)
         UINT8 bFrame;
         bool fWaveOn, fKeysOn;
     };
-    for (const Case& c : {Case{0, false, false}, Case{2, true, false}, Case{3, true, true},
-                          Case{4, true, true}, Case{5, false, true}, Case{6, false, true},
-                          Case{7, false, false}})
+    for (const Case& c :
+         {Case{0, false, false}, Case{2, true, false}, Case{3, true, true}, Case{4, true, true},
+          Case{5, false, true}, Case{6, false, true}, Case{7, false, false}})
     {
         cycle.Rep().bFrame = c.bFrame;
         cycle.UpdateCycleLights();
@@ -302,7 +303,8 @@ TEST_F(CycleWorldTest, ParticleSystemsOfACycleFileFollowTheirObject)
     cycle.vAimDirection = Vector3(1.0f, 0.0f, 0.0f);
     cycle.AddToWorld(m_pWorld);
     dvParticle* pSparks = a.pSystem;
-    EXPECT_NEAR(pSparks->getLocation().x, 1500.0, 1e-3) << "its place turns and moves with the mesh";
+    EXPECT_NEAR(pSparks->getLocation().x, 1500.0, 1e-3)
+        << "its place turns and moves with the mesh";
     EXPECT_NEAR(pSparks->getLocation().z, 2000.0, 1e-3);
     const srMatrix3T<double>& aimed = pSparks->getRotation();
     EXPECT_NEAR(aimed.m[0][2], 1.0, 1e-5) << "an aimed system looks along the aim";
@@ -426,8 +428,8 @@ TEST_F(CycleWorldTest, BrokenParticleSectionsAreRefused)
         INT64 llCount;
         UINT8 ubVersion;
     };
-    for (const Case& c : {Case{"a count beyond the records", 3, 4},
-                          Case{"a record of an unknown version", -1, 9}})
+    for (const Case& c :
+         {Case{"a count beyond the records", 3, 4}, Case{"a record of an unknown version", -1, 9}})
     {
         fixtures::CycleFileSpec spec = LampCycle();
         fixtures::ParticleRecordSpec record;
@@ -438,8 +440,8 @@ TEST_F(CycleWorldTest, BrokenParticleSectionsAreRefused)
         g_asserts.clear();
         TestCycle cycle;
         GrCycle* pCycle = &cycle;
-        EXPECT_FALSE(GrCycle::Read(m_pWorld, "Bad", &pCycle, 1, true, "Objects",
-                                   CYCLE_KIND_MONSTER, nullptr))
+        EXPECT_FALSE(GrCycle::Read(m_pWorld, "Bad", &pCycle, 1, true, "Objects", CYCLE_KIND_MONSTER,
+                                   nullptr))
             << c.zWhat;
         ASSERT_FALSE(g_asserts.empty()) << c.zWhat;
         EXPECT_EQ(g_asserts.back().rfind("GrCycle::Read: ERROR - Read Objects\\Bad.mon", 0), 0u)

@@ -409,13 +409,13 @@ std::vector<UINT8> DemoLanternCycleBytes()
     out.U8(LANTERN_ANIM_VERSION).U8(1).U8(1).U8(LANTERN_WRAP).U8(LANTERN_NEVER_STOP).U8(0).U8(0);
     out.F32(LANTERN_FRAME_RATE).U8(0).U8(0).U8(0).F32(1.0f);
     out.Text("Lantern", ANIM_OBJECT_NAME_SIZE);
-    out.U8(0);   // the entry byte
-    out.U8(0);   // no boxes known in advance
-    out.U8(1);   // one light, warm, above the flame
+    out.U8(0); // the entry byte
+    out.U8(0); // no boxes known in advance
+    out.U8(1); // one light, warm, above the flame
     out.U8(LIGHT_WITHOUT_ANIMATION).Floats({0.0f, LANTERN_HEIGHT, 0.0f});
     out.Floats({1.0f, 0.8f, 0.5f, LANTERN_LIGHT_INTENSITY, LANTERN_LIGHT_RANGE});
-    out.U8(0);   // no path of its own
-    out.U8(0);
+    out.U8(0); // no path of its own
+    out.U8(0); // the spare byte
     out.U8(LANTERN_LOD).U8(static_cast<UINT8>(std::size(LANTERN_BOB)));
     for (size_t i = 0; i < std::size(LANTERN_BOB); ++i)
     {
