@@ -19,6 +19,28 @@ namespace
 // A broken invariant of a damaged file is an ordinary refusal here.
 void IgnoreAssertion(const char*, const char*, int, const char*) {}
 
+// The reach of the game's own box queries (a creature's awareness, a
+// spell's area, a thrown item's flight), in world units whatever the cell
+// size: a grid of tiny cells must not turn them into billions of cells.
+constexpr float GAME_QUERY_REACH = 3000.0f;
+
+void Reach(Octree& octree)
+{
+    const Vector3 centre = {octree.vOrigin.x + GAME_QUERY_REACH, octree.vOrigin.y + GAME_QUERY_REACH,
+                            octree.vOrigin.z + GAME_QUERY_REACH};
+    Vector3 low = centre, high = centre;
+    for (int a = 0; a < 3; ++a)
+    {
+        low[a] -= GAME_QUERY_REACH;
+        high[a] += GAME_QUERY_REACH;
+    }
+    UINT32* pIds = nullptr;
+    for (UINT32 ulType : {OCT_OBJECT_GD_POLYGON, OCT_OBJECT_PROP, OCT_OBJECT_MONSTER})
+        octree.GetObjectsInBox(&pIds, low, high, ulType, -1);
+    octree.GetObjectsAlongMove(&pIds, centre, {GAME_QUERY_REACH, 0.0f, 0.0f}, GAME_QUERY_REACH,
+                               OCT_OBJECT_MOVING);
+}
+
 void Query(Octree& octree)
 {
     for (INT32 x = -1; x < 3; ++x)
@@ -41,6 +63,7 @@ void Query(Octree& octree)
     octree.GetObjectsAlongMove(&pIds, low, {octree.fCellSize, 0.0f, -octree.fCellSize},
                                octree.fCellSize, OCT_OBJECT_GD_POLYGON);
     octree.IsBoxOccupied(low, high);
+    Reach(octree);
 }
 
 // The queries of the game, from a point one and a half cells into the grid

@@ -214,6 +214,22 @@ bool HeaderFitsFile(const OctFileHeader& h, UINT32 ulFileSize)
            h.ulNumProps <= MAX_PROPS_OR_PARTICLES && h.ulNumParticles <= MAX_PROPS_OR_PARTICLES;
 }
 
+// Without a stored leaf grid, a cell's leaf is found by descending one
+// level a coordinate bit: the cell is the tree's leaf, so each axis holds at
+// most 2^depth cells (the compiler's rounding one or two more). A grid of
+// tiny cells the tree cannot tell apart would make every box query of the
+// game visit billions of them.
+bool DescentReachesGrid(const OctFileHeader& h)
+{
+    if (OctGridCells(h) < OCT_LEAF_GRID_LIMIT)
+        return true;
+    const double dDescentCells = std::ldexp(1.0, h.usDepth) + GRID_SLACK;
+    for (UINT32 ulAxis : {h.ulGridX, h.ulGridY, h.ulGridZ})
+        if (ulAxis > dDescentCells)
+            return false;
+    return true;
+}
+
 // The cell grid must be the one the tree's size and cell size give: the
 // compiler makes each axis trunc(extent / cell size) + 1 over bounds inside
 // the root cube. A grid of its own would make every box query visit cells
@@ -227,7 +243,7 @@ bool GridMatchesTree(const OctFileHeader& h)
     for (UINT32 ulAxis : {h.ulGridX, h.ulGridY, h.ulGridZ})
         if (ulAxis == 0 || ulAxis > dMaxCells)
             return false;
-    return true;
+    return DescentReachesGrid(h);
 }
 
 // The header's corners place the grid and bound the level's other grids; the

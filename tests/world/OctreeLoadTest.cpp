@@ -105,20 +105,22 @@ TEST_F(OctreeLoadTest, GridAndDescentFindTheSameLeaves)
     EXPECT_EQ(view.pulNodes[7 * OCT_NODE_WORDS] >> OCT_NODE_SUBMESH_SHIFT, 6u);
 }
 
-TEST_F(OctreeLoadTest, ALargeGridHasNoLeafGridAndDescends)
+// A file without collision polygons whose tree of the given depth has one
+// path of nodes down to one cell, its leaf 1.
+OctFile DescentPathFile(UINT32 ulGridX, UINT32 ulGridY, UINT32 ulGridZ, UINT16 usDepth,
+                        const OctCell& cell)
 {
-    // 64 x 64 x 64 cells reach the limit: the cells are found by descent.
     OctFile file;
     file.header = SmallGridOctFile().header;
-    file.header.ulGridX = file.header.ulGridY = file.header.ulGridZ = 64;
+    file.header.ulGridX = ulGridX;
+    file.header.ulGridY = ulGridY;
+    file.header.ulGridZ = ulGridZ;
     SizeTreeToGrid(file.header);
-    file.header.usDepth = 6;
-    file.header.ulSeenObjects = 0; // no collision polygons in this file
-    // One path of nodes down to cell (63, 0, 5).
-    file.nodes.assign(8 * OCT_NODE_WORDS, 0);
+    file.header.usDepth = usDepth;
+    file.header.ulSeenObjects = 0;
+    file.nodes.assign(size_t(usDepth + 2) * OCT_NODE_WORDS, 0);
     UINT32 ulNode = 1;
-    const OctCell cell = {63, 0, 5};
-    for (INT32 iBit = 5; iBit >= 0; --iBit)
+    for (INT32 iBit = usDepth - 1; iBit >= 0; --iBit)
     {
         const UINT32 ulOctant =
             4 * ((cell.x >> iBit) & 1) + 2 * ((cell.y >> iBit) & 1) + ((cell.z >> iBit) & 1);
@@ -128,6 +130,13 @@ TEST_F(OctreeLoadTest, ALargeGridHasNoLeafGridAndDescends)
     }
     file.leaves.assign(2 * OCT_LEAF_WORDS, 0);
     file.CountSections();
+    return file;
+}
+
+TEST_F(OctreeLoadTest, ALargeGridHasNoLeafGridAndDescends)
+{
+    // 64 x 64 x 64 cells reach the limit: the cells are found by descent.
+    OctFile file = DescentPathFile(64, 64, 64, 6, {63, 0, 5});
     EXPECT_EQ(OctGridCells(file.header), 262144u);
     std::unique_ptr<Octree> pOctree = Load(file);
     ASSERT_FALSE(pOctree->Failed());
@@ -138,15 +147,13 @@ TEST_F(OctreeLoadTest, ALargeGridHasNoLeafGridAndDescends)
 
 TEST_F(OctreeLoadTest, ExactlyTheLimitOfCellsHasNoLeafGrid)
 {
-    OctFile file = SmallGridOctFile();
-    file.header.ulGridX = 250;
-    file.header.ulGridY = 10;
-    file.header.ulGridZ = 100;
-    SizeTreeToGrid(file.header);
+    OctFile file = DescentPathFile(250, 10, 100, 8, {2, 3, 1});
+    EXPECT_EQ(OctGridCells(file.header), 250000u);
     std::unique_ptr<Octree> pOctree = Load(file);
     ASSERT_FALSE(pOctree->Failed());
     EXPECT_TRUE(pOctree->pulLeafGrid.empty());
-    EXPECT_EQ(pOctree->LeafAtCell(2, 3, 1), SmallGridLeaf(2, 3, 1));
+    EXPECT_EQ(pOctree->LeafAtCell(2, 3, 1), 1u);
+    EXPECT_EQ(pOctree->LeafAtCell(2, 3, 2), 0u);
 }
 
 TEST_F(OctreeLoadTest, AGridTheTreeCannotHoldIsRefused)
@@ -170,6 +177,9 @@ TEST_F(OctreeLoadTest, AGridTheTreeCannotHoldIsRefused)
         {"infinite cell size", {4, 4, 4}, INF, 400},
         {"cell size not a number", {4, 4, 4}, NAN_, 400},
         {"tree size not a number", {4, 4, 4}, SMALL_GRID_CELL, NAN_},
+        // No leaf grid is stored for so many cells, and a descent of depth
+        // 2 tells only four cells apart per axis.
+        {"more cells than the descent reaches", {100, 100, 100}, 4, 400},
     };
     for (const Case& c : cases)
     {
