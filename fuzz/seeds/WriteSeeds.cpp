@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo/DemoData.h"
+#include "demo/DemoMagic.h"
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
@@ -762,6 +763,32 @@ void ObjectSeeds()
     CycleSeeds();
 }
 
+// The demo's missile and spell tables cut to their first records.
+void MagicTableSeeds()
+{
+    constexpr UINT32 RECORDS = 3;
+    constexpr size_t HEADER = 8;
+    constexpr size_t PREFIX = 4;
+    const struct
+    {
+        UINT8 ubTable;
+        const char* zName;
+        Bytes bytes;
+        size_t uiRecordSize;
+    } tables[] = {{0, "missiles.dbs", BuildMissileTable(), 485},
+                  {1, "spells.dbs", BuildSpellTable(), 447}};
+    for (const auto& table : tables)
+    {
+        Bytes seed{table.ubTable};
+        seed.insert(seed.end(), table.bytes.begin(),
+                    table.bytes.begin() +
+                        static_cast<std::ptrdiff_t>(HEADER + RECORDS * (PREFIX + table.uiRecordSize)));
+        seed[1] = RECORDS;
+        seed[2] = seed[3] = seed[4] = 0;
+        Seed("MagicTable", table.zName, seed);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -772,6 +799,7 @@ int main(int argc, char** argv)
     s_root = argv[1];
     srInit();
     DemoSeeds();
+    MagicTableSeeds();
     LibrarySeeds();
     StringSeeds();
     ChunkAndConfigSeeds();

@@ -3,8 +3,10 @@
 #include "objects/AniMesh.h"
 #include "objects/GrCycle.h"
 #include "objects/GrObject.h"
+#include "objects/MissileTable.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
+#include "objects/SpellTable.h"
 
 namespace
 {
@@ -157,4 +159,32 @@ void ObjectServicesImpl::PathAISetIndex(PathAI* pPath, INT32 iIndex)
 {
     if (pPath != nullptr)
         pPath->iIndex = iIndex;
+}
+
+// ---- the missile and spell tables
+bool ObjectServicesImpl::LoadMissileTables()
+{
+    return ::LoadMissileTables();
+}
+
+void ObjectServicesImpl::FreeMissileTables()
+{
+    ::FreeMissileTables();
+}
+
+bool ObjectServicesImpl::LoadSpellTables()
+{
+    return ::LoadSpellTables();
+}
+
+void ObjectServicesImpl::FreeSpellTables()
+{
+    ::FreeSpellTables();
+}
+
+UINT32 ObjectServicesImpl::GetSpellTableTier(UINT32 uiSpell)
+{
+    return uiSpell > static_cast<UINT32>(INT32_MAX)
+               ? static_cast<UINT32>(SpellLevelToTier(0))
+               : static_cast<UINT32>(::GetSpellTableTier(static_cast<INT32>(uiSpell)));
 }

@@ -41,4 +41,11 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     void PathAISetSpeed(PathAI* pPath, float flSpeed) override;
     void PathAISetCameraMode(PathAI* pPath) override;
     void PathAISetIndex(PathAI* pPath, INT32 iIndex) override;
+
+    // ---- the missile and spell tables
+    bool LoadMissileTables() override;
+    void FreeMissileTables() override;
+    bool LoadSpellTables() override;
+    void FreeSpellTables() override;
+    UINT32 GetSpellTableTier(UINT32 uiSpell) override;
 };
