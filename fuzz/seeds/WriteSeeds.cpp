@@ -789,6 +789,23 @@ void MagicTableSeeds()
     }
 }
 
+// Item models: a version byte 2 before one mesh record.
+void ItemModelSeeds()
+{
+    fixtures::MeshSpec mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}};
+    fixtures::MeshFaceSpec face;
+    face.vertices = {0, 1, 2};
+    mesh.faces = {face};
+    mesh.materials = {fixtures::MeshMaterialSpec{}};
+    Bytes seed{2};
+    const Bytes record = fixtures::WriteMeshRecord(mesh);
+    seed.insert(seed.end(), record.begin(), record.end());
+    Seed("ItemModel", "triangle.itm", seed);
+    seed.push_back(0); // odd length: read fresh
+    Seed("ItemModel", "triangle-fresh.itm", seed);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -800,6 +817,7 @@ int main(int argc, char** argv)
     srInit();
     DemoSeeds();
     MagicTableSeeds();
+    ItemModelSeeds();
     LibrarySeeds();
     StringSeeds();
     ChunkAndConfigSeeds();

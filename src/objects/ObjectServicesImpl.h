@@ -48,4 +48,24 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     bool LoadSpellTables() override;
     void FreeSpellTables() override;
     UINT32 GetSpellTableTier(UINT32 uiSpell) override;
+
+    // ---- 3D item models
+    bool LoadItemRep(const char* zName, ItemRep** ppRep) override;
+    void DestroyItemRep(ItemRep* pRep) override;
+    void ItemSetPosition(ItemRep* pRep, const float* pPosition) override;
+    void ItemGetPosition(ItemRep* pRep, float* pPosition) override;
+    void ItemRepSetRotation(ItemRep* pRep, INT32 iDegrees) override;
+    void ItemAddToWorld(ItemRep* pRep) override;
+    void ItemRemoveFromWorld(ItemRep* pRep) override;
+    void ItemSetRepFlags(ItemRep* pRep, UINT32 uiMask, bool fOn) override;
+    UINT32 ItemGetRepFlags(ItemRep* pRep) override;
+    void ItemSetHighlight(ItemRep* pRep, bool fOn) override;
+    bool ItemIsUnderMouse(ItemRep* pRep) override;
+    float ItemDistanceFromCamera(ItemRep* pRep) override;
+    bool ItemGetBounds(ItemRep* pRep, float* pMin, float* pMax) override;
+    void ItemGetTopPosition(ItemRep* pRep, float* pPosition) override;
+    void* ItemRepGetNode(ItemRep* pRep) override;
+    void ItemStartGlow(ItemRep* pRep) override;
+    bool ItemFireTrigger(ItemRep* pRep) override;
+    void UpdateWorldItem(ItemRep* pRep) override;
 };
