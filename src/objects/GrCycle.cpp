@@ -7,6 +7,7 @@
 
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
+#include "objects/Missile.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
 #include "objects/SoundEvent.h"
@@ -102,8 +103,7 @@ GrCycle* CreateCycleObject(INT32 iKind)
         ReportNotBuilt("Objects.Monster");
         return nullptr;
     case CYCLE_KIND_MISSILE:
-        ReportNotBuilt("Objects.Missile");
-        return nullptr;
+        return new Missile();
     case CYCLE_KIND_SPELL:
         ReportNotBuilt("Objects.SpellEffect");
         return nullptr;

@@ -7,6 +7,7 @@
 #include "objects/GrCycle.h"
 #include "objects/GrObject.h"
 #include "objects/Item3D.h"
+#include "objects/Missile.h"
 #include "objects/MissileTable.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
@@ -325,4 +326,15 @@ bool ObjectServicesImpl::ItemFireTrigger(ItemRep* pRep)
 void ObjectServicesImpl::UpdateWorldItem(ItemRep* pRep)
 {
     ItemUpdate(pRep);
+}
+
+// ---- missiles and spell effects in the world
+void ObjectServicesImpl::UpdateMissilesAndSpellEffects(World* pWorld)
+{
+    UpdateWorldMissiles(pWorld);
+}
+
+void ObjectServicesImpl::DestroyMissilesAndSpellEffects(World* pWorld)
+{
+    DestroyWorldMissiles(pWorld);
 }

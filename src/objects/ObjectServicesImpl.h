@@ -68,4 +68,8 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     void ItemStartGlow(ItemRep* pRep) override;
     bool ItemFireTrigger(ItemRep* pRep) override;
     void UpdateWorldItem(ItemRep* pRep) override;
+
+    // ---- missiles and spell effects in the world
+    void UpdateMissilesAndSpellEffects(World* pWorld) override;
+    void DestroyMissilesAndSpellEffects(World* pWorld) override;
 };
