@@ -806,6 +806,21 @@ void ItemModelSeeds()
     Seed("ItemModel", "triangle-fresh.itm", seed);
 }
 
+// Missile definitions: a definition text, and a cycle file for the fixed
+// definition of the harness.
+void MissileDefinitionSeeds()
+{
+    Bytes text = TextBytes("#bolt\nvelocity 20\ngravity\nalign_camera\nFLY fuzz\nEXPLODE fuzz\n"
+                           "SOUND_FRAME FLY 1 whizz LOOP\nSHAKE_FRAME EXPLODE 1 2 3 4\n");
+    text.insert(text.begin(), 0);
+    Seed("MissileDefinition", "definition.mls", text);
+    fixtures::CycleFileSpec spec;
+    spec.anim.lods = {{0, {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}}};
+    Bytes cycle = fixtures::CycleFileBytes(spec);
+    cycle.insert(cycle.begin(), 1);
+    Seed("MissileDefinition", "cycle.mon", cycle);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -818,6 +833,7 @@ int main(int argc, char** argv)
     DemoSeeds();
     MagicTableSeeds();
     ItemModelSeeds();
+    MissileDefinitionSeeds();
     LibrarySeeds();
     StringSeeds();
     ChunkAndConfigSeeds();

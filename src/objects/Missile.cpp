@@ -185,8 +185,8 @@ bool ReadCycle(void* pWorld, const char* zFile, INT32 iCycle, Missile** ppMissil
         return false;
     }
     GrCycle* pCycle = *ppMissile;
-    if (!GrCycle::Read(pWorld, zFile, &pCycle, iCycle, true, MISSILE_DIRECTORY,
-                       CYCLE_KIND_MISSILE, MISSILE_BITMAP_DIRECTORY))
+    if (!GrCycle::Read(pWorld, zFile, &pCycle, iCycle, true, MISSILE_DIRECTORY, CYCLE_KIND_MISSILE,
+                       MISSILE_BITMAP_DIRECTORY))
         return false;
     *ppMissile = static_cast<Missile*>(pCycle);
     return true;
@@ -289,8 +289,7 @@ AniMesh* MissileRep::GetAniMesh(INT32 iCycle)
 
 Missile::Missile() = default;
 
-Missile::Missile(const Missile& source)
-    : GrCycle(source), m_rep(source.m_rep)
+Missile::Missile(const Missile& source) : GrCycle(source), m_rep(source.m_rep)
 {
     iId = NextObjectId();
     fRemoveWhenDone = source.fRemoveWhenDone;
@@ -325,7 +324,7 @@ MissileAI* Missile::AI() const
 {
     PathAI* pAI = GetAI();
     return pAI != nullptr && pAI->ubType == MISSILE_AI_TYPE ? static_cast<MissileAI*>(pAI)
-                                                             : nullptr;
+                                                            : nullptr;
 }
 
 INT32 Missile::GetFrameCount()
@@ -395,9 +394,9 @@ bool Missile::ReadCycleData(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
     if (m_rep.apAnim[iCycle] != nullptr)
         AnimObjFree(m_rep.apAnim[iCycle]);
     m_rep.apAnim[iCycle] = pao;
-    m_rep.aflFrameRate[iCycle] =
-        pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate) ? pao->flFrameRate
-                                                                    : DEFAULT_FRAME_RATE;
+    m_rep.aflFrameRate[iCycle] = pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate)
+                                     ? pao->flFrameRate
+                                     : DEFAULT_FRAME_RATE;
     return true;
 }
 
@@ -563,8 +562,8 @@ bool HitCreature(Missile* pMissile, const Vector3& from, const Vector3& to)
         return false;
     Vector3 end = to;
     INT32 iId = NO_AVOID_LIST;
-    if (!gpOctree->FindObjectOnSegment(from, end, NO_EXCLUDED_CREATURE, &iId, TRACE_NO_OBJECTS,
-                                       0, false))
+    if (!gpOctree->FindObjectOnSegment(from, end, NO_EXCLUDED_CREATURE, &iId, TRACE_NO_OBJECTS, 0,
+                                       false))
         return false;
     Navigator* pOther = iId == 0 ? gpPartyNavigator : MonsterNavigatorFromID(iId);
     if (pOther == nullptr)
@@ -624,8 +623,7 @@ bool MissileAIStep(PathAI* pPathAI, INT8)
         FaceParty(pMissile);
     if (pAI->flTravelled + flStep > pMissile->flRange)
         pMissile->EndFlight();
-    else if (pAI->flStopDistance > 0.0f && pAI->flTravelled + flStep > pAI->flStopDistance &&
-             !fHit)
+    else if (pAI->flStopDistance > 0.0f && pAI->flTravelled + flStep > pAI->flStopDistance && !fHit)
         pMissile->Explode();
     return true;
 }
@@ -675,7 +673,8 @@ bool ReadMissile(void* pWorld, const char* pacName, Missile** ppMissile)
     Definition def;
     Missile* pMissile = nullptr;
     bool fRead = false;
-    const FileHandle hFile = FileOpen(strPath.c_str(), FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    const FileHandle hFile =
+        FileOpen(strPath.c_str(), FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
     if (hFile != 0)
     {
         FileCloser closer{hFile};
@@ -703,7 +702,8 @@ Missile* CreateMissile(INT32 iType)
     const MissileTableRecord* pRow = MissileTableEntry(iType);
     if (pRow == nullptr)
     {
-        DEBUG_MSG(FormatString("CreateMissile: ERROR - missile type %d is not in the table", iType));
+        DEBUG_MSG(
+            FormatString("CreateMissile: ERROR - missile type %d is not in the table", iType));
         return nullptr;
     }
     char zName[MISSILE_NAME_SIZE + 1] = {};

@@ -167,8 +167,7 @@ class MissileTest : public ::testing::Test
         ASSERT_TRUE(LoadMissileTables());
     }
     // A monster's missile (source type 2, id 9) launched along +x.
-    Missile* Launch(INT32 iType, const Vector3& to, float flSpeed = SPEED,
-                    float flRange = 50000.0f)
+    Missile* Launch(INT32 iType, const Vector3& to, float flSpeed = SPEED, float flRange = 50000.0f)
     {
         Missile* pMissile =
             LaunchMissileAt(iType, Vector3(500, EYE, 1000), to, flSpeed, 1, true, flRange);
