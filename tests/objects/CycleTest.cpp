@@ -17,6 +17,7 @@
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
 #include "objects/GrCycle.h"
+#include "objects/Missile.h"
 #include "objects/PathAI.h"
 #include "platform/Clock.h"
 #include "platform/Fatal.h"
@@ -517,16 +518,30 @@ TEST_F(CycleTest, BadCycleFilesAreRefused)
 
 TEST_F(CycleTest, KindsNotBuiltAreReportedAndLeaveNothingBehind)
 {
-    fixtures::ExpectNotBuilt pending({"Objects.Monster", "Objects.Missile", "Objects.SpellEffect"});
+    fixtures::ExpectNotBuilt pending({"Objects.Monster", "Objects.SpellEffect"});
     m_dir.WriteFile("Monsters\\Imp.mon", fixtures::CycleFileBytes(ThreeLODCycle()));
     int iWorld = 0;
-    for (INT32 iKind : {CYCLE_KIND_MONSTER, CYCLE_KIND_MISSILE, CYCLE_KIND_SPELL})
+    for (INT32 iKind : {CYCLE_KIND_MONSTER, CYCLE_KIND_SPELL})
     {
         GrCycle* pCycle = nullptr;
         EXPECT_FALSE(GrCycle::Read(&iWorld, "Imp", &pCycle, 1, true, "Monsters", iKind, nullptr));
         EXPECT_EQ(pCycle, nullptr);
     }
-    EXPECT_EQ(pending.Seen().size(), 3u);
+    EXPECT_EQ(pending.Seen().size(), 2u);
+}
+
+TEST_F(CycleTest, TheMissileKindReadsTheCycleIntoANewMissile)
+{
+    m_dir.WriteFile("Monsters\\Imp.mon", fixtures::CycleFileBytes(ThreeLODCycle()));
+    int iWorld = 0;
+    GrCycle* pCycle = nullptr;
+    ASSERT_TRUE(GrCycle::Read(&iWorld, "Imp", &pCycle, MISSILE_CYCLE_EXPLODE, true, "Monsters",
+                              CYCLE_KIND_MISSILE, nullptr));
+    auto* pMissile = dynamic_cast<Missile*>(pCycle);
+    ASSERT_NE(pMissile, nullptr);
+    EXPECT_TRUE(pMissile->IsCycleSupported(MISSILE_CYCLE_EXPLODE));
+    EXPECT_FALSE(pMissile->IsCycleSupported(MISSILE_CYCLE_FLY));
+    delete pMissile;
 }
 
 TEST_F(CycleTest, OlderAnimRecordsTakeTheirDefaults)
