@@ -10,6 +10,7 @@
 #include "objects/Missile.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
+#include "objects/Spell.h"
 #include "objects/SoundEvent.h"
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
@@ -94,7 +95,7 @@ bool ReadU8(FileHandle hFile, UINT8* pValue)
     return FileRead(hFile, pValue, 1, &uiRead) && uiRead == 1;
 }
 
-// The kinds' objects: their Parts are not built yet.
+// The kinds' objects: the monster's Part is not built yet.
 GrCycle* CreateCycleObject(INT32 iKind)
 {
     switch (iKind)
@@ -105,8 +106,7 @@ GrCycle* CreateCycleObject(INT32 iKind)
     case CYCLE_KIND_MISSILE:
         return new Missile();
     case CYCLE_KIND_SPELL:
-        ReportNotBuilt("Objects.SpellEffect");
-        return nullptr;
+        return new Spell();
     default:
         srAssertFail("Unknown object type", __FILE__, __LINE__, nullptr);
         srAssertFail("pCycle", __FILE__, __LINE__, nullptr);

@@ -11,6 +11,7 @@
 #include "objects/MissileTable.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
+#include "objects/Spell.h"
 #include "objects/SpellTable.h"
 #include "render/3dapi.h"
 
@@ -332,9 +333,11 @@ void ObjectServicesImpl::UpdateWorldItem(ItemRep* pRep)
 void ObjectServicesImpl::UpdateMissilesAndSpellEffects(World* pWorld)
 {
     UpdateWorldMissiles(pWorld);
+    UpdateWorldSpells(pWorld);
 }
 
 void ObjectServicesImpl::DestroyMissilesAndSpellEffects(World* pWorld)
 {
     DestroyWorldMissiles(pWorld);
+    DestroyWorldSpells(pWorld);
 }
