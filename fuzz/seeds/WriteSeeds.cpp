@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo/DemoData.h"
+#include "demo/DemoMagic.h"
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
@@ -775,6 +776,64 @@ void ObjectSeeds()
     CycleSeeds();
 }
 
+// The demo's missile and spell tables cut to their first records.
+void MagicTableSeeds()
+{
+    constexpr UINT32 RECORDS = 3;
+    constexpr size_t HEADER = 8;
+    constexpr size_t PREFIX = 4;
+    const struct
+    {
+        UINT8 ubTable;
+        const char* zName;
+        Bytes bytes;
+        size_t uiRecordSize;
+    } tables[] = {{0, "missiles.dbs", BuildMissileTable(), 485},
+                  {1, "spells.dbs", BuildSpellTable(), 447}};
+    for (const auto& table : tables)
+    {
+        Bytes seed{table.ubTable};
+        seed.insert(seed.end(), table.bytes.begin(),
+                    table.bytes.begin() +
+                        static_cast<std::ptrdiff_t>(HEADER + RECORDS * (PREFIX + table.uiRecordSize)));
+        seed[1] = RECORDS;
+        seed[2] = seed[3] = seed[4] = 0;
+        Seed("MagicTable", table.zName, seed);
+    }
+}
+
+// Item models: a version byte 2 before one mesh record.
+void ItemModelSeeds()
+{
+    fixtures::MeshSpec mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}};
+    fixtures::MeshFaceSpec face;
+    face.vertices = {0, 1, 2};
+    mesh.faces = {face};
+    mesh.materials = {fixtures::MeshMaterialSpec{}};
+    Bytes seed{2};
+    const Bytes record = fixtures::WriteMeshRecord(mesh);
+    seed.insert(seed.end(), record.begin(), record.end());
+    Seed("ItemModel", "triangle.itm", seed);
+    seed.push_back(0); // odd length: read fresh
+    Seed("ItemModel", "triangle-fresh.itm", seed);
+}
+
+// Missile definitions: a definition text, and a cycle file for the fixed
+// definition of the harness.
+void MissileDefinitionSeeds()
+{
+    Bytes text = TextBytes("#bolt\nvelocity 20\ngravity\nalign_camera\nFLY fuzz\nEXPLODE fuzz\n"
+                           "SOUND_FRAME FLY 1 whizz LOOP\nSHAKE_FRAME EXPLODE 1 2 3 4\n");
+    text.insert(text.begin(), 0);
+    Seed("MissileDefinition", "definition.mls", text);
+    fixtures::CycleFileSpec spec;
+    spec.anim.lods = {{0, {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}}};
+    Bytes cycle = fixtures::CycleFileBytes(spec);
+    cycle.insert(cycle.begin(), 1);
+    Seed("MissileDefinition", "cycle.mon", cycle);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -785,6 +844,9 @@ int main(int argc, char** argv)
     s_root = argv[1];
     srInit();
     DemoSeeds();
+    MagicTableSeeds();
+    ItemModelSeeds();
+    MissileDefinitionSeeds();
     LibrarySeeds();
     StringSeeds();
     ChunkAndConfigSeeds();

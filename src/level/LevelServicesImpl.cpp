@@ -5,6 +5,7 @@
 #include "game/Configuration.h"
 #include "level/GameTimer.h"
 #include "level/Levels.h"
+#include "sr/srTimer.h"
 
 namespace
 {
@@ -127,4 +128,10 @@ const char* LevelServicesImpl::GetLevelDirectory()
 void LevelServicesImpl::StartLevelMusic(INT32 iRestart, INT32 iFade)
 {
     ::StartLevelMusic(iRestart, iFade);
+}
+
+// ---- the shared game clock that missiles fly by
+UINT32 LevelServicesImpl::SharedClockMilliseconds()
+{
+    return gpSharedClock != nullptr ? gpSharedClock->getMilliseconds() : 0;
 }

@@ -36,4 +36,7 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     // ---- the ambient volume that positioned sounds follow
     UINT32 GetAmbientSoundVolume() override;
     bool AmbientSoundsMuted() override;
+
+    // ---- the shared game clock that missiles fly by
+    UINT32 SharedClockMilliseconds() override;
 };

@@ -7,8 +7,10 @@
 
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
+#include "objects/Missile.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
+#include "objects/Spell.h"
 #include "objects/SoundEvent.h"
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
@@ -100,7 +102,7 @@ bool ReadU8(FileHandle hFile, UINT8* pValue)
     return FileRead(hFile, pValue, 1, &uiRead) && uiRead == 1;
 }
 
-// The kinds' objects: their Parts are not built yet.
+// The kinds' objects: the monster's Part is not built yet.
 GrCycle* CreateCycleObject(INT32 iKind)
 {
     switch (iKind)
@@ -109,11 +111,9 @@ GrCycle* CreateCycleObject(INT32 iKind)
         ReportNotBuilt("Objects.Monster");
         return nullptr;
     case CYCLE_KIND_MISSILE:
-        ReportNotBuilt("Objects.Missile");
-        return nullptr;
+        return new Missile();
     case CYCLE_KIND_SPELL:
-        ReportNotBuilt("Objects.SpellEffect");
-        return nullptr;
+        return new Spell();
     default:
         srAssertFail("Unknown object type", __FILE__, __LINE__, nullptr);
         srAssertFail("pCycle", __FILE__, __LINE__, nullptr);

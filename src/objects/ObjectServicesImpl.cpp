@@ -1,10 +1,19 @@
 #include "objects/ObjectServicesImpl.h"
 
+#include <string>
+#include <strings.h>
+
 #include "objects/AniMesh.h"
 #include "objects/GrCycle.h"
 #include "objects/GrObject.h"
+#include "objects/Item3D.h"
+#include "objects/Missile.h"
+#include "objects/MissileTable.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
+#include "objects/Spell.h"
+#include "objects/SpellTable.h"
+#include "render/3dapi.h"
 
 namespace
 {
@@ -157,4 +166,178 @@ void ObjectServicesImpl::PathAISetIndex(PathAI* pPath, INT32 iIndex)
 {
     if (pPath != nullptr)
         pPath->iIndex = iIndex;
+}
+
+// ---- the missile and spell tables
+bool ObjectServicesImpl::LoadMissileTables()
+{
+    return ::LoadMissileTables();
+}
+
+void ObjectServicesImpl::FreeMissileTables()
+{
+    ::FreeMissileTables();
+}
+
+bool ObjectServicesImpl::LoadSpellTables()
+{
+    return ::LoadSpellTables();
+}
+
+void ObjectServicesImpl::FreeSpellTables()
+{
+    ::FreeSpellTables();
+}
+
+UINT32 ObjectServicesImpl::GetSpellTableTier(UINT32 uiSpell)
+{
+    return uiSpell > static_cast<UINT32>(INT32_MAX)
+               ? static_cast<UINT32>(SpellLevelToTier(0))
+               : static_cast<UINT32>(::GetSpellTableTier(static_cast<INT32>(uiSpell)));
+}
+
+// ---- 3D item models
+namespace
+{
+Vector3 FromFloats(const float* p)
+{
+    return Vector3(p[0], p[1], p[2]);
+}
+
+void ToFloats(const Vector3& v, float* p)
+{
+    p[0] = v.x;
+    p[1] = v.y;
+    p[2] = v.z;
+}
+
+// The world items hand the model's path ("Data\Items3D\<name>.itm"); the
+// model is read by its name.
+std::string ModelName(const char* zPath)
+{
+    std::string name = zPath;
+    const size_t uiSlash = name.find_last_of("\\/");
+    const std::string folder = uiSlash == std::string::npos ? "" : name.substr(0, uiSlash);
+    if (uiSlash != std::string::npos && strcasecmp(folder.c_str(), ITEM_MODEL_FOLDER) == 0)
+        name = name.substr(uiSlash + 1);
+    if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".itm") == 0)
+        name.resize(name.size() - 4);
+    return name;
+}
+} // namespace
+
+bool ObjectServicesImpl::LoadItemRep(const char* zName, ItemRep** ppRep)
+{
+    if (zName == nullptr || ppRep == nullptr)
+        return false;
+    *ppRep = nullptr;
+    Item* pItem = nullptr;
+    if (!::LoadItemRep(GetWorld(), ModelName(zName).c_str(), &pItem, false))
+        return false;
+    *ppRep = pItem->m_pRep;
+    return true;
+}
+
+void ObjectServicesImpl::DestroyItemRep(ItemRep* pRep)
+{
+    if (pRep != nullptr)
+        delete pRep->pItem;
+}
+
+void ObjectServicesImpl::ItemSetPosition(ItemRep* pRep, const float* pPosition)
+{
+    ::ItemSetPosition(pRep, FromFloats(pPosition));
+}
+
+void ObjectServicesImpl::ItemGetPosition(ItemRep* pRep, float* pPosition)
+{
+    ToFloats(PlacementGetPosition(pRep), pPosition);
+}
+
+void ObjectServicesImpl::ItemRepSetRotation(ItemRep* pRep, INT32 iDegrees)
+{
+    ItemSetFacing(pRep, static_cast<float>(iDegrees) * DEGREES_TO_RADIANS);
+}
+
+void ObjectServicesImpl::ItemAddToWorld(ItemRep* pRep)
+{
+    ::ItemAddToWorld(pRep, GetWorld());
+}
+
+void ObjectServicesImpl::ItemRemoveFromWorld(ItemRep* pRep)
+{
+    ::ItemRemoveFromWorld(pRep, GetWorld());
+}
+
+void ObjectServicesImpl::ItemSetRepFlags(ItemRep* pRep, UINT32 uiMask, bool fOn)
+{
+    ::ItemSetRepFlags(pRep, uiMask, fOn);
+}
+
+UINT32 ObjectServicesImpl::ItemGetRepFlags(ItemRep* pRep)
+{
+    return pRep->uiFlags;
+}
+
+void ObjectServicesImpl::ItemSetHighlight(ItemRep* pRep, bool fOn)
+{
+    ::ItemSetHighlight(pRep, fOn);
+}
+
+bool ObjectServicesImpl::ItemIsUnderMouse(ItemRep* pRep)
+{
+    return ::ItemIsUnderMouse(pRep);
+}
+
+float ObjectServicesImpl::ItemDistanceFromCamera(ItemRep* pRep)
+{
+    return ItemDistanceToCamera(pRep, GetWorld());
+}
+
+bool ObjectServicesImpl::ItemGetBounds(ItemRep* pRep, float* pMin, float* pMax)
+{
+    Vector3 lo, hi;
+    if (!::ItemGetBounds(pRep, &lo, &hi))
+        return false;
+    ToFloats(lo, pMin);
+    ToFloats(hi, pMax);
+    return true;
+}
+
+void ObjectServicesImpl::ItemGetTopPosition(ItemRep* pRep, float* pPosition)
+{
+    ToFloats(::ItemGetTopPosition(pRep), pPosition);
+}
+
+void* ObjectServicesImpl::ItemRepGetNode(ItemRep* pRep)
+{
+    return pRep->m_psrMesh;
+}
+
+void ObjectServicesImpl::ItemStartGlow(ItemRep* pRep)
+{
+    ItemStartTimer(pRep);
+}
+
+bool ObjectServicesImpl::ItemFireTrigger(ItemRep* pRep)
+{
+    return ::ItemFireTrigger(pRep);
+}
+
+void ObjectServicesImpl::UpdateWorldItem(ItemRep* pRep)
+{
+    ItemUpdate(pRep);
+}
+
+// ---- missiles and spell effects in the world
+void ObjectServicesImpl::UpdateMissilesAndSpellEffects(World* pWorld)
+{
+    UpdateWorldMissiles(pWorld);
+    UpdateWorldSpells(pWorld);
+}
+
+void ObjectServicesImpl::DestroyMissilesAndSpellEffects(World* pWorld)
+{
+    DestroyWorldMissiles(pWorld);
+    DestroyWorldSpells(pWorld);
 }

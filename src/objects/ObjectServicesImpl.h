@@ -41,4 +41,35 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     void PathAISetSpeed(PathAI* pPath, float flSpeed) override;
     void PathAISetCameraMode(PathAI* pPath) override;
     void PathAISetIndex(PathAI* pPath, INT32 iIndex) override;
+
+    // ---- the missile and spell tables
+    bool LoadMissileTables() override;
+    void FreeMissileTables() override;
+    bool LoadSpellTables() override;
+    void FreeSpellTables() override;
+    UINT32 GetSpellTableTier(UINT32 uiSpell) override;
+
+    // ---- 3D item models
+    bool LoadItemRep(const char* zName, ItemRep** ppRep) override;
+    void DestroyItemRep(ItemRep* pRep) override;
+    void ItemSetPosition(ItemRep* pRep, const float* pPosition) override;
+    void ItemGetPosition(ItemRep* pRep, float* pPosition) override;
+    void ItemRepSetRotation(ItemRep* pRep, INT32 iDegrees) override;
+    void ItemAddToWorld(ItemRep* pRep) override;
+    void ItemRemoveFromWorld(ItemRep* pRep) override;
+    void ItemSetRepFlags(ItemRep* pRep, UINT32 uiMask, bool fOn) override;
+    UINT32 ItemGetRepFlags(ItemRep* pRep) override;
+    void ItemSetHighlight(ItemRep* pRep, bool fOn) override;
+    bool ItemIsUnderMouse(ItemRep* pRep) override;
+    float ItemDistanceFromCamera(ItemRep* pRep) override;
+    bool ItemGetBounds(ItemRep* pRep, float* pMin, float* pMax) override;
+    void ItemGetTopPosition(ItemRep* pRep, float* pPosition) override;
+    void* ItemRepGetNode(ItemRep* pRep) override;
+    void ItemStartGlow(ItemRep* pRep) override;
+    bool ItemFireTrigger(ItemRep* pRep) override;
+    void UpdateWorldItem(ItemRep* pRep) override;
+
+    // ---- missiles and spell effects in the world
+    void UpdateMissilesAndSpellEffects(World* pWorld) override;
+    void DestroyMissilesAndSpellEffects(World* pWorld) override;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/Types.h"
 
+class Missile;
 struct MonsterInfoEntry;
 struct MonsterGroupEntry;
 
@@ -221,6 +222,14 @@ class CombatServices
     virtual void TargetCursorPoint(INT32 iCharacter) = 0;
     virtual void UpdateCursorTargetPreview() = 0;
     virtual void ClearCursorTargetPreview() = 0;
+
+    // ---- missile hits (the missile's target record is 32 bytes)
+    // The missile-deflection percentage of the character or monster the
+    // target names, 0 for none.
+    virtual INT32 MissileDeflectionChance(const UINT8* pTarget) = 0;
+    // The hit of a missile on its target resolved into its hit results.
+    virtual void ResolveMissileHit(Missile* pMissile, bool fDeflected) = 0;
+    virtual void SpellMissileHit(Missile* pMissile) = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

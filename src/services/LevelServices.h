@@ -185,4 +185,8 @@ class LevelServices
     virtual UINT32 PropGetNodes(Prop* pProp, srNode** ppNodes, UINT32 uiMax) = 0;
     virtual const char* PropName(Prop* pProp) = 0;
     virtual void* PropAnimObject(Prop* pProp) = 0;
+
+    // ---- the shared game clock that missiles fly by
+    // Its milliseconds; 0 while there is none.
+    virtual UINT32 SharedClockMilliseconds() = 0;
 };

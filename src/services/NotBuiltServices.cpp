@@ -1936,6 +1936,12 @@ void* NotBuiltLevelServices::PropAnimObject(Prop*)
     return nullptr;
 }
 
+UINT32 NotBuiltLevelServices::SharedClockMilliseconds()
+{
+    ReportNotBuilt("Level.SharedClockMilliseconds");
+    return 0;
+}
+
 bool NotBuiltCombatServices::LoadHitSounds()
 {
     ReportNotBuilt("Combat.LoadHitSounds");
@@ -2582,6 +2588,22 @@ void NotBuiltCombatServices::UpdateCursorTargetPreview()
 void NotBuiltCombatServices::ClearCursorTargetPreview()
 {
     ReportNotBuilt("Combat.ClearCursorTargetPreview");
+}
+
+INT32 NotBuiltCombatServices::MissileDeflectionChance(const UINT8*)
+{
+    ReportNotBuilt("Combat.MissileDeflectionChance");
+    return 0;
+}
+
+void NotBuiltCombatServices::ResolveMissileHit(Missile*, bool)
+{
+    ReportNotBuilt("Combat.ResolveMissileHit");
+}
+
+void NotBuiltCombatServices::SpellMissileHit(Missile*)
+{
+    ReportNotBuilt("Combat.SpellMissileHit");
 }
 
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)

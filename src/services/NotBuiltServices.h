@@ -393,6 +393,7 @@ class NotBuiltLevelServices : public LevelServices
     UINT32 PropGetNodes(Prop* pProp, srNode** ppNodes, UINT32 uiMax) override;
     const char* PropName(Prop* pProp) override;
     void* PropAnimObject(Prop* pProp) override;
+    UINT32 SharedClockMilliseconds() override;
 };
 
 class NotBuiltCombatServices : public CombatServices
@@ -519,6 +520,9 @@ class NotBuiltCombatServices : public CombatServices
     void TargetCursorPoint(INT32 iCharacter) override;
     void UpdateCursorTargetPreview() override;
     void ClearCursorTargetPreview() override;
+    INT32 MissileDeflectionChance(const UINT8* pTarget) override;
+    void ResolveMissileHit(Missile* pMissile, bool fDeflected) override;
+    void SpellMissileHit(Missile* pMissile) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices

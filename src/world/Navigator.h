@@ -94,6 +94,8 @@ class Navigator
     // ---- position and angles
     void GetPosition(Vector3& out) const { out = m_request.vPosition; }
     void GetMotion(Vector3& out) const { out = m_request.vMotion; }
+    // The id the octree knows the mover by (a monster's id; 0 none).
+    INT32 GetMoverId() const { return m_request.iMoverId; }
     void SetMotion(const Vector3& v) { m_request.vMotion = v; }
     void SetPosition(const Vector3& position);
     void SetHeading(float flAngle);

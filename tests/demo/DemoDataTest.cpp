@@ -14,6 +14,7 @@
 #include "demo/DemoFonts.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoLevels.h"
+#include "demo/DemoMagic.h"
 #include "demo/DemoTables.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
@@ -29,6 +30,9 @@
 #include "game/LoadSaveGame.h"
 #include "game/LoadSaveGameBytes.h"
 #include "game/Strings.h"
+#include "objects/MissileTable.h"
+#include "objects/ObjectServicesImpl.h"
+#include "objects/SpellTable.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Font.h"
@@ -149,7 +153,7 @@ TEST_F(DemoDataSet, ConfigurationFilesStayLooseAndTheRestIsPacked)
          {"Strings\\StringData.DAT", "Fonts\\LargeFont.dvg", "Fonts\\FONT12POINT1.dvg",
           "Fonts\\PaletteOptWhite.dvg", "Databases\\Items.DBS", "Databases\\ItemTables.DBS",
           "Databases\\Monsters.DBS", "Databases\\NPC.DBS", "Databases\\FACT.DBS",
-          "Databases\\LEVELS.DBS"})
+          "Databases\\LEVELS.DBS", "Databases\\MissileTables.dbs", "Databases\\SpellTables.dbs"})
         EXPECT_TRUE(Contains(names, zName)) << zName;
     EXPECT_FALSE(Contains(names, "Strings\\MGSKeyboard.ini"));
 
@@ -449,6 +453,42 @@ TEST_F(DemoDataSet, FactsAndLevelsReadBack)
     FreeLevelDatabase();
 }
 
+TEST_F(DemoDataSet, MissileAndSpellTablesReadBackFromTheLibrary)
+{
+    ASSERT_TRUE(LoadMissileTables());
+    ASSERT_EQ(s_uiMissileCount, DemoMissiles().size());
+    for (size_t i = 0; i < DemoMissiles().size(); ++i)
+    {
+        const DemoMissile& missile = DemoMissiles()[i];
+        const MissileTableRecord& record = s_pMissileTable[i];
+        EXPECT_STREQ(record.acMissileName, missile.zName) << i;
+        EXPECT_EQ(Copy(record.iAmountWord), missile.iAmountWord) << i;
+        EXPECT_EQ(Copy(record.iHitValue), missile.iHitValue) << i;
+        EXPECT_EQ(record.fSpellMissile, missile.fSpellMissile) << i;
+    }
+    EXPECT_STREQ(s_pMissileTable[MISSILE_TYPE_ROCKET].acMissileName, "Rocket");
+    FreeMissileTables();
+
+    ASSERT_TRUE(LoadSpellTables());
+    ASSERT_EQ(s_uiSpellCount, SPELL_TABLE_COUNT);
+    for (size_t i = 0; i < DemoSpells().size(); ++i)
+    {
+        const DemoSpell& spell = DemoSpells()[i];
+        const SpellTableRecord& record = s_pSpellTable[i];
+        EXPECT_EQ(WideField(&record, offsetof(SpellTableRecord, awcName), SPELL_NAME_LENGTH),
+                  spell.name)
+            << i;
+        EXPECT_EQ(Copy(record.iLevel), spell.iLevel) << i;
+        EXPECT_EQ(Copy(record.iRealm), spell.iRealm) << i;
+        EXPECT_EQ(Copy(record.iTargetKind), spell.iTargetKind) << i;
+        EXPECT_EQ(Copy(record.iSPCost), spell.iSPCost) << i;
+        EXPECT_EQ(Copy(record.iMissileType), spell.iMissileType) << i;
+        EXPECT_EQ(record.fMissile, spell.iMissileType >= 0 ? 1 : 0) << i;
+        EXPECT_STREQ(record.acEffectName, spell.zEffect) << i;
+    }
+    FreeSpellTables();
+}
+
 // ---- the demo level ------------------------------------------------------------
 
 TEST_F(DemoDataSet, TheDemoLevelLiesInItsTableFolderCompiled)
@@ -543,6 +583,9 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
 {
     ShutdownFileDatabase(); // InitializeGame sets the libraries up itself
     fixtures::StartStandIns services;
+    // The missile and spell tables come from the demo's own files.
+    ObjectServicesImpl objects;
+    services.fakes.objects.pForward = &objects;
     // Without the rendering layer the configuration keeps an empty block of
     // quality switches.
     services.fakes.render.onWriteQualitySwitches = [](CChunkFile& file)
@@ -558,10 +601,14 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
     EXPECT_EQ(gXStatus.uiNPCsInDatabase, DemoNPCs().size());
     EXPECT_EQ(gXStatus.uiFactsInDatabase, DemoFacts().size());
     EXPECT_EQ(gXStatus.uiLevelsInDatabase, DEMO_LEVEL_COUNT);
+    EXPECT_EQ(s_uiMissileCount, DemoMissiles().size());
+    EXPECT_EQ(s_uiSpellCount, SPELL_TABLE_COUNT);
     for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
         EXPECT_GE(giGameFonts[i], 0) << i;
     EXPECT_FALSE(m_debug.Contains("ERROR"));
     ShutdownGame();
+    EXPECT_EQ(s_pMissileTable, nullptr);
+    EXPECT_EQ(s_pSpellTable, nullptr);
     ASSERT_TRUE(InitializeFileDatabase()); // for the fixture's own shutdown
 }
 

@@ -22,11 +22,14 @@
 #include "compiler/OctBuild.h"
 #include "demo/DemoLevels.h"
 #include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/MeshWriter.h"
 #include "fixtures/PngWriter.h"
+#include "fixtures/TargaWriter.h"
 #include "fixtures/ServiceFakes.h"
 #include "platform/Clock.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
+#include "objects/Item3D.h"
 #include "render/3dapi.h"
 #include "render/Environment.h"
 #include "render/GDCamera.h"
@@ -40,6 +43,8 @@
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
 #include "wiring/Wiring.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
 #include "world/Octree.h"
 
 namespace
@@ -353,5 +358,84 @@ TEST_F(DemoLevelFrame, TheWorldLoaderRebuildsAMissingOctreeFileAndLoadsTheLevel)
     ASSERT_NE(m_pWorld->pOctree, nullptr);
     EXPECT_EQ(m_pWorld->psrMeshes.size(), size_t(m_pWorld->pOctree->ulNumSubMeshes) + 1);
     EXPECT_EQ(m_propNames, std::vector<std::string>{"door1"});
+}
+// A world item's model as the world items load and show it: a green square,
+// one metre across, standing 1.5 m ahead of the party at eye height, covers
+// the middle of the frame where the hall's red wall was, and leaves the
+// rest; taken out of the world, the wall shows again.
+TEST_F(DemoLevelFrame, AnItemModelAppearsAtItsWorldItemsPosition)
+{
+    fixtures::TargaImage green{4, 4, std::vector<UINT32>(16, 0xFF20E020u)};
+    m_dir.WriteFile("Data/Items3D/Bitmaps/Green.tga", fixtures::WriteTarga(green, {}));
+    fixtures::MeshSpec square;
+    square.vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    for (const std::array<UINT32, 3>& corners :
+         {std::array<UINT32, 3>{0, 1, 2}, std::array<UINT32, 3>{0, 2, 3}})
+    {
+        fixtures::MeshFaceSpec face;
+        face.vertices = corners;
+        face.uiMaterial = 1;
+        face.ubFlags = MESH_FACE_DOUBLE_SIDED;
+        square.faces.push_back(face);
+    }
+    fixtures::MeshMaterialSpec textured;
+    textured.textures[0] = "Green.tga";
+    textured.ambient = {1, 1, 1};
+    textured.flSelfIllumination = 1.0f;
+    square.materials = {fixtures::MeshMaterialSpec{}, textured};
+    std::vector<UINT8> itm = {ITEM_FILE_VERSION};
+    const std::vector<UINT8> record = fixtures::WriteMeshRecord(square);
+    itm.insert(itm.end(), record.begin(), record.end());
+    m_dir.WriteFile("Data/Items3D/Marker.itm", itm);
+
+    ResetNotBuiltCalls();
+    bool fLoaded = false;
+    try
+    {
+        fLoaded = LoadDemoLevel();
+    }
+    catch (const std::exception& e)
+    {
+        if (!LevelReaderMissing())
+            FAIL() << e.what();
+    }
+    if (LevelReaderMissing())
+        GTEST_SKIP() << "the processed level's reader is not built";
+    ASSERT_TRUE(fLoaded);
+    SetDayClockTime(DAY_MS / 2);
+    SetupLevelEnvironment();
+    PlacePartyAt("START", 0.0f);
+    const std::vector<UINT32> before = Frame();
+    ASSERT_EQ(before.size(), size_t(WIDTH) * HEIGHT);
+
+    ObjectServices& objects = GetObjectServices();
+    ItemRep* pRep = nullptr;
+    ASSERT_TRUE(objects.LoadItemRep("Data\\Items3D\\Marker.ITM", &pRep));
+    float camera[3] = {0, 0, 0};
+    ASSERT_TRUE(FindNamedLocation("START", camera, nullptr, nullptr));
+    bool fFound = false;
+    const float flFloor =
+        GroundHeightAt(Vector3{camera[0], camera[1] + EYE_HEIGHT, camera[2]}, &fFound);
+    const float position[3] = {camera[0], flFloor + EYE_HEIGHT, camera[2] + 750.0f};
+    objects.ItemSetPosition(pRep, position);
+    objects.ItemRepSetRotation(pRep, 0);
+    objects.ItemAddToWorld(pRep);
+    GetRenderServices().AddItemToWorld(pRep);
+    const std::vector<UINT32> shown = Frame();
+    EXPECT_TRUE(fixtures::WritePng(std::filesystem::path(KAR8_TEST_ARTEFACT_DIRECTORY) /
+                                       "DemoLevelItemModel.png",
+                                   WIDTH, HEIGHT, shown));
+    objects.ItemRemoveFromWorld(pRep);
+    GetRenderServices().RemoveItemFromWorld(pRep);
+    const std::vector<UINT32> removed = Frame();
+    objects.DestroyItemRep(pRep);
+
+    const Rgb centre = At(shown, WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(centre.g, 2 * centre.r) << centre.r << " " << centre.g << " " << centre.b;
+    EXPECT_GT(centre.g, 2 * centre.b);
+    // The square is about a third of the view across: the edges keep the hall.
+    EXPECT_EQ(shown[size_t(HEIGHT / 2) * WIDTH + 20], before[size_t(HEIGHT / 2) * WIDTH + 20]);
+    const Rgb wall = At(removed, WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(wall.r, 2 * wall.g) << wall.r << " " << wall.g << " " << wall.b;
 }
 } // namespace

@@ -18,7 +18,9 @@
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
 #include "objects/GrCycle.h"
+#include "objects/Missile.h"
 #include "objects/PathAI.h"
+#include "objects/Spell.h"
 #include "platform/Clock.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
@@ -436,18 +438,44 @@ TEST_F(CycleTest, BadCycleFilesAreRefused)
     EXPECT_TRUE(cycle.Rep().cycles.empty()) << "nothing half-built is kept";
 }
 
-TEST_F(CycleTest, KindsNotBuiltAreReportedAndLeaveNothingBehind)
+TEST_F(CycleTest, TheMonsterKindIsReportedNotBuiltAndLeavesNothingBehind)
 {
-    fixtures::ExpectNotBuilt pending({"Objects.Monster", "Objects.Missile", "Objects.SpellEffect"});
+    fixtures::ExpectNotBuilt pending({"Objects.Monster"});
     m_dir.WriteFile("Monsters\\Imp.mon", fixtures::CycleFileBytes(ThreeLODCycle()));
     int iWorld = 0;
-    for (INT32 iKind : {CYCLE_KIND_MONSTER, CYCLE_KIND_MISSILE, CYCLE_KIND_SPELL})
-    {
-        GrCycle* pCycle = nullptr;
-        EXPECT_FALSE(GrCycle::Read(&iWorld, "Imp", &pCycle, 1, true, "Monsters", iKind, nullptr));
-        EXPECT_EQ(pCycle, nullptr);
-    }
-    EXPECT_EQ(pending.Seen().size(), 3u);
+    GrCycle* pCycle = nullptr;
+    EXPECT_FALSE(
+        GrCycle::Read(&iWorld, "Imp", &pCycle, 1, true, "Monsters", CYCLE_KIND_MONSTER, nullptr));
+    EXPECT_EQ(pCycle, nullptr);
+    EXPECT_EQ(pending.Seen().size(), 1u);
+}
+
+TEST_F(CycleTest, TheMissileKindReadsTheCycleIntoANewMissile)
+{
+    m_dir.WriteFile("Monsters\\Imp.mon", fixtures::CycleFileBytes(ThreeLODCycle()));
+    int iWorld = 0;
+    GrCycle* pCycle = nullptr;
+    ASSERT_TRUE(GrCycle::Read(&iWorld, "Imp", &pCycle, MISSILE_CYCLE_EXPLODE, true, "Monsters",
+                              CYCLE_KIND_MISSILE, nullptr));
+    auto* pMissile = dynamic_cast<Missile*>(pCycle);
+    ASSERT_NE(pMissile, nullptr);
+    EXPECT_TRUE(pMissile->IsCycleSupported(MISSILE_CYCLE_EXPLODE));
+    EXPECT_FALSE(pMissile->IsCycleSupported(MISSILE_CYCLE_FLY));
+    delete pMissile;
+}
+
+TEST_F(CycleTest, TheSpellKindReadsTheCycleIntoANewSpellEffect)
+{
+    m_dir.WriteFile("Monsters\\Imp.mon", fixtures::CycleFileBytes(ThreeLODCycle()));
+    int iWorld = 0;
+    GrCycle* pCycle = nullptr;
+    ASSERT_TRUE(
+        GrCycle::Read(&iWorld, "Imp", &pCycle, 9, true, "Monsters", CYCLE_KIND_SPELL, nullptr));
+    auto* pSpell = dynamic_cast<Spell*>(pCycle);
+    ASSERT_NE(pSpell, nullptr);
+    EXPECT_TRUE(pSpell->IsCycleSupported(9));
+    EXPECT_EQ(pSpell->GetCycleCount(), 1);
+    delete pSpell;
 }
 
 TEST_F(CycleTest, OlderAnimRecordsTakeTheirDefaults)

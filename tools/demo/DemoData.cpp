@@ -10,6 +10,7 @@
 
 #include "demo/DemoButtons.h"
 #include "demo/DemoDatabases.h"
+#include "demo/DemoMagic.h"
 #include "demo/DemoFonts.h"
 #include "demo/DemoInterface.h"
 #include "demo/DemoLevel.h"
@@ -185,6 +186,8 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     if (!BuildDemoFonts(sources.fontDirectory, pFiles, pError))
         return false;
     for (DemoFile& file : BuildDemoDatabases())
+        pFiles->push_back(std::move(file));
+    for (DemoFile& file : BuildDemoMagicFiles())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoInterfaceFiles())
         pFiles->push_back(std::move(file));

@@ -1,0 +1,36 @@
+#pragma once
+// The missile and spell tables of the demo ("Data\Databases\MissileTables.dbs"
+// and "Data\Databases\SpellTables.dbs") in the layout the game's loaders read.
+
+#include <string>
+#include <vector>
+
+#include "demo/DemoData.h"
+
+struct DemoMissile
+{
+    const char* zName; // definition "data\Missiles\<name>.mls"
+    INT32 iAmountWord;
+    INT32 iHitValue;
+    UINT8 fSpellMissile;
+};
+
+struct DemoSpell
+{
+    std::u16string name;
+    INT32 iLevel;
+    INT32 iRealm;
+    INT32 iTargetKind;
+    INT32 iSPCost;
+    INT32 iMissileType; // -1 none
+    const char* zEffect;
+};
+
+// Every missile type, in row order; the rocket's row is among them.
+const std::vector<DemoMissile>& DemoMissiles();
+// Every spell number 0..149, in order; number 0 stands for no spell.
+const std::vector<DemoSpell>& DemoSpells();
+
+std::vector<UINT8> BuildMissileTable();
+std::vector<UINT8> BuildSpellTable();
+std::vector<DemoFile> BuildDemoMagicFiles();
