@@ -221,6 +221,12 @@ class CombatServices
     virtual void TargetCursorPoint(INT32 iCharacter) = 0;
     virtual void UpdateCursorTargetPreview() = 0;
     virtual void ClearCursorTargetPreview() = 0;
+
+    // ---- the end of combat for the level runtime
+    // fLeavingLevel: the level is unloaded (monsters are not killed off and
+    // the day clock is not restarted).
+    virtual void EndCombat(bool fLeavingLevel) = 0;
+    virtual void ClearCombatMusicCooldown() = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

@@ -2584,6 +2584,16 @@ void NotBuiltCombatServices::ClearCursorTargetPreview()
     ReportNotBuilt("Combat.ClearCursorTargetPreview");
 }
 
+void NotBuiltCombatServices::EndCombat(bool)
+{
+    ReportNotBuilt("Combat.EndCombat");
+}
+
+void NotBuiltCombatServices::ClearCombatMusicCooldown()
+{
+    ReportNotBuilt("Combat.ClearCombatMusicCooldown");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");

@@ -519,6 +519,8 @@ class NotBuiltCombatServices : public CombatServices
     void TargetCursorPoint(INT32 iCharacter) override;
     void UpdateCursorTargetPreview() override;
     void ClearCursorTargetPreview() override;
+    void EndCombat(bool fLeavingLevel) override;
+    void ClearCombatMusicCooldown() override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
