@@ -165,15 +165,26 @@ MonsterInfoEntry* NearestHostileMonster()
 // Combat texts go to the main game screen's message box.
 void PrintCombatText(UINT32 uiText, INT32 iBuffer = -1)
 {
-    GetMainScreenServices().MGSTextBoxAddMessage(COMBAT_MESSAGE_PALETTE, GameTextOrEmpty(uiText),
-                                                 iBuffer, -1, false);
+    PrintCombatMessage(GameTextOrEmpty(uiText), iBuffer);
 }
 } // namespace
 
 void PrintCombatMessage(const WideString& text, INT32 iBuffer)
 {
-    GetMainScreenServices().MGSTextBoxAddMessage(COMBAT_MESSAGE_PALETTE, text.c_str(), iBuffer, -1,
-                                                 false);
+    PrintCombatMessageIn(COMBAT_MESSAGE_PALETTE, text, iBuffer);
+}
+
+void PrintCombatMessageIn(UINT32 uiPalette, const WideString& text, INT32 iBuffer)
+{
+    // Until the main game screen exists the player's texts go to the debug
+    // output, so that a fight can still be followed.
+    if (!IsMainScreenServicesRegistered())
+    {
+        if (!text.empty())
+            DEBUG_MSG(ToUtf8(text).c_str());
+        return;
+    }
+    GetMainScreenServices().MGSTextBoxAddMessage(uiPalette, text.c_str(), iBuffer, -1, false);
 }
 
 MonsterCombatState* MonsterCombat(MonsterInfoEntry* pMonster)
@@ -597,6 +608,9 @@ void SetPacingDelay(bool fPartyMoveStarted)
 // Step 7: the phases are used up.
 void PhasesUsedUp()
 {
+    // The character view opens once for the first member still changing
+    // equipment; the round waits for it.
+    const bool fWasShown = gpCombat->fInfoShown != 0;
     gpCombat->fInfoShown = 0;
     gpCombat->uiNoOrderChars = 0;
     for (INT32 iSlot = 0; iSlot < PARTY_SLOTS; ++iSlot)
@@ -604,11 +618,9 @@ void PhasesUsedUp()
         const PCRecord* pPC = OccupiedChar(iSlot);
         if (!CharLivesBelow(pPC, WORST_ORDER_NINE_ABLE + 1) || OrderForTest(iSlot) != ORDER_EQUIP)
             continue;
-        if (gpCombat->uiNoOrderChars++ == 0)
-        {
+        if (gpCombat->uiNoOrderChars++ == 0 && !fWasShown)
             GetMainScreenServices().MGSSetInfoCharacter(iSlot);
-            gpCombat->fInfoShown = 1;
-        }
+        gpCombat->fInfoShown = 1;
     }
     if (gpCombat->uiNoOrderChars > 0)
         return;

@@ -221,3 +221,4 @@ void CombatRecordKill(UINT32 uiExperience);
 void ClearCombatMusicCooldown();
 // A combat text for the message box (buffer -1: the current one).
 void PrintCombatMessage(const WideString& text, INT32 iBuffer = -1);
+void PrintCombatMessageIn(UINT32 uiPalette, const WideString& text, INT32 iBuffer = -1);

@@ -398,7 +398,6 @@ void StartCombatRound()
         gpCombat->fOrdersOpen = 0;
     }
     ++gpCombat->uiRound;
-    ++gXStatus.uiCombatWord[0];
     if (PartyActionCurrent())
         StartRoundPartyMove(gpCombat->uiCurrentPartyAction);
     else
@@ -963,9 +962,9 @@ bool CompanionRefusesFight()
             continue;
         ConversationServices& talk = GetConversationServices();
         talk.LockPlayerInput();
-        talk.QueueScriptText(
-            FormatToWideString(u"%s %s", CharName(pPC).c_str(), GameTextOrEmpty(TEXT_COMPANION_REFUSES))
-                .c_str());
+        talk.QueueScriptText(FormatToWideString(u"%s %s", CharName(pPC).c_str(),
+                                                GameTextOrEmpty(TEXT_COMPANION_REFUSES))
+                                 .c_str());
         talk.QueueScriptCommand(STORY_COMPANION_LEAVES_A, static_cast<UINT32>(iSlot));
         talk.QueueScriptCommand(STORY_COMPANION_LEAVES_B, static_cast<UINT32>(iSlot));
         gpCombat->afCompanionSpoke[iSlot] = 1;

@@ -4,14 +4,15 @@
 #include <strings.h>
 #include <vector>
 
+#include "combat/Combat.h"
 #include "combat/CombatSupport.h"
 #include "game/AttributesSkills.h"
 #include "game/Chunk.h"
 #include "game/LoadSaveGame.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "platform/Lists.h"
 #include "platform/LittleEndian.h"
-#include "services/MainScreenServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
@@ -127,8 +128,7 @@ void PrintStandingChange(INT32 iFaction, bool fBetter)
     const WideString text =
         FormatToWideString(GameTextOrEmpty(TEXT_STANDING_CHANGE), FactionDisplayName(iFaction),
                            GameTextOrEmpty(fBetter ? TEXT_STANDING_BETTER : TEXT_STANDING_WORSE));
-    GetMainScreenServices().MGSTextBoxAddMessage(fBetter ? PALETTE_BETTER : PALETTE_WORSE,
-                                                 text.c_str(), -1, -1, false);
+    PrintCombatMessageIn(fBetter ? PALETTE_BETTER : PALETTE_WORSE, text);
 }
 
 bool IsBetrayedFaction(INT32 iFaction)
@@ -142,8 +142,12 @@ bool IsBetrayedFaction(INT32 iFaction)
 // The standing change of a kill by the dead monster's species and the count.
 INT32 KillPenalty(INT32 iMonsterListIndex, INT32 iKills)
 {
-    const MonsterInfoEntry* pMonster =
-        iMonsterListIndex >= 0 ? MonsterInfo(static_cast<UINT32>(iMonsterListIndex)) : nullptr;
+    // The index comes from the kill award; one past the live list names no
+    // monster.
+    const INT32 iLive = gXStatus.plsMonsterList != nullptr ? PLLength(gXStatus.plsMonsterList) : 0;
+    const MonsterInfoEntry* pMonster = iMonsterListIndex >= 0 && iMonsterListIndex < iLive
+                                           ? MonsterInfo(static_cast<UINT32>(iMonsterListIndex))
+                                           : nullptr;
     const MonsterDBRecord* pSpecies = pMonster != nullptr ? MonsterDBFromInfo(pMonster) : nullptr;
     if (pSpecies != nullptr && pSpecies->usDBIndex == SPECIES_OF_HEAVY_PENALTY)
         return PENALTY_HEAVY_SPECIES;

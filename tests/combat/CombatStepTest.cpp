@@ -11,6 +11,7 @@
 #include "MonsterTestSupport.h"
 #include "combat/Combat.h"
 #include "combat/Factions.h"
+#include "demo/DemoTables.h"
 #include "game/Configuration.h"
 #include "world/PartyMovement.h"
 
@@ -18,7 +19,12 @@ namespace
 {
 constexpr UINT32 FRAME_MS = 50;
 constexpr UINT32 SPECIES = 1;
-constexpr UINT32 SPECIES_XP = 90;
+
+// The demo data set's first species (the goblin) as the database holds it.
+const DemoMonster& DemoSpecies()
+{
+    return DemoMonsters().front();
+}
 
 class CombatFight : public monsters::MonsterWorld
 {
@@ -44,9 +50,11 @@ class CombatFight : public monsters::MonsterWorld
         gStatus.Char[2].uiStamina = gStatus.Char[2].uiStaminaMax = 20;
         gStatus.iSelectedCharacter = 2;
 
-        MonsterDBRecord& species = DefineSpecies(SPECIES, 3);
-        species.ubInitiative = 25; // phase 62..65
-        species.uiFixedXP = SPECIES_XP;
+        const DemoMonster& demo = DemoSpecies();
+        MonsterDBRecord& species = DefineSpecies(SPECIES, demo.ubLevel);
+        species.uiFixedXP = demo.uiFixedXP;
+        species.ubType = demo.ubType;
+        species.ubInitiative = 0; // the demo's: phase 87..90
         pGroup = CreateGroup(SPECIES, 2, Vector3{0, 0, 5000}, false, false, false);
         ASSERT_NE(pGroup, nullptr);
         for (INT32 i = 0; i < 2; ++i)
@@ -188,8 +196,8 @@ TEST_F(CombatFight, AFightFromItsStartToItsEnd)
     EXPECT_LE(uiSecond, 50u);
     const UINT32 uiFoe0 = MonsterCombat(foes[0])->uiPhase;
     const UINT32 uiFoe1 = MonsterCombat(foes[1])->uiPhase;
-    EXPECT_GE(std::min(uiFoe0, uiFoe1), 62u);
-    EXPECT_LE(std::max(uiFoe0, uiFoe1), 65u);
+    EXPECT_GE(std::min(uiFoe0, uiFoe1), 87u);
+    EXPECT_LE(std::max(uiFoe0, uiFoe1), 90u);
     debug.Clear();
     EXPECT_GT(RunRound(), 0u);
     ASSERT_NE(gpCombat, nullptr);
@@ -218,7 +226,8 @@ TEST_F(CombatFight, AFightFromItsStartToItsEnd)
         AwardMonsterKill(pMonster, true);
     }
     EXPECT_EQ(gpCombat->uiKills, 2u);
-    EXPECT_EQ(gpCombat->uiExperience, 2 * SPECIES_XP);
+    const UINT32 uiSpeciesXP = DemoSpecies().uiFixedXP;
+    EXPECT_EQ(gpCombat->uiExperience, 2 * uiSpeciesXP);
     gXStatus.uiHostileMonsters = 0;
     const UINT32 uiXP2 = gStatus.Char[2].uiExperience;
     const UINT32 uiXP3 = gStatus.Char[3].uiExperience;
@@ -231,8 +240,8 @@ TEST_F(CombatFight, AFightFromItsStartToItsEnd)
     EXPECT_EQ(gpCombat, nullptr);
     EXPECT_EQ(gXStatus.fCombatMode, 0);
     // Experience is shared among the two active members.
-    EXPECT_EQ(gStatus.Char[2].uiExperience - uiXP2, SPECIES_XP);
-    EXPECT_EQ(gStatus.Char[3].uiExperience - uiXP3, SPECIES_XP);
+    EXPECT_EQ(gStatus.Char[2].uiExperience - uiXP2, uiSpeciesXP);
+    EXPECT_EQ(gStatus.Char[3].uiExperience - uiXP3, uiSpeciesXP);
     EXPECT_EQ(UINT32(gStatus.LevelStats[3].usCombatsFought), usWon + 1u);
     std::vector<std::string> music;
     const std::vector<std::string>& seen = laterParts.Seen();
@@ -326,19 +335,70 @@ TEST_F(CombatFight, ContinuousModeStartsTheFirstRoundAfterTheRoundDelay)
     EXPECT_EQ(gpCombat->uiRound, 1u);
 }
 
-TEST_F(CombatFight, TheFirstActorWaitsAtMostEightHundredMilliseconds)
+TEST_F(CombatFight, AnAttackingMonsterWaitsTheActionDelayUnlessItActsFirst)
 {
-    // A member with a queued hostile order would wait the action delay;
-    // orders are not built yet, so every actor here starts at once, and the
-    // first never later than 800 ms.
     ASSERT_TRUE(InitCombat(true));
     StartCombatRound();
-    const UINT32 uiStart = clock.Now();
-    while (gpCombat->eCombatActionStatus == COMBAT_ACTION_NONE)
-        Frame();
-    while (gpCombat->eCombatActionStatus == COMBAT_ACTION_SELECTED)
-        Frame();
-    EXPECT_LE(clock.Now() - uiStart, 800u + FRAME_MS);
+    for (INT32 iSlot : {2, 3})
+        gpCombat->Char[iSlot].uiPhase = 0;
+    for (MonsterInfoEntry* pMonster : foes)
+        pMonster->iCombatAction = 0; // attack
+    MonsterCombat(foes[0])->uiPhase = 20;
+    MonsterCombat(foes[1])->uiPhase = 30;
+    // Frames until the actor of this selection has started; the time taken.
+    auto untilStarted = [this]()
+    {
+        while (gpCombat->eCombatActionStatus == COMBAT_ACTION_NONE ||
+               gpCombat->eCombatActionStatus == COMBAT_ACTION_COMPLETED)
+            Frame();
+        const UINT32 uiSelected = clock.Now();
+        while (gpCombat->eCombatActionStatus == COMBAT_ACTION_SELECTED)
+            Frame();
+        return clock.Now() - uiSelected;
+    };
+    EXPECT_LE(untilStarted(), FRAME_MS) << "the first monster of the round";
+    const UINT32 uiWaited = untilStarted();
+    const UINT32 uiDelay = gConfig.uiCombatDelay;
+    EXPECT_GE(uiWaited, uiDelay);
+    EXPECT_LE(uiWaited, uiDelay + FRAME_MS);
+}
+
+TEST_F(CombatFight, TheCombatKeyEndsCombatOnlyBeforeTheFirstRoundWithFoesAround)
+{
+    // Outside combat the key starts it.
+    RequestCombatToggle();
+    ASSERT_NE(gpCombat, nullptr);
+    StartCombatRound();
+    RequestCombatToggle();
+    EXPECT_NE(gpCombat, nullptr) << "a round is running";
+    RunRound();
+    RequestCombatToggle();
+    EXPECT_NE(gpCombat, nullptr) << "hostiles and a round fought";
+    EndCombat(false);
+
+    ASSERT_TRUE(InitCombat(true));
+    gpCombat->fHostilesSeen = 0;
+    gXStatus.uiHostileMonsters = 0;
+    RequestCombatToggle();
+    EXPECT_EQ(gpCombat, nullptr);
+    EXPECT_EQ(gXStatus.fCombatMode, 0);
+}
+
+TEST_F(CombatFight, PausingSwitchesBetweenPhasedAndContinuousCombat)
+{
+    gStatus.fGameStarted = 1;
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    TogglePause(); // on: orders stay closed until the round ends
+    EXPECT_EQ(gConfig.fCombatPause, 1);
+    EXPECT_EQ(gpCombat->fOrdersOpen, 0);
+    TogglePause(); // off during a round
+    EXPECT_EQ(gConfig.fCombatPause, 0);
+    EXPECT_EQ(gpCombat->fOrdersOpen, 0);
+    EXPECT_EQ(gpCombat->fPausedSinceRoundEnd, 1);
+    TogglePause(); // on again: orders open
+    EXPECT_EQ(gpCombat->fOrdersOpen, 1);
+    EXPECT_EQ(gpCombat->fPausedSinceRoundEnd, 0);
 }
 
 TEST_F(CombatFight, AWipedOutPartyIsDead)
@@ -373,6 +433,39 @@ TEST_F(CombatFight, TheBonusIsGivenUndividedToEveryMember)
     const UINT32 uiXP = gStatus.Char[2].uiExperience;
     EndCombat(false);
     EXPECT_EQ(gStatus.Char[2].uiExperience - uiXP, 101u / 2 + 7);
+}
+
+TEST_F(CombatFight, AKillCostsStandingWithTheFactionBySpecies)
+{
+    constexpr INT32 RUDIVI = 4;
+    fakes.combat.onAdjustFaction = [](INT32 iKind, INT32 iEnable, INT32 iFaction, INT32 iValue)
+    { AdjustFaction(iKind, iEnable, iFaction, iValue); };
+    MonsterDBRecord& species = *gXStatus.pMonsterDBCache[SPECIES];
+    species.iAlliedFaction = RUDIVI;
+    const struct
+    {
+        const char* zName;
+        UINT16 usDBIndex;
+        UINT8 ubFlags;
+        INT32 iLoss;
+    } cases[] = {
+        {"the heavy species", 326, 0, 40},
+        {"an NPC", 12, MONSTER_FLAG_IS_NPC, 20},
+        {"a common member", 12, 0, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.zName);
+        InitFactionTables();
+        species.usDBIndex = c.usDBIndex;
+        species.ubFlags = c.ubFlags;
+        MonsterInfoEntry* pMonster = foes[&c - cases < 2 ? 0 : 1];
+        monsters::MakeCharacterSource(pMonster->Killer, 2);
+        pMonster->fInCombat = 0;
+        AwardMonsterKill(pMonster, false);
+        EXPECT_EQ(GetFactionStanding(RUDIVI), 80 - c.iLoss);
+        EXPECT_EQ(FactionStandingOf(RUDIVI).iKills, 1);
+    }
 }
 
 // ---- rules without a fight ------------------------------------------------------------
