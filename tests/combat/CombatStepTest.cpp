@@ -401,6 +401,78 @@ TEST_F(CombatFight, PausingSwitchesBetweenPhasedAndContinuousCombat)
     EXPECT_EQ(gpCombat->fPausedSinceRoundEnd, 0);
 }
 
+TEST_F(CombatFight, SurpriseFollowsWhoSeesWhom)
+{
+    const struct
+    {
+        const char* zName;
+        bool fPlayerStarted;
+        UINT8 ubPartySees;
+        UINT8 ubMonstersSee;
+        UINT8 fPartySurprised;
+        UINT8 fMonstersSurprised;
+    } cases[] = {
+        {"everyone sees everyone", false, 1, 1, 0, 0},
+        {"the monsters come unseen", false, 0, 1, 1, 0},
+        {"the party comes unseen", true, 1, 0, 0, 1},
+        {"nobody sees anybody: neither", false, 0, 0, 0, 0},
+        {"the player starts it unseen", true, 0, 1, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.zName);
+        for (MonsterInfoEntry* pMonster : foes)
+        {
+            pMonster->fSeenByParty = c.ubPartySees;
+            pMonster->PartySight.fSeesParty = c.ubMonstersSee;
+        }
+        ASSERT_TRUE(InitCombat(c.fPlayerStarted));
+        EXPECT_EQ(gpCombat->fPartySurprised, c.fPartySurprised);
+        EXPECT_EQ(gpCombat->fMonstersSurprised, c.fMonstersSurprised);
+        // A surprised party gives no orders before its round.
+        EXPECT_EQ(gpCombat->fOrdersOpen, c.fPartySurprised ? 0 : 1);
+        delete gpCombat;
+        gpCombat = nullptr;
+        gXStatus.fCombatMode = 0;
+    }
+}
+
+TEST_F(CombatFight, ASurprisedPartysRoundStartsAtOnceAndItsMembersDoNotAct)
+{
+    for (MonsterInfoEntry* pMonster : foes)
+        pMonster->fSeenByParty = 0;
+    ASSERT_TRUE(InitCombat(false));
+    ASSERT_EQ(gpCombat->fPartySurprised, 1);
+    Frame();
+    EXPECT_EQ(gpCombat->uiRound, 1u);
+    for (INT32 iSlot : {2, 3})
+    {
+        EXPECT_EQ(gpCombat->Char[iSlot].uiPhase, 0u) << iSlot;
+        EXPECT_EQ(gpCombat->Char[iSlot].fActed, 1) << iSlot;
+    }
+    EXPECT_GT(MonsterCombat(foes[0])->uiPhase, 0u);
+    RunRound();
+    ASSERT_NE(gpCombat, nullptr);
+    EXPECT_EQ(gpCombat->fPartySurprised, 0) << "only for one round";
+}
+
+TEST_F(CombatFight, AnExhaustedMemberRegainsStaminaAtTheRoundsEnd)
+{
+    ASSERT_TRUE(InitCombat(true));
+    PCRecord& pc = gStatus.Char[2];
+    pc.uiStaminaMax = 100;
+    pc.uiStamina = 10;
+    pc.uiWorstCondition = 17;
+    StartCombatRound();
+    RunRound();
+    ASSERT_NE(gpCombat, nullptr);
+    // Two dice of 100 / 20 - 1 = 4 sides.
+    const UINT32 uiStamina = pc.uiStamina;
+    EXPECT_GE(uiStamina, 12u);
+    EXPECT_LE(uiStamina, 18u);
+    EXPECT_EQ(UINT32(gStatus.Char[3].uiStamina), 20u) << "the others rest not";
+}
+
 TEST_F(CombatFight, AWipedOutPartyIsDead)
 {
     ASSERT_TRUE(InitCombat(true));
