@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "combat/Factions.h"
+#include "combat/SourceTarget.h"
 #include "demo/DemoData.h"
 #include "demo/DemoMagic.h"
 #include "fixtures/CollisionWorld.h"
@@ -832,6 +834,65 @@ void MissileDefinitionSeeds()
     Bytes cycle = fixtures::CycleFileBytes(spec);
     cycle.insert(cycle.begin(), 1);
     Seed("MissileDefinition", "cycle.mon", cycle);
+// ---- combat: the faction tables of a saved game, source and target records ----
+void CombatSeeds()
+{
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    auto writeFactions = [&](const char* zName, const Bytes* pRaw)
+    {
+        CChunkFile file;
+        bool fOk = file.Create(zName) && file.BeginChunk(MakeChunkID("FATA"));
+        fOk = fOk && (pRaw != nullptr ? file.Write(pRaw->data(), UINT32(pRaw->size()))
+                                      : SaveFactionTables(&file));
+        fOk = fOk && file.EndChunk();
+        fOk = file.Close() && fOk;
+        if (!fOk)
+            s_fOk = false;
+        Seed("FactionTables", zName, ReadHostFile(dir / zName));
+    };
+    InitFactionTables();
+    writeFactions("new-game.sav", nullptr);
+    AdjustFaction(FACTION_ADJUST_KILL, 1, 6, -1);
+    AdjustFaction(1, 1, 4, 30);
+    SetFactionKnown(7, 1);
+    writeFactions("changed.sav", nullptr);
+    Bytes image(FACTION_CHUNK_SIZE);
+    StoreFactionTables(image.data());
+    image[3] = 2; // a relation byte the reader refuses
+    writeFactions("broken-relation.sav", &image);
+    image.resize(FACTION_RELATION_TABLE_SIZE);
+    writeFactions("short.sav", &image);
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+
+    Bytes records;
+    auto addPair = [&](const Source& source, const Target& target)
+    {
+        const size_t at = records.size();
+        records.resize(at + SOURCE_IMAGE_SIZE + TARGET_IMAGE_SIZE);
+        StoreSource(source, records.data() + at);
+        StoreTarget(target, records.data() + at + SOURCE_IMAGE_SIZE);
+    };
+    Source member;
+    SetSourceCharacter(2, &member);
+    Target monster;
+    monster.iType = TARGET_TYPE_MONSTER;
+    monster.iMonsterID = 12;
+    addPair(member, monster);
+    Source backfired = member;
+    backfired.iType = SOURCE_TYPE_3D_POINT;
+    backfired.fBackfire = 1;
+    Target point;
+    point.iType = TARGET_TYPE_3D_POINT;
+    point.vPosition[0] = 500.0f;
+    addPair(backfired, point);
+    Target group;
+    group.iType = TARGET_TYPE_GROUP;
+    group.iGroupID = 3;
+    Source none;
+    addPair(none, group);
+    Seed("CombatRecords", "pairs.bin", records);
 }
 
 int main(int argc, char** argv)
@@ -864,6 +925,7 @@ int main(int argc, char** argv)
     MeshSeeds();
     CollisionSeeds();
     ObjectSeeds();
+    CombatSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

@@ -218,7 +218,7 @@ void AwardMonsterKill(MonsterInfoEntry* pMonster, bool fMessage)
         fByFriend = pKiller != nullptr && pKiller->ubDisposition == DISP_FRIENDLY;
     }
     if ((iKilledByPC != BAD_INDEX || fByFriend) && pSpecies->iAlliedFaction != 0)
-        combat.KillChangesFaction(pSpecies->iAlliedFaction);
+        combat.AdjustFaction(0, 1, pSpecies->iAlliedFaction, MonsterPositionIndex(pMonster));
     SpeciesKillFacts(pSpecies->usDBIndex, iKilledByPC);
     if (!pMonster->fInCombat)
         return;

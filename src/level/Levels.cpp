@@ -253,11 +253,11 @@ void LevelEntryEvents()
 }
 void ClearCombatMusicCooldown()
 {
-    ReportNotBuilt("Combat.ClearCombatMusicCooldown");
+    GetCombatServices().ClearCombatMusicCooldown();
 }
 void EndCombat()
 {
-    ReportNotBuilt("Combat.EndCombat");
+    GetCombatServices().EndCombat(true);
 }
 void ResetAutomapForLevel()
 {

@@ -230,6 +230,11 @@ class CombatServices
     // The hit of a missile on its target resolved into its hit results.
     virtual void ResolveMissileHit(Missile* pMissile, bool fDeflected) = 0;
     virtual void SpellMissileHit(Missile* pMissile) = 0;
+    // ---- the end of combat for the level runtime
+    // fLeavingLevel: the level is unloaded (monsters are not killed off and
+    // the day clock is not restarted).
+    virtual void EndCombat(bool fLeavingLevel) = 0;
+    virtual void ClearCombatMusicCooldown() = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

@@ -2606,6 +2606,16 @@ void NotBuiltCombatServices::SpellMissileHit(Missile*)
     ReportNotBuilt("Combat.SpellMissileHit");
 }
 
+void NotBuiltCombatServices::EndCombat(bool)
+{
+    ReportNotBuilt("Combat.EndCombat");
+}
+
+void NotBuiltCombatServices::ClearCombatMusicCooldown()
+{
+    ReportNotBuilt("Combat.ClearCombatMusicCooldown");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");

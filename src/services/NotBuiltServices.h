@@ -523,6 +523,8 @@ class NotBuiltCombatServices : public CombatServices
     INT32 MissileDeflectionChance(const UINT8* pTarget) override;
     void ResolveMissileHit(Missile* pMissile, bool fDeflected) override;
     void SpellMissileHit(Missile* pMissile) override;
+    void EndCombat(bool fLeavingLevel) override;
+    void ClearCombatMusicCooldown() override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices

@@ -1,5 +1,7 @@
 #include "wiring/Wiring.h"
 
+#include "combat/CombatServicesImpl.h"
+#include "combat/Factions.h"
 #include "compiler/CompilerServicesImpl.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
@@ -15,6 +17,7 @@
 #include "render/dvTextureAnim.h"
 #include "screens/AutomapData.h"
 #include "screens/FrontEndServicesImpl.h"
+#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
 #include "ui/InterfaceServicesImpl.h"
@@ -93,6 +96,29 @@ void UnwireInterfaceControls()
 {
     SetScreenDevice(ScreenDevice{});
 }
+// ---- combat and magic (subsystem 7) ----
+CombatServicesImpl s_combatServices;
+
+// A new game's tables: the factions are combat's; the NPC states and the NPC
+// interaction belong to the conversation code, which is not built yet.
+void InitNewGameTables()
+{
+    InitFactionTables();
+    ReportNotBuilt("Conversation.InitNewGameTables");
+}
+
+void WireCombat()
+{
+    SetCombatServices(&s_combatServices);
+    GetGameplayInitHooks().InitNewGameTables = InitNewGameTables;
+    RegisterFactionChunk();
+}
+
+void UnwireCombat()
+{
+    GetGameplayInitHooks().InitNewGameTables = nullptr;
+}
+
 // What the world's octrees and game data see of the level around them.
 WorldMeshSource s_levelMeshes;
 WorldNeighbours s_neighbours;
@@ -108,6 +134,7 @@ void WireSubsystems()
     SetFrontEndServices(&s_frontEndServices);
     WireObjectsAndLevel();
     WireInterfaceControls();
+    WireCombat();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
     RegisterGameSaveChunks();
@@ -134,4 +161,5 @@ void UnwireSubsystems()
     ClearSaveChunkOwners();
     UnwireObjectsAndLevel();
     UnwireInterfaceControls();
+    UnwireCombat();
 }

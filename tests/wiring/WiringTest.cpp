@@ -137,7 +137,7 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
         return text;
     };
     // In file order, whatever the order they registered in.
-    EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFJRNL");
+    EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFFATAJRNL");
     EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOCUBSPARTLGHT");
     EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBE");
     UnwireSubsystems();

@@ -1,0 +1,56 @@
+// Source and target records as a saved game's monster and party records
+// carry them: the input is cut into stored sources (52 bytes) and targets
+// (32 bytes), each is read and, when taken, asked what combat asks of it.
+
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "combat/SourceTarget.h"
+#include "platform/LittleEndian.h"
+
+namespace
+{
+void UseSource(const Source& source)
+{
+    SourceIsCharacter(&source, true);
+    SourceIsMonster(&source, true);
+    SourceMessagePalette(&source);
+    UINT8 image[SOURCE_IMAGE_SIZE];
+    StoreSource(source, image);
+    Source again;
+    if (!LoadSource(image, &again, "fuzz") || !(again == source))
+        __builtin_trap();
+}
+
+void UseTarget(const Source& source, const Target& target)
+{
+    for (INT32 iKind = TARGET_NEED_NONE; iKind <= TARGET_NEED_SELF + 1; ++iKind)
+        TargetMatchesKind(&target, iKind);
+    SourceTargetMessagePalette(&source, &target);
+    TargetOnWrongSide(&source, &target, true, true);
+    UINT8 image[TARGET_IMAGE_SIZE];
+    StoreTarget(target, image);
+    Target again;
+    if (!LoadTarget(image, &again, "fuzz") || !(again == target))
+        __builtin_trap();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
+{
+    fuzz::QuietFailures();
+    constexpr size_t PAIR = SOURCE_IMAGE_SIZE + TARGET_IMAGE_SIZE;
+    for (size_t at = 0; at + PAIR <= uiSize; at += PAIR)
+    {
+        Source source;
+        if (LoadSource(pData + at, &source, "fuzz"))
+            UseSource(source);
+        Target target;
+        // A stored item slot never becomes a pointer, so an item target
+        // read here names no item.
+        if (LoadTarget(pData + at + SOURCE_IMAGE_SIZE, &target, "fuzz") &&
+            target.iType != TARGET_TYPE_ITEM)
+            UseTarget(source, target);
+    }
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Automatic target choice. Not built yet: every routine reports so and
+// answers none, false or 0.
+
+#include "combat/SourceTarget.h"
+#include "platform/Types.h"
+
+struct MonsterInfoEntry;
+struct MonsterGroupEntry;
+
+void RefreshCombatTargets();
+void RestoreSwappedWeapons();

@@ -1,0 +1,240 @@
+#include "combat/CombatNeighbours.h"
+
+#include "services/NotBuilt.h"
+
+void SelectMessageBuffer([[maybe_unused]] UINT32 uiBuffer)
+{
+    ReportNotBuilt("MainScreen.SelectMessageBuffer");
+}
+
+void ClearMessageBuffer([[maybe_unused]] UINT32 uiBuffer)
+{
+    ReportNotBuilt("MainScreen.ClearMessageBuffer");
+}
+
+void CloseSubPanels()
+{
+    ReportNotBuilt("MainScreen.CloseSubPanels");
+}
+
+void RefreshLevelUpIndicators()
+{
+    ReportNotBuilt("MainScreen.RefreshLevelUpIndicators");
+}
+
+void RefreshCombatPanel()
+{
+    ReportNotBuilt("MainScreen.RefreshCombatPanel");
+}
+
+void RedrawWholeInterface()
+{
+    ReportNotBuilt("MainScreen.RedrawWholeInterface");
+}
+
+void RefreshRadarRange()
+{
+    ReportNotBuilt("MainScreen.RefreshRadarRange");
+}
+
+void ClearViewStrips()
+{
+    ReportNotBuilt("MainScreen.ClearViewStrips");
+}
+
+bool MainGameScreenIsCurrent()
+{
+    ReportNotBuilt("MainScreen.MainGameScreenIsCurrent");
+    return false;
+}
+
+bool SubMenuOpen()
+{
+    ReportNotBuilt("MainScreen.SubMenuOpen");
+    return false;
+}
+
+void CloseSubMenu()
+{
+    ReportNotBuilt("MainScreen.CloseSubMenu");
+}
+
+void ClearMovementPanelFlags()
+{
+    ReportNotBuilt("MainScreen.ClearMovementPanelFlags");
+}
+
+void SetInterfaceBusy()
+{
+    ReportNotBuilt("MainScreen.SetInterfaceBusy");
+}
+
+void ReturnToCombatGameState()
+{
+    ReportNotBuilt("Game.ReturnToCombatGameState");
+}
+
+void EndCombatConditions()
+{
+    ReportNotBuilt("Game.EndCombatConditions");
+}
+
+void EndCombatConditionOnParty()
+{
+    ReportNotBuilt("Game.EndCombatConditionOnParty");
+}
+
+void ClearCombatTimedEffects()
+{
+    ReportNotBuilt("Game.ClearCombatTimedEffects");
+}
+
+void CombatEndSave()
+{
+    ReportNotBuilt("Game.CombatEndSave");
+}
+
+void LevelHazardStep([[maybe_unused]] UINT32 uiMinutes)
+{
+    ReportNotBuilt("Game.LevelHazardStep");
+}
+
+bool LevelHasHazard()
+{
+    ReportNotBuilt("Game.LevelHasHazard");
+    return false;
+}
+
+bool SurpriseTestForbidden()
+{
+    ReportNotBuilt("Game.SurpriseTestForbidden");
+    return false;
+}
+
+void MarkSpeciesKnowledgeKnown()
+{
+    ReportNotBuilt("Game.MarkSpeciesKnowledgeKnown");
+}
+
+void RememberCompanionFlags()
+{
+    ReportNotBuilt("Game.RememberCompanionFlags");
+}
+
+bool TalkBeforeFightRequested()
+{
+    ReportNotBuilt("Conversation.TalkBeforeFightRequested");
+    return false;
+}
+
+void Monster3DUnfreezeAll()
+{
+    ReportNotBuilt("Objects.Monster3DUnfreezeAll");
+}
+
+void Monster3DSetCombatMode([[maybe_unused]] bool fFreeMovement)
+{
+    ReportNotBuilt("Objects.Monster3DSetCombatMode");
+}
+
+bool Monster3DHasQueuedCycle([[maybe_unused]] Monster* pMonster)
+{
+    ReportNotBuilt("Objects.Monster3DHasQueuedCycle");
+    return false;
+}
+
+bool Monster3DIsShrinking([[maybe_unused]] Monster* pMonster)
+{
+    ReportNotBuilt("Objects.Monster3DIsShrinking");
+    return false;
+}
+
+void Monster3DFaceParty([[maybe_unused]] Monster* pMonster)
+{
+    ReportNotBuilt("Objects.Monster3DFaceParty");
+}
+
+void Monster3DFaceMonster([[maybe_unused]] Monster* pMonster,
+                          [[maybe_unused]] MonsterInfoEntry* pOther)
+{
+    ReportNotBuilt("Objects.Monster3DFaceMonster");
+}
+
+bool Monster3DStillTurning([[maybe_unused]] Monster* pMonster)
+{
+    ReportNotBuilt("Objects.Monster3DStillTurning");
+    return false;
+}
+
+bool AnyWaitedMissileInFlight()
+{
+    ReportNotBuilt("Objects.AnyWaitedMissileInFlight");
+    return false;
+}
+
+bool TrackedMissileActive()
+{
+    ReportNotBuilt("Objects.TrackedMissileActive");
+    return false;
+}
+
+void ResetSoundOcclusionTimer([[maybe_unused]] UINT32 uiMs)
+{
+    ReportNotBuilt("Level.ResetSoundOcclusionTimer");
+}
+INT32 Monster3DCurrentCycle([[maybe_unused]] Monster* pMonster)
+{
+    ReportNotBuilt("Objects.Monster3DCurrentCycle");
+    return -1;
+}
+
+bool Monster3DCycleHalfPlayed([[maybe_unused]] Monster* pMonster)
+{
+    ReportNotBuilt("Objects.Monster3DCycleHalfPlayed");
+    return false;
+}
+
+UINT32 CharAbilityCounter([[maybe_unused]] const PCRecord* pPC, [[maybe_unused]] UINT32 uiAbility)
+{
+    ReportNotBuilt("Game.CharAbilityCounter");
+    return 0;
+}
+
+INT32 CompanionNPCFaction([[maybe_unused]] INT32 iSlot)
+{
+    ReportNotBuilt("Game.CompanionNPCFaction");
+    return 0;
+}
+
+bool CompanionCanLeave([[maybe_unused]] INT32 iSlot)
+{
+    ReportNotBuilt("Game.CompanionCanLeave");
+    return false;
+}
+
+bool CharTimedEffectRunning([[maybe_unused]] const PCRecord* pPC)
+{
+    ReportNotBuilt("Game.CharTimedEffectRunning");
+    return false;
+}
+
+bool MonsterTimedEffectRunning([[maybe_unused]] const MonsterInfoEntry* pMonster)
+{
+    ReportNotBuilt("Game.MonsterTimedEffectRunning");
+    return false;
+}
+
+void AnnounceCompanionAndBoundQuotes()
+{
+    ReportNotBuilt("Conversation.AnnounceCompanionAndBoundQuotes");
+}
+
+void FallenMemberQuote()
+{
+    ReportNotBuilt("Conversation.FallenMemberQuote");
+}
+
+void FallenMembersQuote()
+{
+    ReportNotBuilt("Conversation.FallenMembersQuote");
+}

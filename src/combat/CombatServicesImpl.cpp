@@ -1,0 +1,129 @@
+#include "combat/CombatServicesImpl.h"
+
+#include "combat/Combat.h"
+#include "combat/CombatSupport.h"
+#include "combat/Factions.h"
+#include "combat/SourceTarget.h"
+
+namespace
+{
+Source ReadSource(const UINT8* pImage)
+{
+    Source source;
+    if (pImage != nullptr)
+        LoadSource(pImage, &source, "a game record");
+    return source;
+}
+} // namespace
+
+// ---- the combat state ---------------------------------------------------------------
+
+UINT32 CombatServicesImpl::ActingMonsterID()
+{
+    return ::ActingMonsterID();
+}
+
+void CombatServicesImpl::ClearActingMonster()
+{
+    ::ClearActingMonster();
+}
+
+void CombatServicesImpl::CombatRecordKill(UINT32 uiExperience)
+{
+    ::CombatRecordKill(uiExperience);
+}
+
+void CombatServicesImpl::AdmitMonsterToCombat(MonsterInfoEntry* pMonster)
+{
+    MonsterEntersCombatMidway(pMonster);
+}
+
+void CombatServicesImpl::EndCombat(bool fLeavingLevel)
+{
+    ::EndCombat(fLeavingLevel);
+}
+
+void CombatServicesImpl::ClearCombatMusicCooldown()
+{
+    ::ClearCombatMusicCooldown();
+}
+
+// ---- source and target records --------------------------------------------------------
+
+void CombatServicesImpl::InitTarget(UINT8* pTarget)
+{
+    if (pTarget != nullptr)
+        StoreTarget(Target{}, pTarget);
+}
+
+bool CombatServicesImpl::SourceIsCharacter(const UINT8* pSource, bool fIndirect)
+{
+    const Source source = ReadSource(pSource);
+    return ::SourceIsCharacter(&source, fIndirect);
+}
+
+bool CombatServicesImpl::SourceIsMonster(const UINT8* pSource, bool fIndirect)
+{
+    const Source source = ReadSource(pSource);
+    return ::SourceIsMonster(&source, fIndirect);
+}
+
+INT32 CombatServicesImpl::SourceCharacter(const UINT8* pSource)
+{
+    return ReadSource(pSource).iChar;
+}
+
+UINT32 CombatServicesImpl::SourceMonsterID(const UINT8* pSource)
+{
+    const Source source = ReadSource(pSource);
+    return source.iMonsterID > 0 ? static_cast<UINT32>(source.iMonsterID) : 0;
+}
+
+bool CombatServicesImpl::SourceIsIndirect(const UINT8* pSource)
+{
+    const Source source = ReadSource(pSource);
+    return source.iType == SOURCE_TYPE_3D_POINT &&
+           (source.fBackfire != 0 || source.fReflection != 0);
+}
+
+// ---- factions -----------------------------------------------------------------------------
+
+INT32 CombatServicesImpl::GetFactionAttitude(INT32 iFaction)
+{
+    return ::GetFactionAttitude(iFaction);
+}
+
+void CombatServicesImpl::SetFactionAttitude(INT32 iFaction, INT32 iBand)
+{
+    ::SetFactionAttitude(iFaction, iBand);
+}
+
+bool CombatServicesImpl::FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds)
+{
+    return static_cast<UINT32>(GetFactionChangeTime(iFaction)) > uiGameSeconds;
+}
+
+INT32 CombatServicesImpl::FactionStanding(INT32 iFaction)
+{
+    return GetFactionStanding(iFaction);
+}
+
+bool CombatServicesImpl::FactionActive(INT32 iFaction)
+{
+    return IsFactionKnown(iFaction) != 0;
+}
+
+bool CombatServicesImpl::FactionFlag(UINT32 uiFaction)
+{
+    return IsFactionKnown(static_cast<INT32>(uiFaction)) != 0;
+}
+
+void CombatServicesImpl::SetFactionFlag(UINT32 uiFaction, UINT8 ubValue)
+{
+    SetFactionKnown(static_cast<INT32>(uiFaction), ubValue);
+}
+
+void CombatServicesImpl::AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount)
+{
+    ::AdjustFaction(iKind, iValue, iFaction, iAmount);
+}

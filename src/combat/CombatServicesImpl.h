@@ -1,0 +1,35 @@
+#pragma once
+// Combat's side of the interface the lower subsystems call. What combat does
+// not do yet answers as not built.
+
+#include "services/NotBuiltServices.h"
+
+class CombatServicesImpl final : public NotBuiltCombatServices
+{
+  public:
+    // ---- the combat state
+    UINT32 ActingMonsterID() override;
+    void ClearActingMonster() override;
+    void CombatRecordKill(UINT32 uiExperience) override;
+    void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) override;
+    void EndCombat(bool fLeavingLevel) override;
+    void ClearCombatMusicCooldown() override;
+
+    // ---- source and target records
+    void InitTarget(UINT8* pTarget) override;
+    bool SourceIsCharacter(const UINT8* pSource, bool fIndirect) override;
+    bool SourceIsMonster(const UINT8* pSource, bool fIndirect) override;
+    INT32 SourceCharacter(const UINT8* pSource) override;
+    UINT32 SourceMonsterID(const UINT8* pSource) override;
+    bool SourceIsIndirect(const UINT8* pSource) override;
+
+    // ---- factions
+    INT32 GetFactionAttitude(INT32 iFaction) override;
+    void SetFactionAttitude(INT32 iFaction, INT32 iBand) override;
+    bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;
+    INT32 FactionStanding(INT32 iFaction) override;
+    bool FactionActive(INT32 iFaction) override;
+    bool FactionFlag(UINT32 uiFaction) override;
+    void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;
+    void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) override;
+};

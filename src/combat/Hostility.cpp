@@ -1,0 +1,15 @@
+#include "combat/Hostility.h"
+
+#include "combat/Combat.h"
+#include "services/NotBuilt.h"
+
+bool CharOrderIsHostile([[maybe_unused]] INT32 iSlot, [[maybe_unused]] INT32 iOrder)
+{
+    ReportNotBuilt("Hostility.CharOrderIsHostile");
+    return false;
+}
+
+void UpdateHostileMonsterCount()
+{
+    ReportNotBuilt("Hostility.UpdateHostileMonsterCount");
+}

@@ -1,0 +1,9 @@
+#include "combat/SpellEffects.h"
+
+#include "combat/Combat.h"
+#include "services/NotBuilt.h"
+
+void EndCombatSpellEffects()
+{
+    ReportNotBuilt("SpellEffects.EndCombatSpellEffects");
+}

@@ -1,0 +1,20 @@
+#include "combat/Targeting.h"
+
+#include "combat/Combat.h"
+#include "services/NotBuilt.h"
+
+void ClearAllTargetIndicators()
+{
+    ReportNotBuilt("Targeting.ClearAllTargetIndicators");
+}
+
+void SetTargetingMode([[maybe_unused]] INT32 iMode)
+{
+    ReportNotBuilt("Targeting.SetTargetingMode");
+}
+
+bool TargetingPending()
+{
+    ReportNotBuilt("Targeting.TargetingPending");
+    return false;
+}

@@ -1,0 +1,601 @@
+// The combat step and its rounds: a fight from its start to its end with two
+// party members and two monsters, stepped frame by frame with the injected
+// clock, and the phase, initiative, music-tier and quiet-round rules.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MonsterTestSupport.h"
+#include "combat/Combat.h"
+#include "combat/Factions.h"
+#include "demo/DemoTables.h"
+#include "game/Configuration.h"
+#include "world/PartyMovement.h"
+
+namespace
+{
+constexpr UINT32 FRAME_MS = 50;
+constexpr UINT32 SPECIES = 1;
+
+// The demo data set's first species (the goblin) as the database holds it.
+const DemoMonster& DemoSpecies()
+{
+    return DemoMonsters().front();
+}
+
+class CombatFight : public monsters::MonsterWorld
+{
+  protected:
+    void SetUp() override
+    {
+        MonsterWorld::SetUp();
+        m_savedConfig = gConfig;
+        gConfig.fCombatPause = 0; // phased: the player starts each round
+        gConfig.uiCombatDelay = 1000;
+        gConfig.uiCombatStartDelay = 5000;
+        gConfig.fDetailedCombatMessages = 0;
+        m_pSavedMovement = gpMovement;
+        movement.ulFlags = MOVE_ON_FLOOR | MOVE_HALTED;
+        gpMovement = &movement;
+        gXStatus.fResting = 0;
+        gStatus.fSearchMode = 0;
+        gStatus.iCurrentLevel = 3;
+
+        AddMember(3, 86);                 // acts at phase 1 whatever the roll
+        gStatus.Char[2].iInitiative = 40; // phase 47..50
+        gStatus.Char[2].uiHP = gStatus.Char[2].uiHPMax = 20;
+        gStatus.Char[2].uiStamina = gStatus.Char[2].uiStaminaMax = 20;
+        gStatus.iSelectedCharacter = 2;
+
+        const DemoMonster& demo = DemoSpecies();
+        MonsterDBRecord& species = DefineSpecies(SPECIES, demo.ubLevel);
+        species.uiFixedXP = demo.uiFixedXP;
+        species.ubType = demo.ubType;
+        species.ubInitiative = 0; // the demo's: phase 87..90
+        pGroup = CreateGroup(SPECIES, 2, Vector3{0, 0, 5000}, false, false, false);
+        ASSERT_NE(pGroup, nullptr);
+        for (INT32 i = 0; i < 2; ++i)
+        {
+            MonsterInfoEntry* pMonster = Member(pGroup, i);
+            ASSERT_NE(pMonster, nullptr);
+            pMonster->fActive = 1;
+            pMonster->ubDisposition = DISP_HOSTILE;
+            pMonster->PartySight.fSeesParty = 1; // nobody is surprised
+            pMonster->fSeenByParty = 1;
+            MonsterEntersCombat(pMonster);
+            ASSERT_NE(pMonster->pCombat, nullptr);
+            foes.push_back(pMonster);
+        }
+        pGroup->fActive = 1;
+        pGroup->ubDisposition = DISP_HOSTILE;
+        pGroup->fInCombat = 1;
+        // The hostile count of the other half of combat is not built: the
+        // test keeps it.
+        gXStatus.uiHostileMonsters = 2;
+        // The game's kill award reaches the combat state as the composition
+        // root routes it.
+        fakes.combat.onCombatRecordKill = [](UINT32 uiXP) { CombatRecordKill(uiXP); };
+        InitFactionTables();
+    }
+
+    void TearDown() override
+    {
+        if (gpCombat != nullptr)
+            EndCombat(true);
+        gXStatus.uiHostileMonsters = 0;
+        gpMovement = m_pSavedMovement;
+        gConfig = m_savedConfig;
+        MonsterWorld::TearDown();
+    }
+
+    void AddMember(INT32 iSlot, INT32 iInitiative)
+    {
+        gStatus.XChar[iSlot].fOccupied = 1;
+        PCRecord& pc = gStatus.Char[iSlot];
+        pc.uiExpLevel = 2;
+        pc.uiHP = pc.uiHPMax = 20;
+        pc.uiStamina = pc.uiStaminaMax = 20;
+        pc.iInitiative = iInitiative;
+    }
+
+    // One frame of the main game screen in combat.
+    void Frame()
+    {
+        clock.Advance(FRAME_MS);
+        UpdateCombat();
+    }
+
+    // Frames until the round ends (or a limit, to fail instead of hanging).
+    UINT32 RunRound()
+    {
+        UINT32 uiFrames = 0;
+        while (gpCombat != nullptr && gpCombat->fRoundInProgress != 0 && uiFrames < 2000)
+        {
+            Frame();
+            ++uiFrames;
+        }
+        return uiFrames;
+    }
+
+    std::vector<std::string> Selections() const
+    {
+        std::vector<std::string> picks;
+        for (const std::string& line : debug.Lines())
+        {
+            const size_t at = line.find("Phase ");
+            if (at != std::string::npos && line.find("selected", at) != std::string::npos)
+                picks.push_back(line.substr(at));
+        }
+        return picks;
+    }
+
+    static std::string Pick(UINT32 uiPhase, const char* zWho)
+    {
+        return "Phase " + std::to_string(uiPhase) + ": " + zWho;
+    }
+
+    fixtures::FakeClock clock{100000};
+    fixtures::CapturedDebugOutput debug;
+    // Combat's own later parts and the neighbours it needs that are not
+    // built report themselves; the fight goes on without them.
+    fixtures::ExpectNotBuilt laterParts{[](const std::string&) { return true; }};
+    monsters::PartyOfOne party;
+    PartyMovement movement;
+    MonsterGroupEntry* pGroup = nullptr;
+    std::vector<MonsterInfoEntry*> foes;
+
+  private:
+    ConfigRecord m_savedConfig{};
+    PartyMovement* m_pSavedMovement = nullptr;
+};
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+TEST_F(CombatFight, AFightFromItsStartToItsEnd)
+{
+    ASSERT_TRUE(InitCombat(true));
+    ASSERT_NE(gpCombat, nullptr);
+    EXPECT_EQ(gXStatus.fCombatMode, 1);
+    EXPECT_EQ(gpCombat->fOrdersOpen, 1);
+    EXPECT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_NONE);
+    EXPECT_EQ(gpCombat->fHostilesSeen, 1);
+    EXPECT_EQ(gpCombat->fPartySurprised, 0);
+    EXPECT_EQ(gpCombat->fMonstersSurprised, 0);
+    for (MonsterInfoEntry* pMonster : foes)
+    {
+        EXPECT_EQ(INT32(pMonster->iCombatAction), -1);
+        EXPECT_EQ(MonsterCombat(pMonster)->fActed, 1);
+    }
+    EXPECT_EQ(gpCombat->Char[2].ubLastOrder, 255);
+    EXPECT_EQ(gpCombat->Char[3].iLastTarget[1], -1);
+    // Entering combat stops the day clock, freezes the monsters and writes
+    // the automatic save through the game's saving (switched off here).
+    EXPECT_EQ(Calls("Objects.Monster3DFreezeAll"), 1u);
+
+    // Between rounds nothing happens in phased mode; the first frame
+    // chooses the music.
+    for (INT32 i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(gpCombat->uiRound, 0u);
+    EXPECT_EQ(gpCombat->fMusicChosen, 1);
+
+    // Round 1: the member at phase 1, then the other member, then the two
+    // monsters in list order.
+    StartCombatRound();
+    EXPECT_EQ(gpCombat->uiRound, 1u);
+    EXPECT_EQ(gpCombat->fOrdersOpen, 0);
+    EXPECT_EQ(gpCombat->Char[3].uiPhase, 1u);
+    const UINT32 uiSecond = gpCombat->Char[2].uiPhase;
+    EXPECT_GE(uiSecond, 47u);
+    EXPECT_LE(uiSecond, 50u);
+    const UINT32 uiFoe0 = MonsterCombat(foes[0])->uiPhase;
+    const UINT32 uiFoe1 = MonsterCombat(foes[1])->uiPhase;
+    EXPECT_GE(std::min(uiFoe0, uiFoe1), 87u);
+    EXPECT_LE(std::max(uiFoe0, uiFoe1), 90u);
+    debug.Clear();
+    EXPECT_GT(RunRound(), 0u);
+    ASSERT_NE(gpCombat, nullptr);
+    EXPECT_EQ(gpCombat->fRoundInProgress, 0);
+    EXPECT_EQ(gpCombat->fOrdersOpen, 1);
+    const std::vector<std::string> picks = Selections();
+    ASSERT_EQ(picks.size(), 4u);
+    EXPECT_TRUE(StartsWith(picks[0], Pick(1, "Char 3")));
+    EXPECT_TRUE(StartsWith(picks[1], Pick(uiSecond, "Char 2")));
+    const bool fFirstFoeFirst = uiFoe0 <= uiFoe1;
+    const MonsterInfoEntry* pEarlier = fFirstFoeFirst ? foes[0] : foes[1];
+    const MonsterInfoEntry* pLater = fFirstFoeFirst ? foes[1] : foes[0];
+    EXPECT_TRUE(StartsWith(picks[2],
+                           Pick(std::min(uiFoe0, uiFoe1),
+                                ("Monster ID " + std::to_string(pEarlier->uiMonsterID)).c_str())));
+    EXPECT_TRUE(
+        StartsWith(picks[3], Pick(std::max(uiFoe0, uiFoe1),
+                                  ("Monster ID " + std::to_string(pLater->uiMonsterID)).c_str())));
+
+    // The party kills both monsters; the recount of the other half of
+    // combat would then find no hostiles.
+    for (MonsterInfoEntry* pMonster : foes)
+    {
+        monsters::MakeCharacterSource(pMonster->Killer, 3);
+        pMonster->uiHP = 0;
+        AwardMonsterKill(pMonster, true);
+    }
+    EXPECT_EQ(gpCombat->uiKills, 2u);
+    const UINT32 uiSpeciesXP = DemoSpecies().uiFixedXP;
+    EXPECT_EQ(gpCombat->uiExperience, 2 * uiSpeciesXP);
+    gXStatus.uiHostileMonsters = 0;
+    const UINT32 uiXP2 = gStatus.Char[2].uiExperience;
+    const UINT32 uiXP3 = gStatus.Char[3].uiExperience;
+    const UINT16 usWon = gStatus.LevelStats[3].usCombatsFought;
+
+    // The next frame between rounds sees the combat over: the victory
+    // music plays, then the level's music takes over again.
+    const size_t uiSeenBefore = laterParts.Seen().size();
+    Frame();
+    EXPECT_EQ(gpCombat, nullptr);
+    EXPECT_EQ(gXStatus.fCombatMode, 0);
+    // Experience is shared among the two active members.
+    EXPECT_EQ(gStatus.Char[2].uiExperience - uiXP2, uiSpeciesXP);
+    EXPECT_EQ(gStatus.Char[3].uiExperience - uiXP3, uiSpeciesXP);
+    EXPECT_EQ(UINT32(gStatus.LevelStats[3].usCombatsFought), usWon + 1u);
+    std::vector<std::string> music;
+    const std::vector<std::string>& seen = laterParts.Seen();
+    for (size_t i = uiSeenBefore; i < seen.size(); ++i)
+    {
+        if (StartsWith(seen[i], "Level.PlayMusic") || StartsWith(seen[i], "Level.UpdateMusic"))
+            music.push_back(seen[i]);
+    }
+    EXPECT_EQ(music, (std::vector<std::string>{"Level.PlayMusic", "Level.UpdateMusic",
+                                               "Level.PlayMusic", "Level.UpdateMusic"}));
+    EXPECT_EQ(Calls("Objects.Monster3DFreezeAll"), 1u);
+}
+
+TEST_F(CombatFight, TwoQuietRoundsEndCombatWithHostilesLeft)
+{
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    RunRound();
+    ASSERT_NE(gpCombat, nullptr);
+    // Nobody did anything but wait: one quiet round.
+    EXPECT_EQ(gpCombat->uiQuietRounds, 1);
+    Frame();
+    ASSERT_NE(gpCombat, nullptr) << "hostiles remain after one quiet round";
+    StartCombatRound();
+    RunRound();
+    // The round's own final check ends it after the second.
+    EXPECT_EQ(gpCombat, nullptr);
+    EXPECT_EQ(gXStatus.fCombatMode, 0);
+}
+
+TEST_F(CombatFight, AMemberAndAMonsterAtOnePhaseActMemberFirst)
+{
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    for (INT32 iSlot : {2, 3})
+        gpCombat->Char[iSlot].uiPhase = 30;
+    MonsterCombat(foes[0])->uiPhase = 30;
+    MonsterCombat(foes[1])->uiPhase = 0;
+    gpCombat->uiPhase = 1;
+    std::vector<std::string> order;
+    for (INT32 i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_NONE);
+        SelectNextCombatActor();
+        ASSERT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_SELECTED);
+        EXPECT_EQ(gpCombat->uiPhase, 30u);
+        if (gpCombat->iActionChar != BAD_INDEX)
+        {
+            order.push_back("char " + std::to_string(gpCombat->iActionChar));
+            gpCombat->Char[gpCombat->iActionChar].uiPhase = 0;
+            gpCombat->iActionChar = BAD_INDEX;
+        }
+        else
+        {
+            order.push_back(gpCombat->pActionMonsterInfo == foes[0] ? "foe 0" : "foe 1");
+            MonsterCombat(gpCombat->pActionMonsterInfo)->uiPhase = 0;
+            gpCombat->pActionMonsterInfo = nullptr;
+        }
+        gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"char 2", "char 3", "foe 0"}));
+}
+
+TEST_F(CombatFight, AMemberWhoCannotActLosesItsTurn)
+{
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    gpCombat->Char[3].uiPhase = 5;
+    gpCombat->Char[2].uiPhase = 6;
+    gStatus.Char[3].uiHP = 0;
+    gpCombat->uiPhase = 5;
+    SelectNextCombatActor();
+    EXPECT_EQ(gpCombat->iActionChar, 2);
+    EXPECT_EQ(gpCombat->uiPhase, 6u);
+    EXPECT_EQ(gpCombat->Char[3].uiPhase, 0u);
+    EXPECT_EQ(gpCombat->Char[3].fActed, 1);
+}
+
+TEST_F(CombatFight, ContinuousModeStartsTheFirstRoundAfterTheRoundDelay)
+{
+    gConfig.fCombatPause = 1;
+    ASSERT_TRUE(InitCombat(true));
+    // With an hostile monster the round start is only a matter of time.
+    for (UINT32 uiMs = 0; uiMs + FRAME_MS < 5000; uiMs += FRAME_MS)
+    {
+        Frame();
+        ASSERT_EQ(gpCombat->uiRound, 0u) << "after " << uiMs + FRAME_MS << " ms";
+    }
+    Frame();
+    Frame();
+    EXPECT_EQ(gpCombat->uiRound, 1u);
+}
+
+TEST_F(CombatFight, AnAttackingMonsterWaitsTheActionDelayUnlessItActsFirst)
+{
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    for (INT32 iSlot : {2, 3})
+        gpCombat->Char[iSlot].uiPhase = 0;
+    for (MonsterInfoEntry* pMonster : foes)
+        pMonster->iCombatAction = 0; // attack
+    MonsterCombat(foes[0])->uiPhase = 20;
+    MonsterCombat(foes[1])->uiPhase = 30;
+    // Frames until the actor of this selection has started; the time taken.
+    auto untilStarted = [this]()
+    {
+        while (gpCombat->eCombatActionStatus == COMBAT_ACTION_NONE ||
+               gpCombat->eCombatActionStatus == COMBAT_ACTION_COMPLETED)
+            Frame();
+        const UINT32 uiSelected = clock.Now();
+        while (gpCombat->eCombatActionStatus == COMBAT_ACTION_SELECTED)
+            Frame();
+        return clock.Now() - uiSelected;
+    };
+    EXPECT_LE(untilStarted(), FRAME_MS) << "the first monster of the round";
+    const UINT32 uiWaited = untilStarted();
+    const UINT32 uiDelay = gConfig.uiCombatDelay;
+    EXPECT_GE(uiWaited, uiDelay);
+    EXPECT_LE(uiWaited, uiDelay + FRAME_MS);
+}
+
+TEST_F(CombatFight, TheCombatKeyEndsCombatOnlyBeforeTheFirstRoundWithFoesAround)
+{
+    // Outside combat the key starts it.
+    RequestCombatToggle();
+    ASSERT_NE(gpCombat, nullptr);
+    StartCombatRound();
+    RequestCombatToggle();
+    EXPECT_NE(gpCombat, nullptr) << "a round is running";
+    RunRound();
+    RequestCombatToggle();
+    EXPECT_NE(gpCombat, nullptr) << "hostiles and a round fought";
+    EndCombat(false);
+
+    ASSERT_TRUE(InitCombat(true));
+    gpCombat->fHostilesSeen = 0;
+    gXStatus.uiHostileMonsters = 0;
+    RequestCombatToggle();
+    EXPECT_EQ(gpCombat, nullptr);
+    EXPECT_EQ(gXStatus.fCombatMode, 0);
+}
+
+TEST_F(CombatFight, PausingSwitchesBetweenPhasedAndContinuousCombat)
+{
+    gStatus.fGameStarted = 1;
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    TogglePause(); // on: orders stay closed until the round ends
+    EXPECT_EQ(gConfig.fCombatPause, 1);
+    EXPECT_EQ(gpCombat->fOrdersOpen, 0);
+    TogglePause(); // off during a round
+    EXPECT_EQ(gConfig.fCombatPause, 0);
+    EXPECT_EQ(gpCombat->fOrdersOpen, 0);
+    EXPECT_EQ(gpCombat->fPausedSinceRoundEnd, 1);
+    TogglePause(); // on again: orders open
+    EXPECT_EQ(gpCombat->fOrdersOpen, 1);
+    EXPECT_EQ(gpCombat->fPausedSinceRoundEnd, 0);
+}
+
+TEST_F(CombatFight, SurpriseFollowsWhoSeesWhom)
+{
+    const struct
+    {
+        const char* zName;
+        bool fPlayerStarted;
+        UINT8 ubPartySees;
+        UINT8 ubMonstersSee;
+        UINT8 fPartySurprised;
+        UINT8 fMonstersSurprised;
+    } cases[] = {
+        {"everyone sees everyone", false, 1, 1, 0, 0},
+        {"the monsters come unseen", false, 0, 1, 1, 0},
+        {"the party comes unseen", true, 1, 0, 0, 1},
+        {"nobody sees anybody: neither", false, 0, 0, 0, 0},
+        {"the player starts it unseen", true, 0, 1, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.zName);
+        for (MonsterInfoEntry* pMonster : foes)
+        {
+            pMonster->fSeenByParty = c.ubPartySees;
+            pMonster->PartySight.fSeesParty = c.ubMonstersSee;
+        }
+        ASSERT_TRUE(InitCombat(c.fPlayerStarted));
+        EXPECT_EQ(gpCombat->fPartySurprised, c.fPartySurprised);
+        EXPECT_EQ(gpCombat->fMonstersSurprised, c.fMonstersSurprised);
+        // A surprised party gives no orders before its round.
+        EXPECT_EQ(gpCombat->fOrdersOpen, c.fPartySurprised ? 0 : 1);
+        delete gpCombat;
+        gpCombat = nullptr;
+        gXStatus.fCombatMode = 0;
+    }
+}
+
+TEST_F(CombatFight, ASurprisedPartysRoundStartsAtOnceAndItsMembersDoNotAct)
+{
+    for (MonsterInfoEntry* pMonster : foes)
+        pMonster->fSeenByParty = 0;
+    ASSERT_TRUE(InitCombat(false));
+    ASSERT_EQ(gpCombat->fPartySurprised, 1);
+    Frame();
+    EXPECT_EQ(gpCombat->uiRound, 1u);
+    for (INT32 iSlot : {2, 3})
+    {
+        EXPECT_EQ(gpCombat->Char[iSlot].uiPhase, 0u) << iSlot;
+        EXPECT_EQ(gpCombat->Char[iSlot].fActed, 1) << iSlot;
+    }
+    EXPECT_GT(MonsterCombat(foes[0])->uiPhase, 0u);
+    RunRound();
+    ASSERT_NE(gpCombat, nullptr);
+    EXPECT_EQ(gpCombat->fPartySurprised, 0) << "only for one round";
+}
+
+TEST_F(CombatFight, AnExhaustedMemberRegainsStaminaAtTheRoundsEnd)
+{
+    ASSERT_TRUE(InitCombat(true));
+    PCRecord& pc = gStatus.Char[2];
+    pc.uiStaminaMax = 100;
+    pc.uiStamina = 10;
+    pc.uiWorstCondition = 17;
+    StartCombatRound();
+    RunRound();
+    ASSERT_NE(gpCombat, nullptr);
+    // Two dice of 100 / 20 - 1 = 4 sides.
+    const UINT32 uiStamina = pc.uiStamina;
+    EXPECT_GE(uiStamina, 12u);
+    EXPECT_LE(uiStamina, 18u);
+    EXPECT_EQ(UINT32(gStatus.Char[3].uiStamina), 20u) << "the others rest not";
+}
+
+TEST_F(CombatFight, AWipedOutPartyIsDead)
+{
+    ASSERT_TRUE(InitCombat(true));
+    for (INT32 iSlot : {2, 3})
+    {
+        gStatus.Char[iSlot].uiHP = 0;
+        gStatus.Char[iSlot].uiWorstCondition = 15;
+    }
+    EXPECT_TRUE(CheckCombatOver(false));
+    EXPECT_EQ(gpCombat, nullptr);
+    for (INT32 iSlot : {2, 3})
+        EXPECT_NE(UINT32(gStatus.Char[iSlot].uiCondition[COND_DEAD]), 0u) << iSlot;
+}
+
+TEST_F(CombatFight, WithoutTheFinalCheckCombatGoesOnWhenHostilesAreGone)
+{
+    ASSERT_TRUE(InitCombat(true));
+    gXStatus.uiHostileMonsters = 0;
+    EXPECT_FALSE(CheckCombatOver(false));
+    EXPECT_NE(gpCombat, nullptr);
+    EXPECT_TRUE(CheckCombatOver(true));
+    EXPECT_EQ(gpCombat, nullptr);
+}
+
+TEST_F(CombatFight, TheBonusIsGivenUndividedToEveryMember)
+{
+    ASSERT_TRUE(InitCombat(true));
+    gpCombat->uiExperience = 101;
+    gpCombat->uiExperienceBonus = 7;
+    const UINT32 uiXP = gStatus.Char[2].uiExperience;
+    EndCombat(false);
+    EXPECT_EQ(gStatus.Char[2].uiExperience - uiXP, 101u / 2 + 7);
+}
+
+TEST_F(CombatFight, AKillCostsStandingWithTheFactionBySpecies)
+{
+    constexpr INT32 RUDIVI = 4;
+    fakes.combat.onAdjustFaction = [](INT32 iKind, INT32 iEnable, INT32 iFaction, INT32 iValue)
+    { AdjustFaction(iKind, iEnable, iFaction, iValue); };
+    MonsterDBRecord& species = *gXStatus.pMonsterDBCache[SPECIES];
+    species.iAlliedFaction = RUDIVI;
+    const struct
+    {
+        const char* zName;
+        UINT16 usDBIndex;
+        UINT8 ubFlags;
+        INT32 iLoss;
+    } cases[] = {
+        {"the heavy species", 326, 0, 40},
+        {"an NPC", 12, MONSTER_FLAG_IS_NPC, 20},
+        {"a common member", 12, 0, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.zName);
+        InitFactionTables();
+        species.usDBIndex = c.usDBIndex;
+        species.ubFlags = c.ubFlags;
+        MonsterInfoEntry* pMonster = foes[&c - cases < 2 ? 0 : 1];
+        monsters::MakeCharacterSource(pMonster->Killer, 2);
+        pMonster->fInCombat = 0;
+        AwardMonsterKill(pMonster, false);
+        EXPECT_EQ(GetFactionStanding(RUDIVI), 80 - c.iLoss);
+        EXPECT_EQ(FactionStandingOf(RUDIVI).iKills, 1);
+    }
+}
+
+// ---- rules without a fight ------------------------------------------------------------
+
+TEST(CombatRules, InitiativeGivesPhasesOneToAHundred)
+{
+    const std::pair<INT32, UINT32> cases[] = {{89, 1}, {200, 1},   {88, 2},
+                                              {0, 90}, {-10, 100}, {-500, 100}};
+    for (const auto& [iInitiative, uiPhase] : cases)
+        EXPECT_EQ(InitiativePhase(iInitiative), uiPhase) << iInitiative;
+}
+
+TEST(CombatRules, APartyMoveSnapsPhasesToTheTenGrid)
+{
+    fixtures::AssertionsThrow assertions;
+    CombatState state;
+    gpCombat = &state;
+    UINT32 uiPhase = 37;
+    SnapCombatPhase(&uiPhase, 1);
+    EXPECT_EQ(uiPhase, 37u) << "no party action: unchanged";
+    EXPECT_EQ(CombatPhaseStep(), 1u);
+
+    state.uiCurrentPartyAction = PARTY_ACTION_MOVE;
+    EXPECT_EQ(CombatPhaseStep(), 10u);
+    const struct
+    {
+        UINT32 uiPhase;
+        UINT32 uiCurrent;
+        UINT32 uiSnapped;
+    } cases[] = {{37, 1, 40},   {35, 1, 40},  {34, 1, 30},   {4, 1, 10},
+                 {100, 1, 100}, {12, 31, 40}, {98, 91, 100}, {1, 10, 10}};
+    for (const auto& c : cases)
+    {
+        uiPhase = c.uiPhase;
+        SnapCombatPhase(&uiPhase, c.uiCurrent);
+        EXPECT_EQ(uiPhase, c.uiSnapped) << c.uiPhase << " at " << c.uiCurrent;
+    }
+    state.uiCurrentPartyAction = PARTY_ACTION_NONE;
+    uiPhase = 0;
+    EXPECT_THROW(SnapCombatPhase(&uiPhase, 1), fixtures::AssertionFailure);
+    gpCombat = nullptr;
+}
+
+TEST(CombatRules, MusicTierFromStrengthAndEncounterLevel)
+{
+    const struct
+    {
+        UINT32 uiStrength;
+        UINT32 uiLevel;
+        INT32 iTier;
+    } cases[] = {
+        {6, 5, MUSIC_TIER_EASY},                             // +20 %
+        {5, 5, MUSIC_TIER_NORMAL}, {4, 5, MUSIC_TIER_LOUSY}, // -20 %
+        {2, 0, MUSIC_TIER_EASY},                             // level 0 counts as 1
+        {1, 0, MUSIC_TIER_NORMAL}, {0, 3, MUSIC_TIER_LOUSY},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CombatMusicTier(c.uiStrength, c.uiLevel), c.iTier)
+            << c.uiStrength << " against " << c.uiLevel;
+}
+} // namespace

@@ -1,0 +1,125 @@
+// The composition root registers combat: the lower subsystems reach its
+// source records and faction tables through the interface, a new game resets
+// the factions, and a saved game carries them as its "FATA" chunk.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "combat/Factions.h"
+#include "combat/SourceTarget.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/ServiceFakes.h"
+#include "game/GameplayInit.h"
+#include "game/ItemManager.h"
+#include "game/LoadSaveGame.h"
+#include "game/MonsterManager.h"
+#include "game/NPCManager.h"
+#include "platform/FileManager.h"
+#include "services/CombatServices.h"
+#include "services/ServiceRegistry.h"
+#include "wiring/Wiring.h"
+
+namespace
+{
+constexpr INT32 RUDIVI = 4;
+constexpr INT32 GLAVEN = 6;
+
+TEST(CombatWiring, TheRulesReachSourcesAndFactionsThroughTheInterface)
+{
+    WireSubsystems();
+    ASSERT_TRUE(IsCombatServicesRegistered());
+    CombatServices& combat = GetCombatServices();
+
+    UINT8 image[SOURCE_IMAGE_SIZE];
+    Source source;
+    SetSourceCharacter(5, &source);
+    source.iType = SOURCE_TYPE_3D_POINT;
+    source.fReflection = 1;
+    StoreSource(source, image);
+    EXPECT_FALSE(combat.SourceIsCharacter(image, false));
+    EXPECT_TRUE(combat.SourceIsCharacter(image, true));
+    EXPECT_TRUE(combat.SourceIsIndirect(image));
+    EXPECT_EQ(combat.SourceCharacter(image), 5);
+
+    UINT8 target[TARGET_IMAGE_SIZE];
+    std::fill(std::begin(target), std::end(target), UINT8(0x5A));
+    combat.InitTarget(target);
+    Target loaded;
+    ASSERT_TRUE(LoadTarget(target, &loaded, "test"));
+    EXPECT_EQ(loaded, Target{});
+
+    {
+        fixtures::ServiceFakes fakes(true);
+        InitFactionTables();
+        combat.AdjustFaction(1, 1, RUDIVI, -50);
+        EXPECT_EQ(GetFactionStanding(RUDIVI), 30);
+        EXPECT_EQ(combat.GetFactionAttitude(RUDIVI), FACTION_BAND_HOSTILE);
+        combat.SetFactionFlag(16, 1);
+        EXPECT_TRUE(combat.FactionFlag(16));
+        // The new game's tables: the factions return to their defaults; the
+        // conversation's share is not built yet.
+        fixtures::ExpectNotBuilt conversation({"Conversation.InitNewGameTables"});
+        ASSERT_NE(GetGameplayInitHooks().InitNewGameTables, nullptr);
+        GetGameplayInitHooks().InitNewGameTables();
+        EXPECT_EQ(GetFactionStanding(RUDIVI), 80);
+        EXPECT_FALSE(combat.FactionFlag(16));
+        EXPECT_EQ(conversation.Calls("Conversation.InitNewGameTables"), 1u);
+    }
+    UnwireSubsystems();
+    EXPECT_EQ(GetGameplayInitHooks().InitNewGameTables, nullptr);
+}
+
+TEST(CombatWiring, ASavedGameCarriesTheFactionTables)
+{
+    fixtures::TempDir dir;
+    SetGameDirectory(dir.Path().c_str());
+    WireSubsystems();
+    {
+        fixtures::ServiceFakes fakes(true);
+        SetInterfaceServices(&fakes.interface);
+        ASSERT_TRUE(VerifyDataSubdirs());
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        ASSERT_TRUE(InitMonsterLists());
+        ASSERT_TRUE(InitItemLists());
+        gStatus.iCurrentLevel = -1;
+        gStatus.uiGameSeconds = 4321;
+        InitFactionTables();
+        AdjustFaction(FACTION_ADJUST_KILL, 1, GLAVEN, -1); // at 80: turns hostile
+        AdjustFaction(1, 1, RUDIVI, 40);                   // held at 99
+        ASSERT_TRUE(SaveGame("Factions"));
+        const std::vector<UINT8> bytes = dir.ReadFile("Saves/Factions.KGM");
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find("FATA");
+        ASSERT_NE(at, std::string::npos);
+
+        // A copy whose tables hold a relation byte of 2 is refused before
+        // anything of the running game changes.
+        std::vector<UINT8> broken = bytes;
+        broken[at + CHUNK_HEADER_SIZE + 3] = 2;
+        dir.WriteFile("Saves/Broken.KGM", broken);
+
+        InitFactionTables();
+        AdjustFaction(1, 1, RUDIVI, -70);
+        EXPECT_FALSE(LoadGame("Broken"));
+        EXPECT_EQ(GetFactionStanding(RUDIVI), 10);
+
+        ASSERT_TRUE(LoadGame("Factions"));
+        EXPECT_EQ(GetFactionStanding(GLAVEN), 25);
+        EXPECT_EQ(FactionStandingOf(GLAVEN).iKills, 1);
+        EXPECT_EQ(GetFactionChangeTime(GLAVEN), 4321);
+        EXPECT_EQ(GetFactionStanding(RUDIVI), 99);
+        EXPECT_EQ(GetFactionStanding(FACTION_PARTY_SIDE), 100);
+        EXPECT_EQ(FactionRelation(RUDIVI, 5), FACTION_RELATION_HOSTILE);
+
+        ReleaseMonsterLists();
+        ReleaseItemLists();
+        DestroyNPCTable();
+        FreeStatusChars(&gStatus);
+    }
+    UnwireSubsystems();
+    SetGameDirectory(nullptr);
+}
+} // namespace
