@@ -7,6 +7,7 @@
 
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
+#include "objects/Monster.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
 #include "objects/SoundEvent.h"
@@ -99,8 +100,7 @@ GrCycle* CreateCycleObject(INT32 iKind)
     switch (iKind)
     {
     case CYCLE_KIND_MONSTER:
-        ReportNotBuilt("Objects.Monster");
-        return nullptr;
+        return new (std::nothrow) Monster();
     case CYCLE_KIND_MISSILE:
         ReportNotBuilt("Objects.Missile");
         return nullptr;

@@ -17,6 +17,7 @@
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
 #include "objects/GrCycle.h"
+#include "objects/Monster.h"
 #include "objects/PathAI.h"
 #include "platform/Clock.h"
 #include "platform/Fatal.h"
@@ -517,16 +518,26 @@ TEST_F(CycleTest, BadCycleFilesAreRefused)
 
 TEST_F(CycleTest, KindsNotBuiltAreReportedAndLeaveNothingBehind)
 {
-    fixtures::ExpectNotBuilt pending({"Objects.Monster", "Objects.Missile", "Objects.SpellEffect"});
+    fixtures::ExpectNotBuilt pending(
+        {"Objects.Missile", "Objects.SpellEffect", "dvMeshModel.*", "Video2.*", "3dapi.*"});
     m_dir.WriteFile("Monsters\\Imp.mon", fixtures::CycleFileBytes(ThreeLODCycle()));
     int iWorld = 0;
-    for (INT32 iKind : {CYCLE_KIND_MONSTER, CYCLE_KIND_MISSILE, CYCLE_KIND_SPELL})
+    for (INT32 iKind : {CYCLE_KIND_MISSILE, CYCLE_KIND_SPELL})
     {
         GrCycle* pCycle = nullptr;
         EXPECT_FALSE(GrCycle::Read(&iWorld, "Imp", &pCycle, 1, true, "Monsters", iKind, nullptr));
         EXPECT_EQ(pCycle, nullptr);
     }
-    EXPECT_EQ(pending.Seen().size(), 3u);
+    EXPECT_EQ(pending.Calls("Objects.Missile") + pending.Calls("Objects.SpellEffect"), 2u);
+    // The monster kind is built: the file becomes a monster's first sub-cycle.
+    GrCycle* pCycle = nullptr;
+    ASSERT_TRUE(
+        GrCycle::Read(&iWorld, "Imp", &pCycle, 1, true, "Monsters", CYCLE_KIND_MONSTER, nullptr));
+    auto* pMonster = dynamic_cast<Monster*>(pCycle);
+    ASSERT_NE(pMonster, nullptr);
+    EXPECT_TRUE(pMonster->IsCycleSupported(1));
+    EXPECT_EQ(pMonster->GetRep()->bCycle, 1);
+    delete pCycle;
 }
 
 TEST_F(CycleTest, OlderAnimRecordsTakeTheirDefaults)
