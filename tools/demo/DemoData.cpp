@@ -13,6 +13,7 @@
 #include "demo/DemoFonts.h"
 #include "demo/DemoInterface.h"
 #include "demo/DemoLevel.h"
+#include "demo/DemoMonsters.h"
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
 #include "game/Strings.h"
@@ -191,6 +192,8 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     for (DemoFile& file : BuildDemoButtonSet())
         pFiles->push_back(std::move(file));
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
+    for (DemoFile& file : BuildDemoMonsterFiles())
+        pFiles->push_back(std::move(file));
     pFiles->push_back({VIDEO_CONFIG_GAME_PATH, VideoConfigBytes()});
     for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
     {
