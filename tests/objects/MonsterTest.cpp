@@ -851,3 +851,21 @@ TEST_F(MonsterTest, FacingComparesHeadingsWithoutWrapping)
     EXPECT_TRUE(Asserted("pMonsterB"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(MonsterTest, TheDemoSpeciesReadsWithEveryCycleItNames)
+{
+    Monster* pMonster = ReadSpec(fixtures::DemoMonsterSpec("goblin"));
+    ASSERT_NE(pMonster, nullptr);
+    EXPECT_TRUE(g_asserts.empty());
+    for (INT32 iCycle : {Monster::CYCLE_IDLE, Monster::CYCLE_TRANSITION, Monster::CYCLE_WALK,
+                         Monster::CYCLE_ATTACK_CLOSE, Monster::CYCLE_GET_HIT, Monster::CYCLE_DIE})
+        EXPECT_TRUE(pMonster->IsCycleSupported(iCycle)) << iCycle;
+    EXPECT_FLOAT_EQ(pMonster->m_flWalkRadius, 500.0f);
+    EXPECT_GE(pMonster->Rep()->flScale, 0.9f);
+    EXPECT_LE(pMonster->Rep()->flScale, 1.1f);
+    ASSERT_NE(pMonster->SoundEvents(), nullptr);
+    EXPECT_EQ(pMonster->SoundEvents()->front()->iKind, SOUND_EVENT_FOOTSTEP);
+}
+} // namespace
