@@ -803,7 +803,11 @@ void Monster::AdvanceFrame(INT32 iFrameCount)
 void Monster::ApplyScale()
 {
     MonsterRep& rep = *m_pRep;
+    const float flPrevious = m_flScale;
     Navigator::SetScale(rep.flScale);
+    if (flPrevious != 0.0f)
+        for (float& flSize : aflShadowSize)
+            flSize *= rep.flScale / flPrevious;
     const float flMirror = fLeftHanded ? -1.0f : 1.0f;
     for (INT32 c = 0; c < CYCLE_NUM_UNIQUE; ++c)
     {

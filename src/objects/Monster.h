@@ -253,6 +253,7 @@ class Monster : public GrCycle
     float flGlow = -1.0f;
     float aflShadowSize[2] = {0.0f, 0.0f}; // ground shadow sizes for the world side
     UINT32 uiLastSignLayout = 0;
+    UINT8 fSignsLaidOut = 0;
     float flLastLightLevel = 1.0f;
 
   private:

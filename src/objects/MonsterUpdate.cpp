@@ -562,8 +562,9 @@ void Monster::LayoutOverheadSigns()
     MonsterRep& rep = *Rep();
     const UINT32 uiNow = KitTimerMilliseconds();
     // Damage numbers rise with the time since the last layout (frame time).
-    const UINT32 uiElapsed = uiLastSignLayout != 0 ? uiNow - uiLastSignLayout : 0;
+    const UINT32 uiElapsed = fSignsLaidOut ? uiNow - uiLastSignLayout : 0;
     uiLastSignLayout = uiNow;
+    fSignsLaidOut = 1;
     if (rep.iTriangleCount == 0 && rep.plsSpellIcons.empty() && rep.plsDamageNumbers.empty())
         return;
     const PathRequest& q = Request();

@@ -35,6 +35,7 @@
 #include "sr/srNode.h"
 #include "wiring/Wiring.h"
 #include "world/Navigator.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
@@ -367,9 +368,10 @@ TEST_F(MonsterTest, BadLinesGiveTheirMessagesAndNeverACrash)
 
 TEST_F(MonsterTest, TheSecondMonsterOfANameIsACopyWithItsOwnCycles)
 {
-    Monster* pFirst =
-        ReadSpec(Spec("Twin", {"WALK twin_walk 12", "scalerangestart 1", "scalerangeend 3"},
-                      {{"twin_walk", fixtures::MonsterCycleSpec(4, 6)}}));
+    Monster* pFirst = ReadSpec(Spec("Twin",
+                                    {"WALK twin_walk 12", "scalerangestart 1", "scalerangeend 3",
+                                     "targetheight 2", "hoverrangestart 1", "hoverrangeend 1"},
+                                    {{"twin_walk", fixtures::MonsterCycleSpec(4, 6)}}));
     ASSERT_NE(pFirst, nullptr);
     // A second read finds the first in the registry and reads no file.
     m_dir.WriteFile("data\\Monsters\\Twin.mls", std::string("garbage line\r\n"));
@@ -380,6 +382,8 @@ TEST_F(MonsterTest, TheSecondMonsterOfANameIsACopyWithItsOwnCycles)
     EXPECT_FLOAT_EQ(pSecond->Rep()->aplsFrameRates[Monster::CYCLE_WALK][0], 12.0f);
     EXPECT_NE(pSecond->Rep()->aplsSubCycles[Monster::CYCLE_WALK][0],
               pFirst->Rep()->aplsSubCycles[Monster::CYCLE_WALK][0]);
+    EXPECT_FLOAT_EQ(pSecond->m_flTargetHeight, pFirst->m_flTargetHeight)
+        << "each instance raised by its own hover only";
     EXPECT_GE(pSecond->Rep()->flScale, 1.0f);
     EXPECT_LE(pSecond->Rep()->flScale, 3.0f);
     EXPECT_EQ(pSecond->Rep()->strName, "Twin");
@@ -867,5 +871,49 @@ TEST_F(MonsterTest, TheDemoSpeciesReadsWithEveryCycleItNames)
     EXPECT_LE(pMonster->Rep()->flScale, 1.1f);
     ASSERT_NE(pMonster->SoundEvents(), nullptr);
     EXPECT_EQ(pMonster->SoundEvents()->front()->iKind, SOUND_EVENT_FOOTSTEP);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonsterTest, TargetTrianglesSpreadAlongTheScreenAndSpellIconsSitAboveThem)
+{
+    Monster* pMonster = ReadSpec(Spec("Signs", {}));
+    ASSERT_NE(pMonster, nullptr);
+    MonsterRep& rep = *pMonster->Rep();
+    pMonster->SetPosition(Vector3(0, 0, 0));
+    rep.flTopHeight = 100.0f;
+    // The party 1250 units away: signs at half size (g = 0.5).
+    SetGDCameraPosition(Vector3(0, 0, -1250));
+    for (INT32 slot : {1, 4, 6})
+        rep.apTriangles[slot] = new srNode();
+    rep.iTriangleCount = 3;
+    auto* pIcon = new srNode();
+    rep.plsSpellIcons.push_back(pIcon);
+    pMonster->LayoutOverheadSigns();
+    const float g = 0.5f;
+    const float afX[] = {-75.0f, 0.0f, 75.0f};
+    INT32 k = 0;
+    for (INT32 slot : {1, 4, 6})
+    {
+        const srVector3T<double> at = rep.apTriangles[slot]->getLocation();
+        EXPECT_NEAR(at.x, afX[k] * g, 1e-3) << slot;
+        EXPECT_NEAR(at.y, g * 30.0f + 100.0f, 1e-3) << slot;
+        EXPECT_NEAR(rep.apTriangles[slot]->getScale().x, g * 0.15f, 1e-6) << slot;
+        ++k;
+    }
+    EXPECT_NEAR(pIcon->getLocation().y, g * 255.0f + 100.0f, 1e-3);
+    EXPECT_NEAR(pIcon->getScale().x, g * 0.3f, 1e-6);
+
+    // Damage numbers rise with the time between layouts, 0.2 a millisecond.
+    auto* pNumber = new srNode();
+    pNumber->setLocation(Vector3(0, 600, 0));
+    rep.plsDamageNumbers.push_back(pNumber);
+    m_clock.Advance(100);
+    pMonster->LayoutOverheadSigns();
+    EXPECT_NEAR(pNumber->getLocation().y, 620.0, 1e-3);
+    m_clock.Advance(5000);
+    pMonster->LayoutOverheadSigns();
+    EXPECT_TRUE(rep.plsDamageNumbers.empty()) << "gone once far from the monster";
 }
 } // namespace

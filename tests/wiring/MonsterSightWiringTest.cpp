@@ -21,6 +21,7 @@
 #include "objects/AniMesh.h"
 #include "objects/Monster.h"
 #include "objects/MonsterSight.h"
+#include "platform/Clock.h"
 #include "platform/FileManager.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
@@ -28,9 +29,13 @@
 #include "render/GDCamera.h"
 #include "render/ReadMesh.h"
 #include "render/dvBinIStream.h"
+#include "render/dvLight.h"
 #include "services/CompilerServices.h"
+#include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
+#include "sr/srLight.h"
+#include "sr/srNode.h"
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
@@ -173,5 +178,57 @@ TEST_F(MonsterSightWiring, TheWallBlocksSightAndTheDoorwayDoesNot)
     EXPECT_TRUE(PartyCanSeeMonster(pMonster, true));
     SetGDCameraPosition(Metres(ROOM + 1, 1, 0.25f));
     EXPECT_FALSE(PartyCanSeeMonster(pMonster, true));
+}
+
+TEST_F(MonsterSightWiring, AMonsterInTheSunsShadowDarkensInFifteenSteps)
+{
+    ASSERT_TRUE(BuildAndLoad());
+    fixtures::FakeClock clock;
+    srSetTimeSource(GetTickCount32);
+    FreeKitTimer();
+    Monster* pMonster = Place(Metres(2, 0, 0.75f));
+    ASSERT_NE(pMonster, nullptr);
+    m_pWorld->flObjectDrawDistance = 100000.0f;
+    m_pWorld->flLightValue = 1.0f;
+    SetGDCameraPosition(Metres(3, 1, 3));
+    // The level's sun is moved behind the wall, low in the second room.
+    Vector3 sun(0, 0, 0);
+    ASSERT_TRUE(GetRenderServices().GetSunPosition(&sun.x)) << "the level brings its sun";
+    auto* pSun = static_cast<srNode*>(srRegistry::find(srNode::sGetClassNode(), "SUN"));
+    for (srClassNode* pClass : {dvLight::sGetClassNode(), srLight::sGetClassNode()})
+        if (srClass* pFound = srRegistry::find(pClass, "SUN"))
+            pSun = static_cast<srNode*>(pFound);
+    ASSERT_NE(pSun, nullptr);
+    const srVector3T<double> offset = pSun->getWorldSpaceLocation() - pSun->getLocation();
+    const Vector3 wanted = Metres(ROOM + 2, 1, 0.75f);
+    pSun->setLocation(
+        srVector3T<double>(wanted.x - offset.x, wanted.y - offset.y, wanted.z - offset.z));
+    ASSERT_TRUE(GetRenderServices().GetSunPosition(&sun.x));
+    ASSERT_NEAR(sun.x, wanted.x, 1.0f);
+    pMonster->MonsterUpdate();
+    EXPECT_FLOAT_EQ(pMonster->flShade, 0.75f) << "lit at the first update";
+    EXPECT_EQ(pMonster->iSunState, 0) << "the first test finds the shadow";
+    EXPECT_FLOAT_EQ(pMonster->flShadeTarget, 0.0f);
+    INT32 iSteps = 0;
+    while (pMonster->flShade > 0.0f && iSteps < 100)
+    {
+        clock.Advance(25);
+        pMonster->MonsterUpdate();
+        ++iSteps;
+    }
+    EXPECT_EQ(iSteps, 15);
+    // Moved into the light, it brightens back to 0.75 and stays there.
+    pMonster->SetPosition(Metres(ROOM + 1, 0, 0.75f));
+    pMonster->m_fMovedFar = 1;
+    pMonster->MonsterUpdate();
+    EXPECT_EQ(pMonster->iSunState, 1);
+    for (INT32 i = 0; i < 30; ++i)
+    {
+        clock.Advance(25);
+        pMonster->MonsterUpdate();
+    }
+    EXPECT_FLOAT_EQ(pMonster->flShade, 0.75f);
+    FreeKitTimer();
+    srSetTimeSource(nullptr);
 }
 } // namespace
