@@ -21,6 +21,7 @@
 #include "fixtures/KgdWriter.h"
 #include "fixtures/MeshWriter.h"
 #include "fixtures/CycleFileWriter.h"
+#include "fixtures/MonsterFileWriter.h"
 #include "fixtures/PathAIWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/WavWriter.h"
@@ -724,6 +725,32 @@ void CollisionSeeds()
     Seed("GameDataSection", "test-world.gd", dir.ReadFile("level.gd"));
 }
 
+// Monster definitions naming the harness's cycle files "idle", "walk" and
+// "trans": one with every keyword and frame binding, and the least one.
+void MonsterDefinitionSeeds()
+{
+    fixtures::MonsterFilesSpec full;
+    full.strName = "full";
+    full.lines = {"# every keyword", "movementrate 3.5", "RotationRate 0.6", "scalefactor 1.1",
+                  "walkradius 1.2", "fightradius 1.4", "targetheight 1.5", "cameraheight 1.3",
+                  "deathscale 1.2", "scalerangestart 0.9", "scalerangeend 1.2",
+                  "hoverrangestart 0.1", "hoverrangeend 0.3", "bobrangestart 0.1",
+                  "bobrangeend 0.2", "missilestart 2", "spellstart 1", "quadruped",
+                  "randomidlefps -2 2", "loddistance 6 14", "sound_falloff 20",
+                  "footstep_vol 10 30", "animscript none", "opacity 0.8", "glow 0.4",
+                  "shadow 1.5 1", "lefthanded 50", "fulltransition",
+                  "addlight pulsing (255 128 0) (0 64 255)", "skin default", "IDLE idle",
+                  "TRANSITION trans", "WALK walk 12", "WALK2 walk", "ATTACK_SWING walk",
+                  "SOUND_FRAME WALK 2 step LOOP", "pitch 3", "volume 40 90", "probability 70",
+                  "SOUND_CYCLE IDLE 0 growl", "SOUND_FOOTSTEP WALK2 1",
+                  "SHAKE_FRAME WALK 1 0.5 1 4"};
+    Seed("MonsterDefinition", "full.mls", fixtures::MonsterFiles(full).front().second);
+    fixtures::MonsterFilesSpec least;
+    least.strName = "least";
+    least.lines = {"IDLE idle"};
+    Seed("MonsterDefinition", "least.mls", fixtures::MonsterFiles(least).front().second);
+}
+
 // Cycle files: a morphing anim object at three levels of detail with a path
 // and known boxes, and one of rigid parts moved by their paths.
 void CycleSeeds()
@@ -756,6 +783,7 @@ void CycleSeeds()
     smoke.uiDirectionMode = 4;
     lamp.particles = {sparks, smoke};
     Seed("CycleFile", "lamp-with-particles.mon", fixtures::CycleFileBytes(lamp));
+    MonsterDefinitionSeeds();
 }
 
 // Path records of both entry sizes, and script texts with comments, labels

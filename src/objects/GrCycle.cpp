@@ -8,6 +8,7 @@
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
 #include "objects/Missile.h"
+#include "objects/Monster.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
 #include "objects/Spell.h"
@@ -108,8 +109,7 @@ GrCycle* CreateCycleObject(INT32 iKind)
     switch (iKind)
     {
     case CYCLE_KIND_MONSTER:
-        ReportNotBuilt("Objects.Monster");
-        return nullptr;
+        return new (std::nothrow) Monster();
     case CYCLE_KIND_MISSILE:
         return new Missile();
     case CYCLE_KIND_SPELL:

@@ -13,6 +13,8 @@
 #include "objects/ShakeEvent.h"
 #include "objects/Spell.h"
 #include "objects/SpellTable.h"
+#include "objects/Monster.h"
+#include "objects/MonsterSight.h"
 #include "render/3dapi.h"
 
 namespace
@@ -340,4 +342,91 @@ void ObjectServicesImpl::DestroyMissilesAndSpellEffects(World* pWorld)
 {
     DestroyWorldMissiles(pWorld);
     DestroyWorldSpells(pWorld);
+// ---- the 3D monster object ------------------------------------------------------
+
+namespace
+{
+// The activation mode whose object starts ready: its meshes load at once.
+constexpr INT32 ACTIVATE_MODE_READY = 0;
+} // namespace
+
+Monster* ObjectServicesImpl::Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode)
+{
+    Monster* pMonster = nullptr;
+    if (!MonsterReadAllCycles(GetWorld(), zGraphicsFile, &pMonster, iMode == ACTIVATE_MODE_READY,
+                              0))
+        return nullptr;
+    return pMonster;
+}
+
+void ObjectServicesImpl::Monster3DDelete(Monster* pMonster)
+{
+    delete pMonster;
+}
+
+void ObjectServicesImpl::Monster3DAddToWorld(Monster* pMonster)
+{
+    if (pMonster != nullptr)
+        pMonster->AddToWorld(GetWorld());
+}
+
+bool ObjectServicesImpl::Monster3DIsCycleSupported(Monster* pMonster, INT32 iCycle)
+{
+    return pMonster != nullptr && pMonster->IsCycleSupported(iCycle);
+}
+
+bool ObjectServicesImpl::MonsterCycleInterruptable(Monster* pMonster, INT32 iCycle)
+{
+    return pMonster != nullptr && pMonster->CycleInterruptable(iCycle);
+}
+
+Navigator* ObjectServicesImpl::Monster3DNavigator(Monster* pMonster)
+{
+    return pMonster;
+}
+
+void ObjectServicesImpl::MonsterStartFade(Monster* pMonster, float flSeconds)
+{
+    if (pMonster == nullptr)
+        return;
+    pMonster->FadeOutAfterDeath();
+    pMonster->fadeTimer.SetDuration(flSeconds);
+    pMonster->fadeTimer.Restart();
+}
+
+bool ObjectServicesImpl::MonsterFadeDone(Monster* pMonster)
+{
+    return pMonster != nullptr && pMonster->iFadeState == FADE_NONE &&
+           (pMonster->uiFlags & MONSTER_FADED_OUT) != 0;
+}
+
+void ObjectServicesImpl::MonsterRunAfterFade(Monster* pMonster)
+{
+    if (pMonster != nullptr)
+        pMonster->ApplyPostFadeAction();
+}
+
+void ObjectServicesImpl::UpdateWorldMonster(Monster* pMonster, World* pWorld, const float* pCamera)
+{
+    if (pMonster == nullptr)
+        return;
+    GrCycleChooseLOD(pMonster, pCamera);
+    pMonster->MonsterUpdate();
+    pMonster->AddToWorld(pWorld);
+}
+
+void ObjectServicesImpl::GrCycleChooseLOD(Monster* pMonster, const float* pViewer)
+{
+    if (pMonster != nullptr && pViewer != nullptr)
+        pMonster->ChooseLOD(Vector3(pViewer[0], pViewer[1], pViewer[2]));
+}
+
+float ObjectServicesImpl::AngleToTargetFromParty(const Vector3& point)
+{
+    return ::AngleToTargetFromParty(point);
+}
+
+bool ObjectServicesImpl::IsPointInCameraView(const float* pPoint)
+{
+    return pPoint != nullptr && ::IsPointInCameraView(Vector3(pPoint[0], pPoint[1], pPoint[2]));
 }

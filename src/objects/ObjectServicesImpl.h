@@ -72,4 +72,18 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     // ---- missiles and spell effects in the world
     void UpdateMissilesAndSpellEffects(World* pWorld) override;
     void DestroyMissilesAndSpellEffects(World* pWorld) override;
+    // ---- the 3D monster object: definition files, cycles, sight, per frame
+    Monster* Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode) override;
+    void Monster3DDelete(Monster* pMonster) override;
+    void Monster3DAddToWorld(Monster* pMonster) override;
+    bool Monster3DIsCycleSupported(Monster* pMonster, INT32 iCycle) override;
+    bool MonsterCycleInterruptable(Monster* pMonster, INT32 iCycle) override;
+    Navigator* Monster3DNavigator(Monster* pMonster) override;
+    void MonsterStartFade(Monster* pMonster, float flSeconds) override;
+    bool MonsterFadeDone(Monster* pMonster) override;
+    void MonsterRunAfterFade(Monster* pMonster) override;
+    void UpdateWorldMonster(Monster* pMonster, World* pWorld, const float* pCamera) override;
+    void GrCycleChooseLOD(Monster* pMonster, const float* pViewer) override;
+    float AngleToTargetFromParty(const Vector3& point) override;
+    bool IsPointInCameraView(const float* pPoint) override;
 };

@@ -19,6 +19,7 @@
 #include "objects/AnimObj.h"
 #include "objects/GrCycle.h"
 #include "objects/Missile.h"
+#include "objects/Monster.h"
 #include "objects/PathAI.h"
 #include "objects/Spell.h"
 #include "platform/Clock.h"
@@ -438,16 +439,19 @@ TEST_F(CycleTest, BadCycleFilesAreRefused)
     EXPECT_TRUE(cycle.Rep().cycles.empty()) << "nothing half-built is kept";
 }
 
-TEST_F(CycleTest, TheMonsterKindIsReportedNotBuiltAndLeavesNothingBehind)
+TEST_F(CycleTest, TheMonsterKindReadsTheCycleIntoANewMonster)
 {
-    fixtures::ExpectNotBuilt pending({"Objects.Monster"});
     m_dir.WriteFile("Monsters\\Imp.mon", fixtures::CycleFileBytes(ThreeLODCycle()));
     int iWorld = 0;
+    // The file becomes a monster's first sub-cycle.
     GrCycle* pCycle = nullptr;
-    EXPECT_FALSE(
+    ASSERT_TRUE(
         GrCycle::Read(&iWorld, "Imp", &pCycle, 1, true, "Monsters", CYCLE_KIND_MONSTER, nullptr));
-    EXPECT_EQ(pCycle, nullptr);
-    EXPECT_EQ(pending.Seen().size(), 1u);
+    auto* pMonster = dynamic_cast<Monster*>(pCycle);
+    ASSERT_NE(pMonster, nullptr);
+    EXPECT_TRUE(pMonster->IsCycleSupported(1));
+    EXPECT_EQ(pMonster->GetRep()->bCycle, 1);
+    delete pCycle;
 }
 
 TEST_F(CycleTest, TheMissileKindReadsTheCycleIntoANewMissile)

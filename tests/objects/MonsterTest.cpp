@@ -1,0 +1,919 @@
+// The 3D monster: definition files read into a monster with its cycles,
+// sounds and shakes (later monsters of a name copied), the missing-cycle
+// fallback, the rules on which cycle may start or interrupt, the state
+// queries, the idle/transition/walk/talk rules driven by the navigator's
+// standing flags, fades, and the angle and box helpers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fixtures/Fixtures.h"
+#include "fixtures/MonsterFileWriter.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "objects/AniMesh.h"
+#include "objects/AnimObj.h"
+#include "objects/Monster.h"
+#include "objects/MonsterSight.h"
+#include "objects/ShakeEvent.h"
+#include "objects/SoundEvent.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
+#include "platform/Library.h"
+#include "render/3dapi.h"
+#include "render/Quality.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srAssert.h"
+#include "sr/srCore.h"
+#include "sr/srNode.h"
+#include "wiring/Wiring.h"
+#include "world/Navigator.h"
+#include "world/PartyCamera.h"
+
+namespace
+{
+struct FatalThrown : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> g_asserts;
+
+void RecordAssertion(const char* zExpression, const char*, int, const char* zMessage)
+{
+    g_asserts.emplace_back(zMessage != nullptr ? zMessage : zExpression);
+}
+
+void ThrowFatal(const char* zText)
+{
+    throw FatalThrown(zText);
+}
+
+bool Asserted(const std::string& text)
+{
+    for (const std::string& s : g_asserts)
+        if (s == text)
+            return true;
+    return false;
+}
+
+using Lines = std::vector<std::string>;
+
+class MonsterTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        WireSubsystems();
+        srInit();
+        srSetTimeSource(GetTickCount32);
+        ShutdownFileDatabase();
+        SetGameDirectory(m_dir.Path().c_str());
+        g_asserts.clear();
+        m_previousAssert = srAssertGetFunc();
+        srAssertSetFunc(RecordAssertion);
+        m_previousFatal = SetFatalErrorHandler(ThrowFatal);
+        AniMeshInit(-1, -1);
+        FreeKitTimer();
+        QualityInit();
+        QualityOn(14);
+        SetDebugOutputSink([](const char*, void*) {}, nullptr);
+    }
+    void TearDown() override
+    {
+        SetDebugOutputSink(nullptr, nullptr);
+        for (Monster* pMonster : m_monsters)
+            delete pMonster;
+        FreeKitTimer();
+        AniMeshShutdown();
+        ShutdownShakes();
+        QualityFree();
+        SetFatalErrorHandler(m_previousFatal);
+        srAssertSetFunc(m_previousAssert);
+        ShutdownFileDatabase();
+        SetGameDirectory(nullptr);
+        srSetTimeSource(nullptr);
+        srExit();
+        UnwireSubsystems();
+    }
+
+    void Write(const fixtures::MonsterFilesSpec& spec)
+    {
+        for (const auto& [path, bytes] : fixtures::MonsterFiles(spec))
+            m_dir.WriteFile(path, bytes);
+    }
+
+    // A definition of the lines with an IDLE cycle (4 frames) first.
+    fixtures::MonsterFilesSpec Spec(const std::string& name, Lines extra,
+                                    std::vector<fixtures::MonsterCycleFile> cycles = {})
+    {
+        fixtures::MonsterFilesSpec spec;
+        spec.strName = name;
+        spec.lines = {"IDLE " + name + "_idle"};
+        spec.lines.insert(spec.lines.end(), extra.begin(), extra.end());
+        spec.cycles = {{name + "_idle", fixtures::MonsterCycleSpec(1, 4)}};
+        spec.cycles.insert(spec.cycles.end(), cycles.begin(), cycles.end());
+        return spec;
+    }
+
+    Monster* Read(const std::string& name)
+    {
+        Monster* pMonster = nullptr;
+        if (!MonsterReadAllCycles(&m_world, name.c_str(), &pMonster, true, 7))
+            return nullptr;
+        m_monsters.push_back(pMonster);
+        return pMonster;
+    }
+
+    Monster* ReadSpec(const fixtures::MonsterFilesSpec& spec)
+    {
+        Write(spec);
+        return Read(spec.strName);
+    }
+
+    World m_world;
+    fixtures::ExpectNotBuilt m_meshPending{{"dvMeshModel.*", "Video2.*", "3dapi.*"}};
+    fixtures::FakeClock m_clock;
+    fixtures::TempDir m_dir;
+    std::vector<Monster*> m_monsters;
+    srAssertFunc m_previousAssert = nullptr;
+    FatalErrorHandler m_previousFatal = nullptr;
+};
+
+// ---- definition files ----------------------------------------------------------
+
+TEST_F(MonsterTest, ADefinitionGivesRatesRadiiCyclesSoundsAndShakes)
+{
+    Monster* pMonster = ReadSpec(Spec("Imp",
+                                      {"movementrate 4",
+                                       "RotationRate 0.5",
+                                       "walkradius 1.2",
+                                       "fightradius 1.5",
+                                       "targetheight 2",
+                                       "cameraheight 1.8",
+                                       "loddistance 5 10",
+                                       "missilestart 3",
+                                       "spellstart 2",
+                                       "deathscale 1.5",
+                                       "WALK2 imp_walk 12",
+                                       "WALK imp_walk2",
+                                       "SOUND_FRAME WALK2 3 step LOOP",
+                                       "pitch 4",
+                                       "volume 20 90",
+                                       "probability 60",
+                                       "SOUND_FOOTSTEP WALK 1",
+                                       "footstep_vol 5 6",
+                                       "SOUND_CYCLE IDLE 0 growl",
+                                       "SHAKE_FRAME IDLE 2 0.5 2 4",
+                                       "animscript whatever"},
+                                      {{"imp_walk", fixtures::MonsterCycleSpec(4, 6)},
+                                       {"imp_walk2", fixtures::MonsterCycleSpec(4, 8, 20.0f)}}));
+    ASSERT_NE(pMonster, nullptr);
+    EXPECT_TRUE(g_asserts.empty()) << g_asserts.front();
+    MonsterRep& rep = *pMonster->Rep();
+    EXPECT_EQ(rep.strName, "Imp");
+    EXPECT_FLOAT_EQ(pMonster->GetSpeed(), 4.0f);
+    EXPECT_FLOAT_EQ(pMonster->Request().flTurnRate, 0.5f * 6.2831852f);
+    EXPECT_FLOAT_EQ(pMonster->m_flWalkRadius, 600.0f);
+    EXPECT_FLOAT_EQ(pMonster->m_flFightRadius, 750.0f);
+    EXPECT_FLOAT_EQ(pMonster->m_flTargetHeight, 1000.0f);
+    EXPECT_FLOAT_EQ(pMonster->m_flCameraHeight, 900.0f);
+    EXPECT_FLOAT_EQ(rep.flNearLOD, 2500.0f);
+    EXPECT_FLOAT_EQ(rep.flFarLOD, 5000.0f);
+    EXPECT_EQ(pMonster->iMissileStart, 3);
+    EXPECT_EQ(pMonster->iSpellStart, 2);
+    EXPECT_FLOAT_EQ(rep.flDeathScale, 1.5f);
+    EXPECT_EQ(pMonster->m_iLocomotion, NAV_WALKS);
+
+    // Sub-cycles come in the order of their lines; the digits pick no slot.
+    ASSERT_EQ(rep.aplsSubCycles[Monster::CYCLE_WALK].size(), 2u);
+    EXPECT_FLOAT_EQ(rep.aplsFrameRates[Monster::CYCLE_WALK][0], 12.0f);
+    EXPECT_FLOAT_EQ(rep.aplsSubCycles[Monster::CYCLE_WALK][0]->flFrameRate, 12.0f);
+    EXPECT_FLOAT_EQ(rep.aplsFrameRates[Monster::CYCLE_WALK][1], 20.0f);
+    EXPECT_EQ(pMonster->GetCycleCount(), 3);
+    EXPECT_EQ(rep.bCycle, Monster::CYCLE_IDLE);
+    EXPECT_TRUE(rep.fRandomIdle);
+
+    const std::vector<SoundEvent*>* pSounds = pMonster->SoundEvents();
+    ASSERT_NE(pSounds, nullptr);
+    ASSERT_EQ(pSounds->size(), 3u);
+    const SoundEvent& frame = *(*pSounds)[0];
+    EXPECT_EQ(frame.iKind, SOUND_EVENT_FRAME);
+    EXPECT_EQ(frame.iCycle, Monster::CYCLE_WALK);
+    EXPECT_EQ(frame.iFrame, 3);
+    EXPECT_EQ(frame.iSubCycle, 1);
+    EXPECT_STREQ(frame.m_pacWaveName, "Data\\Sound\\Monsters\\step.WAV");
+    EXPECT_EQ(frame.fLoop, 1);
+    EXPECT_EQ(frame.iPitch, 4);
+    EXPECT_EQ(frame.iMinVolume, 20);
+    EXPECT_EQ(frame.iMaxVolume, 90);
+    EXPECT_EQ(frame.ubChance, 60);
+    EXPECT_EQ(frame.iOwner, 7);
+    const SoundEvent& step = *(*pSounds)[1];
+    EXPECT_EQ(step.iKind, SOUND_EVENT_FOOTSTEP);
+    EXPECT_EQ(step.iMinVolume, 35);
+    const SoundEvent& growl = *(*pSounds)[2];
+    EXPECT_EQ(growl.iKind, SOUND_EVENT_CYCLE);
+    EXPECT_EQ(growl.iMaxVolume, 127);
+    EXPECT_EQ(growl.iFootstepVolume, 5) << "footstep volumes reach later sound lines";
+    EXPECT_EQ(growl.iNearFootstepVolume, 6);
+    EXPECT_EQ(growl.fLoop, 0);
+
+    const std::vector<ShakeEvent*>* pShakes = pMonster->ShakeEvents();
+    ASSERT_NE(pShakes, nullptr);
+    ASSERT_EQ(pShakes->size(), 1u);
+    const ShakeEvent& shake = *(*pShakes)[0];
+    EXPECT_EQ(shake.iCycle, Monster::CYCLE_IDLE);
+    EXPECT_EQ(shake.iFrame, 2);
+    EXPECT_EQ(shake.iSubCycle, 0);
+    EXPECT_FLOAT_EQ(shake.flStrength, 0.5f);
+    EXPECT_FLOAT_EQ(shake.flRange, 2000.0f);
+    EXPECT_EQ(shake.uiFlags, SHAKE_ATTENUATED | SHAKE_FALLOFF | SHAKE_FADE_OUT)
+        << "neither listed nor owned";
+}
+
+struct SettingCase
+{
+    const char* zName;
+    Lines lines;
+    float flExpected;
+    float (*pfnRead)(Monster*);
+};
+
+TEST_F(MonsterTest, SettingsAreClampedDefaultedAndCaseBlindAsTheFileSays)
+{
+    const SettingCase cases[] = {
+        {"SlowRate", {"movementrate 0.05"}, 2.0f, [](Monster* m) { return m->GetSpeed(); }},
+        {"DefaultRate", {}, 3.0f, [](Monster* m) { return m->GetSpeed(); }},
+        {"LowTarget", {"targetheight 0.2"}, 250.0f, [](Monster* m) { return m->m_flTargetHeight; }},
+        {"ShadowOfWalk",
+         {"walkradius 1.2"},
+         600.0f,
+         [](Monster* m) { return m->aflShadowSize[0]; }},
+        {"NoShadow",
+         {"walkradius 1.2", "shadow 0"},
+         0.0f,
+         [](Monster* m) { return m->aflShadowSize[0]; }},
+        {"ShadowSecond", {"shadow 2 0"}, 1000.0f, [](Monster* m) { return m->aflShadowSize[1]; }},
+        {"CapitalKeyword", {"SCALEFACTOR 2"}, 2.0f, [](Monster* m) { return m->Rep()->flScale; }},
+        {"Comment", {"#scalefactor 2"}, 1.0f, [](Monster* m) { return m->Rep()->flScale; }},
+        {"NotANumber", {"scalefactor nan"}, 1.0f, [](Monster* m) { return m->Rep()->flScale; }},
+        {"Flies",
+         {"flies", "swims"},
+         float(NAV_FLIES),
+         [](Monster* m) { return float(m->m_iLocomotion); }},
+        {"FliesTransition",
+         {"flies"},
+         1.0f,
+         [](Monster* m) { return float(m->Rep()->fFullTransition); }},
+        {"Quadruped",
+         {"crawls", "quadruped"},
+         float(NAV_QUADRUPED),
+         [](Monster* m) { return float(m->m_iLocomotion); }},
+        {"Spice", {"spicemonster"}, 0.0f, [](Monster* m) { return float(m->m_fCollidable); }},
+        {"RightHanded", {"lefthanded 0"}, 0.0f, [](Monster* m) { return float(m->fLeftHanded); }},
+        {"LeftHanded", {"lefthanded 100"}, 1.0f, [](Monster* m) { return float(m->fLeftHanded); }},
+        {"ScaleRangeMiddle",
+         {"scalerangestart 2", "scalerangeend 2"},
+         2.0f,
+         [](Monster* m) { return m->Rep()->flScale; }},
+        {"IdleRange",
+         {"randomidlefps 5 5"},
+         15.0f,
+         [](Monster* m) { return m->Rep()->aplsFrameRates[Monster::CYCLE_IDLE][0]; }},
+        {"IdleAtLeastOne",
+         {"randomidlefps -40 -40"},
+         1.0f,
+         [](Monster* m) { return m->Rep()->aplsFrameRates[Monster::CYCLE_IDLE][0]; }},
+        {"Hover",
+         {"hoverrangestart 1", "hoverrangeend 1"},
+         500.0f,
+         [](Monster* m) { return m->Request().flHoverHeight; }},
+    };
+    for (const SettingCase& c : cases)
+    {
+        Monster* pMonster = ReadSpec(Spec(c.zName, c.lines));
+        ASSERT_NE(pMonster, nullptr) << c.zName;
+        EXPECT_FLOAT_EQ(c.pfnRead(pMonster), c.flExpected) << c.zName;
+    }
+    EXPECT_TRUE(g_asserts.empty());
+}
+
+TEST_F(MonsterTest, BadLinesGiveTheirMessagesAndNeverACrash)
+{
+    // Sound parameters before any sound line.
+    for (const auto& [keyword, message] : std::vector<std::pair<std::string, std::string>>{
+             {"volume 3 4", "mls volume: Must specify a sound before specifying parameters"},
+             {"pitch 3", "mls pitch: Must specify a sound before specifying parameters"},
+             {"probability 3", "mls frequency: Must specify a sound before specifying parameters"}})
+    {
+        g_asserts.clear();
+        ASSERT_NE(ReadSpec(Spec("Snd" + std::to_string(m_monsters.size()), {keyword})), nullptr);
+        EXPECT_TRUE(Asserted(message)) << keyword;
+    }
+    // Cycle names are case-sensitive; keywords are not.
+    g_asserts.clear();
+    ASSERT_NE(ReadSpec(Spec("Lower", {"walk lower_idle"})), nullptr);
+    EXPECT_TRUE(Asserted("Monster::ReadAllCycles: ERROR - Unrecognized MLS string \"walk\" in "
+                         "data\\Monsters\\Lower.mls"));
+    // A line of fewer than three characters is passed over.
+    g_asserts.clear();
+    ASSERT_NE(ReadSpec(Spec("Short", {"zz"})), nullptr);
+    EXPECT_TRUE(g_asserts.empty());
+
+    // No IDLE cycle: the reader stops with the missing-cycle error.
+    fixtures::MonsterFilesSpec noIdle;
+    noIdle.strName = "NoIdle";
+    noIdle.lines = {"WALK noidle_walk"};
+    noIdle.cycles = {{"noidle_walk", fixtures::MonsterCycleSpec(4, 3)}};
+    Write(noIdle);
+    Monster* pMonster = nullptr;
+    try
+    {
+        MonsterReadAllCycles(&m_world, "NoIdle", &pMonster, true, 0);
+        ADD_FAILURE() << "no error";
+    }
+    catch (const FatalThrown& e)
+    {
+        EXPECT_STREQ(e.what(), "Monster NoIdle: Missing CYCLE_IDLE, sub-cycle 0");
+    }
+    EXPECT_EQ(pMonster, nullptr);
+    EXPECT_EQ(FindCycleList("NoIdle"), nullptr) << "nothing of the failed read is left";
+
+    // A missing cycle file stops with the cycle reader's error.
+    fixtures::MonsterFilesSpec missing = Spec("Missing", {"WALK nowhere"});
+    Write(missing);
+    EXPECT_THROW(MonsterReadAllCycles(&m_world, "Missing", &pMonster, true, 0), FatalThrown);
+
+    // A broken cycle file ends the read with false.
+    fixtures::MonsterFilesSpec broken = Spec("Broken", {"WALK broken_walk"});
+    broken.cycles.push_back({"broken_walk", fixtures::MonsterCycleSpec(4, 3)});
+    broken.cycles.back().spec.ubVersion = 9;
+    Write(broken);
+    EXPECT_FALSE(MonsterReadAllCycles(&m_world, "Broken", &pMonster, true, 0));
+    EXPECT_EQ(FindCycleList("Broken"), nullptr);
+
+    // No definition at all.
+    g_asserts.clear();
+    EXPECT_FALSE(MonsterReadAllCycles(&m_world, "Nobody", &pMonster, true, 0));
+    EXPECT_TRUE(Asserted("Couldn't open data\\Monsters\\Nobody.mls"));
+}
+
+TEST_F(MonsterTest, TheSecondMonsterOfANameIsACopyWithItsOwnCycles)
+{
+    Monster* pFirst = ReadSpec(Spec("Twin",
+                                    {"WALK twin_walk 12", "scalerangestart 1", "scalerangeend 3",
+                                     "targetheight 2", "hoverrangestart 1", "hoverrangeend 1"},
+                                    {{"twin_walk", fixtures::MonsterCycleSpec(4, 6)}}));
+    ASSERT_NE(pFirst, nullptr);
+    // A second read finds the first in the registry and reads no file.
+    m_dir.WriteFile("data\\Monsters\\Twin.mls", std::string("garbage line\r\n"));
+    Monster* pSecond = Read("Twin");
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_TRUE(g_asserts.empty());
+    EXPECT_EQ(pSecond->GetCycleCount(), pFirst->GetCycleCount());
+    EXPECT_FLOAT_EQ(pSecond->Rep()->aplsFrameRates[Monster::CYCLE_WALK][0], 12.0f);
+    EXPECT_NE(pSecond->Rep()->aplsSubCycles[Monster::CYCLE_WALK][0],
+              pFirst->Rep()->aplsSubCycles[Monster::CYCLE_WALK][0]);
+    EXPECT_FLOAT_EQ(pSecond->m_flTargetHeight, pFirst->m_flTargetHeight)
+        << "each instance raised by its own hover only";
+    EXPECT_GE(pSecond->Rep()->flScale, 1.0f);
+    EXPECT_LE(pSecond->Rep()->flScale, 3.0f);
+    EXPECT_EQ(pSecond->Rep()->strName, "Twin");
+    EXPECT_FALSE(IsLastOfName(pFirst));
+    delete pFirst;
+    m_monsters.erase(m_monsters.begin());
+    EXPECT_TRUE(IsLastOfName(pSecond));
+    EXPECT_EQ(FindCycleList("Twin"), pSecond);
+}
+
+TEST_F(MonsterTest, WithoutTheFullAttackSwitchOnlyTheFirstAttackOfAKindIsRead)
+{
+    QualityOff(14);
+    Monster* pMonster = ReadSpec(
+        Spec("Brute",
+             {"ATTACK_SWING brute_swing", "ATTACK_THRUST brute_thrust", "ATTACK_SHOOT brute_shoot"},
+             {{"brute_swing", fixtures::MonsterCycleSpec(9, 3)},
+              {"brute_thrust", fixtures::MonsterCycleSpec(10, 5)},
+              {"brute_shoot", fixtures::MonsterCycleSpec(17, 2)}}));
+    ASSERT_NE(pMonster, nullptr);
+    MonsterRep& rep = *pMonster->Rep();
+    ASSERT_EQ(rep.aplsSubCycles[Monster::CYCLE_ATTACK_CLOSE].size(), 1u);
+    EXPECT_TRUE(rep.aplsSubCycles[9].empty());
+    EXPECT_TRUE(rep.aplsSubCycles[10].empty());
+    EXPECT_EQ(rep.aplsSubCycles[Monster::CYCLE_ATTACK_RANGED].size(), 1u);
+    rep.bSubCycle = 0;
+    EXPECT_EQ(AnimObjFrameCount(rep.aplsSubCycles[Monster::CYCLE_ATTACK_CLOSE][0], 2), 3)
+        << "the swing, not the thrust";
+}
+
+TEST(MonsterCycleNames, WordsParseToCyclesAndSubCycles)
+{
+    struct Case
+    {
+        const char* zWord;
+        INT32 iCycle;
+        INT32 iSub;
+    };
+    const Case cases[] = {
+        {"IDLE", 1, 1},        {"ATTACK_CLOSE2", 6, 2}, {"WALK12", 4, 12},
+        {"TALK_SPICE", 23, 1}, {"TALK", 24, 1},         {"FLYING", 0, 1},
+        {"EXPLODE3", 1, 3},    {"idle", -1, 0},         {"ATTACK_SPECIAL", 18, 1},
+        {"DIEx", 21, 1},       {"SPECIAL", 26, 1},      {"", -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        INT32 iSub = 0;
+        EXPECT_EQ(ParseCycleName(c.zWord, &iSub), c.iCycle) << c.zWord;
+        EXPECT_EQ(iSub, c.iSub) << c.zWord;
+    }
+    EXPECT_EQ(ParseCycleName("WALK", nullptr), 4);
+    EXPECT_STREQ(MonsterCycleText(8), "unused");
+    EXPECT_STREQ(MonsterCycleText(27), "");
+}
+
+// ---- cycles ----------------------------------------------------------------------
+
+TEST_F(MonsterTest, AMissingCyclePlaysTheIdleCycleAfterOneWarning)
+{
+    std::vector<std::string> lines;
+    SetDebugOutputSink([](const char* zLine, void* pContext)
+                       { static_cast<std::vector<std::string>*>(pContext)->push_back(zLine); },
+                       &lines);
+    Monster* pMonster = ReadSpec(Spec("Kickless", {}));
+    ASSERT_NE(pMonster, nullptr);
+    pMonster->SetCycle(Monster::CYCLE_ATTACK_KICK);
+    pMonster->SetCycle(Monster::CYCLE_IDLE);
+    pMonster->SetCycle(Monster::CYCLE_ATTACK_KICK);
+    SetDebugOutputSink(nullptr, nullptr);
+    size_t uiWarnings = 0;
+    for (const std::string& line : lines)
+        if (line.find("WARNING: Monster Kickless is missing anim cycle ATTACK_KICK") !=
+            std::string::npos)
+            ++uiWarnings;
+    EXPECT_EQ(uiWarnings, 1u);
+    EXPECT_TRUE(pMonster->IsCycleSupported(Monster::CYCLE_ATTACK_KICK));
+    EXPECT_EQ(pMonster->Rep()->bCycle, Monster::CYCLE_ATTACK_KICK);
+    EXPECT_EQ(pMonster->GetFrameCount(), 4) << "the idle animation";
+
+    // Without an idle cycle nothing can stand in.
+    Monster empty;
+    empty.SetCycle(Monster::CYCLE_WALK);
+    EXPECT_TRUE(Asserted("ERROR: Monster  has no IDLE cycle!"));
+}
+
+TEST_F(MonsterTest, SubCyclesAreDrawnUnlessKeptOrForced)
+{
+    Monster* pMonster = ReadSpec(Spec("Many", {"WALK many_a", "WALK many_b", "WALK many_c"},
+                                      {{"many_a", fixtures::MonsterCycleSpec(4, 2)},
+                                       {"many_b", fixtures::MonsterCycleSpec(4, 3)},
+                                       {"many_c", fixtures::MonsterCycleSpec(4, 4)}}));
+    ASSERT_NE(pMonster, nullptr);
+    MonsterRep& rep = *pMonster->Rep();
+    {
+        fixtures::ScriptedRandom random({32766});
+        pMonster->SetCycle(Monster::CYCLE_WALK);
+        EXPECT_EQ(rep.bSubCycle, 2);
+    }
+    pMonster->uiFlags |= MONSTER_KEEP_SUBCYCLE;
+    pMonster->SetCycle(Monster::CYCLE_WALK);
+    EXPECT_EQ(rep.bSubCycle, 2);
+    EXPECT_EQ(pMonster->uiFlags & MONSTER_KEEP_SUBCYCLE, 0u);
+    rep.bForcedSubCycle = 1;
+    pMonster->SetCycle(Monster::CYCLE_WALK);
+    EXPECT_EQ(rep.bSubCycle, 1);
+    EXPECT_EQ(rep.bForcedSubCycle, NO_CYCLE);
+    EXPECT_EQ(pMonster->GetFrameCount(), 3);
+    EXPECT_EQ(pMonster->GetNumSubsPerCycle(-1), 3);
+}
+
+TEST_F(MonsterTest, OnlyTheMovementCyclesGiveWayWhileAnimating)
+{
+    Monster* pMonster = ReadSpec(Spec("Rules", {}));
+    ASSERT_NE(pMonster, nullptr);
+    MonsterRep& rep = *pMonster->Rep();
+    rep.fAnimating = 1;
+    for (INT32 c = -1; c < CYCLE_NUM_UNIQUE; ++c)
+    {
+        const bool fFree = c == -1 || c == 1 || c == 2 || c == 3 || c == 4 || c == 22;
+        EXPECT_EQ(pMonster->CycleInterruptable(c), fFree) << c;
+    }
+    rep.fAnimating = 0;
+    EXPECT_TRUE(pMonster->CycleInterruptable(Monster::CYCLE_ATTACK_CLOSE));
+
+    struct Case
+    {
+        INT32 iCurrent;
+        UINT8 fAnimating;
+        UINT8 bFrame;
+        INT32 iAsked;
+        bool fExpected;
+    };
+    // IDLE has 4 frames; the copied attack plays the idle frames too.
+    const Case cases[] = {
+        {Monster::CYCLE_IDLE, 1, 1, Monster::CYCLE_ATTACK_CLOSE, true},
+        {Monster::CYCLE_ATTACK_CLOSE, 1, 1, Monster::CYCLE_DIE, false},
+        {Monster::CYCLE_ATTACK_CLOSE, 1, 3, Monster::CYCLE_DIE, true},
+        {Monster::CYCLE_ATTACK_CLOSE, 0, 1, Monster::CYCLE_WALK, true},
+        {Monster::CYCLE_ATTACK_CLOSE, 0, 1, Monster::CYCLE_BIRTH, true},
+    };
+    for (const Case& c : cases)
+    {
+        pMonster->SetCycle(c.iCurrent);
+        rep.fAnimating = c.fAnimating;
+        rep.bFrame = c.bFrame;
+        rep.bDirection = FRAME_FORWARD;
+        rep.bBehaviour = BEHAVIOUR_ONCE;
+        EXPECT_EQ(pMonster->CanStartCycle(c.iAsked), c.fExpected)
+            << c.iCurrent << " -> " << c.iAsked << " at " << int(c.bFrame);
+    }
+}
+
+TEST_F(MonsterTest, StateQueriesFollowFrameDirectionAndBehaviour)
+{
+    Monster* pMonster = ReadSpec(Spec("State", {}));
+    ASSERT_NE(pMonster, nullptr);
+    MonsterRep& rep = *pMonster->Rep();
+    struct Case
+    {
+        UINT8 bDirection;
+        UINT8 bFrame;
+        UINT8 bBehaviour;
+        UINT8 fAnimating;
+        INT32 iAtEnd, iAtStart, iComplete;
+    };
+    const Case cases[] = {
+        {FRAME_FORWARD, 3, BEHAVIOUR_ONCE, 1, 1, 0, 1},
+        {FRAME_FORWARD, 0, BEHAVIOUR_ONCE, 1, 0, 1, 0},
+        {FRAME_BACKWARD, 0, BEHAVIOUR_ONCE, 1, 1, 0, 1},
+        {FRAME_BACKWARD, 3, BEHAVIOUR_REPORT, 1, 0, 1, 0},
+        {FRAME_HELD_FORWARD, 1, BEHAVIOUR_ONCE, 1, 0, 0, 1},
+        {FRAME_FORWARD, 3, NEVER_STOP, 1, 1, 0, 0},
+        {FRAME_FORWARD, 1, NEVER_STOP, 0, 0, 0, 1},
+        {FRAME_FORWARD, 3, 0, 1, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        rep.bDirection = c.bDirection;
+        rep.bFrame = c.bFrame;
+        rep.bBehaviour = c.bBehaviour;
+        rep.fAnimating = c.fAnimating;
+        EXPECT_EQ(pMonster->GetState(QUERY_AT_END), c.iAtEnd) << int(c.bDirection) << int(c.bFrame);
+        EXPECT_EQ(pMonster->GetState(QUERY_AT_START), c.iAtStart) << int(c.bDirection);
+        EXPECT_EQ(pMonster->GetState(QUERY_COMPLETE), c.iComplete)
+            << int(c.bDirection) << " " << int(c.bFrame) << " " << int(c.bBehaviour);
+    }
+    EXPECT_EQ(pMonster->GetState(QUERY_NUM_FRAMES), 4);
+    EXPECT_EQ(pMonster->GetState(QUERY_CYCLE_COUNT), 1);
+    EXPECT_EQ(pMonster->GetState(QUERY_FRAME), 3);
+    EXPECT_EQ(pMonster->GetState(QUERY_VALID_FRAMES), 1);
+    EXPECT_EQ(pMonster->GetState(QUERY_CYCLE), Monster::CYCLE_IDLE);
+    EXPECT_EQ(pMonster->GetState(QUERY_SUBCYCLE), 0);
+    EXPECT_EQ(pMonster->GetState(8), -1);
+    EXPECT_EQ(pMonster->GetState(40), -1);
+}
+
+TEST_F(MonsterTest, TheMissileLeavesOnceWhenAStepCrossesItsFrame)
+{
+    Monster* pMonster = ReadSpec(Spec("Archer", {"ATTACK_RANGED archer_shot", "missilestart 4"},
+                                      {{"archer_shot", fixtures::MonsterCycleSpec(7, 8)}}));
+    ASSERT_NE(pMonster, nullptr);
+    fixtures::ExpectNotBuilt missile({"Objects.Monster::FireMissile"});
+    MonsterRep& rep = *pMonster->Rep();
+    pMonster->SetCycle(Monster::CYCLE_ATTACK_RANGED);
+    rep.bFrame = 2;
+    rep.fAnimating = 1;
+    rep.bBehaviour = BEHAVIOUR_ONCE;
+    rep.uiLastFrameTime = KitTimerMilliseconds();
+    m_clock.Advance(300); // three frames at 10 a second
+    pMonster->Update(1.0f);
+    EXPECT_EQ(rep.bFrame, 5);
+    EXPECT_EQ(missile.Calls("Objects.Monster::FireMissile"), 1u);
+    m_clock.Advance(100);
+    pMonster->Update(1.0f);
+    EXPECT_EQ(missile.Calls("Objects.Monster::FireMissile"), 1u);
+}
+
+// ---- the cycle rules -------------------------------------------------------------
+
+class MonsterRulesTest : public MonsterTest
+{
+  protected:
+    Monster* Walker(const Lines& extra = {})
+    {
+        Lines lines = {"TRANSITION walker_trans", "WALK walker_walk"};
+        lines.insert(lines.end(), extra.begin(), extra.end());
+        Monster* pMonster = ReadSpec(Spec("Walker" + std::to_string(m_monsters.size()), lines,
+                                          {{"walker_trans", fixtures::MonsterCycleSpec(3, 3)},
+                                           {"walker_walk", fixtures::MonsterCycleSpec(4, 8)},
+                                           {"walker_talk", fixtures::MonsterCycleSpec(24, 3)},
+                                           {"walker_spice", fixtures::MonsterCycleSpec(23, 2)}}));
+        MonsterRep& rep = *pMonster->Rep();
+        rep.fAnimating = 1;
+        rep.bBehaviour = NEVER_STOP;
+        rep.bFrameMethod = DIR_WRAP;
+        rep.uiLastFrameTime = KitTimerMilliseconds();
+        return pMonster;
+    }
+    static void Stand(Monster* pMonster, bool fStanding)
+    {
+        pMonster->m_fStopped = fStanding ? 1 : 0;
+        pMonster->m_fMoveFinished = fStanding ? 1 : 0;
+    }
+    // One frame of the monster at 10 frames a second.
+    void Frame(Monster* pMonster, UINT32 uiMs = 100)
+    {
+        m_clock.Advance(uiMs);
+        pMonster->MonsterUpdate();
+    }
+};
+
+TEST_F(MonsterRulesTest, IdleFinishesItsLoopThenTransitionLeadsIntoWalking)
+{
+    Monster* pMonster = Walker();
+    MonsterRep& rep = *pMonster->Rep();
+    Stand(pMonster, false);
+    Frame(pMonster);
+    EXPECT_EQ(rep.bCycle, Monster::CYCLE_IDLE) << "the idle loop runs to its end";
+    EXPECT_NE(pMonster->m_ulMode & NAV_MODE_HOLD, 0u) << "the navigator waits for the walk";
+    for (int i = 0; i < 20 && rep.bCycle == Monster::CYCLE_IDLE; ++i)
+        Frame(pMonster);
+    EXPECT_EQ(rep.bCycle, Monster::CYCLE_TRANSITION);
+    EXPECT_EQ(rep.bDirection, FRAME_FORWARD);
+    EXPECT_EQ(pMonster->m_ulMode & NAV_MODE_HOLD, 0u);
+    for (int i = 0; i < 5 && rep.bCycle == Monster::CYCLE_TRANSITION; ++i)
+        Frame(pMonster);
+    EXPECT_EQ(rep.bCycle, Monster::CYCLE_WALK);
+    EXPECT_EQ(rep.bBehaviour, NEVER_STOP);
+}
+
+TEST_F(MonsterRulesTest, StoppingEarlyInTheWalkGoesStraightBackThroughTheTransition)
+{
+    struct Case
+    {
+        Lines lines;
+        UINT8 bStopFrame;
+        bool fBackAtOnce;
+    };
+    const Case cases[] = {
+        {{}, 2, true},                  // first half: back at once
+        {{}, 5, false},                 // second half: the walk cycle is finished first
+        {{"fulltransition"}, 1, false}, // always finished first
+    };
+    for (const Case& c : cases)
+    {
+        Monster* pMonster = Walker(c.lines);
+        MonsterRep& rep = *pMonster->Rep();
+        pMonster->SetCycle(Monster::CYCLE_WALK);
+        rep.bFrame = c.bStopFrame;
+        rep.bBehaviour = NEVER_STOP;
+        rep.fAnimating = 1;
+        rep.uiLastFrameTime = KitTimerMilliseconds();
+        Stand(pMonster, true);
+        Frame(pMonster, 10);
+        EXPECT_EQ(rep.bCycle == Monster::CYCLE_TRANSITION, c.fBackAtOnce) << int(c.bStopFrame);
+        if (!c.fBackAtOnce)
+            for (int i = 0; i < 10 && rep.bCycle == Monster::CYCLE_WALK; ++i)
+                Frame(pMonster);
+        ASSERT_EQ(rep.bCycle, Monster::CYCLE_TRANSITION) << int(c.bStopFrame);
+        EXPECT_EQ(rep.bDirection, FRAME_BACKWARD) << "played backward";
+        EXPECT_EQ(rep.bFrame, 2) << "from its last frame";
+        for (int i = 0; i < 5 && rep.bCycle == Monster::CYCLE_TRANSITION; ++i)
+            Frame(pMonster);
+        EXPECT_EQ(rep.bCycle, Monster::CYCLE_IDLE);
+        EXPECT_EQ(rep.bDirection, FRAME_FORWARD);
+    }
+}
+
+TEST_F(MonsterRulesTest, TalkRunsTwoToFourSecondsBeforeItsSpice)
+{
+    for (const bool fSpice : {true, false})
+    {
+        Monster* pMonster = Walker(fSpice ? Lines{"TALK walker_talk", "TALK_SPICE walker_spice"}
+                                          : Lines{"TALK walker_talk"});
+        ASSERT_NE(pMonster, nullptr);
+        MonsterRep& rep = *pMonster->Rep();
+        Stand(pMonster, true);
+        pMonster->fTalking = 1;
+        pMonster->uiTalkStart = GetTickCount32();
+        pMonster->iTalkLength = 2000;
+        pMonster->SetCycle(Monster::CYCLE_TALK);
+        rep.bBehaviour = BEHAVIOUR_ONCE;
+        rep.fAnimating = 1;
+        rep.uiLastFrameTime = KitTimerMilliseconds();
+        UINT32 uiElapsed = 0;
+        while (rep.bCycle == Monster::CYCLE_TALK && uiElapsed < 6000)
+        {
+            Frame(pMonster);
+            uiElapsed += 100;
+        }
+        if (!fSpice)
+        {
+            EXPECT_EQ(rep.bCycle, Monster::CYCLE_TALK) << "keeps talking";
+            continue;
+        }
+        EXPECT_EQ(rep.bCycle, Monster::CYCLE_TALK_SPICE);
+        EXPECT_GE(uiElapsed, 2000u);
+        for (int i = 0; i < 5 && rep.bCycle == Monster::CYCLE_TALK_SPICE; ++i)
+            Frame(pMonster);
+        EXPECT_EQ(rep.bCycle, Monster::CYCLE_TALK);
+        EXPECT_GE(pMonster->iTalkLength, 2000);
+        EXPECT_LT(pMonster->iTalkLength, 4000);
+    }
+}
+
+TEST_F(MonsterRulesTest, ScriptControlAndPendingCyclesStopTheRules)
+{
+    Monster* pMonster = Walker();
+    MonsterRep& rep = *pMonster->Rep();
+    pMonster->uiFlags |= MONSTER_SCRIPT_WAITS;
+    Stand(pMonster, false);
+    for (int i = 0; i < 10; ++i)
+        Frame(pMonster);
+    EXPECT_EQ(rep.bCycle, Monster::CYCLE_IDLE);
+}
+
+// ---- fades, mouth, signs -------------------------------------------------------------
+
+TEST_F(MonsterTest, AFadeInDuringAFadeOutContinuesFromTheBlendReached)
+{
+    Monster* pMonster = ReadSpec(Spec("Fader", {}));
+    ASSERT_NE(pMonster, nullptr);
+    MonsterRep& rep = *pMonster->Rep();
+    pMonster->FadeOut(1.0f);
+    m_clock.Advance(600);
+    pMonster->MonsterUpdate();
+    EXPECT_NEAR(rep.flBlend, 0.4f, 1e-3f);
+    pMonster->StartFadeIn(2.0f);
+    EXPECT_EQ(pMonster->iFadeState, FADE_IN);
+    m_clock.Advance(10);
+    pMonster->MonsterUpdate();
+    EXPECT_NEAR(rep.flBlend, 0.405f, 1e-3f);
+    m_clock.Advance(2000);
+    pMonster->MonsterUpdate();
+    EXPECT_FLOAT_EQ(rep.flBlend, 1.0f);
+    EXPECT_EQ(pMonster->iFadeState, FADE_NONE);
+    EXPECT_EQ(pMonster->uiFlags & MONSTER_FADED_OUT, 0u);
+
+    // After death: five seconds' wait, then three seconds of fading out.
+    pMonster->FadeOutAfterDeath();
+    m_clock.Advance(5000);
+    pMonster->MonsterUpdate();
+    EXPECT_EQ(pMonster->iFadeState, FADE_OUT);
+    EXPECT_FALSE(GetObjectServices().MonsterFadeDone(pMonster));
+    m_clock.Advance(3000);
+    pMonster->MonsterUpdate();
+    EXPECT_TRUE(GetObjectServices().MonsterFadeDone(pMonster));
+    EXPECT_NE(pMonster->uiFlags & MONSTER_FADED_OUT, 0u);
+}
+
+TEST(MonsterMouth, ANewMouthFrameDiffersAndFavoursTheClosedMouth)
+{
+    std::map<INT32, int> counts;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const INT32 iFrame = RandomMouthFrame(2);
+        ASSERT_NE(iFrame, 2);
+        ASSERT_GE(iFrame, 0);
+        ASSERT_LE(iFrame, 3);
+        ++counts[iFrame];
+    }
+    EXPECT_GT(counts[0], 2 * counts[1]);
+}
+
+TEST_F(MonsterTest, ShrinkingStopsAtNothingInsteadOfTurningInsideOut)
+{
+    Monster* pMonster = ReadSpec(Spec("Shrinker", {}));
+    ASSERT_NE(pMonster, nullptr);
+    pMonster->uiFlags |= MONSTER_SHRINKING;
+    MonsterRep& rep = *pMonster->Rep();
+    srNode* pNode = rep.GetMeshNode(rep.bCycle, rep.bFrame, rep.bLOD);
+    ASSERT_NE(pNode, nullptr);
+    for (int i = 0; i < 20; ++i)
+    {
+        pMonster->AddToWorld(nullptr);
+        EXPECT_GE(pNode->getScale().y, 0.0) << i;
+    }
+    EXPECT_EQ(pNode->getScale().y, 0.0);
+    pNode->setScale(1, 1, 1);
+}
+
+// ---- angles and boxes ------------------------------------------------------------------
+
+TEST(MonsterAngles, HeadingsAndElevationsAsTheGameMeasuresThem)
+{
+    const Vector3 o(0, 0, 0);
+    struct Case
+    {
+        Vector3 to;
+        float flHeading;
+        float flElevation;
+    };
+    const Case cases[] = {
+        {{10, 0, 0}, 1.570796f, 0.0f},         {{-10, 0, 0}, -1.570796f, 0.0f},
+        {{0, 0, 0}, -1.570796f, 0.0f},         {{0, 0, 10}, 0.0f, 0.0f},
+        {{0, 0, -10}, 3.1415927f, 0.0f},       {{0, 10, 0}, -1.570796f, -1.5707963f},
+        {{0, -10, 0}, -1.570796f, 1.5707963f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(AngleToTargetCPP(o, c.to), c.flHeading, 1e-5f) << c.to.x << c.to.z;
+        EXPECT_NEAR(ElevationToTargetCPP(o, c.to), c.flElevation, 1e-5f) << c.to.y;
+    }
+    const Vector3 lo(0, 0, 0), hi(1, 1, 1);
+    EXPECT_TRUE(PointInBox(Vector3(1, 0.5f, 0), lo, hi)) << "a face counts";
+    EXPECT_FALSE(PointInBox(Vector3(1.01f, 0.5f, 0), lo, hi));
+    EXPECT_TRUE(BoxesOverlap(lo, hi, Vector3(1, 1, 1), Vector3(2, 2, 2))) << "touching counts";
+    EXPECT_FALSE(BoxesOverlap(lo, hi, Vector3(1, 1, 1.5f), Vector3(2, 2, 2)));
+    EXPECT_FLOAT_EQ(PointDistance(o, Vector3(3, 4, 0)), 5.0f);
+}
+
+TEST_F(MonsterTest, FacingComparesHeadingsWithoutWrapping)
+{
+    Monster* pA = ReadSpec(Spec("FaceA", {}));
+    Monster* pB = Read("FaceA");
+    ASSERT_NE(pB, nullptr);
+    pA->SetPosition(Vector3(0, 0, 0));
+    const float flTarget = 0.5f;
+    pB->SetPosition(Vector3(std::sin(flTarget) * 1000, 0, std::cos(flTarget) * 1000));
+    pA->SetHeading(0.45f);
+    EXPECT_TRUE(IsFacingMonster(pA, pB));
+    pA->SetHeading(0.5f + 0.8f);
+    EXPECT_FALSE(IsFacingMonster(pA, pB));
+    // Target at 6.2, heading 0.1: the difference is taken without wrapping.
+    pB->SetPosition(Vector3(std::sin(6.2f) * 1000, 0, std::cos(6.2f) * 1000));
+    pA->SetHeading(0.1f);
+    EXPECT_FALSE(IsFacingMonster(pA, pB));
+    EXPECT_FALSE(IsFacingMonster(pA, nullptr));
+    EXPECT_TRUE(Asserted("pMonsterB"));
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonsterTest, TheDemoSpeciesReadsWithEveryCycleItNames)
+{
+    Monster* pMonster = ReadSpec(fixtures::DemoMonsterSpec("goblin"));
+    ASSERT_NE(pMonster, nullptr);
+    EXPECT_TRUE(g_asserts.empty());
+    for (INT32 iCycle : {Monster::CYCLE_IDLE, Monster::CYCLE_TRANSITION, Monster::CYCLE_WALK,
+                         Monster::CYCLE_ATTACK_CLOSE, Monster::CYCLE_GET_HIT, Monster::CYCLE_DIE})
+        EXPECT_TRUE(pMonster->IsCycleSupported(iCycle)) << iCycle;
+    EXPECT_FLOAT_EQ(pMonster->m_flWalkRadius, 500.0f);
+    EXPECT_GE(pMonster->Rep()->flScale, 0.9f);
+    EXPECT_LE(pMonster->Rep()->flScale, 1.1f);
+    ASSERT_NE(pMonster->SoundEvents(), nullptr);
+    EXPECT_EQ(pMonster->SoundEvents()->front()->iKind, SOUND_EVENT_FOOTSTEP);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonsterTest, TargetTrianglesSpreadAlongTheScreenAndSpellIconsSitAboveThem)
+{
+    Monster* pMonster = ReadSpec(Spec("Signs", {}));
+    ASSERT_NE(pMonster, nullptr);
+    MonsterRep& rep = *pMonster->Rep();
+    pMonster->SetPosition(Vector3(0, 0, 0));
+    rep.flTopHeight = 100.0f;
+    // The party 1250 units away: signs at half size (g = 0.5).
+    SetGDCameraPosition(Vector3(0, 0, -1250));
+    for (INT32 slot : {1, 4, 6})
+        rep.apTriangles[slot] = new srNode();
+    rep.iTriangleCount = 3;
+    auto* pIcon = new srNode();
+    rep.plsSpellIcons.push_back(pIcon);
+    pMonster->LayoutOverheadSigns();
+    const float g = 0.5f;
+    const float afX[] = {-75.0f, 0.0f, 75.0f};
+    INT32 k = 0;
+    for (INT32 slot : {1, 4, 6})
+    {
+        const srVector3T<double> at = rep.apTriangles[slot]->getLocation();
+        EXPECT_NEAR(at.x, afX[k] * g, 1e-3) << slot;
+        EXPECT_NEAR(at.y, g * 30.0f + 100.0f, 1e-3) << slot;
+        EXPECT_NEAR(rep.apTriangles[slot]->getScale().x, g * 0.15f, 1e-6) << slot;
+        ++k;
+    }
+    EXPECT_NEAR(pIcon->getLocation().y, g * 255.0f + 100.0f, 1e-3);
+    EXPECT_NEAR(pIcon->getScale().x, g * 0.3f, 1e-6);
+
+    // Damage numbers rise with the time between layouts, 0.2 a millisecond.
+    auto* pNumber = new srNode();
+    pNumber->setLocation(Vector3(0, 600, 0));
+    rep.plsDamageNumbers.push_back(pNumber);
+    m_clock.Advance(100);
+    pMonster->LayoutOverheadSigns();
+    EXPECT_NEAR(pNumber->getLocation().y, 620.0, 1e-3);
+    m_clock.Advance(5000);
+    pMonster->LayoutOverheadSigns();
+    EXPECT_TRUE(rep.plsDamageNumbers.empty()) << "gone once far from the monster";
+}
+} // namespace

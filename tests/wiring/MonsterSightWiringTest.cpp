@@ -1,0 +1,234 @@
+// Monster sight lines against a compiled level: the two-room level is built
+// with the wired compiler and loaded with the world loader, and a monster
+// read from its definition looks at the party and at points through the
+// wall and through the doorway; the party looks back at it.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compiler/BuildTestSupport.h"
+#include "compiler/LevelFile.h"
+#include "compiler/LevelRecords.h"
+#include "compiler/LevelStream.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/MonsterFileWriter.h"
+#include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/ServiceFakes.h"
+#include "fixtures/TwoRoomLevel.h"
+#include "objects/AniMesh.h"
+#include "objects/Monster.h"
+#include "objects/MonsterSight.h"
+#include "platform/Clock.h"
+#include "platform/FileManager.h"
+#include "render/3d.h"
+#include "render/3dapi.h"
+#include "render/Environment.h"
+#include "render/GDCamera.h"
+#include "render/ReadMesh.h"
+#include "render/dvBinIStream.h"
+#include "render/dvLight.h"
+#include "services/CompilerServices.h"
+#include "services/RenderServices.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srCore.h"
+#include "sr/srLight.h"
+#include "sr/srNode.h"
+#include "wiring/Wiring.h"
+#include "world/GameData.h"
+#include "world/Octree.h"
+#include "world/PartyCamera.h"
+
+namespace
+{
+constexpr float UNITS = 500.0f; // a metre
+constexpr float ROOM = fixtures::TWO_ROOM_SIZE;
+
+Vector3 Metres(float x, float y, float z)
+{
+    return Vector3(x * UNITS, y * UNITS, z * UNITS);
+}
+
+class MonsterSightWiring : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        SetGameDirectory(m_dir.Path().c_str());
+        m_dir.EnterAsWorkingDirectory();
+        srInit();
+        RegisterTextureStreams();
+        fixtures::WriteTwoRoomLevel(m_dir, "Levels/Two");
+        for (const auto& [path, bytes] :
+             fixtures::MonsterFiles(fixtures::DemoMonsterSpec("watcher")))
+            m_dir.WriteFile(path, bytes);
+        WireSubsystems();
+        // The level objects are not built: a stand-in reads the door's
+        // record with the level file's own prop reader.
+        m_fakes.emplace(true);
+        m_fakes->level.onCreateAndLoadLevelProp = [this](MeshReadInfo* pInfo, Prop** ppProp)
+        {
+            LevelRecord record;
+            LevelStream stream(pInfo->hFile, false, &record);
+            LevelProp prop;
+            *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
+            return TransferProp(stream, prop);
+        };
+        AniMeshInit(-1, -1);
+    }
+    void TearDown() override
+    {
+        delete m_pMonster;
+        AniMeshShutdown();
+        ReleaseFogNodes();
+        if (m_pWorld != nullptr)
+            DestroyWorld(m_pWorld);
+        SetWorld(nullptr);
+        FreeGDCamera();
+        ResetWorldCameraState();
+        FreeMeshReadBuffers();
+        ReleaseKeptTextures();
+        gpOctree = nullptr;
+        gpGameData = nullptr;
+        m_fakes.reset();
+        UnwireSubsystems();
+        BuildLog(BUILD_LOG_CLOSE, nullptr);
+        srExit();
+        SetGameDirectory("");
+    }
+
+    bool BuildAndLoad()
+    {
+        gfAllLevelsRun = true;
+        const bool fBuilt = GetCompilerServices().OctBuildLevel(nullptr, "Levels\\Two.oct");
+        gfAllLevelsRun = false;
+        if (!fBuilt)
+            return false;
+        m_pWorld = CreateWorld();
+        SetWorld(m_pWorld);
+        return LoadWorld(m_pWorld, "Two.lvl", "Levels", "Levels\\Bitmaps\\", true);
+    }
+
+    // The monster stands at a point of the floor, its eye a metre up.
+    Monster* Place(const Vector3& at)
+    {
+        if (m_pMonster == nullptr &&
+            !MonsterReadAllCycles(m_pWorld, "watcher", &m_pMonster, true, 0))
+            return nullptr;
+        m_pMonster->SetPosition(at);
+        return m_pMonster;
+    }
+
+    fixtures::TempDir m_dir;
+    compilertest::RecordingDisplay m_display;
+    compilertest::BuildFatalThrows m_fatal;
+    fixtures::ExpectNotBuilt m_notBuilt{[](const std::string&) { return true; }};
+    std::optional<fixtures::ServiceFakes> m_fakes;
+    UINT8 m_propStandIn = 0;
+    World* m_pWorld = nullptr;
+    Monster* m_pMonster = nullptr;
+};
+
+TEST_F(MonsterSightWiring, TheWallBlocksSightAndTheDoorwayDoesNot)
+{
+    ASSERT_TRUE(BuildAndLoad());
+    ASSERT_NE(gpOctree, nullptr);
+    Monster* pMonster = Place(Metres(2, 0, 0.75f));
+    ASSERT_NE(pMonster, nullptr);
+    EXPECT_FLOAT_EQ(MonsterEye(pMonster).y, 500.0f) << "target height of one metre";
+
+    struct Case
+    {
+        const char* zName;
+        Vector3 monster;
+        Vector3 party;
+        bool fSees;
+    };
+    const Case cases[] = {
+        {"same room", Metres(2, 0, 0.75f), Metres(4, 1, 2), true},
+        {"behind the wall", Metres(2, 0, 0.75f), Metres(ROOM + 2, 1, 0.75f), false},
+        {"over the wall's far end", Metres(2, 0, 5.5f), Metres(ROOM + 3, 1, 5.5f), false},
+    };
+    for (const Case& c : cases)
+    {
+        pMonster->SetPosition(c.monster);
+        SetGDCameraPosition(c.party);
+        EXPECT_EQ(MonsterCanSeeParty(pMonster), c.fSees) << c.zName;
+        EXPECT_EQ(MonsterCanSeePoint(pMonster, c.party), c.fSees) << c.zName;
+        EXPECT_EQ(PartyCanSeeMonster(pMonster, false), c.fSees) << c.zName;
+        bool fClear = !c.fSees, fNoWall = !c.fSees;
+        MonsterTraceToParty(pMonster, &fClear, &fNoWall);
+        EXPECT_EQ(fClear, c.fSees) << c.zName;
+        EXPECT_EQ(fNoWall, c.fSees) << c.zName;
+        MonsterTraceFromPoint(pMonster, &fClear, &fNoWall, nullptr);
+        EXPECT_EQ(fNoWall, c.fSees) << c.zName;
+    }
+
+    // The level geometry has an opening where the door stands: a point seen
+    // through the doorway is in sight of the geometry alone.
+    pMonster->SetPosition(Metres(3, 0, 3));
+    EXPECT_TRUE(MonsterCanSeePoint(pMonster, Metres(ROOM + 3, 1, 3)));
+    EXPECT_FALSE(MonsterCanSeePoint(pMonster, Metres(ROOM + 1, 1, 0.25f)));
+
+    // The box test sees the monster when any corner is in sight.
+    pMonster->SetPosition(Metres(2, 0, 1));
+    SetGDCameraPosition(Metres(4, 1, 4));
+    EXPECT_TRUE(PartyCanSeeMonster(pMonster, true));
+    SetGDCameraPosition(Metres(ROOM + 1, 1, 0.25f));
+    EXPECT_FALSE(PartyCanSeeMonster(pMonster, true));
+}
+
+TEST_F(MonsterSightWiring, AMonsterInTheSunsShadowDarkensInFifteenSteps)
+{
+    ASSERT_TRUE(BuildAndLoad());
+    fixtures::FakeClock clock;
+    srSetTimeSource(GetTickCount32);
+    FreeKitTimer();
+    Monster* pMonster = Place(Metres(2, 0, 0.75f));
+    ASSERT_NE(pMonster, nullptr);
+    m_pWorld->flObjectDrawDistance = 100000.0f;
+    m_pWorld->flLightValue = 1.0f;
+    SetGDCameraPosition(Metres(3, 1, 3));
+    // The level's sun is moved behind the wall, low in the second room.
+    Vector3 sun(0, 0, 0);
+    ASSERT_TRUE(GetRenderServices().GetSunPosition(&sun.x)) << "the level brings its sun";
+    auto* pSun = static_cast<srNode*>(srRegistry::find(srNode::sGetClassNode(), "SUN"));
+    for (srClassNode* pClass : {dvLight::sGetClassNode(), srLight::sGetClassNode()})
+        if (srClass* pFound = srRegistry::find(pClass, "SUN"))
+            pSun = static_cast<srNode*>(pFound);
+    ASSERT_NE(pSun, nullptr);
+    const srVector3T<double> offset = pSun->getWorldSpaceLocation() - pSun->getLocation();
+    const Vector3 wanted = Metres(ROOM + 2, 1, 0.75f);
+    pSun->setLocation(
+        srVector3T<double>(wanted.x - offset.x, wanted.y - offset.y, wanted.z - offset.z));
+    ASSERT_TRUE(GetRenderServices().GetSunPosition(&sun.x));
+    ASSERT_NEAR(sun.x, wanted.x, 1.0f);
+    pMonster->MonsterUpdate();
+    EXPECT_FLOAT_EQ(pMonster->flShade, 0.75f) << "lit at the first update";
+    EXPECT_EQ(pMonster->iSunState, 0) << "the first test finds the shadow";
+    EXPECT_FLOAT_EQ(pMonster->flShadeTarget, 0.0f);
+    INT32 iSteps = 0;
+    while (pMonster->flShade > 0.0f && iSteps < 100)
+    {
+        clock.Advance(25);
+        pMonster->MonsterUpdate();
+        ++iSteps;
+    }
+    EXPECT_EQ(iSteps, 15);
+    // Moved into the light, it brightens back to 0.75 and stays there.
+    pMonster->SetPosition(Metres(ROOM + 1, 0, 0.75f));
+    pMonster->m_fMovedFar = 1;
+    pMonster->MonsterUpdate();
+    EXPECT_EQ(pMonster->iSunState, 1);
+    for (INT32 i = 0; i < 30; ++i)
+    {
+        clock.Advance(25);
+        pMonster->MonsterUpdate();
+    }
+    EXPECT_FLOAT_EQ(pMonster->flShade, 0.75f);
+    FreeKitTimer();
+    srSetTimeSource(nullptr);
+}
+} // namespace
