@@ -221,6 +221,9 @@ class CombatServices
     virtual void TargetCursorPoint(INT32 iCharacter) = 0;
     virtual void UpdateCursorTargetPreview() = 0;
     virtual void ClearCursorTargetPreview() = 0;
+    // ---- what triggers ask of magic
+    // A spell cast from a point of the world with that power (a source).
+    virtual void PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom) = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;
