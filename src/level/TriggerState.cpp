@@ -439,7 +439,8 @@ bool LoadLockStates(World* pWorld, CChunkFile* pFile)
     const UINT32 uiVersion = r.U32();
     const UINT32 uiCount = r.U32();
     const bool fStaticForm = r.U32() != 0 || uiVersion < LOCK_CHUNK_VERSION;
-    for (UINT32 i = 0; i < uiCount && r.Ok() && !r.AtEnd(); ++i)
+    // A count beyond the entries there fails at the first one missing.
+    for (UINT32 i = 0; i < uiCount && r.Ok(); ++i)
     {
         Trigger* pTarget = FindInWorld(pWorld, r.Name(TRIGGER_NAME_SIZE));
         std::unique_ptr<TemporaryTrigger> temporary;
@@ -481,7 +482,7 @@ bool LoadTreasureTables(World* pWorld, CChunkFile* pFile)
     Reader r(pFile);
     r.U32();
     const UINT32 uiCount = r.U32();
-    for (UINT32 i = 0; i < uiCount && r.Ok() && !r.AtEnd(); ++i)
+    for (UINT32 i = 0; i < uiCount && r.Ok(); ++i)
     {
         Trigger* pTarget = FindInWorld(pWorld, r.Name(TRIGGER_NAME_SIZE));
         const std::string table = r.Name(TRIGGER_TABLE_SIZE);
