@@ -24,6 +24,7 @@
 #include "fixtures/MonsterFileWriter.h"
 #include "fixtures/PathAIWriter.h"
 #include "fixtures/TargaWriter.h"
+#include "fixtures/TriggerRecords.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
 #include "game/Configuration.h"
@@ -921,6 +922,64 @@ void CombatSeeds()
     Source none;
     addPair(none, group);
     Seed("CombatRecords", "pairs.bin", records);
+// A trigger block of every record type, and the trigger chunks with an
+// entry each for the triggers the chunk harness makes.
+void TriggerSeeds()
+{
+    fixtures::SwitchRecord lever;
+    lever.name = "Lever";
+    lever.recipients = "Ring";
+    lever.ubRecipientBits = 1;
+    lever.fDoor = true;
+    lever.door = {0x44, 3, "Ring"};
+    fixtures::InvisibleRecord ring;
+    ring.name = "Ring";
+    ring.iAction = 35;
+    fixtures::SuperRecord super;
+    super.ubOptions = 0;
+    super.ubPlacement = 1;
+    super.iActionA = 63;
+    super.aiData[0] = 10;
+    super.recipients = "Lever";
+    super.stateToMod = "Gate";
+    super.ubInitialValue = 1;
+    Seed("TriggerRecord", "every-type.bin",
+         fixtures::TriggerBlock({lever.Bytes(), ring.Bytes(), fixtures::SoundRecordBytes(5),
+                                 super.Bytes()}));
+    fixtures::InvisibleRecord old;
+    old.ubVersion = 1;
+    fixtures::SwitchRecord plain;
+    plain.ubVersion = 1;
+    Seed("TriggerRecord", "old-versions.bin", fixtures::TriggerBlock({old.Bytes(), plain.Bytes()}));
+
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    CChunkFile file;
+    bool fOk = file.Create("states.sav");
+    auto Chunk = [&](const char* zId, const Bytes& body)
+    {
+        fOk = fOk && file.BeginChunk(MakeChunkID(zId[0], zId[1], zId[2], zId[3])) &&
+              file.Write(body.data(), UINT32(body.size())) && file.EndChunk();
+    };
+    fixtures::ByteWriter trig;
+    trig.U8(5).U32(3).FixedString("DOOR", 128).U32(0x10).U8(1).U8(1).U16(1).U8(2).I32(-1);
+    trig.U8(1).U8(10).U8(2).U16(0x41).U16(401).U16(0xFFFF).U8(0).U8(0).I32(7).I32(0).I32(0);
+    Chunk("TRIG", trig.Data());
+    fixtures::ByteWriter locks;
+    locks.U32(2).U32(1).U32(0).FixedString("VAULT", 128).U32(2).U8(0).Zeros(8).I32(5).I32(-1);
+    Chunk("LCKS", locks.Data());
+    fixtures::ByteWriter tables;
+    tables.U32(1).U32(1).FixedString("CHEST", 128).FixedString("GOLDEN", 256);
+    Chunk("TRES", tables.Data());
+    fixtures::ByteWriter variables;
+    variables.U32(1).I32(1).FixedString("GATE", 128).I32(40);
+    Chunk("TVAR", variables.Data());
+    fOk = file.Close() && fOk;
+    if (!fOk)
+        s_fOk = false;
+    Seed("TriggerChunk", "states.sav", ReadHostFile(dir / "states.sav"));
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
 }
 
 int main(int argc, char** argv)
@@ -954,6 +1013,7 @@ int main(int argc, char** argv)
     CollisionSeeds();
     ObjectSeeds();
     CombatSeeds();
+    TriggerSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

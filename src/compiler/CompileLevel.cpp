@@ -153,16 +153,19 @@ void LogTreeStatistics(const OctBuildPreTree& tree, const Bounds& world)
 }
 
 // A switch names the game-data interface it works from its name field's
-// second character on; the game reads the interface number in its place.
+// second character on; the game reads the interface number in its place, a
+// little-endian s32 after the empty text (see LevelFileLayout.h).
 void NumberSwitch(LevelSwitch& trigger, const GameData& gameData)
 {
     char* zField = trigger.zSwitchName;
     constexpr size_t FIELD_SIZE = sizeof(trigger.zSwitchName);
+    static_assert(FIELD_SIZE == SWITCH_INTERFACE_TEXT_SIZE);
     const std::string name(zField + 1, ::strnlen(zField + 1, FIELD_SIZE - 1));
     const INT32 iNumber = gameData.FindInterfaceByName(name.c_str());
     // Cleared whole, so that no rest of the editor's name follows the number.
     std::memset(zField, 0, FIELD_SIZE);
-    std::snprintf(zField + 1, FIELD_SIZE - 1, "%d", iNumber);
+    PutLE32(reinterpret_cast<UINT8*>(zField) + SWITCH_INTERFACE_NUMBER_OFFSET,
+            static_cast<UINT32>(iNumber));
 }
 
 // A trigger box becomes an environment volume: its value is the strength, the

@@ -29,7 +29,7 @@ constexpr UINT8 BOX_KIND_RECORD = 2;
 constexpr UINT8 SUPER_NO_PLACEMENT_BIT = 0x01;
 constexpr UINT8 PLACEMENT_POSITION = 1;
 constexpr UINT8 PLACEMENT_PLANE = 2;
-constexpr size_t SOUND_SIZE_BY_VERSION[] = {197, 197, 199, 239, 367, 368};
+constexpr const UINT32 (&SOUND_SIZE_BY_VERSION)[6] = SOUND_RECORD_SIZE_BY_VERSION;
 constexpr size_t SOUND_NAME_OFFSET = 239;
 constexpr size_t SOUND_NAME_SIZE = 128;
 constexpr size_t PARTICLE_BASE_SIZE = 535;
@@ -490,7 +490,7 @@ bool TransferInvisible(LevelStream& s, LevelInvisibleTrigger& trigger)
     if (fCarriesBox)
         return AddTriggerBox(s, &trigger.box, DistanceAsValue(trigger.Distance()),
                              DEFAULT_BOX_FACTOR);
-    if (v >= 2)
+    if (v >= 2 && trigger.ubPlaneFlag == INVISIBLE_PLANE_TRIGGER)
         return AddTriggerPlane(s, &trigger.plane);
     return true;
 }

@@ -39,4 +39,26 @@ class LevelServicesImpl final : public NotBuiltLevelServices
 
     // ---- the shared game clock that missiles fly by
     UINT32 SharedClockMilliseconds() override;
+    // ---- triggers, trigger variables and timed events
+    void ClearTriggerVariables() override;
+    void TriggerFire(Trigger* pTrigger, INT32 iArgument) override;
+    void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) override;
+    INT32 TriggerMessageNumber(Trigger* pTrigger) override;
+    bool IsPointInAction52TriggerRing(const Vector3& point) override;
+    INT32 TriggerKind(Trigger* pTrigger) override;
+    INT32 TriggerState(Trigger* pTrigger) override;
+    void FireTrigger(Trigger* pTrigger, INT32 iSide) override;
+    void TriggerOnLeave(Trigger* pTrigger) override;
+    INT32 TriggerDoorState(Trigger* pTrigger) override;
+    void TriggerOpenDoor(Trigger* pTrigger) override;
+    void UpdateTriggers(World* pWorld) override;
+    void UpdateLevelTimers() override;
+    void ReleaseWorldLevelObjects(World* pWorld) override;
+    Trigger* FindTrigger(const char* zName) override;
+    UINT32 TriggerFlags(Trigger* pTrigger) override;
+    INT32 FindTriggerVariable(const char* zName) override;
+    INT32 GetTriggerVariable(INT32 iIndex) override;
+    void SetTriggerVariable(INT32 iIndex, INT32 iValue) override;
+    void DefineTriggerVariable(const char* zName, INT32 iValue) override;
+    bool CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorld, Trigger** ppTrigger) override;
 };

@@ -74,6 +74,8 @@ INT32 GameRand()
 
 void GameSeedRand(UINT32 uiSeed) { s_uiRandState = uiSeed; }
 
+UINT32 GameRandState() { return s_uiRandState; }
+
 void SetRandSource(RandSource source) { s_randSource = std::move(source); }
 
 void SeedRandom() { GameSeedRand(static_cast<UINT32>(std::time(nullptr))); }

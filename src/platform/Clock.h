@@ -34,6 +34,9 @@ inline constexpr INT32 GAME_RAND_MAX = 32767;
 // The game's own 15-bit generator (0 to 32767).
 INT32 GameRand();
 void GameSeedRand(UINT32 uiSeed);
+// The generator's state, for code that draws from a seed of its own and
+// then puts the shared sequence back (GameSeedRand with this value).
+UINT32 GameRandState();
 // Replaces the generator (tests script the values); empty restores it.
 using RandSource = std::function<INT32()>;
 void SetRandSource(RandSource source);

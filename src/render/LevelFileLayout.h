@@ -86,3 +86,33 @@ inline constexpr UINT8 ANIM_LIGHT_NEWEST_VERSION = 2;
 inline constexpr UINT8 NAMED_POSITION_VERSION = 1;
 inline constexpr UINT8 PARTICLE_OLDEST_VERSION = 1;
 inline constexpr UINT8 PARTICLE_NEWEST_VERSION = 4;
+
+// ---- trigger records --------------------------------------------------------
+// Every trigger record begins with a byte neither side uses and the record
+// type; offsets below count from the record's start.
+inline constexpr UINT8 TRIGGER_RECORD_SWITCH = 1;
+inline constexpr UINT8 TRIGGER_RECORD_INVISIBLE = 2;
+inline constexpr UINT8 TRIGGER_RECORD_SOUND = 3;
+inline constexpr UINT8 TRIGGER_RECORD_SUPER = 4;
+// The newest version of each record type that both sides know.
+inline constexpr UINT8 SWITCH_NEWEST_VERSION = 4;
+inline constexpr UINT8 INVISIBLE_NEWEST_VERSION = 5;
+inline constexpr UINT8 SUPER_NEWEST_VERSION = 3;
+// A sound record's size, its version byte included, by version (the last
+// entry for every later version).
+inline constexpr UINT32 SOUND_RECORD_SIZE_BY_VERSION[] = {197, 197, 199, 239, 367, 368};
+// The action-data byte's kinds: a door record, and the box block of an
+// invisible or super trigger.
+inline constexpr UINT8 TRIGGER_DATA_DOOR = 1;
+inline constexpr UINT8 TRIGGER_DATA_BOX = 2;
+inline constexpr UINT32 TRIGGER_DOOR_RECORD_SIZE = 153;
+inline constexpr UINT32 TRIGGER_BOX_RECORD_SIZE = 435;
+// A switch's interface text: when its first byte is 0, bytes 1 to 4 hold the
+// game-data interface number as a little-endian s32 (-1 none). The compiler
+// writes it there; the game reads it back.
+inline constexpr UINT32 SWITCH_INTERFACE_TEXT_SIZE = 64;
+inline constexpr UINT32 SWITCH_INTERFACE_NUMBER_OFFSET = 1;
+// An invisible trigger's plane is registered (compiled into the game data
+// and handed its trigger on reading) only when its plane byte is 1 and the
+// record carries no box; a super trigger's only with placement 2.
+inline constexpr UINT8 INVISIBLE_PLANE_TRIGGER = 1;

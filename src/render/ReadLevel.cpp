@@ -200,7 +200,8 @@ bool ReadTriggers(MeshReadInfo& info, World* pWorld)
     for (UINT32 i = 0; i < uiCount; ++i)
     {
         // A trigger that cannot be read leaves the file position unknown.
-        if (level.CreateAndLoadLevelTrigger(info.hFile, pWorld) == nullptr)
+        Trigger* pTrigger = nullptr;
+        if (!level.CreateAndLoadLevelTrigger(info.hFile, pWorld, &pTrigger))
             return false;
     }
     if (uiCount != 0 && pWorld->pGameData != nullptr)

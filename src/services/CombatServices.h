@@ -235,6 +235,9 @@ class CombatServices
     // the day clock is not restarted).
     virtual void EndCombat(bool fLeavingLevel) = 0;
     virtual void ClearCombatMusicCooldown() = 0;
+    // ---- what triggers ask of magic
+    // A spell cast from a point of the world with that power (a source).
+    virtual void PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom) = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

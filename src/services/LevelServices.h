@@ -175,8 +175,11 @@ class LevelServices
     // ---- what the level reader asks of props and triggers
     // Creates a prop that reads its record at the reader's file position.
     virtual bool CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp) = 0;
-    // Reads one trigger record at the file position; null when it cannot.
-    virtual Trigger* CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorld) = 0;
+    // Reads one trigger record at the file position: true when it was read,
+    // the trigger made (null for a sound record, which makes an ambient
+    // emitter); false when it cannot be read.
+    virtual bool CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorld,
+                                           Trigger** ppTrigger) = 0;
     virtual void LinkPropsToTriggers(World* pWorld) = 0;
     virtual UINT32 PropFlags(Prop* pProp) = 0;
     virtual void PropSetFlags(Prop* pProp, UINT32 uiFlags) = 0;

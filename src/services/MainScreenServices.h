@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 class KeyMap;
+class Trigger;
 struct MonsterInfoEntry;
 
 class MainScreenServices
@@ -74,4 +75,14 @@ class MainScreenServices
     virtual void MGSRequestTargetUpdate() = 0;
     // The hovered monster, item and object are forgotten.
     virtual void MGSClearHoverTargets() = 0;
+
+    // ---- what triggers ask of the main game screen
+    // The lock or trap panel for the trigger; the panel fires it when it
+    // succeeds.
+    virtual void OpenLockPanel(Trigger* pTrigger) = 0;
+    virtual void OpenTrapPanel(Trigger* pTrigger) = 0;
+    // A chest waits for its lid: the screen counts as busy while it is set.
+    virtual void SetPendingChest(bool fPending) = 0;
+    // A teleport trigger asks for a level change to the level's entry.
+    virtual void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) = 0;
 };

@@ -1890,10 +1890,10 @@ bool NotBuiltLevelServices::CreateAndLoadLevelProp(MeshReadInfo*, Prop**)
     return false;
 }
 
-Trigger* NotBuiltLevelServices::CreateAndLoadLevelTrigger(FileHandle, World*)
+bool NotBuiltLevelServices::CreateAndLoadLevelTrigger(FileHandle, World*, Trigger**)
 {
     ReportNotBuilt("Level.CreateAndLoadLevelTrigger");
-    return nullptr;
+    return false;
 }
 
 void NotBuiltLevelServices::LinkPropsToTriggers(World*)
@@ -2616,6 +2616,11 @@ void NotBuiltCombatServices::ClearCombatMusicCooldown()
     ReportNotBuilt("Combat.ClearCombatMusicCooldown");
 }
 
+void NotBuiltCombatServices::PointCastSpell(UINT32, UINT32, const float*)
+{
+    ReportNotBuilt("Combat.PointCastSpell");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -2904,6 +2909,26 @@ void NotBuiltMainScreenServices::MGSRequestTargetUpdate()
 void NotBuiltMainScreenServices::MGSClearHoverTargets()
 {
     ReportNotBuilt("MainScreen.MGSClearHoverTargets");
+}
+
+void NotBuiltMainScreenServices::OpenLockPanel(Trigger*)
+{
+    ReportNotBuilt("MainScreen.OpenLockPanel");
+}
+
+void NotBuiltMainScreenServices::OpenTrapPanel(Trigger*)
+{
+    ReportNotBuilt("MainScreen.OpenTrapPanel");
+}
+
+void NotBuiltMainScreenServices::SetPendingChest(bool)
+{
+    ReportNotBuilt("MainScreen.SetPendingChest");
+}
+
+void NotBuiltMainScreenServices::RequestLevelChange(INT32, INT32, UINT8)
+{
+    ReportNotBuilt("MainScreen.RequestLevelChange");
 }
 
 bool NotBuiltConversationServices::IsQuotePlaying()

@@ -385,7 +385,7 @@ class NotBuiltLevelServices : public LevelServices
     void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) override;
     void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) override;
     bool CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp) override;
-    Trigger* CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorld) override;
+    bool CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorld, Trigger** ppTrigger) override;
     void LinkPropsToTriggers(World* pWorld) override;
     UINT32 PropFlags(Prop* pProp) override;
     void PropSetFlags(Prop* pProp, UINT32 uiFlags) override;
@@ -525,6 +525,7 @@ class NotBuiltCombatServices : public CombatServices
     void SpellMissileHit(Missile* pMissile) override;
     void EndCombat(bool fLeavingLevel) override;
     void ClearCombatMusicCooldown() override;
+    void PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -594,6 +595,10 @@ class NotBuiltMainScreenServices : public MainScreenServices
     INT32 MGSInterfaceLayout() override;
     void MGSRequestTargetUpdate() override;
     void MGSClearHoverTargets() override;
+    void OpenLockPanel(Trigger* pTrigger) override;
+    void OpenTrapPanel(Trigger* pTrigger) override;
+    void SetPendingChest(bool fPending) override;
+    void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
 };
 
 class NotBuiltConversationServices : public ConversationServices

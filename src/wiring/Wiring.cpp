@@ -6,6 +6,7 @@
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "level/LevelServicesImpl.h"
+#include "level/Trigger.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/ShellHooks.h"
@@ -143,6 +144,8 @@ void WireSubsystems()
     RegisterLevelChunk(
         "PART", [](CChunkFile* p) { return SaveParticleStatus(p->GetFile()); },
         [](CChunkFile* p) { return LoadParticleStatus(p->GetFile()); });
+    // ---- the triggers' chunks (TRIG, LCKS, LOCK, TRES) and TVAR
+    RegisterTriggerSaveChunks();
     RegisterLevelChunk(
         "LGHT", [](CChunkFile* p) { return SaveLightStatus(p->GetFile()); },
         [](CChunkFile* p) { return LoadLightStatus(p->GetFile()); });

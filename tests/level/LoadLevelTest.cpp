@@ -23,6 +23,7 @@
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "level/Levels.h"
+#include "level/Trigger.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
@@ -160,7 +161,7 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     const char* const order[] = {
         "Level.ResolveCampLevel",   "Level.PlayMusic",
         "Level.FindPropByName",     "FrontEnd.AutomapResetForLevel",
-        "Level.FindTrigger",        "Game.ResetLevelMonsterState",
+        "Game.ResetLevelMonsterState",
         "Level.LoadAmbientSoundList", "Level.BindLevelFunctions",
         "Game.PlaceLevelNPCs",      "Game.NPCsEnterLevel",
         "Level.AdvanceGeneratorsOnEntry", "Game.RollMonsterHitPoints",
@@ -199,7 +200,7 @@ TEST_F(LoadLevelTest, ALaterVisitRecoversTheMonstersInsteadOfRollingThem)
 TEST_F(LoadLevelTest, WithoutTheEntryTriggerThePartyStartsAnEyeAboveTheOrigin)
 {
     ASSERT_TRUE(LoadLevel(DEMO_LEVEL, 3, false));
-    EXPECT_EQ(m_notBuilt.Calls("Level.FindTrigger"), 1u);
+    EXPECT_EQ(FindTrigger("SPE03"), nullptr);
     float position[3] = {1, 1, 1};
     GetWorldCameraPosition(GetWorld(), position);
     EXPECT_FLOAT_EQ(position[0], 0.0f);
