@@ -19,6 +19,7 @@
 #include "fixtures/MeshWriter.h"
 #include "fixtures/CycleFileWriter.h"
 #include "fixtures/PathAIWriter.h"
+#include "fixtures/PropWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
@@ -762,6 +763,27 @@ void ObjectSeeds()
     CycleSeeds();
 }
 
+// Prop records of the new layout (a collidable door with segments) and the
+// old one, and a saved state block naming a prop the harness holds.
+void PropSeeds()
+{
+    fixtures::PropRecordSpec door;
+    door.strName = "Door1";
+    door.uiFlags = 1;
+    door.segments = {{0, 1}, {1, 2}};
+    door.anim = fixtures::RigidPropAnim();
+    door.fCollisionParameters = true;
+    Seed("Prop", "door.bin", fixtures::PropRecordBytes(door));
+    Seed("Prop", "old-layout.bin",
+         fixtures::OldPropRecordBytes(2, 2, 0, 10.0f,
+                                      {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}));
+    fixtures::PropStateSpec lift;
+    lift.strName = "Lift";
+    lift.aubState[0] = 4;
+    lift.aubState[2] = 9;
+    Seed("Prop", "states.bin", fixtures::PropStateBytes({lift}));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -789,6 +811,7 @@ int main(int argc, char** argv)
     MeshSeeds();
     CollisionSeeds();
     ObjectSeeds();
+    PropSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

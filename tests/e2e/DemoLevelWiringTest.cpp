@@ -72,17 +72,6 @@ class DemoLevelWiring : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        // The level objects are not built: a stand-in reads the door's
-        // record with the level file's own prop reader.
-        m_session.StandIns().level.onCreateAndLoadLevelProp =
-            [this](MeshReadInfo* pInfo, Prop** ppProp)
-        {
-            LevelRecord record;
-            LevelStream stream(pInfo->hFile, false, &record);
-            LevelProp prop;
-            *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
-            return TransferProp(stream, prop) && stream.Ok();
-        };
         ResetNotBuiltCalls();
         m_pWorld = CreateWorld();
         ASSERT_NE(m_pWorld, nullptr);
@@ -134,7 +123,6 @@ class DemoLevelWiring : public GameTest
     GameSession m_session;
     World* m_pWorld = nullptr;
     bool m_fItemLists = false;
-    int m_propStandIn = 0;
 };
 
 TEST_F(DemoLevelWiring, EverySeamOfTheLoadedLevelIsSetByTheCompositionRoot)
