@@ -941,6 +941,8 @@ bool WriteU32(FileHandle hFile, UINT32 uiValue)
 
 Prop* FindPropById(World* pWorld, INT32 iId)
 {
+    if (pWorld == nullptr)
+        return nullptr;
     for (void* pEntry : pWorld->plsProps)
         if (static_cast<Prop*>(pEntry)->iId == iId)
             return static_cast<Prop*>(pEntry);
@@ -995,13 +997,14 @@ bool Prop::LoadState(FileHandle hFile)
 
 bool SavePropStates(World* pWorld, FileHandle hFile)
 {
-    if (pWorld == nullptr)
-        return false;
+    // With no level world loaded the list is empty.
+    const UINT32 uiCount = pWorld != nullptr ? UINT32(pWorld->plsProps.size()) : 0;
     if (!WriteU32(hFile, PROP_STATE_TAG) || !WriteU32(hFile, PROP_STATE_VERSION) ||
-        !WriteU32(hFile, UINT32(pWorld->plsProps.size())))
+        !WriteU32(hFile, uiCount))
         return false;
-    for (void* pEntry : pWorld->plsProps)
+    for (UINT32 i = 0; i < uiCount; ++i)
     {
+        const void* pEntry = pWorld->plsProps[i];
         const Prop* pProp = static_cast<const Prop*>(pEntry);
         char zName[PROP_NAME_SIZE] = {};
         if (pProp->GetName() != nullptr)
@@ -1014,8 +1017,7 @@ bool SavePropStates(World* pWorld, FileHandle hFile)
 
 bool LoadPropStates(World* pWorld, FileHandle hFile)
 {
-    if (pWorld == nullptr)
-        return false;
+    // With no level world loaded every entry is skipped.
     UINT32 uiFirst = 0;
     if (!ReadU32(hFile, &uiFirst))
         return false;

@@ -4,10 +4,12 @@
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "level/LevelServicesImpl.h"
+#include "level/Prop.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
+#include "render/3dapi.h"
 #include "render/Video2.h"
 #include "render/dvCube.h"
 #include "render/dvLight.h"
@@ -119,6 +121,10 @@ void WireSubsystems()
     RegisterLevelChunk(
         "LGHT", [](CChunkFile* p) { return SaveLightStatus(p->GetFile()); },
         [](CChunkFile* p) { return LoadLightStatus(p->GetFile()); });
+    // ---- the level's props
+    RegisterLevelChunk(
+        "APST", [](CChunkFile* p) { return SavePropStates(GetWorld(), p->GetFile()); },
+        [](CChunkFile* p) { return LoadPropStates(GetWorld(), p->GetFile()); });
 }
 
 void WireShellHooks(GameHooks& game)

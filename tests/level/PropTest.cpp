@@ -588,6 +588,13 @@ TEST_F(PropTest, OldStateListsMatchByIdAndMissingPropsAreSkipped)
     ASSERT_TRUE(LoadStates(named.v));
     EXPECT_EQ(pProp->Rep()->ubFrame, 4);
     EXPECT_TRUE(debug.Contains("Prop Gone state load skipped over, prop deleted?"));
+
+    // With no level world there is nothing to save and every entry is skipped.
+    std::unique_ptr<World> pLevelWorld = std::move(m_pWorld);
+    std::vector<UINT8> empty = SaveStates();
+    EXPECT_EQ(empty, (Bytes().U32(0xDEADD00D).U32(1).U32(0).v));
+    EXPECT_TRUE(LoadStates(named.v));
+    m_pWorld = std::move(pLevelWorld);
 }
 
 TEST_F(PropTest, BrokenStateBlocksFailWithoutReadingPastTheirEnd)
