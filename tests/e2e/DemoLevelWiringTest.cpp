@@ -19,6 +19,8 @@
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/PCItem.h"
+#include "level/GDProp.h"
+#include "level/Prop.h"
 #include "platform/Lists.h"
 #include "platform/ShellHooks.h"
 #include "render/3dapi.h"
@@ -33,6 +35,7 @@
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
+#include "world/PartyMovement.h"
 
 namespace
 {
@@ -90,6 +93,7 @@ class DemoLevelWiring : public GameTest
         }
         if (m_pWorld != nullptr)
         {
+            FreePartyMovement();
             SetWorld(nullptr);
             DestroyWorld(m_pWorld);
         }
@@ -205,6 +209,103 @@ TEST_F(DemoLevelWiring, AGroundShadowFindsTheFloorUnderItsObject)
     const std::vector<GroundShadowRun> runs = pShadow->FloorRuns();
     EXPECT_FALSE(runs.empty()) << "the hall's floor lies under the shadow";
     SetGroundShadowsEnabled(false);
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+// The corridor's door stands across the corridor at z 16 m, 3 m wide and
+// 3 m high from the corridor's floor at 1.5 m; opened it swings a quarter
+// turn about its west edge at x 14 m.
+TEST_F(DemoLevelWiring, TheCorridorDoorBlocksUntilItHasSwungOpen)
+{
+    ASSERT_EQ(m_pWorld->plsProps.size(), 1u);
+    ASSERT_EQ(m_pWorld->plsCollidableProps.size(), 1u);
+    Prop* pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
+    ASSERT_STREQ(pDoor->GetName(), "door1");
+    ASSERT_EQ(pDoor->GetFrameCount(), 8);
+    LevelServices& level = GetLevelServices();
+    WorldServices& world = GetWorldServices();
+    const Vector3 before = Metres(15.5f, 3, 15), beyond = Metres(15.5f, 3, 17);
+    EXPECT_FALSE(world.IsLineClear(&before.x, &beyond.x, true)) << "closed";
+    EXPECT_TRUE(world.IsLineClear(&before.x, &beyond.x, false)) << "the doorway itself is open";
+
+    // The closed door's surfaces lie across the corridor.
+    PropCollision closed;
+    ASSERT_TRUE(level.PropCollisionData(0, &closed, false));
+    ASSERT_GT(closed.iNumVertices, 0);
+    for (INT32 i = 0; i < closed.iNumVertices; ++i)
+        EXPECT_NEAR(closed.pVertices[i].z, 16 * UNITS, 0.2f * UNITS);
+
+    pDoor->StartAnimation(true, true);
+    bool fClosingSeen = false;
+    int iSteps = 0;
+    for (; iSteps < 100 && pDoor->Rep()->fRunning; ++iSteps)
+    {
+        m_session.Clock().Advance(50);
+        StepPropInWorld(pDoor, m_pWorld);
+        fClosingSeen = fClosingSeen || level.PropIsClosing(0);
+    }
+    ASSERT_LT(iSteps, 100) << "the swing ends";
+    EXPECT_TRUE(fClosingSeen) << "a swinging door is moving";
+    EXPECT_EQ(pDoor->Rep()->ubFrame, 7);
+    EXPECT_FALSE(level.PropIsClosing(0));
+
+    EXPECT_TRUE(world.IsLineClear(&before.x, &beyond.x, true)) << "open";
+    PropCollision open;
+    ASSERT_TRUE(level.PropCollisionData(0, &open, false));
+    ASSERT_GT(open.iNumVertices, 0);
+    for (INT32 i = 0; i < open.iNumVertices; ++i)
+        EXPECT_NEAR(open.pVertices[i].x, 14 * UNITS, 0.2f * UNITS);
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+// The party walks north up the corridor against the closed door, and on
+// through the doorway once the door has swung open.
+TEST_F(DemoLevelWiring, ThePartyIsStoppedByTheClosedDoorAndWalksThroughTheOpenOne)
+{
+    Prop* pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
+    PlaceParty(15.5f, 13, 0.0f);
+    Vector3 eye = Metres(15.5f, 1.5f, 13);
+    eye.y += EYE;
+    // The combat subsystem that says who may act is not built.
+    m_session.StandIns().combat.onAnyCharActionPending = [] { return true; };
+    gfWalkMode = 1;
+    gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
+    gfDeveloperGhost = 0;
+    LeaveLowGravity();
+    auto frames = [&](UINT32 ulInput, int iCount)
+    {
+        for (int i = 0; i < iCount; ++i)
+        {
+            m_session.Clock().Advance(50);
+            StepFrameTimer();
+            StepPropInWorld(pDoor, m_pWorld);
+            float aflHeading[9];
+            Matrix3 rotation;
+            rotation.SetIdentity();
+            TrackRotation(ulInput, &rotation, aflHeading);
+            Vector3 d{0, 0, 0};
+            if (TrackMovement(gpGameData, ulInput, eye, &d, aflHeading))
+                eye.AddInPlace(d);
+        }
+    };
+    frames(0, 6);
+    EXPECT_NEAR(eye.y, 1.5f * UNITS + EYE, 5.0f) << "on the corridor's floor";
+    frames(INPUT_FORWARD, 80);
+    EXPECT_LT(eye.z, 16 * UNITS - 100) << "stopped before the door";
+    EXPECT_GT(eye.z, 14 * UNITS) << "but it walked up to it";
+    const float z = eye.z;
+    frames(INPUT_FORWARD, 10);
+    EXPECT_NEAR(eye.z, z, 1.0f) << "still held";
+
+    // The door swings towards the party: it steps back out of its sweep.
+    for (int i = 0; i < 100 && eye.z > 11.5f * UNITS; ++i)
+        frames(INPUT_BACK, 1);
+    ASSERT_LE(eye.z, 11.5f * UNITS);
+    frames(0, 10);
+    pDoor->StartAnimation(true, true);
+    frames(0, 100);
+    ASSERT_FALSE(pDoor->Rep()->fRunning);
+    EXPECT_EQ(pDoor->Rep()->ubFrame, 7);
+    frames(INPUT_FORWARD, 120);
+    EXPECT_GT(eye.z, 17 * UNITS) << "through the doorway";
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 } // namespace
