@@ -3,7 +3,9 @@
 // world loader itself): every seam the tests can fill is set by the
 // composition root, and the game state's rules see the level's walls and
 // floors through the built subsystems without a single not-built answer
-// from them.
+// from them. The corridor's door is a prop: it blocks sight and the party
+// while closed, pushes a party in its sweep as it opens, and lets both
+// through once open.
 
 #include <gtest/gtest.h>
 
@@ -256,27 +258,41 @@ TEST_F(DemoLevelWiring, TheCorridorDoorBlocksUntilItHasSwungOpen)
         EXPECT_NEAR(open.pVertices[i].x, 14 * UNITS, 0.2f * UNITS);
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
-// The party walks north up the corridor against the closed door, and on
-// through the doorway once the door has swung open.
-TEST_F(DemoLevelWiring, ThePartyIsStoppedByTheClosedDoorAndWalksThroughTheOpenOne)
+// The party on the corridor's floor (1.5 m) at a point, facing north, and
+// its frames: the frame-step timer, the door's step, the movement keys.
+class DemoDoorWalk : public DemoLevelWiring
 {
-    Prop* pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
-    PlaceParty(15.5f, 13, 0.0f);
-    Vector3 eye = Metres(15.5f, 1.5f, 13);
-    eye.y += EYE;
-    // The combat subsystem that says who may act is not built.
-    m_session.StandIns().combat.onAnyCharActionPending = [] { return true; };
-    gfWalkMode = 1;
-    gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
-    gfDeveloperGhost = 0;
-    LeaveLowGravity();
-    auto frames = [&](UINT32 ulInput, int iCount)
+  protected:
+    void SetUp() override
+    {
+        DemoLevelWiring::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_pWorld->plsProps.size(), 1u);
+        m_pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
+        // The combat subsystem that says who may act is not built.
+        m_session.StandIns().combat.onAnyCharActionPending = [] { return true; };
+        gfWalkMode = 1;
+        gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
+        gfDeveloperGhost = 0;
+        LeaveLowGravity();
+    }
+
+    void StandAt(float zMetres)
+    {
+        PlaceParty(15.5f, zMetres, 0.0f);
+        eye = Metres(15.5f, 1.5f, zMetres);
+        eye.y += EYE;
+        Frames(0, 6);
+    }
+
+    void Frames(UINT32 ulInput, int iCount)
     {
         for (int i = 0; i < iCount; ++i)
         {
             m_session.Clock().Advance(50);
             StepFrameTimer();
-            StepPropInWorld(pDoor, m_pWorld);
+            StepPropInWorld(m_pDoor, m_pWorld);
             float aflHeading[9];
             Matrix3 rotation;
             rotation.SetIdentity();
@@ -285,27 +301,50 @@ TEST_F(DemoLevelWiring, ThePartyIsStoppedByTheClosedDoorAndWalksThroughTheOpenOn
             if (TrackMovement(gpGameData, ulInput, eye, &d, aflHeading))
                 eye.AddInPlace(d);
         }
-    };
-    frames(0, 6);
+    }
+
+    Prop* m_pDoor = nullptr;
+    Vector3 eye{0, 0, 0};
+};
+
+// The party walks north up the corridor against the closed door, and on
+// through the doorway once the door has swung open.
+TEST_F(DemoDoorWalk, ThePartyIsStoppedByTheClosedDoorAndWalksThroughTheOpenOne)
+{
+    StandAt(13);
     EXPECT_NEAR(eye.y, 1.5f * UNITS + EYE, 5.0f) << "on the corridor's floor";
-    frames(INPUT_FORWARD, 80);
+    Frames(INPUT_FORWARD, 80);
     EXPECT_LT(eye.z, 16 * UNITS - 100) << "stopped before the door";
     EXPECT_GT(eye.z, 14 * UNITS) << "but it walked up to it";
     const float z = eye.z;
-    frames(INPUT_FORWARD, 10);
+    Frames(INPUT_FORWARD, 10);
     EXPECT_NEAR(eye.z, z, 1.0f) << "still held";
 
     // The door swings towards the party: it steps back out of its sweep.
     for (int i = 0; i < 100 && eye.z > 11.5f * UNITS; ++i)
-        frames(INPUT_BACK, 1);
+        Frames(INPUT_BACK, 1);
     ASSERT_LE(eye.z, 11.5f * UNITS);
-    frames(0, 10);
-    pDoor->StartAnimation(true, true);
-    frames(0, 100);
-    ASSERT_FALSE(pDoor->Rep()->fRunning);
-    EXPECT_EQ(pDoor->Rep()->ubFrame, 7);
-    frames(INPUT_FORWARD, 120);
+    Frames(0, 10);
+    m_pDoor->StartAnimation(true, true);
+    Frames(0, 100);
+    ASSERT_FALSE(m_pDoor->Rep()->fRunning);
+    EXPECT_EQ(m_pDoor->Rep()->ubFrame, 7);
+    Frames(INPUT_FORWARD, 120);
     EXPECT_GT(eye.z, 17 * UNITS) << "through the doorway";
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
+// A party standing in the door's sweep is pushed back south by the opening
+// door, and stays on the corridor's floor.
+TEST_F(DemoDoorWalk, TheOpeningDoorPushesAPartyInItsSweep)
+{
+    StandAt(15);
+    const Vector3 before = eye;
+    m_pDoor->StartAnimation(true, true);
+    Frames(0, 30);
+    EXPECT_LT(eye.z, before.z - 0.5f * UNITS) << "pushed back";
+    EXPECT_NEAR(eye.y, before.y, 5.0f);
+    EXPECT_GT(eye.z, 10 * UNITS) << "not thrown out of the corridor";
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 } // namespace
