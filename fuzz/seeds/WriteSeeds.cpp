@@ -23,6 +23,7 @@
 #include "fixtures/CycleFileWriter.h"
 #include "fixtures/MonsterFileWriter.h"
 #include "fixtures/PathAIWriter.h"
+#include "fixtures/PropWriter.h"
 #include "fixtures/TargaWriter.h"
 #include "fixtures/TriggerRecords.h"
 #include "fixtures/WavWriter.h"
@@ -980,6 +981,25 @@ void TriggerSeeds()
         s_fOk = false;
     Seed("TriggerChunk", "states.sav", ReadHostFile(dir / "states.sav"));
     SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+// Prop records of the new layout (a collidable door with segments) and the
+// old one, and a saved state block naming a prop the harness holds.
+void PropSeeds()
+{
+    fixtures::PropRecordSpec door;
+    door.strName = "Door1";
+    door.uiFlags = 1;
+    door.segments = {{0, 1}, {1, 2}};
+    door.anim = fixtures::RigidPropAnim();
+    door.fCollisionParameters = true;
+    Seed("Prop", "door.bin", fixtures::PropRecordBytes(door));
+    Seed("Prop", "old-layout.bin",
+         fixtures::OldPropRecordBytes(2, 2, 0, 10.0f,
+                                      {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}));
+    fixtures::PropStateSpec lift;
+    lift.strName = "Lift";
+    lift.aubState[0] = 4;
+    lift.aubState[2] = 9;
+    Seed("Prop", "states.bin", fixtures::PropStateBytes({lift}));
 }
 
 int main(int argc, char** argv)
@@ -1014,6 +1034,7 @@ int main(int argc, char** argv)
     ObjectSeeds();
     CombatSeeds();
     TriggerSeeds();
+    PropSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

@@ -310,7 +310,14 @@ bool TransferAnimObject(LevelStream& s, LevelAnimObject& object)
         return Refuse(
             s, FormatToString("Unsupported animated object version (%d).\n", object.ubVersion));
     UINT8 v = object.ubVersion;
-    s.U8(object.ubMorphCount);
+    // The processed level holds a transform object as the game reads it: one
+    // entry (its how-many byte after the name) whose part count is the
+    // transform count. The editor's morph count of such an object is 0.
+    const bool fProcessedTransforms = s.Processed() && object.ubTransforms != 0;
+    UINT8 ubEntries = fProcessedTransforms ? 1 : object.ubMorphCount;
+    s.U8(ubEntries);
+    if (s.Reading())
+        object.ubMorphCount = ubEntries;
     s.Raw(object.abValues);
     s.U8(object.ubTransforms);
     if (v >= 3)
@@ -323,7 +330,13 @@ bool TransferAnimObject(LevelStream& s, LevelAnimObject& object)
         s.F32(object.fValue6);
     }
     s.Raw(object.zName);
-    if (object.ubMorphCount != 0)
+    if (fProcessedTransforms)
+    {
+        // The entry's byte, which the game does not keep.
+        UINT8 ubEntryByte = UINT8(object.transforms.size());
+        s.U8(ubEntryByte);
+    }
+    else if (object.ubMorphCount != 0)
         s.Block(object.howMany, object.ubMorphCount);
     if (v >= 7)
     {

@@ -48,6 +48,10 @@ class LevelStream
     // Writing: sends what is buffered to the file.
     bool Flush();
 
+    // The processed level's layout, where it differs from the editor's: the
+    // stream writes the processed level and reads the editor's.
+    bool Processed() const { return m_fWriting; }
+
   private:
     FileHandle m_hFile;
     bool m_fWriting;

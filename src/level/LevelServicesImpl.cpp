@@ -4,11 +4,16 @@
 
 #include "game/Configuration.h"
 #include "level/GameTimer.h"
+#include "level/GDProp.h"
 #include "level/Levels.h"
 #include "sr/srTimer.h"
 #include "level/TimedEvent.h"
 #include "level/Trigger.h"
 #include "level/TriggerVariables.h"
+#include "level/Prop.h"
+#include "render/3dapi.h"
+#include "services/NotBuilt.h"
+#include "world/GameData.h"
 
 namespace
 {
@@ -222,11 +227,6 @@ void LevelServicesImpl::UpdateLevelTimers()
     UpdateTimedEvents();
 }
 
-void LevelServicesImpl::ReleaseWorldLevelObjects(World* pWorld)
-{
-    DestroyWorldTriggers(pWorld);
-}
-
 Trigger* LevelServicesImpl::FindTrigger(const char* zName)
 {
     return ::FindTrigger(zName);
@@ -261,4 +261,211 @@ bool LevelServicesImpl::CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorl
                                                   Trigger** ppTrigger)
 {
     return Trigger::CreateAndLoadLevelTrigger(hFile, pWorld, ppTrigger);
+// ---- props ------------------------------------------------------------------------
+
+namespace
+{
+void CopyOut(const Vector3& v, float* pOut)
+{
+    pOut[0] = v.x;
+    pOut[1] = v.y;
+    pOut[2] = v.z;
+}
+} // namespace
+
+bool LevelServicesImpl::CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp)
+{
+    Prop* pProp = CreatePropFromFile(pInfo);
+    if (ppProp != nullptr)
+        *ppProp = pProp;
+    return pProp != nullptr;
+}
+
+void LevelServicesImpl::LinkPropsToTriggers(World* pWorld)
+{
+    // Without triggers there is no door trigger to give a prop.
+    if (pWorld == nullptr || !pWorld->plsTriggers.empty())
+        LinkPropDoorTriggers(pWorld);
+}
+
+UINT32 LevelServicesImpl::PropFlags(Prop* pProp)
+{
+    return pProp != nullptr ? pProp->GetFlags() : 0;
+}
+
+void LevelServicesImpl::PropSetFlags(Prop* pProp, UINT32 uiFlags)
+{
+    if (pProp != nullptr)
+        pProp->SetFlags(uiFlags);
+}
+
+bool LevelServicesImpl::PropGetBounds(Prop* pProp, float* pMin, float* pMax)
+{
+    Vector3 lo(0, 0, 0), hi(0, 0, 0);
+    if (pProp == nullptr || !pProp->GetAllFramesBounds(&lo, &hi))
+        return false;
+    CopyOut(lo, pMin);
+    CopyOut(hi, pMax);
+    return true;
+}
+
+UINT32 LevelServicesImpl::PropGetNodes(Prop* pProp, srNode** ppNodes, UINT32 uiMax)
+{
+    if (pProp == nullptr)
+        return 0;
+    std::vector<srNode*> nodes;
+    pProp->CollectNodes(&nodes);
+    for (UINT32 i = 0; i < uiMax && i < nodes.size(); ++i)
+        ppNodes[i] = nodes[i];
+    return UINT32(nodes.size());
+}
+
+const char* LevelServicesImpl::PropName(Prop* pProp)
+{
+    return pProp != nullptr ? pProp->GetName() : nullptr;
+}
+
+void* LevelServicesImpl::PropAnimObject(Prop* pProp)
+{
+    return pProp != nullptr ? pProp->GetAnimObject() : nullptr;
+}
+
+Prop* LevelServicesImpl::FindPropByName(World* pWorld, const char* zName)
+{
+    return ::FindPropByName(pWorld, zName);
+}
+
+bool LevelServicesImpl::PropGetPlacementPosition(Prop* pProp, float* pPosition)
+{
+    if (pProp == nullptr)
+        return false;
+    CopyOut(PlacementGetPosition(pProp->Rep()), pPosition);
+    return true;
+}
+
+void LevelServicesImpl::PropSetPlacementPosition(Prop* pProp, const float* pPosition)
+{
+    if (pProp != nullptr)
+        PlacementSetPosition(pProp->Rep(), Vector3(pPosition[0], pPosition[1], pPosition[2]));
+}
+
+void LevelServicesImpl::PropSetAnimState(Prop* pProp, UINT8 ubState)
+{
+    if (pProp != nullptr)
+        pProp->SetAnimState(ubState);
+}
+
+srNode* LevelServicesImpl::PropGetNode(Prop* pProp)
+{
+    return pProp != nullptr ? pProp->GetNode() : nullptr;
+}
+
+Trigger* LevelServicesImpl::PropTrigger(Prop* pProp)
+{
+    return pProp != nullptr ? pProp->GetTrigger() : nullptr;
+}
+
+bool LevelServicesImpl::PropGetPosition(Prop* pProp, Vector3* pPosition)
+{
+    if (pProp == nullptr || pPosition == nullptr)
+        return false;
+    *pPosition = pProp->GetPosition();
+    return true;
+}
+
+UINT8 LevelServicesImpl::PropGetAnimState(Prop* pProp)
+{
+    return pProp != nullptr ? pProp->GetAnimState() : 0;
+}
+
+bool LevelServicesImpl::PropOpenForMover(Prop* pProp, UINT32 uiCellX, UINT32 uiCellZ, bool fFire)
+{
+    return pProp != nullptr && pProp->TryDoor(uiCellX, uiCellZ, fFire);
+}
+
+bool LevelServicesImpl::PropCollisionData(INT32 iProp, PropCollision* pOut, bool fShownOnly)
+{
+    Prop* pProp = CollidableProp(iProp);
+    if (pProp == nullptr || pOut == nullptr)
+        return false;
+    if (fShownOnly && (pProp->GetAnimState() == 0 || pProp->GetGDProp() == nullptr))
+        return false;
+    if (pProp->GetGDProp() == nullptr)
+        pProp->UpdateCollision();
+    const GDProp* pRecord = pProp->GetGDProp();
+    if (pRecord == nullptr || pRecord->m_iSurfaceCount == 0)
+        return false;
+    pOut->pSurfaces = pRecord->m_pGDSurfaces.data();
+    pOut->iNumSurfaces = pRecord->m_iSurfaceCount;
+    pOut->pVertices = pRecord->m_pVertices.data();
+    pOut->iNumVertices = pRecord->m_iVertexCount;
+    pOut->ucFlags = UINT8(pRecord->m_usFlags & 0xFF);
+    pProp->GetMotion(&pOut->vMotion);
+    return true;
+}
+
+bool LevelServicesImpl::PropIsClosing(INT32 iProp)
+{
+    const Prop* pProp = CollidableProp(iProp);
+    return pProp != nullptr && ::PropIsClosing(pProp);
+}
+
+void LevelServicesImpl::PropReverse(INT32 iProp)
+{
+    if (Prop* pProp = CollidableProp(iProp))
+        pProp->ReverseDirection();
+}
+
+bool LevelServicesImpl::PropRebuiltThisFrame()
+{
+    return gfPropRebuilt;
+}
+
+void LevelServicesImpl::RemoveItemFromPropList(INT32 iProp, ITEM_STRUCT* pItem)
+{
+    Prop* pProp = CollidableProp(iProp);
+    if (pProp != nullptr && pProp->GetGDProp() != nullptr)
+        pProp->GetGDProp()->RemoveItem(pItem);
+}
+
+void LevelServicesImpl::AddItemToPropList(INT32 iProp, ITEM_STRUCT* pItem)
+{
+    Prop* pProp = CollidableProp(iProp);
+    if (pProp == nullptr)
+        return;
+    if (pProp->GetGDProp() == nullptr)
+        pProp->UpdateCollision();
+    if (pProp->GetGDProp() != nullptr)
+        pProp->GetGDProp()->AddItem(pItem);
+}
+
+void LevelServicesImpl::StepProp(void* pProp, World* pWorld)
+{
+    StepPropInWorld(static_cast<Prop*>(pProp), pWorld);
+}
+
+void LevelServicesImpl::UpdatePropPick()
+{
+    PickPropUnderMouse(GetWorld());
+}
+
+INT32 LevelServicesImpl::PickedPropIndex()
+{
+    return GetPickedPropIndex();
+}
+
+INT32 LevelServicesImpl::UsePickedProp()
+{
+    return FirePickedPropTrigger() ? 1 : 0;
+}
+
+void LevelServicesImpl::ReleaseWorldLevelObjects(World* pWorld)
+{
+    // Props name their triggers: they go first.
+    FreeWorldProps(pWorld);
+    DestroyWorldTriggers(pWorld);
+    // The ambient emitters of the world belong to their own module, which
+    // frees them once it exists.
+    if (pWorld != nullptr && !pWorld->plsAmbientSounds.empty())
+        ReportNotBuilt("Level.ReleaseAmbientSounds");
 }

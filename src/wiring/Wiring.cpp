@@ -7,10 +7,12 @@
 #include "game/LoadSaveGame.h"
 #include "level/LevelServicesImpl.h"
 #include "level/Trigger.h"
+#include "level/Prop.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/ShellHooks.h"
 #include "render/RenderServicesImpl.h"
+#include "render/3dapi.h"
 #include "render/Video2.h"
 #include "render/dvCube.h"
 #include "render/dvLight.h"
@@ -149,6 +151,10 @@ void WireSubsystems()
     RegisterLevelChunk(
         "LGHT", [](CChunkFile* p) { return SaveLightStatus(p->GetFile()); },
         [](CChunkFile* p) { return LoadLightStatus(p->GetFile()); });
+    // ---- the level's props
+    RegisterLevelChunk(
+        "APST", [](CChunkFile* p) { return SavePropStates(GetWorld(), p->GetFile()); },
+        [](CChunkFile* p) { return LoadPropStates(GetWorld(), p->GetFile()); });
 }
 
 void WireShellHooks(GameHooks& game)

@@ -21,6 +21,7 @@
 #include "compiler/LevelStream.h"
 #include "compiler/OctBuild.h"
 #include "demo/DemoLevels.h"
+#include "level/Prop.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/MeshWriter.h"
 #include "fixtures/PngWriter.h"
@@ -100,13 +101,11 @@ class DemoLevelFrame : public ::testing::Test
         m_pFakes = std::make_unique<fixtures::ServiceFakes>(true);
         m_pFakes->level.onCreateAndLoadLevelProp = [this](MeshReadInfo* pInfo, Prop** ppProp)
         {
-            LevelRecord record;
-            LevelStream stream(pInfo->hFile, false, &record);
-            LevelProp prop;
-            if (!TransferProp(stream, prop) || !stream.Ok())
+            Prop* pProp = CreatePropFromFile(pInfo);
+            if (pProp == nullptr)
                 return false;
-            m_propNames.push_back(FixedText(prop.zName, sizeof(prop.zName)));
-            *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
+            m_propNames.push_back(pProp->GetName() != nullptr ? pProp->GetName() : "");
+            *ppProp = pProp;
             return true;
         };
         SetVideoConfigPath("3DVideo.CFG");
@@ -205,7 +204,6 @@ class DemoLevelFrame : public ::testing::Test
                                             return true;
                                         }};
     std::unique_ptr<fixtures::ServiceFakes> m_pFakes;
-    int m_propStandIn = 0;
     std::vector<std::string> m_propNames;
     DemoLevelSource m_level;
     World* m_pWorld = nullptr;

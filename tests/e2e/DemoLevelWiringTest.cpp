@@ -3,7 +3,9 @@
 // world loader itself): every seam the tests can fill is set by the
 // composition root, and the game state's rules see the level's walls and
 // floors through the built subsystems without a single not-built answer
-// from them.
+// from them. The corridor's door is a prop: it blocks sight and the party
+// while closed, pushes a party in its sweep as it opens, and lets both
+// through once open.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/PCItem.h"
+#include "level/GDProp.h"
+#include "level/Prop.h"
 #include "platform/Lists.h"
 #include "platform/ShellHooks.h"
 #include "render/3dapi.h"
@@ -33,6 +37,7 @@
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
+#include "world/PartyMovement.h"
 
 namespace
 {
@@ -72,17 +77,6 @@ class DemoLevelWiring : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        // The level objects are not built: a stand-in reads the door's
-        // record with the level file's own prop reader.
-        m_session.StandIns().level.onCreateAndLoadLevelProp =
-            [this](MeshReadInfo* pInfo, Prop** ppProp)
-        {
-            LevelRecord record;
-            LevelStream stream(pInfo->hFile, false, &record);
-            LevelProp prop;
-            *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
-            return TransferProp(stream, prop) && stream.Ok();
-        };
         ResetNotBuiltCalls();
         m_pWorld = CreateWorld();
         ASSERT_NE(m_pWorld, nullptr);
@@ -101,6 +95,7 @@ class DemoLevelWiring : public GameTest
         }
         if (m_pWorld != nullptr)
         {
+            FreePartyMovement();
             SetWorld(nullptr);
             DestroyWorld(m_pWorld);
         }
@@ -134,7 +129,6 @@ class DemoLevelWiring : public GameTest
     GameSession m_session;
     World* m_pWorld = nullptr;
     bool m_fItemLists = false;
-    int m_propStandIn = 0;
 };
 
 TEST_F(DemoLevelWiring, EverySeamOfTheLoadedLevelIsSetByTheCompositionRoot)
@@ -217,6 +211,140 @@ TEST_F(DemoLevelWiring, AGroundShadowFindsTheFloorUnderItsObject)
     const std::vector<GroundShadowRun> runs = pShadow->FloorRuns();
     EXPECT_FALSE(runs.empty()) << "the hall's floor lies under the shadow";
     SetGroundShadowsEnabled(false);
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+// The corridor's door stands across the corridor at z 16 m, 3 m wide and
+// 3 m high from the corridor's floor at 1.5 m; opened it swings a quarter
+// turn about its west edge at x 14 m.
+TEST_F(DemoLevelWiring, TheCorridorDoorBlocksUntilItHasSwungOpen)
+{
+    ASSERT_EQ(m_pWorld->plsProps.size(), 1u);
+    ASSERT_EQ(m_pWorld->plsCollidableProps.size(), 1u);
+    Prop* pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
+    ASSERT_STREQ(pDoor->GetName(), "door1");
+    ASSERT_EQ(pDoor->GetFrameCount(), 8);
+    LevelServices& level = GetLevelServices();
+    WorldServices& world = GetWorldServices();
+    const Vector3 before = Metres(15.5f, 3, 15), beyond = Metres(15.5f, 3, 17);
+    EXPECT_FALSE(world.IsLineClear(&before.x, &beyond.x, true)) << "closed";
+    EXPECT_TRUE(world.IsLineClear(&before.x, &beyond.x, false)) << "the doorway itself is open";
+
+    // The closed door's surfaces lie across the corridor.
+    PropCollision closed;
+    ASSERT_TRUE(level.PropCollisionData(0, &closed, false));
+    ASSERT_GT(closed.iNumVertices, 0);
+    for (INT32 i = 0; i < closed.iNumVertices; ++i)
+        EXPECT_NEAR(closed.pVertices[i].z, 16 * UNITS, 0.2f * UNITS);
+
+    pDoor->StartAnimation(true, true);
+    bool fClosingSeen = false;
+    int iSteps = 0;
+    for (; iSteps < 100 && pDoor->Rep()->fRunning; ++iSteps)
+    {
+        m_session.Clock().Advance(50);
+        StepPropInWorld(pDoor, m_pWorld);
+        fClosingSeen = fClosingSeen || level.PropIsClosing(0);
+    }
+    ASSERT_LT(iSteps, 100) << "the swing ends";
+    EXPECT_TRUE(fClosingSeen) << "a swinging door is moving";
+    EXPECT_EQ(pDoor->Rep()->ubFrame, 7);
+    EXPECT_FALSE(level.PropIsClosing(0));
+
+    EXPECT_TRUE(world.IsLineClear(&before.x, &beyond.x, true)) << "open";
+    PropCollision open;
+    ASSERT_TRUE(level.PropCollisionData(0, &open, false));
+    ASSERT_GT(open.iNumVertices, 0);
+    for (INT32 i = 0; i < open.iNumVertices; ++i)
+        EXPECT_NEAR(open.pVertices[i].x, 14 * UNITS, 0.2f * UNITS);
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+// The party on the corridor's floor (1.5 m) at a point, facing north, and
+// its frames: the frame-step timer, the door's step, the movement keys.
+class DemoDoorWalk : public DemoLevelWiring
+{
+  protected:
+    void SetUp() override
+    {
+        DemoLevelWiring::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_pWorld->plsProps.size(), 1u);
+        m_pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
+        // The combat subsystem that says who may act is not built.
+        m_session.StandIns().combat.onAnyCharActionPending = [] { return true; };
+        gfWalkMode = 1;
+        gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
+        gfDeveloperGhost = 0;
+        LeaveLowGravity();
+    }
+
+    void StandAt(float zMetres)
+    {
+        PlaceParty(15.5f, zMetres, 0.0f);
+        eye = Metres(15.5f, 1.5f, zMetres);
+        eye.y += EYE;
+        Frames(0, 6);
+    }
+
+    void Frames(UINT32 ulInput, int iCount)
+    {
+        for (int i = 0; i < iCount; ++i)
+        {
+            m_session.Clock().Advance(50);
+            StepFrameTimer();
+            StepPropInWorld(m_pDoor, m_pWorld);
+            float aflHeading[9];
+            Matrix3 rotation;
+            rotation.SetIdentity();
+            TrackRotation(ulInput, &rotation, aflHeading);
+            Vector3 d{0, 0, 0};
+            if (TrackMovement(gpGameData, ulInput, eye, &d, aflHeading))
+                eye.AddInPlace(d);
+        }
+    }
+
+    Prop* m_pDoor = nullptr;
+    Vector3 eye{0, 0, 0};
+};
+
+// The party walks north up the corridor against the closed door, and on
+// through the doorway once the door has swung open.
+TEST_F(DemoDoorWalk, ThePartyIsStoppedByTheClosedDoorAndWalksThroughTheOpenOne)
+{
+    StandAt(13);
+    EXPECT_NEAR(eye.y, 1.5f * UNITS + EYE, 5.0f) << "on the corridor's floor";
+    Frames(INPUT_FORWARD, 80);
+    EXPECT_LT(eye.z, 16 * UNITS - 100) << "stopped before the door";
+    EXPECT_GT(eye.z, 14 * UNITS) << "but it walked up to it";
+    const float z = eye.z;
+    Frames(INPUT_FORWARD, 10);
+    EXPECT_NEAR(eye.z, z, 1.0f) << "still held";
+
+    // The door swings towards the party: it steps back out of its sweep.
+    for (int i = 0; i < 100 && eye.z > 11.5f * UNITS; ++i)
+        Frames(INPUT_BACK, 1);
+    ASSERT_LE(eye.z, 11.5f * UNITS);
+    Frames(0, 10);
+    m_pDoor->StartAnimation(true, true);
+    Frames(0, 100);
+    ASSERT_FALSE(m_pDoor->Rep()->fRunning);
+    EXPECT_EQ(m_pDoor->Rep()->ubFrame, 7);
+    Frames(INPUT_FORWARD, 120);
+    EXPECT_GT(eye.z, 17 * UNITS) << "through the doorway";
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
+// A party standing in the door's sweep is pushed back south by the opening
+// door, and stays on the corridor's floor.
+TEST_F(DemoDoorWalk, TheOpeningDoorPushesAPartyInItsSweep)
+{
+    StandAt(15);
+    const Vector3 before = eye;
+    m_pDoor->StartAnimation(true, true);
+    Frames(0, 30);
+    EXPECT_LT(eye.z, before.z - 0.5f * UNITS) << "pushed back";
+    EXPECT_NEAR(eye.y, before.y, 5.0f);
+    EXPECT_GT(eye.z, 10 * UNITS) << "not thrown out of the corridor";
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 } // namespace

@@ -50,15 +50,6 @@ TEST_F(GameTest, TheGameLoadsAndUnloadsTheDemoLevelThroughItsLevelTable)
     session.Steps(3);
     {
         fixtures::ServiceFakes props(true);
-        UINT8 standIn = 0;
-        props.level.onCreateAndLoadLevelProp = [&standIn](MeshReadInfo* pInfo, Prop** ppProp)
-        {
-            LevelRecord record;
-            LevelStream stream(pInfo->hFile, false, &record);
-            LevelProp prop;
-            *ppProp = reinterpret_cast<Prop*>(&standIn);
-            return TransferProp(stream, prop) && stream.Ok();
-        };
         LevelName name;
         ASSERT_TRUE(LevelFilesExist(DEMO_LEVEL_INDEX, &name));
         EXPECT_STREQ(name.zPath, "Levels\\Spare14\\Spare14.LVL");

@@ -82,16 +82,6 @@ class LoadLevelTest : public ::testing::Test
         ASSERT_TRUE(ResetGameStatus(false));
         gStatus.iCurrentLevel = NO_LEVEL;
         m_pFakes = std::make_unique<fixtures::ServiceFakes>(true);
-        // The props are not built: the door's record is passed over with the
-        // level file's own prop reader.
-        m_pFakes->level.onCreateAndLoadLevelProp = [this](MeshReadInfo* pInfo, Prop** ppProp)
-        {
-            LevelRecord record;
-            LevelStream stream(pInfo->hFile, false, &record);
-            LevelProp prop;
-            *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
-            return TransferProp(stream, prop) && stream.Ok();
-        };
     }
     void TearDown() override
     {
@@ -139,7 +129,6 @@ class LoadLevelTest : public ::testing::Test
     fixtures::ExpectNotBuilt m_notBuilt{[](const std::string&) { return true; }};
     fixtures::CapturedDebugOutput m_debug;
     std::unique_ptr<fixtures::ServiceFakes> m_pFakes;
-    UINT8 m_propStandIn = 0;
     FatalErrorHandler m_previousFatal = nullptr;
 };
 fixtures::TempDir* LoadLevelTest::s_pDir = nullptr;
@@ -160,8 +149,7 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     const std::vector<std::string> steps = Steps();
     const char* const order[] = {
         "Level.ResolveCampLevel",   "Level.PlayMusic",
-        "Level.FindPropByName",     "FrontEnd.AutomapResetForLevel",
-        "Game.ResetLevelMonsterState",
+        "FrontEnd.AutomapResetForLevel", "Game.ResetLevelMonsterState",
         "Level.LoadAmbientSoundList", "Level.BindLevelFunctions",
         "Game.PlaceLevelNPCs",      "Game.NPCsEnterLevel",
         "Level.AdvanceGeneratorsOnEntry", "Game.RollMonsterHitPoints",

@@ -59,17 +59,7 @@ class AutomapLevelWiring : public ::testing::Test
         fixtures::WriteTwoRoomLevel(m_dir, "Levels/Two");
         FreeAutomapData();
         WireSubsystems();
-        // The level objects are not built: a stand-in reads the door's
-        // record with the level file's own prop reader.
         m_fakes.emplace(true);
-        m_fakes->level.onCreateAndLoadLevelProp = [this](MeshReadInfo* pInfo, Prop** ppProp)
-        {
-            LevelRecord record;
-            LevelStream stream(pInfo->hFile, false, &record);
-            LevelProp prop;
-            *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
-            return TransferProp(stream, prop);
-        };
     }
     void TearDown() override
     {
@@ -158,7 +148,6 @@ class AutomapLevelWiring : public ::testing::Test
                                             return true;
                                         }};
     std::optional<fixtures::ServiceFakes> m_fakes;
-    UINT8 m_propStandIn = 0;
     World* m_pWorld = nullptr;
 };
 

@@ -138,7 +138,7 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
     };
     // In file order, whatever the order they registered in.
     EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFFATAJRNL");
-    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOCUBSPARTLGHT");
+    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOAPSTCUBSPARTLGHT");
     EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBE");
     UnwireSubsystems();
     EXPECT_EQ(ids(SaveChunkPlace::Game), "");

@@ -52,7 +52,8 @@ struct DemoDoor
 {
     UINT32 uiTexture = 0;
     float x = 0, z = 0, y = 0;
-    float flWidth = 0, flHeight = 0, flLift = 0;
+    float flWidth = 0, flHeight = 0;
+    float flAngle = 0; // degrees it swings open by
 };
 
 struct DemoLight

@@ -70,6 +70,13 @@ constexpr size_t PROP_NAME_SIZE = 64;
 constexpr size_t ANIM_OBJECT_NAME_SIZE = 50;
 constexpr float DOOR_FRAME_RATE = 15.0f;
 constexpr float DOOR_THICKNESS = 0.2f;
+constexpr UINT8 DOOR_FRAMES = 8;
+constexpr UINT8 DOOR_PLAY_ONCE = 1;
+// Each start plays the other way: open, then shut.
+constexpr UINT8 DOOR_PING_PONG = 2;
+// Props show their parts at the third level of detail.
+constexpr UINT8 DOOR_LOD = 2;
+constexpr float DEGREES_TO_RADIANS = 3.14159265f / 180.0f;
 constexpr UINT8 PATH_KIND_SCALED = 2;
 constexpr UINT8 NAMED_POSITION_VERSION = 1;
 constexpr size_t NAMED_POSITION_NAME_SIZE = 128;
@@ -188,31 +195,42 @@ std::vector<DemoTriangle> DoorPanel(const DemoDoor& door)
 }
 
 // A collidable door prop: a transform object whose one part closes the
-// doorway at frame 0 and is lifted clear at frame 1.
+// doorway at frame 0 and swings open about its west edge by the door's
+// angle over the frames that follow. Triggered, it plays once each way.
 void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureFile, int iNumber)
 {
     const std::string name = "door" + std::to_string(iNumber);
-    out.U8(PROP_VERSION).U8(0).U8(0);
+    out.U8(PROP_VERSION).U8(DOOR_FRAMES).U8(0);
     out.Floats({door.x, door.y, door.z});
     out.U32(PROP_MATTERS_TO_PATHS);
     out.Text(name, PROP_NAME_SIZE);
     out.U8(0); // no segments
-    // The animated object: version, four bytes, the transform flag.
-    out.U8(PROP_VERSION).U8(0).U8(0).U8(0).U8(0).U8(0).U8(1);
+    // The animated object: version, morph count, running, end mode, play
+    // mode, cycle, the transform flag.
+    out.U8(PROP_VERSION).U8(0).U8(0).U8(DOOR_PING_PONG).U8(DOOR_PLAY_ONCE).U8(0).U8(1);
     out.F32(DOOR_FRAME_RATE).U8(0).U8(0).F32(1.0f);
     out.Text(name, ANIM_OBJECT_NAME_SIZE);
     out.U8(1);
     const float w = door.flWidth / 2, t = DOOR_THICKNESS / 2;
-    out.Floats({door.x - w, door.y, door.z - t, door.x + w, door.y + door.flHeight, door.z + t});
+    const float reach = door.flWidth + t;
+    // The box of every frame: the doorway and the quarter it swings through.
+    out.Floats({door.x - w - reach, door.y, door.z - reach, door.x + w + reach,
+                door.y + door.flHeight, door.z + reach});
     out.U8(0); // animated lights
     out.U8(1); // one transform
-    out.U8(0).U8(1).U8(0);
+    out.U8(DOOR_LOD).U8(1).U8(0);
     const std::vector<DemoTriangle> panel = DoorPanel(door);
     WriteMesh(out, AllTriangles(panel));
     WriteTextureList(out, {textureFile});
-    out.U8(0).U8(PATH_KIND_SCALED).U32(0).U32(0).U32(2);
-    out.Floats({door.x, door.y, door.z, 0, 0, 1, 0, 1, 1, 1});
-    out.Floats({door.x, door.y + door.flLift, door.z, 0, 0, 1, 0, 1, 1, 1});
+    out.U8(0).U8(PATH_KIND_SCALED).U32(0).U32(0).U32(DOOR_FRAMES);
+    const float flOpen = door.flAngle * DEGREES_TO_RADIANS;
+    for (UINT32 f = 0; f < DOOR_FRAMES; ++f)
+    {
+        // The hinge at (x - w, z) stays put while the panel turns about y.
+        const float a = flOpen * static_cast<float>(f) / static_cast<float>(DOOR_FRAMES - 1);
+        const float c = std::cos(a), s = std::sin(a);
+        out.Floats({door.x - w + c * w, door.y, door.z - s * w, a, 0, 1, 0, 1, 1, 1});
+    }
     out.U8(0); // trigger flag
     out.U8(0); // option flag
 }
