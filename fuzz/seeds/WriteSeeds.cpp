@@ -30,6 +30,7 @@
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/Strings.h"
+#include "level/MonGen.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
@@ -762,6 +763,33 @@ void ObjectSeeds()
     CycleSeeds();
 }
 
+// ---- the level runtime: encounter tables, sound lists, playlists, chunks ----
+void LevelRuntimeSeeds()
+{
+    EncounterTable old;
+    old.name = "Old";
+    old.usVersion = ENCOUNTER_VERSION_WITHOUT_TYPE;
+    old.species = {4};
+    old.rarity = {70};
+    old.timeOfDay = {ENCOUNTER_ANY_TIME};
+    old.level = {2};
+    old.scripts = {"Guard.MSF"};
+    EncounterTable wilds;
+    wilds.name = "Wilds";
+    wilds.species = {0, 1};
+    wilds.rarity = {3, 20};
+    wilds.timeOfDay = {ENCOUNTER_DAY_ONLY, ENCOUNTER_NIGHT_ONLY};
+    wilds.level = {1, 5};
+    wilds.scripts = {"", ""};
+    Seed("EncounterTables", "two-tables.dbs", BuildEncounterTableFile({old, wilds}, {"Cat"}));
+    Seed("EncounterTables", "empty.dbs", BuildEncounterTableFile({}, {}));
+    const std::string weighted = "#PAUSEMIN=2\r\n#PAUSEMAX=9\r\n#PAUSECHANCE=50\r\n"
+                                 "Town.mp3 (3)\r\nNight.mp3(1)\r\n";
+    Seed("Playlist", "weighted.mpl", Bytes(weighted.begin(), weighted.end()));
+    const std::string nested = "# the inn\nInn.mp3\nFuzz.MPL\n";
+    Seed("Playlist", "names-itself.mpl", Bytes(nested.begin(), nested.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -789,6 +817,7 @@ int main(int argc, char** argv)
     MeshSeeds();
     CollisionSeeds();
     ObjectSeeds();
+    LevelRuntimeSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

@@ -3,8 +3,11 @@
 #include <new>
 
 #include "game/Configuration.h"
+#include "level/AmbientSound.h"
 #include "level/GameTimer.h"
 #include "level/Levels.h"
+#include "level/MonGen.h"
+#include "level/Music.h"
 
 namespace
 {
@@ -127,4 +130,78 @@ const char* LevelServicesImpl::GetLevelDirectory()
 void LevelServicesImpl::StartLevelMusic(INT32 iRestart, INT32 iFade)
 {
     ::StartLevelMusic(iRestart, iFade);
+}
+
+// ---- ambient sound, music, monster generators and encounter tables ----------
+
+bool LevelServicesImpl::LoadEncounterTables()
+{
+    return ::LoadEncounterTables();
+}
+
+void LevelServicesImpl::FreeEncounterTables()
+{
+    ::FreeEncounterTables();
+}
+
+bool LevelServicesImpl::RegisterMusicPlaylistClass()
+{
+    return ::InitMusic();
+}
+
+void LevelServicesImpl::UpdateMusic()
+{
+    ::UpdateMusic();
+}
+
+void LevelServicesImpl::PlayMusic(const char* zPlaylist, INT32 iFade, INT32 iStopCurrent)
+{
+    ::PlayMusic(zPlaylist, iFade, iStopCurrent);
+}
+
+void LevelServicesImpl::SetMusicVolume(UINT32 uiVolume)
+{
+    ::SetMusicVolume(uiVolume);
+}
+
+void LevelServicesImpl::StartAmbientSound()
+{
+    ::InitAmbientSound();
+}
+
+void LevelServicesImpl::SetAmbientSoundVolume(UINT32 uiVolume)
+{
+    ::SetAmbientSoundVolume(uiVolume);
+}
+
+void LevelServicesImpl::UpdateAmbientSounds(World* pWorld)
+{
+    ::UpdateAmbientSounds(pWorld);
+}
+
+void LevelServicesImpl::RefreshAmbientEmitters(World* pWorld)
+{
+    ::RefreshAmbientEmitters(pWorld);
+}
+
+INT32 LevelServicesImpl::PlayFootstepSound(INT32 iAcoustics, INT32 iFloorSound, INT32 iKind)
+{
+    return ::PlayFootstepSound(iAcoustics, iFloorSound, iKind);
+}
+
+bool LevelServicesImpl::IsFootstepSoundPlaying(INT32 iSound)
+{
+    return iSound != NO_SOUND && IsSoundPlaying(iSound);
+}
+
+void LevelServicesImpl::FadeOutFootstepSound(INT32 iSound, UINT32 uiMilliseconds)
+{
+    if (iSound != NO_SOUND)
+        FadeSoundVolume(iSound, 0, uiMilliseconds, true);
+}
+
+void LevelServicesImpl::ReleaseWorldLevelObjects(World* pWorld)
+{
+    ::StopLevelAmbientSounds();
+    ::FreeWorldAmbientEmitters(pWorld);
 }

@@ -29,6 +29,8 @@
 #include "game/LoadSaveGame.h"
 #include "game/LoadSaveGameBytes.h"
 #include "game/Strings.h"
+#include "level/MonGen.h"
+#include "level/Music.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Font.h"
@@ -544,7 +546,12 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
         UINT8 block[4 + QUALITY_SWITCH_COUNT] = {1};
         return file.Write(block, sizeof(block));
     };
+    // The level runtime's start-up tables and music read the demo's files.
+    services.fakes.level.onLoadEncounterTables = [] { return LoadEncounterTables(); };
+    services.fakes.level.onFreeEncounterTables = [] { FreeEncounterTables(); };
+    services.fakes.level.onRegisterMusicPlaylistClass = [] { return InitMusic(); };
     ASSERT_TRUE(InitializeGame()) << (m_debug.Lines().empty() ? "" : m_debug.Lines().back());
+    EXPECT_EQ(GetEncounterTableCount(), 2);
     EXPECT_EQ(gNextScreen.iScreenId, MOVIE_SCREEN);
     EXPECT_EQ(giStringListLen, 2500u);
     EXPECT_EQ(gXStatus.uiItemsInDatabase, DemoItems().size());
@@ -556,6 +563,8 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
         EXPECT_GE(giGameFonts[i], 0) << i;
     EXPECT_FALSE(m_debug.Contains("ERROR"));
     ShutdownGame();
+    EXPECT_EQ(GetEncounterTableCount(), 0);
+    ShutdownMusic();
     ASSERT_TRUE(InitializeFileDatabase()); // for the fixture's own shutdown
 }
 

@@ -158,10 +158,10 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 1u);
     const std::vector<std::string> steps = Steps();
     const char* const order[] = {
-        "Level.ResolveCampLevel",   "Level.PlayMusic",
+        "Level.ResolveCampLevel",
         "Level.FindPropByName",     "FrontEnd.AutomapResetForLevel",
         "Level.FindTrigger",        "Game.ResetLevelMonsterState",
-        "Level.LoadAmbientSoundList", "Level.BindLevelFunctions",
+        "Level.BindLevelFunctions",
         "Game.PlaceLevelNPCs",      "Game.NPCsEnterLevel",
         "Level.AdvanceGeneratorsOnEntry", "Game.RollMonsterHitPoints",
     };
