@@ -8,6 +8,7 @@
 #include "level/Levels.h"
 #include "level/MonGen.h"
 #include "level/Music.h"
+#include "render/3dapi.h"
 
 namespace
 {
@@ -204,4 +205,39 @@ void LevelServicesImpl::ReleaseWorldLevelObjects(World* pWorld)
 {
     ::StopLevelAmbientSounds();
     ::FreeWorldAmbientEmitters(pWorld);
+    ::FreeWorldMonGens(pWorld);
+}
+
+void LevelServicesImpl::UpdateMonsterGenerators(World* pWorld)
+{
+    // Only the running level's world has generators.
+    if (pWorld != nullptr && pWorld == GetWorld())
+        ::UpdateMonGens();
+}
+
+void LevelServicesImpl::SetMonGenTimeRate(float flRate)
+{
+    ::SetMonGenTimeRate(flRate);
+}
+
+void LevelServicesImpl::ResetMonGenTimeRate()
+{
+    ::ResetMonGenTimeRate();
+}
+
+void LevelServicesImpl::ForgetGeneratedGroup(MonsterGroupEntry* pGroup)
+{
+    ::ForgetGeneratedGroup(pGroup);
+}
+
+void LevelServicesImpl::RegisterGeneratedGroup(MonsterGroupEntry* pGroup)
+{
+    ::RememberGeneratedGroup(pGroup);
+}
+
+// A generated group that goes leaves the generators' list as when it is
+// forgotten (in combat it counts against the allowance).
+void LevelServicesImpl::ReleaseGeneratedGroup(MonsterGroupEntry* pGroup)
+{
+    ::ForgetGeneratedGroup(pGroup);
 }

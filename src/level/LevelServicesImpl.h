@@ -53,4 +53,10 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     void FadeOutFootstepSound(INT32 iSound, UINT32 uiMilliseconds) override;
     // The world's ambient emitters and monster generators go with it.
     void ReleaseWorldLevelObjects(World* pWorld) override;
+    void UpdateMonsterGenerators(World* pWorld) override;
+    void SetMonGenTimeRate(float flRate) override;
+    void ResetMonGenTimeRate() override;
+    void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) override;
 };

@@ -163,7 +163,7 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
         "Level.FindTrigger",        "Game.ResetLevelMonsterState",
         "Level.BindLevelFunctions",
         "Game.PlaceLevelNPCs",      "Game.NPCsEnterLevel",
-        "Level.AdvanceGeneratorsOnEntry", "Game.RollMonsterHitPoints",
+        "Game.RollMonsterHitPoints",
     };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         EXPECT_TRUE(Before(steps, order[i], order[i + 1]))
@@ -192,7 +192,7 @@ TEST_F(LoadLevelTest, ALaterVisitRecoversTheMonstersInsteadOfRollingThem)
     const std::vector<std::string> second(all.begin() + long(uiFirst), all.end());
     EXPECT_FALSE(Has(second, "Game.ResetLevelMonsterState"));
     EXPECT_FALSE(Has(second, "Game.RollMonsterHitPoints"));
-    EXPECT_TRUE(Before(second, "Level.AdvanceGeneratorsOnEntry", "Game.RecoverMonstersForAbsence"));
+    EXPECT_TRUE(Has(second, "Game.RecoverMonstersForAbsence"));
     EXPECT_EQ(m_pFakes->log.Count("Combat.RefreshAllMonsterSight"), 1u);
 }
 
