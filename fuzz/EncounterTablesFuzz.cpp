@@ -1,6 +1,6 @@
 // The encounter table file, read as the game reads it at start, then every
 // table looked up by the start of its name and walked entry by entry as the
-// generators' entry choice walks it.
+// generators' entry choice walks it, and the entry it would use drawn.
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
             const size_t uiCount = pTable->species.size();
             if (pTable->rarity.size() != uiCount || pTable->timeOfDay.size() != uiCount ||
                 pTable->level.size() != uiCount || pTable->scripts.size() != uiCount)
+                std::abort();
+            const INT32 iEntry = ChooseEncounterEntry(*pTable);
+            if (iEntry < -1 || iEntry >= static_cast<INT32>(uiCount))
                 std::abort();
         }
     FreeEncounterTables();
