@@ -36,6 +36,7 @@
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/Strings.h"
+#include "level/MonGen.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
@@ -1000,6 +1001,55 @@ void PropSeeds()
     lift.aubState[0] = 4;
     lift.aubState[2] = 9;
     Seed("Prop", "states.bin", fixtures::PropStateBytes({lift}));
+// ---- the level runtime: encounter tables, sound lists, playlists, chunks ----
+void LevelRuntimeSeeds()
+{
+    EncounterTable old;
+    old.name = "Old";
+    old.usVersion = ENCOUNTER_VERSION_WITHOUT_TYPE;
+    old.species = {4};
+    old.rarity = {70};
+    old.timeOfDay = {ENCOUNTER_ANY_TIME};
+    old.level = {2};
+    old.scripts = {"Guard.MSF"};
+    EncounterTable wilds;
+    wilds.name = "Wilds";
+    wilds.species = {0, 1};
+    wilds.rarity = {3, 20};
+    wilds.timeOfDay = {ENCOUNTER_DAY_ONLY, ENCOUNTER_NIGHT_ONLY};
+    wilds.level = {1, 5};
+    wilds.scripts = {"", ""};
+    Seed("EncounterTables", "two-tables.dbs", BuildEncounterTableFile({old, wilds}, {"Cat"}));
+    Seed("EncounterTables", "empty.dbs", BuildEncounterTableFile({}, {}));
+    const std::string weighted = "#PAUSEMIN=2\r\n#PAUSEMAX=9\r\n#PAUSECHANCE=50\r\n"
+                                 "Town.mp3 (3)\r\nNight.mp3(1)\r\n";
+    Seed("Playlist", "weighted.mpl", Bytes(weighted.begin(), weighted.end()));
+    const std::string nested = "# the inn\nInn.mp3\nFuzz.MPL\n";
+    Seed("Playlist", "names-itself.mpl", Bytes(nested.begin(), nested.end()));
+    const std::string sounds = "Data\\Sound\\Cave\r\nBat.wav 0 0 60 90 3000 9000 -1\r\n\r\n"
+                               "Hum.wav 0 0 10 100 0 0 0\r\n";
+    Seed("SoundList", "cave.scf", Bytes(sounds.begin(), sounds.end()));
+
+    // The level object chunks, behind the byte that picks the reader.
+    fixtures::ByteWriter ambs;
+    ambs.U8(0).U8(1).U32(2).FixedString("Wind", 128).U8(1).FixedString("Drip", 128).U8(0);
+    Seed("LevelObjectChunk", "ambs.bin", ambs.Data());
+    fixtures::ByteWriter mong;
+    mong.U8(1).U32(5).U32(101).U32(20).U32(180).U8(0).U16(100).U16(10).U16(0xFFFF).U32(2);
+    mong.U8(3).FixedString("MonGen100", 32).U8(1).U32(8).U8(100).U16(100).U16(0xFFFF);
+    mong.F32(1000).F32(0).F32(60000).I32(0).F32(0.25f).F32(1.0f);
+    mong.U8(1).U32(0).U8(50).U16(30).U16(0xFFFF).F32(0).F32(0).F32(0).I32(-1);
+    Seed("LevelObjectChunk", "mong.bin", mong.Data());
+    fixtures::ByteWriter mgns;
+    mgns.U8(2).U32(3).U8(0).U32(2).FixedString("MonGen100", 32).U8(0).U32(1).F32(0.5f).F32(1.0f);
+    mgns.FixedString("Stranger", 32).U8(1).U32(0).F32(0.1f).F32(1.0f);
+    Seed("LevelObjectChunk", "mgns.bin", mgns.Data());
+    fixtures::ByteWriter record;
+    record.U8(3).U8(5).I32(0).I32(0).I32(3000).I32(9000).I32(40).I32(100).U32(1).F32(2.0f);
+    record.F32(1).F32(0).F32(1).F32(-1).F32(-1).F32(-1).F32(1).F32(1).F32(1);
+    record.FixedString("Cave\\Bat.wav", 128).U8(1).U8(0).F32(0).F32(0).F32(0).F32(0.5f);
+    record.F32(0).F32(1).F32(0).F32(1).F32(1).F32(1).FixedString("Bats", 128).U8(0);
+    Seed("LevelObjectChunk", "emitter.bin", record.Data());
 }
 
 int main(int argc, char** argv)
@@ -1035,6 +1085,7 @@ int main(int argc, char** argv)
     CombatSeeds();
     TriggerSeeds();
     PropSeeds();
+    LevelRuntimeSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

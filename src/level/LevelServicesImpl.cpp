@@ -3,6 +3,7 @@
 #include <new>
 
 #include "game/Configuration.h"
+#include "level/AmbientSound.h"
 #include "level/GameTimer.h"
 #include "level/GDProp.h"
 #include "level/Levels.h"
@@ -14,6 +15,9 @@
 #include "render/3dapi.h"
 #include "services/NotBuilt.h"
 #include "world/GameData.h"
+#include "level/MonGen.h"
+#include "level/Music.h"
+#include "render/3dapi.h"
 
 namespace
 {
@@ -459,13 +463,107 @@ INT32 LevelServicesImpl::UsePickedProp()
     return FirePickedPropTrigger() ? 1 : 0;
 }
 
+void LevelServicesImpl::FreeEncounterTables()
+{
+    ::FreeEncounterTables();
+}
+
+bool LevelServicesImpl::RegisterMusicPlaylistClass()
+{
+    return ::InitMusic();
+}
+
+void LevelServicesImpl::UpdateMusic()
+{
+    ::UpdateMusic();
+}
+
+void LevelServicesImpl::PlayMusic(const char* zPlaylist, INT32 iFade, INT32 iStopCurrent)
+{
+    ::PlayMusic(zPlaylist, iFade, iStopCurrent);
+}
+
+void LevelServicesImpl::SetMusicVolume(UINT32 uiVolume)
+{
+    ::SetMusicVolume(uiVolume);
+}
+
+void LevelServicesImpl::StartAmbientSound()
+{
+    ::InitAmbientSound();
+}
+
+void LevelServicesImpl::SetAmbientSoundVolume(UINT32 uiVolume)
+{
+    ::SetAmbientSoundVolume(uiVolume);
+}
+
+void LevelServicesImpl::UpdateAmbientSounds(World* pWorld)
+{
+    ::UpdateAmbientSounds(pWorld);
+}
+
+void LevelServicesImpl::RefreshAmbientEmitters(World* pWorld)
+{
+    ::RefreshAmbientEmitters(pWorld);
+}
+
+INT32 LevelServicesImpl::PlayFootstepSound(INT32 iAcoustics, INT32 iFloorSound, INT32 iKind)
+{
+    return ::PlayFootstepSound(iAcoustics, iFloorSound, iKind);
+}
+
+bool LevelServicesImpl::IsFootstepSoundPlaying(INT32 iSound)
+{
+    return iSound != NO_SOUND && IsSoundPlaying(iSound);
+}
+
+void LevelServicesImpl::FadeOutFootstepSound(INT32 iSound, UINT32 uiMilliseconds)
+{
+    if (iSound != NO_SOUND)
+        FadeSoundVolume(iSound, 0, uiMilliseconds, true);
+}
+
 void LevelServicesImpl::ReleaseWorldLevelObjects(World* pWorld)
 {
     // Props name their triggers: they go first.
     FreeWorldProps(pWorld);
     DestroyWorldTriggers(pWorld);
-    // The ambient emitters of the world belong to their own module, which
-    // frees them once it exists.
-    if (pWorld != nullptr && !pWorld->plsAmbientSounds.empty())
-        ReportNotBuilt("Level.ReleaseAmbientSounds");
+    ::StopLevelAmbientSounds();
+    ::FreeWorldAmbientEmitters(pWorld);
+    ::FreeWorldMonGens(pWorld);
+}
+
+void LevelServicesImpl::UpdateMonsterGenerators(World* pWorld)
+{
+    // Only the running level's world has generators.
+    if (pWorld != nullptr && pWorld == GetWorld())
+        ::UpdateMonGens();
+}
+
+void LevelServicesImpl::SetMonGenTimeRate(float flRate)
+{
+    ::SetMonGenTimeRate(flRate);
+}
+
+void LevelServicesImpl::ResetMonGenTimeRate()
+{
+    ::ResetMonGenTimeRate();
+}
+
+void LevelServicesImpl::ForgetGeneratedGroup(MonsterGroupEntry* pGroup)
+{
+    ::ForgetGeneratedGroup(pGroup);
+}
+
+void LevelServicesImpl::RegisterGeneratedGroup(MonsterGroupEntry* pGroup)
+{
+    ::RememberGeneratedGroup(pGroup);
+}
+
+// A generated group that goes leaves the generators' list as when it is
+// forgotten (in combat it counts against the allowance).
+void LevelServicesImpl::ReleaseGeneratedGroup(MonsterGroupEntry* pGroup)
+{
+    ::ForgetGeneratedGroup(pGroup);
 }

@@ -88,5 +88,26 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     void UpdatePropPick() override;
     INT32 PickedPropIndex() override;
     INT32 UsePickedProp() override;
+    // ---- ambient sound, music, monster generators and encounter tables
+    bool LoadEncounterTables() override;
+    void FreeEncounterTables() override;
+    bool RegisterMusicPlaylistClass() override;
+    void UpdateMusic() override;
+    void PlayMusic(const char* zPlaylist, INT32 iFade, INT32 iStopCurrent) override;
+    void SetMusicVolume(UINT32 uiVolume) override;
+    void StartAmbientSound() override;
+    void SetAmbientSoundVolume(UINT32 uiVolume) override;
+    void UpdateAmbientSounds(World* pWorld) override;
+    void RefreshAmbientEmitters(World* pWorld) override;
+    INT32 PlayFootstepSound(INT32 iAcoustics, INT32 iFloorSound, INT32 iKind) override;
+    bool IsFootstepSoundPlaying(INT32 iSound) override;
+    void FadeOutFootstepSound(INT32 iSound, UINT32 uiMilliseconds) override;
+    // The world's props, triggers, ambient emitters and monster generators go with it.
     void ReleaseWorldLevelObjects(World* pWorld) override;
+    void UpdateMonsterGenerators(World* pWorld) override;
+    void SetMonGenTimeRate(float flRate) override;
+    void ResetMonGenTimeRate() override;
+    void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) override;
+    void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) override;
 };

@@ -5,9 +5,11 @@
 #include "compiler/CompilerServicesImpl.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
+#include "level/AmbientSound.h"
 #include "level/LevelServicesImpl.h"
 #include "level/Trigger.h"
 #include "level/Prop.h"
+#include "level/MonGen.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/ShellHooks.h"
@@ -155,6 +157,31 @@ void WireSubsystems()
     RegisterLevelChunk(
         "APST", [](CChunkFile* p) { return SavePropStates(GetWorld(), p->GetFile()); },
         [](CChunkFile* p) { return LoadPropStates(GetWorld(), p->GetFile()); });
+    // ---- the level's ambient emitters and monster generators
+    // A damaged body ends its reading; the rest of the level status stays.
+    RegisterLevelChunk(
+        "AMBS", [](CChunkFile* p) { return SaveAmbientStates(p->GetFile()); },
+        [](CChunkFile* p)
+        {
+            LoadAmbientStates(p->GetFile());
+            return true;
+        });
+    RegisterLevelChunk(
+        "MGNS", [](CChunkFile* p) { return SaveMonGenStates(p->GetFile()); },
+        [](CChunkFile* p)
+        {
+            LoadMonGenStates(p->GetFile());
+            return true;
+        });
+    RegisterSaveChunkOwner(SaveChunkPlace::MasterStatus,
+                           {MakeChunkID("MONG"),
+                            [](CChunkFile* p) { return SaveMonGens(p->GetFile()); },
+                            [](CChunkFile* p)
+                            {
+                                MonGen::LoadAll(p->GetFile());
+                                return true;
+                            },
+                            nullptr, nullptr});
 }
 
 void WireShellHooks(GameHooks& game)

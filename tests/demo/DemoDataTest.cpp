@@ -33,6 +33,8 @@
 #include "objects/MissileTable.h"
 #include "objects/ObjectServicesImpl.h"
 #include "objects/SpellTable.h"
+#include "level/MonGen.h"
+#include "level/Music.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Font.h"
@@ -593,7 +595,12 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
         UINT8 block[4 + QUALITY_SWITCH_COUNT] = {1};
         return file.Write(block, sizeof(block));
     };
+    // The level runtime's start-up tables and music read the demo's files.
+    services.fakes.level.onLoadEncounterTables = [] { return LoadEncounterTables(); };
+    services.fakes.level.onFreeEncounterTables = [] { FreeEncounterTables(); };
+    services.fakes.level.onRegisterMusicPlaylistClass = [] { return InitMusic(); };
     ASSERT_TRUE(InitializeGame()) << (m_debug.Lines().empty() ? "" : m_debug.Lines().back());
+    EXPECT_EQ(GetEncounterTableCount(), 2);
     EXPECT_EQ(gNextScreen.iScreenId, MOVIE_SCREEN);
     EXPECT_EQ(giStringListLen, 2500u);
     EXPECT_EQ(gXStatus.uiItemsInDatabase, DemoItems().size());
@@ -609,6 +616,8 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
     ShutdownGame();
     EXPECT_EQ(s_pMissileTable, nullptr);
     EXPECT_EQ(s_pSpellTable, nullptr);
+    EXPECT_EQ(GetEncounterTableCount(), 0);
+    ShutdownMusic();
     ASSERT_TRUE(InitializeFileDatabase()); // for the fixture's own shutdown
 }
 

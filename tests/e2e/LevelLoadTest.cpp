@@ -18,6 +18,8 @@
 #include "fixtures/ServiceFakes.h"
 #include "game/GameplayInit.h"
 #include "level/Levels.h"
+#include "level/MonGen.h"
+#include "level/Music.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
 #include "world/Octree.h"
@@ -32,12 +34,15 @@ using e2e::GameTest;
 bool IsLaterLevelStep(const std::string& call)
 {
     static const char* const steps[] = {
-        "Level.ResolveCampLevel",      "Level.PlayMusic",           "Level.UpdateMusic",
-        "Level.FindPropByName",        "Level.FindTrigger",         "Level.LoadAmbientSoundList",
-        "Level.BindLevelFunctions",    "Level.AdvanceGeneratorsOnEntry",
-        "Level.RemoveSpawnedGroups",   "Level.ResetRegionTracking", "Level.LinkPropsToTriggers",
-        "Level.RefreshAmbientEmitters", "FrontEnd.AutomapResetForLevel",
-        "Conversation.LevelEntryEvents", "Combat.ClearCombatMusicCooldown",
+        "Level.ResolveCampLevel",
+        "Level.FindPropByName",
+        "Level.FindTrigger",
+        "Level.BindLevelFunctions",
+        "Level.ResetRegionTracking",
+        "Level.LinkPropsToTriggers",
+        "FrontEnd.AutomapResetForLevel",
+        "Conversation.LevelEntryEvents",
+        "Combat.ClearCombatMusicCooldown",
     };
     return std::find_if(std::begin(steps), std::end(steps),
                         [&](const char* z) { return call == z; }) != std::end(steps);
@@ -59,6 +64,10 @@ TEST_F(GameTest, TheGameLoadsAndUnloadsTheDemoLevelThroughItsLevelTable)
         EXPECT_NE(GetSkyWorld(), nullptr);
         EXPECT_NE(gpOctree, nullptr);
         EXPECT_EQ(e2e::Copy(gStatus.LevelStats[DEMO_LEVEL_INDEX].fVisited), 1);
+        // The level's own playlist plays; the start read the encounter tables.
+        EXPECT_TRUE(IsCurrentPlaylist("Spare14.MPL"));
+        EXPECT_EQ(GetEncounterTableCount(), 2);
+        EXPECT_GE(FindEncounterTable("Demo Wilds"), 0);
         // No entry trigger yet: an eye above the origin.
         float position[3] = {};
         GetWorldCameraPosition(GetWorld(), position);

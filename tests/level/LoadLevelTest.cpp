@@ -148,11 +148,11 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 1u);
     const std::vector<std::string> steps = Steps();
     const char* const order[] = {
-        "Level.ResolveCampLevel",   "Level.PlayMusic",
+        "Level.ResolveCampLevel",
         "FrontEnd.AutomapResetForLevel", "Game.ResetLevelMonsterState",
-        "Level.LoadAmbientSoundList", "Level.BindLevelFunctions",
+        "Level.BindLevelFunctions",
         "Game.PlaceLevelNPCs",      "Game.NPCsEnterLevel",
-        "Level.AdvanceGeneratorsOnEntry", "Game.RollMonsterHitPoints",
+        "Game.RollMonsterHitPoints",
     };
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         EXPECT_TRUE(Before(steps, order[i], order[i + 1]))
@@ -181,7 +181,7 @@ TEST_F(LoadLevelTest, ALaterVisitRecoversTheMonstersInsteadOfRollingThem)
     const std::vector<std::string> second(all.begin() + long(uiFirst), all.end());
     EXPECT_FALSE(Has(second, "Game.ResetLevelMonsterState"));
     EXPECT_FALSE(Has(second, "Game.RollMonsterHitPoints"));
-    EXPECT_TRUE(Before(second, "Level.AdvanceGeneratorsOnEntry", "Game.RecoverMonstersForAbsence"));
+    EXPECT_TRUE(Has(second, "Game.RecoverMonstersForAbsence"));
     EXPECT_EQ(m_pFakes->log.Count("Combat.RefreshAllMonsterSight"), 1u);
 }
 

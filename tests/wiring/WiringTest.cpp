@@ -138,8 +138,8 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
     };
     // In file order, whatever the order they registered in.
     EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFFATAJRNL");
-    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOAPSTCUBSPARTLGHT");
-    EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBE");
+    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOAPSTCUBSMGNSAMBSPARTLGHT");
+    EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBEMONG");
     UnwireSubsystems();
     EXPECT_EQ(ids(SaveChunkPlace::Game), "");
 }

@@ -192,6 +192,8 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoInterfaceFiles())
         pFiles->push_back(std::move(file));
+    for (DemoFile& file : BuildDemoLevelSoundFiles())
+        pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoButtonSet())
         pFiles->push_back(std::move(file));
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});

@@ -5,6 +5,7 @@
 #include "demo/DemoTables.h"
 #include "demo/RecordImage.h"
 #include "game/GameplayDatabase.h"
+#include "level/MonGen.h"
 #include "platform/Format.h"
 
 namespace
@@ -280,6 +281,28 @@ std::vector<UINT8> BuildLevelDatabase()
     return file;
 }
 
+// ---- the encounter tables ----------------------------------------------------
+// Species are the demo monsters' database numbers: 0 Goblin, 1 Giant Rat,
+// 2 Skeleton.
+std::vector<UINT8> BuildEncounterTableDatabase()
+{
+    EncounterTable wilds;
+    wilds.name = "Demo Wilds";
+    wilds.species = {0, 1, 2};
+    wilds.rarity = {70, 70, 20};
+    wilds.timeOfDay = {ENCOUNTER_ANY_TIME, ENCOUNTER_ANY_TIME, ENCOUNTER_NIGHT_ONLY};
+    wilds.level = {1, 1, 3};
+    wilds.scripts = {"", "", "Default.MSF"};
+    EncounterTable harassment;
+    harassment.name = "HARASSMENT Goblins";
+    harassment.species = {0};
+    harassment.rarity = {70};
+    harassment.timeOfDay = {ENCOUNTER_ANY_TIME};
+    harassment.level = {1};
+    harassment.scripts = {""};
+    return BuildEncounterTableFile({wilds, harassment}, {"Demo"});
+}
+
 std::vector<DemoFile> BuildDemoDatabases()
 {
     return {
@@ -289,5 +312,6 @@ std::vector<DemoFile> BuildDemoDatabases()
         {DatabasePath("NPC"), BuildNPCDatabase()},
         {DatabasePath("FACT"), BuildFactDatabase()},
         {DatabasePath("LEVELS"), BuildLevelDatabase()},
+        {ENCOUNTER_TABLES_PATH, BuildEncounterTableDatabase()},
     };
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The six database files of "Data\Databases", built from the demo tables in
+// The database files of "Data\Databases", built from the demo tables in
 // the layouts the game's loaders read.
 
 #include <vector>
@@ -12,6 +12,8 @@ std::vector<UINT8> BuildMonsterDatabase();
 std::vector<UINT8> BuildNPCDatabase();
 std::vector<UINT8> BuildFactDatabase();
 std::vector<UINT8> BuildLevelDatabase();
+// The level runtime's encounter tables ("Data\\Databases\\EncounterTables.dbs").
+std::vector<UINT8> BuildEncounterTableDatabase();
 
-// All six under their game paths ("Data\Databases\Items.DBS", ...).
+// All seven under their game paths ("Data\Databases\Items.DBS", ...).
 std::vector<DemoFile> BuildDemoDatabases();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include "platform/ImageWriters.h"
 
@@ -79,10 +81,13 @@ void PutLE(std::vector<UINT8>& bytes, UINT32 uiValue, int iBytes)
         bytes.push_back(static_cast<UINT8>(uiValue >> (8 * i)));
 }
 
-// A mono 16-bit PCM WAVE of a decaying tone.
-std::vector<UINT8> ToneWav(double frequency, double seconds, double decay)
+// A mono 16-bit PCM WAVE of notes one after another, each a decaying tone
+// of its own frequency.
+std::vector<UINT8> NotesWav(std::initializer_list<double> frequencies, double seconds, double decay,
+                            double amplitude)
 {
-    const UINT32 uiSamples = static_cast<UINT32>(seconds * SAMPLE_RATE);
+    const UINT32 uiNoteSamples = static_cast<UINT32>(seconds * SAMPLE_RATE);
+    const UINT32 uiSamples = uiNoteSamples * static_cast<UINT32>(frequencies.size());
     std::vector<UINT8> bytes{'R', 'I', 'F', 'F'};
     PutLE(bytes, 36 + uiSamples * 2, 4);
     for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '})
@@ -97,13 +102,24 @@ std::vector<UINT8> ToneWav(double frequency, double seconds, double decay)
     for (char c : {'d', 'a', 't', 'a'})
         bytes.push_back(static_cast<UINT8>(c));
     PutLE(bytes, uiSamples * 2, 4);
-    for (UINT32 i = 0; i < uiSamples; ++i)
-    {
-        double t = double(i) / SAMPLE_RATE;
-        double value = std::sin(2.0 * PI * frequency * t) * std::exp(-t * decay) * 9000.0;
-        PutLE(bytes, static_cast<UINT16>(static_cast<INT16>(value)), 2);
-    }
+    for (double frequency : frequencies)
+        for (UINT32 i = 0; i < uiNoteSamples; ++i)
+        {
+            double t = double(i) / SAMPLE_RATE;
+            double value = std::sin(2.0 * PI * frequency * t) * std::exp(-t * decay) * amplitude;
+            PutLE(bytes, static_cast<UINT16>(static_cast<INT16>(value)), 2);
+        }
     return bytes;
+}
+
+std::vector<UINT8> ToneWav(double frequency, double seconds, double decay)
+{
+    return NotesWav({frequency}, seconds, decay, 9000.0);
+}
+
+std::vector<UINT8> TextBytes(const char* zText)
+{
+    return std::vector<UINT8>(zText, zText + std::strlen(zText));
 }
 } // namespace
 
@@ -114,5 +130,30 @@ std::vector<DemoFile> BuildDemoInterfaceFiles()
         {"Data\\Sound\\Misc\\Interface Whoosh 01 Soft.wav", ToneWav(320.0, 0.12, 30.0)},
         {"Data\\Sound\\Misc\\Interface Click 01.wav", ToneWav(1800.0, 0.03, 150.0)},
         {"Data\\Sound\\Misc\\Interface Click 02.wav", ToneWav(1400.0, 0.03, 150.0)},
+    };
+}
+
+std::vector<DemoFile> BuildDemoLevelSoundFiles()
+{
+    const std::string playlist = std::string("#PAUSEMIN=2\r\n#PAUSEMAX=8\r\n#PAUSECHANCE=50\r\n") +
+                                 DEMO_MUSIC_TRACKS[0] + "(2)\r\n" + DEMO_MUSIC_TRACKS[1] +
+                                 "(1)\r\n";
+    const std::string sounds = std::string(DEMO_AMBIENT_DIRECTORY) + "\r\n" +
+                               // name, rates, volumes, delays, loop count (0 endless)
+                               DEMO_AMBIENT_SOUNDS[0] + " 0 0 0 24 0 0 0\r\n" +
+                               // name, rates, volumes, delays in ms, -1 random
+                               DEMO_AMBIENT_SOUNDS[1] + " 20000 24000 20 45 4000 12000 -1\r\n";
+    const std::string musicDirectory = "Data\\Music\\";
+    const std::string ambientDirectory = std::string(DEMO_AMBIENT_DIRECTORY) + "\\";
+    return {
+        {DEMO_PLAYLIST, TextBytes(playlist.c_str())},
+        {musicDirectory + DEMO_MUSIC_TRACKS[0],
+         NotesWav({262.0, 330.0, 392.0, 523.0, 392.0, 330.0}, 0.5, 2.5, 5000.0)},
+        {musicDirectory + DEMO_MUSIC_TRACKS[1],
+         NotesWav({220.0, 262.0, 330.0, 294.0, 247.0, 220.0}, 0.6, 2.0, 5000.0)},
+        {DEMO_SOUND_LIST, TextBytes(sounds.c_str())},
+        // A low hum that loops without a click: whole periods of 55 Hz.
+        {ambientDirectory + DEMO_AMBIENT_SOUNDS[0], NotesWav({55.0}, 2.0, 0.0, 2500.0)},
+        {ambientDirectory + DEMO_AMBIENT_SOUNDS[1], NotesWav({2600.0, 3100.0}, 0.08, 40.0, 6000.0)},
     };
 }

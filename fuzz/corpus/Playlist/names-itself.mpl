@@ -1,0 +1,3 @@
+# the inn
+Inn.mp3
+Fuzz.MPL

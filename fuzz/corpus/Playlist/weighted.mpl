@@ -1,0 +1,5 @@
+#PAUSEMIN=2
+#PAUSEMAX=9
+#PAUSECHANCE=50
+Town.mp3 (3)
+Night.mp3(1)
