@@ -190,6 +190,10 @@ class TextLabel
     void LabelSetRect(const ControlRect& rect, bool fSetClip, bool fMeasure);
     void LabelSetLineHeight(INT32 iHeight);
     INT32 LabelGetLineHeight() const;
+    // The y of the first line for the vertical alignment, and the x of a
+    // line of the given width for the horizontal one.
+    INT32 LabelTopY() const;
+    INT32 LabelAlignX(INT32 iLineWidth) const;
     // Copies the text into a buffer of uiCapacity characters, cut to fit.
     void LabelGetText(WCHAR16* pBuffer, UINT32 uiCapacity) const;
     // The text, null for none.

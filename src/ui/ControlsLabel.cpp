@@ -108,6 +108,25 @@ INT32 TextLabel::LabelGetLineHeight() const
     return iLineHeight != 0 ? iLineHeight : static_cast<INT32>(GetFontHeight(iFont));
 }
 
+INT32 TextLabel::LabelTopY() const
+{
+    const INT32 iFree = rect.y2 - static_cast<INT32>(uiLines) * LabelGetLineHeight() - rect.y1;
+    if (uiFlags & LABEL_TOP)
+        return rect.y1;
+    if (uiFlags & LABEL_BOTTOM)
+        return rect.y1 + std::max(0, iFree);
+    return rect.y1 + std::max(0, iFree / 2);
+}
+
+INT32 TextLabel::LabelAlignX(INT32 iLineWidth) const
+{
+    if (uiFlags & LABEL_CENTRE)
+        return rect.x1 + std::max(0, (rect.x2 - rect.x1 - iLineWidth) / 2);
+    if (uiFlags & LABEL_RIGHT)
+        return std::max(rect.x1, rect.x2 - iLineWidth);
+    return rect.x1;
+}
+
 void TextLabel::LabelGetText(WCHAR16* pBuffer, UINT32 uiCapacity) const
 {
     if (pBuffer == nullptr || uiCapacity == 0)
@@ -186,14 +205,7 @@ template <typename Print> void TextLabel::DrawLines(INT32 dx, INT32 dy, Print pr
     const INT32 iFontHeight = GetFontHeight(iFont);
     const INT32 iStep = iLineHeight != 0 ? iLineHeight : iFontHeight;
     const INT32 iGlyphDrop = iLineHeight != 0 ? (iLineHeight - iFontHeight + 1) / 2 : 0;
-    const INT32 iFree = rect.y2 - static_cast<INT32>(uiLines) * iStep - rect.y1;
-    INT32 y = rect.y1;
-    if (uiFlags & LABEL_TOP)
-        y = rect.y1;
-    else if (uiFlags & LABEL_BOTTOM)
-        y = rect.y1 + std::max(0, iFree);
-    else
-        y = rect.y1 + std::max(0, iFree / 2);
+    INT32 y = LabelTopY();
     size_t uiStart = 0;
     for (;;)
     {
@@ -201,11 +213,7 @@ template <typename Print> void TextLabel::DrawLines(INT32 dx, INT32 dy, Print pr
         size_t uiLength = (uiEnd == WideString::npos ? m_text.size() : uiEnd) - uiStart;
         WideString line = m_text.substr(uiStart, uiLength);
         INT32 iLineWidth = Width(line.c_str(), line.size(), iFont);
-        INT32 x = rect.x1;
-        if (uiFlags & LABEL_CENTRE)
-            x = rect.x1 + std::max(0, (rect.x2 - rect.x1 - iLineWidth) / 2);
-        else if (uiFlags & LABEL_RIGHT)
-            x = std::max(rect.x1, rect.x2 - iLineWidth);
+        const INT32 x = LabelAlignX(iLineWidth);
         print(x + dx, y + dy + iGlyphDrop, line);
         y += iStep;
         if (uiEnd == WideString::npos || y >= rect.y2)

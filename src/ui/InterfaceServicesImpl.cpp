@@ -5,6 +5,7 @@
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/VideoObjectManager.h"
+#include "ui/dialogs/DialogInterface.h"
 
 namespace
 {
@@ -116,4 +117,13 @@ void InterfaceServicesImpl::DisableTableRegion(UINT32 uiRegion)
 {
     ReleaseRegion(uiRegion);
     DisableRegion(uiRegion);
+}
+
+// ---- dialogs
+
+void InterfaceServicesImpl::SetDialogDefaults(INT32 iFontSlot, UINT32 uiWindowValue,
+                                              UINT32 uiColour1, UINT32 uiColour2)
+{
+    ::SetDialogDefaults(iFontSlot, static_cast<UINT8>(uiWindowValue), static_cast<UINT8>(uiColour1),
+                        static_cast<UINT8>(uiColour2));
 }

@@ -24,4 +24,8 @@ class InterfaceServicesImpl final : public NotBuiltInterfaceServices
                          UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) override;
     void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
     void DisableTableRegion(UINT32 uiRegion) override;
+
+    // ---- dialogs
+    void SetDialogDefaults(INT32 iFontSlot, UINT32 uiWindowValue, UINT32 uiColour1,
+                           UINT32 uiColour2) override;
 };
