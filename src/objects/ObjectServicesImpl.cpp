@@ -342,6 +342,8 @@ void ObjectServicesImpl::DestroyMissilesAndSpellEffects(World* pWorld)
 {
     DestroyWorldMissiles(pWorld);
     DestroyWorldSpells(pWorld);
+}
+
 // ---- the 3D monster object ------------------------------------------------------
 
 namespace
