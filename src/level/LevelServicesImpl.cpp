@@ -265,6 +265,8 @@ bool LevelServicesImpl::CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorl
                                                   Trigger** ppTrigger)
 {
     return Trigger::CreateAndLoadLevelTrigger(hFile, pWorld, ppTrigger);
+}
+
 // ---- props ------------------------------------------------------------------------
 
 namespace
