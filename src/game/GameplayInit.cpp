@@ -103,7 +103,6 @@ bool InitRuntimeState()
         gXStatus.pAutoSaveTimer = gHooks.CreateGameTimer(AUTOSAVE_INTERVAL_SECONDS);
     else
         ReportNotBuilt("Level.CreateGameTimer");
-    RestartAutoSaveTimer();
     // The party speaks through the quote manager and saves on the timer: the
     // game cannot run without them.
     return gXStatus.pQuoteManager != nullptr && gXStatus.pAutoSaveTimer != nullptr;

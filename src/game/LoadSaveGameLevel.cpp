@@ -16,6 +16,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/Lists.h"
+#include "services/LevelServices.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
@@ -29,7 +30,6 @@ constexpr UINT32 SCRIPT_CLASS_NAME_SIZE = 64;
 constexpr UINT32 OBJECT_STATE_SIZE = 13; // four bytes, two floats, one byte
 constexpr UINT32 POINT_SIZE = 12;
 constexpr UINT32 MAX_CONTAINER_NESTING = 8;
-constexpr INT32 FIRST_TEST_LEVEL = 56;
 constexpr UINT32 PERCENT = 100;
 
 #pragma pack(push, 1)
@@ -833,19 +833,8 @@ bool MasterStatusPath(char* zPath, UINT32 uiCapacity, INT32 iLevel)
 {
     if (uiCapacity > 0)
         zPath[0] = '\0';
-    if (iLevel == FIRST_TEST_LEVEL)
-    {
-        FormatText(zPath, uiCapacity, "%s\\Test\\DefaultLevel.%s", "Levels", "STS");
-        return true;
-    }
-    if (iLevel > FIRST_TEST_LEVEL && iLevel - FIRST_TEST_LEVEL < 128)
-    {
-        FormatText(zPath, uiCapacity, "%s\\Test\\Level%c.%s", "Levels",
-                   char(iLevel - FIRST_TEST_LEVEL), "STS");
-        return true;
-    }
-    // The other levels' directories and files are the level table's.
-    return false;
+    // The directories and files are the level table's.
+    return GetLevelServices().MasterStatusPath(iLevel, zPath, uiCapacity);
 }
 
 bool LoadLevelItems(INT32 iLevel, std::vector<ITEM_STRUCT*>* pPiles)

@@ -10,7 +10,6 @@
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "game/LoadSaveGameBytes.h"
-#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/WideString.h"
@@ -26,14 +25,7 @@ namespace
 {
 constexpr UINT64 FILE_TIME_UNITS_PER_SECOND = 10000000ull;
 constexpr INT64 FILE_TIME_TO_UNIX_SECONDS = 11644473600ll;
-constexpr UINT32 MS_PER_SECOND = 1000;
 constexpr UINT32 AUTOSAVE_MESSAGE_PALETTE = 12;
-
-// The automatic save's timer runs on the platform clock (the game's 10 ms
-// clock, fixed within a game-loop step), not on the wall clock: it stands
-// still while the clock's timer does not run. It stands in for the game
-// timer of the level runtime, which is not built yet.
-UINT32 s_uiAutoSaveDeadline = 0;
 
 // The last-write time of a saved game; false when it does not open.
 bool SavedGameTime(const char* zName, FileTime* pTime)
@@ -269,7 +261,8 @@ bool NextEndingSaveName(char* zName, UINT32 uiCapacity)
 
 void RestartAutoSaveTimer()
 {
-    s_uiAutoSaveDeadline = ClockAfter(AUTOSAVE_INTERVAL_SECONDS * MS_PER_SECOND);
+    if (gXStatus.pAutoSaveTimer != nullptr)
+        GetLevelServices().GameTimerRestart(gXStatus.pAutoSaveTimer);
 }
 
 bool AutoSaveAllowed(bool fIgnoreSwitch)
@@ -333,7 +326,9 @@ void ServiceAutoSave()
         AutoSaveMessage(fOk ? AUTOSAVE_DONE_TEXT : AUTOSAVE_FAILED_TEXT);
         return;
     }
-    if (ClockRemaining(s_uiAutoSaveDeadline) == 0)
+    // Without the run-time state's timer there is no timed save.
+    if (gXStatus.pAutoSaveTimer != nullptr &&
+        GetLevelServices().GameTimerElapsedFraction(gXStatus.pAutoSaveTimer) >= 1.0f)
     {
         if (AutoSaveAllowed(false))
             RequestAutoSave(false);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/GameplayInit.h"
+#include "platform/DebugOutput.h"
 #include "platform/LittleEndian.h"
 #include "sr/srTimer.h"
 
@@ -76,6 +77,19 @@ bool ReadFloat(FileHandle hFile, float* pflValue)
         return false;
     *pflValue = GetLEFloat(bytes);
     return true;
+}
+
+// A saved value that times the game: a fraction, rate or time left that is
+// not a finite number, or a rate of 0 or below, would give a period of 0 (a
+// timer that runs out every frame) or an undefined one.
+bool SavedTimingUsable(const char* zField, float flValue, bool fPositive)
+{
+    if (std::isfinite(flValue) && (!fPositive || flValue > 0.0f))
+        return true;
+    DebugMessage(FormatString("GameTimer::Load: the saved %s is not a%s finite number.", zField,
+                              fPositive ? " positive" : ""),
+                 __LINE__, __FILE__);
+    return false;
 }
 
 bool WriteFloat(FileHandle hFile, float flValue)
@@ -257,6 +271,9 @@ bool GameTimer::Load(FileHandle hFile)
     const bool fFactor = ReadFloat(hFile, &flFactor);
     if (!fFraction && !fFactor)
         return false;
+    if ((fFraction && !SavedTimingUsable("elapsed fraction", flFraction, false)) ||
+        (fFactor && !SavedTimingUsable("rate factor", flFactor, true)))
+        return false;
     // A value that could not be read stays as the owner constructed it.
     if (!fFraction)
         flFraction = 0.0f;
@@ -353,7 +370,7 @@ bool Countdown::Load(FileHandle hFile)
     if ((usFlags & TIMER_ONE_SHOT) == 0)
         return GameTimer::Load(hFile);
     float flLeft = 0.0f;
-    if (!ReadFloat(hFile, &flLeft))
+    if (!ReadFloat(hFile, &flLeft) || !SavedTimingUsable("time left", flLeft, false))
         return false;
     flSeconds = flLeft;
     uiPeriod = SecondsToTicks(flSeconds);

@@ -131,6 +131,11 @@ INT32 LevelServicesImpl::GetLevelRegion(INT32 iLevelId)
     return ::GetLevelRegion(iLevelId);
 }
 
+bool LevelServicesImpl::MasterStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity)
+{
+    return LevelStatusPath(iLevel, zPath, uiCapacity);
+}
+
 const char* LevelServicesImpl::GetLevelDirectory()
 {
     const INT32 iLevel = ::GetCurrentLevel();

@@ -31,6 +31,7 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     void UnloadLevelWithoutStoring() override;
     INT32 GetLevelRegion(INT32 iLevelId) override;
     const char* GetLevelDirectory() override;
+    bool MasterStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity) override;
     void StartLevelMusic(INT32 iRestart, INT32 iFade) override;
 
     // ---- the ambient volume that positioned sounds follow

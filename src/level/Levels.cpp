@@ -106,6 +106,7 @@ namespace
 {
 constexpr const char* LEVELS_DIRECTORY = "Levels";
 constexpr const char* LEVEL_EXTENSION = "LVL";
+constexpr const char* STATUS_EXTENSION = "STS";
 constexpr const char* DEFAULT_SKY = "DefaultSky";
 constexpr const char* DEFAULT_PLAYLIST = "Adventure.MPL";
 constexpr const char* SAVES_DIRECTORY_ARGUMENT = "Saves";
@@ -265,15 +266,14 @@ void ResetAutomapForLevel()
 }
 
 // Step 10: the working copy's status of the level, else its static status.
-void LoadLevelStatusForLevel(INT32 iLevel, const LevelName& name)
+void LoadLevelStatusForLevel(INT32 iLevel)
 {
     CChunkFile file;
     if (file.OpenRead(CURRENT_GAME_PATH) && LoadItemStatus(&file, iLevel))
         return;
     file.Close();
     char zStatic[sizeof(LevelName::zPath)];
-    FormatText(zStatic, sizeof(zStatic), "%s\\%s.STS", name.zDirectory, name.zFile);
-    if (!Exists(zStatic))
+    if (!LevelStatusPath(iLevel, zStatic, sizeof(zStatic)) || !Exists(zStatic))
         return;
     gfMasterStatus = true;
     LoadLevelStatus(zStatic, iLevel);
@@ -285,8 +285,7 @@ void RotateViewBy(const EntryTrigger& trigger)
     Matrix3 rotation;
     rotation.SetIdentity();
     if (trigger.flAngle != 0.0f)
-        FromAxisAngle(&rotation, std::sin(trigger.flAngle), std::cos(trigger.flAngle),
-                      &trigger.axis);
+        rotation.FromAxisAngle(std::sin(trigger.flAngle), std::cos(trigger.flAngle), trigger.axis);
     UpdateGDCameraFromMovement(rotation);
 }
 
@@ -373,6 +372,19 @@ void FinishSkyWorld(World* pSky)
     }
 }
 } // namespace
+
+bool LevelStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity)
+{
+    if (uiCapacity > 0)
+        zPath[0] = '\0';
+    if (!IsKnownLevel(iLevel))
+        return false;
+    LevelName name{};
+    FillNames(iLevel, &name);
+    CutExtension(name.zFile);
+    FormatText(zPath, uiCapacity, "%s\\%s.%s", name.zDirectory, name.zFile, STATUS_EXTENSION);
+    return true;
+}
 
 bool LevelFilesExist(INT32 iLevel, LevelName* pName)
 {
@@ -514,7 +526,7 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     // 9 to 11: camera light, automap, status, party.
     EnableCameraLight(false);
     ResetAutomapForLevel();
-    LoadLevelStatusForLevel(iLevel, name);
+    LoadLevelStatusForLevel(iLevel);
     PlaceParty(iLevel, iEntry, fRestore);
     // 12: first visit.
     bool fFirstVisit = false;
@@ -731,26 +743,6 @@ void* CreateLevelSelectDialog()
 {
     ReportNotBuilt("Interface.CreateLevelSelectDialog");
     return nullptr;
-}
-
-Matrix3* FromAxisAngle(Matrix3* pMatrix, double s, double c, const Vector3* pAxis)
-{
-    const double x = pAxis->x;
-    const double y = pAxis->y;
-    const double z = pAxis->z;
-    const double t = 1.0 - c;
-    Matrix3 r;
-    r.m[0][0] = float(x * x + (1 - x * x) * c);
-    r.m[0][1] = float(t * x * y - z * s);
-    r.m[0][2] = float(t * x * z + y * s);
-    r.m[1][0] = float(t * x * y + z * s);
-    r.m[1][1] = float(y * y + (1 - y * y) * c);
-    r.m[1][2] = float(t * y * z - x * s);
-    r.m[2][0] = float(t * x * z - y * s);
-    r.m[2][1] = float(t * y * z + x * s);
-    r.m[2][2] = float(z * z + (1 - z * z) * c);
-    pMatrix->Multiply(r);
-    return pMatrix;
 }
 
 float EntryCameraHeight(float flTriggerHeight, bool fFloorFound, float flFloor)

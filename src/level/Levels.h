@@ -69,6 +69,9 @@ UINT8 LoadedSkyIndex();
 INT32 TranslateStringToLevel(const char* zKey);
 bool TranslateLevelToString(INT32 iLevel, char* zOut);
 const char* GetLevelDirectory(INT32 iLevel);
+// Levels\<directory>\<file>.STS, the level's master (static) status file;
+// false (empty path) for an index that names no level.
+bool LevelStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity);
 INT32 GetCurrentLevel();
 INT32 GetLevelRegion(INT32 iLevel);
 UINT8 GetLevelDisc(INT32 iLevel);
@@ -86,10 +89,6 @@ INT32 FoundDiscNumber();
 void* CreateLevelSelectDialog();
 // The levels the dialog lists, in its order.
 UINT32 LevelSelectEntries(INT32* pLevels, UINT32 uiMax);
-
-// m = m x R, R the rotation about the axis by the angle of that sine and
-// cosine.
-Matrix3* FromAxisAngle(Matrix3* pMatrix, double dSin, double dCos, const Vector3* pAxis);
 
 // The camera height over an entry trigger: the floor under it plus the eye
 // height, or the trigger's own height when the floor is missing or too far

@@ -36,9 +36,15 @@ INT32 LastPoint(const PathAI* p)
     return static_cast<INT32>(p->plsPoints.size()) - 1;
 }
 
-// Nearest integer, ties to the even one.
+// Nearest integer, ties to the even one; a position beyond any point count
+// (or not a number) lands past the last point rather than overflowing.
 INT32 RoundEven(float flValue)
 {
+    constexpr float LIMIT = 1e9f;
+    if (!(flValue > -LIMIT))
+        return -static_cast<INT32>(LIMIT);
+    if (!(flValue < LIMIT))
+        return static_cast<INT32>(LIMIT);
     return static_cast<INT32>(std::nearbyint(flValue));
 }
 
@@ -231,12 +237,9 @@ Matrix3 RotationFromAxisAngle(float flAngle, const Vector3& axis)
     const float flLength = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
     if (flAngle == 0.0f || !(flLength > 0.0f) || !std::isfinite(flAngle))
         return r;
-    const float x = axis.x / flLength, y = axis.y / flLength, z = axis.z / flLength;
-    const float c = std::cos(flAngle), s = std::sin(flAngle), t = 1.0f - c;
-    r.m[0][0] = t * x * x + c, r.m[0][1] = t * x * y - s * z, r.m[0][2] = t * x * z + s * y;
-    r.m[1][0] = t * x * y + s * z, r.m[1][1] = t * y * y + c, r.m[1][2] = t * y * z - s * x;
-    r.m[2][0] = t * x * z - s * y, r.m[2][1] = t * y * z + s * x, r.m[2][2] = t * z * z + c;
-    return r;
+    // A stored axis of any length turns, never scales, the path's frames.
+    const Vector3 unit = {axis.x / flLength, axis.y / flLength, axis.z / flLength};
+    return r.FromAxisAngle(std::sin(flAngle), std::cos(flAngle), unit);
 }
 
 PathAI* PathAICreate()
@@ -257,6 +260,13 @@ bool PathAIRead(PathAI** ppPathAI, FileHandle hFile)
         return false;
     in.Bytes(&p->ubScaleMode, 1);
     p->flPosition = in.Float();
+    if (in.fOk && !std::isfinite(p->flPosition))
+    {
+        DebugMessage("PathAIRead: ERROR - the path position is not a finite number", __LINE__,
+                     __FILE__);
+        PathAIDestroy(p);
+        return false;
+    }
     p->uiFileValue = in.U32();
     const UINT32 uiCount = in.U32();
     // A record cut short, or one whose points the file cannot hold, is

@@ -596,8 +596,8 @@ INT16 LoadGenericButtonIcon(const char* zDisabled, const char* zOff, const char*
     if (iSet == MAX_GENERIC_BUTTON_SETS)
         return BAD_INDEX;
 
-    // A failed load leaves the images before it in the set, which stays taken
-    // until it is unloaded.
+    // A failed load frees the images before it: the caller, given no set,
+    // could never unload them, and the set would stay taken for good.
     GenericButtonSet& set = s_sets[iSet];
     struct Load
     {
@@ -613,11 +613,17 @@ INT16 LoadGenericButtonIcon(const char* zDisabled, const char* zOff, const char*
             continue;
         *load.ppImage = LoadImageObject(load.zFile);
         if (!*load.ppImage)
+        {
+            ClearSet(set);
             return BAD_INDEX;
+        }
     }
     set.usTileFrame = usTileFrame;
     if (!ReadFaceColour(set.pOff, &set.usFaceColour))
+    {
+        ClearSet(set);
         return BAD_INDEX;
+    }
     set.usTilePhaseX = usTilePhaseX;
     set.usTilePhaseY = usTilePhaseY;
     return static_cast<INT16>(iSet);

@@ -187,6 +187,12 @@ bool Inside(const ClipRect& box, const ClipRect& bounds)
     return box.iLeft >= bounds.iLeft && box.iTop >= bounds.iTop && box.iRight <= bounds.iRight &&
            box.iBottom <= bounds.iBottom;
 }
+// Mirrored, transparent and shadow frames are the only drawings there are:
+// other flags (0 among them) would draw nothing.
+bool HasBlitter(UINT32 fFlags)
+{
+    return (fFlags & (VOBJ_BLT_MIRROR | VOBJ_BLT_TRANSPARENT | VOBJ_BLT_SHADOW)) != 0;
+}
 } // namespace
 
 bool InitializeVideoObjects()
@@ -384,6 +390,10 @@ bool BltVideoObjectToBufferIn(UINT8* pBuffer, UINT32 uiPitch, VideoObject* pObje
     {
         return true;
     }
+    if (!HasBlitter(fFlags))
+    {
+        return false;
+    }
     // Only 16-bit drawing is done (see SetPlatformPixelDepth).
     if (fFlags & VOBJ_BLT_MIRROR)
     {
@@ -447,7 +457,7 @@ bool BltVideoObjectToSurface(INT32 iSurfaceId, VideoObject* pObject, UINT16 usFr
     else
     {
         // Nothing of the surface lies inside the clip rectangle.
-        fOk = pObject && usFrame < pObject->usNumberOfFrames;
+        fOk = pObject && usFrame < pObject->usNumberOfFrames && HasBlitter(fFlags);
     }
     UnlockVideoSurface(iSurfaceId);
     return fOk;

@@ -70,6 +70,9 @@ class LevelServices
     // The current level's directory name (null when it has none), hazard and
     // generator value.
     virtual const char* GetLevelDirectory() = 0;
+    // Levels\<directory>\<file>.STS of the level of the level table or a
+    // test level; false (empty path) for any other index.
+    virtual bool MasterStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity) = 0;
     virtual bool CurrentLevelHasHazard() = 0;
     virtual float CurrentLevelGeneratorValue() = 0;
     virtual void StartLevelMusic(INT32 iRestart, INT32 iFade) = 0;

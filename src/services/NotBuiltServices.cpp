@@ -1524,6 +1524,12 @@ const char* NotBuiltLevelServices::GetLevelDirectory()
     return nullptr;
 }
 
+bool NotBuiltLevelServices::MasterStatusPath(INT32, char*, UINT32)
+{
+    ReportNotBuilt("Level.MasterStatusPath");
+    return false;
+}
+
 bool NotBuiltLevelServices::CurrentLevelHasHazard()
 {
     ReportNotBuilt("Level.CurrentLevelHasHazard");

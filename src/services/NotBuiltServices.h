@@ -319,6 +319,7 @@ class NotBuiltLevelServices : public LevelServices
     void PropReverse(INT32 iProp) override;
     bool IsPointInAction52TriggerRing(const Vector3& point) override;
     const char* GetLevelDirectory() override;
+    bool MasterStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity) override;
     bool CurrentLevelHasHazard() override;
     float CurrentLevelGeneratorValue() override;
     void StartLevelMusic(INT32 iRestart, INT32 iFade) override;

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/DebugOutput.h"
 #include "platform/LittleEndian.h"
@@ -67,21 +68,54 @@ bool Fail(const char* zText)
     return false;
 }
 
-bool Finite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // Vertices bound the level's grids and place its surfaces; normals, traction
 // and collision distances scale the collision tests.
 const char* NonFiniteFaceField(const UINT8* pFace)
 {
-    if (!Finite(VectorAt(pFace + 12, 1.0f)))
+    if (!Vector3IsFinite(VectorAt(pFace + 12, 1.0f)))
         return "normal";
     if (!std::isfinite(GetLEFloat(pFace + 32)))
         return "traction";
     if (!std::isfinite(GetLEFloat(pFace + 36) * GD_UNITS_PER_METRE))
         return "collision distance";
+    return nullptr;
+}
+
+// A processed surface's plane and the collision values that scale the
+// movement tests.
+const char* NonFiniteSurfaceField(const GDSurface& s)
+{
+    if (!Vector3IsFinite(s.vNormal))
+        return "normal";
+    if (!std::isfinite(s.flPlaneD))
+        return "plane distance";
+    if (!std::isfinite(s.flCollideDistance))
+        return "collision distance";
+    if (!std::isfinite(s.flTraction))
+        return "traction";
+    return nullptr;
+}
+
+// Every field of a movement environment scales or moves the party.
+const char* NonFiniteEnvironField(const GD_Environ& e)
+{
+    const std::pair<const char*, float> fields[] = {{"step fraction", e.flStepFraction},
+                                                    {"gravity", e.vGravity.x},
+                                                    {"gravity", e.vGravity.y},
+                                                    {"gravity", e.vGravity.z},
+                                                    {"base traction", e.flBaseTraction},
+                                                    {"traction", e.flTraction},
+                                                    {"drift", e.vDrift.x},
+                                                    {"drift", e.vDrift.y},
+                                                    {"drift", e.vDrift.z},
+                                                    {"eye height", e.flEyeHeight},
+                                                    {"speed", e.flSpeed},
+                                                    {"grip", e.flGrip},
+                                                    {"input factor", e.flInputFactor},
+                                                    {"last word", e.flLastWord}};
+    for (const auto& [zName, flValue] : fields)
+        if (!std::isfinite(flValue))
+            return zName;
     return nullptr;
 }
 } // namespace
@@ -187,7 +221,7 @@ bool GameData::ReadKGDList(FileHandle hFile, INT32 iPolyType)
         if (!ReadBytes(hFile, bytes, sizeof bytes))
             return Fail("Error reading vertex from KGD file.");
         Vector3 v = VectorAt(bytes, GD_UNITS_PER_METRE);
-        if (!Finite(v))
+        if (!Vector3IsFinite(v))
         {
             SetGameDataError("ReadKGDList: vertex %d is not a finite position.", i);
             return false;
@@ -384,6 +418,9 @@ bool GameData::ReadProcessedGameData(FileHandle hStream)
         return false;
     }
 
+    // The bounds size the level's grids.
+    if (!Vector3IsFinite(h.vMin) || !Vector3IsFinite(h.vMax))
+        return Fail("ReadProcessedGameData: the bounds are not finite positions.");
     vMin = h.vMin;
     vMax = h.vMax;
     iNumFloorSurfaces = h.iNumFloorSurfaces;
@@ -397,7 +434,14 @@ bool GameData::ReadProcessedGameData(FileHandle hStream)
         return Fail("ReadProcessedGameData: Couldn't read vertices.\n");
     m_pVertices.resize(static_cast<size_t>(h.iNumVertices));
     for (INT32 i = 0; i < h.iNumVertices; ++i)
+    {
         m_pVertices[i] = VectorAt(&bytes[12 * static_cast<size_t>(i)], 1.0f);
+        if (!Vector3IsFinite(m_pVertices[i]))
+        {
+            SetGameDataError("ReadProcessedGameData: vertex %d is not a finite position.", i);
+            return false;
+        }
+    }
     iNumVertices = h.iNumVertices;
 
     if (!ReadRecords(hStream, h.iNumSurfaces, GD_SURFACE_SIZE, &bytes))
@@ -407,6 +451,12 @@ bool GameData::ReadProcessedGameData(FileHandle hStream)
     {
         GDSurface& s = m_pSurfaces[i];
         LoadSurface(&bytes[GD_SURFACE_SIZE * static_cast<size_t>(i)], &s);
+        if (const char* zField = NonFiniteSurfaceField(s))
+        {
+            SetGameDataError("ReadProcessedGameData: the %s of surface %d is not a finite number.",
+                             zField, i);
+            return false;
+        }
         for (int c = 0; c < 3; ++c)
         {
             if (!InRange(s.aiVertices[c], iNumVertices))
@@ -504,6 +554,13 @@ bool GameData::ReadProcessedGameData(FileHandle hStream)
     {
         auto pEnviron = std::make_unique<GD_Environ>();
         LoadEnviron(&bytes[GD_ENVIRON_SIZE * static_cast<size_t>(i)], pEnviron.get());
+        if (const char* zField = NonFiniteEnvironField(*pEnviron))
+        {
+            SetGameDataError(
+                "ReadProcessedGameData: the %s of environment %d is not a finite number.", zField,
+                i);
+            return false;
+        }
         m_ppEnvirons.push_back(std::move(pEnviron));
     }
     m_iNumEnvirons = h.iNumEnvirons;

@@ -255,9 +255,26 @@ const char* NonFiniteCorner(const OctFileHeader& h)
         {"bounds minimum", &h.vBoundsMin},  {"bounds maximum", &h.vBoundsMax},
         {"graphic minimum", &h.vGraphicMin}, {"graphic maximum", &h.vGraphicMax}};
     for (const auto& [zName, pCorner] : corners)
-        if (!std::isfinite(pCorner->x) || !std::isfinite(pCorner->y) ||
-            !std::isfinite(pCorner->z))
+        if (!Vector3IsFinite(*pCorner))
             return zName;
+    return nullptr;
+}
+
+// The header's other settings that divide, scale or bound what the game
+// does: a failure text naming the first that is out of its range, or null.
+// Path-node cells are as wide as the spacing: with path nodes it must be
+// positive. An auto-region size of 0 or below means no auto regions.
+const char* BadSetting(const OctFileHeader& h)
+{
+    const std::pair<const char*, float> settings[] = {{"auto-region size", h.fAutoRegionSize},
+                                                      {"path-node spacing", h.fNodeSpacing},
+                                                      {"head room", h.fHeadRoom},
+                                                      {"frustum margin", h.fFrustumMargin}};
+    for (const auto& [zName, flValue] : settings)
+        if (!std::isfinite(flValue))
+            return FormatString("the %s is not a finite number", zName);
+    if (h.ulNumPathNodes != 0 && !(h.fNodeSpacing > 0.0f))
+        return "the path-node spacing is not positive";
     return nullptr;
 }
 
@@ -464,6 +481,12 @@ bool Octree::ReadTree(FileHandle hFile, UINT32 ulFileSize)
     {
         DebugMessage(FormatString("ReadOctFile: the %s is not a finite position.", zCorner),
                      __LINE__, __FILE__);
+        return false;
+    }
+    if (const char* zSetting = BadSetting(h))
+    {
+        DebugMessage(FormatString("ReadOctFile: %s: %s.", pszLevelName.data(), zSetting), __LINE__,
+                     __FILE__);
         return false;
     }
     if (!InitOctree(&h))

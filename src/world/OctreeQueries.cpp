@@ -41,11 +41,6 @@ constexpr INT32 PARTY_CLEARANCE_RANGE = 0;
 constexpr UINT32 SUBMESH_SHIFT = 16;
 constexpr UINT32 POLYGON_MASK = 0xFFFF;
 
-bool Finite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 float DistanceSquared(const Vector3& a, const Vector3& b)
 {
     Vector3 d;
@@ -230,7 +225,7 @@ float Octree::GetFloorHeight(Vector3& point, bool* pfFound, bool fWithProps, flo
     }
     point.y = std::min(point.y, vBoundsMax.y);
     GameData* pGD = gpGameData;
-    if (Finite(point) && std::isfinite(flRangeAbove))
+    if (Vector3IsFinite(point) && std::isfinite(flRangeAbove))
     {
         Vector3 b = {point.x, point.y + flRangeAbove, point.z};
         INT32 c[3];
@@ -645,7 +640,7 @@ UINT32 Octree::FindFreeSpots(Vector3& point, float flHeading, float flSpacing, U
                              Vector3* pOut, bool fCheckCreatures, bool fKeepHeight,
                              bool fAvoidTriggerZones, INT32 iRings, bool fNeedWalkable)
 {
-    if (ulCount == 0 || !Finite(point))
+    if (ulCount == 0 || !Vector3IsFinite(point))
         return 0;
     float flHeight = point.y;
     OctreeNeighbours* pN = pNeighbours;
@@ -660,7 +655,7 @@ UINT32 Octree::FindFreeSpots(Vector3& point, float flHeading, float flSpacing, U
 
     Vector3 base = point;
     SettleOnFloor(point, fKeepHeight);
-    if (!Finite(point))
+    if (!Vector3IsFinite(point))
         point = base;
     std::vector<SpotMonster> monsters;
     if (fCheckCreatures)
@@ -718,7 +713,7 @@ UINT32 Octree::FindFormationSpots(const Vector3& point, float flHeading, float f
                                   UINT32 ulCount, Vector3* pOut, bool fCheckCreatures,
                                   bool fKeepHeight)
 {
-    if (ulCount == 0 || !Finite(point))
+    if (ulCount == 0 || !Vector3IsFinite(point))
         return 0;
     OctreeNeighbours* pN = pNeighbours;
     CreatureSphere party = {};

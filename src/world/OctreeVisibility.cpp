@@ -365,7 +365,13 @@ void Octree::FindVisibleAutoRegions()
         return;
     INT32 c[3];
     for (int a = 0; a < 3; ++a)
-        c[a] = INT32(UINT16(INT32((vCameraPosition[a] - vOrigin[a]) / fAutoRegionSize)));
+    {
+        // A camera far outside a grid of small regions must not overflow the
+        // conversion; such a cell lies outside the grid either way.
+        const float flCell = (vCameraPosition[a] - vOrigin[a]) / fAutoRegionSize;
+        const INT32 iCell = std::isfinite(flCell) ? INT32(std::clamp(flCell, -1e9f, 1e9f)) : 0;
+        c[a] = INT32(UINT16(iCell));
+    }
     // A view longer than the grid walks no more than the grid.
     const double dReach = std::trunc(double(flViewDistance) / fAutoRegionSize) + 1.0;
     const INT32 n = INT32(std::clamp(dReach, 1.0, double(usAutoRegionDim)));

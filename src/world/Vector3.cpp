@@ -127,6 +127,11 @@ Vector3& Vector3Divide(Vector3& dst, const Vector3& src, double dDivisor)
     return Vector3Scale(dst, src, 1.0 / dDivisor);
 }
 
+bool Vector3IsFinite(const Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 float Vector3Dot(const Vector3& a, const Vector3& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
@@ -185,6 +190,18 @@ Matrix3& Matrix3::RotateZ(float flSin, float flCos)
     Matrix3 turn;
     turn.FromRows({flCos, -flSin, 0.0f}, {flSin, flCos, 0.0f}, {0.0f, 0.0f, 1.0f});
     return Multiply(turn);
+}
+
+Matrix3& Matrix3::FromAxisAngle(double s, double c, const Vector3& axis)
+{
+    const double x = axis.x, y = axis.y, z = axis.z;
+    const double t = 1.0 - c;
+    Matrix3 r;
+    r.FromRows(
+        {float(x * x + (1 - x * x) * c), float(t * x * y - z * s), float(t * x * z + y * s)},
+        {float(t * x * y + z * s), float(y * y + (1 - y * y) * c), float(t * y * z - x * s)},
+        {float(t * x * z - y * s), float(t * y * z + x * s), float(z * z + (1 - z * z) * c)});
+    return Multiply(r);
 }
 
 Vector3& Matrix3::Transform(Vector3& dst, const Vector3& src) const

@@ -27,6 +27,9 @@ Vector3& Vector3Scale(Vector3& dst, const Vector3& src, double dScale);
 // The caller passes a non-zero divisor.
 Vector3& Vector3Divide(Vector3& dst, const Vector3& src, double dDivisor);
 float Vector3Dot(const Vector3& a, const Vector3& b);
+// All three components are finite numbers: the test of every position or
+// direction read from a file.
+bool Vector3IsFinite(const Vector3& v);
 // Replaces v by its projection on the axis; false (v unchanged) when the
 // axis is too short to project on.
 bool Vector3ProjectOnto(Vector3& v, const Vector3& axis);
@@ -49,6 +52,9 @@ struct Matrix3 : srMatrix3T<float>
     // this = this x Z, Z the turn about the z axis with that sine and cosine:
     // rows (cos, -sin, 0), (sin, cos, 0), (0, 0, 1).
     Matrix3& RotateZ(float flSin, float flCos);
+    // this = this x R, R the turn about the axis (unit length expected, not
+    // normalised) by the angle of that sine and cosine.
+    Matrix3& FromAxisAngle(double dSin, double dCos, const Vector3& axis);
     Vector3& Transform(Vector3& dst, const Vector3& src) const;
 };
 

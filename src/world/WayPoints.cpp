@@ -34,11 +34,6 @@ std::string FileNameOf(const std::string& base)
     return base + ".WPT";
 }
 
-bool IsFinite(const Vector3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool ReadWholeFile(const char* zPath, std::vector<UINT8>& bytes)
 {
     const FileHandle hFile = FileOpen(zPath, FILE_ACCESS_READ, false);
@@ -199,7 +194,7 @@ bool Pathing::LoadWayPointBytes(const UINT8* pBytes, size_t size, const char** p
         w.usNumber = UINT16(i);
         if ((w.usFlags & WP_RADIUS_MASK) == 0)
             w.usFlags = UINT16(w.usFlags | (WP_DEFAULT_RADIUS_CLASS << WP_RADIUS_SHIFT));
-        if (w.usFirstLink >= L || !IsFinite(w.vPosition))
+        if (w.usFirstLink >= L || !Vector3IsFinite(w.vPosition))
         {
             *pzError = w.usFirstLink >= L ? "first link out of range" : "bad waypoint position";
             return false;

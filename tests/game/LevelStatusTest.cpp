@@ -7,6 +7,7 @@
 
 #include "SavedGameSupport.h"
 #include "game/LoadSaveGameBytes.h"
+#include "platform/Format.h"
 
 namespace
 {
@@ -242,14 +243,13 @@ TEST_F(LevelStatus, ItemPilesComeBackWholeAndMasterReadsClearTheirFlag)
     EXPECT_NE(ItemInfo(0)->pNext, nullptr);
 }
 
-TEST_F(LevelStatus, TheMasterPathOfTheTestLevels)
+TEST_F(LevelStatus, AMasterPathTheLevelTableDoesNotGiveBuildsNoFile)
 {
-    char zPath[SAVE_PATH_BUFFER];
-    ASSERT_TRUE(MasterStatusPath(zPath, sizeof(zPath), 56));
-    EXPECT_STREQ(zPath, "Levels\\Test\\DefaultLevel.STS");
-    ASSERT_TRUE(MasterStatusPath(zPath, sizeof(zPath), 56 + 'A'));
-    EXPECT_STREQ(zPath, "Levels\\Test\\LevelA.STS");
-    EXPECT_FALSE(MasterStatusPath(zPath, sizeof(zPath), 3));
+    fakes.level.onMasterStatusPath = [](INT32, char*, UINT32) { return false; };
+    gStatus.iCurrentLevel = 57;
+    EXPECT_FALSE(NewMasterLevelStatus());
+    EXPECT_FALSE(LoadMasterStatusExtras(57));
+    EXPECT_FALSE(gfMasterStatus);
 }
 } // namespace
 
@@ -260,6 +260,12 @@ using namespace savetest;
 TEST_F(LevelStatus, AVisitedLevelReadsItsMasterExtrasFirst)
 {
     std::filesystem::create_directories(dir / "Levels/Test");
+    // The level table's path of the default test level.
+    fakes.level.onMasterStatusPath = [](INT32 iLevel, char* zPath, UINT32 uiCapacity)
+    {
+        FormatText(zPath, uiCapacity, "Levels\\Test\\DefaultLevel.STS");
+        return iLevel == 56;
+    };
     gStatus.iCurrentLevel = 56;
     AddGroup(1);
     ASSERT_TRUE(NewMasterLevelStatus());

@@ -917,36 +917,48 @@ TEST_F(SaveAndLoad, TheAutomaticSaveHappensOnlyWhenAllowed)
     gStatus.fSingleSaveGame = 0;
 }
 
-// The timer runs on the game's own clock, which the clock timer advances:
-// wall time that passes while it does not run counts for nothing.
+// The run-time state's timer says when the time is up; the level runtime's
+// timer routines read and restart it.
 TEST_F(SaveAndLoad, TheTimerFlagsASaveThatTheNextFrameMakes)
 {
-    fixtures::FakeClock clock;
-    StartClock();
+    UINT8 timerToken = 0;
+    GameTimer* const pTimer = reinterpret_cast<GameTimer*>(&timerToken);
+    float flFraction = 0.0f;
+    UINT32 uiRestarts = 0;
+    fakes.level.onGameTimerElapsedFraction = [&](GameTimer* p)
+    { return p == pTimer ? flFraction : 0.0f; };
+    fakes.level.onGameTimerRestart = [&](GameTimer* p) { uiRestarts += p == pTimer ? 1 : 0; };
     gConfig.fAutoSave = 1;
     gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
+
+    // Without the timer nothing is timed.
+    gXStatus.pAutoSaveTimer = nullptr;
     RestartAutoSaveTimer();
-    clock.Advance(AUTOSAVE_INTERVAL_SECONDS * 1000);
-    ServiceAutoSave();
-    EXPECT_EQ(+gXStatus.fAutoSavePending, 0); // the clock has not moved
-    ClockTimerProc();                         // the clock catches up
-    RestartAutoSaveTimer();
-    clock.Advance(AUTOSAVE_INTERVAL_SECONDS * 1000 - 1);
-    ClockTimerProc();
+    flFraction = 5.0f;
     ServiceAutoSave();
     EXPECT_EQ(+gXStatus.fAutoSavePending, 0);
-    clock.Advance(1);
-    ClockTimerProc();
+    EXPECT_EQ(fakes.log.Count("Level.GameTimerElapsedFraction"), 0u);
+
+    gXStatus.pAutoSaveTimer = pTimer;
+    RestartAutoSaveTimer();
+    EXPECT_EQ(uiRestarts, 1u);
+    flFraction = 0.999f;
+    ServiceAutoSave();
+    EXPECT_EQ(+gXStatus.fAutoSavePending, 0);
+    EXPECT_EQ(uiRestarts, 1u);
+    flFraction = 1.0f;
     ServiceAutoSave();
     EXPECT_EQ(+gXStatus.fAutoSavePending, 1);
+    EXPECT_EQ(uiRestarts, 2u); // restarted when it ran out
     EXPECT_FALSE(dir.Exists("Saves/AutoSave.KGM"));
     ServiceAutoSave();
     EXPECT_EQ(+gXStatus.fAutoSavePending, 0);
     EXPECT_TRUE(dir.Exists("Saves/AutoSave.KGM"));
+    EXPECT_EQ(uiRestarts, 3u); // and by the save
     // Pending, done: two lines in the message box.
     EXPECT_EQ(fakes.log.Count("MainScreen.MGSTextBoxAddMessage"), 2u);
+    gXStatus.pAutoSaveTimer = nullptr;
     gCurrentScreen.iScreenId = 0;
-    StopClock();
 }
 
 TEST_F(SaveAndLoad, DeletingTheNamedGameRemovesItAndTheWorkingCopy)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "fixtures/Fixtures.h"
@@ -279,6 +281,57 @@ TEST_F(GameTimerTest, ALoadThatReadsNothingChangesNothing)
     FileClose(h);
     EXPECT_FLOAT_EQ(timer.flRateFactor, 1.0f);
     EXPECT_FLOAT_EQ(timer.GetElapsedFraction(), 0.5f);
+}
+
+TEST_F(GameTimerTest, SavedTimingsThatAreNotFiniteOrRatesNotPositiveAreRefused)
+{
+    const float INF = std::numeric_limits<float>::infinity();
+    const float NAN_ = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float flFraction, flFactor;
+        const char* zRefusal; // null: loaded
+    };
+    const char* const FRACTION = "the saved elapsed fraction is not a finite number.";
+    const char* const RATE = "the saved rate factor is not a positive finite number.";
+    const Case cases[] = {
+        {NAN_, 1.0f, FRACTION}, {INF, 1.0f, FRACTION},  {-INF, 1.0f, FRACTION}, {0.5f, NAN_, RATE},
+        {0.5f, INF, RATE},      {0.5f, -INF, RATE},     {0.5f, 0.0f, RATE},     {0.5f, -2.0f, RATE},
+        {0.0f, 0.5f, nullptr},  {-0.5f, 2.0f, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.flFraction << " " << c.flFactor);
+        Countdown timer(4.0f, false, false);
+        const UINT32 uiStart = timer.uiStart, uiPeriod = timer.uiPeriod;
+        std::vector<UINT8> bytes(8);
+        PutLEFloat(bytes.data(), c.flFraction);
+        PutLEFloat(bytes.data() + 4, c.flFactor);
+        fixtures::CapturedDebugOutput output;
+        FileHandle h = OpenBytes(bytes);
+        EXPECT_EQ(timer.Load(h), c.zRefusal == nullptr);
+        FileClose(h);
+        if (c.zRefusal == nullptr)
+        {
+            EXPECT_FLOAT_EQ(timer.flRateFactor, c.flFactor);
+            continue;
+        }
+        EXPECT_TRUE(output.Contains(std::string("GameTimer::Load: ") + c.zRefusal));
+        EXPECT_EQ(timer.uiStart, uiStart);
+        EXPECT_EQ(timer.uiPeriod, uiPeriod);
+        EXPECT_FLOAT_EQ(timer.flRateFactor, 1.0f);
+    }
+    // The time left of a one-shot countdown.
+    for (float flBad : {NAN_, INF, -INF})
+    {
+        Countdown once(10.0f, false, true);
+        std::vector<UINT8> bytes(4);
+        PutLEFloat(bytes.data(), flBad);
+        FileHandle h = OpenBytes(bytes);
+        EXPECT_FALSE(once.Load(h)) << flBad;
+        FileClose(h);
+        EXPECT_FLOAT_EQ(once.flSeconds, 10.0f);
+    }
 }
 
 TEST_F(GameTimerTest, TheLastTimerTakesTheSharedClockWithIt)

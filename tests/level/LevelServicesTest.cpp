@@ -5,6 +5,7 @@
 
 #include "fixtures/Fixtures.h"
 #include "game/Configuration.h"
+#include "game/LoadSaveGame.h"
 #include "level/GameTimer.h"
 #include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
@@ -79,5 +80,34 @@ TEST_F(LevelServicesTest, TheAmbientVolumeAndMuteComeFromTheSettings)
     gConfig.ubAmbientSwitch = 90;
     EXPECT_TRUE(level.AmbientSoundsMuted());
     gConfig.ubAmbientSwitch = 255;
+}
+} // namespace
+
+namespace
+{
+TEST_F(LevelServicesTest, TheMasterStatusPathOfEachLevelIsItsLevelTableFileAsSts)
+{
+    struct Case
+    {
+        INT32 iLevel;
+        const char* zPath; // null: no level of that index
+    };
+    const Case cases[] = {
+        {0, "Levels\\Belmora\\Belmora2.STS"},
+        {10, "Levels\\MtKorvath\\MtKorvathWaterCaves.STS"},
+        {46, "Levels\\Spare20\\Spare20.STS"},
+        {47, "Levels\\Test\\level1.STS"},
+        {55, "Levels\\Test\\level9.STS"},
+        {56, "Levels\\Test\\DefaultLevel.STS"},
+        {57, nullptr},
+        {56 + 'A', nullptr},
+        {-1, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        char zPath[SAVE_PATH_BUFFER] = "stale";
+        EXPECT_EQ(MasterStatusPath(zPath, sizeof(zPath), c.iLevel), c.zPath != nullptr) << c.iLevel;
+        EXPECT_STREQ(zPath, c.zPath != nullptr ? c.zPath : "") << c.iLevel;
+    }
 }
 } // namespace

@@ -164,33 +164,6 @@ TEST_F(LevelTable, TheLevelListHoldsTheLevelsOnDiskInTableOrder)
     EXPECT_EQ(listBox.Calls("Interface.CreateLevelSelectDialog"), 1u);
 }
 
-TEST(LevelRotation, FromAxisAngleMultipliesOnTheRight)
-{
-    constexpr double QUARTER = 1.5707963267948966;
-    const Vector3 yAxis{0, 1, 0};
-    Matrix3 m;
-    m.SetIdentity();
-    FromAxisAngle(&m, std::sin(QUARTER), std::cos(QUARTER), &yAxis);
-    // A quarter turn about y takes +z to +x.
-    Vector3 out;
-    m.Transform(out, Vector3{0, 0, 1});
-    EXPECT_NEAR(out.x, 1.0f, 1e-6f);
-    EXPECT_NEAR(out.z, 0.0f, 1e-6f);
-    // On a matrix that is not the identity the rotation comes second.
-    Matrix3 twice;
-    twice.SetIdentity();
-    FromAxisAngle(&twice, std::sin(QUARTER), std::cos(QUARTER), &yAxis);
-    FromAxisAngle(&twice, std::sin(QUARTER), std::cos(QUARTER), &yAxis);
-    twice.Transform(out, Vector3{0, 0, 1});
-    EXPECT_NEAR(out.z, -1.0f, 1e-6f);
-    const Vector3 xAxis{1, 0, 0};
-    Matrix3 tilted = m;
-    FromAxisAngle(&tilted, std::sin(QUARTER), std::cos(QUARTER), &xAxis);
-    // m x Rx: Rx takes +y to +z first, then the turn about y takes it to +x.
-    tilted.Transform(out, Vector3{0, 1, 0});
-    EXPECT_NEAR(out.x, 1.0f, 1e-6f);
-}
-
 TEST(LevelEntry, TheCameraStandsAnEyeAboveTheFloorUnlessTheFloorIsFarFromTheTrigger)
 {
     struct Case

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "fixtures/Fixtures.h"
@@ -210,6 +211,28 @@ TEST_F(PathAITest, ARecordReadsScaledByFiveHundredAndDuplicatesWhole)
     EXPECT_FLOAT_EQ(copy->flTotalLength, p->flTotalLength);
 }
 
+TEST(PathAIRotation, AStoredAxisOfAnyLengthGivesTheTurnOfItsDirection)
+{
+    const float flAngle = 0.6f;
+    Matrix3 expected;
+    expected.SetIdentity();
+    expected.FromAxisAngle(std::sin(flAngle), std::cos(flAngle), Vector3{0.0f, 0.6f, 0.8f});
+    const Matrix3 r = RotationFromAxisAngle(flAngle, Vector3{0.0f, 3.0f, 4.0f});
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(r.m[i][j], expected.m[i][j], 1e-6f) << i << j;
+    // No turn, no axis, or an angle that is not a number: the identity.
+    for (const auto& [flBad, axis] :
+         {std::pair{0.0f, Vector3{1, 0, 0}}, std::pair{1.0f, Vector3{0, 0, 0}},
+          std::pair{std::nanf(""), Vector3{1, 0, 0}}})
+    {
+        const Matrix3 identity = RotationFromAxisAngle(flBad, axis);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(identity.m[i][j], i == j ? 1.0f : 0.0f);
+    }
+}
+
 TEST_F(PathAITest, ARecordWithoutPointsGivesNoPathAndSucceeds)
 {
     PathAI* p = reinterpret_cast<PathAI*>(this);
@@ -240,6 +263,37 @@ TEST_F(PathAITest, DamagedRecordsAreRefusedAndCreateNothing)
         PathAI* p = nullptr;
         EXPECT_FALSE(Read(cases[i], &p)) << "case " << i;
         EXPECT_EQ(p, nullptr) << "case " << i;
+    }
+}
+
+TEST_F(PathAITest, APositionThatIsNotFiniteIsRefusedAndAHugeOneStaysOnThePath)
+{
+    fixtures::PathRecordSpec spec;
+    spec.points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    for (float flBad : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        spec.flPosition = flBad;
+        fixtures::CapturedDebugOutput output;
+        PathAI* p = nullptr;
+        EXPECT_FALSE(Read(fixtures::PathAIRecordBytes(spec), &p)) << flBad;
+        EXPECT_EQ(p, nullptr);
+        EXPECT_TRUE(
+            output.Contains("PathAIRead: ERROR - the path position is not a finite number"));
+    }
+    // Finite but far past any point: the point asked for is one of the path's.
+    for (float flFar : {3e9f, 1e30f})
+    {
+        spec.flPosition = flFar;
+        PathAI* pRead = nullptr;
+        ASSERT_TRUE(Read(fixtures::PathAIRecordBytes(spec), &pRead));
+        PathPtr p(pRead);
+        for (bool fIndexMode : {true, false})
+        {
+            p->fIndexMode = fIndexMode;
+            Vector3 point{-1, -1, -1};
+            PathAIGetPoint(p.get(), &point);
+            EXPECT_EQ(point.y, 0.0f) << flFar << fIndexMode;
+        }
     }
 }
 

@@ -202,7 +202,7 @@ TEST_F(ButtonTest, InitializeButtonsLoadsSetZeroWithItsFaceColour)
     EXPECT_EQ(GetGenericButtonSet(0)->pOff, nullptr);
 }
 
-TEST_F(ButtonTest, LoadGenericButtonIconTakesTheFirstFreeSetAndKeepsPartialLoads)
+TEST_F(ButtonTest, LoadGenericButtonIconTakesTheFirstFreeSetAndFreesItOnFailure)
 {
     std::vector<UINT8> bytes = WriteDvciFrames(fixtures::TestPalette(), BorderFrames());
     fixtures::WriteImageFile(m_dir, "b.dvg", bytes);
@@ -210,13 +210,21 @@ TEST_F(ButtonTest, LoadGenericButtonIconTakesTheFirstFreeSetAndKeepsPartialLoads
               -1);
     EXPECT_EQ(LoadGenericButtonIcon(nullptr, "b.dvg", nullptr, "b.dvg", nullptr, nullptr, 0, 0, 0),
               0);
-    // The on image is missing: the set stays taken with its off image.
+    // A missing image frees what the set had loaded: the caller, given -1,
+    // has no set to unload. More failures than sets lose none.
+    for (INT32 i = 0; i < 2 * MAX_GENERIC_BUTTON_SETS; ++i)
+    {
+        EXPECT_EQ(
+            LoadGenericButtonIcon(nullptr, "b.dvg", nullptr, "gone.dvg", nullptr, nullptr, 0, 0, 0),
+            -1);
+        EXPECT_EQ(GetGenericButtonSet(1)->pOff, nullptr);
+    }
     EXPECT_EQ(
-        LoadGenericButtonIcon(nullptr, "b.dvg", nullptr, "gone.dvg", nullptr, nullptr, 0, 0, 0),
+        LoadGenericButtonIcon("gone.dvg", "b.dvg", nullptr, "b.dvg", nullptr, nullptr, 0, 0, 0),
         -1);
-    EXPECT_NE(GetGenericButtonSet(1)->pOff, nullptr);
+    EXPECT_EQ(GetGenericButtonSet(1)->pOn, nullptr);
     EXPECT_EQ(LoadGenericButtonIcon(nullptr, "b.dvg", nullptr, "b.dvg", nullptr, nullptr, 0, 0, 0),
-              2);
+              1);
     EXPECT_TRUE(UnloadGenericButtonImage(1));
     EXPECT_EQ(GetGenericButtonSet(1)->pOff, nullptr);
     EXPECT_FALSE(UnloadGenericButtonImage(40));

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/ServiceFakes.h"
 #include "fixtures/StartStandIns.h"
+#include "game/Configuration.h"
 #include "game/GameplayInit.h"
+#include "game/LoadSaveGame.h"
 #include "services/LevelServices.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
@@ -51,5 +54,39 @@ TEST(ObjectsLevelWiring, TheRunTimeStateGetsAFiveMinuteRealTimeAutoSaveTimer)
     }
     UnwireSubsystems();
     EXPECT_EQ(GetGameplayInitHooks().CreateGameTimer, nullptr);
+}
+TEST(ObjectsLevelWiring, TheAutomaticSaveIsFlaggedWhenItsRealTimeTimerRunsOut)
+{
+    fixtures::FakeClock clock{5000};
+    WireSubsystems();
+    const UINT8 ubSavedSwitch = gConfig.fAutoSave;
+    {
+        fixtures::GameplayHookStandIns hooks;
+        ASSERT_TRUE(InitRuntimeState());
+        // The level runtime keeps the timer; the party stands free to save.
+        LevelServices& level = GetLevelServices();
+        fixtures::ServiceFakes fakes;
+        fakes.level.pForward = &level;
+        fakes.world.onIsMovementFree = [] { return true; };
+        gConfig.fAutoSave = 1;
+        RestartAutoSaveTimer();
+        // Paused game time does not hold a real-time timer.
+        level.PauseGameTime();
+        clock.Advance(299990);
+        ServiceAutoSave();
+        EXPECT_EQ(+gXStatus.fAutoSavePending, 0);
+        clock.Advance(10);
+        ServiceAutoSave();
+        EXPECT_EQ(+gXStatus.fAutoSavePending, 1);
+        level.ResumeGameTime();
+        // Restarted when it ran out: the next five minutes flag nothing.
+        gXStatus.fAutoSavePending = 0;
+        clock.Advance(299990);
+        ServiceAutoSave();
+        EXPECT_EQ(+gXStatus.fAutoSavePending, 0);
+        ReleaseRuntimeState();
+    }
+    gConfig.fAutoSave = ubSavedSwitch;
+    UnwireSubsystems();
 }
 } // namespace

@@ -321,6 +321,58 @@ TEST_F(GameDataTest, DamagedProcessedSectionsFailWithAClearLine)
     }
 }
 
+TEST_F(GameDataTest, ProcessedFloatsThatAreNotFiniteAreRefusedByName)
+{
+    auto pGD = Compiled();
+    ASSERT_TRUE(pGD);
+    const std::vector<UINT8> good = WriteProcessed(*pGD);
+    const size_t vertices = 104;
+    const size_t surfaces = vertices + 12 * 29;
+    const size_t environs = good.size() - 68 * 2;
+    struct Field
+    {
+        size_t offset;
+        const char* error;
+    };
+    const Field fields[] = {
+        {4 + 4, "ReadProcessedGameData: the bounds are not finite positions."},
+        {16 + 8, "ReadProcessedGameData: the bounds are not finite positions."},
+        {vertices + 12 * 3 + 4, "ReadProcessedGameData: vertex 3 is not a finite position."},
+        {surfaces + 36 + 8,
+         "ReadProcessedGameData: the normal of surface 0 is not a finite number."},
+        {surfaces + 76 + 48,
+         "ReadProcessedGameData: the plane distance of surface 1 is not a finite number."},
+        {surfaces + 76 * 2 + 64,
+         "ReadProcessedGameData: the collision distance of surface 2 is not a finite number."},
+        {surfaces + 72, "ReadProcessedGameData: the traction of surface 0 is not a finite number."},
+        {environs + 12 + 4 * 2,
+         "ReadProcessedGameData: the gravity of environment 0 is not a finite number."},
+        {environs + 68 + 12 + 4 * 10,
+         "ReadProcessedGameData: the speed of environment 1 is not a finite number."},
+        {environs + 68 + 12 + 4 * 11,
+         "ReadProcessedGameData: the grip of environment 1 is not a finite number."},
+        {environs + 68 + 12 + 4 * 13,
+         "ReadProcessedGameData: the last word of environment 1 is not a finite number."},
+    };
+    for (const Field& field : fields)
+        for (float flBad : {std::nanf(""), INFINITY, -INFINITY})
+        {
+            std::vector<UINT8> bytes = good;
+            memcpy(&bytes[field.offset], &flBad, 4);
+            EXPECT_TRUE(ReadProcessed(bytes)->LoadFailed()) << field.error;
+            EXPECT_STREQ(GameDataLastError(), field.error) << flBad;
+        }
+    // Zero and negative values are the designer's: a surface without
+    // traction, an environment that stops the party.
+    for (const size_t offset : {surfaces + 72, surfaces + 76 + 64, environs + 68 + 12 + 4 * 10})
+        for (float flValue : {0.0f, -2.5f})
+        {
+            std::vector<UINT8> bytes = good;
+            memcpy(&bytes[offset], &flValue, 4);
+            EXPECT_FALSE(ReadProcessed(bytes)->LoadFailed()) << offset << " " << flValue;
+        }
+}
+
 TEST_F(GameDataTest, DamagedKgdFilesAreRefused)
 {
     struct Case

@@ -197,6 +197,60 @@ TEST_F(OctreeLoadTest, AGridTheTreeCannotHoldIsRefused)
     EXPECT_FALSE(Load(file)->Failed());
 }
 
+TEST_F(OctreeLoadTest, HeaderSettingsOutsideTheirRangeAreRefusedByName)
+{
+    const float INF = std::numeric_limits<float>::infinity();
+    const float NAN_ = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float OctFileHeader::*pField;
+        float flValue;
+        UINT32 ulPathNodes;
+        const char* zRefusal; // null: the file loads
+    };
+    const char* const AUTO = "the auto-region size is not a finite number";
+    const char* const SPACING = "the path-node spacing is not a finite number";
+    const char* const ROOM = "the head room is not a finite number";
+    const char* const MARGIN = "the frustum margin is not a finite number";
+    const char* const NOT_POSITIVE = "the path-node spacing is not positive";
+    const Case cases[] = {
+        {&OctFileHeader::fAutoRegionSize, NAN_, 0, AUTO},
+        {&OctFileHeader::fAutoRegionSize, INF, 0, AUTO},
+        {&OctFileHeader::fAutoRegionSize, -INF, 0, AUTO},
+        {&OctFileHeader::fAutoRegionSize, 0, 0, nullptr}, // no auto regions
+        {&OctFileHeader::fAutoRegionSize, -100, 0, nullptr},
+        {&OctFileHeader::fNodeSpacing, NAN_, 0, SPACING},
+        {&OctFileHeader::fNodeSpacing, INF, 1, SPACING},
+        {&OctFileHeader::fNodeSpacing, -INF, 0, SPACING},
+        {&OctFileHeader::fNodeSpacing, 0, 1, NOT_POSITIVE},
+        {&OctFileHeader::fNodeSpacing, -250, 1, NOT_POSITIVE},
+        {&OctFileHeader::fNodeSpacing, 0, 0, nullptr}, // no path nodes to place
+        {&OctFileHeader::fHeadRoom, NAN_, 0, ROOM},
+        {&OctFileHeader::fHeadRoom, INF, 0, ROOM},
+        {&OctFileHeader::fHeadRoom, -INF, 0, ROOM},
+        {&OctFileHeader::fHeadRoom, 0, 0, nullptr},
+        {&OctFileHeader::fFrustumMargin, NAN_, 0, MARGIN},
+        {&OctFileHeader::fFrustumMargin, INF, 0, MARGIN},
+        {&OctFileHeader::fFrustumMargin, -INF, 0, MARGIN},
+        {&OctFileHeader::fFrustumMargin, -10, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.zRefusal ? c.zRefusal : "loads") << " " << c.flValue);
+        OctFile file = SmallGridOctFile();
+        file.header.*c.pField = c.flValue;
+        file.header.ulNumPathNodes = c.ulPathNodes;
+        fixtures::CapturedDebugOutput output;
+        std::unique_ptr<Octree> pOctree = Load(file);
+        EXPECT_EQ(pOctree->Failed(), c.zRefusal != nullptr);
+        if (c.zRefusal != nullptr)
+        {
+            EXPECT_TRUE(output.Contains(std::string("ReadOctFile: ") +
+                                        pOctree->pszLevelName.data() + ": " + c.zRefusal + "."));
+        }
+    }
+}
+
 TEST_F(OctreeLoadTest, ACornerOfTheHeaderThatIsNotFiniteIsRefused)
 {
     struct Corner
@@ -389,6 +443,7 @@ TEST_F(OctreeLoadTest, FewConditionalEntriesAreNotStored)
 
     OctFile file = WithMeshTables();
     file.header.ulNumPathNodes = 1;
+    file.header.fNodeSpacing = 250.0f;
     fixtures::ByteWriter section;
     section.U32(PathNodeKey(0, 0)).U32(1).U32(4).U32(1).U32(9).U32(0);
     file.pathNodes = section.Data();

@@ -152,6 +152,43 @@ TEST(Matrix3Test, ZeroRotationsLeaveTheMatrixBitForBit)
     EXPECT_EQ(std::memcmp(&m, &original, sizeof(Matrix3)), 0);
 }
 
+TEST(Matrix3Test, FromAxisAngleMultipliesOnTheRight)
+{
+    constexpr double QUARTER = 1.5707963267948966;
+    const Vector3 yAxis{0, 1, 0};
+    Matrix3 m;
+    m.SetIdentity();
+    m.FromAxisAngle(std::sin(QUARTER), std::cos(QUARTER), yAxis);
+    // A quarter turn about y takes +z to +x.
+    Vector3 out;
+    m.Transform(out, Vector3{0, 0, 1});
+    EXPECT_NEAR(out.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(out.z, 0.0f, 1e-6f);
+    // On a matrix that is not the identity the rotation comes second.
+    Matrix3 twice;
+    twice.SetIdentity();
+    twice.FromAxisAngle(std::sin(QUARTER), std::cos(QUARTER), yAxis);
+    twice.FromAxisAngle(std::sin(QUARTER), std::cos(QUARTER), yAxis);
+    twice.Transform(out, Vector3{0, 0, 1});
+    EXPECT_NEAR(out.z, -1.0f, 1e-6f);
+    Matrix3 tilted = m;
+    tilted.FromAxisAngle(std::sin(QUARTER), std::cos(QUARTER), Vector3{1, 0, 0});
+    // m x Rx: Rx takes +y to +z first, then the turn about y takes it to +x.
+    tilted.Transform(out, Vector3{0, 1, 0});
+    EXPECT_NEAR(out.x, 1.0f, 1e-6f);
+}
+
+TEST(Matrix3Test, FromAxisAngleTakesTheAxisAsGiven)
+{
+    // The diagonal keeps the axis' own square: an axis of length 2 about
+    // x gives 4 where a unit axis gives 1.
+    Matrix3 m;
+    m.SetIdentity();
+    m.FromAxisAngle(0.0, 0.0, Vector3{2, 0, 0});
+    EXPECT_FLOAT_EQ(m.m[0][0], 4.0f);
+    EXPECT_FLOAT_EQ(m.m[1][1], 0.0f);
+}
+
 TEST(Matrix3Test, RotateZSwingsTheUpAxisTowardMinusX)
 {
     // The sky's bodies: M (0, r, 0) = (-r sin t, r cos t, 0) for M = I x Z.
