@@ -411,7 +411,7 @@ ActionResult Container(Trigger* t)
     return PropToggle(t);
 }
 
-ActionResult Missile(Trigger* t)
+ActionResult MissileAction(Trigger* t)
 {
     if (t->m_lData1 < 0)
         return ActionResult::Nothing;
@@ -793,7 +793,7 @@ ActionResult RunGeneralAction(Trigger* t, INT32 iValue)
         // The monster groups' wake-up belongs to the monster objects.
         ReportNotBuilt("Objects.WakeMonsterGroup");
         return ActionResult::Nothing;
-    case 12: return Missile(t);
+    case 12: return MissileAction(t);
     case 15:
         t->FireRecipients(t->m_lData1);
         return ActionResult::Finished;
