@@ -702,7 +702,7 @@ void LaunchTriggerMissile(const Trigger* t)
     Matrix3 rotation;
     rotation.SetIdentity();
     if (t->flAngle != 0.0f)
-        FromAxisAngle(&rotation, std::sin(t->flAngle), std::cos(t->flAngle), &t->axis);
+        rotation.FromAxisAngle(std::sin(t->flAngle), std::cos(t->flAngle), t->axis);
     const Vector3 reach{0.0f, 0.0f, MISSILE_TARGET_REACH};
     Vector3 turned{0, 0, 0};
     for (int r = 0; r < 3; ++r)

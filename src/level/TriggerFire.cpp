@@ -513,7 +513,7 @@ void Trigger::TeleportParty(const char* zDestination)
     Matrix3 rotation;
     rotation.SetIdentity();
     if (flTurn != 0.0f)
-        FromAxisAngle(&rotation, std::sin(flTurn), std::cos(flTurn), &turnAxis);
+        rotation.FromAxisAngle(std::sin(flTurn), std::cos(flTurn), turnAxis);
     UpdateGDCameraFromMovement(rotation);
     GetTriggerMissileOps().CreateSpellFlashEffect("set_portal", 1, 0, 0);
 }
