@@ -2,7 +2,8 @@
 // sounds and shakes (later monsters of a name copied), the missing-cycle
 // fallback, the rules on which cycle may start or interrupt, the state
 // queries, the idle/transition/walk/talk rules driven by the navigator's
-// standing flags, fades, and the angle and box helpers.
+// standing flags, fades, the mesh it puts into the world's scene, and the
+// angle and box helpers.
 
 #include <gtest/gtest.h>
 
@@ -803,6 +804,61 @@ TEST_F(MonsterTest, ShrinkingStopsAtNothingInsteadOfTurningInsideOut)
     }
     EXPECT_EQ(pNode->getScale().y, 0.0);
     pNode->setScale(1, 1, 1);
+}
+
+TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshWhileTheMonsterIsShown)
+{
+    srNode* pScene = new srNode();
+    pScene->addReference();
+    m_world.pDynamicScene = pScene;
+    Monster* pMonster = ReadSpec(Spec("Shown", {}));
+    ASSERT_NE(pMonster, nullptr);
+    MonsterRep& rep = *pMonster->Rep();
+    pMonster->SetPosition(Vector3(100, 0, 200));
+    auto children = [pScene]()
+    {
+        std::vector<srNode*> nodes;
+        for (srNode* pNode = pScene->getFirstChild(); pNode != nullptr;
+             pNode = pNode->getNextSibling())
+            nodes.push_back(pNode);
+        return nodes;
+    };
+    srNode* pFirst = rep.GetMeshNode(rep.bCycle, 0, rep.bLOD);
+    srNode* pLast = rep.GetMeshNode(rep.bCycle, 3, rep.bLOD);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pLast, nullptr);
+    ASSERT_NE(pFirst, pLast);
+
+    rep.bFrame = 0;
+    pMonster->AddToWorld(&m_world);
+    EXPECT_EQ(children(), std::vector<srNode*>{pFirst});
+    EXPECT_FLOAT_EQ(static_cast<float>(pFirst->getLocation().x), 100.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(pFirst->getLocation().z), 200.0f);
+    // A later frame's mesh takes the place of the first, not beside it.
+    rep.bFrame = 3;
+    pMonster->AddToWorld(&m_world);
+    EXPECT_EQ(children(), std::vector<srNode*>{pLast});
+
+    // Faded out or forced inactive, nothing of it is in the scene.
+    pMonster->uiFlags |= MONSTER_FADED_OUT;
+    pMonster->AddToWorld(&m_world);
+    EXPECT_TRUE(children().empty());
+    pMonster->uiFlags &= ~MONSTER_FADED_OUT;
+    pMonster->AddToWorld(&m_world);
+    EXPECT_EQ(children(), std::vector<srNode*>{pLast});
+    pMonster->fForcedInactive = 1;
+    pMonster->AddToWorld(&m_world);
+    EXPECT_TRUE(children().empty());
+    pMonster->fForcedInactive = 0;
+    pMonster->AddToWorld(&m_world);
+    EXPECT_EQ(children().size(), 1u);
+
+    // Deleted, its mesh leaves the scene.
+    m_monsters.pop_back();
+    delete pMonster;
+    EXPECT_TRUE(children().empty());
+    m_world.pDynamicScene = nullptr;
+    pScene->release();
 }
 
 // ---- angles and boxes ------------------------------------------------------------------
