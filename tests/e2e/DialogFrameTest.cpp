@@ -108,7 +108,11 @@ TEST_F(GameTest, TheShippedGameDrawsADialogAndAClickClosesItWithItsResult)
     Drain();
     // What the Load entry of the screen that shows the dialog does.
     ASSERT_TRUE(InitMouseRegions());
+    // Start-up's defaults: the dialog font, window value 1, colours 255 and 0.
     EXPECT_EQ(GetDialogDefaults().iFont, giGameFonts[FONT_DIALOG]);
+    EXPECT_EQ(GetDialogDefaults().ubWindowValue, 1);
+    EXPECT_EQ(GetDialogDefaults().ubColour1, 255);
+    EXPECT_EQ(GetDialogDefaults().ubColour2, 0);
 
     auto* pDialog = new ClosingDialog;
     pDialog->SetPosition(DIALOG_X, DIALOG_Y);
