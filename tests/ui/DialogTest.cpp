@@ -398,3 +398,54 @@ TEST_F(DialogTest, TheThumbSitsInProportionAndAShortTrackDoesNotDivideByZero)
     EXPECT_FALSE(broken.Create(ScrollBarDesc{SCROLL_ARROW_FILE, "Data\\none.dvg", 1, nullptr}));
     EXPECT_EQ(GetButtonImageCount(), iImages);
 }
+
+TEST_F(DialogTest, AButtonsStatesAndHelpTextLiveInItsPlatformButton)
+{
+    dvButton never;
+    EXPECT_FALSE(never.IsEnabled());
+    EXPECT_EQ(never.GetWidth(), 0);
+    never.SetHelpTextNumber(5);
+    EXPECT_EQ(never.iHelpText, -1) << "not stored without a platform button";
+    EXPECT_FALSE(never.Create("Data\\Dialogs\\none.dvg", 3, 0, 1, 4, 2, CountClick, nullptr, false,
+                              127, -1));
+    EXPECT_EQ(GetButtonImageCount(), 0);
+
+    CDialog host; // first, so that the button belongs to it
+    dvButton button;
+    ASSERT_TRUE(button.Create(OK_FILE, 3, 0, 1, 4, 2, CountClick, nullptr, false, 127, 7));
+    const MouseRegion& region = GetButton(button.ButtonId())->region;
+    ASSERT_NE(region.pHelpText, nullptr);
+    EXPECT_EQ(std::u16string(region.pHelpText), u"Text 7");
+    button.ShowHelpText(false);
+    EXPECT_EQ(region.pHelpText, nullptr);
+    button.SetHelpTextNumber(9);
+    EXPECT_EQ(std::u16string(region.pHelpText), u"Text 9");
+
+    button.SetPosition(50, 60);
+    EXPECT_EQ(std::pair(button.GetX(), button.GetY()), std::pair(50, 60));
+    button.Draw();
+    EXPECT_EQ(button.fDirty, 0);
+    button.SetEnabled(false);
+    EXPECT_FALSE(button.IsEnabled());
+    EXPECT_EQ(button.fDirty, 1);
+    ClickIn(host, 60, 65);
+    EXPECT_EQ(s_iClicks, 0) << "a disabled button does not act";
+    button.SetEnabled(true);
+    button.SetOn(true);
+    EXPECT_TRUE(button.IsOn());
+    button.SetOn(false);
+
+    // Taking the region away while hovered lets it hear the leave.
+    MouseTo(60, 65);
+    host.ProcessInput();
+    const std::vector<INT32> before = Sounds();
+    button.SetRegionEnabled(false);
+    EXPECT_FALSE(region.uiFlags & MOUSE_REGION_ENABLED);
+    EXPECT_FALSE(region.uiFlags & MOUSE_REGION_INSIDE);
+    ClickIn(host, 60, 65);
+    EXPECT_EQ(s_iClicks, 0);
+    button.SetRegionEnabled(true);
+    ClickIn(host, 60, 65);
+    EXPECT_EQ(s_iClicks, 1);
+    EXPECT_EQ(Sounds()[0], before[0] + 1) << "entered again";
+}

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,28 @@ TEST_F(TextListTest, LinesCountWithSpacingAndScrollByLine)
     EXPECT_EQ(list.ItemAt(0, LIST_Y + 3 * FONT_HEIGHT), 2);
     EXPECT_EQ(list.ItemAt(0, LIST_Y + 9 * FONT_HEIGHT), -1);
     EXPECT_EQ(list.ItemAt(0, LIST_Y - 1), -1);
+}
+
+TEST_F(TextListTest, AScrolledListDrawsFromItsTopLineAndStepsLineByLine)
+{
+    dvTextList list;
+    list.SetRect(ControlRect{LIST_X, LIST_Y, LIST_X + 200, LIST_Y + 3 * FONT_HEIGHT}, m_iFont,
+                 TEXTLIST_ONE_LINE);
+    for (const char16_t* wz : {u"one", u"two", u"three", u"four", u"five"})
+        list.AddText(nullptr, wz, 15, 15, 0);
+    EXPECT_TRUE(list.LineDown(true));
+    ASSERT_TRUE(list.LineDown(false));
+    ASSERT_TRUE(list.LineDown(false));
+    EXPECT_EQ(list.iTopItem, 2);
+    EXPECT_FALSE(list.LineDown(false)) << "three lines left fill the rectangle";
+    list.Draw(false);
+    EXPECT_EQ(list.shown[2]->rect.y1, LIST_Y);
+    EXPECT_EQ(list.shown[4]->rect.y1, LIST_Y + 2 * FONT_HEIGHT);
+    EXPECT_TRUE(GlyphAt(LIST_X, LIST_Y));
+    // Nothing of the items below the rectangle reaches the frame buffer.
+    EXPECT_EQ(PixelAt(LIST_X + 1, LIST_Y + 3 * FONT_HEIGHT + 1), uitest::BACKGROUND);
+    EXPECT_TRUE(list.LineUp(false));
+    EXPECT_EQ(list.ItemAt(0, LIST_Y), 1);
 }
 
 TEST_F(TextListTest, FilterAndSortRebuildFromTheFirstLine)

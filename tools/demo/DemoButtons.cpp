@@ -58,3 +58,64 @@ std::vector<DemoFile> BuildDemoButtonSet()
         files.push_back({look.zPath, ButtonImage(look)});
     return files;
 }
+
+// ---- the dialogs' window, scroll bar and confirmation button images
+
+namespace
+{
+constexpr UINT16 SCROLL_SIZE = 16;
+constexpr UINT16 THUMB_HEIGHT = 12;
+constexpr UINT16 TRACK_HEIGHT = 132;
+constexpr UINT16 TILE_SIZE = 16;
+constexpr UINT16 CONFIRM_WIDTH = 30;
+constexpr UINT16 CONFIRM_HEIGHT = 16;
+constexpr UINT8 TILE_DARK = 1;
+constexpr UINT8 TILE_LIGHT = 2;
+constexpr UINT8 PIECE_INDEX = 3;
+
+DvciFrameSource Solid(UINT16 usWidth, UINT16 usHeight, UINT8 ubIndex)
+{
+    return {0, 0, usWidth, usHeight, std::vector<UINT8>(size_t(usWidth) * usHeight, ubIndex)};
+}
+
+Palette256 DialogPalette()
+{
+    Palette256 palette{};
+    palette[TILE_DARK] = PaletteEntry{70, 55, 40, 0};
+    palette[TILE_LIGHT] = PaletteEntry{95, 75, 55, 0};
+    palette[PIECE_INDEX] = PaletteEntry{200, 180, 130, 0};
+    return palette;
+}
+
+// Frame 0 the window's tile, a checker; frame 1 the scroll bars' track.
+std::vector<UINT8> DialogBackground()
+{
+    DvciFrameSource tile{0, 0, TILE_SIZE, TILE_SIZE, {}};
+    for (UINT16 y = 0; y < TILE_SIZE; ++y)
+        for (UINT16 x = 0; x < TILE_SIZE; ++x)
+            tile.indexes.push_back(((x / 4 + y / 4) & 1) ? TILE_LIGHT : TILE_DARK);
+    return WriteDvciFrames(DialogPalette(), {tile, Solid(SCROLL_SIZE, TRACK_HEIGHT, TILE_DARK)});
+}
+
+// Up arrow 0-3, thumb 4-7, down arrow 8-11: grayed, off, normal, on.
+std::vector<UINT8> ScrollPieces()
+{
+    std::vector<DvciFrameSource> frames;
+    for (int f = 0; f < 12; ++f)
+        frames.push_back(
+            Solid(SCROLL_SIZE, f >= 4 && f < 8 ? THUMB_HEIGHT : SCROLL_SIZE, PIECE_INDEX));
+    return WriteDvciFrames(DialogPalette(), frames);
+}
+} // namespace
+
+std::vector<DemoFile> BuildDemoDialogImages()
+{
+    const ButtonLook border{"Data\\Dialogs\\DialogBorder.DVG", {90, 70, 50, 0}, false};
+    std::vector<DvciFrameSource> confirm(5, Solid(CONFIRM_WIDTH, CONFIRM_HEIGHT, PIECE_INDEX));
+    return {
+        {border.zPath, ButtonImage(border)},
+        {"Data\\Dialogs\\DialogBackground.dvg", DialogBackground()},
+        {"Data\\Main Interface\\main_scroll.dvg", ScrollPieces()},
+        {"Data\\Dialogs\\popup_confirmationbuttons.dvg", WriteDvciFrames(DialogPalette(), confirm)},
+    };
+}

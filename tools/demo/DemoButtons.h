@@ -7,3 +7,7 @@
 #include "demo/DemoData.h"
 
 std::vector<DemoFile> BuildDemoButtonSet();
+
+// The dialogs' border and background (whose frame 1 is the scroll track),
+// the scroll arrows and thumb, and the confirmation button.
+std::vector<DemoFile> BuildDemoDialogImages();

@@ -196,6 +196,8 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoButtonSet())
         pFiles->push_back(std::move(file));
+    for (DemoFile& file : BuildDemoDialogImages())
+        pFiles->push_back(std::move(file));
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
     pFiles->push_back({DEMO_LANTERN_CYCLE_PATH, DemoLanternCycleBytes()});
     for (DemoFile& file : BuildDemoMonsterFiles())
