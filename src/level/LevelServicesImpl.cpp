@@ -470,6 +470,13 @@ INT32 LevelServicesImpl::UsePickedProp()
     return FirePickedPropTrigger() ? 1 : 0;
 }
 
+// ---- ambient sound, music, monster generators and encounter tables ----------
+
+bool LevelServicesImpl::LoadEncounterTables()
+{
+    return ::LoadEncounterTables();
+}
+
 void LevelServicesImpl::FreeEncounterTables()
 {
     ::FreeEncounterTables();
