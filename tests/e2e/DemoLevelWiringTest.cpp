@@ -14,18 +14,22 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "compiler/LevelFile.h"
 #include "compiler/LevelRecords.h"
 #include "compiler/LevelStream.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/PCItem.h"
+#include "level/Trigger.h"
 #include "platform/Lists.h"
 #include "platform/ShellHooks.h"
 #include "render/3dapi.h"
+#include "render/LevelFileLayout.h"
 #include "render/ReadMesh.h"
 #include "render/ShellVideo.h"
 #include "render/Video2.h"
 #include "render/dvGroundShadow.h"
+#include "services/LevelServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
@@ -33,6 +37,7 @@
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
@@ -81,7 +86,10 @@ class DemoLevelWiring : public GameTest
             LevelStream stream(pInfo->hFile, false, &record);
             LevelProp prop;
             *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
-            return TransferProp(stream, prop) && stream.Ok();
+            const bool fRead = TransferProp(stream, prop) && stream.Ok();
+            if (fRead && prop.pTrigger && prop.pTrigger->pSwitch)
+                m_doorSwitches.push_back(*prop.pTrigger->pSwitch);
+            return fRead;
         };
         ResetNotBuiltCalls();
         m_pWorld = CreateWorld();
@@ -135,6 +143,7 @@ class DemoLevelWiring : public GameTest
     World* m_pWorld = nullptr;
     bool m_fItemLists = false;
     int m_propStandIn = 0;
+    std::vector<LevelSwitch> m_doorSwitches; // the props' switches as read
 };
 
 TEST_F(DemoLevelWiring, EverySeamOfTheLoadedLevelIsSetByTheCompositionRoot)
@@ -217,6 +226,61 @@ TEST_F(DemoLevelWiring, AGroundShadowFindsTheFloorUnderItsObject)
     const std::vector<GroundShadowRun> runs = pShadow->FloorRuns();
     EXPECT_FALSE(runs.empty()) << "the hall's floor lies under the shadow";
     SetGroundShadowsEnabled(false);
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+// The door prop carries its switch. Its interface text named the door; the
+// level compiler put the interface's number in its place, and as the demo's
+// collision data names no interfaces, that number is -1 (none) with the rest
+// of the text cleared.
+TEST_F(DemoLevelWiring, TheDoorCarriesItsSwitchWithTheInterfaceNumberTheCompilerGaveIt)
+{
+    ASSERT_EQ(m_doorSwitches.size(), 1u);
+    const LevelSwitch& door = m_doorSwitches[0];
+    EXPECT_EQ(door.TriggerName(), "door1switch");
+    EXPECT_EQ(door.ubDoorFlag, 1);
+    ASSERT_EQ(door.zSwitchName[0], 0) << "the interface is given by number";
+    UINT32 uiInterface = 0;
+    for (UINT32 i = 0; i < 4; ++i)
+        uiInterface |= UINT32(UINT8(door.zSwitchName[SWITCH_INTERFACE_NUMBER_OFFSET + i]))
+                       << (8 * i);
+    EXPECT_EQ(static_cast<INT32>(uiInterface), -1);
+    for (size_t i = SWITCH_INTERFACE_NUMBER_OFFSET + 4; i < sizeof door.zSwitchName; ++i)
+        EXPECT_EQ(door.zSwitchName[i], 0) << "byte " << i << " of the interface text";
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
+// The level's invisible trigger in the middle of the corridor darkens the
+// level while the party's eye is within 1.5 m of it, and only then.
+TEST_F(DemoLevelWiring, TheCorridorsInvisibleTriggerDarkensTheLevelWhileThePartyStandsInIt)
+{
+    LevelServices& level = GetLevelServices();
+    Trigger* pDark = level.FindTrigger("darkcorridor");
+    ASSERT_NE(pDark, nullptr);
+    EXPECT_EQ(level.TriggerKind(pDark), TRIGGER_KIND_INVISIBLE);
+    const float flLight = m_pWorld->flLightValue;
+    ASSERT_GT(flLight, 0.0f);
+    struct Step
+    {
+        const char* zWhere;
+        float x, z;
+        bool fDark;
+    } const steps[] = {
+        {"in the hall", 8, 5, false},
+        {"2 m short of the point", 10.5f, 5, false},
+        {"1 m short of the point", 11.5f, 5, true},
+        {"on the point", 12.5f, 5, true},
+        {"at the corridor's bend", 15.5f, 5, false},
+        {"back on the point", 12.5f, 5, true},
+        {"back in the hall", 8, 5, false},
+    };
+    for (const Step& step : steps)
+    {
+        PlaceParty(step.x, step.z, HEADING_PLUS_X);
+        SetGDCameraPosition(Metres(step.x, EYE / UNITS, step.z));
+        level.UpdateTriggers(m_pWorld);
+        EXPECT_EQ(m_pWorld->flLightValue, step.fDark ? 0.0f : flLight) << step.zWhere;
+        EXPECT_EQ((level.TriggerFlags(pDark) & TF_FIRED) != 0, step.fDark) << step.zWhere;
+    }
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 } // namespace

@@ -32,12 +32,20 @@ using e2e::GameTest;
 bool IsLaterLevelStep(const std::string& call)
 {
     static const char* const steps[] = {
-        "Level.ResolveCampLevel",      "Level.PlayMusic",           "Level.UpdateMusic",
-        "Level.FindPropByName",        "Level.FindTrigger",         "Level.LoadAmbientSoundList",
-        "Level.BindLevelFunctions",    "Level.AdvanceGeneratorsOnEntry",
-        "Level.RemoveSpawnedGroups",   "Level.ResetRegionTracking", "Level.LinkPropsToTriggers",
-        "Level.RefreshAmbientEmitters", "FrontEnd.AutomapResetForLevel",
-        "Conversation.LevelEntryEvents", "Combat.ClearCombatMusicCooldown",
+        "Level.ResolveCampLevel",
+        "Level.PlayMusic",
+        "Level.UpdateMusic",
+        "Level.FindPropByName",
+        "Level.LoadAmbientSoundList",
+        "Level.BindLevelFunctions",
+        "Level.AdvanceGeneratorsOnEntry",
+        "Level.RemoveSpawnedGroups",
+        "Level.ResetRegionTracking",
+        "Level.LinkPropsToTriggers",
+        "Level.RefreshAmbientEmitters",
+        "FrontEnd.AutomapResetForLevel",
+        "Conversation.LevelEntryEvents",
+        "Combat.ClearCombatMusicCooldown",
     };
     return std::find_if(std::begin(steps), std::end(steps),
                         [&](const char* z) { return call == z; }) != std::end(steps);

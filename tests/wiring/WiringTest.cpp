@@ -137,9 +137,9 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
         return text;
     };
     // In file order, whatever the order they registered in.
-    EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFJRNL");
-    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOCUBSPARTLGHT");
-    EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBE");
+    EXPECT_EQ(ids(SaveChunkPlace::Game), "TVARNPCTNPCFJRNL");
+    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOTRIGCUBSLCKSPARTLGHT");
+    EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBELOCKTRES");
     UnwireSubsystems();
     EXPECT_EQ(ids(SaveChunkPlace::Game), "");
 }
