@@ -43,10 +43,13 @@ std::string SwitchField(const std::vector<UINT8>& pvl, const std::string& name)
     return std::string(p, 64);
 }
 
-std::string NumberField(const char* zNumber)
+// The empty text, the interface number as a little-endian s32, zeros.
+std::string NumberField(INT32 iNumber)
 {
     std::string field(64, '\0');
-    field.replace(1, std::char_traits<char>::length(zNumber), zNumber);
+    const auto uiNumber = static_cast<UINT32>(iNumber);
+    for (int i = 0; i < 4; ++i)
+        field[static_cast<size_t>(1 + i)] = static_cast<char>((uiNumber >> (8 * i)) & 0xFF);
     return field;
 }
 
@@ -147,9 +150,9 @@ TEST_F(CompiledLevelLoadTest, SwitchesCarryTheirDoorNumberAndTriggerBoxesPush)
     Octree& o = CompileAndLoad();
     ASSERT_FALSE(o.Failed());
     const std::vector<UINT8> pvl = m_dir.ReadFile("Levels/Box.pvl");
-    EXPECT_EQ(SwitchField(pvl, "DOORSWITCH"), NumberField("1"));
-    EXPECT_EQ(SwitchField(pvl, "LEVERSWITCH"), NumberField("2"));
-    EXPECT_EQ(SwitchField(pvl, "LOSTSWITCH"), NumberField("-1"));
+    EXPECT_EQ(SwitchField(pvl, "DOORSWITCH"), NumberField(1));
+    EXPECT_EQ(SwitchField(pvl, "LEVERSWITCH"), NumberField(2));
+    EXPECT_EQ(SwitchField(pvl, "LOSTSWITCH"), NumberField(-1));
 
     ASSERT_NE(m_pGameData, nullptr);
     GameData& gd = *m_pGameData;

@@ -770,13 +770,14 @@ TEST_F(PvlReadTest, PropsTriggersAndAnimatedLightsGoThroughTheirReaders)
         *pp = reinterpret_cast<Prop*>(&props[uiProps++]);
         return uiRead == sizeof(blob);
     };
-    f.level.onCreateAndLoadLevelTrigger = [&](FileHandle h, World*)
+    f.level.onCreateAndLoadLevelTrigger = [&](FileHandle h, World*, Trigger** ppTrigger)
     {
         UINT8 blob[TRIGGER_BLOB];
         UINT32 uiRead = 0;
         FileRead(h, blob, sizeof(blob), &uiRead);
         ++uiTriggers;
-        return reinterpret_cast<Trigger*>(&props[0]);
+        *ppTrigger = reinterpret_cast<Trigger*>(&props[0]);
+        return uiRead == sizeof(blob);
     };
     f.level.onPropFlags = [&](Prop* p)
     { return p == reinterpret_cast<Prop*>(&props[0]) ? 1u : 0u; };

@@ -47,6 +47,11 @@ TEST(DemoLevelSourceTest, ALineThatDoesNotParseIsRefusedWithItsLine)
         {"texture u missing.tga", "no image or image list \"missing.tga\""},
         {"animation x.ifl", "an image list needs a frame"},
         {"fog 0.5 1 80 9", "unexpected \"9\""},
+        {"trigger T 76 0 0 0 1", "a trigger's action is a whole number from 0 to 75"},
+        {"trigger T 1.5 0 0 0 1", "a trigger's action is a whole number from 0 to 75"},
+        {"trigger T -1 0 0 0 1", "a trigger's action is a whole number from 0 to 75"},
+        {"trigger T 34 0 0 0 0", "a trigger's radius must be above 0"},
+        {"trigger T 34 0 0 0", "a number is missing"},
     };
     for (const Case& c : cases)
     {

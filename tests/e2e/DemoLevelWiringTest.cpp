@@ -16,20 +16,22 @@
 #include <vector>
 
 #include "GameSession.h"
-#include "compiler/LevelRecords.h"
-#include "compiler/LevelStream.h"
+#include "compiler/LevelFile.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/PCItem.h"
 #include "level/GDProp.h"
 #include "level/Prop.h"
+#include "level/Trigger.h"
 #include "platform/Lists.h"
 #include "platform/ShellHooks.h"
 #include "render/3dapi.h"
+#include "render/LevelFileLayout.h"
 #include "render/ReadMesh.h"
 #include "render/ShellVideo.h"
 #include "render/Video2.h"
 #include "render/dvGroundShadow.h"
+#include "services/LevelServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
@@ -38,6 +40,7 @@
 #include "world/GameData.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
@@ -345,6 +348,41 @@ TEST_F(DemoDoorWalk, TheOpeningDoorPushesAPartyInItsSweep)
     EXPECT_LT(eye.z, before.z - 0.5f * UNITS) << "pushed back";
     EXPECT_NEAR(eye.y, before.y, 5.0f);
     EXPECT_GT(eye.z, 10 * UNITS) << "not thrown out of the corridor";
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
+// The level's invisible trigger in the middle of the corridor darkens the
+// level while the party's eye is within 1.5 m of it, and only then.
+TEST_F(DemoLevelWiring, TheCorridorsInvisibleTriggerDarkensTheLevelWhileThePartyStandsInIt)
+{
+    LevelServices& level = GetLevelServices();
+    Trigger* pDark = level.FindTrigger("darkcorridor");
+    ASSERT_NE(pDark, nullptr);
+    EXPECT_EQ(level.TriggerKind(pDark), TRIGGER_KIND_INVISIBLE);
+    const float flLight = m_pWorld->flLightValue;
+    ASSERT_GT(flLight, 0.0f);
+    struct Step
+    {
+        const char* zWhere;
+        float x, z;
+        bool fDark;
+    } const steps[] = {
+        {"in the hall", 8, 5, false},
+        {"2 m short of the point", 10.5f, 5, false},
+        {"1 m short of the point", 11.5f, 5, true},
+        {"on the point", 12.5f, 5, true},
+        {"at the corridor's bend", 15.5f, 5, false},
+        {"back on the point", 12.5f, 5, true},
+        {"back in the hall", 8, 5, false},
+    };
+    for (const Step& step : steps)
+    {
+        PlaceParty(step.x, step.z, HEADING_PLUS_X);
+        SetGDCameraPosition(Metres(step.x, EYE / UNITS, step.z));
+        level.UpdateTriggers(m_pWorld);
+        EXPECT_EQ(m_pWorld->flLightValue, step.fDark ? 0.0f : flLight) << step.zWhere;
+        EXPECT_EQ((level.TriggerFlags(pDark) & TF_FIRED) != 0, step.fDark) << step.zWhere;
+    }
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 } // namespace

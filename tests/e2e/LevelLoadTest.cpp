@@ -36,7 +36,6 @@ bool IsLaterLevelStep(const std::string& call)
     static const char* const steps[] = {
         "Level.ResolveCampLevel",
         "Level.FindPropByName",
-        "Level.FindTrigger",
         "Level.BindLevelFunctions",
         "Level.ResetRegionTracking",
         "Level.LinkPropsToTriggers",

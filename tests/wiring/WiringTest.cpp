@@ -137,9 +137,9 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
         return text;
     };
     // In file order, whatever the order they registered in.
-    EXPECT_EQ(ids(SaveChunkPlace::Game), "NPCTNPCFFATAJRNL");
-    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOAPSTCUBSMGNSAMBSPARTLGHT");
-    EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBEMONG");
+    EXPECT_EQ(ids(SaveChunkPlace::Game), "TVARNPCTNPCFFATAJRNL");
+    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOAPSTTRIGCUBSLCKSMGNSAMBSPARTLGHT");
+    EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBELOCKTRESMONG");
     UnwireSubsystems();
     EXPECT_EQ(ids(SaveChunkPlace::Game), "");
 }

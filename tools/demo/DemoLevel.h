@@ -1,6 +1,7 @@
 #pragma once
 // The demo level: a readable description (tools/demo/data/levels/*.txt) of
-// rooms, walls, floors, a door, lights, fog and named positions, turned into
+// rooms, walls, floors, a door with its switch, invisible triggers, lights,
+// fog and named positions, turned into
 // the files the level editor would have exported for it: the editor level
 // (.lvl), its collision data (.kgd), its region file (.cub), the textures
 // drawn in code as Targa files and image lists in the level's Bitmaps
@@ -64,11 +65,34 @@ struct DemoLight
     float flRange = 0;
 };
 
+// An invisible trigger: a ring about a point that fires its action when the
+// party's eye comes within the radius and lets go when it leaves.
+inline constexpr INT32 DEMO_LAST_TRIGGER_ACTION = 75;
+struct DemoTrigger
+{
+    std::string name;
+    INT32 iAction = 0;
+    DemoPoint position{};
+    float flRadius = 0;
+};
+
 struct DemoNamedPosition
 {
     std::string name;
     DemoPoint position{};
 };
+
+// The switch every door carries: clicking the door toggles it.
+inline constexpr INT32 DEMO_DOOR_SWITCH_ACTION = 44;
+inline constexpr INT32 DEMO_DOOR_SWITCH_RADIUS = 3; // metres
+inline std::string DemoDoorName(size_t uiIndex)
+{
+    return "door" + std::to_string(uiIndex + 1);
+}
+inline std::string DemoDoorSwitchName(size_t uiIndex)
+{
+    return DemoDoorName(uiIndex) + "switch";
+}
 
 struct DemoLevelSource
 {
@@ -79,6 +103,7 @@ struct DemoLevelSource
     std::vector<DemoTriangle> triangles;
     std::vector<DemoDoor> doors;
     std::vector<DemoLight> lights;
+    std::vector<DemoTrigger> triggers;
     bool fFog = false;
     float flFogStart = 0, flFogEnd = 0, flViewDistance = 0;
     std::vector<DemoNamedPosition> positions;

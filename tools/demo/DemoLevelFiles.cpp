@@ -194,12 +194,49 @@ std::vector<DemoTriangle> DoorPanel(const DemoDoor& door)
     return panel.triangles;
 }
 
+// ---- trigger records -----------------------------------------------------------------
+constexpr size_t TRIGGER_NAME_SIZE = 128, TRIGGER_LIST_SIZE = 256, TRIGGER_SOUND_SIZE = 128;
+constexpr size_t TRIGGER_MESSAGE_SIZE = 128, TRIGGER_PLANE_SIZE = 48;
+constexpr size_t DOOR_RESERVED_SIZE = 12;
+constexpr UINT16 NO_KEY_ITEM = 0xFFFF;
+
+// A switch that drives its prop, with a closed door record needing no key.
+// Its interface text names the door's interface from the second character
+// on; the compiler puts the interface's number in its place.
+void WriteDoorSwitch(Bytes& out, const std::string& name, const std::string& door)
+{
+    out.U8(0).U8(TRIGGER_RECORD_SWITCH).U8(SWITCH_NEWEST_VERSION);
+    out.U32(0).U32(0).U32(1); // no states; drives its prop
+    out.I32(DEMO_DOOR_SWITCH_RADIUS).I32(DEMO_DOOR_SWITCH_ACTION).U32(0);
+    out.U32(0).U8(0).U8(1); // no sound, no recipients to fire; active
+    out.Text(name, TRIGGER_NAME_SIZE).Zeros(TRIGGER_LIST_SIZE).Zeros(TRIGGER_SOUND_SIZE);
+    out.F32(0); // inner radius
+    out.U8(0).Text(door, SWITCH_INTERFACE_TEXT_SIZE - 1);
+    out.U8(1).U8(TRIGGER_DATA_DOOR);
+    out.U8(0).Zeros(8).U8(0); // closed, no key needed
+    out.U16(NO_KEY_ITEM).U8(0).Zeros(DOOR_RESERVED_SIZE).Zeros(TRIGGER_NAME_SIZE);
+    out.I32(0);
+}
+
+// An invisible ring trigger, its position and radius in metres.
+void WriteInvisibleTrigger(Bytes& out, const DemoTrigger& trigger)
+{
+    out.U8(0).U8(TRIGGER_RECORD_INVISIBLE).U8(INVISIBLE_NEWEST_VERSION);
+    out.F32(trigger.flRadius).Point(trigger.position);
+    out.I32(trigger.iAction).I32(0).U8(0).U8(1); // no interaction, no recipients; active
+    out.Text(trigger.name, TRIGGER_NAME_SIZE).Zeros(TRIGGER_LIST_SIZE);
+    out.U8(0).Zeros(TRIGGER_PLANE_SIZE); // no plane
+    out.F32(0).Floats({0, 1, 0}).U8(0).Zeros(TRIGGER_MESSAGE_SIZE);
+    out.U8(0).I32(0); // the release action runs; value 0
+    out.U8(0);        // no box
+}
+
 // A collidable door prop: a transform object whose one part closes the
 // doorway at frame 0 and swings open about its west edge by the door's
-// angle over the frames that follow. Triggered, it plays once each way.
-void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureFile, int iNumber)
+// angle over the frames that follow. Its switch plays it once each way.
+void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureFile, size_t uiIndex)
 {
-    const std::string name = "door" + std::to_string(iNumber);
+    const std::string name = DemoDoorName(uiIndex);
     out.U8(PROP_VERSION).U8(DOOR_FRAMES).U8(0);
     out.Floats({door.x, door.y, door.z});
     out.U32(PROP_MATTERS_TO_PATHS);
@@ -231,7 +268,8 @@ void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureF
         const float c = std::cos(a), s = std::sin(a);
         out.Floats({door.x - w + c * w, door.y, door.z - s * w, a, 0, 1, 0, 1, 1, 1});
     }
-    out.U8(0); // trigger flag
+    out.U8(1); // the door's switch
+    WriteDoorSwitch(out, DemoDoorSwitchName(uiIndex), name);
     out.U8(0); // option flag
 }
 
@@ -284,12 +322,13 @@ void WriteSections(Bytes& out, const DemoLevelSource& level)
     out.U32(0); // missiles
     out.U32(static_cast<UINT32>(level.doors.size()));
     for (size_t i = 0; i < level.doors.size(); ++i)
-        WriteDoorProp(out, level.doors[i], level.textures[level.doors[i].uiTexture].file,
-                      static_cast<int>(i + 1));
+        WriteDoorProp(out, level.doors[i], level.textures[level.doors[i].uiTexture].file, i);
     out.U32(0); // bitmap objects
     out.U32(0); // cameras
     WriteFog(out, level);
-    out.U32(0);            // triggers
+    out.U32(static_cast<UINT32>(level.triggers.size()));
+    for (const DemoTrigger& trigger : level.triggers)
+        WriteInvisibleTrigger(out, trigger);
     out.U32(0).U32(0);     // no wobble, no clipping planes
     out.Floats({0, 0, 0}); // prop light colour
     out.U32(0);            // particle systems

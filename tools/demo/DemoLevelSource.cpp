@@ -251,6 +251,21 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
         pLevel->lights.push_back(light);
         return true;
     }
+    if (keyword == "trigger")
+    {
+        DemoTrigger trigger;
+        if (!in.Word(&trigger.name) || !in.Floats(v, 5) || !in.End())
+            return false;
+        if (v[0] < 0 || v[0] > DEMO_LAST_TRIGGER_ACTION || v[0] != std::floor(v[0]))
+            return in.Fail("a trigger's action is a whole number from 0 to 75");
+        if (!(v[4] > 0))
+            return in.Fail("a trigger's radius must be above 0");
+        trigger.iAction = static_cast<INT32>(v[0]);
+        trigger.position = {v[1], v[2], v[3]};
+        trigger.flRadius = v[4];
+        pLevel->triggers.push_back(trigger);
+        return true;
+    }
     if (keyword == "fog")
     {
         if (!in.Floats(v, 3) || !in.End())
