@@ -17,6 +17,8 @@
 
 #include "GameSession.h"
 #include "compiler/LevelFile.h"
+#include "compiler/LevelRecords.h"
+#include "compiler/LevelStream.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/PCItem.h"
