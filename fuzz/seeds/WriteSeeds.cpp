@@ -865,6 +865,8 @@ void MissileDefinitionSeeds()
     Bytes cycle = fixtures::CycleFileBytes(spec);
     cycle.insert(cycle.begin(), 1);
     Seed("MissileDefinition", "cycle.mon", cycle);
+}
+
 // ---- combat: the faction tables of a saved game, source and target records ----
 void CombatSeeds()
 {
@@ -924,6 +926,8 @@ void CombatSeeds()
     Source none;
     addPair(none, group);
     Seed("CombatRecords", "pairs.bin", records);
+}
+
 // A trigger block of every record type, and the trigger chunks with an
 // entry each for the triggers the chunk harness makes.
 void TriggerSeeds()
@@ -982,6 +986,8 @@ void TriggerSeeds()
         s_fOk = false;
     Seed("TriggerChunk", "states.sav", ReadHostFile(dir / "states.sav"));
     SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+}
+
 // Prop records of the new layout (a collidable door with segments) and the
 // old one, and a saved state block naming a prop the harness holds.
 void PropSeeds()
@@ -1001,6 +1007,8 @@ void PropSeeds()
     lift.aubState[0] = 4;
     lift.aubState[2] = 9;
     Seed("Prop", "states.bin", fixtures::PropStateBytes({lift}));
+}
+
 // ---- the level runtime: encounter tables, sound lists, playlists, chunks ----
 void LevelRuntimeSeeds()
 {

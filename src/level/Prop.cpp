@@ -320,8 +320,7 @@ bool Prop::ReadTriggerRecord(MeshReadInfo* pInfo, UINT8 ubVersion)
         ReportNotBuilt("Level.CreateAndLoadLevelTrigger");
         return false;
     }
-    m_pTrigger = hooks.LoadLevelTrigger(pInfo->hFile, static_cast<World*>(pInfo->pWorld));
-    return m_pTrigger != nullptr;
+    return hooks.LoadLevelTrigger(pInfo->hFile, static_cast<World*>(pInfo->pWorld), &m_pTrigger);
 }
 
 // Steps 3 to 9 of the read.

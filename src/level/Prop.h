@@ -217,7 +217,9 @@ struct PropTriggerView
 
 struct PropTriggerHooks
 {
-    Trigger* (*LoadLevelTrigger)(FileHandle hFile, World* pWorld) = nullptr;
+    // False for a record that cannot be read; a sound record reads as no
+    // trigger (*ppTrigger null).
+    bool (*LoadLevelTrigger)(FileHandle hFile, World* pWorld, Trigger** ppTrigger) = nullptr;
     // Makes the prop the trigger's owner.
     void (*AttachToProp)(Trigger* pTrigger, Prop* pProp) = nullptr;
     bool (*Describe)(Trigger* pTrigger, PropTriggerView* pOut) = nullptr;

@@ -218,6 +218,28 @@ TEST_F(DemoLevelWiring, AGroundShadowFindsTheFloorUnderItsObject)
     SetGroundShadowsEnabled(false);
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
+// The door prop carries its switch, a trigger of the level. Its interface
+// text named the door; the level compiler put the interface's number in its
+// place, and as the demo's collision data names no interfaces, that number
+// is -1 (none): the text itself would read as some other number.
+TEST_F(DemoLevelWiring, TheDoorCarriesItsSwitchWithTheInterfaceNumberTheCompilerGaveIt)
+{
+    ASSERT_EQ(m_pWorld->plsProps.size(), 1u);
+    Prop* pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
+    Trigger* pSwitch = pDoor->GetTrigger();
+    ASSERT_NE(pSwitch, nullptr);
+    EXPECT_STRCASEEQ(pSwitch->zName, "door1switch");
+    EXPECT_EQ(GetLevelServices().FindTrigger("door1switch"), pSwitch);
+    EXPECT_EQ(pSwitch->iKind, TRIGGER_KIND_SWITCH);
+    EXPECT_NE(pSwitch->ulFlags & TF_DRIVES_PROP, 0u);
+    EXPECT_EQ(pSwitch->GetProp(), pDoor) << "the prop owns its trigger";
+    EXPECT_EQ(pSwitch->pWorld, m_pWorld);
+    ASSERT_NE(pSwitch->Door(), nullptr);
+    EXPECT_FALSE(pSwitch->IsDoorOpen());
+    EXPECT_EQ(pSwitch->iInterfaceID, -1);
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
 // The corridor's door stands across the corridor at z 16 m, 3 m wide and
 // 3 m high from the corridor's floor at 1.5 m; opened it swings a quarter
 // turn about its west edge at x 14 m.
@@ -336,6 +358,48 @@ TEST_F(DemoDoorWalk, ThePartyIsStoppedByTheClosedDoorAndWalksThroughTheOpenOne)
     EXPECT_EQ(m_pDoor->Rep()->ubFrame, 7);
     Frames(INPUT_FORWARD, 120);
     EXPECT_GT(eye.z, 17 * UNITS) << "through the doorway";
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
+// The party's use of the door's switch: what a click on the door does once
+// the pick has found its trigger.
+void UseSwitch(Trigger* pSwitch)
+{
+    PropTriggerHooks& hooks = GetPropTriggerHooks();
+    ASSERT_NE(hooks.Fire, nullptr);
+    hooks.ClearUseHandled();
+    hooks.Fire(pSwitch, -1);
+    hooks.ShowNoEffectMessage(pSwitch);
+}
+
+// The switch opens the door through its trigger: the party is held before
+// the closed door and walks through once the switch has swung it open; a
+// second use closes it again.
+TEST_F(DemoDoorWalk, TheSwitchOpensTheDoorAndThePartyWalksThrough)
+{
+    Trigger* pSwitch = m_pDoor->GetTrigger();
+    ASSERT_NE(pSwitch, nullptr);
+    StandAt(13);
+    Frames(INPUT_FORWARD, 80);
+    EXPECT_LT(eye.z, 16 * UNITS - 100) << "stopped before the closed door";
+    for (int i = 0; i < 100 && eye.z > 11.5f * UNITS; ++i)
+        Frames(INPUT_BACK, 1);
+    ASSERT_LE(eye.z, 11.5f * UNITS) << "out of the door's sweep";
+
+    UseSwitch(pSwitch);
+    EXPECT_TRUE(m_pDoor->Rep()->fRunning) << "the switch starts the door";
+    Frames(0, 100);
+    ASSERT_FALSE(m_pDoor->Rep()->fRunning);
+    EXPECT_EQ(m_pDoor->Rep()->ubFrame, 7) << "swung open";
+    EXPECT_EQ(pSwitch->ubState, 1);
+    Frames(INPUT_FORWARD, 120);
+    EXPECT_GT(eye.z, 17 * UNITS) << "through the doorway";
+
+    UseSwitch(pSwitch);
+    Frames(0, 100);
+    EXPECT_FALSE(m_pDoor->Rep()->fRunning);
+    EXPECT_EQ(m_pDoor->Rep()->ubFrame, 0) << "swung shut again";
+    EXPECT_EQ(pSwitch->ubState, 0);
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 
