@@ -233,8 +233,7 @@ TEST_F(CombatFight, AFightFromItsStartToItsEnd)
     const UINT32 uiXP3 = gStatus.Char[3].uiExperience;
     const UINT16 usWon = gStatus.LevelStats[3].usCombatsFought;
 
-    // The next frame between rounds sees the combat over: the victory
-    // music plays, then the level's music takes over again.
+    // The next frame between rounds sees the combat over.
     const size_t uiSeenBefore = laterParts.Seen().size();
     Frame();
     EXPECT_EQ(gpCombat, nullptr);
@@ -243,15 +242,12 @@ TEST_F(CombatFight, AFightFromItsStartToItsEnd)
     EXPECT_EQ(gStatus.Char[2].uiExperience - uiXP2, uiSpeciesXP);
     EXPECT_EQ(gStatus.Char[3].uiExperience - uiXP3, uiSpeciesXP);
     EXPECT_EQ(UINT32(gStatus.LevelStats[3].usCombatsFought), usWon + 1u);
-    std::vector<std::string> music;
+    // The music is the level runtime's own now: none of it reports not built.
     const std::vector<std::string>& seen = laterParts.Seen();
     for (size_t i = uiSeenBefore; i < seen.size(); ++i)
-    {
-        if (StartsWith(seen[i], "Level.PlayMusic") || StartsWith(seen[i], "Level.UpdateMusic"))
-            music.push_back(seen[i]);
-    }
-    EXPECT_EQ(music, (std::vector<std::string>{"Level.PlayMusic", "Level.UpdateMusic",
-                                               "Level.PlayMusic", "Level.UpdateMusic"}));
+        EXPECT_FALSE(StartsWith(seen[i], "Level.PlayMusic") ||
+                     StartsWith(seen[i], "Level.UpdateMusic"))
+            << seen[i];
     EXPECT_EQ(Calls("Objects.Monster3DFreezeAll"), 1u);
 }
 

@@ -146,9 +146,8 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     EXPECT_NE(gpOctree, nullptr);
     EXPECT_EQ(UINT8{gStatus.LevelStats[DEMO_LEVEL].fVisited}, 1);
     // The trigger numbering starts again at 1 for the level's world; the
-    // corridor's invisible trigger took 1 (the door's switch is the props' to
-    // read).
-    EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 2u);
+    // corridor's invisible trigger and the door's switch took 1 and 2.
+    EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 3u);
     const std::vector<std::string> steps = Steps();
     const char* const order[] = {
         "Level.ResolveCampLevel",

@@ -11,8 +11,6 @@
 
 #include "compiler/BuildTestSupport.h"
 #include "compiler/LevelFile.h"
-#include "compiler/LevelRecords.h"
-#include "compiler/LevelStream.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/MonsterFileWriter.h"
 #include "fixtures/NotBuiltFixtures.h"
@@ -65,17 +63,7 @@ class MonsterSightWiring : public ::testing::Test
              fixtures::MonsterFiles(fixtures::DemoMonsterSpec("watcher")))
             m_dir.WriteFile(path, bytes);
         WireSubsystems();
-        // The level objects are not built: a stand-in reads the door's
-        // record with the level file's own prop reader.
         m_fakes.emplace(true);
-        m_fakes->level.onCreateAndLoadLevelProp = [this](MeshReadInfo* pInfo, Prop** ppProp)
-        {
-            LevelRecord record;
-            LevelStream stream(pInfo->hFile, false, &record);
-            LevelProp prop;
-            *ppProp = reinterpret_cast<Prop*>(&m_propStandIn);
-            return TransferProp(stream, prop);
-        };
         AniMeshInit(-1, -1);
     }
     void TearDown() override
@@ -126,7 +114,6 @@ class MonsterSightWiring : public ::testing::Test
     compilertest::BuildFatalThrows m_fatal;
     fixtures::ExpectNotBuilt m_notBuilt{[](const std::string&) { return true; }};
     std::optional<fixtures::ServiceFakes> m_fakes;
-    UINT8 m_propStandIn = 0;
     World* m_pWorld = nullptr;
     Monster* m_pMonster = nullptr;
 };

@@ -138,8 +138,8 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
     };
     // In file order, whatever the order they registered in.
     EXPECT_EQ(ids(SaveChunkPlace::Game), "TVARNPCTNPCFFATAJRNL");
-    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOAPSTTRIGCUBSLCKSMGNSAMBSPARTLGHT");
-    EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBELOCKTRESMONG");
+    EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOTRIGAPSTCUBSMGNSLCKSAMBSPARTLGHT");
+    EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBEMONGLOCKTRES");
     UnwireSubsystems();
     EXPECT_EQ(ids(SaveChunkPlace::Game), "");
 }
