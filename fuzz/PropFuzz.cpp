@@ -1,6 +1,8 @@
 // Fuzzes the prop record reader and the saved prop states ("APST"). The
-// input is read as one prop record; a prop that reads is started, stepped
-// over time through its frames and segments, and placed; then the same
+// input is read as one prop record, its trigger through the real trigger
+// reader; a prop that reads is started, stepped over time through its
+// frames and segments, and placed, and its trigger is used as a click
+// would; then the same
 // bytes are loaded as a state block into a world holding that prop and one
 // of its own, which is stepped and saved again.
 #include <cstddef>
@@ -10,6 +12,8 @@
 #include "FuzzSupport.h"
 #include "level/GDProp.h"
 #include "level/Prop.h"
+#include "level/PropTriggerLinks.h"
+#include "level/Trigger.h"
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
 #include "platform/FileManager.h"
@@ -31,6 +35,26 @@ void Prepare()
     fuzz::GameDirectory();
     srInit();
     srSetTimeSource([] { return s_uiNow; });
+    InstallPropTriggerLinks();
+}
+
+// What a click on the prop does once the pick has found its trigger.
+void UseTrigger(Prop* pProp)
+{
+    Trigger* pTrigger = pProp->GetTrigger();
+    PropTriggerView view;
+    PropTriggerHooks& hooks = GetPropTriggerHooks();
+    if (pTrigger == nullptr || !hooks.Describe(pTrigger, &view))
+        return;
+    try
+    {
+        hooks.ClearUseHandled();
+        hooks.Fire(pTrigger, -1);
+        hooks.ShowNoEffectMessage(pTrigger);
+    }
+    catch (const fuzz::FatalError&)
+    {
+    }
 }
 
 Prop* ReadProp(World* pWorld)
@@ -101,6 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (pProp->GetFlags() & PROP_COLLIDABLE)
             pWorld->plsCollidableProps.push_back(pProp);
         Step(pProp, pWorld.get());
+        UseTrigger(pProp);
+        Step(pProp, pWorld.get());
     }
     pWorld->plsProps.push_back(OwnProp());
     const FileHandle hFile = FileOpen("prop.bin", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
@@ -125,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FileClose(hOut);
     }
     FreeWorldProps(pWorld.get());
+    DestroyWorldTriggers(pWorld.get());
     SetWorld(nullptr);
     AniMeshShutdown();
     return 0;

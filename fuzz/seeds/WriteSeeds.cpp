@@ -999,6 +999,14 @@ void PropSeeds()
     door.anim = fixtures::RigidPropAnim();
     door.fCollisionParameters = true;
     Seed("Prop", "door.bin", fixtures::PropRecordBytes(door));
+    fixtures::SwitchRecord opener;
+    opener.name = "Door1Switch";
+    opener.iAction = 44;
+    opener.fDrivesProp = true;
+    opener.fDoor = true;
+    door.ubHasTrigger = 1;
+    door.triggerBytes = opener.Bytes();
+    Seed("Prop", "door-with-switch.bin", fixtures::PropRecordBytes(door));
     Seed("Prop", "old-layout.bin",
          fixtures::OldPropRecordBytes(2, 2, 0, 10.0f,
                                       {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}));

@@ -25,6 +25,7 @@
 #include "level/GDProp.h"
 #include "level/Prop.h"
 #include "level/Trigger.h"
+#include "level/TriggerOps.h"
 #include "platform/Lists.h"
 #include "platform/ShellHooks.h"
 #include "render/3dapi.h"
@@ -165,6 +166,12 @@ TEST_F(DemoLevelWiring, EverySeamOfTheLoadedLevelIsSetByTheCompositionRoot)
         {"the video configuration path", bool(video.SetVideoConfigPath)},
         {"the video configuration query", bool(video.GetVideoConfigPath)},
         {"the main window", bool(video.GetMainWindow)},
+        {"the props' trigger reader", GetPropTriggerHooks().LoadLevelTrigger != nullptr},
+        {"the props' trigger view", GetPropTriggerHooks().Describe != nullptr},
+        {"the props' trigger firing", GetPropTriggerHooks().Fire != nullptr},
+        {"the props' door use", GetPropTriggerHooks().UseDoor != nullptr},
+        // The stand-in accepts every missile type; the table knows its size.
+        {"the triggers' missile table", !MissileTypeIsValid(1000000)},
     };
     for (const Seam& seam : seams)
         EXPECT_TRUE(seam.fSet) << seam.zName;

@@ -12,12 +12,17 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/PropWriter.h"
+#include "fixtures/TriggerRecords.h"
 #include "level/GDProp.h"
 #include "level/GameTimer.h"
 #include "level/Prop.h"
+#include "level/PropTriggerLinks.h"
+#include "level/Trigger.h"
+#include "level/TriggerOps.h"
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
 #include "objects/GrObject.h"
+#include "objects/MissileTable.h"
 #include "platform/Clock.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
@@ -532,6 +537,130 @@ TEST_F(PropTest, ARecordWithATriggerNeedsTheTriggerReader)
     record[record.size() - 4] = 1; // the has-trigger byte
     EXPECT_EQ(Read(record), nullptr);
     EXPECT_GE(NotBuiltCalls("Level.CreateAndLoadLevelTrigger"), 1u);
+}
+
+// ---- the links between props and triggers ---------------------------------------
+
+// A prop record carrying that trigger record.
+std::vector<UINT8> RecordWithTrigger(const std::vector<UINT8>& trigger)
+{
+    fixtures::PropRecordSpec spec;
+    spec.strName = "Lever";
+    spec.anim = RigidDoor(2);
+    spec.ubHasTrigger = 1;
+    spec.triggerBytes = trigger;
+    return fixtures::PropRecordBytes(spec);
+}
+
+class PropTriggerLinks : public PropTest
+{
+  protected:
+    void SetUp() override
+    {
+        PropTest::SetUp();
+        InstallPropTriggerLinks();
+    }
+    void TearDown() override
+    {
+        DestroyWorldTriggers(m_pWorld.get());
+        RemovePropTriggerLinks();
+        PropTest::TearDown();
+    }
+    fixtures::ExpectNotBuilt m_mesh{[](const std::string&) { return true; }};
+};
+
+TEST_F(PropTriggerLinks, APropReadsItsTriggerOwnsItAndSeesItsDoor)
+{
+    fixtures::SwitchRecord lever;
+    lever.name = "LeverSwitch";
+    lever.iAction = 44;
+    lever.iRadius = 2;
+    lever.flInnerRadius = 0.5f;
+    lever.fDoor = true;
+    std::unique_ptr<Prop> pProp(Read(RecordWithTrigger(lever.Bytes())));
+    ASSERT_NE(pProp, nullptr);
+    Trigger* pTrigger = pProp->GetTrigger();
+    ASSERT_NE(pTrigger, nullptr);
+    EXPECT_EQ(pTrigger->GetProp(), pProp.get());
+    ASSERT_EQ(m_pWorld->plsTriggers.size(), 1u) << "the world's list owns it";
+    EXPECT_EQ(GetTriggerPropOps().GetTrigger(pProp.get()), pTrigger);
+    PropTriggerHooks& hooks = GetPropTriggerHooks();
+    EXPECT_EQ(hooks.FindDoorTriggerOfProp(m_pWorld.get(), pProp.get()), pTrigger);
+
+    PropTriggerView view;
+    ASSERT_TRUE(hooks.Describe(pTrigger, &view));
+    EXPECT_EQ(view.iAction, 44);
+    EXPECT_EQ(view.iType, TRIGGER_KIND_SWITCH);
+    EXPECT_TRUE(view.fDoor);
+    EXPECT_EQ(view.uiDoorFlags, UINT32{DOOR_DEFAULT_FLAGS});
+    EXPECT_NE(view.uiFlags & TF_ACTIVE, 0u);
+    EXPECT_FLOAT_EQ(view.flMinRange, 0.5f * TRIGGER_FILE_SCALE);
+    EXPECT_FLOAT_EQ(view.flMaxRange, 2 * TRIGGER_FILE_SCALE);
+    EXPECT_FALSE(hooks.Describe(nullptr, &view));
+
+    struct LockCase
+    {
+        INT32 iKind;
+        UINT8 fOpened;
+        bool fSet;
+    } const locks[] = {
+        {LOCK_NONE, 0, false},
+        {LOCK_LOCK, 0, true},
+        {LOCK_LOCK, 1, false},
+        {LOCK_TRAP, 0, true},
+        {LOCK_TRAP, 1, false},
+    };
+    for (const LockCase& c : locks)
+    {
+        pTrigger->lock.iKind = c.iKind;
+        pTrigger->lock.fOpened = c.fOpened;
+        ASSERT_TRUE(hooks.Describe(pTrigger, &view));
+        EXPECT_EQ(view.fLockOrTrapSet, c.fSet) << c.iKind << " opened " << int(c.fOpened);
+    }
+}
+
+TEST_F(PropTriggerLinks, ASoundRecordLeavesThePropWithoutATriggerAndABadOneFailsTheRead)
+{
+    std::unique_ptr<Prop> pProp(Read(RecordWithTrigger(fixtures::SoundRecordBytes(3))));
+    ASSERT_NE(pProp, nullptr);
+    EXPECT_EQ(pProp->GetTrigger(), nullptr);
+    std::vector<UINT8> unknown = fixtures::SwitchRecord{}.Bytes();
+    unknown[1] = 9; // no such record type
+    EXPECT_EQ(Read(RecordWithTrigger(unknown)), nullptr);
+    EXPECT_TRUE(m_pWorld->plsTriggers.empty());
+}
+
+TEST_F(PropTriggerLinks, TriggersJudgeMissileTypesByTheTableAndPropsWithoutFramesHaveNoCentre)
+{
+    EXPECT_FALSE(MissileTypeIsValid(0)) << "no table read";
+    std::vector<MissileTableRecord> table(2);
+    MissileTableRecord* pSaved = s_pMissileTable;
+    const UINT32 uiSaved = s_uiMissileCount;
+    s_pMissileTable = table.data();
+    s_uiMissileCount = 2;
+    EXPECT_TRUE(MissileTypeIsValid(1));
+    EXPECT_FALSE(MissileTypeIsValid(2));
+    EXPECT_FALSE(MissileTypeIsValid(-1));
+    s_pMissileTable = pSaved;
+    s_uiMissileCount = uiSaved;
+
+    Prop bare;
+    Vector3 centre{1, 2, 3};
+    EXPECT_FALSE(GetTriggerPropOps().GetCenter(&bare, &centre));
+    EXPECT_EQ(GetTriggerPropOps().GetFrameCount(&bare), -1);
+}
+
+TEST(PropTriggerLinksRemoved, PutBackTheEntriesThatReportNotBuilt)
+{
+    InstallPropTriggerLinks();
+    RemovePropTriggerLinks();
+    EXPECT_EQ(GetPropTriggerHooks().Fire, nullptr);
+    EXPECT_EQ(GetPropTriggerHooks().LoadLevelTrigger, nullptr);
+    fixtures::ExpectNotBuilt pending({"Level.Prop::IsRunning", "Objects.LaunchMissileAt"});
+    EXPECT_FALSE(GetTriggerPropOps().IsRunning(nullptr));
+    GetTriggerMissileOps().LaunchAt(0, Vector3{0, 0, 0}, Vector3{1, 0, 0});
+    EXPECT_EQ(pending.Calls("Level.Prop::IsRunning"), 1u);
+    EXPECT_EQ(pending.Calls("Objects.LaunchMissileAt"), 1u);
 }
 
 // ---- the saved states ----------------------------------------------------------
