@@ -26,6 +26,7 @@
 #include "level/Prop.h"
 #include "level/Trigger.h"
 #include "level/TriggerOps.h"
+#include "objects/AnimObj.h"
 #include "platform/Lists.h"
 #include "platform/ShellHooks.h"
 #include "render/3dapi.h"
@@ -407,6 +408,30 @@ TEST_F(DemoDoorWalk, TheSwitchOpensTheDoorAndThePartyWalksThrough)
     EXPECT_FALSE(m_pDoor->Rep()->fRunning);
     EXPECT_EQ(m_pDoor->Rep()->ubFrame, 0) << "swung shut again";
     EXPECT_EQ(pSwitch->ubState, 0);
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
+// A click on the door: the pick takes its switch only within the switch's
+// reach of 3 m from the door's middle, and the use then swings it open.
+TEST_F(DemoDoorWalk, AClickOnTheDoorOpensItFromWithinTheSwitchsReach)
+{
+    srNode* pPanel = AnimObjGetMorphNode(m_pDoor->GetAnimObject(), PROP_LOD, 0);
+    ASSERT_NE(pPanel, nullptr);
+    StandAt(11);
+    SetPickedNode(pPanel);
+    EXPECT_FALSE(PickPropUnderMouse(m_pWorld)) << "4 m away";
+    EXPECT_FALSE(FirePickedPropTrigger());
+    EXPECT_FALSE(m_pDoor->Rep()->fRunning);
+
+    StandAt(14);
+    SetPickedNode(pPanel);
+    ASSERT_TRUE(PickPropUnderMouse(m_pWorld)) << "2 m away";
+    EXPECT_EQ(GetPickedPropIndex(), 0);
+    ASSERT_TRUE(FirePickedPropTrigger());
+    EXPECT_TRUE(m_pDoor->Rep()->fRunning);
+    EXPECT_EQ(m_pDoor->GetTrigger()->ubState, 1);
+    SetPickedNode(nullptr);
+    ResetPropPick();
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 
