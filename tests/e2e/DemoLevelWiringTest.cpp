@@ -5,7 +5,7 @@
 // floors through the built subsystems without a single not-built answer
 // from them. The corridor's door is a prop: it blocks sight and the party
 // while closed, pushes a party in its sweep as it opens, and lets both
-// through once open.
+// through once open; its switch, a trigger the prop carries, opens it.
 
 #include <gtest/gtest.h>
 
@@ -245,6 +245,7 @@ TEST_F(DemoLevelWiring, TheDoorCarriesItsSwitchWithTheInterfaceNumberTheCompiler
     ASSERT_NE(pSwitch->Door(), nullptr);
     EXPECT_FALSE(pSwitch->IsDoorOpen());
     EXPECT_EQ(pSwitch->iInterfaceID, -1);
+    EXPECT_EQ(pDoor->GetDoorTrigger(), pSwitch) << "the door's collision knows its switch";
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 
