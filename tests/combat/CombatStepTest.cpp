@@ -348,8 +348,7 @@ TEST_F(CombatFight, AnAttackingMonsterWaitsTheActionDelayUnlessItActsFirst)
     // Frames until the actor of this selection has started; the time taken.
     auto untilStarted = [this]()
     {
-        while (gpCombat->eCombatActionStatus == COMBAT_ACTION_NONE ||
-               gpCombat->eCombatActionStatus == COMBAT_ACTION_COMPLETED)
+        while (gpCombat->eCombatActionStatus != COMBAT_ACTION_SELECTED)
             Frame();
         const UINT32 uiSelected = clock.Now();
         while (gpCombat->eCombatActionStatus == COMBAT_ACTION_SELECTED)
