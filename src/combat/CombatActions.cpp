@@ -277,6 +277,7 @@ bool GetCharQueuedAction(INT32 iSlot, INT32 iKind, CharOrder* pOrder)
     case ORDER_KIND_CHOOSING:
         SR_ASSERT(gXStatus.fItemSelectMode);
         order = gXStatus.fItemSelectMode != 0 ? pOrders->lastItem : pOrders->lastSpell;
+        order.iCode = gXStatus.fItemSelectMode != 0 ? ORDER_ITEM : ORDER_SPELL;
         break;
     case ORDER_KIND_LAST_SPELL:
         order = pOrders->lastSpell;

@@ -9,15 +9,18 @@
 
 #include "MonsterTestSupport.h"
 #include "combat/Combat.h"
+#include "combat/CombatActions.h"
 #include "combat/Factions.h"
 #include "demo/DemoTables.h"
 #include "game/Configuration.h"
+#include "platform/Clock.h"
 #include "world/PartyMovement.h"
 
 namespace combattest
 {
 constexpr UINT32 FRAME_MS = 50;
 constexpr UINT32 SPECIES = 1;
+constexpr UINT32 FIGHT_SEED = 1;
 
 // The demo data set's first species (the goblin) as the database holds it.
 inline const DemoMonster& DemoSpecies()
@@ -31,6 +34,9 @@ class CombatFight : public monsters::MonsterWorld
     void SetUp() override
     {
         MonsterWorld::SetUp();
+        ResetAllCharOrders(); // the members' orders outlive a fight
+        // Every fight rolls the same dice, whichever tests ran before.
+        GameSeedRand(FIGHT_SEED);
         m_savedConfig = gConfig;
         gConfig.fCombatPause = 0; // phased: the player starts each round
         gConfig.uiCombatDelay = 1000;

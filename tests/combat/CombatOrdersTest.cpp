@@ -18,12 +18,6 @@ using namespace combattest;
 class CombatOrders : public CombatFight
 {
   protected:
-    void SetUp() override
-    {
-        CombatFight::SetUp();
-        ResetAllCharOrders();
-    }
-
     bool Logged(const std::string& text) const
     {
         const std::vector<std::string>& lines = debug.Lines();
@@ -218,6 +212,53 @@ TEST_F(CombatOrders, DefendAndProtectAsStandingOrders)
     EXPECT_EQ(gpCombat->Char[2].fActed, 1);
     EXPECT_EQ(CharRunningOrder(2), CHAR_ACTION_DEFEND);
     EXPECT_TRUE(CharHasOrder(2, CHAR_ACTION_DEFEND, false));
+}
+
+TEST_F(CombatOrders, ConditionsOverrideOrdersAndActions)
+{
+    ASSERT_TRUE(InitCombat(true));
+    MonsterInfoEntry* pMonster = foes[0];
+    Source member;
+    SetSourceCharacter(2, &member);
+    Source monster;
+    SetSourceMonster(pMonster, &monster);
+    EXPECT_EQ(RollConditionBehaviour(&member), -1) << "no condition";
+    EXPECT_EQ(RollConditionBehaviour(&monster), -1);
+    // Unconscious with no waking value: the order is cancelled, never woken.
+    const UINT32 uiWaking = gStatus.Char[2].Attribute[0].uiCurrent;
+    gStatus.Char[2].Attribute[0].uiCurrent = 0;
+    gStatus.Char[2].uiCondition[14] = 5;
+    EXPECT_EQ(RollConditionBehaviour(&member), 0);
+    gStatus.Char[2].uiCondition[14] = 0;
+    // Turned against the party with nobody in reach: it waits.
+    gStatus.Char[2].uiCondition[13] = 5;
+    EXPECT_EQ(RollConditionBehaviour(&member), 10);
+    gStatus.Char[2].uiCondition[13] = 0;
+    // A lured monster follows the lure.
+    pMonster->iMoveMode = 1;
+    EXPECT_EQ(RollConditionBehaviour(&monster), 11);
+    pMonster->iMoveMode = 0;
+    Source nobody;
+    EXPECT_EQ(RollConditionBehaviour(&nobody), -1);
+    EXPECT_EQ(RollConditionBehaviour(nullptr), -1);
+
+    // Through the member's action: the unconscious member's order is dropped
+    // and it does not defend instead.
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    StartCombatRound();
+    gStatus.Char[2].uiCondition[14] = 5;
+    gpCombat->Char[2].fActed = 0;
+    gpCombat->iActionChar = 2;
+    StartCharAction(2);
+    EXPECT_EQ(CharRunningOrder(2), ORDER_NONE);
+    EXPECT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_IN_PROGRESS);
+    EXPECT_EQ(ContinueCharAction(2), COMBAT_ACTION_COMPLETED);
+    EXPECT_TRUE(
+        Logged("ContinueCharAction (char 2): action NO ACTION, CombatActionStatus = COMPLETED"));
+    gStatus.Char[2].uiCondition[14] = 0;
+    gStatus.Char[2].Attribute[0].uiCurrent = uiWaking;
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+    gpCombat->iActionChar = BAD_INDEX;
 }
 
 // ---- party movement -------------------------------------------------------------------
