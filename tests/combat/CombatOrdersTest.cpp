@@ -261,6 +261,20 @@ TEST_F(CombatOrders, ConditionsOverrideOrdersAndActions)
     gpCombat->iActionChar = BAD_INDEX;
 }
 
+TEST_F(CombatOrders, WaitingIsAnnouncedWhenGivenAndWhenLeft)
+{
+    ASSERT_TRUE(InitCombat(true));
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    const auto messages = [this] { return Calls("MainScreen.MGSTextBoxAddMessage"); };
+    const size_t uiBefore = messages();
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    EXPECT_EQ(messages(), uiBefore + 1) << "waiting begins";
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    EXPECT_EQ(messages(), uiBefore + 1) << "still waiting: nothing new";
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    EXPECT_EQ(messages(), uiBefore + 2) << "waiting ends";
+}
+
 // ---- party movement -------------------------------------------------------------------
 
 TEST(CombatPartySpeed, AverageSpeedOfTheMembers)
