@@ -1,6 +1,8 @@
 #include "combat/CombatServicesImpl.h"
 
 #include "combat/Combat.h"
+#include "combat/CombatActions.h"
+#include "combat/CombatPartyMove.h"
 #include "combat/CombatSupport.h"
 #include "combat/Factions.h"
 #include "combat/SourceTarget.h"
@@ -126,4 +128,37 @@ void CombatServicesImpl::SetFactionFlag(UINT32 uiFaction, UINT8 ubValue)
 void CombatServicesImpl::AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount)
 {
     ::AdjustFaction(iKind, iValue, iFaction, iAmount);
+}
+
+// ---- orders and party movement in combat ----------------------------------------------------
+
+bool CombatServicesImpl::AnyCharActionPending()
+{
+    return ::AnyCharActionPending();
+}
+
+bool CombatServicesImpl::CombatPartyMoveInProgress()
+{
+    return gpCombat != nullptr && gXStatus.fPartyMovementMode != 0 &&
+           gpCombat->uiCurrentPartyActionStatus == ACTION_STATUS_IN_PROGRESS;
+}
+
+void CombatServicesImpl::UpdateCombatPartyMove()
+{
+    CombatPartyMoveStep();
+}
+
+void CombatServicesImpl::ClearCharAction(INT32 iSlot)
+{
+    ::ClearCharAction(iSlot);
+}
+
+// An item order takes the item the item rules linked for the slot; one that
+// needs confirming waits for it instead of starting.
+void CombatServicesImpl::SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm)
+{
+    OrderItem item;
+    if (SlotInRange(iSlot) && iAction == ORDER_ITEM)
+        item.pItem = gXStatus.XCharLink[iSlot].pItemUse;
+    ::SetCharAction(iSlot, iAction, -1, item, fConfirm, false);
 }

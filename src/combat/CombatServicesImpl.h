@@ -32,4 +32,11 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     bool FactionFlag(UINT32 uiFaction) override;
     void SetFactionFlag(UINT32 uiFaction, UINT8 ubValue) override;
     void AdjustFaction(INT32 iKind, INT32 iValue, INT32 iFaction, INT32 iAmount) override;
+
+    // ---- orders and party movement in combat
+    bool AnyCharActionPending() override;
+    bool CombatPartyMoveInProgress() override;
+    void UpdateCombatPartyMove() override;
+    void ClearCharAction(INT32 iSlot) override;
+    void SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm) override;
 };

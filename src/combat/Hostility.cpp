@@ -13,3 +13,14 @@ void UpdateHostileMonsterCount()
 {
     ReportNotBuilt("Hostility.UpdateHostileMonsterCount");
 }
+
+void ProvokeTarget([[maybe_unused]] const Source* pSource, [[maybe_unused]] const Target* pTarget)
+{
+    ReportNotBuilt("Hostility.ProvokeTarget");
+}
+
+bool MonsterActionIsHostile([[maybe_unused]] MonsterInfoEntry* pMonster)
+{
+    ReportNotBuilt("Hostility.MonsterActionIsHostile");
+    return false;
+}

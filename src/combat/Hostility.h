@@ -10,3 +10,5 @@ struct MonsterGroupEntry;
 
 bool CharOrderIsHostile(INT32 iSlot, INT32 iOrder);
 void UpdateHostileMonsterCount();
+void ProvokeTarget(const Source* pSource, const Target* pTarget);
+bool MonsterActionIsHostile(MonsterInfoEntry* pMonster);

@@ -7,3 +7,9 @@ void ChooseAllMonsterCombatActions()
 {
     ReportNotBuilt("MonsterActionChoice.ChooseAllMonsterCombatActions");
 }
+
+INT32 ChooseMonsterCombatAction([[maybe_unused]] MonsterInfoEntry* pMonster)
+{
+    ReportNotBuilt("MonsterActionChoice.ChooseMonsterCombatAction");
+    return -1;
+}

@@ -9,3 +9,5 @@ struct MonsterInfoEntry;
 struct MonsterGroupEntry;
 
 void ChooseAllMonsterCombatActions();
+// The AI's new action for the monster (-1 none).
+INT32 ChooseMonsterCombatAction(MonsterInfoEntry* pMonster);

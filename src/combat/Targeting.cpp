@@ -18,3 +18,15 @@ bool TargetingPending()
     ReportNotBuilt("Targeting.TargetingPending");
     return false;
 }
+
+bool CharTargetIsOK([[maybe_unused]] INT32 iSlot, [[maybe_unused]] INT32 iOrder)
+{
+    ReportNotBuilt("Targeting.CharTargetIsOK");
+    return false;
+}
+
+INT32 UpdateCharTarget([[maybe_unused]] INT32 iSlot)
+{
+    ReportNotBuilt("Targeting.UpdateCharTarget");
+    return 0;
+}

@@ -11,3 +11,7 @@ struct MonsterGroupEntry;
 void ClearAllTargetIndicators();
 void SetTargetingMode(INT32 iMode);
 bool TargetingPending();
+// Whether the order's target is still acceptable for the member.
+bool CharTargetIsOK(INT32 iSlot, INT32 iOrder);
+// Chooses a new target for the member's order: 1 when one was found.
+INT32 UpdateCharTarget(INT32 iSlot);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/CombatActions.h"
 #include "combat/Factions.h"
 #include "combat/SourceTarget.h"
 #include "fixtures/Fixtures.h"
@@ -121,5 +122,43 @@ TEST(CombatWiring, ASavedGameCarriesTheFactionTables)
     }
     UnwireSubsystems();
     SetGameDirectory(nullptr);
+}
+
+// ---- orders ------------------------------------------------------------------------
+
+TEST(CombatWiring, PartyMovementAndItemOrdersReachTheOrdersThroughTheInterface)
+{
+    static PCRecord chars[MAX_CHARS];
+    static XCharRecord xchars[MAX_CHARS];
+    PCRecord* pSavedChar = gStatus.Char;
+    XCharRecord* pSavedXChar = gStatus.XChar;
+    gStatus.Char = chars;
+    gStatus.XChar = xchars;
+    xchars[1].fOccupied = 1;
+    chars[1].uiHP = chars[1].uiHPMax = 10;
+    WireSubsystems();
+    CombatServices& combat = GetCombatServices();
+    ResetAllCharOrders();
+
+    // The party may walk while a member can act.
+    EXPECT_TRUE(combat.AnyCharActionPending());
+    chars[1].uiHP = 0;
+    EXPECT_FALSE(combat.AnyCharActionPending());
+    chars[1].uiHP = 10;
+
+    // An item order outside combat that waits for confirmation is taken as
+    // the member's order with the item the item rules linked.
+    PCItem item{};
+    gXStatus.XCharLink[1].pItemUse = &item;
+    combat.SetCharAction(1, ORDER_ITEM, true);
+    EXPECT_EQ(CharRunningOrder(1), ORDER_ITEM);
+    EXPECT_EQ(CharOrderRecords(1)->current.item.pItem, &item);
+    EXPECT_FALSE(combat.CombatPartyMoveInProgress());
+
+    gXStatus.XCharLink[1].pItemUse = nullptr;
+    ResetAllCharOrders();
+    UnwireSubsystems();
+    gStatus.Char = pSavedChar;
+    gStatus.XChar = pSavedXChar;
 }
 } // namespace

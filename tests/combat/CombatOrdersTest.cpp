@@ -1,0 +1,429 @@
+// Orders of party members and actions of monsters, carried out through the
+// combat step, and the party's move in combat with its allowance.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "CombatFightFixture.h"
+#include "combat/CombatActions.h"
+#include "combat/CombatPartyMove.h"
+
+namespace
+{
+using namespace combattest;
+
+class CombatOrders : public CombatFight
+{
+  protected:
+    bool Logged(const std::string& text) const
+    {
+        const std::vector<std::string>& lines = debug.Lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line)
+                           { return line.find(text) != std::string::npos; });
+    }
+
+    // Frames until the selected member's or monster's action is over and the
+    // step looks for the next actor.
+    void RunUntil(const std::function<bool()>& done)
+    {
+        for (UINT32 i = 0; i < 2000 && !done(); ++i)
+            Frame();
+    }
+};
+
+TEST_F(CombatOrders, OrdersInCombatAreQueuedAndRemembered)
+{
+    ASSERT_TRUE(InitCombat(true));
+    struct Case
+    {
+        INT32 iCode;
+        INT32 iStanding;  // the standing attack mode after the order
+        INT32 iNonAttack; // the last non-attack order after it
+    };
+    const Case cases[] = {
+        {CHAR_ACTION_DEFEND, CHAR_ACTION_DEFEND, ORDER_WAIT},
+        {ORDER_WAIT, CHAR_ACTION_DEFEND, ORDER_WAIT},
+        {ORDER_CONDITION, CHAR_ACTION_DEFEND, ORDER_CONDITION},
+        {ORDER_ATTACK, ORDER_ATTACK, ORDER_CONDITION},
+        {ORDER_SPELL, ORDER_ATTACK, ORDER_SPELL},
+        {CHAR_ACTION_PROTECT, CHAR_ACTION_PROTECT, ORDER_SPELL},
+    };
+    for (const Case& c : cases)
+    {
+        SetCharAction(2, c.iCode, 5, OrderItem{}, false, false);
+        const CharOrders* pOrders = CharOrderRecords(2);
+        EXPECT_EQ(pOrders->queued.iCode, c.iCode);
+        EXPECT_EQ(pOrders->queued.iValue, 5) << c.iCode;
+        EXPECT_EQ(pOrders->current.iCode, ORDER_NONE) << "not carried out before its phase";
+        EXPECT_EQ(pOrders->standing.iCode, c.iStanding) << c.iCode;
+        EXPECT_EQ(pOrders->iLastNonAttack, c.iNonAttack) << c.iCode;
+        EXPECT_EQ(gpCombat->Char[2].fNewOrder, 1);
+    }
+    // Clearing queues the standing mode again.
+    ClearCharAction(2);
+    EXPECT_EQ(CharQueuedOrder(2), CHAR_ACTION_PROTECT);
+}
+
+TEST_F(CombatOrders, OrdersForMissingSlotsOrUnknownCodesAreRefused)
+{
+    ASSERT_TRUE(InitCombat(true));
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    struct Case
+    {
+        INT32 iSlot;
+        INT32 iCode;
+    };
+    for (const Case c : {Case{5, CHAR_ACTION_DEFEND}, Case{-1, CHAR_ACTION_DEFEND},
+                         Case{8, ORDER_WAIT}, Case{2, CHAR_ACTION_COUNT}, Case{2, -2}})
+    {
+        SetCharAction(c.iSlot, c.iCode, -1, OrderItem{}, false, false);
+        EXPECT_TRUE(Logged("SetCharAction: order " + std::to_string(c.iCode) +
+                           " refused for party slot " + std::to_string(c.iSlot)));
+    }
+    EXPECT_EQ(CharQueuedOrder(2), CHAR_ACTION_DEFEND);
+    CharOrder order;
+    EXPECT_FALSE(GetCharQueuedAction(9, ORDER_KIND_QUEUED, &order));
+    EXPECT_TRUE(GetCharQueuedAction(2, ORDER_KIND_QUEUED, &order));
+    EXPECT_EQ(order.iCode, CHAR_ACTION_DEFEND);
+    // An empty slot is not alive: it reports no order.
+    EXPECT_TRUE(GetCharQueuedAction(5, ORDER_KIND_QUEUED, &order));
+    EXPECT_EQ(order.iCode, ORDER_NONE);
+}
+
+TEST_F(CombatOrders, QueuedOrdersAreCarriedOutAtTheMembersPhasesOfTheNextRound)
+{
+    ASSERT_TRUE(InitCombat(true));
+    for (MonsterInfoEntry* pMonster : foes)
+        pMonster->iCombatAction = MONSTER_ACTION_DEFEND;
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    SetCharAction(3, ORDER_ATTACK, -1, OrderItem{}, false, false);
+    const UINT32 uiStamina2 = gStatus.Char[2].uiStamina;
+    const UINT32 uiStamina3 = gStatus.Char[3].uiStamina;
+    StartCombatRound();
+    RunUntil([] { return gpCombat->uiPhase > PHASES_PER_ROUND; });
+    ASSERT_NE(gpCombat, nullptr);
+
+    // The member who waits: its order ran and cost stamina.
+    EXPECT_EQ(CharRunningOrder(2), ORDER_WAIT);
+    EXPECT_TRUE(
+        Logged("StartCharAction (char 2): CombatActionStatus = IN PROGRESS, Action = 9(Wait)"));
+    EXPECT_LT(UINT32(gStatus.Char[2].uiStamina), uiStamina2);
+    // The attacker's attack cannot be made: it defends instead, at no cost.
+    EXPECT_EQ(CharRunningOrder(3), CHAR_ACTION_DEFEND);
+    EXPECT_TRUE(
+        Logged("StartCharAction (char 3): CombatActionStatus = IN PROGRESS, Action = 4(Defend)"));
+    EXPECT_EQ(UINT32(gStatus.Char[3].uiStamina), uiStamina3);
+    for (INT32 iSlot : {2, 3})
+    {
+        EXPECT_EQ(gpCombat->Char[iSlot].fActed, 1);
+        EXPECT_EQ(gpCombat->Char[iSlot].uiPhase, 0u);
+    }
+    // Both monsters defended at their phase.
+    for (MonsterInfoEntry* pMonster : foes)
+    {
+        EXPECT_EQ(MonsterCombat(pMonster)->fActed, 1);
+        EXPECT_TRUE(Logged("StartMonsterAction (ID " + std::to_string(pMonster->uiMonsterID) +
+                           "): CombatActionStatus = IN PROGRESS, Action = 1"));
+    }
+
+    // A member left waiting holds the round's end until the review screen
+    // cancels its no-op order.
+    ASSERT_EQ(gpCombat->fRoundInProgress, 1);
+    EXPECT_EQ(gpCombat->uiNoOrderChars, 1);
+    CancelNoOpCharActions();
+    EXPECT_EQ(CharRunningOrder(2), ORDER_NONE);
+    RunRound();
+    ASSERT_NE(gpCombat, nullptr);
+    EXPECT_EQ(gpCombat->fRoundInProgress, 0);
+}
+
+TEST_F(CombatOrders, MonsterActionsThatCannotStartFallBack)
+{
+    struct Case
+    {
+        INT32 iAction;
+        INT32 iAfter;
+    };
+    // Defend always starts; the others need the attack, protect and spell
+    // rules, and the AI's new choice is none.
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    for (const Case c : {Case{MONSTER_ACTION_DEFEND, MONSTER_ACTION_DEFEND}, Case{0, -1},
+                         Case{MONSTER_ACTION_PROTECT, -1}, Case{2, -1}, Case{-1, -1}})
+    {
+        MonsterInfoEntry* pMonster = foes[0];
+        pMonster->iCombatAction = c.iAction;
+        MonsterCombat(pMonster)->fActed = 0;
+        gpCombat->pActionMonsterInfo = pMonster;
+        gpCombat->eCombatActionStatus = COMBAT_ACTION_SELECTED;
+        StartMonsterAction(pMonster);
+        EXPECT_EQ(INT32(pMonster->iCombatAction), c.iAfter) << c.iAction;
+        EXPECT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_IN_PROGRESS);
+        EXPECT_EQ(ContinueMonsterAction(pMonster), COMBAT_ACTION_COMPLETED);
+        MonsterCombat(pMonster)->uiPhase = 40;
+        FinishMonsterAction(pMonster);
+        EXPECT_EQ(MonsterCombat(pMonster)->uiPhase, 0u);
+        EXPECT_EQ(gpCombat->pActionMonsterInfo, nullptr);
+        EXPECT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_NONE);
+    }
+}
+
+TEST_F(CombatOrders, ChangingAnOrderMidRoundLosesThePhasesThatPassed)
+{
+    ASSERT_TRUE(InitCombat(true));
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    StartCombatRound();
+    CharCombatRecord& record = gpCombat->Char[2];
+    record.fActed = 0;
+    record.uiPhase = 50;
+    record.uiBasePhase = 0;
+    gpCombat->uiPhase = 30;
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    EXPECT_EQ(record.uiPhase, 80u);
+    EXPECT_EQ(record.uiBasePhase, 30u);
+    gpCombat->uiPhase = 40;
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    EXPECT_EQ(record.uiPhase, 90u);
+    // The same order again costs nothing.
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    EXPECT_EQ(record.uiPhase, 90u);
+    // Late changes stop at the round's last phase.
+    gpCombat->uiPhase = 70;
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    EXPECT_EQ(record.uiPhase, PHASES_PER_ROUND);
+}
+
+TEST_F(CombatOrders, DefendAndProtectAsStandingOrders)
+{
+    ASSERT_TRUE(InitCombat(true));
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    StartCombatRound();
+    gpCombat->Char[2].fActed = 0;
+    EXPECT_FALSE(CharHasOrder(2, CHAR_ACTION_PROTECT, false));
+    EXPECT_TRUE(CharHasOrder(2, ORDER_WAIT, false));
+    // Defend applies at once and marks that it was not the order given.
+    EXPECT_FALSE(CharHasOrder(2, CHAR_ACTION_DEFEND, true));
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    EXPECT_TRUE(CharHasOrder(2, CHAR_ACTION_DEFEND, true));
+    EXPECT_EQ(gpCombat->Char[2].fActed, 1);
+    EXPECT_EQ(CharRunningOrder(2), CHAR_ACTION_DEFEND);
+    EXPECT_TRUE(CharHasOrder(2, CHAR_ACTION_DEFEND, false));
+}
+
+TEST_F(CombatOrders, ConditionsOverrideOrdersAndActions)
+{
+    ASSERT_TRUE(InitCombat(true));
+    MonsterInfoEntry* pMonster = foes[0];
+    Source member;
+    SetSourceCharacter(2, &member);
+    Source monster;
+    SetSourceMonster(pMonster, &monster);
+    EXPECT_EQ(RollConditionBehaviour(&member), -1) << "no condition";
+    EXPECT_EQ(RollConditionBehaviour(&monster), -1);
+    // Unconscious with no waking value: the order is cancelled, never woken.
+    const UINT32 uiWaking = gStatus.Char[2].Attribute[0].uiCurrent;
+    gStatus.Char[2].Attribute[0].uiCurrent = 0;
+    gStatus.Char[2].uiCondition[14] = 5;
+    EXPECT_EQ(RollConditionBehaviour(&member), 0);
+    gStatus.Char[2].uiCondition[14] = 0;
+    // Turned against the party with nobody in reach: it waits.
+    gStatus.Char[2].uiCondition[13] = 5;
+    EXPECT_EQ(RollConditionBehaviour(&member), 10);
+    gStatus.Char[2].uiCondition[13] = 0;
+    // A lured monster follows the lure.
+    pMonster->iMoveMode = 1;
+    EXPECT_EQ(RollConditionBehaviour(&monster), 11);
+    pMonster->iMoveMode = 0;
+    Source nobody;
+    EXPECT_EQ(RollConditionBehaviour(&nobody), -1);
+    EXPECT_EQ(RollConditionBehaviour(nullptr), -1);
+
+    // Through the member's action: the unconscious member's order is dropped
+    // and it does not defend instead.
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    StartCombatRound();
+    gStatus.Char[2].uiCondition[14] = 5;
+    gpCombat->Char[2].fActed = 0;
+    gpCombat->iActionChar = 2;
+    StartCharAction(2);
+    EXPECT_EQ(CharRunningOrder(2), ORDER_NONE);
+    EXPECT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_IN_PROGRESS);
+    EXPECT_EQ(ContinueCharAction(2), COMBAT_ACTION_COMPLETED);
+    EXPECT_TRUE(
+        Logged("ContinueCharAction (char 2): action NO ACTION, CombatActionStatus = COMPLETED"));
+    gStatus.Char[2].uiCondition[14] = 0;
+    gStatus.Char[2].Attribute[0].uiCurrent = uiWaking;
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+    gpCombat->iActionChar = BAD_INDEX;
+}
+
+TEST_F(CombatOrders, WaitingIsAnnouncedWhenGivenAndWhenLeft)
+{
+    ASSERT_TRUE(InitCombat(true));
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    const auto messages = [this] { return Calls("MainScreen.MGSTextBoxAddMessage"); };
+    const size_t uiBefore = messages();
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    EXPECT_EQ(messages(), uiBefore + 1) << "waiting begins";
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    EXPECT_EQ(messages(), uiBefore + 1) << "still waiting: nothing new";
+    SetCharAction(2, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    EXPECT_EQ(messages(), uiBefore + 2) << "waiting ends";
+}
+
+// ---- party movement -------------------------------------------------------------------
+
+TEST(CombatPartySpeed, AverageSpeedOfTheMembers)
+{
+    struct Case
+    {
+        std::vector<MemberMoveValues> members;
+        bool fOk;
+        UINT32 uiAverage;
+    };
+    const Case cases[] = {
+        {{{10, 0, 1}, {20, 0, 1}}, true, 150},
+        {{{10, 50, 1}}, true, 150},
+        // Rates above 25 wrap: the product is kept as a byte.
+        {{{26, 0, 1}}, true, 4},
+        {{{25, 0, 1}}, true, 250},
+        {{{10, 0, 1}, {10, 0, 0}}, false, 0},
+        {{}, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        UINT32 uiAverage = 0;
+        EXPECT_EQ(AverageMoveSpeedOf(c.members.data(), UINT32(c.members.size()), &uiAverage),
+                  c.fOk);
+        if (c.fOk)
+        {
+            EXPECT_EQ(uiAverage, c.uiAverage);
+        }
+    }
+}
+
+class CombatPartyMove : public CombatOrders
+{
+  protected:
+    // Orders the move between rounds and steps until it runs.
+    void StartMove(INT32 iOrder)
+    {
+        ASSERT_TRUE(InitCombat(true));
+        for (MonsterInfoEntry* pMonster : foes)
+            pMonster->iCombatAction = MONSTER_ACTION_DEFEND;
+        SetCharAction(2, iOrder, -1, OrderItem{}, false, false);
+        ASSERT_EQ(gpCombat->uiNextPartyAction,
+                  iOrder == ORDER_PARTY_MOVE ? PARTY_ACTION_MOVE : PARTY_ACTION_MOVE_FAST);
+        StartCombatRound();
+        RunUntil([] { return gpCombat->uiCurrentPartyActionStatus != ACTION_STATUS_NOT_STARTED; });
+        ASSERT_EQ(gpCombat->uiCurrentPartyActionStatus, ACTION_STATUS_IN_PROGRESS);
+    }
+
+    void Walk(float flDistance)
+    {
+        movement.flDistanceWalked = flDistance;
+        Frame();
+    }
+};
+
+TEST_F(CombatPartyMove, TheMoveRunsOnTheMovementBudgetAndStopsAtIt)
+{
+    StartMove(ORDER_PARTY_MOVE);
+    EXPECT_EQ(gXStatus.fPartyMovementMode, 1);
+    EXPECT_FLOAT_EQ(gXStatus.flPartyMoveDistLimit, 10000.0f);
+    EXPECT_NE(movement.ulFlags & MOVE_BUDGETED, 0u);
+    EXPECT_EQ(movement.ulFlags & MOVE_HALTED, 0u);
+    EXPECT_FLOAT_EQ(movement.flMoveBudget, 10000.0f);
+    Walk(2500.0f);
+    EXPECT_EQ(CombatPartyMovePanel().iPercent, 75);
+    Walk(7600.0f);
+    EXPECT_EQ(CombatPartyMovePanel().iPercent, 0);
+    EXPECT_EQ(gpCombat->uiCurrentPartyActionStatus, ACTION_STATUS_FINISHED);
+    EXPECT_EQ(gXStatus.fPartyMovementMode, 0);
+    EXPECT_NE(movement.ulFlags & MOVE_HALTED, 0u);
+    // With the allowance used up nobody acts after the move.
+    EXPECT_TRUE(Logged("AllowActionsAfterPartyMove: 0% chance of still acting"));
+    for (INT32 iSlot : {2, 3})
+    {
+        EXPECT_EQ(gpCombat->Char[iSlot].fActed, 1);
+        EXPECT_EQ(gpCombat->Char[iSlot].uiPhase, 0u);
+    }
+    RunRound();
+    ASSERT_NE(gpCombat, nullptr);
+    EXPECT_EQ(gpCombat->fRoundInProgress, 0);
+}
+
+TEST_F(CombatPartyMove, TheShareLeftGivesTheChanceOfStillActing)
+{
+    struct Case
+    {
+        INT32 iOrder;
+        float flWalked;
+        const char* zChance;
+    };
+    const Case cases[] = {
+        {ORDER_PARTY_MOVE, 6000.0f, "40% chance"},
+        {ORDER_PARTY_MOVE_FAST, 9000.0f, "10% chance"}, // 60 % used, times 1.5
+        {ORDER_PARTY_MOVE, 0.0f, "100% chance"},
+    };
+    for (const Case& c : cases)
+    {
+        StartMove(c.iOrder);
+        if (c.flWalked > 0.0f)
+            Walk(c.flWalked);
+        FinishPartyMove();
+        EXPECT_TRUE(Logged(std::string("AllowActionsAfterPartyMove: ") + c.zChance)) << c.zChance;
+        EndCombat(true);
+    }
+}
+
+TEST_F(CombatPartyMove, PhasesAdvanceWithTheShareWalked)
+{
+    StartMove(ORDER_PARTY_MOVE);
+    gpCombat->uiPartyActionPhase = 50;
+    gpCombat->uiPhase = 50;
+    // The step advances once 11/51 of the allowance is walked.
+    Walk(10000.0f * 10.0f / 51.0f);
+    EXPECT_EQ(gpCombat->uiPhase, 50u);
+    EXPECT_FALSE(PartyMoveAllowsPhaseAdvance());
+    Walk(10000.0f * 1.01f / 51.0f);
+    EXPECT_EQ(gpCombat->uiPhase, 60u);
+    EXPECT_TRUE(Logged("Party Movement: Advancing to phase 60"));
+}
+
+TEST_F(CombatPartyMove, AMoveOrderedAfterAMemberActedWaitsForTheNextRound)
+{
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    gpCombat->Char[3].fActed = 1;
+    SetCharAction(2, ORDER_PARTY_MOVE_FAST, -1, OrderItem{}, false, false);
+    EXPECT_EQ(gpCombat->uiCurrentPartyAction, PARTY_ACTION_NONE);
+    EXPECT_EQ(gpCombat->uiNextPartyAction, PARTY_ACTION_MOVE_FAST);
+    EXPECT_TRUE(PartyMoveDeferred());
+    EXPECT_TRUE(PartyActionPending());
+    CancelPartyMove();
+    EXPECT_EQ(gpCombat->uiNextPartyAction, PARTY_ACTION_NONE);
+}
+
+TEST_F(CombatPartyMove, AMoveOrderedBeforeAnyoneActedRunsThisRound)
+{
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    for (INT32 iSlot : {2, 3})
+        gpCombat->Char[iSlot].fActed = 0;
+    gpCombat->uiPhase = 20;
+    SetCharAction(2, ORDER_PARTY_MOVE, -1, OrderItem{}, false, false);
+    EXPECT_EQ(gpCombat->uiCurrentPartyAction, PARTY_ACTION_MOVE);
+    EXPECT_EQ(gpCombat->uiCurrentPartyActionStatus, ACTION_STATUS_NOT_STARTED);
+    EXPECT_EQ(gpCombat->uiPartyActionPhase % PARTY_MOVE_PHASE_STEP, 0u);
+    EXPECT_GT(gpCombat->uiPartyActionPhase, 20u);
+    EXPECT_LE(gpCombat->uiPartyActionPhase, PHASES_PER_ROUND);
+    // Cancelled before it starts, the members keep their phases.
+    CancelPartyMove();
+    EXPECT_EQ(gpCombat->uiCurrentPartyAction, PARTY_ACTION_NONE);
+}
+} // namespace
