@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "game/Chunk.h"
 #include "game/GameplayInit.h"
+#include "level/AmbientSound.h"
 #include "level/TimedEvent.h"
 #include "level/Trigger.h"
 #include "level/TriggerVariables.h"
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
     {
     }
     DestroyWorldTriggers(&world);
+    FreeWorldAmbientEmitters(&world);
     ClearTimedEvents();
     ClearTriggerVariables();
     SetWorld(nullptr);

@@ -602,7 +602,11 @@ bool LoadAmbientEmitterRecord(FileHandle hFile, World* pWorld)
     FormatText(zPath, sizeof(zPath), "%s%s", SOUND_DIRECTORY_PREFIX, zFile);
     spec.zSoundFile = zPath;
     spec.zName = zName[0] != '\0' ? zName : nullptr;
-    return CreateLevelAmbientSound(pWorld, spec) != nullptr;
+    AmbientEmitter* pEmitter = CreateLevelAmbientSound(pWorld, spec);
+    // Without a world nothing would own the emitter.
+    if (pEmitter != nullptr && pWorld == nullptr)
+        FreeAmbientEmitter(pEmitter);
+    return pEmitter != nullptr;
 }
 
 void FreeAmbientEmitter(AmbientEmitter* pAmbient)

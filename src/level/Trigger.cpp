@@ -12,6 +12,7 @@
 #include "game/ItemManager.h"
 #include "game/AttributesSkills.h"
 #include "game/Search.h"
+#include "level/AmbientSound.h"
 #include "level/TimedEvent.h"
 #include "level/TriggerOps.h"
 #include "level/TriggerVariables.h"
@@ -518,21 +519,6 @@ bool ReadSuper(RecordBytes& r, Trigger* t, RecordTexts& texts)
     return ReadActionData(r, t);
 }
 
-// ---- type 3: an ambient sound emitter ------------------------------------------------
-bool ReadSound(RecordBytes& r)
-{
-    if (!r.ReadTo(3))
-        return false;
-    const UINT8 v = r.U8(2);
-    constexpr size_t VERSIONS = std::size(SOUND_RECORD_SIZE_BY_VERSION);
-    const UINT32 uiSize = SOUND_RECORD_SIZE_BY_VERSION[v < VERSIONS ? v : VERSIONS - 1];
-    if (!r.ReadMore(uiSize - 1))
-        return false;
-    // The emitters belong to the ambient sound code.
-    ReportNotBuilt("Level.CreateLevelAmbientSound");
-    return true;
-}
-
 // Steps 1 to 6 once the record's fields are read.
 bool FinishRecord(Trigger* t, RecordTexts& texts, World* pWorld)
 {
@@ -730,8 +716,10 @@ bool Trigger::CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorld, Trigger
     if (!FileRead(hFile, head, sizeof(head), &uiRead) || uiRead != sizeof(head))
         return false;
     const UINT8 ubType = head[1];
+    // A sound record is an ambient emitter of the level, not a trigger: the
+    // ambient sound code reads it from its version byte on.
     if (ubType == TRIGGER_RECORD_SOUND)
-        return ReadSound(r);
+        return LoadAmbientEmitterRecord(hFile, pWorld);
     if (ubType != TRIGGER_RECORD_SWITCH && ubType != TRIGGER_RECORD_INVISIBLE &&
         ubType != TRIGGER_RECORD_SUPER)
     {

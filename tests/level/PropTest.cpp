@@ -13,6 +13,7 @@
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/PropWriter.h"
 #include "fixtures/TriggerRecords.h"
+#include "level/AmbientSound.h"
 #include "level/GDProp.h"
 #include "level/GameTimer.h"
 #include "level/Prop.h"
@@ -624,6 +625,8 @@ TEST_F(PropTriggerLinks, ASoundRecordLeavesThePropWithoutATriggerAndABadOneFails
     std::unique_ptr<Prop> pProp(Read(RecordWithTrigger(fixtures::SoundRecordBytes(3))));
     ASSERT_NE(pProp, nullptr);
     EXPECT_EQ(pProp->GetTrigger(), nullptr);
+    EXPECT_EQ(m_pWorld->plsAmbientSounds.size(), 1u) << "the record is the level's emitter";
+    FreeWorldAmbientEmitters(m_pWorld.get());
     std::vector<UINT8> unknown = fixtures::SwitchRecord{}.Bytes();
     unknown[1] = 9; // no such record type
     EXPECT_EQ(Read(RecordWithTrigger(unknown)), nullptr);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game/LoadSaveGame.h"
+#include "level/AmbientSound.h"
 #include "platform/Library.h"
 
 namespace triggertest
@@ -191,22 +192,38 @@ TEST_F(TriggerTest, BadRecordsAreRefusedAndMakeNothing)
     EXPECT_TRUE(m_world.plsTriggers.empty());
 }
 
-TEST_F(TriggerTest, ASoundRecordIsReadWholeAndMakesNoTrigger)
+// A sound record among the triggers becomes the level's ambient emitter; the
+// record after it reads from where it ends.
+TEST_F(TriggerTest, ASoundRecordBecomesAnAmbientEmitterAndMakesNoTrigger)
 {
-    fixtures::ExpectNotBuilt ambient({"Level.CreateLevelAmbientSound"});
-    std::vector<UINT8> bytes = fixtures::SoundRecordBytes(5);
-    const std::vector<UINT8> next = SwitchRecord{}.Bytes();
-    bytes.insert(bytes.end(), next.begin(), next.end());
-    m_dir.WriteFile("two.bin", bytes);
-    FileHandle h = FileOpen("two.bin", FILE_ACCESS_READ, false);
-    Trigger* pTrigger = reinterpret_cast<Trigger*>(1);
-    EXPECT_TRUE(Trigger::CreateAndLoadLevelTrigger(h, &m_world, &pTrigger));
-    EXPECT_EQ(pTrigger, nullptr);
-    EXPECT_TRUE(Trigger::CreateAndLoadLevelTrigger(h, &m_world, &pTrigger));
+    for (UINT8 ubVersion : {1, 5})
+    {
+        SCOPED_TRACE(static_cast<int>(ubVersion));
+        std::vector<UINT8> bytes = fixtures::SoundRecordBytes(ubVersion);
+        const std::vector<UINT8> next = SwitchRecord{}.Bytes();
+        bytes.insert(bytes.end(), next.begin(), next.end());
+        m_dir.WriteFile("two.bin", bytes);
+        FileHandle h = FileOpen("two.bin", FILE_ACCESS_READ, false);
+        Trigger* pTrigger = reinterpret_cast<Trigger*>(1);
+        EXPECT_TRUE(Trigger::CreateAndLoadLevelTrigger(h, &m_world, &pTrigger));
+        EXPECT_EQ(pTrigger, nullptr);
+        EXPECT_EQ(m_world.plsAmbientSounds.size(), 1u);
+        EXPECT_TRUE(Trigger::CreateAndLoadLevelTrigger(h, &m_world, &pTrigger));
+        FileClose(h);
+        ASSERT_NE(pTrigger, nullptr);
+        EXPECT_STREQ(pTrigger->zName, "SWITCH");
+        FreeWorldAmbientEmitters(&m_world);
+    }
+    // Cut short, it makes nothing and fails the read.
+    std::vector<UINT8> cut = fixtures::SoundRecordBytes(5);
+    cut.resize(cut.size() - 1);
+    m_dir.WriteFile("cut.bin", cut);
+    FileHandle h = FileOpen("cut.bin", FILE_ACCESS_READ, false);
+    Trigger* pTrigger = nullptr;
+    EXPECT_FALSE(Trigger::CreateAndLoadLevelTrigger(h, &m_world, &pTrigger));
     FileClose(h);
-    ASSERT_NE(pTrigger, nullptr);
-    EXPECT_STREQ(pTrigger->zName, "SWITCH");
-    EXPECT_EQ(ambient.Calls("Level.CreateLevelAmbientSound"), 1u);
+    EXPECT_EQ(pTrigger, nullptr);
+    EXPECT_TRUE(m_world.plsAmbientSounds.empty());
 }
 
 TEST_F(TriggerTest, AContinuousMissileTriggerChecksItsDataAndFiresFromLoading)
