@@ -446,8 +446,9 @@ bool ReadName(FileHandle hFile, char* zName)
 
 bool WriteName(FileHandle hFile, const char* zName)
 {
+    // The field is zero-filled: the name's bytes, at most one short of it.
     char zField[MONGEN_NAME_SIZE] = {};
-    std::strncpy(zField, zName, MONGEN_NAME_SIZE - 1);
+    std::memcpy(zField, zName, std::min<size_t>(std::strlen(zName), MONGEN_NAME_SIZE - 1));
     return FileWrite(hFile, zField, MONGEN_NAME_SIZE, nullptr);
 }
 
