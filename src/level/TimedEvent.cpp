@@ -6,6 +6,7 @@
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
 #include "game/UtilityFunctions.h"
+#include "level/Prop.h"
 #include "level/Trigger.h"
 #include "level/TriggerActions.h"
 #include "level/TriggerOps.h"
@@ -402,8 +403,25 @@ bool IsAnyPropClickableInView(World* pWorld)
         srAssertFail("pWorld", __FILE__, __LINE__, nullptr);
         return false;
     }
-    // Whether a prop answers belongs to the props' module.
+    Vector3 camera;
+    GetGDCameraPosition(&camera);
+    const std::vector<void*>& props = pWorld->plsProps;
+    auto clickable = [&](INT32 i)
+    {
+        return i >= 0 && static_cast<size_t>(i) < props.size() &&
+               static_cast<Prop*>(props[static_cast<size_t>(i)])->IsClickableInView(camera);
+    };
+    // The prop found last time is the likeliest to answer again.
+    if (clickable(s_iLastClickableProp))
+        return true;
+    for (size_t i = 0; i < props.size(); ++i)
+    {
+        if (clickable(static_cast<INT32>(i)))
+        {
+            s_iLastClickableProp = static_cast<INT32>(i);
+            return true;
+        }
+    }
     s_iLastClickableProp = -1;
-    ReportNotBuilt("Level.Prop::IsClickableInView");
     return false;
 }

@@ -24,6 +24,7 @@
 #include "game/PCItem.h"
 #include "level/GDProp.h"
 #include "level/Prop.h"
+#include "level/TimedEvent.h"
 #include "level/Trigger.h"
 #include "level/TriggerOps.h"
 #include "objects/AnimObj.h"
@@ -433,6 +434,25 @@ TEST_F(DemoDoorWalk, AClickOnTheDoorOpensItFromWithinTheSwitchsReach)
     EXPECT_EQ(m_pDoor->GetTrigger()->ubState, 1);
     SetPickedNode(nullptr);
     ResetPropPick();
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
+// What the main screen asks to show that something usable is in view: the
+// door counts from within its switch's reach only, and not while its switch
+// is inactive.
+TEST_F(DemoDoorWalk, TheDoorIsClickableInViewOnlyFromWithinItsSwitchsReach)
+{
+    StandAt(11);
+    EXPECT_FALSE(IsAnyPropClickableInView(m_pWorld)) << "4 m away";
+    StandAt(14);
+    EXPECT_TRUE(IsAnyPropClickableInView(m_pWorld)) << "2 m away, facing it";
+    EXPECT_TRUE(IsAnyPropClickableInView(m_pWorld)) << "the same prop answers again";
+    Trigger* pSwitch = m_pDoor->GetTrigger();
+    ASSERT_NE(pSwitch, nullptr);
+    const UINT32 ulFlags = pSwitch->ulFlags;
+    pSwitch->ulFlags = ulFlags & ~TF_ACTIVE;
+    EXPECT_FALSE(IsAnyPropClickableInView(m_pWorld)) << "an inactive switch";
+    pSwitch->ulFlags = ulFlags;
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 
