@@ -43,6 +43,8 @@
 #include "render/OctMeshModel.h"
 #include "render/dvCube.h"
 #include "setup/VideoConfig.h"
+#include "render/RenderServicesImpl.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
 #include "sr/srHeap.h"
@@ -221,10 +223,14 @@ void ChunkAndConfigSeeds()
     }
     Seed("Chunk", "tree.chk", ReadHostFile(dir / "tree.chk"));
 
+    // The configuration carries the rendering layer's quality switches.
+    RenderServicesImpl render;
+    SetRenderServices(&render);
     SetDefaultConfig();
     gConfig.uiMessageDelay = 1200;
     if (!SaveConfig())
         s_fOk = false;
+    SetRenderServices(nullptr);
     const Bytes config = ReadHostFile(dir / "Kar8.CFG");
     Seed("Config", "defaults.cfg", config);
     Seed("Chunk", "config.chk", config);
