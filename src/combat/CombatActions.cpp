@@ -162,7 +162,8 @@ void DelayChangedOrder(INT32 iSlot)
     record.uiBasePhase = gpCombat->uiPhase;
 }
 
-// Part 0.2's ability actions are not built: they report it and fail.
+// The class and race ability actions belong to the character rules, which
+// do not offer them yet: they report it and fail.
 bool AbilityAction(INT32 iSlot, UINT32* puiCost)
 {
     (void)iSlot;
