@@ -1,10 +1,15 @@
 #include "objects/AnimObj.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <new>
+#include <string>
 
 #include "objects/AniMesh.h"
 #include "objects/PathAI.h"
+#include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
 #include "render/3d.h"
@@ -73,6 +78,60 @@ bool Fail(const char* zExpression)
 {
     srAssertFail(zExpression, __FILE__, __LINE__, nullptr);
     return false;
+}
+
+// A float field of the record and the name its refusal gives it.
+struct FloatField
+{
+    const char* zName;
+    float flValue;
+};
+
+// Floats that time, place, scale or light what the object builds: one that is
+// not a finite number is damage, an assertion naming the file and the field.
+bool FieldsFinite(const char* zFile, std::initializer_list<FloatField> fields)
+{
+    for (const FloatField& field : fields)
+        if (!std::isfinite(field.flValue))
+        {
+            const std::string expression = std::string("finite ") + field.zName;
+            const std::string message = FormatString(
+                "AnimObjReadFromFile: %s: the %s is not a finite number", zFile, field.zName);
+            srAssertFail(expression.c_str(), __FILE__, __LINE__, message.c_str());
+            return false;
+        }
+    return true;
+}
+
+// The key end time becomes a frame count: it must fit one.
+bool EndTimeFits(const char* zFile, float flEnd)
+{
+    if (!FieldsFinite(zFile, {{"light key end time", flEnd}}))
+        return false;
+    constexpr float LIMIT = static_cast<float>(std::numeric_limits<INT32>::max());
+    if (flEnd >= -LIMIT && flEnd < LIMIT)
+        return true;
+    srAssertFail("light key end time in range", __FILE__, __LINE__,
+                 FormatString("AnimObjReadFromFile: %s: the light key end time %g is out of range",
+                              zFile, static_cast<double>(flEnd)));
+    return false;
+}
+
+bool BoxesFinite(const char* zFile, const AnimObj* pao)
+{
+    for (size_t i = 0; i < pao->pvecBoundMin.size(); ++i)
+    {
+        const Vector3& lo = pao->pvecBoundMin[i];
+        const Vector3& hi = pao->pvecBoundMax[i];
+        if (!FieldsFinite(zFile, {{"box minimum x", lo.x},
+                                  {"box minimum y", lo.y},
+                                  {"box minimum z", lo.z},
+                                  {"box maximum x", hi.x},
+                                  {"box maximum y", hi.y},
+                                  {"box maximum z", hi.z}}))
+            return false;
+    }
+    return true;
 }
 
 bool ReadHeader(FileHandle hFile, AnimObj* pao, UINT8* pubVersion)
@@ -149,7 +208,8 @@ void FixKeyTimes(INT32* aiTimes, INT32 iCount, float flEndTime)
 
 // The light's animation block as the record gives it; null for none. False
 // when the record is cut short.
-bool ReadLightAnimation(FileHandle hFile, UINT8 ubAnimation, LightAnimation** ppBlock)
+bool ReadLightAnimation(const char* zFile, FileHandle hFile, UINT8 ubAnimation,
+                        LightAnimation** ppBlock)
 {
     *ppBlock = nullptr;
     if (ubAnimation == LIGHT_ANIM_FLICKER)
@@ -159,6 +219,16 @@ bool ReadLightAnimation(FileHandle hFile, UINT8 ubAnimation, LightAnimation** pp
             return false;
         auto* pWave = new WaveLightAnimation();
         ReadWaveLightRecord(values, *pWave);
+        if (!FieldsFinite(zFile, {{"flash probability", pWave->flFlashProbability},
+                                  {"first intensity", pWave->flIntensityA},
+                                  {"second intensity", pWave->flIntensityB},
+                                  {"flicker period", pWave->flPeriod},
+                                  {"flicker speed", pWave->flSpeed},
+                                  {"flicker path speed", pWave->flPathSpeed}}))
+        {
+            delete pWave;
+            return false;
+        }
         *ppBlock = pWave;
         return true;
     }
@@ -168,6 +238,8 @@ bool ReadLightAnimation(FileHandle hFile, UINT8 ubAnimation, LightAnimation** pp
     float flValue = 0.0f, flEnd = 0.0f;
     if (!ReadU8(hFile, &ubSpare) || !ReadFloat(hFile, &flValue) || !ReadFloat(hFile, &flEnd))
         return false;
+    if (!EndTimeFits(zFile, flEnd))
+        return false;
     UINT8 keys[LIGHT_KEY_COUNT][LIGHT_KEY_SIZE];
     INT32 aiTimes[LIGHT_KEY_COUNT];
     for (INT32 i = 0; i < LIGHT_KEY_COUNT; ++i)
@@ -175,6 +247,12 @@ bool ReadLightAnimation(FileHandle hFile, UINT8 ubAnimation, LightAnimation** pp
         if (!ReadBytes(hFile, keys[i], LIGHT_KEY_SIZE))
             return false;
         aiTimes[i] = static_cast<INT32>(GetLE32(keys[i]));
+        const UINT8* k = keys[i];
+        if (!FieldsFinite(zFile, {{"light key intensity", GetLEFloat(k + 4)},
+                                  {"light key red", GetLEFloat(k + 8)},
+                                  {"light key green", GetLEFloat(k + 12)},
+                                  {"light key blue", GetLEFloat(k + 16)}}))
+            return false;
     }
     FixKeyTimes(aiTimes, LIGHT_KEY_COUNT, flEnd);
     auto* pKeys = new KeyedLightAnimation();
@@ -219,7 +297,7 @@ dvLight* MakeLight(const UINT8* record, LightAnimation* pBlock)
     return pLight;
 }
 
-bool ReadLights(FileHandle hFile, std::vector<dvLight*>* plsLights)
+bool ReadLights(const char* zFile, FileHandle hFile, std::vector<dvLight*>* plsLights)
 {
     UINT8 ubCount = 0;
     if (!ReadU8(hFile, &ubCount))
@@ -229,12 +307,21 @@ bool ReadLights(FileHandle hFile, std::vector<dvLight*>* plsLights)
         UINT8 record[LIGHT_RECORD_SIZE];
         if (!ReadBytes(hFile, record, sizeof(record)))
             return false;
+        if (!FieldsFinite(zFile, {{"light position x", GetLEFloat(record + 1)},
+                                  {"light position y", GetLEFloat(record + 5)},
+                                  {"light position z", GetLEFloat(record + 9)},
+                                  {"light red", GetLEFloat(record + 13)},
+                                  {"light green", GetLEFloat(record + 17)},
+                                  {"light blue", GetLEFloat(record + 21)},
+                                  {"light intensity", GetLEFloat(record + 25)},
+                                  {"light range", GetLEFloat(record + 29)}}))
+            return false;
         const UINT8 ubType = record[0];
         UINT8 ubAnimation = ubType == LIGHT_TYPE_FLICKER ? LIGHT_ANIM_FLICKER : 0;
         if (ubType >= LIGHT_TYPE_WITH_KIND && !ReadU8(hFile, &ubAnimation))
             return false;
         LightAnimation* pBlock = nullptr;
-        if (!ReadLightAnimation(hFile, ubAnimation, &pBlock))
+        if (!ReadLightAnimation(zFile, hFile, ubAnimation, &pBlock))
             return false;
         if (plsLights == nullptr)
         {
@@ -516,16 +603,20 @@ bool AnimObjReadFromFile(MeshReadInfo* pInfo, AnimObj* pao, bool fLoadNow,
         return Fail("pInfo && pInfo->hFile && pao");
     const FileHandle hFile = pInfo->hFile;
     UINT8 ubVersion = 0;
+    const char* zFile = pInfo->strFileName.c_str();
     if (!ReadHeader(hFile, pao, &ubVersion))
         return Fail("fSuccess");
+    if (!FieldsFinite(zFile, {{"frame rate", pao->flFrameRate},
+                              {"random start chance", pao->flRandomChance}}))
+        return false;
     if (pao->ubEntries > ANIMOBJ_LODS)
         return false;
     UINT8 aubEntries[ANIMOBJ_LODS];
     if (pao->ubEntries > 0 && !ReadBytes(hFile, aubEntries, pao->ubEntries))
         return Fail("fSuccess");
-    if (ubVersion >= BOXES_VERSION && !ReadBoxes(hFile, pao))
+    if (ubVersion >= BOXES_VERSION && (!ReadBoxes(hFile, pao) || !BoxesFinite(zFile, pao)))
         return false;
-    if (ubVersion >= LIGHTS_VERSION && !ReadLights(hFile, plsLights))
+    if (ubVersion >= LIGHTS_VERSION && !ReadLights(zFile, hFile, plsLights))
         return false;
     if (pao->ubKind == ANIMOBJ_MORPH && ubVersion >= PATH_VERSION && !ReadMorphPath(hFile, pao))
         return false;

@@ -3,9 +3,12 @@
 // registry, and cycle files read into anim objects whose copies share the
 // decoded meshes.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -615,4 +618,80 @@ TEST_F(CycleTest, LightsTravelInTheCallersListWithTheirAnimation)
     FileClose(info.hFile);
     ASSERT_FALSE(g_asserts.empty());
     EXPECT_EQ(g_asserts.back(), "AnimObjReadFromFile: Where is the light list?");
+}
+
+namespace
+{
+constexpr float NAN_VALUE = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF_VALUE = std::numeric_limits<float>::infinity();
+
+// One anim record with a damaged float, and the field its refusal names.
+struct DamagedAnimCase
+{
+    const char* zField;
+    std::function<void(fixtures::AnimObjSpec&)> damage;
+};
+
+// The two lights of TwoLights with one float of their records replaced.
+std::vector<UINT8> LightsWithFloatAt(size_t offset, float value)
+{
+    std::vector<UINT8> bytes = TwoLights();
+    PutLEFloat(bytes.data() + offset, value);
+    return bytes;
+}
+
+constexpr size_t FIRST_LIGHT_POSITION_X = 1;
+constexpr size_t FIRST_LIGHT_RANGE = 29;
+constexpr size_t WAVE_PERIOD = 33 + 40;
+constexpr size_t SECOND_LIGHT = 33 + 60;
+constexpr size_t KEY_END_TIME = SECOND_LIGHT + 33 + 2 + 4;
+constexpr size_t FIRST_KEY_INTENSITY = KEY_END_TIME + 4 + 4;
+} // namespace
+
+TEST_F(CycleTest, AnimRecordFloatsThatAreNotFiniteAreRefusedByName)
+{
+    const DamagedAnimCase cases[] = {
+        {"frame rate", [](fixtures::AnimObjSpec& s) { s.flFrameRate = NAN_VALUE; }},
+        {"random start chance", [](fixtures::AnimObjSpec& s) { s.flRandomChance = INF_VALUE; }},
+        {"box maximum y",
+         [](fixtures::AnimObjSpec& s) {
+             s.boxes = {{{0, 0, 0}, {1, -INF_VALUE, 1}}};
+         }},
+        {"light position x", [](fixtures::AnimObjSpec& s)
+         { s.lightBytes = LightsWithFloatAt(FIRST_LIGHT_POSITION_X, NAN_VALUE); }},
+        {"light range", [](fixtures::AnimObjSpec& s)
+         { s.lightBytes = LightsWithFloatAt(FIRST_LIGHT_RANGE, INF_VALUE); }},
+        {"flicker period", [](fixtures::AnimObjSpec& s)
+         { s.lightBytes = LightsWithFloatAt(WAVE_PERIOD, NAN_VALUE); }},
+        {"light key end time is not", [](fixtures::AnimObjSpec& s)
+         { s.lightBytes = LightsWithFloatAt(KEY_END_TIME, NAN_VALUE); }},
+        {"light key end time 1e+20 is out of range",
+         [](fixtures::AnimObjSpec& s) { s.lightBytes = LightsWithFloatAt(KEY_END_TIME, 1e20f); }},
+        {"light key intensity", [](fixtures::AnimObjSpec& s)
+         { s.lightBytes = LightsWithFloatAt(FIRST_KEY_INTENSITY, NAN_VALUE); }},
+    };
+    fixtures::ExpectNotBuilt pending({"dvMeshModel.*", "Video2.*", "3dapi.*"});
+    for (const DamagedAnimCase& c : cases)
+    {
+        SCOPED_TRACE(c.zField);
+        fixtures::AnimObjSpec spec;
+        spec.ubLightCount = 2;
+        spec.lightBytes = TwoLights();
+        spec.lods = {{0, {fixtures::TriangleMesh(0, 1)}}};
+        c.damage(spec);
+        m_dir.WriteFile("anim.bin", fixtures::AnimObjRecordBytes(spec));
+        MeshReadInfo info{&m_dir, 0, "Bitmaps", "anim.bin"};
+        info.hFile = FileOpen("anim.bin", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+        std::vector<dvLight*> lights;
+        g_asserts.clear();
+        AnimObj* pao = AnimObjCreate();
+        EXPECT_FALSE(AnimObjReadFromFile(&info, pao, true, &lights));
+        AnimObjFree(pao);
+        FileClose(info.hFile);
+        for (dvLight* pLight : lights)
+            pLight->release();
+        ASSERT_FALSE(g_asserts.empty());
+        EXPECT_THAT(g_asserts.back(), ::testing::HasSubstr("anim.bin: the"));
+        EXPECT_THAT(g_asserts.back(), ::testing::HasSubstr(c.zField));
+    }
 }
