@@ -167,7 +167,7 @@ void WriteHostFile(const char* zName, const std::vector<uint8_t>& data)
 }
 
 // Finite coordinates beyond the extent are skipped for time; non-finite ones
-// are left to the compiler, which must refuse them.
+// are left to the compile, which must refuse them where it places them.
 bool SmallEnoughToCompile(const LevelRecord& level, size_t size)
 {
     if (size > MAX_COMPILED_INPUT || !level.pMeshes)

@@ -1,10 +1,12 @@
 #include "compiler/LevelFile.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "compiler/LevelRecords.h"
 #include "compiler/LevelStream.h"
 #include "platform/Format.h"
+#include "platform/LittleEndian.h"
 #include "render/LevelFileLayout.h"
 #include "sr/srAssert.h"
 
@@ -115,8 +117,8 @@ bool TransferMonsters(LevelStream& s, LevelRecord& level)
 bool TransferItems(LevelStream& s, LevelRecord& level)
 {
     UINT32 uiCount = static_cast<UINT32>(level.items.size());
-    if (!s.U32(uiCount) || (s.Reading() && !CountInRange(s, uiCount, LEVEL_SECTION_COUNT_LIMIT,
-                                                         "items")))
+    if (!s.U32(uiCount) ||
+        (s.Reading() && !CountInRange(s, uiCount, LEVEL_SECTION_COUNT_LIMIT, "items")))
         return false;
     if (s.Writing())
     {
@@ -129,8 +131,8 @@ bool TransferItems(LevelStream& s, LevelRecord& level)
 bool TransferMissiles(LevelStream& s, LevelRecord& level)
 {
     return s.U32(level.uiMissileCount) &&
-           (s.Writing() || CountInRange(s, level.uiMissileCount, LEVEL_SECTION_COUNT_LIMIT,
-                                        "missiles"));
+           (s.Writing() ||
+            CountInRange(s, level.uiMissileCount, LEVEL_SECTION_COUNT_LIMIT, "missiles"));
 }
 
 bool TransferProps(LevelStream& s, LevelRecord& level)
@@ -146,8 +148,7 @@ bool TransferBitmaps(LevelStream& s, LevelRecord& level)
 
 bool TransferCameras(LevelStream& s, LevelRecord& level)
 {
-    return TransferCounted(s, level.cameras, LEVEL_SECTION_COUNT_LIMIT, "cameras",
-                           &TransferCamera);
+    return TransferCounted(s, level.cameras, LEVEL_SECTION_COUNT_LIMIT, "cameras", &TransferCamera);
 }
 
 bool TransferFogSection(LevelStream& s, LevelRecord& level)
@@ -193,8 +194,8 @@ bool TransferNamedPositions(LevelStream& s, LevelRecord& level)
     for (const LevelNamedPosition& position : level.namedPositions)
     {
         if (position.image[0] != NAMED_POSITION_VERSION)
-            return Refuse(s, FormatToString("Invalid named position version (%d).\n",
-                                         position.image[0]));
+            return Refuse(
+                s, FormatToString("Invalid named position version (%d).\n", position.image[0]));
     }
     for (const LevelNamedPosition& position : level.namedPositions)
     {
@@ -318,6 +319,132 @@ LevelRecord::~LevelRecord()
         OctMeshModel::FreeArrays(&model);
 }
 
+namespace
+{
+// The floats of a light record's head, from its position on: all place or
+// scale the lighting the compile works out.
+constexpr size_t LIGHT_FLOATS_OFFSET = 8;
+constexpr const char* LIGHT_FLOAT_NAMES[] = {"position x", "position y", "position z", "red",
+                                             "green",      "blue",       "intensity",  "range"};
+constexpr size_t TRIGGER_BOX_CORNER_FLOATS = 36 * 3;
+constexpr size_t TRIGGER_BOX_CORNERS_OFFSET = 1;
+
+// The compile places, scales, divides by and rounds the floats of the level's
+// geometry: one that is not a finite number is refused, naming the record and
+// the field, before any of that happens.
+bool Finite(float f, const std::string& field)
+{
+    if (std::isfinite(f))
+        return true;
+    LevelError(
+        FormatToString("Level file: the %s is not a finite number.\n", field.c_str()).c_str());
+    return false;
+}
+
+bool Float3Finite(const LevelFloat3& v, const std::string& field)
+{
+    return Finite(v.x, field + " x") && Finite(v.y, field + " y") && Finite(v.z, field + " z");
+}
+
+bool MeshNumbersFinite(const LevelMesh& mesh, const std::string& record, bool fLevelMesh = false)
+{
+    for (size_t i = 0; i < 3; ++i)
+        if (!Finite(mesh.afPosition[i], record + " position") ||
+            !Finite(mesh.afScale[i], record + " scale"))
+            return false;
+    for (float f : mesh.afRotation)
+        if (!Finite(f, record + " rotation"))
+            return false;
+    // The level mesh's vertices are checked where the compile places them in
+    // the level space; a prop mesh's are placed here.
+    if (!fLevelMesh)
+        for (size_t i = 0; i < mesh.vertices.size(); ++i)
+            if (!Float3Finite(mesh.vertices[i], FormatToString("%s vertex %zu", record.c_str(), i)))
+                return false;
+    for (size_t i = 0; i < mesh.faces.size(); ++i)
+        for (float f : mesh.faces[i].afUV)
+            if (!Finite(f, FormatToString("%s face %zu texture coordinate", record.c_str(), i)))
+                return false;
+    return true;
+}
+
+// The meshes of a prop's animation and the keys that move its rigid parts.
+bool AnimObjectNumbersFinite(const LevelAnimObject& object, const std::string& record)
+{
+    auto lodFinite = [&](const LevelLODMesh& lod)
+    {
+        for (const LevelLODFrame& frame : lod.frames)
+            if (!MeshNumbersFinite(frame.mesh, record + " mesh"))
+                return false;
+        return true;
+    };
+    for (const LevelLODMesh& lod : object.morphs)
+        if (!lodFinite(lod))
+            return false;
+    for (const LevelTransform& transform : object.transforms)
+    {
+        if (!lodFinite(transform.lod))
+            return false;
+        for (size_t at = 0; at + 4 <= transform.path.points.size(); at += 4)
+            if (!Finite(GetLEFloat(&transform.path.points[at]), record + " part key"))
+                return false;
+    }
+    return true;
+}
+
+bool LightNumbersFinite(const LevelLight& light, size_t index)
+{
+    for (size_t i = 0; i < std::size(LIGHT_FLOAT_NAMES); ++i)
+        if (!Finite(GetLEFloat(&light.head[LIGHT_FLOATS_OFFSET + 4 * i]),
+                    FormatToString("light %zu %s", index, LIGHT_FLOAT_NAMES[i])))
+            return false;
+    return true;
+}
+
+bool TriggerBoxNumbersFinite(const LevelTriggerBoxRef& ref, size_t index)
+{
+    const std::string record = FormatToString("trigger box %zu", index);
+    if (!Finite(ref.fFactor, record + " factor"))
+        return false;
+    for (size_t i = 0; i < TRIGGER_BOX_CORNER_FLOATS; ++i)
+        if (!Finite(GetLEFloat(&ref.pBox->image[TRIGGER_BOX_CORNERS_OFFSET + 4 * i]),
+                    record + " corner"))
+            return false;
+    return true;
+}
+
+bool LevelNumbersFinite(const LevelRecord& level)
+{
+    if (!MeshNumbersFinite(*level.pMeshes, "level mesh", true))
+        return false;
+    for (size_t i = 0; i < level.lights.size(); ++i)
+        if (!LightNumbersFinite(level.lights[i], i))
+            return false;
+    for (const std::vector<LevelProp>* pList : {&level.props, &level.bitmaps})
+        for (const LevelProp& prop : *pList)
+        {
+            const std::string record = "prop " + FixedText(prop.zName, sizeof(prop.zName));
+            for (float f : prop.afPosition)
+                if (!Finite(f, record + " position"))
+                    return false;
+            if (!AnimObjectNumbersFinite(prop.animObject, record))
+                return false;
+        }
+    for (size_t i = 0; i < level.particleSystems.size(); ++i)
+        if (!Float3Finite(level.particleSystems[i].Position(),
+                          FormatToString("particle system %zu position", i)))
+            return false;
+    for (size_t i = 0; i < level.namedPositions.size(); ++i)
+        if (!Float3Finite(level.namedPositions[i].Position(),
+                          FormatToString("named position %zu", i)))
+            return false;
+    for (size_t i = 0; i < level.triggerBoxList.size(); ++i)
+        if (!TriggerBoxNumbersFinite(level.triggerBoxList[i], i))
+            return false;
+    return true;
+}
+} // namespace
+
 std::unique_ptr<LevelRecord> ReadLevelFile(FileHandle hFile)
 {
     auto pLevel = std::make_unique<LevelRecord>();
@@ -335,6 +462,8 @@ std::unique_ptr<LevelRecord> ReadLevelFile(FileHandle hFile)
     if (!s.U32(pLevel->uiTrailingValue))
         return nullptr;
     pLevel->uiEndPosition = static_cast<UINT32>(FileGetPos(hFile));
+    if (!LevelNumbersFinite(*pLevel))
+        return nullptr;
     return pLevel;
 }
 

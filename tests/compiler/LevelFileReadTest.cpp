@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "compiler/LevelFileTestSupport.h"
+#include "fixtures/CollisionWorld.h"
+#include "platform/LittleEndian.h"
 
 namespace
 {
@@ -105,7 +109,8 @@ TEST_F(LevelFileTest, MeshFieldsFollowTheMeshVersionAndFlags)
         EXPECT_EQ(mesh.ubFlags, c.spec.ubFlags);
         EXPECT_EQ(mesh.pairs.size(), c.spec.ubPairCount);
         EXPECT_EQ(mesh.frames.size(), c.frameBytes);
-        EXPECT_EQ(mesh.vertices.size(), c.frameBytes ? 0u : static_cast<size_t>(c.spec.iVertexCount));
+        EXPECT_EQ(mesh.vertices.size(),
+                  c.frameBytes ? 0u : static_cast<size_t>(c.spec.iVertexCount));
         ASSERT_EQ(mesh.faces.size(), static_cast<size_t>(c.spec.iFaceCount));
         EXPECT_EQ(mesh.faces.back().auiVertex[1],
                   static_cast<UINT32>(c.spec.iFaceCount % c.spec.iVertexCount));
@@ -129,8 +134,8 @@ TEST_F(LevelFileTest, AnimatedObjectFieldsAnOlderVersionLacksKeepTheirDefaults)
         size_t boxBytes;
         size_t lights;
     } cases[] = {
-        {2, 15.0f, 1.0f, 0, 0, 0},  {3, 12.0f, 1.0f, 0, 0, 0},  {5, 12.0f, 1.0f, 5, 0, 0},
-        {6, 12.0f, 0.5f, 5, 0, 0},  {7, 12.0f, 0.5f, 5, 24, 0}, {9, 12.0f, 0.5f, 5, 24, 1},
+        {2, 15.0f, 1.0f, 0, 0, 0}, {3, 12.0f, 1.0f, 0, 0, 0},  {5, 12.0f, 1.0f, 5, 0, 0},
+        {6, 12.0f, 0.5f, 5, 0, 0}, {7, 12.0f, 0.5f, 5, 24, 0}, {9, 12.0f, 0.5f, 5, 24, 1},
     };
     for (const Case& c : cases)
     {
@@ -154,8 +159,8 @@ TEST_F(LevelFileTest, AnimatedObjectFieldsAnOlderVersionLacksKeepTheirDefaults)
 TEST_F(LevelFileTest, PropOfVersion4HasOnlyItsLeadingBytesAndVersion9HasEveryField)
 {
     AnimObjectSpec anim;
-    std::vector<UINT8> trigger = EntryBytes([](ByteWriter& out)
-                                            { fixtures::WriteSwitchEntry(out, 4, "LEVER", 1); });
+    std::vector<UINT8> trigger =
+        EntryBytes([](ByteWriter& out) { fixtures::WriteSwitchEntry(out, 4, "LEVER", 1); });
     auto pOld = Read(WithPropSection(EditorLevel::Smallest(), 4, anim, trigger));
     ASSERT_NE(pOld, nullptr);
     const LevelProp& old = pOld->props[0];
@@ -204,12 +209,12 @@ TEST_F(LevelFileTest, TriggersFeedTheSwitchPlaneAndBoxLists)
     level.triggers = ByteWriter();
     level.triggers.U32(8);
     fixtures::WriteSwitchEntry(level.triggers, 1, "FIRST");
-    fixtures::WriteInvisibleEntry(level.triggers, 1);          // no plane
-    fixtures::WriteInvisibleEntry(level.triggers, 2);          // plane
+    fixtures::WriteInvisibleEntry(level.triggers, 1);              // no plane
+    fixtures::WriteInvisibleEntry(level.triggers, 2);              // plane
     fixtures::WriteInvisibleEntry(level.triggers, 5, 1, 2, 3.75f); // box instead of plane
-    fixtures::WriteInvisibleEntry(level.triggers, 5, 1, 1);    // box kind 1: plane
-    fixtures::WriteSuperEntry(level.triggers, 2, 2, 2, 7, 2.0f); // plane and box
-    fixtures::WriteSuperEntry(level.triggers, 1, 0, 2, 9);      // box with factor 1
+    fixtures::WriteInvisibleEntry(level.triggers, 5, 1, 1);        // box kind 1: plane
+    fixtures::WriteSuperEntry(level.triggers, 2, 2, 2, 7, 2.0f);   // plane and box
+    fixtures::WriteSuperEntry(level.triggers, 1, 0, 2, 9);         // box with factor 1
     fixtures::WriteSwitchEntry(level.triggers, 3, "DOOR", 1);
     auto pLevel = Read(level.Bytes());
     ASSERT_NE(pLevel, nullptr);
@@ -249,7 +254,8 @@ TEST_F(LevelFileTest, RecordsAreLoggedWithTheirNames)
     fixtures::WriteSoundEntry(level.triggers, 4);
     fixtures::CapturedDebugOutput debug;
     ASSERT_NE(Read(level.Bytes()), nullptr);
-    EXPECT_TRUE(debug.Contains("Particle System: SMOKE, Position 500.000000, 1000.000000, 1500.000000"));
+    EXPECT_TRUE(
+        debug.Contains("Particle System: SMOKE, Position 500.000000, 1000.000000, 1500.000000"));
     EXPECT_TRUE(debug.Contains("Named Position: START (500.000000, 1000.000000, 1500.000000)"));
     EXPECT_TRUE(debug.Contains("Named Position: EXIT"));
     EXPECT_TRUE(debug.Contains("Switch Trigger name: GATE switch"));
@@ -291,13 +297,15 @@ EditorLevel WithMesh(const MeshSpec& spec)
 std::vector<RefusalCase> RefusalCases()
 {
     std::vector<RefusalCase> cases;
-    auto add = [&](const char* zName, const EditorLevel& level, std::string message)
-    { cases.push_back({zName, level.Bytes(), std::move(message)}); };
+    auto add = [&](const char* zName, const EditorLevel& level, std::string message) {
+        cases.push_back({zName, level.Bytes(), std::move(message)});
+    };
     add("NoVertices", WithMesh({1, 0, 1}), "Invalid number of vertices in mesh (0 vertices).");
     add("TooManyVertices", WithMesh({1, 100001, 1, 0, 0, 0, 0, true}),
         "Invalid number of vertices in mesh (100001 vertices).");
     add("NoFaces", WithMesh({1, 3, 0}), "Invalid number of faces in mesh (0 faces).");
-    add("TooManyFaces", WithMesh({1, 3, 200001, 0, 0, 0, 0, true}), "Invalid number of faces in mesh (200001 faces).");
+    add("TooManyFaces", WithMesh({1, 3, 200001, 0, 0, 0, 0, true}),
+        "Invalid number of faces in mesh (200001 faces).");
     add("MeshVersion5", WithMesh({5, 3, 1}), "Invalid mesh version (5).");
     add("TooManyMarkerPairs", WithMesh({4, 3, 1, 0, 128}),
         "Invalid number of marker pairs in mesh (128 pairs).");
@@ -322,7 +330,8 @@ std::vector<RefusalCase> RefusalCases()
                      "Invalid number of materials in mesh (-1 materials)."});
     AnimObjectSpec newAnim;
     newAnim.ubVersion = 10;
-    cases.push_back({"AnimatedObjectVersion10", WithPropSection(EditorLevel::Smallest(), 9, newAnim),
+    cases.push_back({"AnimatedObjectVersion10",
+                     WithPropSection(EditorLevel::Smallest(), 9, newAnim),
                      "Unsupported animated object version (10)."});
     cases.push_back({"PropVersion3", WithPropSection(EditorLevel::Smallest(), 3, AnimObjectSpec{}),
                      "Unsupported prop version (3)."});
@@ -489,3 +498,93 @@ TEST_F(LevelFileTest, LevelsOverTheTriggerListCapacitiesAreRefused)
     }
 }
 } // namespace
+
+namespace
+{
+constexpr float NAN_VALUE = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF_VALUE = std::numeric_limits<float>::infinity();
+
+// Byte offsets of fields in the sections EditorLevel::Smallest and the
+// record writers make.
+constexpr size_t FIRST_FACE_UV = 12 + 3 * 12 + 12;
+constexpr size_t FIRST_LIGHT_FLOATS = 2 + 8;
+constexpr size_t LIGHT_RANGE = FIRST_LIGHT_FLOATS + 7 * 4;
+constexpr size_t FIRST_PARTICLE_POSITION = 16 + 65;
+constexpr size_t FIRST_NAMED_POSITION = 4 + 129;
+
+void PutFloatAt(ByteWriter& section, size_t offset, float value)
+{
+    PutLEFloat(section.Data().data() + offset, value);
+}
+
+struct NonFiniteCase
+{
+    const char* zName;
+    EditorLevel level;
+    std::string message;
+};
+
+std::vector<NonFiniteCase> NonFiniteCases()
+{
+    std::vector<NonFiniteCase> cases;
+    auto add = [&](const char* zName, EditorLevel level, const char* zField)
+    {
+        cases.push_back({zName, std::move(level),
+                         std::string("Level file: the ") + zField + " is not a finite number."});
+    };
+    EditorLevel uv = EditorLevel::Smallest();
+    PutFloatAt(uv.mesh, FIRST_FACE_UV, -INF_VALUE);
+    add("TextureCoordinate", uv, "level mesh face 0 texture coordinate");
+
+    EditorLevel light = EditorLevel::Smallest();
+    light.lights = ByteWriter();
+    light.lights.U16(1);
+    fixtures::WriteLight(light.lights, 2, "TORCH", false, false);
+    EditorLevel lightPosition = light, lightRange = light;
+    PutFloatAt(lightPosition.lights, FIRST_LIGHT_FLOATS, NAN_VALUE);
+    add("LightPosition", lightPosition, "light 0 position x");
+    PutFloatAt(lightRange.lights, LIGHT_RANGE, INF_VALUE);
+    add("LightRange", lightRange, "light 0 range");
+
+    EditorLevel particle = EditorLevel::Smallest();
+    particle.particles = ByteWriter();
+    particle.particles.F32(0).F32(0).F32(0).U32(1);
+    fixtures::WriteParticleSystem(particle.particles, 4, "P");
+    PutFloatAt(particle.particles, FIRST_PARTICLE_POSITION + 8, NAN_VALUE);
+    add("ParticlePosition", particle, "particle system 0 position z");
+
+    EditorLevel named = EditorLevel::Smallest();
+    named.namedPositions = ByteWriter();
+    named.namedPositions.U32(1);
+    fixtures::WriteNamedPosition(named.namedPositions, "X", 1);
+    PutFloatAt(named.namedPositions, FIRST_NAMED_POSITION, INF_VALUE);
+    add("NamedPosition", named, "named position 0 x");
+
+    EditorLevel box = EditorLevel::Smallest();
+    box.triggers = ByteWriter();
+    box.triggers.U32(1);
+    std::vector<std::array<float, 3>> corners = fixtures::BoxCorners({0, 0, 0}, {1, 1, 1});
+    corners[5][1] = NAN_VALUE;
+    compilertest::WriteBoxTrigger(box.triggers, 3.0f, corners, 6);
+    add("TriggerBoxCorner", box, "trigger box 0 corner");
+    return cases;
+}
+} // namespace
+
+TEST_F(LevelFileTest, GeometryNumbersThatAreNotFiniteAreRefusedByName)
+{
+    for (const NonFiniteCase& c : NonFiniteCases())
+    {
+        SCOPED_TRACE(c.zName);
+        fixtures::CapturedDebugOutput debug;
+        EXPECT_EQ(Read(c.level.Bytes()), nullptr);
+        EXPECT_TRUE(debug.Contains("ERROR: " + c.message)) << c.message;
+    }
+    // The same trigger box with its numbers intact is read.
+    EditorLevel box = EditorLevel::Smallest();
+    box.triggers = ByteWriter();
+    box.triggers.U32(1);
+    compilertest::WriteBoxTrigger(box.triggers, 3.0f, fixtures::BoxCorners({0, 0, 0}, {1, 1, 1}),
+                                  6);
+    EXPECT_NE(Read(box.Bytes()), nullptr);
+}
