@@ -43,9 +43,11 @@ constexpr UINT32 POINTER_SPARE = 2;
 // Prop and particle numbers are 16-bit in the object keys and the loaded
 // counts.
 constexpr UINT32 MAX_PROPS_OR_PARTICLES = 0xFFFF;
-// Cell coordinates are 32-bit: a deeper tree only repeats octant 0, and
-// its descent would cost a step per level in every lookup.
-constexpr UINT16 MAX_TREE_DEPTH = 31;
+// The object map's cell keys hold 8 bits of a cell's y and z: a deeper tree
+// has cells they cannot tell apart (the level compiler builds at most 6
+// levels). The bound also keeps a box query over a grid without a stored
+// leaf grid to at most (2^8 + 2)^3 cells.
+constexpr UINT16 MAX_TREE_DEPTH = 8;
 // The grid may reach one cell past the root cube, and rounding one more.
 constexpr double GRID_SLACK = 2.0;
 // Cell coordinates beyond this are outside every grid.

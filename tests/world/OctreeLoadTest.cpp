@@ -572,16 +572,21 @@ TEST_F(OctreeLoadTest, ANodeTreeThatLoopsEndsItsDescent)
     OctFile file = SmallGridOctFile();
     file.header.ulGridX = file.header.ulGridY = file.header.ulGridZ = 64;
     SizeTreeToGrid(file.header);
-    file.header.usDepth = 31;
+    file.header.usDepth = 8;
     for (UINT32 o = 0; o < 8; ++o)
         file.nodes[1 * OCT_NODE_WORDS + 1 + o] = 1; // the root is its own child
     std::unique_ptr<Octree> pOctree = Load(file);
     ASSERT_FALSE(pOctree->Failed());
     EXPECT_EQ(pOctree->LeafAtCell(5, 6, 7), 1u); // ends after the depth's levels
-    // A depth beyond the coordinates' bits is refused.
-    file.header.usDepth = 0xFFFF;
-    AssertionsRecorded assertions;
-    EXPECT_TRUE(Load(file)->Failed());
-    EXPECT_TRUE(assertions.messages.empty());
+    // A depth beyond what the cell keys tell apart is refused: its box
+    // queries could visit billions of cells of a file of a kilobyte.
+    for (UINT16 usDepth : {UINT16(9), UINT16(20), UINT16(0xFFFF)})
+    {
+        SCOPED_TRACE(usDepth);
+        file.header.usDepth = usDepth;
+        AssertionsRecorded assertions;
+        EXPECT_TRUE(Load(file)->Failed());
+        EXPECT_TRUE(assertions.messages.empty());
+    }
 }
 } // namespace
