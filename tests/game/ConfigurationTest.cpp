@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <string>
 #include <utility>
@@ -397,15 +397,23 @@ TEST_F(Config, RebindingTheSameCommandsCostsTimeLinearInTheRebinds)
     // Four times the rebinds may take about four times as long, far from the
     // sixteen times of a quadratic rebinding; the slack absorbs timer noise.
     constexpr double MOST_RATIO = 8.0, SLACK_SECONDS = 0.05;
-    auto secondsToLoad = [this](UINT32 uiRebinds)
+    // The thread's own processor time, not the wall clock: other programs on
+    // a loaded machine must not make the load look slower than it is.
+    auto threadSeconds = []
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    auto secondsToLoad = [&](UINT32 uiRebinds)
     {
         WriteConfigFile({{"CNFG", DefaultBlock()}, {"KEYM", RebindingKeys(uiRebinds)}});
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         EXPECT_TRUE(LoadConfig());
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return threadSeconds() - start;
     };
     const double flFew = std::min(secondsToLoad(FEW), secondsToLoad(FEW));
-    const double flMany = secondsToLoad(MANY);
+    const double flMany = std::min(secondsToLoad(MANY), secondsToLoad(MANY));
     EXPECT_LE(flMany, MOST_RATIO * flFew + SLACK_SECONDS) << FEW << " rebinds: " << flFew << " s";
     KeyMap& map = services.keyMap;
     EXPECT_EQ(+(map.GetKeyBinding(map.FindKeyBinding(12))->usKeyCode), 65 + (MANY - 2) % 26);
