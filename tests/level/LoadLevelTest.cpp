@@ -35,6 +35,7 @@
 #include "wiring/Wiring.h"
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
+#include "world/PartyMovement.h"
 
 namespace
 {
@@ -94,6 +95,9 @@ class LoadLevelTest : public ::testing::Test
             DestroyWorld(pWorld);
         }
         ResetLevelState();
+        // The party's movement holds the frame-step timer, and with it the
+        // shared game clock the next test expects to find free.
+        FreePartyMovement();
         FreeGDCamera();
         ResetWorldCameraState();
         FreeMeshReadBuffers();
