@@ -153,6 +153,16 @@ void CombatServicesImpl::ClearCharAction(INT32 iSlot)
     ::ClearCharAction(iSlot);
 }
 
+void CombatServicesImpl::StoreCharOrders()
+{
+    ::StoreCharOrders();
+}
+
+void CombatServicesImpl::RestoreCharOrders()
+{
+    ::RestoreCharOrders();
+}
+
 // An item order takes the item the item rules linked for the slot; one that
 // needs confirming waits for it instead of starting.
 void CombatServicesImpl::SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm)

@@ -38,5 +38,7 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     bool CombatPartyMoveInProgress() override;
     void UpdateCombatPartyMove() override;
     void ClearCharAction(INT32 iSlot) override;
+    void StoreCharOrders() override;
+    void RestoreCharOrders() override;
     void SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm) override;
 };
