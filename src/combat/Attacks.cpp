@@ -182,6 +182,12 @@ bool FromBehind()
     return InCombat() && (gpCombat->fAttackFromBehind != 0 || gpCombat->fSneakAttack != 0);
 }
 
+// Fields of packed records are copied, never bound by reference.
+INT32 Positive(INT32 iValue)
+{
+    return iValue > 0 ? iValue : 0;
+}
+
 INT32 Percent(INT32 iValue, INT32 iPercent)
 {
     return static_cast<INT32>(static_cast<INT64>(iValue) * iPercent / 100);
@@ -456,8 +462,8 @@ INT32 ArmourModifiers(const Target* pTarget, INT32 iMode)
         if (InCombat())
         {
             if (FromBehind())
-                iModifier -= std::max(pPC->iACComponent[AC_ATTRIBUTE_5], 0) +
-                             std::max(pPC->iACComponent[AC_SHIELD], 0);
+                iModifier -= Positive(pPC->iACComponent[AC_ATTRIBUTE_5]) +
+                             Positive(pPC->iACComponent[AC_SHIELD]);
             if (gpCombat->uiCurrentPartyAction == PARTY_ACTION_NONE &&
                 CharRunningOrder(pTarget->iChar) == CHAR_ACTION_WAIT)
                 iModifier -= WAITING_AC;
@@ -616,7 +622,7 @@ INT32 CalcCharToHit(INT32 iSlot, UINT32 uiHand, INT32 iMode, bool fIgnoreTarget)
     if (uiRetargets > 0)
     {
         const INT32 x =
-            std::max(Attribute(pPC, 5) + hand.iToHitBase - (25 * INT32(uiRetargets) + 50), 0);
+            Positive(Attribute(pPC, 5) + hand.iToHitBase - (25 * INT32(uiRetargets) + 50));
         const INT32 iLoss = static_cast<INT32>(50.0 - std::pow(double(x), 0.75));
         if (iLoss > 0)
             iChance -= iLoss;
@@ -917,9 +923,9 @@ bool StartCharHandAttack(INT32 iSlot, INT32 iMode)
     record.iAmmoSlot =
         uiHand == 0 && TakesAmmunition(pPC, WEAPON_SLOT_PRIMARY) ? WEAPON_SLOT_SECONDARY : -1;
     const HandRecord& hand = pPC->Hand[uiHand];
-    record.uiSwingsRemaining = Random(std::max<UINT32>(hand.uiSwings, 1)) + 1;
+    record.uiSwingsRemaining = Random(std::max(UINT32(hand.uiSwings), 1u)) + 1;
     if (const ItemDBRecord* pWeapon = SlotItem(pPC, INT32(record.uiWeaponSlot)); pWeapon != nullptr)
-        record.uiSwingsRemaining += UINT32(std::max(pWeapon->iExtraSwings, 0));
+        record.uiSwingsRemaining += UINT32(Positive(pWeapon->iExtraSwings));
     const INT32 iRange = CharHandRange(pPC, uiHand);
     if (CharHasAbility(pPC, ABILITY_SNEAK) && iRange == 0 &&
         (hand.iWeaponSkill == 0 || hand.iWeaponSkill == 4))
