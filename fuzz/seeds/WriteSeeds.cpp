@@ -10,17 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "combat/CombatActions.h"
 #include "combat/Factions.h"
 #include "combat/SourceTarget.h"
 #include "demo/DemoData.h"
 #include "demo/DemoMagic.h"
 #include "fixtures/CollisionWorld.h"
+#include "fixtures/CycleFileWriter.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
 #include "fixtures/JpegWriter.h"
 #include "fixtures/KgdWriter.h"
 #include "fixtures/MeshWriter.h"
-#include "fixtures/CycleFileWriter.h"
 #include "fixtures/MonsterFileWriter.h"
 #include "fixtures/PathAIWriter.h"
 #include "fixtures/PropWriter.h"
@@ -41,10 +42,10 @@
 #include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
 #include "render/OctMeshModel.h"
-#include "render/dvCube.h"
-#include "setup/VideoConfig.h"
 #include "render/RenderServicesImpl.h"
+#include "render/dvCube.h"
 #include "services/ServiceRegistry.h"
+#include "setup/VideoConfig.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
 #include "sr/srHeap.h"
@@ -740,18 +741,47 @@ void MonsterDefinitionSeeds()
 {
     fixtures::MonsterFilesSpec full;
     full.strName = "full";
-    full.lines = {"# every keyword", "movementrate 3.5", "RotationRate 0.6", "scalefactor 1.1",
-                  "walkradius 1.2", "fightradius 1.4", "targetheight 1.5", "cameraheight 1.3",
-                  "deathscale 1.2", "scalerangestart 0.9", "scalerangeend 1.2",
-                  "hoverrangestart 0.1", "hoverrangeend 0.3", "bobrangestart 0.1",
-                  "bobrangeend 0.2", "missilestart 2", "spellstart 1", "quadruped",
-                  "randomidlefps -2 2", "loddistance 6 14", "sound_falloff 20",
-                  "footstep_vol 10 30", "animscript none", "opacity 0.8", "glow 0.4",
-                  "shadow 1.5 1", "lefthanded 50", "fulltransition",
-                  "addlight pulsing (255 128 0) (0 64 255)", "skin default", "IDLE idle",
-                  "TRANSITION trans", "WALK walk 12", "WALK2 walk", "ATTACK_SWING walk",
-                  "SOUND_FRAME WALK 2 step LOOP", "pitch 3", "volume 40 90", "probability 70",
-                  "SOUND_CYCLE IDLE 0 growl", "SOUND_FOOTSTEP WALK2 1",
+    full.lines = {"# every keyword",
+                  "movementrate 3.5",
+                  "RotationRate 0.6",
+                  "scalefactor 1.1",
+                  "walkradius 1.2",
+                  "fightradius 1.4",
+                  "targetheight 1.5",
+                  "cameraheight 1.3",
+                  "deathscale 1.2",
+                  "scalerangestart 0.9",
+                  "scalerangeend 1.2",
+                  "hoverrangestart 0.1",
+                  "hoverrangeend 0.3",
+                  "bobrangestart 0.1",
+                  "bobrangeend 0.2",
+                  "missilestart 2",
+                  "spellstart 1",
+                  "quadruped",
+                  "randomidlefps -2 2",
+                  "loddistance 6 14",
+                  "sound_falloff 20",
+                  "footstep_vol 10 30",
+                  "animscript none",
+                  "opacity 0.8",
+                  "glow 0.4",
+                  "shadow 1.5 1",
+                  "lefthanded 50",
+                  "fulltransition",
+                  "addlight pulsing (255 128 0) (0 64 255)",
+                  "skin default",
+                  "IDLE idle",
+                  "TRANSITION trans",
+                  "WALK walk 12",
+                  "WALK2 walk",
+                  "ATTACK_SWING walk",
+                  "SOUND_FRAME WALK 2 step LOOP",
+                  "pitch 3",
+                  "volume 40 90",
+                  "probability 70",
+                  "SOUND_CYCLE IDLE 0 growl",
+                  "SOUND_FOOTSTEP WALK2 1",
                   "SHAKE_FRAME WALK 1 0.5 1 4"};
     Seed("MonsterDefinition", "full.mls", fixtures::MonsterFiles(full).front().second);
     fixtures::MonsterFilesSpec least;
@@ -833,8 +863,8 @@ void MagicTableSeeds()
     {
         Bytes seed{table.ubTable};
         seed.insert(seed.end(), table.bytes.begin(),
-                    table.bytes.begin() +
-                        static_cast<std::ptrdiff_t>(HEADER + RECORDS * (PREFIX + table.uiRecordSize)));
+                    table.bytes.begin() + static_cast<std::ptrdiff_t>(
+                                              HEADER + RECORDS * (PREFIX + table.uiRecordSize)));
         seed[1] = RECORDS;
         seed[2] = seed[3] = seed[4] = 0;
         Seed("MagicTable", table.zName, seed);
@@ -934,6 +964,38 @@ void CombatSeeds()
     Seed("CombatRecords", "pairs.bin", records);
 }
 
+// The eight per-slot records of a party with a queued spell, a running
+// attack and a standing defence, written by the orders' own writer.
+void CombatOrderSeeds()
+{
+    GameStatus status;
+    if (!AllocateStatusChars(&status))
+        return;
+    PCRecord* pSavedChars = gStatus.Char;
+    XCharRecord* pSavedXChars = gStatus.XChar;
+    gStatus.Char = status.Char;
+    gStatus.XChar = status.XChar;
+    ResetAllCharOrders();
+    for (INT32 iSlot : {0, 2})
+        gStatus.XChar[iSlot].fOccupied = 1;
+    Target monster;
+    monster.iType = TARGET_TYPE_MONSTER;
+    monster.iMonsterID = 5;
+    CharOrders& orders = *CharOrderRecords(2);
+    orders.current = CharOrder{0, -1, {}, monster};
+    orders.queued = CharOrder{7, 12, {2, nullptr}, monster};
+    orders.standing = CharOrder{4, -1, {}, {}};
+    orders.lastSpell = CharOrder{-1, 12, {2, nullptr}, monster};
+    orders.iLastNonAttack = 7;
+    StoreCharOrders();
+    const UINT8* pBytes = reinterpret_cast<const UINT8*>(gStatus.XChar);
+    Seed("CombatOrders", "party.bin", Bytes(pBytes, pBytes + sizeof(XCharRecord) * MAX_CHARS));
+    ResetAllCharOrders();
+    gStatus.Char = pSavedChars;
+    gStatus.XChar = pSavedXChars;
+    FreeStatusChars(&status);
+}
+
 // A trigger block of every record type, and the trigger chunks with an
 // entry each for the triggers the chunk harness makes.
 void TriggerSeeds()
@@ -956,8 +1018,8 @@ void TriggerSeeds()
     super.stateToMod = "Gate";
     super.ubInitialValue = 1;
     Seed("TriggerRecord", "every-type.bin",
-         fixtures::TriggerBlock({lever.Bytes(), ring.Bytes(), fixtures::SoundRecordBytes(5),
-                                 super.Bytes()}));
+         fixtures::TriggerBlock(
+             {lever.Bytes(), ring.Bytes(), fixtures::SoundRecordBytes(5), super.Bytes()}));
     fixtures::InvisibleRecord old;
     old.ubVersion = 1;
     fixtures::SwitchRecord plain;
@@ -1014,8 +1076,8 @@ void PropSeeds()
     door.triggerBytes = opener.Bytes();
     Seed("Prop", "door-with-switch.bin", fixtures::PropRecordBytes(door));
     Seed("Prop", "old-layout.bin",
-         fixtures::OldPropRecordBytes(2, 2, 0, 10.0f,
-                                      {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}));
+         fixtures::OldPropRecordBytes(
+             2, 2, 0, 10.0f, {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}));
     fixtures::PropStateSpec lift;
     lift.strName = "Lift";
     lift.aubState[0] = 4;
@@ -1105,6 +1167,7 @@ int main(int argc, char** argv)
     CollisionSeeds();
     ObjectSeeds();
     CombatSeeds();
+    CombatOrderSeeds();
     TriggerSeeds();
     PropSeeds();
     LevelRuntimeSeeds();
