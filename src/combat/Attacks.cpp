@@ -107,6 +107,24 @@ constexpr UINT32 TEXT_NO_PENETRATION = 527;
 constexpr UINT32 TEXT_BLOCKED = 531;
 constexpr UINT32 TEXT_FIRST_MODE_VERB = 1312;
 constexpr UINT32 TEXT_LOCATION_FIRST = 1065;
+constexpr UINT32 TEXT_SNEAK = 516;
+constexpr UINT32 TEXT_BARE_MELEE = 517;
+constexpr UINT32 TEXT_FROM_BEHIND = 519;
+constexpr UINT32 TEXT_WITH_MELEE = 533;
+constexpr UINT32 TEXT_WITH_END = 534;
+constexpr UINT32 TEXT_WITH_WEAPON = 535;
+constexpr UINT32 TEXT_WITH_MELEE_SHORT = 536;
+constexpr UINT32 TEXT_OFF_HAND_VERB = 1328;
+
+// Items with an effect of their own on a blow, and the skills a blow at a
+// member exercises.
+constexpr INT32 ITEM_LIFE_DRINKER = 504;
+constexpr INT32 ITEM_STRIKING_ARMOUR = 500;
+constexpr INT32 ARMOUR_SLOT_BODY = 4;
+constexpr UINT32 SKILL_DODGE = 11;
+constexpr UINT32 SKILL_SHIELD = 6;
+constexpr UINT32 SKILL_ARMOUR = 38;
+constexpr UINT32 ENCHANT_STRIKES_BACK = 3;
 
 // ---- small reads -------------------------------------------------------------------------
 
@@ -574,10 +592,9 @@ INT32 GetTargetAttackAttributes(const Target* pTarget)
 {
     if (const MonsterInfoEntry* pMonster = TargetMonster(pTarget); pMonster != nullptr)
     {
-        const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
         INT32 iSum = 0;
-        for (UINT32 i = 0; pSpecies != nullptr && i < 4; ++i)
-            iSum += pSpecies->ubAttributes[i];
+        for (UINT32 i = 0; i < 4; ++i)
+            iSum += pMonster->ubAttribute[i];
         return iSum;
     }
     if (const PCRecord* pPC = TargetChar(pTarget); pPC != nullptr)
@@ -882,6 +899,112 @@ void TrainOnDamage(PCRecord* pPC, const HandRecord& hand)
             train(SKILL_WEAPON_TRAINING);
     }
 }
+
+WideString Text(UINT32 uiText)
+{
+    return GameTextOrEmpty(uiText);
+}
+
+WideString TargetName(const Target& target)
+{
+    if (const MonsterInfoEntry* pMonster = TargetMonster(&target); pMonster != nullptr)
+        return MonsterName(pMonster, MonsterDBFromInfo(pMonster), false);
+    if (const PCRecord* pVictim = TargetChar(&target); pVictim != nullptr)
+        return CharName(pVictim);
+    return {};
+}
+
+// "<verb> [with <weapon>] <target> [from behind] [<n>x]" as the message box
+// shows the start of a hand attack.
+WideString AttackAnnouncement(const PCRecord* pPC, UINT32 uiHand, INT32 iMode, const Target& target,
+                              UINT32 uiSwings)
+{
+    const bool fSneak = gpCombat->fSneakAttack != 0;
+    const PCItem* pItem =
+        HandHolds(pPC, uiHand) ? &pPC->EquippedItem[WeaponSlotOf(uiHand)] : nullptr;
+    WideString text;
+    if (fSneak)
+        text = Text(TEXT_SNEAK) + u" ";
+    else
+    {
+        const ItemDBRecord* pPrimary = SlotItem(pPC, WEAPON_SLOT_PRIMARY);
+        const bool fOffHandShot = uiHand == 1 && pPrimary != nullptr && pPrimary->ubType == 3;
+        text = Text(fOffHandShot ? TEXT_OFF_HAND_VERB : TEXT_FIRST_MODE_VERB + 2 * UINT32(iMode)) +
+               u" ";
+        if (pItem != nullptr && Detailed())
+            text += (iMode == ATTACK_MODE_MELEE ? Text(TEXT_WITH_MELEE) : WideString()) +
+                    ItemNameRecord(pItem) + Text(TEXT_WITH_END);
+        else if (pItem != nullptr && (iMode == 0 || iMode == 1 || iMode == MODE_THROW))
+            text += Text(TEXT_WITH_WEAPON);
+        else if (pItem != nullptr && iMode == ATTACK_MODE_MELEE)
+            text += Text(TEXT_WITH_MELEE_SHORT);
+        else if (pItem == nullptr && iMode == ATTACK_MODE_MELEE)
+            text += Text(TEXT_BARE_MELEE) + u" ";
+    }
+    text += TargetName(target);
+    if (fSneak && Detailed() && pItem != nullptr)
+        text += u" " + Text(TEXT_WITH_MELEE) + ItemNameRecord(pItem);
+    else if (!fSneak && gpCombat->fAttackFromBehind != 0)
+        text += Text(TEXT_FROM_BEHIND);
+    if (uiSwings > 1)
+        text += FormatToWideString(u" %dx", INT32(uiSwings));
+    return text;
+}
+
+// A close attack's target may turn to face it; whether it already does is
+// the formation's business.
+void ReactToCloseAttack(INT32 iSlot, const Target& target, INT32 iRange)
+{
+    (void)iSlot;
+    if (iRange > 1)
+        return;
+    if (TargetMonster(&target) != nullptr)
+        ReportNotBuilt("Formation.IsMonsterFacingParty");
+    else if (TargetChar(&target) != nullptr)
+        ReportNotBuilt("Formation.IsCharFacingChar");
+}
+
+// The defensive skills a blow at a member exercises, read when the round ends.
+void NoteDefensiveSkills(const Target& target)
+{
+    const PCRecord* pVictim = TargetChar(&target);
+    if (pVictim == nullptr)
+        return;
+    CharCombatRecord& victim = gpCombat->Char[target.iChar];
+    if (SkillUsable(pVictim, SKILL_DODGE))
+        victim.afSkillUsed[SKILL_DODGE] = 1;
+    if (SkillUsable(pVictim, SKILL_SHIELD) && !FromBehind() && pVictim->iACComponent[AC_SHIELD] > 0)
+        victim.afSkillUsed[SKILL_SHIELD] = 1;
+    if (SkillUsable(pVictim, SKILL_ARMOUR))
+        victim.afSkillUsed[SKILL_ARMOUR] = 1;
+}
+
+// The target wears the enchantment that strikes a close attacker back.
+bool StrikesBack(const Target& target)
+{
+    if (const MonsterInfoEntry* pMonster = TargetMonster(&target); pMonster != nullptr)
+        return UINT32(pMonster->Enchantment[ENCHANT_STRIKES_BACK].uiDuration) > 0;
+    if (const PCRecord* pVictim = TargetChar(&target); pVictim != nullptr)
+        return UINT32(pVictim->Enchantment[ENCHANT_STRIKES_BACK].uiDuration) > 0;
+    return false;
+}
+
+// What the weapon does after a wounding blow.
+void WeaponExtras(INT32 iSlot, UINT32 uiLocation, UINT32 uiTaken, INT32 iRange)
+{
+    PCRecord* pPC = OccupiedChar(iSlot);
+    if (pPC->EquippedItem[WEAPON_SLOT_PRIMARY].iItemNo == ITEM_LIFE_DRINKER)
+    {
+        const UINT32 uiMissing = pPC->uiHPMax > pPC->uiHP ? pPC->uiHPMax - pPC->uiHP : 0;
+        const UINT32 uiHeal = std::min(uiTaken / 3, uiMissing);
+        if (uiHeal > 0)
+            HealCharacter(iSlot, uiHeal, Detailed());
+    }
+    const PCRecord* pVictim = TargetChar(&gpCombat->TargetHit);
+    if (pVictim != nullptr && iRange <= 1 && uiLocation == 1 &&
+        pVictim->EquippedItem[ARMOUR_SLOT_BODY].iItemNo == ITEM_STRIKING_ARMOUR)
+        ReportNotBuilt("SpellEffects.ItemStrikesBack");
+}
 } // namespace
 
 bool StartCharHandAttack(INT32 iSlot, INT32 iMode)
@@ -937,13 +1060,9 @@ bool StartCharHandAttack(INT32 iSlot, INT32 iMode)
     record.iWeaponItem = INT32(pPC->EquippedItem[record.uiWeaponSlot].iItemNo);
     record.iAmmoItem = record.iAmmoSlot >= 0 ? INT32(pPC->EquippedItem[record.iAmmoSlot].iItemNo)
                                              : record.iWeaponItem;
-    WideString text = GameTextOrEmpty(TEXT_FIRST_MODE_VERB + 2 * UINT32(iMode));
-    if (const MonsterInfoEntry* pMonster = TargetMonster(&pOrder->target); pMonster != nullptr)
-        text += u" " + MonsterName(pMonster, MonsterDBFromInfo(pMonster), false);
-    else if (const PCRecord* pVictim = TargetChar(&pOrder->target); pVictim != nullptr)
-        text += u" " + CharName(pVictim);
-    if (record.uiSwingsRemaining > 1)
-        text += FormatToWideString(u" %dx", INT32(record.uiSwingsRemaining));
+    ReactToCloseAttack(iSlot, pOrder->target, iRange);
+    const WideString text =
+        AttackAnnouncement(pPC, uiHand, iMode, pOrder->target, record.uiSwingsRemaining);
     PrintCombatMessage(CharName(pPC) + u" " + text);
     CombatLog("StartCharAttackAnimation (char %d) - SwingsRemaining %d", iSlot,
               INT32(record.uiSwingsRemaining));
@@ -996,6 +1115,7 @@ UINT32 ResolveCharSwing(INT32 iSlot)
     }
     else
         gpCombat->TargetHit = pOrder->target;
+    NoteDefensiveSkills(pOrder->target);
 
     UINT32 uiOutcome = SWING_TRIED;
     UINT32 uiFatigueOutcome = 0;
@@ -1014,6 +1134,8 @@ UINT32 ResolveCharSwing(INT32 iSlot)
     }
     else
     {
+        // Protectors may step into the blow.
+        ReportNotBuilt("Attacks.TryInterceptAttack");
         UINT32 uiLocationText = 0;
         const UINT32 uiLocation = SwingHitLocation(&gpCombat->TargetHit, &uiLocationText);
         uiFatigueOutcome = SWING_TRIED;
@@ -1055,9 +1177,12 @@ UINT32 ResolveCharSwing(INT32 iSlot)
                     ReportNotBuilt("CombatSounds.MakePCHitSound");
                     uiTaken = WoundTargetHit(iSlot, UINT32(iDamage));
                     if (uiTaken > 0)
+                    {
                         // The special hit effects and their conditions belong to
                         // the spell-effect rules.
                         ReportNotBuilt("Attacks.ApplyAttackSpecialEffects");
+                        WeaponExtras(iSlot, uiLocation, uiTaken, CharHandRange(pPC, uiHand));
+                    }
                 }
             }
             if (uiOutcome < SWING_DAMAGED)
@@ -1067,6 +1192,8 @@ UINT32 ResolveCharSwing(INT32 iSlot)
                     ReportNotBuilt("Monsters.MonsterReactToAttack");
                 PrintDetailed(uiFailure);
             }
+            if (CharHandRange(pPC, uiHand) <= 1 && StrikesBack(gpCombat->TargetHit))
+                ReportNotBuilt("SpellEffects.RetaliationEnchantment");
         }
         else if (!BlockedForSpecialReason(0, &gpCombat->TargetHit, iRoll, iChance,
                                           UINT8(PALETTE_CHAR_SOURCE)))

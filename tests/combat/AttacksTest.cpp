@@ -39,7 +39,7 @@ class Attacks : public CombatFight
         pSpecies->bNaturalAC = 2; // armour class 8
         pSpecies->ubFlags = 0;
         for (UINT32 i = 0; i < 4; ++i)
-            pSpecies->ubAttributes[i] = 30;
+            foes[0]->ubAttribute[i] = 30;
         PCRecord& pc = Fighter();
         for (UINT32 a : {1u, 4u, 5u, 6u})
             pc.Attribute[a].uiCurrent = 50;
@@ -260,7 +260,7 @@ TEST_F(Attacks, AMembersSwingHitsAndWoundsAMonster)
     pSpecies->ubLocationChance[2] = 30;
     pSpecies->ubLocationChance[3] = 40;
     for (UINT32 i = 0; i < 4; ++i)
-        pSpecies->ubAttributes[i] = 0;
+        foes[0]->ubAttribute[i] = 0;
     PCRecord& pc = Fighter();
     for (UINT32 a : {1u, 4u, 5u, 6u})
         pc.Attribute[a].uiCurrent = 0;
