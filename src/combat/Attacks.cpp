@@ -1224,6 +1224,7 @@ UINT32 ResolveCharSwing(INT32 iSlot)
         record.fSwingStarted = 0;
         return COMBAT_ACTION_IN_PROGRESS;
     }
+    record.aiAttackMode[uiHand] = -1; // no swing under way
     return COMBAT_ACTION_COMPLETED;
 }
 

@@ -282,6 +282,7 @@ TEST_F(Attacks, AMembersSwingHitsAndWoundsAMonster)
     EXPECT_EQ(gpCombat->TargetHit, monster);
     EXPECT_EQ(record.Best[0].uiBestResult, SWING_DAMAGED);
     EXPECT_EQ(record.uiSwingsRemaining, 0u);
+    EXPECT_EQ(record.aiAttackMode[0], -1) << "no swing under way";
 }
 
 // A hopeless swing fumbles onto the attacker itself, the only thing in

@@ -14,6 +14,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/ServiceFakes.h"
+#include "game/Configuration.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
@@ -123,6 +124,26 @@ TEST(CombatWiring, ASavedGameCarriesTheFactionTables)
     }
     UnwireSubsystems();
     SetGameDirectory(nullptr);
+}
+
+// The game's own chances (an NPC's theft) scale for difficulty through
+// combat, and the stamina cost of a swing reads the swing's mode.
+TEST(CombatWiring, TheGameAsksCombatForDifficultyAndTheSwingUnderWay)
+{
+    WireSubsystems();
+    CombatServices& combat = GetCombatServices();
+    const UINT32 uiSaved = gConfig.uiDifficulty;
+    const std::pair<UINT32, INT32> cases[] = {{0, 70}, {1, 50}, {2, 30}};
+    for (const auto& [uiDifficulty, iExpected] : cases)
+    {
+        gConfig.uiDifficulty = uiDifficulty;
+        EXPECT_EQ(combat.DifficultyScale(1, 50), iExpected) << uiDifficulty;
+    }
+    gConfig.uiDifficulty = uiSaved;
+    EXPECT_EQ(combat.CurrentSwingAttackMode(1), -1) << "out of combat";
+    EXPECT_EQ(combat.CurrentSwingSlot(1), -1);
+    EXPECT_FALSE(combat.CharAttackingNow(1));
+    UnwireSubsystems();
 }
 
 // ---- orders ------------------------------------------------------------------------
