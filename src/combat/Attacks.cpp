@@ -801,6 +801,19 @@ INT32 CapFumbleDamage(INT32 iDamage)
     return std::min(iDamage, iCap);
 }
 
+UINT32 MonsterLocationText(UINT32 uiBodyType, UINT32 uiLocation)
+{
+    // Row: location; column: body type.
+    static constexpr UINT32 TEXTS[MONSTER_HIT_LOCATIONS][MONSTER_BODY_TYPES] = {
+        {1372, 1379, 1386, 1372, 1393, 1394}, {1373, 1380, 1387, 1373, 1394, 1397},
+        {1374, 1381, 1388, 1374, 1374, 1374}, {1375, 1382, 1389, 1375, 1395, 1398},
+        {1376, 1383, 1390, 1376, 1396, 1399}, {1377, 1384, 1391, 1384, 1376, 1376},
+        {1378, 1385, 1392, 1378, 1372, 1373}};
+    if (uiBodyType >= MONSTER_BODY_TYPES || uiLocation >= MONSTER_HIT_LOCATIONS)
+        return 0;
+    return TEXTS[uiLocation][uiBodyType];
+}
+
 UINT32 HitLocation(const UINT8* pubChances, UINT32 uiCount, UINT32 uiRoll, UINT32 uiFallback)
 {
     UINT32 uiSum = 0;
@@ -850,7 +863,9 @@ UINT32 SwingHitLocation(const Target* pHit, UINT32* puiText)
         if (pSpecies != nullptr && uiSum <= uiRoll)
             CombatLog("ERROR: DBS Hit Locations total only %d%% for monster %ls", INT32(uiSum),
                       MonsterName(pMonster, pSpecies, false).c_str());
-        *puiText = 0; // the body-type table of location names is the monster texts'
+        *puiText = pSpecies != nullptr && pSpecies->ubLocationChance[uiLocation] < 100
+                       ? MonsterLocationText(pSpecies->ubBodyType, uiLocation)
+                       : 0;
         return uiLocation;
     }
     const UINT32 uiLocation =
@@ -1144,7 +1159,9 @@ UINT32 ResolveCharSwing(INT32 iSlot)
             if (Detailed())
                 PrintCombatMessageIn(PALETTE_CHAR_SOURCE,
                                      FormatToWideString(GameTextOrEmpty(TEXT_HIT_LOCATION),
-                                                        GameTextOrEmpty(uiLocationText)));
+                                                        uiLocationText != 0
+                                                            ? GameTextOrEmpty(uiLocationText)
+                                                            : u""));
             uiOutcome = uiFatigueOutcome = SWING_HIT;
             const INT32 iPenetrationMode =
                 record.iAmmoSlot >= 0 ? CharChooseHandAttackMode(pPC, 1) : iMode;

@@ -18,6 +18,7 @@ inline constexpr INT32 ATTACK_MODE_COUNT = 9;
 inline constexpr INT32 ATTACK_MODE_MELEE = 3;
 inline constexpr UINT32 CHAR_HIT_LOCATIONS = 5;
 inline constexpr UINT32 MONSTER_HIT_LOCATIONS = 7;
+inline constexpr UINT32 MONSTER_BODY_TYPES = 6;
 // The outcome of a swing, also its per-hand best result.
 inline constexpr UINT32 SWING_TRIED = 1;
 inline constexpr UINT32 SWING_HIT = 2;
@@ -76,6 +77,8 @@ INT32 CapFumbleDamage(INT32 iDamage);
 // The hit location a 0..99 roll gives against the running sum of the chances,
 // or the fallback when they sum to no more than the roll.
 UINT32 HitLocation(const UINT8* pubChances, UINT32 uiCount, UINT32 uiRoll, UINT32 uiFallback);
+// The game text naming a monster's hit location by its body type (0: none).
+UINT32 MonsterLocationText(UINT32 uiBodyType, UINT32 uiLocation);
 
 // ---- what the orders of party members and monsters call -------------------------------------
 bool CanProtect(INT32 iSlot);

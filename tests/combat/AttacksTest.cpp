@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -247,6 +249,10 @@ TEST(AttackRules, HitLocationsFollowTheRunningSum)
     const std::pair<UINT32, UINT32> rolls[] = {{0, 0}, {9, 0}, {10, 1}, {40, 2}, {89, 4}, {95, 3}};
     for (const auto& [uiRoll, uiLocation] : rolls)
         EXPECT_EQ(HitLocation(chances, 7, uiRoll, 3), uiLocation) << uiRoll;
+    const std::tuple<UINT32, UINT32, UINT32> names[] = {
+        {0, 0, 1372}, {5, 0, 1394}, {3, 5, 1384}, {4, 6, 1372}, {5, 6, 1373}, {6, 0, 0}, {0, 7, 0}};
+    for (const auto& [uiBody, uiLocation, uiText] : names)
+        EXPECT_EQ(MonsterLocationText(uiBody, uiLocation), uiText) << uiBody << " " << uiLocation;
 }
 
 // Chance 100 - 10 x 5 = 50 against a roll of 30 hits; the location roll 40
