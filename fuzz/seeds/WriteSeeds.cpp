@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/CombatActions.h"
 #include "combat/Factions.h"
 #include "combat/SourceTarget.h"
 #include "demo/DemoData.h"
@@ -934,6 +935,38 @@ void CombatSeeds()
     Seed("CombatRecords", "pairs.bin", records);
 }
 
+// The eight per-slot records of a party with a queued spell, a running
+// attack and a standing defence, written by the orders' own writer.
+void CombatOrderSeeds()
+{
+    GameStatus status;
+    if (!AllocateStatusChars(&status))
+        return;
+    PCRecord* pSavedChars = gStatus.Char;
+    XCharRecord* pSavedXChars = gStatus.XChar;
+    gStatus.Char = status.Char;
+    gStatus.XChar = status.XChar;
+    ResetAllCharOrders();
+    for (INT32 iSlot : {0, 2})
+        gStatus.XChar[iSlot].fOccupied = 1;
+    Target monster;
+    monster.iType = TARGET_TYPE_MONSTER;
+    monster.iMonsterID = 5;
+    CharOrders& orders = *CharOrderRecords(2);
+    orders.current = CharOrder{0, -1, {}, monster};
+    orders.queued = CharOrder{7, 12, {2, nullptr}, monster};
+    orders.standing = CharOrder{4, -1, {}, {}};
+    orders.lastSpell = CharOrder{-1, 12, {2, nullptr}, monster};
+    orders.iLastNonAttack = 7;
+    StoreCharOrders();
+    const UINT8* pBytes = reinterpret_cast<const UINT8*>(gStatus.XChar);
+    Seed("CombatOrders", "party.bin", Bytes(pBytes, pBytes + sizeof(XCharRecord) * MAX_CHARS));
+    ResetAllCharOrders();
+    gStatus.Char = pSavedChars;
+    gStatus.XChar = pSavedXChars;
+    FreeStatusChars(&status);
+}
+
 // A trigger block of every record type, and the trigger chunks with an
 // entry each for the triggers the chunk harness makes.
 void TriggerSeeds()
@@ -1105,6 +1138,7 @@ int main(int argc, char** argv)
     CollisionSeeds();
     ObjectSeeds();
     CombatSeeds();
+    CombatOrderSeeds();
     TriggerSeeds();
     PropSeeds();
     LevelRuntimeSeeds();

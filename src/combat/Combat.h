@@ -61,6 +61,15 @@ struct PracticeRecord
     UINT8 fStrong = 0;
 };
 
+// The best outcome of a hand's swings this round, read when the round ends.
+struct HandBestResult
+{
+    UINT32 uiBestResult = 0;
+    INT32 iWeaponSkill = 0;
+    INT32 iCombatSkill = 0;
+    UINT8 fDualWield = 0;
+};
+
 struct CharCombatRecord
 {
     UINT32 uiPhase = 0;
@@ -84,6 +93,20 @@ struct CharCombatRecord
     UINT8 ubResolutionNotes[2] = {};
     UINT8 fNewOrder = 0;
     UINT8 afSkillUsed[COMBAT_SKILL_FLAGS] = {};
+
+    // ---- the hand attack under way
+    UINT32 uiSwingsRemaining = 0;
+    UINT32 uiWeaponSlot = 0;
+    INT32 iAmmoSlot = -1;
+    INT32 iWeaponItem = -1;
+    INT32 iAmmoItem = -1;
+    UINT8 fBonusSwings = 0;
+    UINT8 fSwingStarted = 0;
+    INT32 aiAttackMode[2] = {-1, -1};
+    HandBestResult Best[2];
+    UINT32 uiTurnsToFace = 0;
+    UINT32 uiRetargets = 0;
+    UINT32 uiInterceptions = 0;
 };
 
 struct CombatState
@@ -133,6 +156,11 @@ struct CombatState
     UINT8 fFirstActorOfRound = 0;
     UINT8 fSearchWasOn = 0;
     UINT8 fPausedSinceRoundEnd = 0;
+
+    // ---- the swing under way
+    UINT8 bMissileCollision = 0; // 0 none yet, 1 struck TargetHit, 2 deflected
+    UINT8 fAttackFromBehind = 0;
+    UINT8 fSneakAttack = 0;
 };
 
 // A monster's combat record: the game rules allocate it zeroed when the

@@ -70,6 +70,11 @@ struct CharOrders
 // The order records of a slot (null for a slot out of range).
 CharOrders* CharOrderRecords(INT32 iSlot);
 void ResetAllCharOrders();
+// The orders of every occupied slot written into its saved per-slot record,
+// and read back from it after a load. The breath target and the last item
+// order's own target have no place there and come back empty.
+void StoreCharOrders();
+void RestoreCharOrders();
 
 // ---- orders -------------------------------------------------------------------------
 bool GetCharQueuedAction(INT32 iSlot, INT32 iKind, CharOrder* pOrder);

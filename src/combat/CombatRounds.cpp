@@ -294,6 +294,11 @@ void ResetCharsForRound()
         record.uiBasePhase = 0;
         record.fActed = CharLivesBelow(pPC, WORST_CAN_ACT) ? 0 : 1;
         record.fDefendFirst = 0;
+        // The hand attacks' counters of the round.
+        record.uiTurnsToFace = 0;
+        record.uiRetargets = 0;
+        record.uiInterceptions = 0;
+        record.Best[0] = record.Best[1] = HandBestResult{};
         CalcArmorClasses(pPC);
     }
     RefreshCombatTargets();

@@ -1,5 +1,6 @@
 #include "combat/CombatServicesImpl.h"
 
+#include "combat/Attacks.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
@@ -153,6 +154,16 @@ void CombatServicesImpl::ClearCharAction(INT32 iSlot)
     ::ClearCharAction(iSlot);
 }
 
+void CombatServicesImpl::StoreCharOrders()
+{
+    ::StoreCharOrders();
+}
+
+void CombatServicesImpl::RestoreCharOrders()
+{
+    ::RestoreCharOrders();
+}
+
 // An item order takes the item the item rules linked for the slot; one that
 // needs confirming waits for it instead of starting.
 void CombatServicesImpl::SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm)
@@ -161,4 +172,36 @@ void CombatServicesImpl::SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm
     if (SlotInRange(iSlot) && iAction == ORDER_ITEM)
         item.pItem = gXStatus.XCharLink[iSlot].pItemUse;
     ::SetCharAction(iSlot, iAction, -1, item, fConfirm, false);
+}
+
+// ---- weapon attacks and difficulty ----------------------------------------------------------
+
+INT32 CombatServicesImpl::CurrentSwingAttackMode(INT32 iSlot)
+{
+    if (gpCombat == nullptr || !SlotInRange(iSlot))
+        return -1;
+    const CharCombatRecord& record = gpCombat->Char[iSlot];
+    return record.uiHand < HAND_COUNT ? record.aiAttackMode[record.uiHand] : -1;
+}
+
+INT32 CombatServicesImpl::CurrentSwingSlot(INT32 iSlot)
+{
+    if (CurrentSwingAttackMode(iSlot) < 0)
+        return -1;
+    return INT32(gpCombat->Char[iSlot].uiWeaponSlot);
+}
+
+bool CombatServicesImpl::CharAttackingNow(INT32 iSlot)
+{
+    if (gpCombat == nullptr || gpCombat->iActionChar != iSlot ||
+        gpCombat->eCombatActionStatus != COMBAT_ACTION_IN_PROGRESS)
+        return false;
+    const INT32 iOrder = CharRunningOrder(iSlot);
+    return iOrder == ORDER_ATTACK || iOrder == ORDER_ATTACK_SPECIAL;
+}
+
+INT32 CombatServicesImpl::DifficultyScale(INT32 iSlot, INT32 iValue)
+{
+    ::DifficultyScale(iSlot, &iValue);
+    return iValue;
 }

@@ -38,5 +38,13 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     bool CombatPartyMoveInProgress() override;
     void UpdateCombatPartyMove() override;
     void ClearCharAction(INT32 iSlot) override;
+    void StoreCharOrders() override;
+    void RestoreCharOrders() override;
     void SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm) override;
+
+    // ---- weapon attacks and difficulty
+    INT32 CurrentSwingAttackMode(INT32 iSlot) override;
+    INT32 CurrentSwingSlot(INT32 iSlot) override;
+    bool CharAttackingNow(INT32 iSlot) override;
+    INT32 DifficultyScale(INT32 iSlot, INT32 iValue) override;
 };

@@ -193,6 +193,7 @@ void RelinkLoadedXChars()
 
 bool WriteGameStatus(CChunkFile* pFile)
 {
+    GetCombatServices().StoreCharOrders();
     bool fOk = WriteSizedRecord(pFile, StatusImage(&gStatus), GAME_STATUS_SIZE);
     for (UINT32 i = 0; i < MAX_CHARS && fOk; ++i)
         fOk = WriteSizedRecord(pFile, &gStatus.Char[i], sizeof(PCRecord));
@@ -553,6 +554,7 @@ void CommitGameStatus(const GameStatus& staged)
     gStatus.CharSlot = 1;
     gStatus.XCharSlot = 1;
     RelinkLoadedXChars();
+    GetCombatServices().RestoreCharOrders();
     GetCombatServices().CheckPartyFormationAfterLoad();
 }
 
@@ -830,6 +832,7 @@ bool LoadGameStatus(CChunkFile* pFile, GameStatus* pStatus)
     if (pStatus == &gStatus)
     {
         RelinkLoadedXChars();
+        GetCombatServices().RestoreCharOrders();
         GetCombatServices().CheckPartyFormationAfterLoad();
     }
     return true;

@@ -28,6 +28,10 @@ class CombatServices
     virtual void DeletePendingSpellCasts() = 0;
     // The formation rules' check of the party formation a load brought.
     virtual void CheckPartyFormationAfterLoad() = 0;
+    // The party's combat orders written into the per-slot records a saved
+    // game stores (before a save), and read back from them (after a load).
+    virtual void StoreCharOrders() = 0;
+    virtual void RestoreCharOrders() = 0;
 
     // ---- the party's movement
     // A present party member is able to act.

@@ -1975,6 +1975,16 @@ void NotBuiltCombatServices::CheckPartyFormationAfterLoad()
     ReportNotBuilt("Combat.CheckPartyFormationAfterLoad");
 }
 
+void NotBuiltCombatServices::StoreCharOrders()
+{
+    ReportNotBuilt("Combat.StoreCharOrders");
+}
+
+void NotBuiltCombatServices::RestoreCharOrders()
+{
+    ReportNotBuilt("Combat.RestoreCharOrders");
+}
+
 bool NotBuiltCombatServices::AnyCharActionPending()
 {
     ReportNotBuilt("Combat.AnyCharActionPending");

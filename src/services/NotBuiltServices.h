@@ -405,6 +405,8 @@ class NotBuiltCombatServices : public CombatServices
     float CalcRangeDistance(INT32 iCategory) override;
     void DeletePendingSpellCasts() override;
     void CheckPartyFormationAfterLoad() override;
+    void StoreCharOrders() override;
+    void RestoreCharOrders() override;
     bool AnyCharActionPending() override;
     void MakePartyNoise(bool fRunning) override;
     bool CombatPartyMoveInProgress() override;

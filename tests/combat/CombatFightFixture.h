@@ -20,7 +20,6 @@ namespace combattest
 {
 constexpr UINT32 FRAME_MS = 50;
 constexpr UINT32 SPECIES = 1;
-constexpr UINT32 FIGHT_SEED = 1;
 
 // The demo data set's first species (the goblin) as the database holds it.
 inline const DemoMonster& DemoSpecies()
@@ -35,8 +34,6 @@ class CombatFight : public monsters::MonsterWorld
     {
         MonsterWorld::SetUp();
         ResetAllCharOrders(); // the members' orders outlive a fight
-        // Every fight rolls the same dice, whichever tests ran before.
-        GameSeedRand(FIGHT_SEED);
         m_savedConfig = gConfig;
         gConfig.fCombatPause = 0; // phased: the player starts each round
         gConfig.uiCombatDelay = 1000;
@@ -49,7 +46,7 @@ class CombatFight : public monsters::MonsterWorld
         gStatus.fSearchMode = 0;
         gStatus.iCurrentLevel = 3;
 
-        AddMember(3, 86);                 // acts at phase 1 whatever the roll
+        AddMember(3, 89);                 // acts at phase 1 whatever the roll
         gStatus.Char[2].iInitiative = 40; // phase 47..50
         gStatus.Char[2].uiHP = gStatus.Char[2].uiHPMax = 20;
         gStatus.Char[2].uiStamina = gStatus.Char[2].uiStaminaMax = 20;

@@ -12,6 +12,7 @@
 #include "combat/Combat.h"
 #include "combat/Factions.h"
 #include "demo/DemoTables.h"
+#include "game/Abilities.h"
 #include "game/Configuration.h"
 #include "world/PartyMovement.h"
 
@@ -330,10 +331,12 @@ TEST_F(CombatFight, AnExhaustedMemberRegainsStaminaAtTheRoundsEnd)
     StartCombatRound();
     RunRound();
     ASSERT_NE(gpCombat, nullptr);
-    // Two dice of 100 / 20 - 1 = 4 sides.
+    // Two dice of 100 / 20 - 1 = 4 sides, scaled by the class level for a
+    // member with the stamina-rest ability.
+    const double dScale = CharHasAbility(&pc, 0) ? ScaleByClassLevel(&pc, 0, 3.3f) : 1.0;
     const UINT32 uiStamina = pc.uiStamina;
-    EXPECT_GE(uiStamina, 12u);
-    EXPECT_LE(uiStamina, 18u);
+    EXPECT_GE(uiStamina, 10u + UINT32(2 * dScale));
+    EXPECT_LE(uiStamina, 10u + UINT32(8 * dScale));
     EXPECT_EQ(UINT32(gStatus.Char[3].uiStamina), 20u) << "the others rest not";
 }
 

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/Factions.h"
 #include "combat/SourceTarget.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/ServiceFakes.h"
+#include "game/Configuration.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
@@ -124,7 +126,109 @@ TEST(CombatWiring, ASavedGameCarriesTheFactionTables)
     SetGameDirectory(nullptr);
 }
 
+// The game's own chances (an NPC's theft) scale for difficulty through
+// combat, and the stamina cost of a swing reads the swing's mode.
+TEST(CombatWiring, TheGameAsksCombatForDifficultyAndTheSwingUnderWay)
+{
+    WireSubsystems();
+    CombatServices& combat = GetCombatServices();
+    const UINT32 uiSaved = gConfig.uiDifficulty;
+    const std::pair<UINT32, INT32> cases[] = {{0, 70}, {1, 50}, {2, 30}};
+    for (const auto& [uiDifficulty, iExpected] : cases)
+    {
+        gConfig.uiDifficulty = uiDifficulty;
+        EXPECT_EQ(combat.DifficultyScale(1, 50), iExpected) << uiDifficulty;
+    }
+    gConfig.uiDifficulty = uiSaved;
+    EXPECT_EQ(combat.CurrentSwingAttackMode(1), -1) << "out of combat";
+    EXPECT_EQ(combat.CurrentSwingSlot(1), -1);
+    EXPECT_FALSE(combat.CharAttackingNow(1));
+    UnwireSubsystems();
+}
+
 // ---- orders ------------------------------------------------------------------------
+
+// Orders given during a round survive a save and a load: the queued order
+// with its target, the running one, the standing mode, the last spell and a
+// queued item order, whose item is found again in its slot.
+TEST(CombatWiring, ASavedGameKeepsThePartysOrders)
+{
+    fixtures::TempDir dir;
+    SetGameDirectory(dir.Path().c_str());
+    WireSubsystems();
+    {
+        fixtures::ServiceFakes fakes(true);
+        SetInterfaceServices(&fakes.interface);
+        ASSERT_TRUE(VerifyDataSubdirs());
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        ASSERT_TRUE(InitMonsterLists());
+        ASSERT_TRUE(InitItemLists());
+        gStatus.iCurrentLevel = -1;
+        InitFactionTables();
+        ResetAllCharOrders();
+        for (INT32 iSlot : {2, 3})
+        {
+            gStatus.XChar[iSlot].fOccupied = 1;
+            gStatus.Char[iSlot].uiHP = gStatus.Char[iSlot].uiHPMax = 10;
+        }
+        Target monster;
+        monster.iType = TARGET_TYPE_MONSTER;
+        monster.iMonsterID = 17;
+        Target member;
+        member.iType = TARGET_TYPE_CHAR;
+        member.iChar = 3;
+        CharOrders& fighter = *CharOrderRecords(2);
+        fighter.current = CharOrder{ORDER_ATTACK, -1, {}, monster};
+        fighter.queued = CharOrder{ORDER_SPELL, 42, {3, nullptr}, member};
+        fighter.standing = CharOrder{CHAR_ACTION_DEFEND, -1, {}, {}};
+        fighter.lastSpell = CharOrder{-1, 42, {3, nullptr}, member};
+        fighter.iLastNonAttack = ORDER_SPELL;
+        PCItem& potion = gStatus.Char[3].CarriedItem[5];
+        potion.iItemNo = 12;
+        potion.ubCount = 1;
+        CharOrders& healer = *CharOrderRecords(3);
+        healer.queued = CharOrder{ORDER_ITEM, -1, {0, &potion}, member};
+        healer.standing = CharOrder{ORDER_ATTACK_SPECIAL, -1, {}, {}};
+        healer.fStandingSpecial = 1;
+        const CharOrders savedFighter = fighter;
+        const CharOrders savedHealer = healer;
+        ASSERT_TRUE(SaveGame("Orders"));
+
+        ResetAllCharOrders();
+        ASSERT_TRUE(LoadGame("Orders"));
+        const CharOrders& loadedFighter = *CharOrderRecords(2);
+        EXPECT_EQ(loadedFighter.current.iCode, ORDER_ATTACK);
+        EXPECT_EQ(loadedFighter.current.target, monster);
+        EXPECT_EQ(loadedFighter.queued.iCode, ORDER_SPELL);
+        EXPECT_EQ(loadedFighter.queued.iValue, 42);
+        EXPECT_EQ(loadedFighter.queued.item.iWord, 3);
+        EXPECT_EQ(loadedFighter.queued.target, member);
+        EXPECT_EQ(loadedFighter.standing.iCode, savedFighter.standing.iCode);
+        EXPECT_EQ(loadedFighter.lastSpell.iValue, 42);
+        EXPECT_EQ(loadedFighter.lastSpell.item.iWord, 3);
+        EXPECT_EQ(loadedFighter.lastSpell.target, member);
+        EXPECT_EQ(loadedFighter.iLastNonAttack, ORDER_SPELL);
+        const CharOrders& loadedHealer = *CharOrderRecords(3);
+        EXPECT_EQ(loadedHealer.queued.iCode, ORDER_ITEM);
+        EXPECT_EQ(loadedHealer.queued.item.pItem, &gStatus.Char[3].CarriedItem[5]);
+        EXPECT_EQ(loadedHealer.queued.target, savedHealer.queued.target);
+        EXPECT_EQ(loadedHealer.standing.iCode, ORDER_ATTACK_SPECIAL);
+        EXPECT_EQ(loadedHealer.fStandingSpecial, 1);
+
+        // A stored order code the orders do not know comes back as none.
+        gStatus.XChar[2].iAction = 77;
+        RestoreCharOrders();
+        EXPECT_EQ(CharOrderRecords(2)->queued.iCode, ORDER_NONE);
+
+        ResetAllCharOrders();
+        ReleaseMonsterLists();
+        ReleaseItemLists();
+        DestroyNPCTable();
+        FreeStatusChars(&gStatus);
+    }
+    UnwireSubsystems();
+    SetGameDirectory(nullptr);
+}
 
 TEST(CombatWiring, PartyMovementAndItemOrdersReachTheOrdersThroughTheInterface)
 {
