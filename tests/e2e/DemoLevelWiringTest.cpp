@@ -494,10 +494,10 @@ TEST_F(DemoDoorWalk, ADoorThatSqueezesThePartyTurnsBackAndSwingsShutOnceTheClock
 }
 
 // The pit's trigger box: the party that walks west over the pit's edge
-// enters the downdraft, whose environment doubles its weight.
-TEST_F(DemoDoorWalk, ThePartyFallingIntoThePitEntersItsDowndraft)
+// enters its wind, whose environment pulls east as hard as down.
+TEST_F(DemoDoorWalk, ThePartyFallingIntoThePitEntersItsWind)
 {
-    ASSERT_NE(GetLevelServices().FindTrigger("downdraft"), nullptr);
+    ASSERT_NE(GetLevelServices().FindTrigger("pitwind"), nullptr);
     GD_Environ* pLevelEnviron = gpEnviron;
     ASSERT_NE(pLevelEnviron, nullptr);
     const float flWeight = pLevelEnviron->vGravity.y;
@@ -509,9 +509,9 @@ TEST_F(DemoDoorWalk, ThePartyFallingIntoThePitEntersItsDowndraft)
     EXPECT_EQ(gpEnviron, pLevelEnviron) << "on the hall's floor";
     for (int i = 0; i < 60 && gpEnviron == pLevelEnviron; ++i)
         Frames(INPUT_FORWARD, 1);
-    ASSERT_NE(gpEnviron, pLevelEnviron) << "in the downdraft";
-    EXPECT_NEAR(gpEnviron->vGravity.y, 2 * flWeight, 1e-3f);
-    EXPECT_NEAR(gpEnviron->vGravity.x, 0.0f, 1e-3f);
+    ASSERT_NE(gpEnviron, pLevelEnviron) << "in the wind";
+    EXPECT_NEAR(gpEnviron->vGravity.y, flWeight, 1e-3f);
+    EXPECT_NEAR(gpEnviron->vGravity.x, -flWeight, 1e-3f);
     EXPECT_NEAR(gpEnviron->vGravity.z, 0.0f, 1e-3f);
     EXPECT_LT(eye.x, 4 * UNITS + 300) << "over the pit";
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
