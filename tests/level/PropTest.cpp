@@ -35,6 +35,7 @@
 #include "platform/LittleEndian.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
+#include "render/dvModelInstance.h"
 #include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
@@ -521,6 +522,35 @@ TEST_F(PropTest, ANewRecordReadsPositionFlagsNameSegmentsAndCollisionParameters)
     ASSERT_NE(pProp->GetGDProp(), nullptr) << "a collidable prop builds its collision";
     EXPECT_GT(pProp->GetGDProp()->m_iSurfaceCount, 0);
     delete pProp;
+}
+
+// A running prop's part shows the blend toward its next frame only while the
+// frame-blending switch of the settings is on.
+TEST_F(PropTest, APartBlendsTowardItsNextFrameOnlyWithFrameBlendingOn)
+{
+    fixtures::FakeClock clock(5000);
+    std::unique_ptr<Prop> pProp(Read(NewRecord(2, "Flap", 0, {}, RigidDoor(2))));
+    ASSERT_NE(pProp, nullptr);
+    srNode* pPart = AnimObjGetMorphNode(pProp->GetAnimObject(), PROP_LOD, 0);
+    ASSERT_NE(pPart, nullptr);
+    ASSERT_TRUE(pPart->isKindOf(dvModelInstance::CLASS_ID));
+    auto* pInstance = static_cast<dvModelInstance*>(pPart);
+    pProp->Rep()->ubFrame = 0;
+    pProp->Rep()->ubDirection = PROP_FORWARD;
+    pProp->SetFrameRate(10.0f);
+    pProp->Rep()->fRunning = 1;
+    pProp->Timer()->Restart();
+    clock.Advance(50);
+    pProp->UpdateAnimation();
+    ASSERT_NEAR(pProp->FrameFraction(), 0.5f, 1e-3f);
+    const UINT8 fSaved = gConfig.fMonsterObjects;
+    for (auto [fSwitch, flBlend] : {std::pair{UINT8(1), 0.5f}, std::pair{UINT8(0), 0.0f}})
+    {
+        gConfig.fMonsterObjects = fSwitch;
+        pProp->UpdateScene(m_pWorld.get());
+        EXPECT_NEAR(pInstance->GetBlendFactor(), flBlend, 1e-3f) << int(fSwitch);
+    }
+    gConfig.fMonsterObjects = fSaved;
 }
 
 TEST_F(PropTest, BadRecordsAreRefusedWithTheirMessages)
