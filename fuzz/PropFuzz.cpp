@@ -12,7 +12,6 @@
 #include "FuzzSupport.h"
 #include "level/GDProp.h"
 #include "level/Prop.h"
-#include "level/PropTriggerLinks.h"
 #include "level/Trigger.h"
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
@@ -35,22 +34,19 @@ void Prepare()
     fuzz::GameDirectory();
     srInit();
     srSetTimeSource([] { return s_uiNow; });
-    InstallPropTriggerLinks();
 }
 
 // What a click on the prop does once the pick has found its trigger.
 void UseTrigger(Prop* pProp)
 {
     Trigger* pTrigger = pProp->GetTrigger();
-    PropTriggerView view;
-    PropTriggerHooks& hooks = GetPropTriggerHooks();
-    if (pTrigger == nullptr || !hooks.Describe(pTrigger, &view))
+    if (pTrigger == nullptr)
         return;
     try
     {
-        hooks.ClearUseHandled();
-        hooks.Fire(pTrigger, -1);
-        hooks.ShowNoEffectMessage(pTrigger);
+        gfTriggerUseHandled = false;
+        pTrigger->Fire(-1);
+        pTrigger->ShowNoEffectMessage();
     }
     catch (const fuzz::FatalError&)
     {

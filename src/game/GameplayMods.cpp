@@ -17,6 +17,8 @@
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 
+UINT8 gfSightRecheck = 0;
+
 namespace
 {
 constexpr INT32 SIGNED_BYTE_MIN = -128;

@@ -69,6 +69,9 @@ void UpdateMonsterMods(MonsterInfoEntry* pMonster);
 // The party's light state is looked at again (a light condition or
 // enchantment changed).
 void FlagPartyLightRecheck();
+// The running game state's sight-recheck flag: set when a prop ends a
+// once-played run, so that the sight rules compute lines of sight again.
+extern UINT8 gfSightRecheck;
 // The modifiers of a monster's conditions and enchantments.
 void UpdateMonsterConditionMods(INT32 iMonsterID);
 void UpdateMonsterConditionMods(MonsterInfoEntry* pMonster);

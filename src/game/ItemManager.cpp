@@ -682,6 +682,12 @@ bool SettleItemOnFloor(ITEM_STRUCT* pItemInfo)
     return true;
 }
 
+void ItemNeedsFloor(ITEM_STRUCT* pItemInfo)
+{
+    if (pItemInfo != nullptr)
+        SetItemFalling(pItemInfo, true);
+}
+
 bool FallStep(ITEM_STRUCT* pItemInfo)
 {
     if (!ItemHasFlag(pItemInfo, WORLD_ITEM_FALLING))

@@ -184,6 +184,8 @@ INT32 FindItemByName(const char* zName);
 
 // ---- floor ---------------------------------------------------------------
 bool SettleItemOnFloor(ITEM_STRUCT* pItemInfo);
+// The floor under the item moved: the next item update finds it again.
+void ItemNeedsFloor(ITEM_STRUCT* pItemInfo);
 bool FallStep(ITEM_STRUCT* pItemInfo);
 
 // ---- piles ---------------------------------------------------------------

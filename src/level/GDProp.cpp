@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/ItemManager.h"
 #include "level/Prop.h"
+#include "level/Trigger.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
-#include "services/NotBuilt.h"
 #include "sr/srNode.h"
 #include "world/OctNode.h"
 #include "world/Pathing.h"
@@ -21,9 +22,6 @@ constexpr float FLOOR_NORMAL_Y = 0.5f;
 constexpr float FLAT_FLOOR_Y = 0.75f;
 constexpr float PROP_SURFACE_VALUE = 500.0f;
 
-constexpr UINT32 TRIGGER_ACTIVE = 0x100;
-constexpr UINT32 DOOR_OPEN = 0x1;
-constexpr UINT32 DOOR_NEEDS_KEY = 0x4;
 
 UINT32 LargestAxis(const Vector3& n)
 {
@@ -159,18 +157,14 @@ UINT32 GDProp::DoorBits(bool fRemember)
 {
     if (m_pTrigger == nullptr)
         return 0;
-    PropTriggerHooks& hooks = GetPropTriggerHooks();
-    if (hooks.Describe == nullptr)
-    {
-        ReportNotBuilt("Level.TriggerDescribe");
-        return 0;
-    }
-    PropTriggerView view;
-    if (!hooks.Describe(m_pTrigger, &view) || !view.fDoor)
+    const DoorActionData* pDoor = m_pTrigger->Door();
+    if (pDoor == nullptr)
         return 0;
     // The conditions under which Prop::TryDoor refuses.
-    const bool fCanOpen = !view.fLockOrTrapSet && (view.uiFlags & TRIGGER_ACTIVE) != 0 &&
-                          (view.uiDoorFlags & (DOOR_OPEN | DOOR_NEEDS_KEY)) == 0;
+    const bool fLockOrTrapSet =
+        m_pTrigger->lock.iKind != LOCK_NONE && m_pTrigger->lock.fOpened == 0;
+    const bool fCanOpen = !fLockOrTrapSet && (m_pTrigger->ulFlags & TF_ACTIVE) != 0 &&
+                          (pDoor->ubFlags & (DOOR_OPEN | DOOR_NEEDS_KEY)) == 0;
     if (fRemember)
     {
         m_usFlags |= GDPROP_DOOR_TRIGGER;
@@ -208,8 +202,9 @@ void GDProp::Update(srNode* pNode, bool fSettled, INT32 iState, UINT8 ubA, UINT8
             gpPathing->SetConditionalPropFrame(m_ulPathId, nullptr, -1, 0);
         }
     }
-    if (!m_items.empty())
-        ReportNotBuilt("Game.ItemNeedsFloor");
+    // Items ride on a moving prop or fall off it.
+    for (ITEM_STRUCT* pItem : m_items)
+        ItemNeedsFloor(pItem);
 }
 
 void GDProp::SetTrigger(Trigger* pTrigger)

@@ -8,6 +8,8 @@
 #include "game/GameplayInit.h"
 #include "level/GDProp.h"
 #include "level/GameTimer.h"
+#include "level/Trigger.h"
+#include "level/TriggerVariables.h"
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
 #include "objects/GrObject.h"
@@ -17,10 +19,10 @@
 #include "platform/LittleEndian.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
+#include "render/dvBillboard.h"
 #include "render/Video2.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -42,17 +44,11 @@ constexpr UINT8 COLLISION_VERSION = 9;
 constexpr float FILE_SCALE = 500.0f;
 constexpr size_t SEGMENT_CAPACITY = 5;
 
-// Trigger actions and flags the props look at.
+// Trigger actions the props look at.
 constexpr INT32 ACTION_STEP_PROP = 8;
 constexpr INT32 ACTION_SEGMENT_VARIABLES = 64;
-constexpr INT32 TRIGGER_TYPE_SWITCH = 1;
 constexpr INT32 ACTIONS_WAITING_FOR_FIRE[] = {1, 2, 3, 44, 50, 51, 64};
 constexpr INT32 MISSILE_ACTIONS[] = {58, 59, 60};
-constexpr UINT32 TRIGGER_CLICKABLE = 0x100;
-constexpr UINT32 TRIGGER_ONCE = 0x40000;
-constexpr UINT32 TRIGGER_FIRED = 0x80000;
-constexpr UINT32 DOOR_OPEN = 0x1;
-constexpr UINT32 DOOR_NEEDS_KEY = 0x4;
 constexpr INT32 FIRE_AS_USE = -1;
 
 // The picked prop of the 3D view.
@@ -100,28 +96,21 @@ bool Fail(const char* zExpression, const char* zMessage = nullptr)
     return false;
 }
 
-bool DescribeTrigger(Trigger* pTrigger, PropTriggerView* pView)
-{
-    if (pTrigger == nullptr)
-        return false;
-    PropTriggerHooks& hooks = GetPropTriggerHooks();
-    if (hooks.Describe == nullptr)
-    {
-        ReportNotBuilt("Level.TriggerDescribe");
-        return false;
-    }
-    return hooks.Describe(pTrigger, pView);
-}
-
 template <size_t N> bool IsOneOf(INT32 iValue, const INT32 (&values)[N])
 {
     return std::find(std::begin(values), std::end(values), iValue) != std::end(values);
 }
 
-bool TriggerIsClickable(const PropTriggerView& view)
+// Clickable: active, and not a fire-once trigger that has fired.
+bool TriggerIsClickable(const Trigger* pTrigger)
 {
-    return (view.uiFlags & TRIGGER_CLICKABLE) != 0 &&
-           (view.uiFlags & (TRIGGER_ONCE | TRIGGER_FIRED)) != (TRIGGER_ONCE | TRIGGER_FIRED);
+    return pTrigger != nullptr && (pTrigger->ulFlags & TF_ACTIVE) != 0 &&
+           (pTrigger->ulFlags & (TF_ONCE | TF_HAS_FIRED)) != (TF_ONCE | TF_HAS_FIRED);
+}
+
+bool LockOrTrapSet(const Trigger* pTrigger)
+{
+    return pTrigger->lock.iKind != LOCK_NONE && pTrigger->lock.fOpened == 0;
 }
 
 float Distance(const Vector3& a, const Vector3& b)
@@ -254,8 +243,7 @@ bool Prop::ReadNewLayout(MeshReadInfo* pInfo, UINT8 ubVersion, UINT8* pubFrames)
         if (!ReadU8(hFile, &ubBillboard) || !ReadF32(hFile, &p[0]) || !ReadF32(hFile, &p[1]) ||
             !ReadF32(hFile, &p[2]))
             return false;
-        // The rendering library has no billboard nodes: the flag is read only.
-        (void)ubBillboard;
+        m_fBillboard = ubBillboard != 0;
         const Vector3 position(p[0] * FILE_SCALE, p[1] * FILE_SCALE, p[2] * FILE_SCALE);
         PlacementSetPosition(m_pRep.get(), position);
     }
@@ -314,13 +302,8 @@ bool Prop::ReadTriggerRecord(MeshReadInfo* pInfo, UINT8 ubVersion)
         return false;
     if (ubHasTrigger == 0)
         return true;
-    PropTriggerHooks& hooks = GetPropTriggerHooks();
-    if (hooks.LoadLevelTrigger == nullptr)
-    {
-        ReportNotBuilt("Level.CreateAndLoadLevelTrigger");
-        return false;
-    }
-    return hooks.LoadLevelTrigger(pInfo->hFile, static_cast<World*>(pInfo->pWorld), &m_pTrigger);
+    return Trigger::CreateAndLoadLevelTrigger(pInfo->hFile, static_cast<World*>(pInfo->pWorld),
+                                              &m_pTrigger);
 }
 
 // Steps 3 to 9 of the read.
@@ -350,6 +333,11 @@ void Prop::FinishRead()
         if (pNode == nullptr)
             continue;
         pNode->setName(strNodeName.c_str());
+        if (m_fBillboard)
+        {
+            SetBillboard(pNode, true);
+            SetBillboard(pNode->getFirstChild(), true);
+        }
         if (AnimObjKind(pao) == ANIMOBJ_MORPH && pNode->isKindOf(dvModelInstance::CLASS_ID))
             if (dvMeshModel* pMesh = static_cast<dvModelInstance*>(pNode)->GetMeshModel())
                 pMesh->EnsureVertexValueBuffer(true);
@@ -389,22 +377,12 @@ void Prop::AttachTrigger()
 {
     if (m_pTrigger == nullptr)
         return;
-    PropTriggerHooks& hooks = GetPropTriggerHooks();
-    if (hooks.AttachToProp != nullptr)
-        hooks.AttachToProp(m_pTrigger, this);
-    else
-        ReportNotBuilt("Level.TriggerAttachToProp");
-    PropTriggerView view;
-    if (!DescribeTrigger(m_pTrigger, &view))
-        return;
-    if (view.iAction == ACTION_SEGMENT_VARIABLES)
-    {
-        if (hooks.DefineSegmentVariables != nullptr)
-            hooks.DefineSegmentVariables(m_pTrigger, this);
-        else
-            ReportNotBuilt("Level.DefineSegmentVariables");
-    }
-    if (view.iType == TRIGGER_TYPE_SWITCH && view.iAction == ACTION_STEP_PROP)
+    m_pTrigger->m_bRepType = TRIGGER_REP_PROP;
+    m_pTrigger->m_pProp = this;
+    const INT32 iAction = m_pTrigger->sActionA;
+    if (iAction == ACTION_SEGMENT_VARIABLES)
+        DefineSegmentVariables(m_pTrigger);
+    if (m_pTrigger->iKind == TRIGGER_KIND_SWITCH && iAction == ACTION_STEP_PROP)
     {
         m_pRep->fStepByTrigger = 1;
         AnimObj* pao = m_pRep->pAnimObj;
@@ -413,7 +391,7 @@ void Prop::AttachTrigger()
                 if (pPath != nullptr)
                     pPath->fOneStep = 1;
     }
-    if (IsOneOf(view.iAction, ACTIONS_WAITING_FOR_FIRE))
+    if (IsOneOf(iAction, ACTIONS_WAITING_FOR_FIRE))
         m_pRep->fRunning = 0;
 }
 
@@ -489,6 +467,7 @@ void Prop::StartAnimation(bool fRun, bool fSetStart)
 {
     PropRep& rep = *m_pRep;
     rep.fRunning = fRun ? 1 : 0;
+    m_fTurnedBack = false;
     if (!fRun)
         return;
     m_pTimer->Restart();
@@ -567,6 +546,7 @@ void Prop::SetDirection(UINT8 ubDirection)
 void Prop::ReverseDirection()
 {
     m_pRep->ubDirection = m_pRep->ubDirection == PROP_FORWARD ? PROP_BACKWARD : PROP_FORWARD;
+    m_fTurnedBack = true;
 }
 
 bool Prop::IsReversible() const
@@ -608,6 +588,15 @@ Vector3 Prop::GetCenter()
     Vector3 lo(0, 0, 0), hi(0, 0, 0);
     GetBounds(&lo, &hi);
     return Vector3((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+}
+
+bool Prop::GetCenter(Vector3* pCenter)
+{
+    Vector3 lo(0, 0, 0), hi(0, 0, 0);
+    if (!GetBounds(&lo, &hi))
+        return false;
+    *pCenter = Vector3((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+    return true;
 }
 
 bool Prop::GetAllFramesBounds(Vector3* pMin, Vector3* pMax)
@@ -678,14 +667,13 @@ bool Prop::IsUnderMouse()
 
 bool Prop::IsClickableInView(const Vector3& point)
 {
-    PropTriggerView view;
-    if (!DescribeTrigger(m_pTrigger, &view) || !TriggerIsClickable(view))
+    if (!TriggerIsClickable(m_pTrigger))
         return false;
     Vector3 lo(0, 0, 0), hi(0, 0, 0);
     GetBounds(&lo, &hi);
     const Vector3 centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
     const float flDistance = Distance(point, centre);
-    if (!(flDistance >= view.flMinRange && flDistance < view.flMaxRange))
+    if (!(flDistance >= m_pTrigger->flInnerRadius && flDistance < m_pTrigger->flRadius))
         return false;
     ObjectServices& objects = GetObjectServices();
     const Vector3* apCorners[] = {&centre, &lo, &hi};
@@ -700,13 +688,9 @@ bool Prop::IsClickableInView(const Vector3& point)
 
 void Prop::OnMissileHit(INT32 iMissileType)
 {
-    PropTriggerView view;
-    if (!DescribeTrigger(m_pTrigger, &view) || !IsOneOf(view.iAction, MISSILE_ACTIONS))
+    if (m_pTrigger == nullptr || !IsOneOf(m_pTrigger->sActionA, MISSILE_ACTIONS))
         return;
-    if (PropTriggerHooks& hooks = GetPropTriggerHooks(); hooks.Fire != nullptr)
-        hooks.Fire(m_pTrigger, iMissileType);
-    else
-        ReportNotBuilt("Level.TriggerFire");
+    m_pTrigger->Fire(iMissileType);
 }
 
 void Prop::CollectNodes(std::vector<srNode*>* pNodes)
@@ -745,23 +729,14 @@ Trigger* Prop::GetDoorTrigger() const
 bool Prop::TryDoor(UINT32 uiCellX, UINT32 uiCellZ, bool fOpen)
 {
     Trigger* pDoor = GetDoorTrigger();
-    PropTriggerView view;
-    if (pDoor == nullptr || !DescribeTrigger(pDoor, &view) || !view.fDoor)
-        return false;
-    if (view.fLockOrTrapSet || (view.uiDoorFlags & (DOOR_OPEN | DOOR_NEEDS_KEY)) != 0)
+    const DoorActionData* pRecord = pDoor != nullptr ? pDoor->Door() : nullptr;
+    if (pRecord == nullptr || LockOrTrapSet(pDoor) ||
+        (pRecord->ubFlags & (DOOR_OPEN | DOOR_NEEDS_KEY)) != 0)
         return false;
     if (!m_pGDProp->IsCellInBox(uiCellX, uiCellZ))
         return false;
     if (fOpen)
-    {
-        if (PropTriggerHooks& hooks = GetPropTriggerHooks(); hooks.UseDoor != nullptr)
-            hooks.UseDoor(pDoor);
-        else
-        {
-            ReportNotBuilt("Level.TriggerUseDoor");
-            return false;
-        }
-    }
+        pDoor->UseDoor();
     return true;
 }
 
@@ -787,19 +762,13 @@ void LinkPropDoorTriggers(World* pWorld)
         Fail("pWorld && pWorld->plsProps");
         return;
     }
-    PropTriggerHooks& hooks = GetPropTriggerHooks();
     for (void* pEntry : pWorld->plsProps)
     {
         Prop* pProp = static_cast<Prop*>(pEntry);
         GDProp* pRecord = pProp->GetGDProp();
         if (pRecord == nullptr)
             continue;
-        if (hooks.FindDoorTriggerOfProp == nullptr)
-        {
-            ReportNotBuilt("Level.FindDoorTriggerOfProp");
-            return;
-        }
-        if (Trigger* pDoor = hooks.FindDoorTriggerOfProp(pWorld, pProp))
+        if (Trigger* pDoor = FindDoorTriggerOfProp(pWorld, pProp))
         {
             pRecord->SetTrigger(pDoor);
             pProp->SetFlags(pProp->GetFlags() | PROP_DOOR);
@@ -819,18 +788,18 @@ bool PickPropUnderMouse(World* pWorld)
         Prop* pProp = static_cast<Prop*>(pWorld->plsProps[i]);
         if (pProp->GetAnimState() == 0 || !pProp->IsUnderMouse())
             continue;
-        PropTriggerView view;
-        const bool fTrigger = DescribeTrigger(pProp->GetTrigger(), &view);
-        const bool fClosedDoor = view.fDoor && (view.uiDoorFlags & DOOR_OPEN) == 0;
+        Trigger* pTrigger = pProp->GetTrigger();
+        const DoorActionData* pDoor = pTrigger != nullptr ? pTrigger->Door() : nullptr;
+        const bool fClosedDoor = pDoor != nullptr && (pDoor->ubFlags & DOOR_OPEN) == 0;
         const bool fCombat = gXStatus.fCombatMode != 0;
-        if (!fTrigger || !TriggerIsClickable(view) || (fCombat && !fClosedDoor))
+        if (!TriggerIsClickable(pTrigger) || (fCombat && !fClosedDoor))
         {
             SetPickedNode(nullptr);
             fResult = false;
             continue;
         }
         const float flDistance = Distance(CameraPosition(), pProp->GetCenter());
-        if (flDistance >= view.flMinRange && flDistance <= view.flMaxRange)
+        if (flDistance >= pTrigger->flInnerRadius && flDistance <= pTrigger->flRadius)
         {
             s_pPickedTrigger = pProp->GetTrigger();
             s_iPickedProp = INT32(i);
@@ -851,16 +820,9 @@ bool FirePickedPropTrigger()
         s_pPickedTrigger = nullptr;
         return false;
     }
-    PropTriggerHooks& hooks = GetPropTriggerHooks();
-    if (hooks.Fire == nullptr || hooks.ClearUseHandled == nullptr ||
-        hooks.ShowNoEffectMessage == nullptr)
-    {
-        ReportNotBuilt("Level.TriggerFire");
-        return false;
-    }
-    hooks.ClearUseHandled();
-    hooks.Fire(s_pPickedTrigger, FIRE_AS_USE);
-    hooks.ShowNoEffectMessage(s_pPickedTrigger);
+    gfTriggerUseHandled = false;
+    s_pPickedTrigger->Fire(FIRE_AS_USE);
+    s_pPickedTrigger->ShowNoEffectMessage();
     return true;
 }
 
@@ -897,7 +859,7 @@ Prop* CollidableProp(INT32 iIndex)
 bool PropIsClosing(const Prop* pProp)
 {
     const PropRep* pRep = pProp->Rep();
-    return pRep->fRunning != 0 &&
+    return pRep->fRunning != 0 && !pProp->IsTurnedBack() &&
            (pRep->ubDirection == PROP_FORWARD || pRep->ubDirection == PROP_BACKWARD);
 }
 
@@ -915,12 +877,6 @@ void ApplyCloudMaterial(World* pSkyWorld, dvMaterial* pMaterial)
              pMesh != nullptr; pMesh = pMesh->GetNext())
             pMesh->setMaterial(reinterpret_cast<srMaterial*>(pMaterial));
     }
-}
-
-PropTriggerHooks& GetPropTriggerHooks()
-{
-    static PropTriggerHooks s_hooks;
-    return s_hooks;
 }
 
 // ---- the saved prop states ------------------------------------------------------

@@ -133,6 +133,8 @@ class Prop
     void SetTrigger(Trigger* pTrigger) { m_pTrigger = pTrigger; }
     bool GetBounds(Vector3* pMin, Vector3* pMax);
     Vector3 GetCenter();
+    // False when no frame gives a box to take the centre of.
+    bool GetCenter(Vector3* pCenter);
     bool GetAllFramesBounds(Vector3* pMin, Vector3* pMax);
     Vector3 GetPosition() const;
     void SetPosition(const Vector3& position);
@@ -172,6 +174,8 @@ class Prop
     GameTimer* Timer() const { return m_pTimer.get(); }
     float FrameFraction() const { return m_flFrameFraction; }
     Vector3 PreviousPosition() const { return m_vPreviousPosition; }
+    bool IsBillboard() const { return m_fBillboard; }
+    bool IsTurnedBack() const { return m_fTurnedBack; }
 
   private:
     bool ReadOldLayout(MeshReadInfo* pInfo, UINT8 ubVersion);
@@ -198,41 +202,12 @@ class Prop
     Vector3 m_vPreviousPosition{0, 0, 0};
     Matrix3 m_mPreviousRotation;
     Matrix3 m_mRotation;
+    // The record's billboard flag: its frame nodes turn to face the camera.
+    bool m_fBillboard = false;
+    // Turned back and not yet stepped since: the party collision, which
+    // runs more often than the prop steps, must not turn it again at once.
+    bool m_fTurnedBack = false;
 };
-
-// ---- what props need of their triggers -----------------------------------------
-// The triggers module answers these; until it does, each reports itself not
-// built and answers no.
-struct PropTriggerView
-{
-    UINT32 uiFlags = 0;
-    INT32 iAction = -1;
-    INT32 iType = -1;
-    bool fDoor = false;          // the action data is a door record
-    UINT32 uiDoorFlags = 0;      // bit 0 open, bit 2 needs a key
-    bool fLockOrTrapSet = false; // a lock or trap that is set and not opened
-    float flMinRange = 0.0f;
-    float flMaxRange = 0.0f;
-};
-
-struct PropTriggerHooks
-{
-    // False for a record that cannot be read; a sound record reads as no
-    // trigger (*ppTrigger null).
-    bool (*LoadLevelTrigger)(FileHandle hFile, World* pWorld, Trigger** ppTrigger) = nullptr;
-    // Makes the prop the trigger's owner.
-    void (*AttachToProp)(Trigger* pTrigger, Prop* pProp) = nullptr;
-    bool (*Describe)(Trigger* pTrigger, PropTriggerView* pOut) = nullptr;
-    void (*Fire)(Trigger* pTrigger, INT32 iArgument) = nullptr;
-    void (*FireRecipientsOnRelease)(Trigger* pTrigger) = nullptr;
-    void (*ClearUseHandled)() = nullptr;
-    void (*ShowNoEffectMessage)(Trigger* pTrigger) = nullptr;
-    void (*UseDoor)(Trigger* pTrigger) = nullptr;
-    Trigger* (*FindDoorTriggerOfProp)(World* pWorld, Prop* pProp) = nullptr;
-    // Defines one trigger variable per segment of the prop.
-    void (*DefineSegmentVariables)(Trigger* pTrigger, Prop* pProp) = nullptr;
-};
-PropTriggerHooks& GetPropTriggerHooks();
 
 // ---- the props of a world --------------------------------------------------------
 Prop* CreatePropFromFile(MeshReadInfo* pInfo);

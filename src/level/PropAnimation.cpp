@@ -8,7 +8,10 @@
 
 #include "level/GDProp.h"
 #include "level/GameTimer.h"
+#include "game/Configuration.h"
+#include "game/GameplayMods.h"
 #include "level/Prop.h"
+#include "level/Trigger.h"
 #include "objects/AnimObj.h"
 #include "objects/PathAI.h"
 #include "platform/Clock.h"
@@ -17,7 +20,6 @@
 #include "objects/GrObject.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "sr/srNode.h"
 #include "world/PartyMovement.h"
@@ -168,15 +170,9 @@ INT32 Prop::UpdateCollision()
 void Prop::FinishedOnce()
 {
     if (m_pTrigger != nullptr)
-    {
-        if (PropTriggerHooks& hooks = GetPropTriggerHooks(); hooks.FireRecipientsOnRelease)
-            hooks.FireRecipientsOnRelease(m_pTrigger);
-        else
-            ReportNotBuilt("Level.TriggerFireRecipientsOnRelease");
-    }
-    // Lines of sight are recomputed once the prop stands still: the running
-    // state's recheck flag belongs to the game state, which has none yet.
-    ReportNotBuilt("Game.SightRecheckFlag");
+        m_pTrigger->FireRecipientsOnRelease();
+    // A door that stopped may open or close a line of sight.
+    gfSightRecheck = 1;
 }
 
 void Prop::AdvanceFrames(INT32 n, INT32 iFrameCount)
@@ -317,6 +313,7 @@ void Prop::StepRunning()
     r.ubFramesStepped = UINT8(std::min(n, 255));
     if (n == 0)
         return;
+    m_fTurnedBack = false;
     AdvanceFrames(n, GetFrameCount());
     AnimObj* pao = r.pAnimObj;
     if (pao->pPath != nullptr)
@@ -384,7 +381,8 @@ void Prop::ShowNode(srNode* pNode, World* pWorld)
     if (pNode->isKindOf(dvModelInstance::CLASS_ID))
     {
         auto* pInstance = static_cast<dvModelInstance*>(pNode);
-        pInstance->SetBlendFactor(m_flFrameFraction);
+        // Byte 73 of the settings is the frame-blending switch.
+        pInstance->SetBlendFactor(gConfig.fMonsterObjects != 0 ? m_flFrameFraction : 0.0f);
         dvMeshModel* pMesh = pInstance->GetMeshModel();
         constexpr UINT32 MESH_MODEL_FLAG = 0x1;
         if (pMesh != nullptr && (pMesh->GetMeshFlags() & MESH_MODEL_FLAG) && m_pTrigger == nullptr)

@@ -9,7 +9,6 @@
 #include "level/Prop.h"
 #include "level/Trigger.h"
 #include "level/TriggerActions.h"
-#include "level/TriggerOps.h"
 #include "objects/ShakeEvent.h"
 #include "render/3dapi.h"
 #include "render/dvParticle.h"
@@ -69,8 +68,7 @@ void OpenPendingChest(Trigger* pTrigger)
     Prop* pProp = pTrigger->GetProp();
     if (pProp == nullptr)
         return;
-    TriggerPropOps& props = GetTriggerPropOps();
-    if (props.GetFrameCount(pProp) >= FRAME_COUNT_FOR_CHEST && props.IsRunning(pProp))
+    if (pProp->GetFrameCount() >= FRAME_COUNT_FOR_CHEST && pProp->Rep()->fRunning != 0)
         return;
     pTrigger->FillContainer();
     MainScreenServices& screen = GetMainScreenServices();
@@ -324,7 +322,7 @@ bool Trigger::IsAnyoneNear(float flDistance, bool fIncludeParty) const
     Vector3 centre{0, 0, 0};
     bool fCentre = false;
     if (Prop* pProp = GetProp(); pProp != nullptr)
-        fCentre = GetTriggerPropOps().GetCenter(pProp, &centre);
+        fCentre = pProp->GetCenter(&centre);
     if (!fCentre && (ulFlags & TF_HAS_POSITION) != 0)
     {
         centre = position;

@@ -14,8 +14,9 @@
 #include "game/Search.h"
 #include "level/AmbientSound.h"
 #include "level/TimedEvent.h"
-#include "level/TriggerOps.h"
+#include "level/Prop.h"
 #include "level/TriggerVariables.h"
+#include "objects/MissileTable.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
@@ -34,6 +35,20 @@ bool gfTriggerUseHandled = false;
 
 namespace
 {
+// Draws the game's random numbers from a seed of its own while it lives,
+// and puts the shared sequence back where it was afterwards.
+class TriggerRandomScope
+{
+  public:
+    explicit TriggerRandomScope(UINT32 uiSeed) : m_uiSaved(GameRandState()) { GameSeedRand(uiSeed); }
+    ~TriggerRandomScope() { GameSeedRand(m_uiSaved); }
+    TriggerRandomScope(const TriggerRandomScope&) = delete;
+    TriggerRandomScope& operator=(const TriggerRandomScope&) = delete;
+
+  private:
+    UINT32 m_uiSaved;
+};
+
 constexpr UINT32 FIRST_TRIGGER_ID = 1;
 constexpr INT32 SEED_RANGE = 30000;
 constexpr UINT32 NO_EFFECT_TEXT = 2402;
@@ -553,7 +568,7 @@ bool FinishRecord(Trigger* t, RecordTexts& texts, World* pWorld)
         RegisterPlane(t, pWorld);
     if (t->sActionA == ACTION_CONTINUOUS_MISSILE)
     {
-        if (t->m_lData1 < 0 || !MissileTypeIsValid(t->m_lData1))
+        if (t->m_lData1 < 0 || MissileTableEntry(t->m_lData1) == nullptr)
         {
             srAssertFail("((pTrigger->m_lData1 >= 0) && (pTrigger->m_lData1 < Missile::GetNumTypes()))",
                          __FILE__, __LINE__,
@@ -907,7 +922,7 @@ Trigger* FindDoorTriggerOfProp(World* pWorld, Prop* pProp)
 {
     if (pWorld == nullptr || pProp == nullptr)
         return nullptr;
-    Trigger* pOwn = GetTriggerPropOps().GetTrigger(pProp);
+    Trigger* pOwn = pProp->GetTrigger();
     if (pOwn == nullptr)
         return nullptr;
     if (pOwn->Door() != nullptr)

@@ -17,8 +17,12 @@
 #include "level/Levels.h"
 #include "level/TimedEvent.h"
 #include "level/Trigger.h"
-#include "level/TriggerOps.h"
+#include "level/AmbientSound.h"
+#include "level/Prop.h"
 #include "level/TriggerVariables.h"
+#include "objects/AnimObj.h"
+#include "objects/Missile.h"
+#include "objects/PathAI.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "render/3dapi.h"
@@ -54,6 +58,11 @@ constexpr INT32 PARTY_QUOTE_KINDS[2] = {27, 64};
 constexpr INT32 CHEST_QUOTE_KINDS[2] = {45, 64};
 constexpr const char* PARTY_RECIPIENT = "party";
 constexpr INT32 UNLIMITED_USES = -1;
+// A trigger's missiles fly at the table's own speed, end when done, and
+// reach as far as a level goes.
+constexpr float TRIGGER_MISSILE_SPEED = 0.0f;
+constexpr INT32 TRIGGER_MISSILE_LAUNCH_WORD = 1;
+constexpr float TRIGGER_MISSILE_RANGE = 50000.0f;
 
 enum LightMode
 {
@@ -81,14 +90,9 @@ UINT32 RecipientCount(const Trigger* t)
     return uiCount;
 }
 
-TriggerPropOps& Props()
-{
-    return GetTriggerPropOps();
-}
-
 bool PropRunning(Trigger* t)
 {
-    return Props().IsRunning(t->m_pProp);
+    return t->m_pProp != nullptr && t->m_pProp->Rep()->fRunning != 0;
 }
 
 bool RequireProp(const Trigger* t)
@@ -157,7 +161,7 @@ ActionResult SwitchOpen(Trigger* t)
         return ActionResult::Nothing;
     if (!PartyHasDoorKey(t))
         return ActionResult::Nothing;
-    Props().StartAnimation(t->m_pProp, true, true);
+    t->m_pProp->StartAnimation(true, true);
     t->ubState = 1;
     t->SetInterfaceOpen(true);
     t->ulFlags |= TF_FIRED;
@@ -170,13 +174,42 @@ ActionResult SwitchCloseOrOpen(Trigger* t)
 {
     if (t->GetProp() == nullptr || PropRunning(t))
         return ActionResult::Nothing;
-    Props().StartAnimation(t->m_pProp, true, true);
+    t->m_pProp->StartAnimation(true, true);
     const bool fOpen = t->ubState == 0;
     t->ubState = fOpen ? 1 : 0;
     t->SetInterfaceOpen(fOpen);
     t->ulFlags |= TF_FIRED;
     SetDoorOpenBit(t, fOpen);
     return ActionResult::Finished;
+}
+
+// The prop shows the trigger's state. The parts of a rigid-parts object
+// step their one-point-a-step paths the way the state went (a state that
+// wraps to 0 steps on round the path's loop); the frame follows the first
+// part's path, since the scene places parts at the prop's frame.
+void ShowStateOnProp(Trigger* t)
+{
+    Prop* pProp = t->m_pProp;
+    AnimObj* pao = pProp->GetAnimObject();
+    PathAI* pFirst = nullptr;
+    if (pao != nullptr && AnimObjKind(pao) == ANIMOBJ_RIGID_PARTS)
+    {
+        const INT8 bDirection = t->bStateStep < 0 ? -1 : 1;
+        const UINT8 ubParts = AnimObjMeshCount(pao, PROP_LOD);
+        for (UINT8 k = 0; k < ubParts; ++k)
+        {
+            PathAI* pPath = AnimObjGetLODEntry(pao, PROP_LOD, k);
+            if (pPath == nullptr)
+                continue;
+            PathAIStep(pPath, bDirection);
+            if (pFirst == nullptr)
+                pFirst = pPath;
+        }
+    }
+    // Without a part path the frame is the state.
+    const INT32 iFrame =
+        pFirst != nullptr ? INT32(std::lround(PathAIGetPositionValue(pFirst))) : t->ubState;
+    pProp->SetPendingFrame(iFrame);
 }
 
 ActionResult SwitchCycle(Trigger* t)
@@ -202,7 +235,7 @@ ActionResult SwitchCycle(Trigger* t)
         t->ubState = static_cast<UINT8>(iState);
     }
     if ((t->ulFlags & TF_DRIVES_PROP) != 0 && RequireProp(t))
-        Props().SetPendingFrame(t->m_pProp, t->ubState);
+        ShowStateOnProp(t);
     return ActionResult::Finished;
 }
 
@@ -211,7 +244,7 @@ ActionResult SwitchToggle(Trigger* t)
     if (!PartyHasDoorKey(t) || !RequireProp(t))
         return ActionResult::Nothing;
     const bool fWasRunning = PropRunning(t);
-    Props().StartAnimation(t->m_pProp, !fWasRunning, true);
+    t->m_pProp->StartAnimation(!fWasRunning, true);
     ToggleDoor(t);
     if (fWasRunning)
         t->ulFlags &= ~TF_FIRED;
@@ -228,8 +261,8 @@ ActionResult SwitchSegment(Trigger* t, INT32 iValue)
     const INT32 iSegment = iValue != -1 ? iValue : t->m_lData1;
     if (iSegment == -1)
         return ActionResult::Nothing;
-    Props().PlayToSegment(t->m_pProp, iSegment);
-    Props().StartAnimation(t->m_pProp, true, false);
+    t->m_pProp->PlayToSegment(iSegment);
+    t->m_pProp->StartAnimation(true, false);
     t->ubState = static_cast<UINT8>(iSegment);
     return ActionResult::Finished;
 }
@@ -347,7 +380,7 @@ ActionResult InvisibleTeleport(Trigger* t)
 ActionResult PropToggle(Trigger* t)
 {
     const bool fWasRunning = PropRunning(t);
-    Props().StartAnimation(t->m_pProp, !fWasRunning, true);
+    t->m_pProp->StartAnimation(!fWasRunning, true);
     ToggleDoor(t);
     if (!fWasRunning)
         t->ulFlags |= TF_FIRED;
@@ -557,17 +590,17 @@ ActionResult Signal(Trigger* t, INT32 iValue, INT16 sAction)
     if (!RequireProp(t) || iValue != t->m_lData1)
         return ActionResult::Nothing;
     if (sAction == 58)
-        Props().SetAnimState(t->m_pProp, 0);
+        t->m_pProp->SetAnimState(0);
     else if (sAction == 59)
     {
         if (!PropRunning(t))
             return ActionResult::Nothing;
-        Props().StartAnimation(t->m_pProp, false, true);
+        t->m_pProp->StartAnimation(false, true);
         ToggleDoor(t);
     }
     else
     {
-        Props().StartAnimation(t->m_pProp, !PropRunning(t), true);
+        t->m_pProp->StartAnimation(!PropRunning(t), true);
         ToggleDoor(t);
     }
     return ActionResult::Finished;
@@ -593,9 +626,9 @@ ActionResult NextSegment(Trigger* t)
         FormatText(zName, sizeof(zName), "%s%d", t->m_pacStateToMod, t->ubState);
         SetTriggerVariable(zName, 0);
     }
-    const INT32 iNew = Props().PlayNextSegment(t->m_pProp);
+    const INT32 iNew = t->m_pProp->PlayNextSegment();
     t->ubState = static_cast<UINT8>(iNew);
-    Props().StartAnimation(t->m_pProp, true, false);
+    t->m_pProp->StartAnimation(true, false);
     if (t->m_pacStateToMod != nullptr)
     {
         FormatText(zName, sizeof(zName), "%s%d", t->m_pacStateToMod, t->ubState);
@@ -605,10 +638,9 @@ ActionResult NextSegment(Trigger* t)
     return ActionResult::FinishedKeepState;
 }
 
-ActionResult Ambient(const char* zRoutine)
+ActionResult Ambient(Trigger* t, void (*pfnSwitch)(const char* zName))
 {
-    // The ambient emitters belong to the ambient sound code.
-    ReportNotBuilt(zRoutine);
+    ForEachRecipient(t, pfnSwitch);
     return ActionResult::Finished;
 }
 
@@ -652,9 +684,9 @@ ActionResult ParticleBurst(Trigger* t)
 
 ActionResult PropFrame(Trigger* t)
 {
-    if (!RequireProp(t) || t->m_lData1 < 0 || t->m_lData1 >= Props().GetFrameCount(t->m_pProp))
+    if (!RequireProp(t) || t->m_lData1 < 0 || t->m_lData1 >= t->m_pProp->GetFrameCount())
         return ActionResult::Nothing;
-    Props().SetPendingFrame(t->m_pProp, t->m_lData1);
+    t->m_pProp->SetPendingFrame(t->m_lData1);
     return ActionResult::Finished;
 }
 
@@ -666,8 +698,8 @@ ActionResult PropsSpeed(Trigger* t)
     ForEachRecipient(t,
                      [&](const char* zName)
                      {
-                         if (Prop* pProp = Props().FindPropByName(pWorld, zName))
-                             Props().SetFrameRate(pProp, float(t->m_lData1));
+                         if (Prop* pProp = FindPropByName(pWorld, zName))
+                             pProp->SetFrameRate(float(t->m_lData1));
                      });
     return ActionResult::Finished;
 }
@@ -710,7 +742,8 @@ void LaunchTriggerMissile(const Trigger* t)
                     rotation.m[r][2] * reach.z;
     const Vector3 target{t->position.x + turned.x, t->position.y + turned.y,
                          t->position.z + turned.z};
-    GetTriggerMissileOps().LaunchAt(t->m_lData1, t->position, target);
+    LaunchMissileAt(t->m_lData1, t->position, target, TRIGGER_MISSILE_SPEED,
+                    TRIGGER_MISSILE_LAUNCH_WORD, true, TRIGGER_MISSILE_RANGE);
 }
 
 bool SwitchNamedLights(const Trigger* t, INT32 iMode)
@@ -819,14 +852,14 @@ ActionResult RunGeneralAction(Trigger* t, INT32 iValue)
     case 50:
         if (!RequireProp(t) || PropRunning(t))
             return ActionResult::Nothing;
-        Props().StartAnimation(t->m_pProp, true, true);
+        t->m_pProp->StartAnimation(true, true);
         ToggleDoor(t);
         t->ulFlags |= TF_FIRED;
         return ActionResult::Finished;
     case 51:
         if (!RequireProp(t) || !PropRunning(t))
             return ActionResult::Nothing;
-        Props().StartAnimation(t->m_pProp, false, true);
+        t->m_pProp->StartAnimation(false, true);
         ToggleDoor(t);
         t->ulFlags |= TF_FIRED;
         return ActionResult::Finished;
@@ -842,13 +875,13 @@ ActionResult RunGeneralAction(Trigger* t, INT32 iValue)
     case 61:
     case 62:
         if (t->GetProp() != nullptr)
-            Props().SetAnimState(t->m_pProp, a == 61 ? 1 : 0);
+            t->m_pProp->SetAnimState(a == 61 ? 1 : 0);
         return ActionResult::Finished;
     case 63: return DelayedFiring(t);
     case 64: return NextSegment(t);
-    case 65: return Ambient("Level.TurnOnAmbient");
-    case 66: return Ambient("Level.TurnOffAmbient");
-    case 67: return Ambient("Level.ToggleAmbient");
+    case 65: return Ambient(t, TurnOnAmbient);
+    case 66: return Ambient(t, TurnOffAmbient);
+    case 67: return Ambient(t, ToggleAmbient);
     case 68: return Particles(t, PARTICLES_ON);
     case 69: return Particles(t, PARTICLES_OFF);
     case 70: return Particles(t, PARTICLES_TOGGLE);
@@ -857,7 +890,7 @@ ActionResult RunGeneralAction(Trigger* t, INT32 iValue)
     case 73:
         if (!RequireProp(t) || t->m_lData1 < 0)
             return ActionResult::Nothing;
-        Props().SetFrameRate(t->m_pProp, float(t->m_lData1));
+        t->m_pProp->SetFrameRate(float(t->m_lData1));
         return ActionResult::Finished;
     case 74: return PropsSpeed(t);
     case 75: return RandomTeleport(t);

@@ -14,9 +14,10 @@
 #include "level/TimedEvent.h"
 #include "level/Trigger.h"
 #include "level/TriggerActions.h"
-#include "level/TriggerOps.h"
+#include "level/Prop.h"
 #include "level/TriggerVariables.h"
 #include "objects/ShakeEvent.h"
+#include "objects/Spell.h"
 #include "platform/Format.h"
 #include "platform/Sound.h"
 #include "render/3dapi.h"
@@ -88,7 +89,7 @@ bool RequiredStatesHold(const Trigger* t)
 bool PropIdle(Trigger* t)
 {
     Prop* pProp = t->GetProp();
-    return pProp == nullptr || !GetTriggerPropOps().IsRunning(pProp);
+    return pProp == nullptr || pProp->Rep()->fRunning == 0;
 }
 
 bool ChainIdle(Trigger* t, INT32 iDepth)
@@ -366,7 +367,7 @@ bool Trigger::PlaySound(const char* zPath, UINT8 ubVolume)
     if (fPlaced)
         at = position;
     else if (Prop* pProp = GetProp(); pProp != nullptr)
-        fPlaced = GetTriggerPropOps().GetCenter(pProp, &at);
+        fPlaced = pProp->GetCenter(&at);
     if (!fPlaced)
     {
         SoundParams params;
@@ -515,5 +516,5 @@ void Trigger::TeleportParty(const char* zDestination)
     if (flTurn != 0.0f)
         rotation.FromAxisAngle(std::sin(flTurn), std::cos(flTurn), turnAxis);
     UpdateGDCameraFromMovement(rotation);
-    GetTriggerMissileOps().CreateSpellFlashEffect("set_portal", 1, 0, 0);
+    CreateSpellFlashEffect("set_portal", 1, 0, 0);
 }

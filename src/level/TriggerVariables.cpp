@@ -6,7 +6,7 @@
 
 #include "game/GameplayInit.h"
 #include "level/Trigger.h"
-#include "level/TriggerOps.h"
+#include "level/Prop.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/LittleEndian.h"
@@ -121,7 +121,8 @@ void DefineSegmentVariables(Trigger* pTrigger)
         srAssertFail("m_bRepType == TRIGGER_REP_PROP", __FILE__, __LINE__, nullptr);
         return;
     }
-    const INT32 iSegments = GetTriggerPropOps().GetSegmentCount(pTrigger->m_pProp);
+    const INT32 iSegments =
+        pTrigger->m_pProp != nullptr ? INT32(pTrigger->m_pProp->Rep()->segments.size()) : 0;
     for (INT32 i = 0; i < iSegments; ++i)
     {
         char zName[TRIGGER_VARIABLE_NAME_SIZE + 16];

@@ -9,7 +9,6 @@
 #include "level/LevelServicesImpl.h"
 #include "level/Trigger.h"
 #include "level/Prop.h"
-#include "level/PropTriggerLinks.h"
 #include "level/MonGen.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
@@ -63,9 +62,6 @@ void WireObjectsAndLevel()
     init.CreateGameTimer = [](UINT32 uiSeconds)
     { return GetLevelServices().CreateGameTimer(static_cast<float>(uiSeconds), true); };
     init.DestroyGameTimer = [](GameTimer* pTimer) { GetLevelServices().DestroyGameTimer(pTimer); };
-    // Props and triggers (and the missiles triggers launch) reach each other
-    // through their tables.
-    InstallPropTriggerLinks();
 }
 
 void UnwireObjectsAndLevel()
@@ -74,7 +70,6 @@ void UnwireObjectsAndLevel()
     GameplayInitHooks& init = GetGameplayInitHooks();
     init.CreateGameTimer = nullptr;
     init.DestroyGameTimer = nullptr;
-    RemovePropTriggerLinks();
 }
 
 // ---- the interface controls (subsystem 8) ----

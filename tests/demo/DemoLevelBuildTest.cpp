@@ -52,6 +52,10 @@ TEST(DemoLevelSourceTest, ALineThatDoesNotParseIsRefusedWithItsLine)
         {"trigger T -1 0 0 0 1", "a trigger's action is a whole number from 0 to 75"},
         {"trigger T 34 0 0 0 0", "a trigger's radius must be above 0"},
         {"trigger T 34 0 0 0", "a number is missing"},
+        {"triggerbox B 0 0 0 0 1 1 1 1 sideways", "a trigger box pushes west, east, down, up, south or north"},
+        {"triggerbox B 0 1 0 0 0 1 1 1 up", "a trigger box runs from its lower to its upper corner"},
+        {"triggerbox B 0 0 0 0 1 1 1 0.5 up", "a trigger box's strength is a whole number from 1 on"},
+        {"triggerbox B 76 0 0 0 1 1 1 1 up", "a trigger's action is a whole number from 0 to 75"},
     };
     for (const Case& c : cases)
     {

@@ -26,9 +26,9 @@
 #include "level/Prop.h"
 #include "level/TimedEvent.h"
 #include "level/Trigger.h"
-#include "level/TriggerOps.h"
 #include "objects/AnimObj.h"
 #include "platform/Lists.h"
+#include "platform/Shell.h"
 #include "platform/ShellHooks.h"
 #include "render/3dapi.h"
 #include "render/LevelFileLayout.h"
@@ -42,6 +42,7 @@
 #include "services/WorldServices.h"
 #include "sr/srScene.h"
 #include "wiring/Wiring.h"
+#include "world/Environ.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
 #include "world/PartyMovement.h"
@@ -168,12 +169,6 @@ TEST_F(DemoLevelWiring, EverySeamOfTheLoadedLevelIsSetByTheCompositionRoot)
         {"the video configuration path", bool(video.SetVideoConfigPath)},
         {"the video configuration query", bool(video.GetVideoConfigPath)},
         {"the main window", bool(video.GetMainWindow)},
-        {"the props' trigger reader", GetPropTriggerHooks().LoadLevelTrigger != nullptr},
-        {"the props' trigger view", GetPropTriggerHooks().Describe != nullptr},
-        {"the props' trigger firing", GetPropTriggerHooks().Fire != nullptr},
-        {"the props' door use", GetPropTriggerHooks().UseDoor != nullptr},
-        // The stand-in accepts every missile type; the table knows its size.
-        {"the triggers' missile table", !MissileTypeIsValid(1000000)},
     };
     for (const Seam& seam : seams)
         EXPECT_TRUE(seam.fSet) << seam.zName;
@@ -315,10 +310,10 @@ class DemoDoorWalk : public DemoLevelWiring
         LeaveLowGravity();
     }
 
-    void StandAt(float zMetres)
+    void StandAt(float zMetres, float xMetres = 15.5f)
     {
-        PlaceParty(15.5f, zMetres, 0.0f);
-        eye = Metres(15.5f, 1.5f, zMetres);
+        PlaceParty(xMetres, zMetres, 0.0f);
+        eye = Metres(xMetres, 1.5f, zMetres);
         eye.y += EYE;
         Frames(0, 6);
     }
@@ -375,11 +370,9 @@ TEST_F(DemoDoorWalk, ThePartyIsStoppedByTheClosedDoorAndWalksThroughTheOpenOne)
 // the pick has found its trigger.
 void UseSwitch(Trigger* pSwitch)
 {
-    PropTriggerHooks& hooks = GetPropTriggerHooks();
-    ASSERT_NE(hooks.Fire, nullptr);
-    hooks.ClearUseHandled();
-    hooks.Fire(pSwitch, -1);
-    hooks.ShowNoEffectMessage(pSwitch);
+    gfTriggerUseHandled = false;
+    pSwitch->Fire(-1);
+    pSwitch->ShowNoEffectMessage();
 }
 
 // The switch opens the door through its trigger: the party is held before
@@ -467,6 +460,60 @@ TEST_F(DemoDoorWalk, TheOpeningDoorPushesAPartyInItsSweep)
     EXPECT_LT(eye.z, before.z - 0.5f * UNITS) << "pushed back";
     EXPECT_NEAR(eye.y, before.y, 5.0f);
     EXPECT_GT(eye.z, 10 * UNITS) << "not thrown out of the corridor";
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
+// A party pinned by the opening door against the corridor's west wall is
+// squeezed: that loses the party, which stands the game clock still, and the
+// door turns back once, without flipping again while the clock stands. Once
+// the clock runs again, as the main screen resumes it, the door swings shut.
+TEST_F(DemoDoorWalk, ADoorThatSqueezesThePartyTurnsBackAndSwingsShutOnceTheClockRuns)
+{
+    StandAt(14.6f, 14.5f);
+    gStatus.fPartyLost = 0;
+    m_pDoor->StartAnimation(true, true);
+    for (int i = 0; i < 100 && !gStatus.fPartyLost; ++i)
+        Frames(0, 1);
+    ASSERT_NE(gStatus.fPartyLost, 0) << "squeezed";
+    const UINT8 ubFrame = m_pDoor->Rep()->ubFrame;
+    EXPECT_LT(ubFrame, 7) << "it never swung wide open through the party";
+    Frames(0, 30);
+    EXPECT_TRUE(m_pDoor->IsTurnedBack());
+    EXPECT_EQ(m_pDoor->Rep()->ubDirection, PROP_BACKWARD) << "turned back once only";
+    EXPECT_EQ(m_pDoor->Rep()->ubFrame, ubFrame) << "still with the game clock";
+
+    gStatus.fPartyLost = 0;
+    SendFrameTimerEvent(FRAME_EVENT_RESUME_ALWAYS);
+    for (int i = 0; i < 100 && m_pDoor->Rep()->fRunning; ++i)
+        Frames(0, 1);
+    EXPECT_FALSE(m_pDoor->Rep()->fRunning) << "stopped within 100 frames";
+    EXPECT_EQ(m_pDoor->Rep()->ubFrame, 0) << "swung back shut";
+    EXPECT_EQ(m_pDoor->Rep()->ubDirection, PROP_STOPPED_AT_FIRST);
+    EXPECT_EQ(gStatus.fPartyLost, 0) << "a closing door squeezes nobody";
+    EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
+}
+
+// The pit's trigger box: the party that walks west over the pit's edge
+// enters its wind, whose environment pulls east as hard as down.
+TEST_F(DemoDoorWalk, ThePartyFallingIntoThePitEntersItsWind)
+{
+    ASSERT_NE(GetLevelServices().FindTrigger("pitwind"), nullptr);
+    GD_Environ* pLevelEnviron = gpEnviron;
+    ASSERT_NE(pLevelEnviron, nullptr);
+    const float flWeight = pLevelEnviron->vGravity.y;
+    ASSERT_LT(flWeight, 0.0f);
+    PlaceParty(4.6f, 7.5f, -HEADING_PLUS_X);
+    eye = Metres(4.6f, 0, 7.5f);
+    eye.y += EYE;
+    Frames(0, 6);
+    EXPECT_EQ(gpEnviron, pLevelEnviron) << "on the hall's floor";
+    for (int i = 0; i < 60 && gpEnviron == pLevelEnviron; ++i)
+        Frames(INPUT_FORWARD, 1);
+    ASSERT_NE(gpEnviron, pLevelEnviron) << "in the wind";
+    EXPECT_NEAR(gpEnviron->vGravity.y, flWeight, 1e-3f);
+    EXPECT_NEAR(gpEnviron->vGravity.x, -flWeight, 1e-3f);
+    EXPECT_NEAR(gpEnviron->vGravity.z, 0.0f, 1e-3f);
+    EXPECT_LT(eye.x, 4 * UNITS + 300) << "over the pit";
     EXPECT_EQ(BuiltButNotBuilt(), std::vector<std::string>{});
 }
 

@@ -150,8 +150,9 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     EXPECT_NE(gpOctree, nullptr);
     EXPECT_EQ(UINT8{gStatus.LevelStats[DEMO_LEVEL].fVisited}, 1);
     // The trigger numbering starts again at 1 for the level's world; the
-    // corridor's invisible trigger and the door's switch took 1 and 2.
-    EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 3u);
+    // corridor's invisible trigger, the pit's wind and the door's switch
+    // took 1 to 3.
+    EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 4u);
     const std::vector<std::string> steps = Steps();
     const char* const order[] = {
         "Level.ResolveCampLevel",

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,27 +14,32 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/PropWriter.h"
+#include "fixtures/ServiceFakes.h"
 #include "fixtures/TriggerRecords.h"
 #include "level/AmbientSound.h"
 #include "level/GDProp.h"
+#include "game/Configuration.h"
+#include "game/GameplayMods.h"
 #include "level/GameTimer.h"
 #include "level/Prop.h"
-#include "level/PropTriggerLinks.h"
 #include "level/Trigger.h"
-#include "level/TriggerOps.h"
+#include "level/TriggerVariables.h"
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
 #include "objects/GrObject.h"
 #include "objects/MissileTable.h"
+#include "objects/PathAI.h"
 #include "platform/Clock.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/LittleEndian.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
+#include "render/dvModelInstance.h"
 #include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
+#include "sr/srNode.h"
 
 namespace
 {
@@ -184,7 +191,6 @@ struct AdvanceCase
 
 TEST_F(PropTest, AdvanceFramesFollowsThePlayAndEndModes)
 {
-    fixtures::ExpectNotBuilt sight({"Game.SightRecheckFlag"});
     const AdvanceCase cases[] = {
         {"wrap past the end", 0, 9, 8, PROP_FORWARD, PROP_END_WRAP, PROP_PLAY_LOOP, 3, 1,
          PROP_FORWARD, 1},
@@ -222,8 +228,11 @@ TEST_F(PropTest, AdvanceFramesFollowsThePlayAndEndModes)
         r.ubFrame = c.ubFrame;
         r.ubDirection = c.ubDirection;
         r.fRunning = 1;
+        gfSightRecheck = 0;
         pProp->AdvanceFrames(c.n, pProp->GetFrameCount());
         EXPECT_EQ(r.ubFrame, c.ubFrameAfter) << c.zWhat;
+        // A once-played run that ends has lines of sight computed again.
+        EXPECT_EQ(gfSightRecheck, c.fRunningAfter == 0 ? 1 : 0) << c.zWhat;
         EXPECT_EQ(r.ubDirection, c.ubDirectionAfter) << c.zWhat;
         EXPECT_EQ(r.fRunning, c.fRunningAfter) << c.zWhat;
     }
@@ -231,21 +240,39 @@ TEST_F(PropTest, AdvanceFramesFollowsThePlayAndEndModes)
 
 TEST_F(PropTest, AOncePlayedRunFiresItsTriggersFinishedStepOnce)
 {
-    fixtures::ExpectNotBuilt sight({"Game.SightRecheckFlag", "Level.TriggerAttachToProp"});
-    static int s_iReleases = 0;
-    s_iReleases = 0;
-    GetPropTriggerHooks().FireRecipientsOnRelease = [](Trigger*) { ++s_iReleases; };
+    fixtures::ServiceFakes fakes;
+    // The prop's trigger fires its recipient when the run ends; the
+    // recipient toggles a variable each time it fires.
+    auto* pLever = new Trigger();
+    pLever->ulFlags |= TF_FIRED | TF_FIRE_RECIPIENTS | TF_RECIPIENTS_ON_RELEASE;
+    pLever->m_pacRecipients = static_cast<char*>(std::malloc(8));
+    std::strcpy(pLever->m_pacRecipients, "ENDS");
+    auto* pEnds = new Trigger();
+    pEnds->sActionA = 56;
+    std::strcpy(pEnds->zName, "ENDS");
+    pEnds->setName(pEnds->zName);
+    pEnds->m_pacStateToMod = static_cast<char*>(std::malloc(8));
+    std::strcpy(pEnds->m_pacStateToMod, "Ended");
+    pEnds->ubStateModMode = 3;
+    for (Trigger* t : {pLever, pEnds})
+    {
+        t->pWorld = m_pWorld.get();
+        m_pWorld->plsTriggers.push_back(t);
+    }
+    DefineTriggerVariable("Ended", 0);
     auto pProp = MakeProp(10, PROP_END_WRAP, PROP_PLAY_ONCE);
-    pProp->SetTrigger(reinterpret_cast<Trigger*>(pProp.get()));
+    pProp->SetTrigger(pLever);
     PropRep& r = *pProp->Rep();
     r.ubFrame = 5;
     r.ubDirection = PROP_FORWARD;
     r.fRunning = 1;
     pProp->AdvanceFrames(7, 10);
+    EXPECT_EQ(pLever->ulFlags & TF_FIRED, 0u) << "released";
     pProp->AdvanceFrames(7, 10);
-    EXPECT_EQ(s_iReleases, 1) << "the stopped prop does not finish again";
+    EXPECT_EQ(GetTriggerVariable("Ended"), 1) << "the stopped prop does not finish again";
     EXPECT_EQ(r.ubFrame, 9);
-    GetPropTriggerHooks() = PropTriggerHooks{};
+    DestroyWorldTriggers(m_pWorld.get());
+    ClearTriggerVariables();
 }
 
 TEST_F(PropTest, ARandomEndModeDrawsFromTheGamesSource)
@@ -497,6 +524,35 @@ TEST_F(PropTest, ANewRecordReadsPositionFlagsNameSegmentsAndCollisionParameters)
     delete pProp;
 }
 
+// A running prop's part shows the blend toward its next frame only while the
+// frame-blending switch of the settings is on.
+TEST_F(PropTest, APartBlendsTowardItsNextFrameOnlyWithFrameBlendingOn)
+{
+    fixtures::FakeClock clock(5000);
+    std::unique_ptr<Prop> pProp(Read(NewRecord(2, "Flap", 0, {}, RigidDoor(2))));
+    ASSERT_NE(pProp, nullptr);
+    srNode* pPart = AnimObjGetMorphNode(pProp->GetAnimObject(), PROP_LOD, 0);
+    ASSERT_NE(pPart, nullptr);
+    ASSERT_TRUE(pPart->isKindOf(dvModelInstance::CLASS_ID));
+    auto* pInstance = static_cast<dvModelInstance*>(pPart);
+    pProp->Rep()->ubFrame = 0;
+    pProp->Rep()->ubDirection = PROP_FORWARD;
+    pProp->SetFrameRate(10.0f);
+    pProp->Rep()->fRunning = 1;
+    pProp->Timer()->Restart();
+    clock.Advance(50);
+    pProp->UpdateAnimation();
+    ASSERT_NEAR(pProp->FrameFraction(), 0.5f, 1e-3f);
+    const UINT8 fSaved = gConfig.fMonsterObjects;
+    for (auto [fSwitch, flBlend] : {std::pair{UINT8(1), 0.5f}, std::pair{UINT8(0), 0.0f}})
+    {
+        gConfig.fMonsterObjects = fSwitch;
+        pProp->UpdateScene(m_pWorld.get());
+        EXPECT_NEAR(pInstance->GetBlendFactor(), flBlend, 1e-3f) << int(fSwitch);
+    }
+    gConfig.fMonsterObjects = fSaved;
+}
+
 TEST_F(PropTest, BadRecordsAreRefusedWithTheirMessages)
 {
     fixtures::ExpectNotBuilt mesh([](const std::string&) { return true; });
@@ -531,13 +587,13 @@ TEST_F(PropTest, CollidablePropsMustBeOneRigidPartAtTheirLevelOfDetail)
     delete pProp;
 }
 
-TEST_F(PropTest, ARecordWithATriggerNeedsTheTriggerReader)
+TEST_F(PropTest, ARecordWhoseTriggerIsMissingIsRefused)
 {
-    fixtures::ExpectNotBuilt pending([](const std::string&) { return true; });
+    fixtures::ExpectNotBuilt mesh([](const std::string&) { return true; });
     std::vector<UINT8> record = NewRecord(2, "Lever", 0, {}, RigidDoor(2));
-    record[record.size() - 4] = 1; // the has-trigger byte
+    record[record.size() - 4] = 1; // the has-trigger byte, with no record behind it
     EXPECT_EQ(Read(record), nullptr);
-    EXPECT_GE(NotBuiltCalls("Level.CreateAndLoadLevelTrigger"), 1u);
+    EXPECT_TRUE(m_pWorld->plsTriggers.empty());
 }
 
 // ---- the links between props and triggers ---------------------------------------
@@ -553,24 +609,42 @@ std::vector<UINT8> RecordWithTrigger(const std::vector<UINT8>& trigger)
     return fixtures::PropRecordBytes(spec);
 }
 
-class PropTriggerLinks : public PropTest
+class PropTriggers : public PropTest
 {
   protected:
-    void SetUp() override
-    {
-        PropTest::SetUp();
-        InstallPropTriggerLinks();
-    }
     void TearDown() override
     {
         DestroyWorldTriggers(m_pWorld.get());
-        RemovePropTriggerLinks();
         PropTest::TearDown();
+    }
+    // A collidable door prop in the world whose switch carries the door
+    // record; its collision record covers the cells 0 to 10.
+    Prop* DoorProp()
+    {
+        fixtures::SwitchRecord door;
+        door.name = "DoorSwitch";
+        door.iAction = 44;
+        door.iRadius = 2;
+        door.fDoor = true;
+        fixtures::PropRecordSpec spec;
+        spec.strName = "Door";
+        spec.uiFlags = PROP_COLLIDABLE;
+        spec.anim = RigidDoor(2);
+        spec.ubHasTrigger = 1;
+        spec.triggerBytes = door.Bytes();
+        Prop* pProp = Read(fixtures::PropRecordBytes(spec));
+        if (pProp == nullptr || pProp->GetGDProp() == nullptr)
+            return pProp;
+        m_pWorld->plsProps.push_back(pProp);
+        LinkPropDoorTriggers(m_pWorld.get());
+        UINT16* pBox = pProp->GetGDProp()->m_ausCellBox;
+        pBox[0] = 0, pBox[1] = 10, pBox[2] = 0, pBox[3] = 10;
+        return pProp;
     }
     fixtures::ExpectNotBuilt m_mesh{[](const std::string&) { return true; }};
 };
 
-TEST_F(PropTriggerLinks, APropReadsItsTriggerOwnsItAndSeesItsDoor)
+TEST_F(PropTriggers, APropReadsItsTriggerOwnsItAndSeesItsDoor)
 {
     fixtures::SwitchRecord lever;
     lever.name = "LeverSwitch";
@@ -583,44 +657,87 @@ TEST_F(PropTriggerLinks, APropReadsItsTriggerOwnsItAndSeesItsDoor)
     Trigger* pTrigger = pProp->GetTrigger();
     ASSERT_NE(pTrigger, nullptr);
     EXPECT_EQ(pTrigger->GetProp(), pProp.get());
+    EXPECT_EQ(pTrigger->m_bRepType, TRIGGER_REP_PROP);
     ASSERT_EQ(m_pWorld->plsTriggers.size(), 1u) << "the world's list owns it";
-    EXPECT_EQ(GetTriggerPropOps().GetTrigger(pProp.get()), pTrigger);
-    PropTriggerHooks& hooks = GetPropTriggerHooks();
-    EXPECT_EQ(hooks.FindDoorTriggerOfProp(m_pWorld.get(), pProp.get()), pTrigger);
+    EXPECT_EQ(FindDoorTriggerOfProp(m_pWorld.get(), pProp.get()), pTrigger);
+    EXPECT_EQ(pProp->Rep()->fRunning, 0) << "a toggle waits to be fired";
+    EXPECT_FLOAT_EQ(pTrigger->flInnerRadius, 0.5f * TRIGGER_FILE_SCALE);
+    EXPECT_FLOAT_EQ(pTrigger->flRadius, 2 * TRIGGER_FILE_SCALE);
+}
 
-    PropTriggerView view;
-    ASSERT_TRUE(hooks.Describe(pTrigger, &view));
-    EXPECT_EQ(view.iAction, 44);
-    EXPECT_EQ(view.iType, TRIGGER_KIND_SWITCH);
-    EXPECT_TRUE(view.fDoor);
-    EXPECT_EQ(view.uiDoorFlags, UINT32{DOOR_DEFAULT_FLAGS});
-    EXPECT_NE(view.uiFlags & TF_ACTIVE, 0u);
-    EXPECT_FLOAT_EQ(view.flMinRange, 0.5f * TRIGGER_FILE_SCALE);
-    EXPECT_FLOAT_EQ(view.flMaxRange, 2 * TRIGGER_FILE_SCALE);
-    EXPECT_FALSE(hooks.Describe(nullptr, &view));
-
-    struct LockCase
+TEST_F(PropTriggers, MoversMayOpenOnlyAClosedUnlockedDoorFromItsCells)
+{
+    fixtures::ServiceFakes fakes;
+    Prop* pProp = DoorProp();
+    ASSERT_NE(pProp, nullptr);
+    ASSERT_NE(pProp->GetGDProp(), nullptr);
+    ASSERT_NE(pProp->GetFlags() & PROP_DOOR, 0u);
+    Trigger* pDoor = pProp->GetDoorTrigger();
+    ASSERT_NE(pDoor, nullptr);
+    struct DoorCase
     {
-        INT32 iKind;
+        const char* zWhat;
+        INT32 iLock;
         UINT8 fOpened;
-        bool fSet;
-    } const locks[] = {
-        {LOCK_NONE, 0, false},
-        {LOCK_LOCK, 0, true},
-        {LOCK_LOCK, 1, false},
-        {LOCK_TRAP, 0, true},
-        {LOCK_TRAP, 1, false},
+        UINT8 ubDoorFlags;
+        UINT32 uiCellX;
+        bool fMayOpen;
+    } const cases[] = {
+        {"closed, no lock", LOCK_NONE, 0, 0, 5, true},
+        {"locked", LOCK_LOCK, 0, 0, 5, false},
+        {"lock picked", LOCK_LOCK, 1, 0, 5, true},
+        {"trapped", LOCK_TRAP, 0, 0, 5, false},
+        {"trap disarmed", LOCK_TRAP, 1, 0, 5, true},
+        {"already open", LOCK_NONE, 0, DOOR_OPEN, 5, false},
+        {"needs a key", LOCK_NONE, 0, DOOR_NEEDS_KEY, 5, false},
+        {"a cell outside the box", LOCK_NONE, 0, 0, 11, false},
     };
-    for (const LockCase& c : locks)
+    for (const DoorCase& c : cases)
     {
-        pTrigger->lock.iKind = c.iKind;
-        pTrigger->lock.fOpened = c.fOpened;
-        ASSERT_TRUE(hooks.Describe(pTrigger, &view));
-        EXPECT_EQ(view.fLockOrTrapSet, c.fSet) << c.iKind << " opened " << int(c.fOpened);
+        pDoor->lock.iKind = c.iLock;
+        pDoor->lock.fOpened = c.fOpened;
+        pDoor->Door()->ubFlags = c.ubDoorFlags;
+        EXPECT_EQ(pProp->TryDoor(c.uiCellX, 5, false), c.fMayOpen) << c.zWhat;
+    }
+    // Opening for a mover uses the door.
+    pDoor->lock.iKind = LOCK_NONE;
+    pDoor->Door()->ubFlags = 0;
+    ASSERT_TRUE(pProp->TryDoor(5, 5, true));
+    EXPECT_NE(pProp->Rep()->fRunning, 0) << "the door swings";
+}
+
+TEST_F(PropTriggers, ACyclingSwitchStepsItsRigidPartsAlongTheirPath)
+{
+    fixtures::ServiceFakes fakes;
+    fixtures::SwitchRecord lever;
+    lever.name = "Lever";
+    lever.iAction = 8;
+    lever.fDrivesProp = true;
+    lever.uiStateCount = 2;
+    std::unique_ptr<Prop> pProp(Read(RecordWithTrigger(lever.Bytes())));
+    ASSERT_NE(pProp, nullptr);
+    EXPECT_EQ(pProp->Rep()->fStepByTrigger, 1);
+    AnimObj* pao = pProp->GetAnimObject();
+    PathAI* pPath = AnimObjGetLODEntry(pao, PROP_LOD, 0);
+    srNode* pPart = AnimObjGetMorphNode(pao, PROP_LOD, 0);
+    ASSERT_NE(pPath, nullptr);
+    ASSERT_NE(pPart, nullptr);
+    Trigger* t = pProp->GetTrigger();
+    // Two states over the part's two points: the state wraps, the path
+    // loops with it.
+    for (INT32 iState : {1, 0, 1})
+    {
+        t->Fire(-1);
+        ASSERT_EQ(t->ubState, iState);
+        EXPECT_FLOAT_EQ(PathAIGetPositionValue(pPath), float(iState));
+        pProp->UpdateAnimation();
+        pProp->UpdateScene(m_pWorld.get());
+        EXPECT_EQ(pProp->Rep()->ubFrame, iState);
+        EXPECT_NEAR(pPart->getLocation().y, iState * 2 * TRIGGER_FILE_SCALE, 1e-3) << iState;
     }
 }
 
-TEST_F(PropTriggerLinks, ASoundRecordLeavesThePropWithoutATriggerAndABadOneFailsTheRead)
+TEST_F(PropTriggers, ASoundRecordLeavesThePropWithoutATriggerAndABadOneFailsTheRead)
 {
     std::unique_ptr<Prop> pProp(Read(RecordWithTrigger(fixtures::SoundRecordBytes(3))));
     ASSERT_NE(pProp, nullptr);
@@ -633,37 +750,12 @@ TEST_F(PropTriggerLinks, ASoundRecordLeavesThePropWithoutATriggerAndABadOneFails
     EXPECT_TRUE(m_pWorld->plsTriggers.empty());
 }
 
-TEST_F(PropTriggerLinks, TriggersJudgeMissileTypesByTheTableAndPropsWithoutFramesHaveNoCentre)
+TEST_F(PropTriggers, APropWithoutFramesHasNoCentre)
 {
-    EXPECT_FALSE(MissileTypeIsValid(0)) << "no table read";
-    std::vector<MissileTableRecord> table(2);
-    MissileTableRecord* pSaved = s_pMissileTable;
-    const UINT32 uiSaved = s_uiMissileCount;
-    s_pMissileTable = table.data();
-    s_uiMissileCount = 2;
-    EXPECT_TRUE(MissileTypeIsValid(1));
-    EXPECT_FALSE(MissileTypeIsValid(2));
-    EXPECT_FALSE(MissileTypeIsValid(-1));
-    s_pMissileTable = pSaved;
-    s_uiMissileCount = uiSaved;
-
     Prop bare;
     Vector3 centre{1, 2, 3};
-    EXPECT_FALSE(GetTriggerPropOps().GetCenter(&bare, &centre));
-    EXPECT_EQ(GetTriggerPropOps().GetFrameCount(&bare), -1);
-}
-
-TEST(PropTriggerLinksRemoved, PutBackTheEntriesThatReportNotBuilt)
-{
-    InstallPropTriggerLinks();
-    RemovePropTriggerLinks();
-    EXPECT_EQ(GetPropTriggerHooks().Fire, nullptr);
-    EXPECT_EQ(GetPropTriggerHooks().LoadLevelTrigger, nullptr);
-    fixtures::ExpectNotBuilt pending({"Level.Prop::IsRunning", "Objects.LaunchMissileAt"});
-    EXPECT_FALSE(GetTriggerPropOps().IsRunning(nullptr));
-    GetTriggerMissileOps().LaunchAt(0, Vector3{0, 0, 0}, Vector3{1, 0, 0});
-    EXPECT_EQ(pending.Calls("Level.Prop::IsRunning"), 1u);
-    EXPECT_EQ(pending.Calls("Objects.LaunchMissileAt"), 1u);
+    EXPECT_FALSE(bare.GetCenter(&centre));
+    EXPECT_EQ(bare.GetFrameCount(), -1);
 }
 
 // ---- the saved states ----------------------------------------------------------

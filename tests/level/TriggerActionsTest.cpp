@@ -6,7 +6,10 @@
 #include <array>
 #include <functional>
 
+#include "level/AmbientSound.h"
 #include "level/TriggerActions.h"
+#include "objects/Missile.h"
+#include "objects/Spell.h"
 
 namespace triggertest
 {
@@ -19,8 +22,8 @@ struct ActionCase
     INT16 sAction;
     INT32 iValue;
     std::function<void(Trigger*)> setUp;
-    // The prop stand-ins' calls, in order.
-    std::vector<std::string> propCalls;
+    // How the trigger's prop differs afterwards from a new test prop.
+    std::string propChanges;
     // Services the action must have called (once at least).
     std::vector<std::string> services;
     std::function<void(Trigger*)> check;
@@ -54,7 +57,7 @@ TEST_P(TriggerActionTest, FiringRunsTheAction)
         c.setUp(t);
     m_fakes.log.Clear();
     t->Fire(c.iValue);
-    EXPECT_EQ(Props().calls, c.propCalls);
+    EXPECT_EQ(PropChanges(t->m_pProp), c.propChanges);
     for (const std::string& service : c.services)
         EXPECT_GE(m_fakes.log.Count(service), 1u) << service;
     if (c.check)
@@ -73,7 +76,7 @@ bool Finished(const Trigger* t)
 const ActionCase ACTION_CASES[] = {
     {"SwitchOpenStartsThePropAndOpensTheDoor", TRIGGER_KIND_SWITCH, 1, -1,
      [](Trigger* t) { t->m_pActionData = new DoorActionData(); },
-     {"StartAnimation 1 1"}, {},
+     "running 1, direction 1, frame 0", {},
      [](Trigger* t)
      {
          EXPECT_EQ(t->ubState, 1);
@@ -87,7 +90,7 @@ const ActionCase ACTION_CASES[] = {
          t->m_pActionData = new DoorActionData();
          t->m_lData1 = -1;
      },
-     {"StartAnimation 1 1"}, {},
+     "running 1, direction 1, frame 0", {},
      [](Trigger* t)
      {
          ASSERT_NE(t->m_pEvent, nullptr);
@@ -121,7 +124,7 @@ const ActionCase ACTION_CASES[] = {
          pDoor->ubFlags |= DOOR_OPEN;
          t->m_pActionData = pDoor;
      },
-     {"StartAnimation 1 1"}, {},
+     "running 1, direction 1, frame 0", {},
      [](Trigger* t)
      {
          EXPECT_EQ(t->ubState, 0);
@@ -135,7 +138,7 @@ const ActionCase ACTION_CASES[] = {
          t->ubState = 2;
          t->ubPingPong = 1;
      },
-     {"SetPendingFrame 1"}, {},
+     "pending 1", {},
      [](Trigger* t)
      {
          EXPECT_EQ(t->ubState, 1);
@@ -149,7 +152,7 @@ const ActionCase ACTION_CASES[] = {
      },
      {}, {}, [](Trigger* t) { EXPECT_EQ(t->ubState, 0); }},
     {"SwitchToggleStartsAStoppedProp", TRIGGER_KIND_SWITCH, 44, -1, nullptr,
-     {"StartAnimation 1 1"}, {},
+     "running 1, direction 1, frame 0", {},
      [](Trigger* t)
      {
          EXPECT_EQ(t->ubState, 1);
@@ -157,11 +160,11 @@ const ActionCase ACTION_CASES[] = {
      }},
     {"SwitchSegmentTakesTheDataWithoutAValue", TRIGGER_KIND_SWITCH, 55, -1,
      [](Trigger* t) { t->m_lData1 = 3; },
-     {"PlayToSegment 3", "StartAnimation 1 0"}, {},
+     "running 1, direction 3, first 8", {},
      [](Trigger* t) { EXPECT_EQ(t->ubState, 3); }},
     {"SwitchSegmentTakesTheFireValue", TRIGGER_KIND_SWITCH, 55, 2,
      [](Trigger* t) { t->m_lData1 = 3; },
-     {"PlayToSegment 2", "StartAnimation 1 0"}, {}, nullptr},
+     "running 1, direction 3, first 4", {}, nullptr},
     {"InvisibleOnceSetsFired", TRIGGER_KIND_INVISIBLE, 17, -1, nullptr, {}, {},
      [](Trigger* t)
      {
@@ -189,7 +192,7 @@ const ActionCase ACTION_CASES[] = {
      },
      {}, {}, nullptr},
     {"ContainerWithoutTableTogglesTheProp", TRIGGER_KIND_SWITCH, 3, -1, nullptr,
-     {"StartAnimation 1 1"}, {}, [](Trigger* t) { EXPECT_EQ(t->ubState, 1); }},
+     "running 1, direction 1, frame 0", {}, [](Trigger* t) { EXPECT_EQ(t->ubState, 1); }},
     {"TogglingLightsWithoutLightsDoesNotFinish", TRIGGER_KIND_SWITCH, 4, -1,
      [](Trigger* t) { Recipients(t, "LAMP"); }, {}, {},
      [](Trigger* t) { EXPECT_FALSE(Finished(t)); }},
@@ -199,7 +202,17 @@ const ActionCase ACTION_CASES[] = {
          t->m_lData1 = 4;
          t->position = Vector3(0, 0, 50);
      },
-     {"LaunchAt 4 150"}, {}, nullptr},
+     "", {},
+     [](Trigger* t)
+     {
+         ASSERT_EQ(t->pWorld->plsMissiles.size(), 1u);
+         auto* pMissile = static_cast<Missile*>(t->pWorld->plsMissiles[0]);
+         EXPECT_EQ(pMissile->iType, 4);
+         Vector3 at;
+         pMissile->GetPosition(at);
+         EXPECT_FLOAT_EQ(at.z, 50.0f) << "from the trigger";
+         EXPECT_NEAR(pMissile->GetHeading(), 0.0f, 1e-6f) << "along +z";
+     }},
     {"ANegativeMissileTypeDoesNothing", TRIGGER_KIND_SWITCH, 12, -1,
      [](Trigger* t) { t->m_lData1 = -1; }, {}, {},
      [](Trigger* t) { EXPECT_FALSE(Finished(t)); }},
@@ -254,7 +267,7 @@ const ActionCase ACTION_CASES[] = {
     {"TogglingUnknownRecipientsDoesNotFinish", TRIGGER_KIND_SWITCH, 47, -1,
      [](Trigger* t) { Recipients(t, "NOBODY"); }, {}, {},
      [](Trigger* t) { EXPECT_FALSE(Finished(t)); }},
-    {"StartPropOnlyWhenStopped", TRIGGER_KIND_SWITCH, 50, -1, nullptr, {"StartAnimation 1 1"},
+    {"StartPropOnlyWhenStopped", TRIGGER_KIND_SWITCH, 50, -1, nullptr, "running 1, direction 1, frame 0",
      {}, [](Trigger* t) { EXPECT_EQ(t->ubState, 1); }},
     {"StopPropOnlyWhenRunning", TRIGGER_KIND_SWITCH, 51, -1, nullptr, {}, {},
      [](Trigger* t) { EXPECT_FALSE(Finished(t)); }},
@@ -280,8 +293,9 @@ const ActionCase ACTION_CASES[] = {
      [](Trigger* t) { t->m_lData1 = 3; }, {}, {},
      [](Trigger* t) { EXPECT_FALSE(Finished(t)); }},
     {"ASignalToggleOfTheValueStartsTheProp", TRIGGER_KIND_SWITCH, 60, 3,
-     [](Trigger* t) { t->m_lData1 = 3; }, {"StartAnimation 1 1"}, {}, nullptr},
-    {"AnimStateOn", TRIGGER_KIND_SWITCH, 61, -1, nullptr, {"SetAnimState 1"}, {}, nullptr},
+     [](Trigger* t) { t->m_lData1 = 3; }, "running 1, direction 1, frame 0", {}, nullptr},
+    {"AnimStateOn", TRIGGER_KIND_SWITCH, 61, -1, [](Trigger* t) { t->m_pProp->Rep()->ubActive = 0; }, // Inactive before: a change would show as "active 0".
+     "", {}, nullptr},
     {"NextSegmentMovesTheSegmentVariables", TRIGGER_KIND_SWITCH, 64, -1,
      [](Trigger* t)
      {
@@ -289,7 +303,7 @@ const ActionCase ACTION_CASES[] = {
          std::strcpy(t->m_pacStateToMod, "SEG");
          DefineSegmentVariables(t);
      },
-     {"PlayNextSegment", "StartAnimation 1 0"}, {},
+     "running 1, direction 1, frame 4, first 4, last 8", {},
      [](Trigger* t)
      {
          EXPECT_EQ(t->ubState, 1);
@@ -299,16 +313,18 @@ const ActionCase ACTION_CASES[] = {
     {"APropFrameBeyondTheFramesDoesNothing", TRIGGER_KIND_SWITCH, 72, -1,
      [](Trigger* t) { t->m_lData1 = 10; }, {}, {}, nullptr},
     {"APropFrameWithinTheFrames", TRIGGER_KIND_SWITCH, 72, -1,
-     [](Trigger* t) { t->m_lData1 = 9; }, {"SetPendingFrame 9"}, {}, nullptr},
+     [](Trigger* t) { t->m_lData1 = 9; }, "pending 9", {}, nullptr},
     {"PropSpeed", TRIGGER_KIND_SWITCH, 73, -1, [](Trigger* t) { t->m_lData1 = 12; },
-     {"SetFrameRate 12"}, {}, nullptr},
+     "rate 12", {}, nullptr},
     {"PropsSpeedByName", TRIGGER_KIND_SWITCH, 74, -1,
      [](Trigger* t)
      {
          t->m_lData1 = 6;
          Recipients(t, "NONE,LIFT");
+         AddTestProp(t->pWorld, "Lift");
      },
-     {"SetFrameRate 6"}, {}, nullptr},
+     "", {},
+     [](Trigger* t) { EXPECT_EQ(PropChanges(FindPropByName(t->pWorld, "LIFT")), "rate 6"); }},
     {"ActionsWithoutAHandlerEndSilently", TRIGGER_KIND_SWITCH, 53, -1, nullptr, {}, {},
      [](Trigger* t) { EXPECT_FALSE(Finished(t)); }},
     {"ANumberOutsideTheTableDoesNothing", TRIGGER_KIND_SWITCH, 200, -1, nullptr, {}, {},
@@ -318,19 +334,44 @@ const ActionCase ACTION_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Actions, TriggerActionTest, ::testing::ValuesIn(ACTION_CASES),
                          [](const auto& info) { return std::string(info.param.zName); });
 
-TEST_F(TriggerTest, ActionsOfSubsystemsNotBuiltReportNotBuilt)
+TEST_F(TriggerTest, WakingMonstersReportsNotBuilt)
 {
-    fixtures::ExpectNotBuilt pending({"Level.TurnOnAmbient", "Level.ToggleAmbient",
-                                      "Objects.WakeMonsterGroup"});
-    for (INT16 sAction : {65, 67, 11})
+    fixtures::ExpectNotBuilt pending({"Objects.WakeMonsterGroup"});
+    Trigger* t = PropTrigger("PENDING", TRIGGER_KIND_SWITCH, 11);
+    Recipients(t, "3");
+    t->Fire(-1);
+    EXPECT_EQ(pending.Seen(), (std::vector<std::string>{"Objects.WakeMonsterGroup"}));
+}
+
+TEST_F(TriggerTest, AmbientActionsSwitchTheNamedEmitters)
+{
+    AmbientEmitterSpec spec;
+    spec.zName = "Brook";
+    spec.zSoundFile = "brook.wav";
+    AmbientEmitter* pBrook = CreateLevelAmbientSound(&m_world, spec);
+    ASSERT_NE(pBrook, nullptr);
+    struct AmbientCase
     {
-        Trigger* t = PropTrigger("PENDING", TRIGGER_KIND_SWITCH, sAction);
-        Recipients(t, "3");
+        INT16 sAction;
+        UINT8 fOffBefore;
+        UINT8 fOffAfter;
+    } const cases[] = {
+        {66, 0, 1}, {66, 1, 1}, {65, 1, 0}, {65, 0, 0}, {67, 0, 1}, {67, 1, 0},
+    };
+    for (const AmbientCase& c : cases)
+    {
+        if (c.fOffBefore)
+            TurnOffAmbient("Brook");
+        else
+            TurnOnAmbient("Brook");
+        Trigger* t = PropTrigger("SWITCH", TRIGGER_KIND_SWITCH, c.sAction);
+        Recipients(t, "NONE,brook");
         t->Fire(-1);
+        EXPECT_EQ(pBrook->fOff, c.fOffAfter) << c.sAction << " from " << int(c.fOffBefore);
+        EXPECT_NE(t->ulFlags & TF_HAS_FIRED, 0u) << "finishes";
         delete t;
     }
-    EXPECT_EQ(pending.Seen(), (std::vector<std::string>{"Level.TurnOnAmbient", "Level.ToggleAmbient",
-                                                        "Objects.WakeMonsterGroup"}));
+    FreeWorldAmbientEmitters(&m_world);
 }
 
 TEST_F(TriggerTest, ATeleportToAnotherLevelAsksTheScreenAndOneInTheLevelMovesTheParty)
@@ -345,7 +386,8 @@ TEST_F(TriggerTest, ATeleportToAnotherLevelAsksTheScreenAndOneInTheLevelMovesThe
     { requests.push_back({iLevel, iEntry, ubValue}); };
     fixtures::CapturedDebugOutput debug;
     t->Fire(-1);
-    EXPECT_EQ(Props().calls.back(), "Flash set_portal");
+    ASSERT_EQ(m_world.plsSpellEffects.size(), 1u) << "the portal flash";
+    EXPECT_EQ(static_cast<Spell*>(m_world.plsSpellEffects[0])->iKind, SPELL_KIND_FLASH);
     EXPECT_TRUE(requests.empty());
     t->TeleportParty("MO203");
     ASSERT_EQ(requests.size(), 1u);

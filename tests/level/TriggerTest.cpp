@@ -9,6 +9,7 @@
 
 #include "game/LoadSaveGame.h"
 #include "level/AmbientSound.h"
+#include "objects/Missile.h"
 #include "platform/Library.h"
 
 namespace triggertest
@@ -252,7 +253,9 @@ TEST_F(TriggerTest, AContinuousMissileTriggerChecksItsDataAndFiresFromLoading)
     UpdateTimedEvents();
     Seconds(0.1);
     UpdateTimedEvents();
-    EXPECT_EQ(std::count(Props().calls.begin(), Props().calls.end(), "LaunchAt 3 100"), 2);
+    ASSERT_EQ(m_world.plsMissiles.size(), 2u);
+    for (void* pEntry : m_world.plsMissiles)
+        EXPECT_EQ(static_cast<Missile*>(pEntry)->iType, 3);
 }
 
 // ---- lookup ---------------------------------------------------------------------------
@@ -360,7 +363,7 @@ TEST_F(TriggerTest, FinishingPlaysRecipientsStateAndMessage)
     Trigger* pTarget = SimpleTrigger(m_world, "TARGET", 58);
     pTarget->iKind = TRIGGER_KIND_SWITCH;
     pTarget->m_bRepType = TRIGGER_REP_PROP;
-    pTarget->m_pProp = StandInProp();
+    pTarget->m_pProp = AddTestProp(&m_world, "TARGET");
     pTarget->m_lData1 = 7;
     Trigger* t = SimpleTrigger(m_world, "SOURCE", 56);
     t->ulFlags |= TF_FIRE_RECIPIENTS | TF_MESSAGE;
@@ -381,7 +384,7 @@ TEST_F(TriggerTest, FinishingPlaysRecipientsStateAndMessage)
     };
     t->Fire(-1);
     // The recipient's signal action compares the value with its own data.
-    EXPECT_EQ(Props().calls, (std::vector<std::string>{"SetAnimState 0"}));
+    EXPECT_EQ(PropChanges(pTarget->m_pProp), "active 0");
     EXPECT_EQ(GetTriggerVariable("DONE"), 1);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].second, 7);
@@ -458,7 +461,7 @@ TEST_F(TriggerTest, ADoorThatNeedsAKeyOpensOnlyWithTheKeyOnTheCursor)
     t->Fire(-1);
     EXPECT_EQ(t->ubState, 0);
     EXPECT_EQ(t->ubActionState, TRIGGER_ACTION_IDLE);
-    EXPECT_TRUE(Props().calls.empty());
+    EXPECT_EQ(PropChanges(t->m_pProp), "");
 
     gStatus.fItemInCursor = 1;
     gStatus.CursorItem.iItemNo = 33;
@@ -467,7 +470,7 @@ TEST_F(TriggerTest, ADoorThatNeedsAKeyOpensOnlyWithTheKeyOnTheCursor)
     EXPECT_TRUE(t->IsDoorOpen());
     EXPECT_EQ(t->lock.fOpened, 1);
     EXPECT_EQ(pDoor->ubFlags & DOOR_NEEDS_KEY, 0);
-    EXPECT_EQ(Props().calls, (std::vector<std::string>{"StartAnimation 1 1"}));
+    EXPECT_EQ(PropChanges(t->m_pProp), "running 1, direction 1, frame 0");
 }
 
 TEST_F(TriggerTest, ALockedTriggerOpensItsPanelInsteadOfFiring)
@@ -585,9 +588,11 @@ Trigger* OpenDoorWithTimer(Trigger* t, INT32 iSeconds)
     t->m_lData1 = iSeconds;
     t->sActionB = 2;
     t->ulFlags |= TF_HAS_ACTION_B | TF_B_THEN_A;
+    // The test prop has no box to measure from: the door stands at the origin.
+    t->ulFlags |= TF_HAS_POSITION;
     t->Fire(-1);
     // The prop's animation has ended.
-    Props().fRunning = false;
+    t->m_pProp->Rep()->fRunning = 0;
     t->FireRecipientsOnRelease();
     return t;
 }

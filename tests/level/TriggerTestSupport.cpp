@@ -1,75 +1,91 @@
 #include "TriggerTestSupport.h"
 
+#include "fixtures/CycleFileWriter.h"
 #include "game/Chunk.h"
 #include "game/Search.h"
+#include "objects/AniMesh.h"
+#include "objects/AnimObj.h"
+#include "objects/Missile.h"
+#include "objects/MissileTable.h"
+#include "objects/Spell.h"
 #include "platform/Clock.h"
-#include "platform/Library.h"
 #include "platform/Format.h"
+#include "platform/Library.h"
 
 namespace triggertest
 {
 namespace
 {
-PropLog s_props;
-int s_propTag = 0;
+constexpr float TEST_PROP_RATE = 15.0f;
 
-void Log(const std::string& call)
+std::vector<UINT8> MissileTableBytes()
 {
-    s_props.calls.push_back(call);
+    std::vector<UINT8> file(8, 0);
+    file[0] = TEST_MISSILE_TYPES;
+    for (INT32 i = 0; i < TEST_MISSILE_TYPES; ++i)
+    {
+        file.insert(file.end(), 4, 0);
+        std::vector<UINT8> record(MISSILE_RECORD_SIZE, 0);
+        const std::string name = "Plain";
+        std::copy(name.begin(), name.end(), record.begin() + 256);
+        file.insert(file.end(), record.begin(), record.end());
+    }
+    return file;
+}
+
+std::vector<UINT8> CycleFile()
+{
+    fixtures::CycleFileSpec spec;
+    spec.anim.flFrameRate = 10.0f;
+    const std::vector<fixtures::MeshSpec> frames(2, fixtures::TriangleMesh(0, 0.1f));
+    spec.anim.lods = {{0, frames}, {1, frames}, {2, frames}};
+    return fixtures::CycleFileBytes(spec);
+}
+
+void Describe(std::vector<std::string>* pItems, const char* zField, INT32 iNow, INT32 iNew)
+{
+    if (iNow != iNew)
+        pItems->push_back(std::string(zField) + " " + std::to_string(iNow));
 }
 } // namespace
 
-PropLog& Props()
+Prop* AddTestProp(World* pWorld, const char* zName)
 {
-    return s_props;
+    auto* pProp = new Prop();
+    AnimObj* pao = AnimObjCreate();
+    pao->ubKind = ANIMOBJ_RIGID_PARTS;
+    pao->ubFrameCount = TEST_PROP_FRAMES;
+    PropRep& r = *pProp->Rep();
+    r.pAnimObj = pao;
+    r.ubPlayMode = PROP_PLAY_ONCE;
+    r.ubEndMode = PROP_END_WRAP;
+    r.ubActive = 1;
+    r.ubLastFrame = TEST_PROP_FRAMES - 1;
+    r.ubFrame = r.ubLastFrame;
+    r.ubDirection = PROP_STOPPED_AT_LAST;
+    r.segments = {{0, 1}, {4, 2}, {8, 3}};
+    pProp->SetFrameRate(TEST_PROP_RATE);
+    pProp->SetName(zName);
+    pWorld->plsProps.push_back(pProp);
+    return pProp;
 }
 
-Prop* StandInProp()
+std::string PropChanges(const Prop* pProp)
 {
-    return reinterpret_cast<Prop*>(&s_propTag);
-}
-
-void InstallPropStandIns()
-{
-    s_props = PropLog{};
-    TriggerPropOps& ops = GetTriggerPropOps();
-    ops.IsRunning = [](Prop*) { return s_props.fRunning; };
-    ops.StartAnimation = [](Prop*, bool fRun, bool fSetStart)
-    {
-        Log(std::string("StartAnimation ") + (fRun ? "1" : "0") + (fSetStart ? " 1" : " 0"));
-        s_props.fRunning = fRun;
-    };
-    ops.GetCenter = [](Prop*, Vector3* p)
-    {
-        *p = Vector3(0, 0, 0);
-        return true;
-    };
-    ops.SetPendingFrame = [](Prop*, INT32 i) { Log("SetPendingFrame " + std::to_string(i)); };
-    ops.PlayToSegment = [](Prop*, INT32 i)
-    {
-        Log("PlayToSegment " + std::to_string(i));
-        return true;
-    };
-    ops.PlayNextSegment = [](Prop*)
-    {
-        Log("PlayNextSegment");
-        return s_props.iNextSegment;
-    };
-    ops.SetAnimState = [](Prop*, UINT8 u) { Log("SetAnimState " + std::to_string(u)); };
-    ops.SetFrameRate = [](Prop*, float f)
-    { Log("SetFrameRate " + std::to_string(static_cast<int>(f))); };
-    ops.GetFrameCount = [](Prop*) { return s_props.iFrames; };
-    ops.GetSegmentCount = [](Prop*) { return s_props.iSegments; };
-    ops.FindPropByName = [](World*, const char* z) { return std::string(z) == "LIFT" ? StandInProp() : nullptr; };
-    ops.GetTrigger = [](Prop*) -> Trigger* { return nullptr; };
-    TriggerMissileOps& missiles = GetTriggerMissileOps();
-    missiles.IsValidType = [](INT32 i) { return i < 20; };
-    missiles.LaunchAt = [](INT32 i, const Vector3&, const Vector3& to)
-    {
-        Log("LaunchAt " + std::to_string(i) + " " + std::to_string(static_cast<int>(to.z)));
-    };
-    missiles.CreateSpellFlashEffect = [](const char* z, INT32, INT32, INT32)
-    { Log(std::string("Flash ") + z); };
+    const PropRep& r = *pProp->Rep();
+    std::vector<std::string> items;
+    Describe(&items, "running", r.fRunning, 0);
+    Describe(&items, "direction", r.ubDirection, PROP_STOPPED_AT_LAST);
+    Describe(&items, "frame", r.ubFrame, TEST_PROP_FRAMES - 1);
+    Describe(&items, "first", r.ubFirstFrame, 0);
+    Describe(&items, "last", r.ubLastFrame, TEST_PROP_FRAMES - 1);
+    Describe(&items, "pending", r.sPendingFrame, -1);
+    Describe(&items, "active", r.ubActive, 1);
+    Describe(&items, "rate", INT32(r.flFrameRate), INT32(TEST_PROP_RATE));
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
 }
 
 void TriggerTest::SetUp()
@@ -86,17 +102,27 @@ void TriggerTest::SetUp()
     gXStatus.fCombatMode = 0;
     gfWalkMode = 1;
     gfTriggerUseHandled = false;
-    InstallPropStandIns();
     m_fakes.render.onGDCameraPosition = [this](Vector3* p) { *p = m_party; };
+    AniMeshInit(-1, -1);
+    m_dir.WriteFile("Data/Databases/MissileTables.dbs", MissileTableBytes());
+    m_dir.WriteFile("Data/Missiles/fly.mon", CycleFile());
+    m_dir.WriteFile("Data/Missiles/Plain.mls", std::string("FLY fly\r\n"));
+    m_dir.WriteFile("Data/Spells/flash.mon", CycleFile());
+    m_dir.WriteFile("Data/Spells/set_portal.mls", std::string("FLASH1 flash\r\n"));
+    ASSERT_TRUE(LoadMissileTables());
 }
 
 void TriggerTest::TearDown()
 {
     DestroyWorldTriggers(&m_world);
+    FreeWorldProps(&m_world);
+    DestroyWorldMissiles(&m_world);
+    DestroyWorldSpells(&m_world);
     ClearTimedEvents();
     ClearTriggerVariables();
     ClearSearchables();
-    ResetTriggerOps();
+    FreeMissileTables();
+    AniMeshShutdown();
     SetWorld(nullptr);
     srSetTimeSource(nullptr);
     srExit();
@@ -124,7 +150,8 @@ Trigger* TriggerTest::PropTrigger(const std::string& name, INT32 iKind, INT16 sA
     t->iKind = iKind;
     t->sActionA = sAction;
     t->m_bRepType = TRIGGER_REP_PROP;
-    t->m_pProp = StandInProp();
+    t->m_pProp = AddTestProp(&m_world, name.c_str());
+    t->m_pProp->SetTrigger(t);
     FormatText(t->zName, sizeof(t->zName), "%s", name.c_str());
     t->setName(t->zName);
     t->pWorld = &m_world;

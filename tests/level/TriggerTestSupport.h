@@ -1,8 +1,8 @@
 #pragma once
 // The fixture of the trigger tests: a game directory, the library, a world
-// of its own as the current level world, recording fakes of every service,
-// a fake clock and stand-ins for the prop operations that record their
-// calls.
+// of its own as the current level world with real props, recording fakes of
+// every service, a fake clock, and a missile table and spell flash the
+// triggers' missiles and teleports read.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "game/GameplayInit.h"
 #include "level/TimedEvent.h"
 #include "level/Trigger.h"
-#include "level/TriggerOps.h"
+#include "level/Prop.h"
 #include "level/TriggerVariables.h"
 #include "platform/FileManager.h"
 #include "platform/Format.h"
@@ -29,17 +29,17 @@
 
 namespace triggertest
 {
-// What the prop stand-ins record and answer.
-struct PropLog
-{
-    std::vector<std::string> calls;
-    bool fRunning = false;
-    INT32 iFrames = 10;
-    INT32 iSegments = 3;
-    INT32 iNextSegment = 1;
-};
-PropLog& Props();
-void InstallPropStandIns();
+// The props of the tests: ten frames without geometry, played once,
+// stopped at their last frame, segments of ids 1, 2 and 3 at frames 0, 4
+// and 8.
+inline constexpr UINT8 TEST_PROP_FRAMES = 10;
+inline constexpr INT32 TEST_MISSILE_TYPES = 20;
+// A new test prop in the world's props.
+Prop* AddTestProp(World* pWorld, const char* zName);
+// What differs in the prop from a new test prop, as "field value" items
+// joined by ", ": running, direction, frame, first, last, pending, active,
+// rate.
+std::string PropChanges(const Prop* pProp);
 
 class TriggerTest : public ::testing::Test
 {
@@ -50,7 +50,7 @@ class TriggerTest : public ::testing::Test
     // Reads one record through the level reader; null when it is refused
     // or makes no trigger. *pfRead says whether it was read.
     Trigger* Read(const std::vector<UINT8>& bytes, bool* pfRead = nullptr);
-    // A trigger carried by the stand-in prop.
+    // A trigger carried by a test prop of its own.
     Trigger* PropTrigger(const std::string& name, INT32 iKind, INT16 sAction);
     void PutPartyAt(float x, float y, float z);
     void Seconds(double d) { m_clock.Advance(static_cast<UINT32>(d * 1000.0 + 0.5)); }
@@ -66,7 +66,4 @@ class TriggerTest : public ::testing::Test
     Vector3 m_party{0, 0, 0};
     UINT32 m_uiFile = 0;
 };
-
-// The prop every PropTrigger is carried by (never dereferenced).
-Prop* StandInProp();
 } // namespace triggertest

@@ -74,7 +74,16 @@ struct DemoTrigger
     INT32 iAction = 0;
     DemoPoint position{};
     float flRadius = 0;
+    // A trigger box: the level compiler makes the box (x0 y0 z0 x1 y1 z1)
+    // an environment of the collision data, in which gravity is turned by
+    // the radius, as strength, toward the outward side of one face.
+    bool fBox = false;
+    float afBox[6] = {};
+    UINT16 usDirection = 0; // the box triangle that points the push
 };
+// The faces of a trigger box in the order its triangles are written, two
+// triangles each.
+inline constexpr const char* DEMO_BOX_SIDES[6] = {"west", "east", "down", "up", "south", "north"};
 
 struct DemoNamedPosition
 {

@@ -199,6 +199,7 @@ constexpr size_t TRIGGER_NAME_SIZE = 128, TRIGGER_LIST_SIZE = 256, TRIGGER_SOUND
 constexpr size_t TRIGGER_MESSAGE_SIZE = 128, TRIGGER_PLANE_SIZE = 48;
 constexpr size_t DOOR_RESERVED_SIZE = 12;
 constexpr UINT16 NO_KEY_ITEM = 0xFFFF;
+constexpr UINT8 TRIGGER_BOX_KIND = 2;
 
 // A switch that drives its prop, with a closed door record needing no key.
 // Its interface text names the door's interface from the second character
@@ -218,7 +219,26 @@ void WriteDoorSwitch(Bytes& out, const std::string& name, const std::string& doo
     out.I32(0);
 }
 
-// An invisible ring trigger, its position and radius in metres.
+// The box's twelve triangles, a face's two after each other in the order of
+// DEMO_BOX_SIDES, each wound so that (b - a) x (c - a) points out of the
+// box; then the pushing triangle.
+void WriteTriggerBox(Bytes& out, const DemoTrigger& trigger)
+{
+    const float* b = trigger.afBox;
+    // Corner k: x from bit 0, y from bit 1, z from bit 2.
+    auto corner = [&](int k)
+    { return DemoPoint{b[(k & 1) ? 3 : 0], b[(k & 2) ? 4 : 1], b[(k & 4) ? 5 : 2]}; };
+    constexpr int FACES[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                 {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    out.U8(0);
+    for (const auto& face : FACES)
+        for (int k : {face[0], face[1], face[2], face[2], face[3], face[0]})
+            out.Point(corner(k));
+    out.U16(trigger.usDirection);
+}
+
+// An invisible ring trigger, its position and radius in metres, and the
+// box of a trigger box.
 void WriteInvisibleTrigger(Bytes& out, const DemoTrigger& trigger)
 {
     out.U8(0).U8(TRIGGER_RECORD_INVISIBLE).U8(INVISIBLE_NEWEST_VERSION);
@@ -228,7 +248,13 @@ void WriteInvisibleTrigger(Bytes& out, const DemoTrigger& trigger)
     out.U8(0).Zeros(TRIGGER_PLANE_SIZE); // no plane
     out.F32(0).Floats({0, 1, 0}).U8(0).Zeros(TRIGGER_MESSAGE_SIZE);
     out.U8(0).I32(0); // the release action runs; value 0
-    out.U8(0);        // no box
+    if (!trigger.fBox)
+    {
+        out.U8(0); // no box
+        return;
+    }
+    out.U8(1).U8(TRIGGER_BOX_KIND);
+    WriteTriggerBox(out, trigger);
 }
 
 // A collidable door prop: a transform object whose one part closes the

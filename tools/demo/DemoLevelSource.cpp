@@ -266,6 +266,31 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
         pLevel->triggers.push_back(trigger);
         return true;
     }
+    if (keyword == "triggerbox")
+    {
+        DemoTrigger trigger;
+        std::string side;
+        if (!in.Word(&trigger.name) || !in.Floats(v, 8) || !in.Word(&side) || !in.End())
+            return false;
+        if (v[0] < 0 || v[0] > DEMO_LAST_TRIGGER_ACTION || v[0] != std::floor(v[0]))
+            return in.Fail("a trigger's action is a whole number from 0 to 75");
+        if (!(v[1] < v[4] && v[2] < v[5] && v[3] < v[6]))
+            return in.Fail("a trigger box runs from its lower to its upper corner");
+        if (!(v[7] >= 1) || v[7] != std::floor(v[7]))
+            return in.Fail("a trigger box's strength is a whole number from 1 on");
+        const auto* pSide = std::find_if(std::begin(DEMO_BOX_SIDES), std::end(DEMO_BOX_SIDES),
+                                         [&](const char* z) { return side == z; });
+        if (pSide == std::end(DEMO_BOX_SIDES))
+            return in.Fail("a trigger box pushes west, east, down, up, south or north");
+        trigger.iAction = static_cast<INT32>(v[0]);
+        trigger.fBox = true;
+        std::copy(v + 1, v + 7, trigger.afBox);
+        trigger.position = {(v[1] + v[4]) / 2, (v[2] + v[5]) / 2, (v[3] + v[6]) / 2};
+        trigger.flRadius = v[7];
+        trigger.usDirection = static_cast<UINT16>(2 * (pSide - std::begin(DEMO_BOX_SIDES)));
+        pLevel->triggers.push_back(trigger);
+        return true;
+    }
     if (keyword == "fog")
     {
         if (!in.Floats(v, 3) || !in.End())
