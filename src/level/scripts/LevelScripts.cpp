@@ -1,0 +1,18 @@
+#include "level/scripts/LevelScripts.h"
+
+#include <iterator>
+
+namespace
+{
+constexpr LevelScript LEVEL_SCRIPTS[] = {
+    {0, BindBelmora},          {1, BindAscension},        {4, BindStellarCircle},
+    {8, BindMonastery1},       {9, BindMonastery2},       {16, BindCamp},
+    {18, BindVorrakMainFloor}, {19, BindVorrakUpperFloor}, {27, BindBelmoraThornmere},
+    {36, BindOrvaneTower},
+};
+} // namespace
+
+std::span<const LevelScript> LevelScriptTable()
+{
+    return {std::begin(LEVEL_SCRIPTS), std::end(LEVEL_SCRIPTS)};
+}
