@@ -16,9 +16,12 @@
 #include "game/GameplayDatabase.h"
 #include "game/NPCScriptingFacts.h"
 #include "level/LevelFunctions.h"
+#include "level/GameTimer.h"
 #include "level/MonGen.h"
 #include "level/Prop.h"
 #include "level/TriggerVariables.h"
+#include "objects/Placement.h"
+#include "platform/Clock.h"
 #include "platform/Format.h"
 #include "render/3dapi.h"
 #include "render/dvCube.h"
@@ -609,5 +612,144 @@ TEST_F(LevelScriptTest, ThePrisonDoorsFreeTheirPrisoners)
     EXPECT_TRUE(Use("prisondoor03"));
     for (UINT32 uiFact : {489u, 125u, 62u})
         EXPECT_FALSE(CheckFact(uiFact)) << uiFact;
+}
+} // namespace
+
+// ---- levels 12 to 15 ---------------------------------------------------------------
+namespace
+{
+const char* const MTKORVATH2_TRIGGERS[] = {
+    "_VOC_EWAXXTRAIN",         "_VOC_EWAXXLIFT3", "_VOC_EWAXXTOPDOOR1",
+    "_VOC_EWAXXOFFICER1",      "_VOC_EWAXXOFFICER2", "triggerPlaneLaserAlarm",
+    "triggerPlaneLaserAlarm01", "accessHatch",     "wiringMalfunction"};
+const char* const WIRES[] = {"redwire", "bluewire", "yellowwire"};
+
+class MtKorvathTest : public LevelScriptTest
+{
+  protected:
+    void SetUp() override
+    {
+        LevelScriptTest::SetUp();
+        srSetTimeSource(GetTickCount32);
+        // The game keeps timers of its own alive, and with them the game clock.
+        m_pGameClockHolder = std::make_unique<GameTimer>();
+    }
+    void TearDown() override
+    {
+        m_pGameClockHolder.reset();
+        srSetTimeSource(nullptr);
+        LevelScriptTest::TearDown();
+    }
+    void Rebind(INT32 iLevel)
+    {
+        ClearLevelTasks();
+        for (void* p : m_world.plsTriggers)
+            static_cast<Trigger*>(p)->pfnLevelCallback = nullptr;
+        Bind(iLevel);
+    }
+    fixtures::FakeClock m_clock{1000};
+    std::unique_ptr<GameTimer> m_pGameClockHolder;
+};
+
+TEST_F(MtKorvathTest, TheWiresConnectInOrderOrShortThePanel)
+{
+    for (const char* z : MTKORVATH2_TRIGGERS)
+        AddTrigger(z);
+    for (const char* z : WIRES)
+        AddPropTrigger(z)->m_pProp->Rep()->sPendingFrame = -1;
+    Bind(13);
+    EXPECT_EQ(Var("WirePanel"), -1);
+    PutCursorItem(617);
+    EXPECT_TRUE(Use("_VOC_EWAXXTRAIN"));
+    EXPECT_EQ(Var("WirePanel"), 0);
+    PutCursorItem(-1);
+
+    EXPECT_FALSE(Use("bluewire")); // blue before red
+    EXPECT_EQ(Var("WirePanel"), 0);
+    EXPECT_TRUE(Use("redwire"));
+    EXPECT_EQ(Var("WirePanel"), 1);
+    EXPECT_FALSE(Use("yellowwire")); // yellow before blue: the panel shorts again
+    EXPECT_EQ(Var("WirePanel"), 0);
+
+    for (const char* z : WIRES)
+    {
+        FindTrigger(z)->ulFlags |= TF_ACTIVE;
+        EXPECT_TRUE(Use(z)) << z;
+    }
+    EXPECT_EQ(Var("WirePanel"), 3);
+    EXPECT_TRUE(CheckFact(167));
+    for (const char* z : WIRES)
+        EXPECT_EQ(FindTrigger(z)->ulFlags & TF_ACTIVE, 0u) << z;
+    EXPECT_TRUE(Use("redwire")); // solved: nothing more
+}
+
+TEST_F(MtKorvathTest, TheOfficersOpenTheirDoorsOnlyWhileTheirBitIsSet)
+{
+    for (const char* z : MTKORVATH2_TRIGGERS)
+        AddTrigger(z);
+    for (const char* z : WIRES)
+        AddTrigger(z);
+    Bind(13);
+    DefineTriggerVariable("ObstacleDoors", 3);
+    EXPECT_FALSE(Use("_VOC_EWAXXOFFICER2"));
+    EXPECT_EQ(Var("ObstacleDoors"), 1);
+    EXPECT_EQ(Calls("Conversation.RequestNPCInteraction"), 0u);
+    EXPECT_FALSE(Use("_VOC_EWAXXOFFICER2"));
+    EXPECT_EQ(Var("ObstacleDoors"), 1);
+    EXPECT_EQ(Calls("Conversation.RequestNPCInteraction"), 1u);
+    EXPECT_TRUE(gfTriggerUseHandled);
+}
+
+TEST_F(MtKorvathTest, AFlagSavedHalfLoweredResumesFromTheMiddle)
+{
+    const char* const outer[] = {"_VOC_EWAXXLIFT1", "crank", "Security Button",
+                                 "VOC_EWAXXSENTRYtrig", "ewaxxdoortrigger03", "dummytrigger"};
+    for (const char* z : outer)
+        AddTrigger(z);
+    Prop* pFlag = AddPropTrigger("flag")->m_pProp;
+    Bind(14);
+    EXPECT_FALSE(Use("crank")); // the first use only talks
+    EXPECT_EQ(Var("FlagPosition"), 0);
+    EXPECT_TRUE(Use("crank"));
+    EXPECT_EQ(LevelTaskCount(), 1u);
+    m_clock.Advance(1500);
+    RunLevelTasks();
+    SaveLevelTasks();
+    EXPECT_EQ(Var("FlagPosition"), 50);
+
+    Rebind(14);
+    EXPECT_NEAR(PlacementGetPosition(pFlag->Rep()).y, -2000.0f + 7228.6f * 0.5f, 1.0f);
+    m_clock.Advance(2000);
+    RunLevelTasks();
+    EXPECT_EQ(Var("FlagPosition"), 100);
+    EXPECT_NEAR(PlacementGetPosition(pFlag->Rep()).y, -2000.0f, 0.01f);
+    EXPECT_EQ(LevelTaskCount(), 0u);
+
+    // Lowered: the crank takes the flag, which hides.
+    std::vector<ItemDBRecord> items(700);
+    ItemDBRecord* pSavedDB = gpItemDB;
+    const UINT32 uiSavedItems = gXStatus.uiItemsInDatabase;
+    gpItemDB = items.data();
+    gXStatus.uiItemsInDatabase = UINT32(items.size());
+    EXPECT_TRUE(Use("crank"));
+    EXPECT_EQ(Var("FlagPosition"), 1000);
+    EXPECT_EQ(CursorItem(), 656);
+    EXPECT_NEAR(PlacementGetPosition(pFlag->Rep()).y, -5000.0f, 0.01f);
+    EXPECT_FALSE(Use("crank"));
+    gpItemDB = pSavedDB;
+    gXStatus.uiItemsInDatabase = uiSavedItems;
+}
+
+TEST_F(MtKorvathTest, TheLaserAlarmSoundsOnce)
+{
+    for (const char* z : MTKORVATH2_TRIGGERS)
+        AddTrigger(z);
+    for (const char* z : WIRES)
+        AddTrigger(z);
+    Bind(13);
+    DefineTriggerVariable("RudiviAlarm", 0);
+    EXPECT_FALSE(Use("triggerPlaneLaserAlarm"));
+    EXPECT_TRUE(gfTriggerUseHandled);
+    EXPECT_EQ(Calls("Combat.SetFactionAttitude"), 0u);
 }
 } // namespace

@@ -6,7 +6,9 @@ namespace
 {
 constexpr LevelScript LEVEL_SCRIPTS[] = {
     {0, BindBelmora},          {1, BindAscension},        {4, BindStellarCircle},
-    {8, BindMonastery1},       {9, BindMonastery2},       {16, BindCamp},
+    {8, BindMonastery1},       {9, BindMonastery2},       {12, BindMtKorvath1},
+    {13, BindMtKorvath2},      {14, BindMtKorvathOuter},  {15, BindMtKorvathTop},
+    {16, BindCamp},
     {18, BindVorrakMainFloor}, {19, BindVorrakUpperFloor}, {27, BindBelmoraThornmere},
     {36, BindOrvaneTower},
 };

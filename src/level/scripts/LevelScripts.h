@@ -24,6 +24,10 @@ void BindMonastery2();
 void BindCamp();
 void BindVorrakMainFloor();
 void BindVorrakUpperFloor();
+void BindMtKorvath1();
+void BindMtKorvath2();
+void BindMtKorvathOuter();
+void BindMtKorvathTop();
 
 // What the story-event runner asks of the Ascension level (event types 10,
 // 11, 12 and 19); false for any other type.
