@@ -40,7 +40,7 @@ class LevelScriptTest : public monsters::MonsterWorld
     {
         MonsterWorld::SetUp();
         // The species the levels name lie far into the database.
-        gXStatus.uiMonstersInDatabase = 500;
+        gXStatus.uiMonstersInDatabase = 600;
         srInit();
         SetWorld(&m_world);
         ClearTriggerVariables();
@@ -751,5 +751,43 @@ TEST_F(MtKorvathTest, TheLaserAlarmSoundsOnce)
     EXPECT_FALSE(Use("triggerPlaneLaserAlarm"));
     EXPECT_TRUE(gfTriggerUseHandled);
     EXPECT_EQ(Calls("Combat.SetFactionAttitude"), 0u);
+}
+} // namespace
+
+// ---- levels 21 and 22 --------------------------------------------------------------
+namespace
+{
+TEST_F(LevelScriptTest, OnlyTheSeaCavesGripAndOnlyAPartyWearingTheGripItem)
+{
+    for (const char* z : {"OrsaniChest01", "OrsaniChest02", "OrsaniChest03", "OrsaniChest04",
+                          "OrsaniChest05", "doortomb"})
+        AddTrigger(z);
+    Bind(22);
+    EXPECT_TRUE(LevelIsSeaCaves());
+    EXPECT_FALSE(PartyHasItem596());
+    Bind(19 + 21); // any other level lets go of the grip
+    EXPECT_FALSE(LevelIsSeaCaves());
+}
+
+TEST_F(LevelScriptTest, AlVaelthorIsSwappedOnceAndOnlyWhenAsked)
+{
+    for (const char* z : {"Fireantspawn", "Sexspawn", "Hotstuff", "Gate", "AshLock", "TimeDorado"})
+        AddTrigger(z);
+    AddPosition("Sexspawn", 0, 0, 0);
+    DefineSpecies(217);
+    DefineSpecies(555);
+    Bind(21);
+    Vector3 at(0, 0, 0);
+    ASSERT_NE(CreateGroup(217, 1, at, false, false, true), nullptr);
+    SetFact(351, 0, true);
+    EXPECT_FALSE(Use("Sexspawn"));
+    EXPECT_NE(FindMonsterOfSpecies(217), nullptr);
+    SetFact(351, 1, true);
+    EXPECT_TRUE(Use("Sexspawn"));
+    EXPECT_EQ(FindMonsterOfSpecies(217), nullptr);
+    EXPECT_NE(FindMonsterOfSpecies(555), nullptr);
+    EXPECT_FALSE(Use("Sexspawn"));
+    EXPECT_TRUE(Use("Gate"));
+    EXPECT_TRUE(CheckFact(452));
 }
 } // namespace

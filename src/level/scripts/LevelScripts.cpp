@@ -9,7 +9,8 @@ constexpr LevelScript LEVEL_SCRIPTS[] = {
     {8, BindMonastery1},       {9, BindMonastery2},       {12, BindMtKorvath1},
     {13, BindMtKorvath2},      {14, BindMtKorvathOuter},  {15, BindMtKorvathTop},
     {16, BindCamp},
-    {18, BindVorrakMainFloor}, {19, BindVorrakUpperFloor}, {27, BindBelmoraThornmere},
+    {18, BindVorrakMainFloor}, {19, BindVorrakUpperFloor}, {21, BindRift1},
+    {22, BindSeaCaves},        {27, BindBelmoraThornmere},
     {36, BindOrvaneTower},
 };
 } // namespace

@@ -28,6 +28,8 @@ void BindMtKorvath1();
 void BindMtKorvath2();
 void BindMtKorvathOuter();
 void BindMtKorvathTop();
+void BindRift1();
+void BindSeaCaves();
 
 // What the story-event runner asks of the Ascension level (event types 10,
 // 11, 12 and 19); false for any other type.
