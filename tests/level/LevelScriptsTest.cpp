@@ -42,6 +42,9 @@ class LevelScriptTest : public monsters::MonsterWorld
         // The species the levels name lie far into the database.
         gXStatus.uiMonstersInDatabase = 600;
         srInit();
+        // Every timer of the scripts runs on the fake clock.
+        srSetTimeSource(GetTickCount32);
+        m_pGameClockHolder = std::make_unique<GameTimer>();
         SetWorld(&m_world);
         ClearTriggerVariables();
         gfTriggerUseHandled = false;
@@ -70,6 +73,8 @@ class LevelScriptTest : public monsters::MonsterWorld
         m_world.plsNamedPositions.clear();
         ClearTriggerVariables();
         SetWorld(nullptr);
+        m_pGameClockHolder.reset();
+        srSetTimeSource(nullptr);
         srExit();
         MonsterWorld::TearDown();
     }
@@ -136,6 +141,8 @@ class LevelScriptTest : public monsters::MonsterWorld
         gStatus.CursorItem.iItemNo = iItem;
     }
 
+    fixtures::FakeClock m_clock{1000};
+    std::unique_ptr<GameTimer> m_pGameClockHolder;
     World m_world;
     Vector3 m_party{0, 0, 0};
     UINT32 m_messageCount = 10;
@@ -627,19 +634,6 @@ const char* const WIRES[] = {"redwire", "bluewire", "yellowwire"};
 class MtKorvathTest : public LevelScriptTest
 {
   protected:
-    void SetUp() override
-    {
-        LevelScriptTest::SetUp();
-        srSetTimeSource(GetTickCount32);
-        // The game keeps timers of its own alive, and with them the game clock.
-        m_pGameClockHolder = std::make_unique<GameTimer>();
-    }
-    void TearDown() override
-    {
-        m_pGameClockHolder.reset();
-        srSetTimeSource(nullptr);
-        LevelScriptTest::TearDown();
-    }
     void Rebind(INT32 iLevel)
     {
         ClearLevelTasks();
@@ -647,8 +641,6 @@ class MtKorvathTest : public LevelScriptTest
             static_cast<Trigger*>(p)->pfnLevelCallback = nullptr;
         Bind(iLevel);
     }
-    fixtures::FakeClock m_clock{1000};
-    std::unique_ptr<GameTimer> m_pGameClockHolder;
 };
 
 TEST_F(MtKorvathTest, TheWiresConnectInOrderOrShortThePanel)
