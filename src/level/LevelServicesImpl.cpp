@@ -1,5 +1,8 @@
 #include "level/LevelServicesImpl.h"
 
+#include "level/scripts/LevelScripts.h"
+#include "level/scripts/MasterFunctionList.h"
+
 #include <new>
 
 #include "game/Configuration.h"
@@ -580,4 +583,53 @@ void LevelServicesImpl::RegisterGeneratedGroup(MonsterGroupEntry* pGroup)
 void LevelServicesImpl::ReleaseGeneratedGroup(MonsterGroupEntry* pGroup)
 {
     ::ForgetGeneratedGroup(pGroup);
+}
+
+// ---- the level script binding, its tasks and regions ----------------------------
+
+// A save passes TASK_SAVE; any other value goes to every task as it stands.
+void LevelServicesImpl::CallLevelScriptFunctions(INT32 iArgument)
+{
+    if (iArgument == TASK_SAVE)
+    {
+        ::SaveLevelTasks();
+        return;
+    }
+    for (UINT32 i = 0; i < LevelTaskCount(); ++i)
+        LevelTaskAt(i)(iArgument);
+}
+
+// The object is the monster whose position counts (null: the party).
+INT32 LevelServicesImpl::DispatchRegionEvent(void* pObject, UINT32 uiKind, UINT32 uiFlag)
+{
+    return ::DispatchRegionEvent(static_cast<MonsterInfoEntry*>(pObject), INT32(uiKind),
+                                 UINT8(uiFlag))
+               ? 1
+               : 0;
+}
+
+void LevelServicesImpl::RunLevelCodeHook(World*)
+{
+    ::RunLevelTasks();
+}
+
+// The story's groups keep their species' own disposition.
+void LevelServicesImpl::CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount,
+                                             const char* zPosition)
+{
+    CreateMonsterGroupAtNamed(uiSpecies, uiCount, zPosition, DISP_DEFAULT, true);
+}
+
+bool LevelServicesImpl::RunLevelStoryEvent(UINT32 uiType, bool* pfResult)
+{
+    bool fResult = false;
+    const bool fCarried = RunAscensionStoryEvent(uiType, &fResult);
+    if (pfResult != nullptr)
+        *pfResult = fResult;
+    return fCarried;
+}
+
+void LevelServicesImpl::SetConversationEnded()
+{
+    gfConversationEnded = true;
 }

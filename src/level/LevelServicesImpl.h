@@ -111,4 +111,12 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     void ForgetGeneratedGroup(MonsterGroupEntry* pGroup) override;
     void RegisterGeneratedGroup(MonsterGroupEntry* pGroup) override;
     void ReleaseGeneratedGroup(MonsterGroupEntry* pGroup) override;
+
+    // ---- the level script binding, its tasks and regions
+    void CallLevelScriptFunctions(INT32 iArgument) override;
+    INT32 DispatchRegionEvent(void* pObject, UINT32 uiKind, UINT32 uiFlag) override;
+    void RunLevelCodeHook(World* pWorld) override;
+    void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) override;
+    bool RunLevelStoryEvent(UINT32 uiType, bool* pfResult) override;
+    void SetConversationEnded() override;
 };

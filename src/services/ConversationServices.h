@@ -6,6 +6,7 @@
 #include "services/Vector3.h"
 
 struct PCRecord;
+struct PCItem;
 struct NPCNode;
 struct NPCScript;
 
@@ -69,8 +70,9 @@ class ConversationServices
     // The story code's restart flag, and its queue of script nodes.
     virtual void SetStoryRestartFlag() = 0;
     virtual void QueueScriptNode(INT32 iNode) = 0;
-    // Asks for a conversation (refused while one is pending); opens one now.
-    virtual bool RequestNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+    // Asks for a conversation (refused while one is pending), with an item
+    // the party gives (a copy is kept; null: none); opens one now.
+    virtual bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pGivenItem, INT32 iStartNode,
                                        INT32 iFlag1, INT32 iFlag2) = 0;
     virtual void BeginNPCInteractionNow(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
                                         INT32 iFlag1, INT32 iFlag2) = 0;
@@ -80,4 +82,9 @@ class ConversationServices
     virtual void RunFactStoryRoutine(UINT32 uiFact) = 0;
     // Adds a text's keywords to the NPC keyword list of that kind.
     virtual void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) = 0;
+
+    // ---- what level scripts ask of the party's speech
+    // A random occupied slot other than the excluded one whose member can
+    // say a line of the kind; -1 when none.
+    virtual INT32 PickQuoteSpeaker(INT32 iQuote, INT32 iExcludedSlot) = 0;
 };

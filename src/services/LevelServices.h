@@ -192,6 +192,13 @@ class LevelServices
     virtual const char* PropName(Prop* pProp) = 0;
     virtual void* PropAnimObject(Prop* pProp) = 0;
 
+    // ---- level script code the story calls
+    // Story event types 10, 11, 12 and 19 (the Ascension's gods); false for
+    // a type the level code does not carry out. *pfResult: the event's answer.
+    virtual bool RunLevelStoryEvent(UINT32 uiType, bool* pfResult) = 0;
+    // The story-event runner carried out the end of a conversation.
+    virtual void SetConversationEnded() = 0;
+
     // ---- the shared game clock that missiles fly by
     // Its milliseconds; 0 while there is none.
     virtual UINT32 SharedClockMilliseconds() = 0;

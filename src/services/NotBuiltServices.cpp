@@ -1942,6 +1942,17 @@ void* NotBuiltLevelServices::PropAnimObject(Prop*)
     return nullptr;
 }
 
+bool NotBuiltLevelServices::RunLevelStoryEvent(UINT32, bool*)
+{
+    ReportNotBuilt("Level.RunLevelStoryEvent");
+    return false;
+}
+
+void NotBuiltLevelServices::SetConversationEnded()
+{
+    ReportNotBuilt("Level.SetConversationEnded");
+}
+
 UINT32 NotBuiltLevelServices::SharedClockMilliseconds()
 {
     ReportNotBuilt("Level.SharedClockMilliseconds");
@@ -3100,7 +3111,7 @@ void NotBuiltConversationServices::QueueScriptNode(INT32)
     ReportNotBuilt("Conversation.QueueScriptNode");
 }
 
-bool NotBuiltConversationServices::RequestNPCInteraction(NPCNode*, const Vector3*, INT32, INT32,
+bool NotBuiltConversationServices::RequestNPCInteraction(NPCNode*, const PCItem*, INT32, INT32,
                                                          INT32)
 {
     ReportNotBuilt("Conversation.RequestNPCInteraction");
@@ -3131,6 +3142,12 @@ void NotBuiltConversationServices::RunFactStoryRoutine(UINT32)
 void NotBuiltConversationServices::AddNPCKeywords(const char16_t*, UINT32)
 {
     ReportNotBuilt("Conversation.AddNPCKeywords");
+}
+
+INT32 NotBuiltConversationServices::PickQuoteSpeaker(INT32, INT32)
+{
+    ReportNotBuilt("Conversation.PickQuoteSpeaker");
+    return 0;
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)

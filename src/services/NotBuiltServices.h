@@ -394,6 +394,8 @@ class NotBuiltLevelServices : public LevelServices
     UINT32 PropGetNodes(Prop* pProp, srNode** ppNodes, UINT32 uiMax) override;
     const char* PropName(Prop* pProp) override;
     void* PropAnimObject(Prop* pProp) override;
+    bool RunLevelStoryEvent(UINT32 uiType, bool* pfResult) override;
+    void SetConversationEnded() override;
     UINT32 SharedClockMilliseconds() override;
 };
 
@@ -640,7 +642,7 @@ class NotBuiltConversationServices : public ConversationServices
     void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
     void SetStoryRestartFlag() override;
     void QueueScriptNode(INT32 iNode) override;
-    bool RequestNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+    bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pGivenItem, INT32 iStartNode,
                                INT32 iFlag1, INT32 iFlag2) override;
     void BeginNPCInteractionNow(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
                                 INT32 iFlag1, INT32 iFlag2) override;
@@ -648,6 +650,7 @@ class NotBuiltConversationServices : public ConversationServices
     void LockPlayerInput() override;
     void RunFactStoryRoutine(UINT32 uiFact) override;
     void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
+    INT32 PickQuoteSpeaker(INT32 iQuote, INT32 iExcludedSlot) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

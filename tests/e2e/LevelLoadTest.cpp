@@ -34,10 +34,7 @@ using e2e::GameTest;
 bool IsLaterLevelStep(const std::string& call)
 {
     static const char* const steps[] = {
-        "Level.ResolveCampLevel",
         "Level.FindPropByName",
-        "Level.BindLevelFunctions",
-        "Level.ResetRegionTracking",
         "Level.LinkPropsToTriggers",
         "FrontEnd.AutomapResetForLevel",
         "Conversation.LevelEntryEvents",

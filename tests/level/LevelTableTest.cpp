@@ -24,7 +24,6 @@ class LevelTable : public ::testing::Test
 
     fixtures::TempDir m_dir;
     fixtures::CapturedDebugOutput m_debug;
-    fixtures::ExpectNotBuilt m_camp{{"Level.ResolveCampLevel"}};
 };
 
 struct FilesCase

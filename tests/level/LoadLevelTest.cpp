@@ -22,11 +22,13 @@
 #include "fixtures/ServiceFakes.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
+#include "level/LevelFunctions.h"
 #include "level/Levels.h"
 #include "level/Trigger.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/dvCube.h"
 #include "render/GDCamera.h"
 #include "render/ReadMesh.h"
 #include "render/dvBinIStream.h"
@@ -155,9 +157,7 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 4u);
     const std::vector<std::string> steps = Steps();
     const char* const order[] = {
-        "Level.ResolveCampLevel",
         "FrontEnd.AutomapResetForLevel", "Game.ResetLevelMonsterState",
-        "Level.BindLevelFunctions",
         "Game.PlaceLevelNPCs",      "Game.NPCsEnterLevel",
         "Game.RollMonsterHitPoints",
     };
@@ -172,6 +172,8 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
 TEST_F(LoadLevelTest, ALaterVisitRecoversTheMonstersInsteadOfRollingThem)
 {
     ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    CubeMarker region;
+    gpLastRegion = &region;
     gStatus.uiGameSeconds = 4321;
     ASSERT_TRUE(UnloadLevel(""));
     EXPECT_EQ(GetCurrentLevel(), NO_LEVEL);
@@ -179,8 +181,8 @@ TEST_F(LoadLevelTest, ALaterVisitRecoversTheMonstersInsteadOfRollingThem)
     EXPECT_EQ(UINT32{gStatus.LevelStats[DEMO_LEVEL].uiTimeLastLeft}, 4321u);
     // The sky outlives the level.
     EXPECT_NE(GetSkyWorld(), nullptr);
-    const std::vector<std::string> unload = Steps();
-    EXPECT_TRUE(Before(unload, "Game.NPCsLeaveLevel", "Level.ResetRegionTracking"));
+    // The next movement enters the current region again.
+    EXPECT_EQ(gpLastRegion, nullptr);
 
     const size_t uiFirst = Steps().size();
     ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));

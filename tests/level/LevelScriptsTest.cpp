@@ -1,0 +1,785 @@
+// The level script binding and the level files' callbacks on a world the
+// tests fill with the triggers, props and named positions each level names:
+// the binding table and its broken-level message, the per-frame tasks, the
+// region cubes, the camp row, and the scripted sequences of the levels
+// whose state goes through the trigger variables across a save.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/MonsterTestSupport.h"
+#include "game/GameplayDatabase.h"
+#include "game/NPCScriptingFacts.h"
+#include "level/LevelFunctions.h"
+#include "level/GameTimer.h"
+#include "level/MonGen.h"
+#include "level/Prop.h"
+#include "level/TriggerVariables.h"
+#include "objects/Placement.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "render/3dapi.h"
+#include "render/dvCube.h"
+#include "render/dvSound3D.h"
+#include "sr/srAssert.h"
+#include "sr/srCore.h"
+
+namespace
+{
+std::vector<std::string> s_asserts;
+
+class LevelScriptTest : public monsters::MonsterWorld
+{
+  protected:
+    void SetUp() override
+    {
+        MonsterWorld::SetUp();
+        // The species the levels name lie far into the database.
+        gXStatus.uiMonstersInDatabase = 600;
+        srInit();
+        // Every timer of the scripts runs on the fake clock.
+        srSetTimeSource(GetTickCount32);
+        m_pGameClockHolder = std::make_unique<GameTimer>();
+        SetWorld(&m_world);
+        ClearTriggerVariables();
+        gfTriggerUseHandled = false;
+        fakes.render.onGDCameraPosition = [this](Vector3* p) { *p = m_party; };
+        fakes.conversation.onReadMSGString =
+            [this](const char* zFile, INT32 iMessage, char16_t* wzText, UINT32 uiCapacity)
+        {
+            m_messageFiles.push_back(zFile);
+            if (iMessage < 0 || iMessage >= INT32(m_messageCount))
+                return false;
+            FormatWideText(wzText, uiCapacity, u"message %d", iMessage);
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ClearLevelTasks();
+        ResetRegionTracking();
+        FreeAllCubes();
+        DestroyWorldTriggers(&m_world);
+        for (void* p : m_world.plsProps)
+            delete static_cast<Prop*>(p);
+        m_world.plsProps.clear();
+        for (NamedPosition* p : m_world.plsNamedPositions)
+            delete p;
+        m_world.plsNamedPositions.clear();
+        ClearTriggerVariables();
+        SetWorld(nullptr);
+        m_pGameClockHolder.reset();
+        srSetTimeSource(nullptr);
+        srExit();
+        MonsterWorld::TearDown();
+    }
+
+    Trigger* AddTrigger(const char* zName)
+    {
+        auto* t = new Trigger();
+        FormatText(t->zName, sizeof(t->zName), "%s", zName);
+        // The class registry knows triggers by their upper-cased names.
+        std::string registered = zName;
+        for (char& c : registered)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        t->setName(registered.c_str());
+        t->pWorld = &m_world;
+        m_world.plsTriggers.push_back(t);
+        return t;
+    }
+    // A trigger shown as a prop of the same name.
+    Trigger* AddPropTrigger(const char* zName)
+    {
+        Trigger* t = AddTrigger(zName);
+        auto* pProp = new Prop();
+        pProp->SetName(zName);
+        pProp->SetTrigger(t);
+        m_world.plsProps.push_back(pProp);
+        t->m_bRepType = TRIGGER_REP_PROP;
+        t->m_pProp = pProp;
+        return t;
+    }
+    void AddTriggers(std::initializer_list<const char*> names)
+    {
+        for (const char* z : names)
+            AddTrigger(z);
+    }
+    void AddPosition(const char* zName, float x, float y, float z)
+    {
+        auto* p = new NamedPosition();
+        p->name = zName;
+        p->position[0] = x;
+        p->position[1] = y;
+        p->position[2] = z;
+        m_world.plsNamedPositions.push_back(p);
+    }
+    void Bind(INT32 iLevel)
+    {
+        gStatus.iCurrentLevel = iLevel;
+        BindLevelFunctions(iLevel);
+    }
+    static bool Use(const char* zTrigger)
+    {
+        Trigger* t = FindTrigger(zTrigger);
+        EXPECT_NE(t, nullptr) << zTrigger;
+        EXPECT_NE(t->pfnLevelCallback, nullptr) << zTrigger;
+        return t->pfnLevelCallback(t);
+    }
+    static void SetRunning(const char* zTrigger, bool fRunning)
+    {
+        FindTrigger(zTrigger)->m_pProp->Rep()->fRunning = fRunning ? 1 : 0;
+    }
+    static INT32 Var(const char* zName) { return VariableOr(zName, -99); }
+    void PutCursorItem(INT32 iItem)
+    {
+        gStatus.fItemInCursor = iItem >= 0 ? 1 : 0;
+        gStatus.CursorItem.iItemNo = iItem;
+    }
+
+    fixtures::FakeClock m_clock{1000};
+    std::unique_ptr<GameTimer> m_pGameClockHolder;
+    World m_world;
+    Vector3 m_party{0, 0, 0};
+    UINT32 m_messageCount = 10;
+    std::vector<std::string> m_messageFiles;
+};
+
+// ---- the binding -------------------------------------------------------------------
+
+void RecordAssert(const char* zExpression, const char*, int, const char* zMessage)
+{
+    s_asserts.push_back(std::string(zExpression) + ": " + (zMessage ? zMessage : ""));
+}
+
+TEST_F(LevelScriptTest, ALevelWithoutScriptsEmptiesTheTaskListAndBindsNothing)
+{
+    for (INT32 iLevel : {2, 40})
+    {
+        ClearLevelTasks();
+        RegisterLevelTask([](INT32) {});
+        Trigger* t = AddTrigger(("T" + std::to_string(iLevel)).c_str());
+        gfConversationEnded = false;
+        gfScriptFiring = true;
+        Bind(iLevel);
+        EXPECT_EQ(LevelTaskCount(), 0u);
+        EXPECT_EQ(t->pfnLevelCallback, nullptr);
+        EXPECT_TRUE(gfConversationEnded);
+        EXPECT_FALSE(gfScriptFiring);
+    }
+}
+
+TEST_F(LevelScriptTest, ABindingMissingATriggerNamesItThroughTheAssertionPath)
+{
+    s_asserts.clear();
+    srAssertSetFunc(RecordAssert);
+    Bind(27); // the level's one trigger "Liche" is not in the level
+    srAssertSetFunc(nullptr);
+    ASSERT_EQ(s_asserts.size(), 1u);
+    EXPECT_EQ(s_asserts[0], "pTrigger: Missing trigger 'Liche'! It's not in the LVL file!");
+}
+
+TEST_F(LevelScriptTest, TheSecondBindingOfATriggerNameIsTheOneThatStays)
+{
+    AddPosition("NP_DarkOrvane", 0, 0, 0);
+    AddTriggers({"RampUp", "ChaosATrigger", "ChaosBTrigger", "LifeATrigger", "LifeBTrigger",
+                 "KnowATrigger", "KnowBTrigger", "Path1Camera", "Shaker"});
+    Bind(1);
+    EXPECT_TRUE(Use("RampUp"));
+    // The replaced callback would have spawned at "NP_DarkOrvane"; the one
+    // that stays records the spawn even without its positions.
+    EXPECT_EQ(Var("AP_DSSpawned"), 1);
+    EXPECT_EQ(Calls("Combat.RefreshAllMonsterSight"), 0u);
+}
+
+// ---- tasks -----------------------------------------------------------------------
+std::vector<std::string> s_taskLog;
+void TaskOnce(INT32 iCommand)
+{
+    s_taskLog.push_back("once " + std::to_string(iCommand));
+    gfLevelTaskDone = iCommand == TASK_STEP;
+}
+void TaskKeeps(INT32 iCommand)
+{
+    s_taskLog.push_back("keeps " + std::to_string(iCommand));
+    gfLevelTaskDone = false;
+}
+void TaskAddsAnother(INT32 iCommand)
+{
+    s_taskLog.push_back("adds " + std::to_string(iCommand));
+    if (iCommand == TASK_STEP)
+        RegisterLevelTask(TaskOnce);
+    gfLevelTaskDone = true;
+}
+
+TEST_F(LevelScriptTest, TasksRunEachFrameUntilDoneAndNewOnesWaitForTheNextFrame)
+{
+    ClearLevelTasks();
+    s_taskLog.clear();
+    ASSERT_TRUE(RegisterLevelTask(TaskOnce));
+    ASSERT_TRUE(RegisterLevelTask(TaskKeeps));
+    ASSERT_TRUE(RegisterLevelTask(TaskAddsAnother));
+    RunLevelTasks();
+    EXPECT_EQ(s_taskLog, (std::vector<std::string>{"once 0", "keeps 0", "adds 0"}));
+    EXPECT_EQ(LevelTaskCount(), 2u);
+    s_taskLog.clear();
+    SaveLevelTasks();
+    RunLevelTasks();
+    EXPECT_EQ(s_taskLog, (std::vector<std::string>{"keeps -1", "once -1", "keeps 0", "once 0"}));
+    EXPECT_EQ(LevelTaskCount(), 1u);
+}
+
+// ---- regions ---------------------------------------------------------------------
+CubeMarker* AddRegion(INT32 iType, INT32 iText, float x, INT32 iHidden = 0)
+{
+    CubeMarker* pCube = CreateCube();
+    const Vector3 at(x, -100.0f, 0.0f);
+    SetCubePosition(pCube, &at);
+    SetCubeValue(pCube, REGION_VALUE_TEXT, iText);
+    SetCubeValue(pCube, REGION_VALUE_HIDDEN, iHidden);
+    SetCubeValue(pCube, REGION_VALUE_TYPE, iType);
+    return pCube;
+}
+
+TEST_F(LevelScriptTest, RegionsSpeakOnceOnEnteringAndRefuseRestAndMagic)
+{
+    gStatus.iCurrentLevel = 40;
+    AddRegion(0, 3, 0.0f);     // A: message 3
+    AddRegion(0, 12, 1000.0f); // B: message 12 is missing from the file
+    AddRegion(3, 4, 2000.0f);  // no rest, message 4
+    AddRegion(2, 5, 3000.0f);  // no magic, message 5
+    AddRegion(0, 6, 4000.0f, 1); // hidden message 6
+
+    EXPECT_TRUE(DispatchRegionEvent(nullptr, REGION_EVENT_MOVE, 0)); // enters A
+    EXPECT_FALSE(DispatchRegionEvent(nullptr, REGION_EVENT_MOVE, 0));
+    m_party = Vector3(5000.0f, 0, 0); // open ground: nothing
+    EXPECT_FALSE(DispatchRegionEvent(nullptr, REGION_EVENT_MOVE, 0));
+    m_party = Vector3(0, 0, 0); // back into A: its message was given
+    EXPECT_FALSE(DispatchRegionEvent(nullptr, REGION_EVENT_MOVE, 0));
+    m_party = Vector3(1000.0f, 0, 0); // B: taken although the file lacks it
+    EXPECT_TRUE(DispatchRegionEvent(nullptr, REGION_EVENT_MOVE, 0));
+    EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptText"),
+              (std::vector<std::string>{"\"message 3\""}));
+    ASSERT_FALSE(m_messageFiles.empty());
+    EXPECT_EQ(m_messageFiles[0], "Data\\Messages\\Spare14.msg");
+
+    m_party = Vector3(2000.0f, 0, 0);
+    EXPECT_TRUE(DispatchRegionEvent(nullptr, REGION_EVENT_REST, 0));
+    EXPECT_FALSE(DispatchRegionEvent(nullptr, REGION_EVENT_MAGIC, 1));
+    m_party = Vector3(3000.0f, 0, 0);
+    EXPECT_TRUE(DispatchRegionEvent(nullptr, REGION_EVENT_MAGIC, 0));
+    EXPECT_FALSE(DispatchRegionEvent(nullptr, REGION_EVENT_REST, 0));
+
+    // The hidden message waits for the search mode; the toggle forgets the
+    // region so that the next movement enters it again.
+    m_party = Vector3(4000.0f, 0, 0);
+    gStatus.fSearchMode = 0;
+    EXPECT_FALSE(DispatchRegionEvent(nullptr, REGION_EVENT_MOVE, 0));
+    gStatus.fSearchMode = 1;
+    ResetRegionTracking();
+    EXPECT_TRUE(DispatchRegionEvent(nullptr, REGION_EVENT_MOVE, 0));
+    EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptText").back(), "\"message 6\"");
+}
+
+// ---- services --------------------------------------------------------------------
+TEST_F(LevelScriptTest, TheCampRowFollowsTheStory)
+{
+    struct Case
+    {
+        INT32 iLevel;
+        UINT32 uiFact;
+        INT32 iExpected;
+    };
+    const Case cases[] = {{5, 0, 5}, {16, 0, 38}, {38, 0, 38}, {38, 462, 16}, {16, 462, 16}};
+    for (const Case& c : cases)
+    {
+        SetFact(91, 0, true);
+        SetFact(462, 0, true);
+        if (c.uiFact != 0)
+            SetFact(c.uiFact, 1, true);
+        EXPECT_EQ(ResolveCampLevel(c.iLevel), c.iExpected) << c.iLevel << " fact " << c.uiFact;
+    }
+}
+
+TEST_F(LevelScriptTest, APositionalSoundWithANegativeVolumeIsNotMade)
+{
+    const size_t uiBefore = GetSound3DList().size();
+    EXPECT_EQ(CreateSound3DAt("a.wav", 1, 2, 3, -0.1f, 2.0f, false), nullptr);
+    EXPECT_EQ(GetSound3DList().size(), uiBefore);
+}
+
+// ---- level 27 --------------------------------------------------------------------
+TEST_F(LevelScriptTest, TheLicheFallsOnlyToItsBaneAndSilencesItsUndead)
+{
+    Trigger* pLiche = AddTrigger("Liche");
+    auto* pGenerator = new MonGen();
+    pGenerator->SetName("UNDEAD03");
+    AddMonGen(pGenerator);
+    Bind(27);
+
+    EXPECT_FALSE(Use("Liche"));
+    EXPECT_TRUE(gfTriggerUseHandled);
+    EXPECT_FALSE(VariableExists("LicheDead"));
+    EXPECT_EQ(pGenerator->uiFlags & MONGEN_DISABLED, 0u);
+
+    PutCursorItem(349);
+    EXPECT_TRUE(Use("Liche"));
+    EXPECT_EQ(Var("LicheDead"), 1);
+    EXPECT_NE(pGenerator->uiFlags & MONGEN_DISABLED, 0u);
+    // Once its action has moved on the bane is no longer needed.
+    PutCursorItem(-1);
+    pLiche->sCurrentAction = 1;
+    EXPECT_TRUE(Use("Liche"));
+    EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptText"),
+              (std::vector<std::string>{"\"message 6\"", "\"message 7\"", "\"message 7\""}));
+    FreeWorldMonGens(&m_world);
+}
+
+// ---- level 1 ---------------------------------------------------------------------
+TEST_F(LevelScriptTest, AShrineWithoutItsItemRefusesAndItsFarSideOpensItAgain)
+{
+    AddTriggers({"RampUp", "ChaosATrigger", "ChaosBTrigger", "LifeATrigger", "LifeBTrigger",
+                 "KnowATrigger", "KnowBTrigger", "Path1Camera", "Shaker"});
+    Bind(1);
+    Trigger* pShrine = FindTrigger("ChaosATrigger");
+    pShrine->ulFlags |= TF_ACTIVE;
+    EXPECT_TRUE(Use("ChaosATrigger"));
+    EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptCommand"),
+              (std::vector<std::string>{"13 1", "9 1822", "9 1823", "13 0"}));
+    EXPECT_EQ(pShrine->ulFlags & TF_ACTIVE, 0u);
+    EXPECT_EQ(Var("OrimedesChaosActive"), 0);
+    EXPECT_TRUE(Use("ChaosBTrigger"));
+    EXPECT_NE(pShrine->ulFlags & TF_ACTIVE, 0u);
+    // The fighting on the path ends only after the gods came down the ramp.
+    EXPECT_FALSE(Use("Path1Camera"));
+}
+
+// ---- level 0 ---------------------------------------------------------------------
+const char* const BELMORA_TRIGGERS[] = {
+    "ChaosVeshari", "Maddglaven",    "CMbox",          "AstralLuminae", "BallSlot",
+    "Flightrecordertrigger", "ULLspawn", "Glavenholo", "GlavenFrontDoor", "YellowButton",
+    "Vaultalarmdoor", "GenVault-2-door", "ARN11", "El1-TopButtons", "El1-BottomButtons",
+    "Elevator-1", "Elevator-02", "El1-TopGateC", "El1-BottomGateC", "El-02TopDoorCollide",
+    "El-02BottomDoorCollide", "ScannerDoor"};
+const char* const BELMORA_PROP_TRIGGERS[] = {
+    "Exitbutton", "RedButton", "GreenButton", "LazerScanner", "El1-Lift", "El1-TopGate",
+    "El1-BottomGate", "El-02Lift", "El-02TopDoor", "El-02BottomDoor"};
+
+class BelmoraTest : public LevelScriptTest
+{
+  protected:
+    void SetUp() override
+    {
+        LevelScriptTest::SetUp();
+        for (const char* z : BELMORA_TRIGGERS)
+            AddTrigger(z);
+        for (const char* z : BELMORA_PROP_TRIGGERS)
+            AddPropTrigger(z);
+    }
+    // A load of the level: the tasks of the old binding are gone, the
+    // variables are what the save kept.
+    void Load()
+    {
+        for (void* p : m_world.plsTriggers)
+            static_cast<Trigger*>(p)->pfnLevelCallback = nullptr;
+        Bind(0);
+    }
+};
+
+TEST_F(BelmoraTest, ANewGameStartsElevatorTwoAtTheBottomWithItsDoorOpen)
+{
+    Load();
+    EXPECT_EQ(Var("El01State"), 1);
+    EXPECT_EQ(Var("El02State"), 7);
+    EXPECT_EQ(FindTrigger("ScannerDoor")->m_lData1, 0);
+    EXPECT_EQ(LevelTaskCount(), 0u);
+}
+
+TEST_F(BelmoraTest, TheRedButtonAtTheTopPlaysButDoesNotMoveTheElevator)
+{
+    Load();
+    SetTriggerVariable("El01State", 3);
+    Load();
+    EXPECT_TRUE(Use("RedButton"));
+    EXPECT_EQ(Var("El01State"), 3);
+    EXPECT_TRUE(CheckFact(199));
+    // The button task presses the button once its prop is still.
+    EXPECT_EQ(LevelTaskCount(), 1u);
+    RunLevelTasks();
+    RunLevelTasks();
+    EXPECT_EQ(LevelTaskCount(), 0u);
+    EXPECT_EQ(Var("RedButtonDown"), 0);
+}
+
+TEST_F(BelmoraTest, AnElevatorTripWaitsForEachPropAndResumesAfterALoad)
+{
+    Load();
+    SetTriggerVariable("El02State", 3);
+    Load();
+    EXPECT_TRUE(Use("Elevator-02"));
+    EXPECT_EQ(Var("El02State"), 4);
+    SetRunning("El-02TopDoor", true);
+    RunLevelTasks();
+    EXPECT_EQ(Var("El02State"), 4);
+    SetRunning("El-02TopDoor", false);
+    RunLevelTasks(); // the door closed: the lift goes down
+    EXPECT_EQ(Var("El02State"), 5);
+
+    // Saved while the lift moves, then loaded again.
+    SaveLevelTasks();
+    EXPECT_EQ(Var("El02Moving"), 1);
+    SetRunning("El-02Lift", true);
+    Load();
+    EXPECT_EQ(Var("El02Moving"), 0);
+    RunLevelTasks();
+    EXPECT_EQ(Var("El02State"), 5);
+    SetRunning("El-02Lift", false);
+    RunLevelTasks(); // at the bottom: the bottom door opens
+    EXPECT_EQ(Var("El02State"), 6);
+    RunLevelTasks();
+    EXPECT_EQ(Var("El02State"), 7);
+    EXPECT_EQ(LevelTaskCount(), 0u);
+}
+
+TEST_F(BelmoraTest, TheExitButtonTogglesAndOnlyTheFirstUseTeleports)
+{
+    Load();
+    EXPECT_TRUE(Use("Exitbutton"));
+    EXPECT_EQ(Var("Teleporting"), 1);
+    EXPECT_EQ(LevelTaskCount(), 1u);
+    ClearLevelTasks();
+    EXPECT_TRUE(Use("Exitbutton"));
+    EXPECT_EQ(Var("Teleporting"), 0);
+    EXPECT_EQ(LevelTaskCount(), 0u);
+    EXPECT_TRUE(CheckFact(205));
+    EXPECT_TRUE(CheckFact(224));
+}
+
+TEST_F(BelmoraTest, ThePedestalRefusesAStrangeItemAndHandsOutTheChaosArtefactFirst)
+{
+    std::vector<ItemDBRecord> items(700);
+    ItemDBRecord* pSavedDB = gpItemDB;
+    const UINT32 uiSavedItems = gXStatus.uiItemsInDatabase;
+    gpItemDB = items.data();
+    gXStatus.uiItemsInDatabase = UINT32(items.size());
+    Load();
+    PutCursorItem(100);
+    EXPECT_FALSE(Use("CMbox"));
+    EXPECT_EQ(CursorItem(), 100);
+    EXPECT_EQ(Calls("Interface.ClearItemCursor"), 0u);
+
+    PutCursorItem(-1);
+    EXPECT_TRUE(Use("CMbox"));
+    EXPECT_EQ(CursorItem(), 580);
+    EXPECT_EQ(Var("WarnedAboutEntry"), 1);
+    EXPECT_EQ(Var("PedestalItem"), -1);
+    gpItemDB = pSavedDB;
+    gXStatus.uiItemsInDatabase = uiSavedItems;
+}
+
+TEST_F(BelmoraTest, TheGolemVaultSpawnsItsGolemOnce)
+{
+    Load();
+    EXPECT_TRUE(Use("GenVault-2-door")); // no "Golem" position: nothing to do
+    EXPECT_FALSE(VariableExists("GolemSpawned"));
+    AddPosition("Golem", 100, 0, 100);
+    DefineSpecies(49);
+    EXPECT_TRUE(Use("GenVault-2-door"));
+    EXPECT_EQ(Var("GolemSpawned"), 1);
+    EXPECT_NE(GroupFromSpecies(49), nullptr);
+    EXPECT_FALSE(Use("GenVault-2-door"));
+}
+
+TEST_F(BelmoraTest, TheLaserScanHoldsThePartyAcrossASave)
+{
+    Load();
+    EXPECT_TRUE(Use("LazerScanner"));
+    EXPECT_EQ(Calls("Conversation.LockPlayerInput"), 1u);
+    SetRunning("LazerScanner", true);
+    SaveLevelTasks();
+    EXPECT_EQ(Var("LaserScanning"), 1);
+    Load();
+    EXPECT_EQ(Calls("Conversation.LockPlayerInput"), 2u);
+    RunLevelTasks();
+    SetRunning("LazerScanner", false);
+    RunLevelTasks();
+    EXPECT_EQ(Calls("Conversation.UnlockPlayerInput"), 1u);
+    SaveLevelTasks(); // nothing left to save
+    EXPECT_EQ(Var("LaserScanning"), 1);
+}
+
+// ---- levels 8, 9, 16, 18, 19 and 36 ----------------------------------------------
+TEST_F(LevelScriptTest, TheRoachesNeedAllThreeOfTheirPositions)
+{
+    AddTriggers({"roach_trigger", "spider_trigger", "Bartrigger", "Textforbar", "Coffinlide",
+                 "Coffinlidg", "wheel_star"});
+    DefineSpecies(312);
+    AddPosition("location_roach01", 0, 0, 0);
+    AddPosition("location_roach02", 0, 0, 500);
+    Bind(8);
+    EXPECT_FALSE(Use("roach_trigger"));
+    EXPECT_EQ(GroupFromSpecies(312), nullptr);
+    AddPosition("location_roach03", 0, 0, 1000);
+    EXPECT_TRUE(Use("roach_trigger"));
+    MonsterGroupEntry* pRoaches = GroupFromSpecies(312);
+    ASSERT_NE(pRoaches, nullptr);
+    EXPECT_FLOAT_EQ(pRoaches->vCentre[1], 1000.0f); // dropped from the ceiling
+    EXPECT_FALSE(Use("roach_trigger"));
+    // The star wheel takes only its star.
+    EXPECT_FALSE(Use("wheel_star"));
+    EXPECT_TRUE(gfTriggerUseHandled);
+}
+
+TEST_F(LevelScriptTest, TheBellDisablesItsTriggersAtItsLastSegment)
+{
+    Trigger* pButton = AddTrigger("bell_button");
+    Trigger* pSwitch = AddTrigger("bellringswitch");
+    AddTrigger("micro_door2");
+    Trigger* pDial = AddPropTrigger("dial1");
+    pDial->m_pProp->Rep()->segments = {{0, 0}, {10, 1}, {20, 2}};
+    Bind(9);
+    for (UINT8 ubFrame : {UINT8(0), UINT8(10)})
+    {
+        pDial->m_pProp->Rep()->ubFirstFrame = ubFrame;
+        EXPECT_TRUE(Use("bell_button"));
+        EXPECT_NE(pButton->ulFlags & TF_ENABLED, 0u);
+    }
+    pDial->m_pProp->Rep()->ubFirstFrame = 20;
+    EXPECT_TRUE(Use("bell_button"));
+    EXPECT_EQ(pButton->ulFlags & TF_ENABLED, 0u);
+    EXPECT_EQ(pSwitch->ulFlags & TF_ENABLED, 0u);
+}
+
+TEST_F(LevelScriptTest, TheAltarDemonComesOnceAndThenTheAltarAsksForItsItem)
+{
+    AddTriggers({"AltarBox", "platformtrigger", "platformtrigger01", "platformtrigger02", "RAM03",
+                 "RAM07", "RAM11"});
+    AddPosition("NP_Al-Vaelthor", 0, 0, 0);
+    DefineSpecies(292);
+    Bind(18);
+    EXPECT_TRUE(Use("AltarBox"));
+    EXPECT_NE(GroupFromSpecies(292), nullptr);
+    EXPECT_EQ(FindTrigger("AltarBox")->iRequiredItem, 508);
+    EXPECT_TRUE(Use("AltarBox"));
+    EXPECT_EQ(NextGroup(292, GroupFromSpecies(292)), nullptr);
+    EXPECT_TRUE(Use("platformtrigger01"));
+    EXPECT_NE(FindTrigger("RAM07")->ulFlags & TF_ACTIVE, 0u);
+    EXPECT_TRUE(Use("platformtrigger02"));
+    EXPECT_EQ(FindTrigger("RAM07")->ulFlags & TF_ACTIVE, 0u);
+    EXPECT_NE(FindTrigger("RAM11")->ulFlags & TF_ACTIVE, 0u);
+}
+
+TEST_F(LevelScriptTest, AnOfferingWhileTheDoorIsOpenWaitsForItToClose)
+{
+    AddTriggers({"AirBox", "DoorDone"});
+    Bind(19);
+    DefineTriggerVariable("TdoorOpen", 1);
+    PutCursorItem(460);
+    EXPECT_TRUE(Use("AirBox"));
+    EXPECT_TRUE(CheckFact(566));
+    EXPECT_EQ(Calls("Interface.ClearItemCursor"), 1u);
+    EXPECT_EQ(Var("TMakeTreasure"), 1);
+    EXPECT_EQ(Var("TMakeTreasureNumber"), 458);
+    EXPECT_TRUE(Use("DoorDone")); // still open
+    SetTriggerVariable("TdoorOpen", 0);
+    PutCursorItem(-1);
+    EXPECT_FALSE(Use("DoorDone"));
+    // A wrong offering and an empty hand only get their texts.
+    PutCursorItem(7);
+    EXPECT_TRUE(Use("AirBox"));
+    EXPECT_EQ(Calls("Interface.ClearItemCursor"), 1u);
+}
+
+TEST_F(LevelScriptTest, TheBombSymbolsStartTheDisarmingTalkOnce)
+{
+    AddTriggers({"Triangle", "Circle", "Square", "Star"});
+    Trigger* pBlocker = AddPropTrigger("ButtonBlocker");
+    SetFact(342, 1, true);
+    Bind(36);
+    EXPECT_EQ(pBlocker->m_pProp->GetAnimState(), 1);
+    EXPECT_TRUE(Use("Square"));
+    EXPECT_TRUE(Use("Star"));
+    EXPECT_EQ(Calls("Conversation.RequestNPCInteraction"), 1u);
+    EXPECT_EQ(Var("DeactivatingBomb"), 1);
+}
+
+TEST_F(LevelScriptTest, ThePrisonDoorsFreeTheirPrisoners)
+{
+    AddTriggers({"prisondoor06", "prisondoor04", "prisondoor03"});
+    SetFact(462, 1, true); // the chest was filled before
+    for (UINT32 uiFact : {489u, 125u, 62u})
+        SetFact(uiFact, 1, true);
+    Bind(16);
+    EXPECT_TRUE(Use("prisondoor06"));
+    EXPECT_TRUE(Use("prisondoor04"));
+    EXPECT_TRUE(Use("prisondoor03"));
+    for (UINT32 uiFact : {489u, 125u, 62u})
+        EXPECT_FALSE(CheckFact(uiFact)) << uiFact;
+}
+} // namespace
+
+// ---- levels 12 to 15 ---------------------------------------------------------------
+namespace
+{
+const char* const MTKORVATH2_TRIGGERS[] = {
+    "_VOC_EWAXXTRAIN",         "_VOC_EWAXXLIFT3", "_VOC_EWAXXTOPDOOR1",
+    "_VOC_EWAXXOFFICER1",      "_VOC_EWAXXOFFICER2", "triggerPlaneLaserAlarm",
+    "triggerPlaneLaserAlarm01", "accessHatch",     "wiringMalfunction"};
+const char* const WIRES[] = {"redwire", "bluewire", "yellowwire"};
+
+class MtKorvathTest : public LevelScriptTest
+{
+  protected:
+    void Rebind(INT32 iLevel)
+    {
+        ClearLevelTasks();
+        for (void* p : m_world.plsTriggers)
+            static_cast<Trigger*>(p)->pfnLevelCallback = nullptr;
+        Bind(iLevel);
+    }
+};
+
+TEST_F(MtKorvathTest, TheWiresConnectInOrderOrShortThePanel)
+{
+    for (const char* z : MTKORVATH2_TRIGGERS)
+        AddTrigger(z);
+    for (const char* z : WIRES)
+        AddPropTrigger(z)->m_pProp->Rep()->sPendingFrame = -1;
+    Bind(13);
+    EXPECT_EQ(Var("WirePanel"), -1);
+    PutCursorItem(617);
+    EXPECT_TRUE(Use("_VOC_EWAXXTRAIN"));
+    EXPECT_EQ(Var("WirePanel"), 0);
+    PutCursorItem(-1);
+
+    EXPECT_FALSE(Use("bluewire")); // blue before red
+    EXPECT_EQ(Var("WirePanel"), 0);
+    EXPECT_TRUE(Use("redwire"));
+    EXPECT_EQ(Var("WirePanel"), 1);
+    EXPECT_FALSE(Use("yellowwire")); // yellow before blue: the panel shorts again
+    EXPECT_EQ(Var("WirePanel"), 0);
+
+    for (const char* z : WIRES)
+    {
+        FindTrigger(z)->ulFlags |= TF_ACTIVE;
+        EXPECT_TRUE(Use(z)) << z;
+    }
+    EXPECT_EQ(Var("WirePanel"), 3);
+    EXPECT_TRUE(CheckFact(167));
+    for (const char* z : WIRES)
+        EXPECT_EQ(FindTrigger(z)->ulFlags & TF_ACTIVE, 0u) << z;
+    EXPECT_TRUE(Use("redwire")); // solved: nothing more
+}
+
+TEST_F(MtKorvathTest, TheOfficersOpenTheirDoorsOnlyWhileTheirBitIsSet)
+{
+    for (const char* z : MTKORVATH2_TRIGGERS)
+        AddTrigger(z);
+    for (const char* z : WIRES)
+        AddTrigger(z);
+    Bind(13);
+    DefineTriggerVariable("ObstacleDoors", 3);
+    EXPECT_FALSE(Use("_VOC_EWAXXOFFICER2"));
+    EXPECT_EQ(Var("ObstacleDoors"), 1);
+    EXPECT_EQ(Calls("Conversation.RequestNPCInteraction"), 0u);
+    EXPECT_FALSE(Use("_VOC_EWAXXOFFICER2"));
+    EXPECT_EQ(Var("ObstacleDoors"), 1);
+    EXPECT_EQ(Calls("Conversation.RequestNPCInteraction"), 1u);
+    EXPECT_TRUE(gfTriggerUseHandled);
+}
+
+TEST_F(MtKorvathTest, AFlagSavedHalfLoweredResumesFromTheMiddle)
+{
+    const char* const outer[] = {"_VOC_EWAXXLIFT1", "crank", "Security Button",
+                                 "VOC_EWAXXSENTRYtrig", "ewaxxdoortrigger03", "dummytrigger"};
+    for (const char* z : outer)
+        AddTrigger(z);
+    Prop* pFlag = AddPropTrigger("flag")->m_pProp;
+    Bind(14);
+    EXPECT_FALSE(Use("crank")); // the first use only talks
+    EXPECT_EQ(Var("FlagPosition"), 0);
+    EXPECT_TRUE(Use("crank"));
+    EXPECT_EQ(LevelTaskCount(), 1u);
+    m_clock.Advance(1500);
+    RunLevelTasks();
+    SaveLevelTasks();
+    EXPECT_EQ(Var("FlagPosition"), 50);
+
+    Rebind(14);
+    EXPECT_NEAR(PlacementGetPosition(pFlag->Rep()).y, -2000.0f + 7228.6f * 0.5f, 1.0f);
+    m_clock.Advance(2000);
+    RunLevelTasks();
+    EXPECT_EQ(Var("FlagPosition"), 100);
+    EXPECT_NEAR(PlacementGetPosition(pFlag->Rep()).y, -2000.0f, 0.01f);
+    EXPECT_EQ(LevelTaskCount(), 0u);
+
+    // Lowered: the crank takes the flag, which hides.
+    std::vector<ItemDBRecord> items(700);
+    ItemDBRecord* pSavedDB = gpItemDB;
+    const UINT32 uiSavedItems = gXStatus.uiItemsInDatabase;
+    gpItemDB = items.data();
+    gXStatus.uiItemsInDatabase = UINT32(items.size());
+    EXPECT_TRUE(Use("crank"));
+    EXPECT_EQ(Var("FlagPosition"), 1000);
+    EXPECT_EQ(CursorItem(), 656);
+    EXPECT_NEAR(PlacementGetPosition(pFlag->Rep()).y, -5000.0f, 0.01f);
+    EXPECT_FALSE(Use("crank"));
+    gpItemDB = pSavedDB;
+    gXStatus.uiItemsInDatabase = uiSavedItems;
+}
+
+TEST_F(MtKorvathTest, TheLaserAlarmSoundsOnce)
+{
+    for (const char* z : MTKORVATH2_TRIGGERS)
+        AddTrigger(z);
+    for (const char* z : WIRES)
+        AddTrigger(z);
+    Bind(13);
+    DefineTriggerVariable("RudiviAlarm", 0);
+    EXPECT_FALSE(Use("triggerPlaneLaserAlarm"));
+    EXPECT_TRUE(gfTriggerUseHandled);
+    EXPECT_EQ(Calls("Combat.SetFactionAttitude"), 0u);
+}
+} // namespace
+
+// ---- levels 21 and 22 --------------------------------------------------------------
+namespace
+{
+TEST_F(LevelScriptTest, OnlyTheSeaCavesGripAndOnlyAPartyWearingTheGripItem)
+{
+    for (const char* z : {"OrsaniChest01", "OrsaniChest02", "OrsaniChest03", "OrsaniChest04",
+                          "OrsaniChest05", "doortomb"})
+        AddTrigger(z);
+    Bind(22);
+    EXPECT_TRUE(LevelIsSeaCaves());
+    EXPECT_FALSE(PartyHasItem596());
+    Bind(19 + 21); // any other level lets go of the grip
+    EXPECT_FALSE(LevelIsSeaCaves());
+}
+
+TEST_F(LevelScriptTest, AlVaelthorIsSwappedOnceAndOnlyWhenAsked)
+{
+    for (const char* z : {"Fireantspawn", "Sexspawn", "Hotstuff", "Gate", "AshLock", "TimeDorado"})
+        AddTrigger(z);
+    AddPosition("Sexspawn", 0, 0, 0);
+    DefineSpecies(217);
+    DefineSpecies(555);
+    Bind(21);
+    Vector3 at(0, 0, 0);
+    ASSERT_NE(CreateGroup(217, 1, at, false, false, true), nullptr);
+    SetFact(351, 0, true);
+    EXPECT_FALSE(Use("Sexspawn"));
+    EXPECT_NE(FindMonsterOfSpecies(217), nullptr);
+    SetFact(351, 1, true);
+    EXPECT_TRUE(Use("Sexspawn"));
+    EXPECT_EQ(FindMonsterOfSpecies(217), nullptr);
+    EXPECT_NE(FindMonsterOfSpecies(555), nullptr);
+    EXPECT_FALSE(Use("Sexspawn"));
+    EXPECT_TRUE(Use("Gate"));
+    EXPECT_TRUE(CheckFact(452));
+}
+} // namespace
