@@ -80,4 +80,8 @@ class ConversationServices
     virtual void RunFactStoryRoutine(UINT32 uiFact) = 0;
     // Adds a text's keywords to the NPC keyword list of that kind.
     virtual void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) = 0;
+    // ---- what the item pile dialog asks of the conversation code
+    // A click skips the NPC speech line or ends the party quote on show;
+    // true when it did.
+    virtual bool SkipSpeechOnClick() = 0;
 };

@@ -2716,6 +2716,24 @@ void NotBuiltInterfaceServices::DisableTableRegion(UINT32)
     ReportNotBuilt("Interface.DisableTableRegion");
 }
 
+CDialog* NotBuiltInterfaceServices::dvListBoxCreate(const char16_t*, INT32, INT32, INT32, INT32,
+                                                    const char*)
+{
+    ReportNotBuilt("Interface.dvListBoxCreate");
+    return nullptr;
+}
+
+INT32 NotBuiltInterfaceServices::dvListBoxAddItem(CDialog*, const char16_t*, INT32)
+{
+    ReportNotBuilt("Interface.dvListBoxAddItem");
+    return 0;
+}
+
+void NotBuiltInterfaceServices::dvListBoxSetSelection(CDialog*, INT32)
+{
+    ReportNotBuilt("Interface.dvListBoxSetSelection");
+}
+
 void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
 {
     ReportNotBuilt("MainScreen.MGSTextBoxFreeAll");
@@ -2937,6 +2955,17 @@ void NotBuiltMainScreenServices::RequestLevelChange(INT32, INT32, UINT8)
     ReportNotBuilt("MainScreen.RequestLevelChange");
 }
 
+bool NotBuiltMainScreenServices::MGSSetModalDialog(CDialog*)
+{
+    ReportNotBuilt("MainScreen.MGSSetModalDialog");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSShowItemInfo(const PCItem*, INT32)
+{
+    ReportNotBuilt("MainScreen.MGSShowItemInfo");
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -3121,6 +3150,12 @@ void NotBuiltConversationServices::RunFactStoryRoutine(UINT32)
 void NotBuiltConversationServices::AddNPCKeywords(const char16_t*, UINT32)
 {
     ReportNotBuilt("Conversation.AddNPCKeywords");
+}
+
+bool NotBuiltConversationServices::SkipSpeechOnClick()
+{
+    ReportNotBuilt("Conversation.SkipSpeechOnClick");
+    return false;
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
