@@ -60,7 +60,7 @@ constexpr UINT32 KEY_ARROW_UP = 38;
 constexpr UINT32 KEY_ARROW_DOWN = 40;
 constexpr UINT32 KEY_DIGIT_1 = '1';
 
-struct ButtonSpec
+struct ButtonDesc
 {
     const char* zFile;
     INT32 aiFrames[5];
@@ -68,16 +68,16 @@ struct ButtonSpec
     INT32 iHelpText;
 };
 // In ChestDialog::ButtonIndex order; rows 5 to 8 share one entry.
-constexpr ButtonSpec SELECT_ALL_SPEC = {SELECTION_FILE, {3, 0, 1, 2, 2}, 127, 21};
-constexpr ButtonSpec PARTY_SPEC = {CONFIRM_FILE, {13, 10, 11, 12, 12}, 127, 19};
-constexpr ButtonSpec CHARACTER_SPEC = {CONFIRM_FILE, {3, 0, 1, 2, 2}, 127, 20};
-constexpr ButtonSpec DONE_SPEC = {CONFIRM_FILE, {8, 5, 6, 7, 7}, 127, 22};
-constexpr ButtonSpec PANEL_SPEC = {PANEL_FILE, {NO_FRAME, 0, NO_FRAME, NO_FRAME, NO_FRAME}, 0, -1};
-constexpr ButtonSpec ROW_SPEC = {PANEL_FILE, {NO_FRAME, 1, NO_FRAME, 2, NO_FRAME}, 126, -1};
-constexpr ButtonSpec UP_SPEC = {SCROLL_FILE, {3, 0, 1, 2, 2}, 127, -1};
-constexpr ButtonSpec DOWN_SPEC = {SCROLL_FILE, {11, 8, 9, 10, 10}, 127, -1};
-constexpr ButtonSpec THUMB_SPEC = {SCROLL_FILE, {7, 4, 5, 6, 6}, 0, -1};
-constexpr ButtonSpec TRACK_SPEC = {PANEL_FILE, {NO_FRAME, 3, 3, 3, 3}, 126, -1};
+constexpr ButtonDesc SELECT_ALL_DESC = {SELECTION_FILE, {3, 0, 1, 2, 2}, 127, 21};
+constexpr ButtonDesc PARTY_DESC = {CONFIRM_FILE, {13, 10, 11, 12, 12}, 127, 19};
+constexpr ButtonDesc CHARACTER_DESC = {CONFIRM_FILE, {3, 0, 1, 2, 2}, 127, 20};
+constexpr ButtonDesc DONE_DESC = {CONFIRM_FILE, {8, 5, 6, 7, 7}, 127, 22};
+constexpr ButtonDesc PANEL_DESC = {PANEL_FILE, {NO_FRAME, 0, NO_FRAME, NO_FRAME, NO_FRAME}, 0, -1};
+constexpr ButtonDesc ROW_DESC = {PANEL_FILE, {NO_FRAME, 1, NO_FRAME, 2, NO_FRAME}, 126, -1};
+constexpr ButtonDesc UP_DESC = {SCROLL_FILE, {3, 0, 1, 2, 2}, 127, -1};
+constexpr ButtonDesc DOWN_DESC = {SCROLL_FILE, {11, 8, 9, 10, 10}, 127, -1};
+constexpr ButtonDesc THUMB_DESC = {SCROLL_FILE, {7, 4, 5, 6, 6}, 0, -1};
+constexpr ButtonDesc TRACK_DESC = {PANEL_FILE, {NO_FRAME, 3, 3, 3, 3}, 126, -1};
 
 ChestDialog* OwnerOf(dvButton* pButton)
 {
@@ -276,34 +276,34 @@ bool ChestDialog::MakeButtons()
     using Click = void (*)(dvButton*);
     struct Made
     {
-        const ButtonSpec* pSpec;
+        const ButtonDesc* pDesc;
         Click pfnLeft;
         Click pfnRight;
         Click pfnMove;
         bool fToggle;
     };
     const Made made[CHEST_BUTTON_COUNT] = {
-        {&SELECT_ALL_SPEC, OnSelectAll, nullptr, nullptr, false},
-        {&PARTY_SPEC, OnTakeForParty, nullptr, nullptr, false},
-        {&CHARACTER_SPEC, OnTakeForCharacter, nullptr, nullptr, false},
-        {&DONE_SPEC, OnDone, nullptr, nullptr, false},
-        {&PANEL_SPEC, nullptr, nullptr, nullptr, false},
-        {&ROW_SPEC, OnRowLeft, OnRowRight, nullptr, true},
-        {&ROW_SPEC, OnRowLeft, OnRowRight, nullptr, true},
-        {&ROW_SPEC, OnRowLeft, OnRowRight, nullptr, true},
-        {&ROW_SPEC, OnRowLeft, OnRowRight, nullptr, true},
-        {&UP_SPEC, OnScrollUp, nullptr, nullptr, false},
-        {&DOWN_SPEC, OnScrollDown, nullptr, nullptr, false},
-        {&THUMB_SPEC, nullptr, nullptr, nullptr, false},
-        {&TRACK_SPEC, nullptr, nullptr, OnTrackMove, false},
+        {&SELECT_ALL_DESC, OnSelectAll, nullptr, nullptr, false},
+        {&PARTY_DESC, OnTakeForParty, nullptr, nullptr, false},
+        {&CHARACTER_DESC, OnTakeForCharacter, nullptr, nullptr, false},
+        {&DONE_DESC, OnDone, nullptr, nullptr, false},
+        {&PANEL_DESC, nullptr, nullptr, nullptr, false},
+        {&ROW_DESC, OnRowLeft, OnRowRight, nullptr, true},
+        {&ROW_DESC, OnRowLeft, OnRowRight, nullptr, true},
+        {&ROW_DESC, OnRowLeft, OnRowRight, nullptr, true},
+        {&ROW_DESC, OnRowLeft, OnRowRight, nullptr, true},
+        {&UP_DESC, OnScrollUp, nullptr, nullptr, false},
+        {&DOWN_DESC, OnScrollDown, nullptr, nullptr, false},
+        {&THUMB_DESC, nullptr, nullptr, nullptr, false},
+        {&TRACK_DESC, nullptr, nullptr, OnTrackMove, false},
     };
     for (INT32 i = 0; i < CHEST_BUTTON_COUNT; ++i)
     {
-        const ButtonSpec& spec = *made[i].pSpec;
+        const ButtonDesc& desc = *made[i].pDesc;
         auto pButton = std::make_unique<dvButton>();
-        if (!pButton->Create(spec.zFile, spec.aiFrames[0], spec.aiFrames[1], spec.aiFrames[2],
-                             spec.aiFrames[3], spec.aiFrames[4], made[i].pfnLeft, made[i].pfnMove,
-                             made[i].fToggle, spec.bPriority, spec.iHelpText, made[i].pfnRight))
+        if (!pButton->Create(desc.zFile, desc.aiFrames[0], desc.aiFrames[1], desc.aiFrames[2],
+                             desc.aiFrames[3], desc.aiFrames[4], made[i].pfnLeft, made[i].pfnMove,
+                             made[i].fToggle, desc.bPriority, desc.iHelpText, made[i].pfnRight))
             return false;
         pButton->fRightToggle = made[i].fToggle ? 1 : 0;
         SetButtonUserData(pButton->ButtonId(), 1, reinterpret_cast<uintptr_t>(this));

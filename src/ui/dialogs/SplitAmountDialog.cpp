@@ -36,7 +36,7 @@ constexpr UINT32 KEY_ESCAPE = 27;
 constexpr UINT32 KEY_MORE_SPLIT = 43;
 constexpr UINT32 KEY_LESS_SPLIT = 45;
 
-struct ButtonSpec
+struct ButtonDesc
 {
     const char* zFile;
     INT32 aiFrames[5];
@@ -44,7 +44,7 @@ struct ButtonSpec
     INT8 bPriority;
 };
 // In SplitAmountDialog::ButtonIndex order.
-constexpr ButtonSpec BUTTONS[] = {
+constexpr ButtonDesc BUTTONS[] = {
     {SPLIT_BACKGROUND_FILE, {12, 9, 10, 13, 11}, 219, 32, BUTTON_PRIORITY},
     {SPLIT_BACKGROUND_FILE, {7, 4, 5, 8, 6}, 192, 32, BUTTON_PRIORITY},
     {SPLIT_BACKGROUND_FILE, {3, 3, 3, 3, 3}, 190, 15, BOX_PRIORITY},
@@ -99,14 +99,14 @@ bool SplitAmountDialog::MakeButtons()
     const Click aRight[] = {MoveBackFive, MoveAcrossFive, nullptr, nullptr, nullptr, nullptr};
     for (INT32 i = 0; i < SPLIT_BUTTON_COUNT; ++i)
     {
-        const ButtonSpec& spec = BUTTONS[i];
+        const ButtonDesc& desc = BUTTONS[i];
         auto pButton = std::make_unique<dvButton>();
-        if (!pButton->Create(spec.zFile, spec.aiFrames[0], spec.aiFrames[1], spec.aiFrames[2],
-                             spec.aiFrames[3], spec.aiFrames[4], aLeft[i], nullptr, false,
-                             spec.bPriority, -1, aRight[i]))
+        if (!pButton->Create(desc.zFile, desc.aiFrames[0], desc.aiFrames[1], desc.aiFrames[2],
+                             desc.aiFrames[3], desc.aiFrames[4], aLeft[i], nullptr, false,
+                             desc.bPriority, -1, aRight[i]))
             return false;
         SetButtonUserData(pButton->ButtonId(), 1, reinterpret_cast<uintptr_t>(this));
-        pButton->SetPosition(x + spec.x, y + spec.y);
+        pButton->SetPosition(x + desc.x, y + desc.y);
         m_buttons[i] = std::move(pButton);
     }
     m_buttons[MOVE_BACK]->fAutoRepeat = 1;
