@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "game/GameplayInit.h"
+#include "game/Strings.h"
+#include "game/UtilityFunctions.h"
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
@@ -32,6 +35,7 @@
 #include "render/dvMaterial.h"
 #include "services/CombatServices.h"
 #include "services/NotBuilt.h"
+#include "services/InterfaceServices.h"
 #include "services/ServiceRegistry.h"
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
@@ -739,10 +743,46 @@ UINT32 LevelSelectEntries(INT32* pLevels, UINT32 uiMax)
     return uiCount;
 }
 
+namespace
+{
+constexpr INT32 LEVEL_SELECT_X = 150;
+constexpr INT32 LEVEL_SELECT_Y = 75;
+constexpr INT32 LEVEL_SELECT_W = 320;
+constexpr INT32 LEVEL_SELECT_H = 280;
+constexpr const char* LEVEL_SELECT_BACKGROUND = "Data\\Dialogs\\DialogBackground.dvg";
+
+// A table row under its display name, a test level under its file name.
+std::u16string LevelSelectText(INT32 iLevel)
+{
+    if (IsTableLevel(iLevel))
+    {
+        const UINT32 uiText = gLevelNameText[iLevel];
+        if (gppStringList != nullptr && uiText < giStringListLen && gppStringList[uiText])
+            return gppStringList[uiText];
+        return std::u16string();
+    }
+    LevelName name;
+    LevelFilesExist(iLevel, &name);
+    return NarrowToWide(name.zFile);
+}
+} // namespace
+
 void* CreateLevelSelectDialog()
 {
-    ReportNotBuilt("Interface.CreateLevelSelectDialog");
-    return nullptr;
+    InterfaceServices& ui = GetInterfaceServices();
+    CDialog* pDialog = ui.dvListBoxCreate(u"Select Level:", LEVEL_SELECT_X, LEVEL_SELECT_Y,
+                                          LEVEL_SELECT_W, LEVEL_SELECT_H, LEVEL_SELECT_BACKGROUND);
+    if (pDialog == nullptr)
+        return nullptr;
+    INT32 levels[TEST_LEVEL_COUNT] = {};
+    const UINT32 uiCount = LevelSelectEntries(levels, TEST_LEVEL_COUNT);
+    for (UINT32 i = 0; i < uiCount; ++i)
+    {
+        const INT32 iLine = ui.dvListBoxAddItem(pDialog, LevelSelectText(levels[i]).c_str(), levels[i]);
+        if (levels[i] == GetCurrentLevel())
+            ui.dvListBoxSetSelection(pDialog, iLine);
+    }
+    return pDialog;
 }
 
 float EntryCameraHeight(float flTriggerHeight, bool fFloorFound, float flFloor)

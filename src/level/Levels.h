@@ -85,7 +85,8 @@ bool FindDiscDrive(char* zRootOut, INT32 iDisc);
 bool IsLevelDiscMissing(INT32 iLevel);
 INT32 FoundDiscNumber();
 
-// The developer list box of levels; null while the list box is not built.
+// The developer list box of levels ("Select Level:"), the current level
+// selected; the caller shows and deletes it. Null when none can be made.
 void* CreateLevelSelectDialog();
 // The levels the dialog lists, in its order.
 UINT32 LevelSelectEntries(INT32* pLevels, UINT32 uiMax);

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "game/GameplayInit.h"
+#include "game/UtilityFunctions.h"
 #include "level/Trigger.h"
 #include "level/Prop.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/LittleEndian.h"
-#include "services/NotBuilt.h"
+#include "services/InterfaceServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -185,6 +187,18 @@ std::string TriggerVariableListRow(UINT32 uiIndex)
 
 void* CreateTriggerVariableListDialog()
 {
-    ReportNotBuilt("Interface.CreateTriggerVariableListDialog");
-    return nullptr;
+    constexpr INT32 LIST_X = 120;
+    constexpr INT32 LIST_Y = 75;
+    constexpr INT32 LIST_W = 400;
+    constexpr INT32 LIST_H = 280;
+    InterfaceServices& ui = GetInterfaceServices();
+    CDialog* pDialog = ui.dvListBoxCreate(u"Trigger Variables:", LIST_X, LIST_Y, LIST_W, LIST_H,
+                                          "Data\\Dialogs\\DialogBackground.dvg");
+    if (pDialog == nullptr)
+        return nullptr;
+    for (UINT32 i = 0; i < TriggerVariableCount(); ++i)
+        ui.dvListBoxAddItem(pDialog, NarrowToWide(TriggerVariableListRow(i).c_str()),
+                            static_cast<INT32>(i));
+    ui.dvListBoxSetSelection(pDialog, 0);
+    return pDialog;
 }

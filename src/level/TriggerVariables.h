@@ -45,5 +45,6 @@ bool LoadTriggerVariables(CChunkFile* pFile);
 
 // The developer list's rows, "%-3d %s" with the value and the name.
 std::string TriggerVariableListRow(UINT32 uiIndex);
-// The developer list box; null while the list box is not built.
+// The developer list box of every variable, the first row selected; the
+// caller shows and deletes it. Null when none can be made.
 void* CreateTriggerVariableListDialog();

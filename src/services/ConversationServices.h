@@ -87,4 +87,9 @@ class ConversationServices
     // A random occupied slot other than the excluded one whose member can
     // say a line of the kind; -1 when none.
     virtual INT32 PickQuoteSpeaker(INT32 iQuote, INT32 iExcludedSlot) = 0;
+
+    // ---- what the item pile dialog asks of the conversation code
+    // A click skips the NPC speech line or ends the party quote on show;
+    // true when it did.
+    virtual bool SkipSpeechOnClick() = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/Types.h"
 
+class CDialog;
 struct ITEM_STRUCT;
 
 class InterfaceServices
@@ -44,4 +45,13 @@ class InterfaceServices
     // A region of the region tables: enabled (and made the active one), disabled.
     virtual void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) = 0;
     virtual void DisableTableRegion(UINT32 uiRegion) = 0;
+    // ---- list box dialogs of the developer choosers
+    // A list box dialog with a title at (x, y) of w x h on a background;
+    // null when none can be made. The caller shows and deletes it.
+    virtual CDialog* dvListBoxCreate(const char16_t* wzTitle, INT32 x, INT32 y, INT32 w, INT32 h,
+                                     const char* zBackground) = 0;
+    // The new line's index, -1 when none was added.
+    virtual INT32 dvListBoxAddItem(CDialog* pListBox, const char16_t* wzText, INT32 iValue) = 0;
+    // The index clamped into the list; -1 for none.
+    virtual void dvListBoxSetSelection(CDialog* pListBox, INT32 iIndex) = 0;
 };

@@ -4,7 +4,9 @@
 
 #include "platform/Types.h"
 
+class CDialog;
 class KeyMap;
+struct PCItem;
 class Trigger;
 struct MonsterInfoEntry;
 
@@ -85,4 +87,10 @@ class MainScreenServices
     virtual void SetPendingChest(bool fPending) = 0;
     // A teleport trigger asks for a level change to the level's entry.
     virtual void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) = 0;
+    // ---- the dialogs of the interface controls on the main game screen
+    // The dialog becomes the screen's modal dialog, which the screen runs and
+    // deletes; false when the screen cannot take it (the caller keeps it).
+    virtual bool MGSSetModalDialog(CDialog* pDialog) = 0;
+    // The item information dialog for an item, of a party slot or -1.
+    virtual void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) = 0;
 };

@@ -2737,6 +2737,24 @@ void NotBuiltInterfaceServices::DisableTableRegion(UINT32)
     ReportNotBuilt("Interface.DisableTableRegion");
 }
 
+CDialog* NotBuiltInterfaceServices::dvListBoxCreate(const char16_t*, INT32, INT32, INT32, INT32,
+                                                    const char*)
+{
+    ReportNotBuilt("Interface.dvListBoxCreate");
+    return nullptr;
+}
+
+INT32 NotBuiltInterfaceServices::dvListBoxAddItem(CDialog*, const char16_t*, INT32)
+{
+    ReportNotBuilt("Interface.dvListBoxAddItem");
+    return 0;
+}
+
+void NotBuiltInterfaceServices::dvListBoxSetSelection(CDialog*, INT32)
+{
+    ReportNotBuilt("Interface.dvListBoxSetSelection");
+}
+
 void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
 {
     ReportNotBuilt("MainScreen.MGSTextBoxFreeAll");
@@ -2958,6 +2976,17 @@ void NotBuiltMainScreenServices::RequestLevelChange(INT32, INT32, UINT8)
     ReportNotBuilt("MainScreen.RequestLevelChange");
 }
 
+bool NotBuiltMainScreenServices::MGSSetModalDialog(CDialog*)
+{
+    ReportNotBuilt("MainScreen.MGSSetModalDialog");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSShowItemInfo(const PCItem*, INT32)
+{
+    ReportNotBuilt("MainScreen.MGSShowItemInfo");
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -3148,6 +3177,12 @@ INT32 NotBuiltConversationServices::PickQuoteSpeaker(INT32, INT32)
 {
     ReportNotBuilt("Conversation.PickQuoteSpeaker");
     return 0;
+}
+
+bool NotBuiltConversationServices::SkipSpeechOnClick()
+{
+    ReportNotBuilt("Conversation.SkipSpeechOnClick");
+    return false;
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)

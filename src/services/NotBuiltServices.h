@@ -556,6 +556,10 @@ class NotBuiltInterfaceServices : public InterfaceServices
     void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
     void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
     void DisableTableRegion(UINT32 uiRegion) override;
+    CDialog* dvListBoxCreate(const char16_t* wzTitle, INT32 x, INT32 y, INT32 w, INT32 h,
+                             const char* zBackground) override;
+    INT32 dvListBoxAddItem(CDialog* pListBox, const char16_t* wzText, INT32 iValue) override;
+    void dvListBoxSetSelection(CDialog* pListBox, INT32 iIndex) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices
@@ -604,6 +608,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void OpenTrapPanel(Trigger* pTrigger) override;
     void SetPendingChest(bool fPending) override;
     void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
+    bool MGSSetModalDialog(CDialog* pDialog) override;
+    void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;
 };
 
 class NotBuiltConversationServices : public ConversationServices
@@ -651,6 +657,7 @@ class NotBuiltConversationServices : public ConversationServices
     void RunFactStoryRoutine(UINT32 uiFact) override;
     void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
     INT32 PickQuoteSpeaker(INT32 iQuote, INT32 iExcludedSlot) override;
+    bool SkipSpeechOnClick() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

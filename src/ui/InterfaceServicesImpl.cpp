@@ -7,6 +7,12 @@
 #include "ui/VideoObjectManager.h"
 #include "ui/dialogs/DialogInterface.h"
 
+#include "game/ItemManager.h"
+#include "services/MainScreenServices.h"
+#include "services/ServiceRegistry.h"
+#include "ui/dialogs/ChestDialog.h"
+#include "ui/dialogs/ListBox.h"
+
 namespace
 {
 // The help box's text: left-aligned from the top.
@@ -126,4 +132,52 @@ void InterfaceServicesImpl::SetDialogDefaults(INT32 iFontSlot, UINT32 uiWindowVa
 {
     ::SetDialogDefaults(iFontSlot, static_cast<UINT8>(uiWindowValue), static_cast<UINT8>(uiColour1),
                         static_cast<UINT8>(uiColour2));
+}
+
+// ---- list box, message, item pile and amount split dialogs
+
+namespace
+{
+// What is left goes back into the container, whose pile the world then tidies.
+void ChestDialogClosed(CDialog* pDialog)
+{
+    auto* pChest = static_cast<ChestDialog*>(pDialog);
+    ChestClosed(pChest->ReturnItemsToGroup());
+}
+} // namespace
+
+void InterfaceServicesImpl::ChestDialogOpen(ITEM_STRUCT* pContainer)
+{
+    if (pContainer == nullptr)
+        return;
+    auto* pDialog = new ChestDialog;
+    pDialog->TakeItemGroup(pContainer);
+    DialogSetCloseCallback(pDialog, ChestDialogClosed);
+    // A screen that cannot show it gets the items back into the pile at once.
+    if (!GetMainScreenServices().MGSSetModalDialog(pDialog))
+        delete pDialog;
+}
+
+CDialog* InterfaceServicesImpl::dvListBoxCreate(const char16_t* wzTitle, INT32 x, INT32 y,
+                                                INT32 w, INT32 h, const char* zBackground)
+{
+    auto* pListBox = new dvListBox;
+    pListBox->SetTitle(wzTitle);
+    pListBox->SetPosition(x, y);
+    pListBox->SetSize(w, h);
+    pListBox->SetBackground(zBackground, 0);
+    return pListBox;
+}
+
+INT32 InterfaceServicesImpl::dvListBoxAddItem(CDialog* pListBox, const char16_t* wzText,
+                                              INT32 iValue)
+{
+    auto* pList = dynamic_cast<dvListBox*>(pListBox);
+    return pList != nullptr ? pList->AddItem(wzText, iValue) : -1;
+}
+
+void InterfaceServicesImpl::dvListBoxSetSelection(CDialog* pListBox, INT32 iIndex)
+{
+    if (auto* pList = dynamic_cast<dvListBox*>(pListBox))
+        pList->SetSelection(iIndex);
 }

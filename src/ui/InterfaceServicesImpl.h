@@ -28,4 +28,11 @@ class InterfaceServicesImpl final : public NotBuiltInterfaceServices
     // ---- dialogs
     void SetDialogDefaults(INT32 iFontSlot, UINT32 uiWindowValue, UINT32 uiColour1,
                            UINT32 uiColour2) override;
+
+    // ---- list box, message, item pile and amount split dialogs
+    void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
+    CDialog* dvListBoxCreate(const char16_t* wzTitle, INT32 x, INT32 y, INT32 w, INT32 h,
+                             const char* zBackground) override;
+    INT32 dvListBoxAddItem(CDialog* pListBox, const char16_t* wzText, INT32 iValue) override;
+    void dvListBoxSetSelection(CDialog* pListBox, INT32 iIndex) override;
 };

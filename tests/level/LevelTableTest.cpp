@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/ServiceFakes.h"
 #include "game/GameplayInit.h"
 #include "level/Levels.h"
 #include "platform/FileManager.h"
@@ -158,9 +160,44 @@ TEST_F(LevelTable, TheLevelListHoldsTheLevelsOnDiskInTableOrder)
     INT32 levels[TEST_LEVEL_COUNT] = {};
     const UINT32 uiCount = LevelSelectEntries(levels, TEST_LEVEL_COUNT);
     EXPECT_EQ(std::vector<INT32>(levels, levels + uiCount), (std::vector<INT32>{3, 40, 49}));
-    fixtures::ExpectNotBuilt listBox({"Interface.CreateLevelSelectDialog"});
-    EXPECT_EQ(CreateLevelSelectDialog(), nullptr);
-    EXPECT_EQ(listBox.Calls("Interface.CreateLevelSelectDialog"), 1u);
+}
+
+// The chooser hands the interface its title, place and one line per level
+// with the level's index; the current level's line is selected.
+TEST_F(LevelTable, TheLevelChooserListsEachLevelWithItsIndexAndSelectsTheCurrentOne)
+{
+    Write("Levels/Spare14/Spare14.LVL");
+    Write("Levels/Spare14/DefaultSky.LVL");
+    Write("Levels/Test/level3.LVL");
+    fixtures::ServiceFakes fakes;
+    auto* pDialog = reinterpret_cast<CDialog*>(&fakes);
+    std::u16string title;
+    std::vector<std::pair<std::u16string, INT32>> lines;
+    INT32 iSelected = -2;
+    fakes.interface.ondvListBoxCreate = [&](const char16_t* wzTitle, INT32 x, INT32 y, INT32 w,
+                                            INT32 h, const char* zBackground)
+    {
+        title = wzTitle;
+        EXPECT_EQ((std::vector<INT32>{x, y, w, h}), (std::vector<INT32>{150, 75, 320, 280}));
+        EXPECT_STREQ(zBackground, "Data\\Dialogs\\DialogBackground.dvg");
+        return pDialog;
+    };
+    fakes.interface.ondvListBoxAddItem = [&](CDialog* p, const char16_t* wzText, INT32 iValue)
+    {
+        EXPECT_EQ(p, pDialog);
+        lines.emplace_back(wzText, iValue);
+        return static_cast<INT32>(lines.size()) - 1;
+    };
+    fakes.interface.ondvListBoxSetSelection = [&](CDialog*, INT32 iLine) { iSelected = iLine; };
+    const INT32 iOldLevel = gStatus.iCurrentLevel;
+    gStatus.iCurrentLevel = 49;
+    EXPECT_EQ(CreateLevelSelectDialog(), pDialog);
+    gStatus.iCurrentLevel = iOldLevel;
+    EXPECT_EQ(title, u"Select Level:");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].second, 40);
+    EXPECT_EQ(lines[1], (std::pair<std::u16string, INT32>{u"level3.LVL", 49}));
+    EXPECT_EQ(iSelected, 1);
 }
 
 TEST(LevelEntry, TheCameraStandsAnEyeAboveTheFloorUnlessTheFloorIsFarFromTheTrigger)

@@ -111,7 +111,8 @@ std::vector<UINT8> ScrollPieces()
 std::vector<DemoFile> BuildDemoDialogImages()
 {
     const ButtonLook border{"Data\\Dialogs\\DialogBorder.DVG", {90, 70, 50, 0}, false};
-    std::vector<DvciFrameSource> confirm(5, Solid(CONFIRM_WIDTH, CONFIRM_HEIGHT, PIECE_INDEX));
+    // Frames 0-4 OK, 5-9 Cancel.
+    std::vector<DvciFrameSource> confirm(10, Solid(CONFIRM_WIDTH, CONFIRM_HEIGHT, PIECE_INDEX));
     return {
         {border.zPath, ButtonImage(border)},
         {"Data\\Dialogs\\DialogBackground.dvg", DialogBackground()},

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "demo/DemoButtons.h"
+#include "demo/DemoDialogs.h"
 #include "demo/DemoDatabases.h"
 #include "demo/DemoMagic.h"
 #include "demo/DemoFonts.h"
@@ -197,6 +198,8 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     for (DemoFile& file : BuildDemoButtonSet())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoDialogImages())
+        pFiles->push_back(std::move(file));
+    for (DemoFile& file : BuildDemoPickerDialogImages())
         pFiles->push_back(std::move(file));
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
     pFiles->push_back({DEMO_LANTERN_CYCLE_PATH, DemoLanternCycleBytes()});

@@ -130,6 +130,7 @@ std::vector<DemoFile> BuildDemoInterfaceFiles()
         {"Data\\Sound\\Misc\\Interface Whoosh 01 Soft.wav", ToneWav(320.0, 0.12, 30.0)},
         {"Data\\Sound\\Misc\\Interface Click 01.wav", ToneWav(1800.0, 0.03, 150.0)},
         {"Data\\Sound\\Misc\\Interface Click 02.wav", ToneWav(1400.0, 0.03, 150.0)},
+        {"Data\\Sound\\Misc\\beep2.wav", ToneWav(440.0, 0.15, 20.0)},
     };
 }
 

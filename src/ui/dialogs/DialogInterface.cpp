@@ -2,6 +2,9 @@
 
 #include "services/NotBuilt.h"
 #include "sr/srAssert.h"
+#include "ui/dialogs/ListBox.h"
+#include "ui/dialogs/MessageDialog.h"
+#include "ui/dialogs/SplitAmountDialog.h"
 
 namespace
 {
@@ -15,6 +18,20 @@ struct DialogSetup
     INT32 x, y, w, h;
 };
 constexpr DialogSetup TEST_DIALOG = {160, 120, 320, 240};
+constexpr DialogSetup MESSAGE_DIALOG = {240, 190, 160, 100};
+constexpr DialogSetup LIST_BOX_DIALOG = {200, 100, 240, 280};
+constexpr INT32 SPLIT_DIALOG_X = 159;
+constexpr INT32 SPLIT_DIALOG_Y = 184;
+// DialogSetMessage's layout: one line of at most 50 characters, Yes and No.
+constexpr UINT16 STANDARD_LINE_LENGTH = 50;
+
+template <typename Dialog> Dialog* SetUp(Dialog* pDialog, const DialogSetup& setup)
+{
+    pDialog->SetPosition(setup.x, setup.y);
+    pDialog->SetSize(setup.w, setup.h);
+    pDialog->SetBackground(DIALOG_BACKGROUND_FILE, 0);
+    return pDialog;
+}
 
 // The interface functions need a dialog; the assertion names the argument.
 bool Required(const void* pDialog, const char* zName, int iLine)
@@ -65,14 +82,20 @@ CDialog* CreateDialog(INT32 iType)
         return pDialog;
     }
     case static_cast<INT32>(DIALOG_TYPE_MESSAGE):
-        ReportNotBuilt("Interface.CreateDialog(message dialog)");
-        return nullptr;
+        return SetUp(new dvMessageDialog, MESSAGE_DIALOG);
     case static_cast<INT32>(DIALOG_TYPE_LIST_BOX):
-        ReportNotBuilt("Interface.CreateDialog(list box dialog)");
-        return nullptr;
+    {
+        auto* pDialog = SetUp(new dvListBox, LIST_BOX_DIALOG);
+        pDialog->SetTitle(u"ListBox Dialog");
+        return pDialog;
+    }
     case static_cast<INT32>(DIALOG_TYPE_SPLIT):
-        ReportNotBuilt("Interface.CreateDialog(amount split dialog)");
-        return nullptr;
+    {
+        auto* pDialog = new SplitAmountDialog(0);
+        pDialog->SetTitle(u"");
+        pDialog->SetPosition(SPLIT_DIALOG_X, SPLIT_DIALOG_Y);
+        return pDialog;
+    }
     default:
         return nullptr;
     }
@@ -84,9 +107,12 @@ CDialog* CreateQuoteDialog(void*)
     return nullptr;
 }
 
-void DialogSetMessage(CDialog*, const WCHAR16*)
+void DialogSetMessage(CDialog* pDialog, const WCHAR16* wzText)
 {
-    ReportNotBuilt("Interface.DialogSetMessage");
+    if (!Required(pDialog, "pDialog", __LINE__))
+        return;
+    if (auto* pMessage = dynamic_cast<dvMessageDialog*>(pDialog))
+        pMessage->SetMessage(wzText, 1, STANDARD_LINE_LENGTH, 1, 1, 1, 0, 0, 0);
 }
 
 void DialogProcess(CDialog* pDialog)
@@ -107,23 +133,26 @@ UINT8 DialogGetResult(CDialog* pDialog)
 {
     if (!Required(pDialog, "pDialog", __LINE__))
         return 0;
-    if (pDialog->GetDialogType() == DIALOG_TYPE_MESSAGE)
-        ReportNotBuilt("Interface.DialogGetResult(message dialog)");
+    if (auto* pMessage = dynamic_cast<dvMessageDialog*>(pDialog))
+        return pMessage->ubResult;
     return 0;
 }
 
+// A dialog that is no list box has no selection and no values.
 INT32 DialogListBoxGetSelection(CDialog* pDialog)
 {
-    if (Required(pDialog, "pDialog", __LINE__))
-        ReportNotBuilt("Interface.DialogListBoxGetSelection");
-    return -1;
+    if (!Required(pDialog, "pDialog", __LINE__))
+        return -1;
+    auto* pListBox = dynamic_cast<dvListBox*>(pDialog);
+    return pListBox != nullptr ? pListBox->GetSelection() : -1;
 }
 
-UINT32 DialogListBoxGetItemValue(CDialog* pDialog, INT32)
+UINT32 DialogListBoxGetItemValue(CDialog* pDialog, INT32 iIndex)
 {
-    if (Required(pDialog, "pDialog", __LINE__))
-        ReportNotBuilt("Interface.DialogListBoxGetItemValue");
-    return 0;
+    if (!Required(pDialog, "pDialog", __LINE__))
+        return 0;
+    auto* pListBox = dynamic_cast<dvListBox*>(pDialog);
+    return pListBox != nullptr ? static_cast<UINT32>(pListBox->GetItemValue(iIndex)) : 0;
 }
 
 void DialogSetCloseCallback(CDialog* pDialog, DialogCloseCallback pfnCallback)
