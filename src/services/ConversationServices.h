@@ -8,6 +8,7 @@
 struct PCRecord;
 struct NPCNode;
 struct NPCScript;
+struct PCItem;
 
 class ConversationServices
 {
@@ -80,4 +81,8 @@ class ConversationServices
     virtual void RunFactStoryRoutine(UINT32 uiFact) = 0;
     // Adds a text's keywords to the NPC keyword list of that kind.
     virtual void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) = 0;
+    // ---- the quantity and price dialog
+    // The open merchant's price in gold of the item's count of items: a
+    // sale to the merchant, or a purchase from it; at least 1.
+    virtual INT32 ItemTradePrice(const PCItem* pItem, bool fPurchase) = 0;
 };

@@ -1382,6 +1382,18 @@ bool NotBuiltObjectServices::Monster3DGetBounds(Monster*, Vector3*, Vector3*)
     return false;
 }
 
+const UINT8* NotBuiltObjectServices::SpellTableRecordImage(UINT32)
+{
+    ReportNotBuilt("Objects.SpellTableRecordImage");
+    return nullptr;
+}
+
+float NotBuiltObjectServices::Monster3DDistanceToParty(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DDistanceToParty");
+    return 0.0f;
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -2627,6 +2639,24 @@ void NotBuiltCombatServices::PointCastSpell(UINT32, UINT32, const float*)
     ReportNotBuilt("Combat.PointCastSpell");
 }
 
+INT32 NotBuiltCombatServices::MonsterMaxAttackRange(MonsterInfoEntry*, bool)
+{
+    ReportNotBuilt("Combat.MonsterMaxAttackRange");
+    return 0;
+}
+
+const UINT8* NotBuiltCombatServices::MonsterTypeImmunityRow(UINT32)
+{
+    ReportNotBuilt("Combat.MonsterTypeImmunityRow");
+    return nullptr;
+}
+
+UINT32 NotBuiltCombatServices::ConditionTextNumber(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.ConditionTextNumber");
+    return 0;
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -3121,6 +3151,12 @@ void NotBuiltConversationServices::RunFactStoryRoutine(UINT32)
 void NotBuiltConversationServices::AddNPCKeywords(const char16_t*, UINT32)
 {
     ReportNotBuilt("Conversation.AddNPCKeywords");
+}
+
+INT32 NotBuiltConversationServices::ItemTradePrice(const PCItem*, bool)
+{
+    ReportNotBuilt("Conversation.ItemTradePrice");
+    return 0;
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)

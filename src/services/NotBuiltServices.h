@@ -288,6 +288,8 @@ class NotBuiltObjectServices : public ObjectServices
                                      const char* zModel) override;
     void Monster3DSetAlwaysActive(Monster* pMonster) override;
     bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
+    const UINT8* SpellTableRecordImage(UINT32 uiSpell) override;
+    float Monster3DDistanceToParty(Monster* pMonster) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -527,6 +529,9 @@ class NotBuiltCombatServices : public CombatServices
     void EndCombat(bool fLeavingLevel) override;
     void ClearCombatMusicCooldown() override;
     void PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom) override;
+    INT32 MonsterMaxAttackRange(MonsterInfoEntry* pMonster, bool fFlag) override;
+    const UINT8* MonsterTypeImmunityRow(UINT32 uiMonsterType) override;
+    UINT32 ConditionTextNumber(UINT32 uiCondition, UINT32 uiText) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -646,6 +651,7 @@ class NotBuiltConversationServices : public ConversationServices
     void LockPlayerInput() override;
     void RunFactStoryRoutine(UINT32 uiFact) override;
     void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
+    INT32 ItemTradePrice(const PCItem* pItem, bool fPurchase) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices
