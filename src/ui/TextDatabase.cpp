@@ -117,8 +117,8 @@ bool ReadMSGString(const char* zPath, INT32 iString, WCHAR16* pBuffer, UINT32* p
     return fRead;
 }
 
-std::vector<UINT8> BuildMSGStringFileImage(const std::vector<MSGStringEntry>& entries,
-                                           bool fScrambled)
+std::vector<UINT8> BuildMSGStringEntriesImage(const std::vector<MSGStringEntry>& entries,
+                                              bool fScrambled)
 {
     std::vector<UINT8> image;
     AppendU32(image, HEADER_FILLER);
@@ -151,7 +151,7 @@ std::vector<UINT8> BuildMSGStringFileImage(const std::vector<std::u16string>& te
     std::vector<MSGStringEntry> entries;
     for (const std::u16string& text : texts)
         entries.push_back(MSGStringEntry{text, 0, 0});
-    return BuildMSGStringFileImage(entries, fScrambled);
+    return BuildMSGStringEntriesImage(entries, fScrambled);
 }
 
 bool WriteMSGStringFile(const char* zPath, const std::vector<std::u16string>& texts,

@@ -49,8 +49,8 @@ struct MSGStringEntry
 
 // The file image of the strings in order, scrambled when asked; texts longer
 // than MSG_STRING_MAX_LENGTH are cut to it.
-std::vector<UINT8> BuildMSGStringFileImage(const std::vector<MSGStringEntry>& entries,
-                                           bool fScrambled);
+std::vector<UINT8> BuildMSGStringEntriesImage(const std::vector<MSGStringEntry>& entries,
+                                              bool fScrambled);
 std::vector<UINT8> BuildMSGStringFileImage(const std::vector<std::u16string>& texts,
                                            bool fScrambled);
 // That image written through a temporary file renamed over the old one.

@@ -12,7 +12,7 @@
 #include "ui/VideoObjectManager.h"
 #include "ui/dialogs/SpellRecordFields.h"
 
-const RealmAnimation RealmAnimations[REALM_COUNT] = {
+const RealmAnimation RealmAnimations[REALM_ANIMATION_COUNT] = {
     {485, 22}, {486, 18}, {487, 14}, {488, 21}, {489, 16}, {490, 24},
 };
 
@@ -287,7 +287,7 @@ void SpellInfoDialog::Update()
         iSpell < 0 ? nullptr
                    : GetObjectServices().SpellTableRecordImage(static_cast<UINT32>(iSpell));
     const INT32 iRealm = pSpell ? SpellRecordInt(pSpell, SPELL_FIELD_REALM) : -1;
-    if (n < 1 || iRealm < 0 || iRealm >= REALM_COUNT)
+    if (n < 1 || iRealm < 0 || iRealm >= REALM_ANIMATION_COUNT)
         return;
     const RealmAnimation& realm = RealmAnimations[iRealm];
     uiAnimFrame = (uiAnimFrame + static_cast<UINT32>(n)) % realm.uiFrames;

@@ -23,8 +23,8 @@ struct RealmAnimation
     INT32 iImage;
     UINT32 uiFrames;
 };
-inline constexpr INT32 REALM_COUNT = 6;
-extern const RealmAnimation RealmAnimations[REALM_COUNT];
+inline constexpr INT32 REALM_ANIMATION_COUNT = 6;
+extern const RealmAnimation RealmAnimations[REALM_ANIMATION_COUNT];
 
 class SpellInfoDialog : public InfoDialog
 {
