@@ -29,6 +29,7 @@
 #include "fixtures/TriggerRecords.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
+#include "ui/TextDatabase.h"
 #include "game/Configuration.h"
 #include "game/InputMapper.h"
 #include "game/ItemManager.h"
@@ -1107,6 +1108,31 @@ void LevelRuntimeSeeds()
     Seed("LevelObjectChunk", "emitter.bin", record.Data());
 }
 
+// The text databases of the information dialogs: the demo's own, and small
+// ones plain and scrambled with extra values, an empty text and a long one.
+void TextDatabaseSeeds()
+{
+    std::vector<DemoFile> files;
+    std::string error;
+    if (BuildDemoFiles(DefaultDemoSources(), &files, &error))
+        for (const DemoFile& file : files)
+            for (const char* zName : {"ItemDesc", "SpellEffect", "SpellDesc"})
+                if (BaseName(file.gamePath) == std::string(zName) + ".dbs" &&
+                    file.bytes.size() <= 4 * MAX_DEMO_SEED)
+                    Seed(zName, "demo.dbs", file.bytes);
+    const std::vector<MSGStringEntry> entries = {
+        {u"First text, wrapped across the width of the list at the spaces.", 7, 9},
+        {u"", 0, 0},
+        {std::u16string(300, u'w'), 1, 2},
+    };
+    for (const char* zName : {"ItemDesc", "SpellEffect", "SpellDesc"})
+    {
+        Seed(zName, "plain.dbs", BuildMSGStringEntriesImage(entries, false));
+        Seed(zName, "scrambled.dbs", BuildMSGStringEntriesImage(entries, true));
+        Seed(zName, "no-strings.dbs", BuildMSGStringFileImage({}, false));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1142,6 +1168,7 @@ int main(int argc, char** argv)
     TriggerSeeds();
     PropSeeds();
     LevelRuntimeSeeds();
+    TextDatabaseSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

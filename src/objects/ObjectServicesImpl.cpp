@@ -432,3 +432,12 @@ bool ObjectServicesImpl::IsPointInCameraView(const float* pPoint)
 {
     return pPoint != nullptr && ::IsPointInCameraView(Vector3(pPoint[0], pPoint[1], pPoint[2]));
 }
+
+// ---- the information dialogs
+
+const UINT8* ObjectServicesImpl::SpellTableRecordImage(UINT32 uiSpell)
+{
+    if (uiSpell > static_cast<UINT32>(INT32_MAX))
+        return nullptr;
+    return reinterpret_cast<const UINT8*>(SpellTableEntry(static_cast<INT32>(uiSpell)));
+}

@@ -86,4 +86,7 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     void GrCycleChooseLOD(Monster* pMonster, const float* pViewer) override;
     float AngleToTargetFromParty(const Vector3& point) override;
     bool IsPointInCameraView(const float* pPoint) override;
+
+    // ---- the information dialogs
+    const UINT8* SpellTableRecordImage(UINT32 uiSpell) override;
 };

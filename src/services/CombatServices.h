@@ -242,6 +242,14 @@ class CombatServices
     // ---- what triggers ask of magic
     // A spell cast from a point of the world with that power (a source).
     virtual void PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom) = 0;
+    // ---- the information dialogs
+    // The largest range category among a monster's attacks, -1 when none.
+    virtual INT32 MonsterMaxAttackRange(MonsterInfoEntry* pMonster, bool fFlag) = 0;
+    // The 82-byte row of the monster-type immunity table for a monster type,
+    // null when the type has none.
+    virtual const UINT8* MonsterTypeImmunityRow(UINT32 uiMonsterType) = 0;
+    // The game text number of text 0..3 of a condition.
+    virtual UINT32 ConditionTextNumber(UINT32 uiCondition, UINT32 uiText) = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

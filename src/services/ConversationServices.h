@@ -92,4 +92,9 @@ class ConversationServices
     // A click skips the NPC speech line or ends the party quote on show;
     // true when it did.
     virtual bool SkipSpeechOnClick() = 0;
+
+    // ---- the quantity and price dialog
+    // The open merchant's price in gold of the item's count of items: a
+    // sale to the merchant, or a purchase from it; at least 1.
+    virtual INT32 ItemTradePrice(const PCItem* pItem, bool fPurchase) = 0;
 };

@@ -1382,6 +1382,18 @@ bool NotBuiltObjectServices::Monster3DGetBounds(Monster*, Vector3*, Vector3*)
     return false;
 }
 
+const UINT8* NotBuiltObjectServices::SpellTableRecordImage(UINT32)
+{
+    ReportNotBuilt("Objects.SpellTableRecordImage");
+    return nullptr;
+}
+
+float NotBuiltObjectServices::Monster3DDistanceToParty(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DDistanceToParty");
+    return 0.0f;
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -2648,6 +2660,24 @@ void NotBuiltCombatServices::PointCastSpell(UINT32, UINT32, const float*)
     ReportNotBuilt("Combat.PointCastSpell");
 }
 
+INT32 NotBuiltCombatServices::MonsterMaxAttackRange(MonsterInfoEntry*, bool)
+{
+    ReportNotBuilt("Combat.MonsterMaxAttackRange");
+    return 0;
+}
+
+const UINT8* NotBuiltCombatServices::MonsterTypeImmunityRow(UINT32)
+{
+    ReportNotBuilt("Combat.MonsterTypeImmunityRow");
+    return nullptr;
+}
+
+UINT32 NotBuiltCombatServices::ConditionTextNumber(UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.ConditionTextNumber");
+    return 0;
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");
@@ -3183,6 +3213,12 @@ bool NotBuiltConversationServices::SkipSpeechOnClick()
 {
     ReportNotBuilt("Conversation.SkipSpeechOnClick");
     return false;
+}
+
+INT32 NotBuiltConversationServices::ItemTradePrice(const PCItem*, bool)
+{
+    ReportNotBuilt("Conversation.ItemTradePrice");
+    return 0;
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)

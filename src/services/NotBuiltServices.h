@@ -288,6 +288,8 @@ class NotBuiltObjectServices : public ObjectServices
                                      const char* zModel) override;
     void Monster3DSetAlwaysActive(Monster* pMonster) override;
     bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
+    const UINT8* SpellTableRecordImage(UINT32 uiSpell) override;
+    float Monster3DDistanceToParty(Monster* pMonster) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -531,6 +533,9 @@ class NotBuiltCombatServices : public CombatServices
     void EndCombat(bool fLeavingLevel) override;
     void ClearCombatMusicCooldown() override;
     void PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom) override;
+    INT32 MonsterMaxAttackRange(MonsterInfoEntry* pMonster, bool fFlag) override;
+    const UINT8* MonsterTypeImmunityRow(UINT32 uiMonsterType) override;
+    UINT32 ConditionTextNumber(UINT32 uiCondition, UINT32 uiText) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices
@@ -658,6 +663,7 @@ class NotBuiltConversationServices : public ConversationServices
     void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
     INT32 PickQuoteSpeaker(INT32 iQuote, INT32 iExcludedSlot) override;
     bool SkipSpeechOnClick() override;
+    INT32 ItemTradePrice(const PCItem* pItem, bool fPurchase) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

@@ -209,4 +209,10 @@ class ObjectServices
     virtual void Monster3DSetAlwaysActive(Monster* pMonster) = 0;
     // Its box relative to its origin.
     virtual bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) = 0;
+    // ---- the information dialogs
+    // The stored 447-byte image of a spell's table record, null for a number
+    // outside the table.
+    virtual const UINT8* SpellTableRecordImage(UINT32 uiSpell) = 0;
+    // A monster's distance from the party less both radii, at least 0.
+    virtual float Monster3DDistanceToParty(Monster* pMonster) = 0;
 };

@@ -11,6 +11,8 @@
 #include "demo/DemoButtons.h"
 #include "demo/DemoDialogs.h"
 #include "demo/DemoDatabases.h"
+#include "demo/DemoDescriptions.h"
+#include "demo/DemoInfoDialogs.h"
 #include "demo/DemoMagic.h"
 #include "demo/DemoFonts.h"
 #include "demo/DemoInterface.h"
@@ -190,6 +192,10 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     for (DemoFile& file : BuildDemoDatabases())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoMagicFiles())
+        pFiles->push_back(std::move(file));
+    for (DemoFile& file : BuildDemoDescriptionFiles())
+        pFiles->push_back(std::move(file));
+    for (DemoFile& file : BuildDemoInfoDialogImages())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoInterfaceFiles())
         pFiles->push_back(std::move(file));
