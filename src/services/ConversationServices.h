@@ -80,4 +80,12 @@ class ConversationServices
     virtual void RunFactStoryRoutine(UINT32 uiFact) = 0;
     // Adds a text's keywords to the NPC keyword list of that kind.
     virtual void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) = 0;
+
+    // ---- what the monster scripts ask of the conversation
+    // Plays the node of the NPC's conversation (-1: its next), with the
+    // interaction screen kept shut when suppressed.
+    virtual bool TryNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iNode,
+                                   bool fSuppress) = 0;
+    // An NPC speech, message or story event is pending.
+    virtual bool NPCConversationBusy(INT32 iKind) = 0;
 };

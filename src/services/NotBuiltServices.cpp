@@ -1382,6 +1382,65 @@ bool NotBuiltObjectServices::Monster3DGetBounds(Monster*, Vector3*, Vector3*)
     return false;
 }
 
+bool NotBuiltObjectServices::ReadPathParams()
+{
+    ReportNotBuilt("Objects.ReadPathParams");
+    return false;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DFleeParty(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DFleeParty");
+    return 0;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DApproachParty(Monster*, float, float, const Vector3&, INT32,
+                                                      float, bool*)
+{
+    ReportNotBuilt("Objects.Monster3DApproachParty");
+    return 0;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DApproachMonster(Monster*, Monster*, float, float,
+                                                        const Vector3&, INT32, float, bool*)
+{
+    ReportNotBuilt("Objects.Monster3DApproachMonster");
+    return 0;
+}
+
+void NotBuiltObjectServices::Monster3DSetFrozen(Monster*, bool)
+{
+    ReportNotBuilt("Objects.Monster3DSetFrozen");
+}
+
+bool NotBuiltObjectServices::Monster3DArrived(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DArrived");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DSetMovementRate(Monster*, float)
+{
+    ReportNotBuilt("Objects.Monster3DSetMovementRate");
+}
+
+void NotBuiltObjectServices::Monster3DWake(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DWake");
+}
+
+bool NotBuiltObjectServices::MonsterStartAttackCycle(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.MonsterStartAttackCycle");
+    return false;
+}
+
+bool NotBuiltObjectServices::MonScriptJumpToLabel(Monster*, const char*)
+{
+    ReportNotBuilt("Objects.MonScriptJumpToLabel");
+    return false;
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -3121,6 +3180,18 @@ void NotBuiltConversationServices::RunFactStoryRoutine(UINT32)
 void NotBuiltConversationServices::AddNPCKeywords(const char16_t*, UINT32)
 {
     ReportNotBuilt("Conversation.AddNPCKeywords");
+}
+
+bool NotBuiltConversationServices::TryNPCInteraction(NPCNode*, const Vector3*, INT32, bool)
+{
+    ReportNotBuilt("Conversation.TryNPCInteraction");
+    return false;
+}
+
+bool NotBuiltConversationServices::NPCConversationBusy(INT32)
+{
+    ReportNotBuilt("Conversation.NPCConversationBusy");
+    return false;
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)

@@ -288,6 +288,20 @@ class NotBuiltObjectServices : public ObjectServices
                                      const char* zModel) override;
     void Monster3DSetAlwaysActive(Monster* pMonster) override;
     bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
+    bool ReadPathParams() override;
+    UINT32 Monster3DFleeParty(Monster* pMonster) override;
+    UINT32 Monster3DApproachParty(Monster* pMonster, float flDistance, float flRange,
+                                  const Vector3& aim, INT32 iRangeCategory, float flHeadingOffset,
+                                  bool* pfBlocked) override;
+    UINT32 Monster3DApproachMonster(Monster* pMonster, Monster* pOther, float flDistance,
+                                    float flRange, const Vector3& aim, INT32 iRangeCategory,
+                                    float flHeadingOffset, bool* pfBlocked) override;
+    void Monster3DSetFrozen(Monster* pMonster, bool fFrozen) override;
+    bool Monster3DArrived(Monster* pMonster) override;
+    void Monster3DSetMovementRate(Monster* pMonster, float flRate) override;
+    void Monster3DWake(Monster* pMonster) override;
+    bool MonsterStartAttackCycle(Monster* pMonster, INT32 iCycle) override;
+    bool MonScriptJumpToLabel(Monster* pMonster, const char* zLabel) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -646,6 +660,9 @@ class NotBuiltConversationServices : public ConversationServices
     void LockPlayerInput() override;
     void RunFactStoryRoutine(UINT32 uiFact) override;
     void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
+    bool TryNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iNode,
+                           bool fSuppress) override;
+    bool NPCConversationBusy(INT32 iKind) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

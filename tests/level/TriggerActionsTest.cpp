@@ -320,17 +320,16 @@ INSTANTIATE_TEST_SUITE_P(Actions, TriggerActionTest, ::testing::ValuesIn(ACTION_
 
 TEST_F(TriggerTest, ActionsOfSubsystemsNotBuiltReportNotBuilt)
 {
-    fixtures::ExpectNotBuilt pending({"Level.TurnOnAmbient", "Level.ToggleAmbient",
-                                      "Objects.WakeMonsterGroup"});
-    for (INT16 sAction : {65, 67, 11})
+    fixtures::ExpectNotBuilt pending({"Level.TurnOnAmbient", "Level.ToggleAmbient"});
+    for (INT16 sAction : {65, 67})
     {
         Trigger* t = PropTrigger("PENDING", TRIGGER_KIND_SWITCH, sAction);
         Recipients(t, "3");
         t->Fire(-1);
         delete t;
     }
-    EXPECT_EQ(pending.Seen(), (std::vector<std::string>{"Level.TurnOnAmbient", "Level.ToggleAmbient",
-                                                        "Objects.WakeMonsterGroup"}));
+    EXPECT_EQ(pending.Seen(),
+              (std::vector<std::string>{"Level.TurnOnAmbient", "Level.ToggleAmbient"}));
 }
 
 TEST_F(TriggerTest, ATeleportToAnotherLevelAsksTheScreenAndOneInTheLevelMovesTheParty)
