@@ -799,7 +799,8 @@ ActionResult RunGeneralAction(Trigger* t, INT32 iValue)
         if (pGroup != nullptr)
         {
             pGroup->fActive = 1;
-            MonsterInfoEntry* pFirst = GroupMember(pGroup, 0);
+            MonsterInfoEntry* pFirst =
+                GroupMemberCount(pGroup) > 0 ? GroupMember(pGroup, 0) : nullptr;
             if (pFirst != nullptr)
                 GetObjectServices().Monster3DWake(pFirst->p3D);
         }
