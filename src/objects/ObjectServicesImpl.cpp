@@ -703,6 +703,25 @@ void ObjectServicesImpl::MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCy
     pMonster->pfnCycleEnd = pCallback;
 }
 
+Monster* ObjectServicesImpl::Monster3DCreateFromFile(World* pWorld, const char* zFolder,
+                                                     const char* zModel)
+{
+    // The model's one cycle file gives the cycle (-1: the file's own); the
+    // particle links read for it take the rep's current sub-cycle.
+    constexpr INT32 FILE_CYCLE = -1;
+    GrCycle* pCycle = nullptr;
+    if (zModel == nullptr || !GrCycle::Read(pWorld, zModel, &pCycle, FILE_CYCLE, true,
+                                            zFolder != nullptr ? zFolder : "data\\monsters",
+                                            CYCLE_KIND_MONSTER, nullptr))
+        return nullptr;
+    auto* pMonster = static_cast<Monster*>(pCycle);
+    if (const std::vector<ParticleAttachment*>* pLinks = pMonster->Particles())
+        for (ParticleAttachment* pLink : *pLinks)
+            if (pLink->iCycle == FILE_CYCLE && pLink->bSubCycle == NO_SUB_CYCLE)
+                pLink->bSubCycle = UINT8(pMonster->GetRep()->bSubCycle);
+    return pMonster;
+}
+
 void ObjectServicesImpl::Monster3DSetAlwaysActive(Monster* pMonster)
 {
     if (pMonster != nullptr)

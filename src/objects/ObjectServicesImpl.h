@@ -118,6 +118,8 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     void Monster3DFreezeAll() override;
     void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
                                     MonsterCycleCallback pCallback) override;
+    Monster* Monster3DCreateFromFile(World* pWorld, const char* zFolder,
+                                     const char* zModel) override;
     void Monster3DSetAlwaysActive(Monster* pMonster) override;
     bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
     void PathParamsStep(PathRequest& request, bool fLeaderRoute) override;
