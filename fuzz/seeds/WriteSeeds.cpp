@@ -797,6 +797,25 @@ void CycleSeeds()
     MonsterDefinitionSeeds();
 }
 
+// Monster scripts with walks, waits, conditions and orders; path parameter
+// files with every key and with bad lines.
+void MonsterScriptSeeds()
+{
+    const std::string scene = "* a scene\nstart:\nFACE home NOBLOCK\nWALKTO off_camera NOBLOCK\n"
+                              "IF RANDOM(50)\nCYCLE ATTACK_CLOSE\nELSE\nDELAY 300\nENDIF\n"
+                              "IF NOT PARTYNEAR(4)\nGOTO start\nENDIF\nDISAPPEAR\n";
+    Seed("MonsterScript", "scene.msf", Bytes(scene.begin(), scene.end()));
+    const std::string orders = "DEAF\nBEGINORDERS\nFACE NORTHWEST\nPATROL 4 20\n"
+                               "POINTPATROL home off_camera\nLOOKABOUT 3 2\nSTAYHOME\n"
+                               "ENDORDERS\n";
+    Seed("MonsterScript", "orders.msf", Bytes(orders.begin(), orders.end()));
+    const std::string params = "# steering\nACCELERATION_FACTOR 3.5\nPREDICTION_TIME 2\n"
+                               "PATH_PREDICTION_TIME 1.5\nAPPROACH_RUN_RATE 2.5\n"
+                               "GROUP_REPULSION_FACTOR 1.2\nOBSTACLE_STEER_FACTOR bad\n"
+                               "UNKNOWN_KEY 4\n";
+    Seed("PathParams", "pathparms.txt", Bytes(params.begin(), params.end()));
+}
+
 // Path records of both entry sizes, and script texts with comments, labels
 // and blank lines.
 void ObjectSeeds()
@@ -815,6 +834,7 @@ void ObjectSeeds()
     const std::string playlist = "Music\\Town.mp3\nMusic\\Night.mp3\n";
     Seed("ScriptText", "playlist.mpl", Bytes(playlist.begin(), playlist.end()));
     CycleSeeds();
+    MonsterScriptSeeds();
 }
 
 // The demo's missile and spell tables cut to their first records.

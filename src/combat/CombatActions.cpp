@@ -23,6 +23,7 @@
 #include "platform/Format.h"
 #include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
@@ -908,13 +909,14 @@ void FinishCharAction(INT32 iSlot)
 
 namespace
 {
-// The movement actions need the monsters' navigators in combat, which are
-// not built: they do not start.
+// Fleeing and moving away go through the monster's navigator; moving to
+// attack range needs the combat ranges, following a lure the monster AI.
 bool StartMonsterMove(MonsterInfoEntry* pMonster, INT32 iAction)
 {
-    (void)pMonster;
-    (void)iAction;
-    ReportNotBuilt("CombatActions.MonsterCombatMove");
+    if (iAction == MONSTER_ACTION_FLEE || iAction == MONSTER_ACTION_MOVE_AWAY)
+        return GetObjectServices().Monster3DFleeParty(pMonster->p3D) != 0;
+    ReportNotBuilt(iAction == MONSTER_ACTION_FOLLOW_LURE ? "MonsterAI.MonsterFollowLure"
+                                                         : "CombatRanges.MonsterMaxAttackRange");
     return false;
 }
 
@@ -1056,10 +1058,14 @@ UINT32 ContinueMonsterAction(MonsterInfoEntry* pMonster)
         uiStatus = ContinueMonsterAttack(pMonster);
     else if (iAction == MONSTER_ACTION_SPECIAL)
         uiStatus = ContinueMonsterSpecialAttack(pMonster);
-    else if (iAction == MONSTER_ACTION_SPELL || IsMovementAction(iAction))
+    else if (IsMovementAction(iAction))
+        uiStatus = GetObjectServices().Monster3DArrived(pMonster->p3D)
+                       ? COMBAT_ACTION_COMPLETED
+                       : COMBAT_ACTION_IN_PROGRESS;
+    else if (iAction == MONSTER_ACTION_SPELL)
     {
-        // Their cycles are not built, so nothing would ever complete them.
-        ReportNotBuilt("CombatActions.ContinueMonsterCycle");
+        // The spell cast completes it, not built.
+        ReportNotBuilt("SpellCasts.ContinueMonsterSpell");
         uiStatus = COMBAT_ACTION_COMPLETED;
     }
     if (uiStatus != gpCombat->eCombatActionStatus)

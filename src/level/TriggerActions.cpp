@@ -12,6 +12,7 @@
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
 #include "game/ItemManager.h"
+#include "game/MonsterGroup.h"
 #include "game/PCItem.h"
 #include "game/UtilityFunctions.h"
 #include "level/Levels.h"
@@ -32,6 +33,7 @@
 #include "services/CombatServices.h"
 #include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
+#include "services/ObjectServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -823,9 +825,20 @@ ActionResult RunGeneralAction(Trigger* t, INT32 iValue)
     case 3: return Container(t);
     case 4: return Finished(SwitchNamedLights(t, LIGHTS_TOGGLE));
     case 11:
-        // The monster groups' wake-up belongs to the monster objects.
-        ReportNotBuilt("Objects.WakeMonsterGroup");
+    {
+        // Wakes the group whose list index the recipients text names.
+        const char* zIndex = t->m_pacRecipients != nullptr ? t->m_pacRecipients : "";
+        MonsterGroupEntry* pGroup = GroupInfo(UINT32(std::atoi(zIndex)));
+        if (pGroup != nullptr)
+        {
+            pGroup->fActive = 1;
+            MonsterInfoEntry* pFirst =
+                GroupMemberCount(pGroup) > 0 ? GroupMember(pGroup, 0) : nullptr;
+            if (pFirst != nullptr)
+                GetObjectServices().Monster3DWake(pFirst->p3D);
+        }
         return ActionResult::Nothing;
+    }
     case 12: return MissileAction(t);
     case 15:
         t->FireRecipients(t->m_lData1);

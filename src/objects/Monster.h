@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/GrCycle.h"
+#include "objects/MonsterScript.h"
 #include "platform/Types.h"
 #include "world/Vector3.h"
 
@@ -255,6 +256,15 @@ class Monster : public GrCycle
     UINT32 uiLastSignLayout = 0;
     UINT8 fSignsLaidOut = 0;
     float flLastLightLevel = 1.0f;
+    // ---- behaviour script, steering and talking services
+    MonsterScriptState script;
+    std::string strDefinitionScript; // the script of the definition file
+    UINT8 fAvoidParty = 1; // steering keeps clear of the party
+    UINT8 fAlwaysActive = 0;
+    srNode* pLevelMeshNode = nullptr; // the level sub-mesh it stands in
+    UINT32 uiServiceFlags = 0;        // the game state's flag bits of the object
+    UINT8 ubSkin = 0;
+    UINT8 fNeverCombat = 0;
 
   private:
     void DetachLights(INT32 iCycle);

@@ -109,6 +109,7 @@ struct MlsReader
     std::vector<std::string> skins;
     INT32 iCurrentSkin = -1;
     std::map<std::pair<dvModelInstance*, INT32>, INT32> slots;
+    std::string script; // the behaviour script the definition names
 };
 
 // Closes the definition file and resumes game time on every way out.
@@ -474,7 +475,7 @@ bool ReadKeyword(MlsReader& r, const std::vector<std::string>& words, const char
     else if (Is(k, "script"))
     {
         if (words.size() > 1)
-            ReportNotBuilt("Objects.Monster::SetScript");
+            r.script = words[1];
     }
     else if (Is(k, "opacity"))
         s.flOpacity = Number(words, 1, s.flOpacity);
@@ -672,6 +673,9 @@ bool CopyFromFirstOfName(const char* zName, Monster** ppMonster)
     }
     InitInstanceVariation(pMonster);
     RegisterCycleByName(zName, pMonster);
+    pMonster->strDefinitionScript = pFirst->strDefinitionScript;
+    if (!pMonster->strDefinitionScript.empty())
+        MonsterSetScript(pMonster, pMonster->strDefinitionScript.c_str(), false);
     *ppMonster = pMonster;
     return true;
 }
@@ -721,6 +725,9 @@ bool MonsterReadAllCycles(World* pWorld, const char* zName, Monster** ppMonster,
     ApplySettings(r);
     InitInstanceVariation(pMonster.get());
     RegisterCycleByName(zName, pMonster.get());
+    pMonster->strDefinitionScript = r.script;
+    if (!r.script.empty())
+        MonsterSetScript(pMonster.get(), r.script.c_str(), false);
     FreeMeshReadBuffers();
     *ppMonster = pMonster.release();
     return true;

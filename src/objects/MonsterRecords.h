@@ -23,3 +23,27 @@ bool GameInCombatMode();
 bool GamePartyMovementMode();
 // The editor that places monsters by hand is running.
 bool GamePlacementEditorActive();
+
+// ---- what the monster scripts and services read and ask of the records
+class Monster;
+struct NPCNode;
+// The movement mode (1: the monster never turns to face); -1 without a record.
+INT32 MonsterRecordMoveMode(INT32 iGameplayId);
+// The sight code's flags: it sees the party; the party has spotted it.
+bool MonsterRecordSeesParty(INT32 iGameplayId);
+bool MonsterRecordSeenByParty(INT32 iGameplayId);
+// Its species hides until spotted.
+bool MonsterRecordCamouflaged(INT32 iGameplayId);
+// The monster's NPC (null for a monster that is none) and an NPC by id.
+NPCNode* MonsterRecordNPC(INT32 iGameplayId);
+NPCNode* NPCFromID(INT32 iNPCId);
+// The disposition of the monster's group; false without one.
+bool MonsterRecordSetGroupDisposition(INT32 iGameplayId, UINT8 ubDisposition);
+// The group of the species turns hostile (and enters combat).
+void SpeciesGroupTurnsHostile(UINT32 uiSpecies, bool fEnterCombat);
+void MonsterRecordSetLookAbout(INT32 iGameplayId, UINT8 ubFrequency);
+void MonsterRecordTurnCameraTo(INT32 iGameplayId);
+// A condition from no one (an empty source).
+void MonsterRecordAddCondition(INT32 iGameplayId, UINT32 uiCondition, UINT32 uiDuration);
+// The 3D object of a monster id; null for none.
+Monster* Monster3DOfID(INT32 iGameplayId);

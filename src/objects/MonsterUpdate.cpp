@@ -444,7 +444,7 @@ void Monster::MonsterUpdate()
     const bool fHeld = fRecord && MonsterRecordWorstCondition(iGameplayId) >= WORST_CONDITION_HELD;
     Navigator::Update(fHeld ? 1 : 0, fSlowed ? 1 : 0);
     if (pRep->bCycle != CYCLE_DIE && fHasScript && !GameInCombatMode())
-        ReportNotBuilt("Objects.Monster::ScriptStep");
+        MonScriptParse(this);
     RunCycleRules();
     if (!pRep->fReady)
         return;

@@ -9,13 +9,19 @@
 #include "objects/Item3D.h"
 #include "objects/Missile.h"
 #include "objects/MissileTable.h"
+#include "objects/Monster.h"
+#include "objects/MonsterScript.h"
+#include "objects/MonsterServices.h"
+#include "objects/MonsterSight.h"
+#include "objects/MonsterSteering.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
 #include "objects/Spell.h"
 #include "objects/SpellTable.h"
-#include "objects/Monster.h"
-#include "objects/MonsterSight.h"
 #include "render/3dapi.h"
+#include "services/NotBuilt.h"
+#include "sr/srAssert.h"
+#include "world/Navigator.h"
 
 namespace
 {
@@ -37,6 +43,8 @@ void ObjectServicesImpl::ShutdownObjectBookkeeping()
 void ObjectServicesImpl::ResetFrameObjects()
 {
     ResetObjectIds();
+    // A level is loading: its path finder takes the steering constants anew.
+    LoadPathParams();
 }
 
 bool ObjectServicesImpl::FindCycleList(const char* zGraphicsFile)
@@ -440,4 +448,382 @@ const UINT8* ObjectServicesImpl::SpellTableRecordImage(UINT32 uiSpell)
     if (uiSpell > static_cast<UINT32>(INT32_MAX))
         return nullptr;
     return reinterpret_cast<const UINT8*>(SpellTableEntry(static_cast<INT32>(uiSpell)));
+}
+
+// ---- monster object services, scripts and steering ---------------------------------
+
+namespace
+{
+constexpr INT8 NO_PENDING = -1;
+} // namespace
+
+void ObjectServicesImpl::Monster3DRemoveFromWorld(Monster* pMonster)
+{
+    if (pMonster != nullptr && GetWorld() != nullptr)
+        pMonster->RemoveFromWorld(GetWorld());
+}
+
+void ObjectServicesImpl::Monster3DSetPosition(Monster* pMonster, const Vector3& position)
+{
+    if (pMonster != nullptr)
+        pMonster->SetLocation(position);
+}
+
+bool ObjectServicesImpl::Monster3DGetPosition(Monster* pMonster, Vector3* pPosition)
+{
+    if (pMonster == nullptr || pPosition == nullptr)
+        return false;
+    pMonster->GetPosition(*pPosition);
+    return true;
+}
+
+void ObjectServicesImpl::Monster3DSetCycle(Monster* pMonster, INT32 iCycle, INT32 iFrame)
+{
+    if (pMonster == nullptr || iCycle < CYCLE_FIRST || iCycle > CYCLE_LAST)
+        return;
+    pMonster->SetCycle(iCycle);
+    pMonster->SetFrame(iFrame);
+}
+
+void ObjectServicesImpl::Monster3DQueueCycle(Monster* pMonster, INT32 iCycle)
+{
+    ::Monster3DQueueCycle(pMonster, iCycle);
+}
+
+void ObjectServicesImpl::Monster3DQueueBehaviour(Monster* pMonster, INT32 iBehaviour)
+{
+    if (pMonster == nullptr)
+        return;
+    if (iBehaviour < BEHAVIOUR_FIRST || iBehaviour > BEHAVIOUR_LAST)
+    {
+        srAssertFail("bBehaviour >= BEHAVIOUR_FIRST && bBehaviour <= BEHAVIOUR_LAST", __FILE__,
+                     __LINE__, nullptr);
+        return;
+    }
+    pMonster->Rep()->bPendingBehaviour = UINT8(iBehaviour);
+}
+
+bool ObjectServicesImpl::Monster3DIsCyclePlaying(Monster* pMonster, INT32 iCycle)
+{
+    return pMonster != nullptr && pMonster->Rep()->fAnimating && pMonster->Rep()->bCycle == iCycle;
+}
+
+bool ObjectServicesImpl::Monster3DIsDying(Monster* pMonster)
+{
+    return ::Monster3DIsDying(pMonster);
+}
+
+INT32 ObjectServicesImpl::Monster3DGetState(Monster* pMonster, INT32 iQuery)
+{
+    if (pMonster == nullptr)
+        return -1;
+    const MonsterRep& rep = *pMonster->Rep();
+    switch (iQuery)
+    {
+    case MONSTER_QUERY_CURRENT_CYCLE:
+        return rep.bCycle;
+    case MONSTER_QUERY_PLAYABLE:
+        return pMonster->GetState(QUERY_VALID_FRAMES);
+    case MONSTER_QUERY_READY:
+        return rep.fReady;
+    case MONSTER_QUERY_NUM_FRAMES:
+        return pMonster->GetState(QUERY_NUM_FRAMES);
+    case MONSTER_QUERY_PENDING_CYCLE:
+        return rep.bPendingCycle == NO_PENDING ? -1 : rep.bPendingCycle;
+    case MONSTER_QUERY_CYCLE_FINISHED:
+        return pMonster->GetState(QUERY_COMPLETE);
+    case MONSTER_QUERY_SKIN:
+        return pMonster->ubSkin;
+    case MONSTER_QUERY_MONSTER_ID:
+        return pMonster->iGameplayId;
+    case MONSTER_QUERY_NEVER_COMBAT:
+        return pMonster->fNeverCombat;
+    case MONSTER_QUERY_RUNS_SCRIPT:
+        return pMonster->script.pNode != nullptr ? 1 : 0;
+    case MONSTER_QUERY_FLAGS:
+        return INT32(pMonster->uiFlags);
+    default:
+        break;
+    }
+    ReportNotBuilt("Objects.Monster3DGetState");
+    return -1;
+}
+
+void ObjectServicesImpl::Monster3DSetState(Monster* pMonster, INT32 iQuery, INT32 iValue)
+{
+    if (pMonster == nullptr)
+        return;
+    switch (iQuery)
+    {
+    case MONSTER_QUERY_MONSTER_ID:
+        pMonster->iGameplayId = iValue;
+        pMonster->Request().iMoverId = UINT16(iValue);
+        return;
+    case MONSTER_QUERY_SKIN:
+        pMonster->ubSkin = UINT8(iValue);
+        return;
+    case MONSTER_QUERY_NEVER_COMBAT:
+        pMonster->fNeverCombat = iValue != 0 ? 1 : 0;
+        return;
+    case MONSTER_QUERY_FLAGS:
+        pMonster->uiFlags = UINT32(iValue);
+        return;
+    default:
+        break;
+    }
+    ReportNotBuilt("Objects.Monster3DSetState");
+}
+
+void ObjectServicesImpl::MonsterSetAnimating(Monster* pMonster, bool fAnimating)
+{
+    ::MonsterSetAnimating(pMonster, fAnimating);
+}
+
+void ObjectServicesImpl::Monster3DSetTargetingBits(Monster* pMonster, UINT32 uiBits, bool fOn)
+{
+    if (pMonster == nullptr)
+        return;
+    if (fOn)
+        pMonster->uiServiceFlags |= uiBits;
+    else
+        pMonster->uiServiceFlags &= ~uiBits;
+}
+
+UINT32 ObjectServicesImpl::Monster3DGetTargetingBits(Monster* pMonster)
+{
+    return pMonster != nullptr ? pMonster->uiServiceFlags : 0;
+}
+
+bool ObjectServicesImpl::MonsterSetScript(Monster* pMonster, const char* zScript)
+{
+    if (pMonster != nullptr && (zScript == nullptr || zScript[0] == '\0'))
+    {
+        MonsterClearScript(pMonster);
+        return true;
+    }
+    return ::MonsterSetScript(pMonster, zScript, false);
+}
+
+const char* ObjectServicesImpl::MonsterScriptName(Monster* pMonster)
+{
+    return pMonster != nullptr && pMonster->script.pNode != nullptr
+               ? pMonster->script.strName.c_str()
+               : nullptr;
+}
+
+bool ObjectServicesImpl::MonsterIsActive(Monster* pMonster)
+{
+    return ::MonsterIsActive(pMonster, false);
+}
+
+bool ObjectServicesImpl::MonsterIsVisible(Monster* pMonster)
+{
+    return ::MonsterIsVisible(pMonster);
+}
+
+void ObjectServicesImpl::MonsterScaleRange(Monster* pMonster, float* pflMin, float* pflMax)
+{
+    if (pMonster == nullptr)
+        return;
+    if (pflMin != nullptr)
+        *pflMin = pMonster->Rep()->flScaleStart;
+    if (pflMax != nullptr)
+        *pflMax = pMonster->Rep()->flScaleEnd;
+}
+
+float ObjectServicesImpl::MonsterScale(Monster* pMonster)
+{
+    return pMonster != nullptr ? pMonster->Rep()->flScale : 0.0f;
+}
+
+void ObjectServicesImpl::MonsterSetScale(Monster* pMonster, float flScale)
+{
+    if (pMonster == nullptr)
+        return;
+    pMonster->Rep()->flScale = flScale;
+    pMonster->ApplyScale();
+}
+
+const char* ObjectServicesImpl::Monster3DName(Monster* pMonster)
+{
+    return pMonster != nullptr ? pMonster->Rep()->strName.c_str() : nullptr;
+}
+
+bool ObjectServicesImpl::Monster3DHomeBound(Monster* pMonster)
+{
+    return pMonster != nullptr && pMonster->script.fStayHome != 0;
+}
+
+bool ObjectServicesImpl::Monster3DGetHome(Monster* pMonster, Vector3* pHome)
+{
+    if (pMonster == nullptr || pHome == nullptr)
+        return false;
+    *pHome = pMonster->script.vHome;
+    return true;
+}
+
+void ObjectServicesImpl::Monster3DSetHome(Monster* pMonster, const Vector3& home)
+{
+    if (pMonster != nullptr)
+        pMonster->script.vHome = home;
+}
+
+UINT32 ObjectServicesImpl::Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle)
+{
+    if (pMonster == nullptr)
+        return 0;
+    // The look-about orders: how often, and for how long.
+    const INT32 iLength =
+        uiCycle == 0 ? pMonster->script.iLookAboutFrequency : pMonster->script.iLookAboutDuration;
+    return iLength > 0 ? UINT32(iLength) : 0;
+}
+
+void ObjectServicesImpl::Monster3DGetAttachPoint(Monster* pMonster, Vector3* pPoint,
+                                                 Vector3* pSecond)
+{
+    Vector3 lo, hi;
+    if (pMonster == nullptr || !pMonster->GetBounds(&lo, &hi))
+        return;
+    Vector3 at;
+    pMonster->GetPosition(at);
+    if (pPoint != nullptr)
+        *pPoint = Vector3(lo.x + at.x, lo.y + at.y, lo.z + at.z);
+    if (pSecond != nullptr)
+        *pSecond = Vector3(hi.x + at.x, hi.y + at.y, hi.z + at.z);
+}
+
+void ObjectServicesImpl::Monster3DSetLevelMeshNode(Monster* pMonster, srNode* pNode)
+{
+    if (pMonster != nullptr)
+        pMonster->pLevelMeshNode = pNode;
+}
+
+void ObjectServicesImpl::Monster3DFreezeAll()
+{
+    FreezeAllNavigators();
+}
+
+void ObjectServicesImpl::MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                                    MonsterCycleCallback pCallback)
+{
+    if (pMonster == nullptr)
+        return;
+    pMonster->iCallbackCycle = iCycle;
+    pMonster->pfnCycleEnd = pCallback;
+}
+
+Monster* ObjectServicesImpl::Monster3DCreateFromFile(World* pWorld, const char* zFolder,
+                                                     const char* zModel)
+{
+    // The model's one cycle file gives the cycle (-1: the file's own); the
+    // particle links read for it take the rep's current sub-cycle.
+    constexpr INT32 FILE_CYCLE = -1;
+    GrCycle* pCycle = nullptr;
+    if (zModel == nullptr || !GrCycle::Read(pWorld, zModel, &pCycle, FILE_CYCLE, true,
+                                            zFolder != nullptr ? zFolder : "data\\monsters",
+                                            CYCLE_KIND_MONSTER, nullptr))
+        return nullptr;
+    auto* pMonster = static_cast<Monster*>(pCycle);
+    if (const std::vector<ParticleAttachment*>* pLinks = pMonster->Particles())
+        for (ParticleAttachment* pLink : *pLinks)
+            if (pLink->iCycle == FILE_CYCLE && pLink->bSubCycle == NO_SUB_CYCLE)
+                pLink->bSubCycle = UINT8(pMonster->GetRep()->bSubCycle);
+    return pMonster;
+}
+
+void ObjectServicesImpl::Monster3DSetAlwaysActive(Monster* pMonster)
+{
+    if (pMonster != nullptr)
+        pMonster->fAlwaysActive = 1;
+}
+
+bool ObjectServicesImpl::Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax)
+{
+    return pMonster != nullptr && pMin != nullptr && pMax != nullptr &&
+           pMonster->GetBounds(pMin, pMax);
+}
+
+void ObjectServicesImpl::PathParamsStep(PathRequest& request, bool fLeaderRoute)
+{
+    GamePathSteering().Steer(request, fLeaderRoute);
+}
+
+UINT8 ObjectServicesImpl::PathParamsWayPointStep(PathRequest& request, bool fLeaderRoute)
+{
+    return GamePathSteering().SteerAlongPath(request, fLeaderRoute);
+}
+
+bool ObjectServicesImpl::ReadPathParams()
+{
+    return LoadPathParams();
+}
+
+UINT32 ObjectServicesImpl::Monster3DFleeParty(Monster* pMonster)
+{
+    return ::Monster3DFleeParty(pMonster);
+}
+
+UINT32 ObjectServicesImpl::Monster3DApproachParty(Monster* pMonster, float flDistance,
+                                                  float flRange, const Vector3& aim,
+                                                  INT32 iRangeCategory, float flHeadingOffset,
+                                                  bool* pfBlocked)
+{
+    return Monster3DApproach(pMonster, nullptr, flDistance, flRange, aim, iRangeCategory,
+                             flHeadingOffset, pfBlocked);
+}
+
+UINT32 ObjectServicesImpl::Monster3DApproachMonster(Monster* pMonster, Monster* pOther,
+                                                    float flDistance, float flRange,
+                                                    const Vector3& aim, INT32 iRangeCategory,
+                                                    float flHeadingOffset, bool* pfBlocked)
+{
+    if (pOther == nullptr)
+        return 0;
+    return Monster3DApproach(pMonster, pOther, flDistance, flRange, aim, iRangeCategory,
+                             flHeadingOffset, pfBlocked);
+}
+
+void ObjectServicesImpl::Monster3DSetFrozen(Monster* pMonster, bool fFrozen)
+{
+    if (pMonster != nullptr)
+        pMonster->SetFrozen(fFrozen ? 1 : 0);
+}
+
+bool ObjectServicesImpl::Monster3DArrived(Monster* pMonster)
+{
+    return pMonster != nullptr && pMonster->m_fStopped != 0;
+}
+
+void ObjectServicesImpl::Monster3DSetMovementRate(Monster* pMonster, float flRate)
+{
+    if (pMonster != nullptr)
+        pMonster->SetSpeed(flRate);
+}
+
+void ObjectServicesImpl::Monster3DWake(Monster* pMonster)
+{
+    if (pMonster == nullptr)
+        return;
+    ::MonsterSetAnimating(pMonster, true);
+    pMonster->Restart();
+    pMonster->SetFrozen(0);
+    pMonster->m_ulMode &= ~NAV_MODE_SUSPENDED;
+}
+
+bool ObjectServicesImpl::MonsterStartAttackCycle(Monster* pMonster, INT32 iCycle)
+{
+    if (pMonster == nullptr || iCycle < CYCLE_FIRST || iCycle > CYCLE_LAST ||
+        !pMonster->IsCycleSupported(iCycle))
+        return false;
+    MonsterRep& rep = *pMonster->Rep();
+    rep.bPendingCycle = INT8(iCycle);
+    rep.bPendingBehaviour = BEHAVIOUR_ONCE;
+    rep.sPendingFrame = 0;
+    ::MonsterSetAnimating(pMonster, true);
+    return true;
+}
+
+bool ObjectServicesImpl::MonScriptJumpToLabel(Monster* pMonster, const char* zLabel)
+{
+    return ::MonScriptJumpToLabel(pMonster, zLabel);
 }

@@ -89,4 +89,55 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
 
     // ---- the information dialogs
     const UINT8* SpellTableRecordImage(UINT32 uiSpell) override;
+    // ---- monster object services, scripts and steering
+    void Monster3DRemoveFromWorld(Monster* pMonster) override;
+    void Monster3DSetPosition(Monster* pMonster, const Vector3& position) override;
+    bool Monster3DGetPosition(Monster* pMonster, Vector3* pPosition) override;
+    void Monster3DSetCycle(Monster* pMonster, INT32 iCycle, INT32 iFrame) override;
+    void Monster3DQueueCycle(Monster* pMonster, INT32 iCycle) override;
+    void Monster3DQueueBehaviour(Monster* pMonster, INT32 iBehaviour) override;
+    bool Monster3DIsCyclePlaying(Monster* pMonster, INT32 iCycle) override;
+    bool Monster3DIsDying(Monster* pMonster) override;
+    INT32 Monster3DGetState(Monster* pMonster, INT32 iQuery) override;
+    void Monster3DSetState(Monster* pMonster, INT32 iQuery, INT32 iValue) override;
+    void MonsterSetAnimating(Monster* pMonster, bool fAnimating) override;
+    void Monster3DSetTargetingBits(Monster* pMonster, UINT32 uiBits, bool fOn) override;
+    UINT32 Monster3DGetTargetingBits(Monster* pMonster) override;
+    bool MonsterSetScript(Monster* pMonster, const char* zScript) override;
+    const char* MonsterScriptName(Monster* pMonster) override;
+    bool MonsterIsActive(Monster* pMonster) override;
+    bool MonsterIsVisible(Monster* pMonster) override;
+    void MonsterScaleRange(Monster* pMonster, float* pflMin, float* pflMax) override;
+    float MonsterScale(Monster* pMonster) override;
+    void MonsterSetScale(Monster* pMonster, float flScale) override;
+    const char* Monster3DName(Monster* pMonster) override;
+    bool Monster3DHomeBound(Monster* pMonster) override;
+    bool Monster3DGetHome(Monster* pMonster, Vector3* pHome) override;
+    void Monster3DSetHome(Monster* pMonster, const Vector3& home) override;
+    UINT32 Monster3DCycleLength(Monster* pMonster, UINT32 uiCycle) override;
+    void Monster3DGetAttachPoint(Monster* pMonster, Vector3* pPoint, Vector3* pSecond) override;
+    void Monster3DSetLevelMeshNode(Monster* pMonster, srNode* pNode) override;
+    void Monster3DFreezeAll() override;
+    void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
+                                    MonsterCycleCallback pCallback) override;
+    Monster* Monster3DCreateFromFile(World* pWorld, const char* zFolder,
+                                     const char* zModel) override;
+    void Monster3DSetAlwaysActive(Monster* pMonster) override;
+    bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
+    void PathParamsStep(PathRequest& request, bool fLeaderRoute) override;
+    UINT8 PathParamsWayPointStep(PathRequest& request, bool fLeaderRoute) override;
+    bool ReadPathParams() override;
+    UINT32 Monster3DFleeParty(Monster* pMonster) override;
+    UINT32 Monster3DApproachParty(Monster* pMonster, float flDistance, float flRange,
+                                  const Vector3& aim, INT32 iRangeCategory, float flHeadingOffset,
+                                  bool* pfBlocked) override;
+    UINT32 Monster3DApproachMonster(Monster* pMonster, Monster* pOther, float flDistance,
+                                    float flRange, const Vector3& aim, INT32 iRangeCategory,
+                                    float flHeadingOffset, bool* pfBlocked) override;
+    void Monster3DSetFrozen(Monster* pMonster, bool fFrozen) override;
+    bool Monster3DArrived(Monster* pMonster) override;
+    void Monster3DSetMovementRate(Monster* pMonster, float flRate) override;
+    void Monster3DWake(Monster* pMonster) override;
+    bool MonsterStartAttackCycle(Monster* pMonster, INT32 iCycle) override;
+    bool MonScriptJumpToLabel(Monster* pMonster, const char* zLabel) override;
 };

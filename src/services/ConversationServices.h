@@ -97,4 +97,12 @@ class ConversationServices
     // The open merchant's price in gold of the item's count of items: a
     // sale to the merchant, or a purchase from it; at least 1.
     virtual INT32 ItemTradePrice(const PCItem* pItem, bool fPurchase) = 0;
+
+    // ---- what the monster scripts ask of the conversation
+    // Plays the node of the NPC's conversation (-1: its next), with the
+    // interaction screen kept shut when suppressed.
+    virtual bool TryNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iNode,
+                                   bool fSuppress) = 0;
+    // An NPC speech, message or story event is pending.
+    virtual bool NPCConversationBusy(INT32 iKind) = 0;
 };

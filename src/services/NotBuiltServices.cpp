@@ -1394,6 +1394,65 @@ float NotBuiltObjectServices::Monster3DDistanceToParty(Monster*)
     return 0.0f;
 }
 
+bool NotBuiltObjectServices::ReadPathParams()
+{
+    ReportNotBuilt("Objects.ReadPathParams");
+    return false;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DFleeParty(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DFleeParty");
+    return 0;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DApproachParty(Monster*, float, float, const Vector3&, INT32,
+                                                      float, bool*)
+{
+    ReportNotBuilt("Objects.Monster3DApproachParty");
+    return 0;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DApproachMonster(Monster*, Monster*, float, float,
+                                                        const Vector3&, INT32, float, bool*)
+{
+    ReportNotBuilt("Objects.Monster3DApproachMonster");
+    return 0;
+}
+
+void NotBuiltObjectServices::Monster3DSetFrozen(Monster*, bool)
+{
+    ReportNotBuilt("Objects.Monster3DSetFrozen");
+}
+
+bool NotBuiltObjectServices::Monster3DArrived(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DArrived");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DSetMovementRate(Monster*, float)
+{
+    ReportNotBuilt("Objects.Monster3DSetMovementRate");
+}
+
+void NotBuiltObjectServices::Monster3DWake(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DWake");
+}
+
+bool NotBuiltObjectServices::MonsterStartAttackCycle(Monster*, INT32)
+{
+    ReportNotBuilt("Objects.MonsterStartAttackCycle");
+    return false;
+}
+
+bool NotBuiltObjectServices::MonScriptJumpToLabel(Monster*, const char*)
+{
+    ReportNotBuilt("Objects.MonScriptJumpToLabel");
+    return false;
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -3219,6 +3278,18 @@ INT32 NotBuiltConversationServices::ItemTradePrice(const PCItem*, bool)
 {
     ReportNotBuilt("Conversation.ItemTradePrice");
     return 0;
+}
+
+bool NotBuiltConversationServices::TryNPCInteraction(NPCNode*, const Vector3*, INT32, bool)
+{
+    ReportNotBuilt("Conversation.TryNPCInteraction");
+    return false;
+}
+
+bool NotBuiltConversationServices::NPCConversationBusy(INT32)
+{
+    ReportNotBuilt("Conversation.NPCConversationBusy");
+    return false;
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)

@@ -290,6 +290,20 @@ class NotBuiltObjectServices : public ObjectServices
     bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
     const UINT8* SpellTableRecordImage(UINT32 uiSpell) override;
     float Monster3DDistanceToParty(Monster* pMonster) override;
+    bool ReadPathParams() override;
+    UINT32 Monster3DFleeParty(Monster* pMonster) override;
+    UINT32 Monster3DApproachParty(Monster* pMonster, float flDistance, float flRange,
+                                  const Vector3& aim, INT32 iRangeCategory, float flHeadingOffset,
+                                  bool* pfBlocked) override;
+    UINT32 Monster3DApproachMonster(Monster* pMonster, Monster* pOther, float flDistance,
+                                    float flRange, const Vector3& aim, INT32 iRangeCategory,
+                                    float flHeadingOffset, bool* pfBlocked) override;
+    void Monster3DSetFrozen(Monster* pMonster, bool fFrozen) override;
+    bool Monster3DArrived(Monster* pMonster) override;
+    void Monster3DSetMovementRate(Monster* pMonster, float flRate) override;
+    void Monster3DWake(Monster* pMonster) override;
+    bool MonsterStartAttackCycle(Monster* pMonster, INT32 iCycle) override;
+    bool MonScriptJumpToLabel(Monster* pMonster, const char* zLabel) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -664,6 +678,9 @@ class NotBuiltConversationServices : public ConversationServices
     INT32 PickQuoteSpeaker(INT32 iQuote, INT32 iExcludedSlot) override;
     bool SkipSpeechOnClick() override;
     INT32 ItemTradePrice(const PCItem* pItem, bool fPurchase) override;
+    bool TryNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iNode,
+                           bool fSuppress) override;
+    bool NPCConversationBusy(INT32 iKind) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

@@ -215,4 +215,31 @@ class ObjectServices
     virtual const UINT8* SpellTableRecordImage(UINT32 uiSpell) = 0;
     // A monster's distance from the party less both radii, at least 0.
     virtual float Monster3DDistanceToParty(Monster* pMonster) = 0;
+
+    // ---- monster movement, scripts and steering parameters
+    // Reads Data\Monsters\pathparms.txt; false when it cannot be opened.
+    virtual bool ReadPathParams() = 0;
+    // Moves the monster away from the party; the navigator's answer.
+    virtual UINT32 Monster3DFleeParty(Monster* pMonster) = 0;
+    // In combat: approaches the party, or another monster, to a distance
+    // band with the aim offset; 1 arrived, 3 with *pfBlocked set: blocked.
+    virtual UINT32 Monster3DApproachParty(Monster* pMonster, float flDistance, float flRange,
+                                          const Vector3& aim, INT32 iRangeCategory,
+                                          float flHeadingOffset, bool* pfBlocked) = 0;
+    virtual UINT32 Monster3DApproachMonster(Monster* pMonster, Monster* pOther, float flDistance,
+                                            float flRange, const Vector3& aim,
+                                            INT32 iRangeCategory, float flHeadingOffset,
+                                            bool* pfBlocked) = 0;
+    virtual void Monster3DSetFrozen(Monster* pMonster, bool fFrozen) = 0;
+    // The navigator has reached its goal (or stopped).
+    virtual bool Monster3DArrived(Monster* pMonster) = 0;
+    virtual void Monster3DSetMovementRate(Monster* pMonster, float flRate) = 0;
+    // Resumes a woken monster: animation from now, its cycle restarted, its
+    // navigator going again.
+    virtual void Monster3DWake(Monster* pMonster) = 0;
+    // The spell or ranged-attack cycle starts (the missile or spell leaves
+    // at the cycle's release frame).
+    virtual bool MonsterStartAttackCycle(Monster* pMonster, INT32 iCycle) = 0;
+    // Moves a monster's script on to the label; false without it.
+    virtual bool MonScriptJumpToLabel(Monster* pMonster, const char* zLabel) = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "DemoLevelSupport.h"
@@ -15,6 +16,7 @@
 #include "demo/DemoLevel.h"
 #include "demo/DemoLevels.h"
 #include "demo/DemoMagic.h"
+#include "demo/DemoMonsters.h"
 #include "demo/DemoTables.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
@@ -31,6 +33,8 @@
 #include "game/LoadSaveGameBytes.h"
 #include "game/Strings.h"
 #include "objects/MissileTable.h"
+#include "objects/MonsterScript.h"
+#include "objects/MonsterSteering.h"
 #include "objects/ObjectServicesImpl.h"
 #include "objects/SpellTable.h"
 #include "level/MonGen.h"
@@ -516,6 +520,44 @@ TEST_F(DemoDataSet, TheLanternsCycleFileIsPackedWithTheMonstersFiles)
 {
     EXPECT_TRUE(Contains(LibraryNames(4), "Lantern.mon"));
     EXPECT_TRUE(FileExists(DEMO_LANTERN_CYCLE_PATH));
+}
+
+// A whole file of the set through the file database.
+static std::string ReadDataFile(const std::string& path)
+{
+    const FileHandle hFile = FileOpen(path.c_str(), FILE_ACCESS_READ, false);
+    if (hFile == 0)
+        return "<missing>";
+    std::string text(FileGetSize(hFile), '\0');
+    UINT32 uiRead = 0;
+    const bool fRead = text.empty() || FileRead(hFile, text.data(), UINT32(text.size()), &uiRead);
+    FileClose(hFile);
+    return fRead ? text.substr(0, uiRead) : "<unreadable>";
+}
+
+TEST_F(DemoDataSet, TheCreatureNamesAScriptOfKnownCommandsAndTheSteeringFileIsFound)
+{
+    gPathParams.ACCELERATION_FACTOR = -1.0f;
+    EXPECT_TRUE(LoadPathParams());
+    EXPECT_EQ(gPathParams.ACCELERATION_FACTOR, PathParams().ACCELERATION_FACTOR);
+    const std::string definition =
+        ReadDataFile(std::string("Data\\Monsters\\") + DEMO_MONSTER_GRAPHICS + ".mls");
+    const std::string scriptName = std::string(DEMO_MONSTER_GRAPHICS) + ".msf";
+    EXPECT_NE(definition.find("script " + scriptName + "\r\n"), std::string::npos) << definition;
+    // Every line is a comment, a label or a command the script runner knows.
+    std::istringstream lines(ReadDataFile("Data\\Monsters\\Scripts\\" + scriptName));
+    std::string line;
+    int iCommands = 0;
+    while (std::getline(lines, line))
+    {
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first) || first[0] == '*' || first.back() == ':')
+            continue;
+        EXPECT_GE(MonScriptLookup(first.c_str()), 0) << line;
+        ++iCommands;
+    }
+    EXPECT_EQ(iCommands, 5);
 }
 
 TEST_F(DemoDataSet, ThePatrolWaypointsComeBackWithTheOctree)

@@ -6,10 +6,13 @@
 #include <array>
 #include <functional>
 
+#include "game/GameplayInit.h"
+#include "game/MonsterGroup.h"
 #include "level/AmbientSound.h"
 #include "level/TriggerActions.h"
 #include "objects/Missile.h"
 #include "objects/Spell.h"
+#include "platform/Lists.h"
 
 namespace triggertest
 {
@@ -334,15 +337,6 @@ const ActionCase ACTION_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Actions, TriggerActionTest, ::testing::ValuesIn(ACTION_CASES),
                          [](const auto& info) { return std::string(info.param.zName); });
 
-TEST_F(TriggerTest, WakingMonstersReportsNotBuilt)
-{
-    fixtures::ExpectNotBuilt pending({"Objects.WakeMonsterGroup"});
-    Trigger* t = PropTrigger("PENDING", TRIGGER_KIND_SWITCH, 11);
-    Recipients(t, "3");
-    t->Fire(-1);
-    EXPECT_EQ(pending.Seen(), (std::vector<std::string>{"Objects.WakeMonsterGroup"}));
-}
-
 TEST_F(TriggerTest, AmbientActionsSwitchTheNamedEmitters)
 {
     AmbientEmitterSpec spec;
@@ -372,6 +366,51 @@ TEST_F(TriggerTest, AmbientActionsSwitchTheNamedEmitters)
         delete t;
     }
     FreeWorldAmbientEmitters(&m_world);
+}
+
+TEST_F(TriggerTest, WakingMonstersActivatesTheListedGroupAndResumesItsFirstMonster)
+{
+    auto* pLeader = new MonsterInfoEntry();
+    pLeader->uiMonsterID = 5;
+    pLeader->p3D = reinterpret_cast<Monster*>(&m_world); // never dereferenced by the fake
+    gXStatus.plsMonsterList = PLCreate();
+    gXStatus.plsMonsterGroupList = PLCreate();
+    PLAdoptAppend(gXStatus.plsMonsterList, pLeader);
+    for (UINT32 id : {3u, 4u})
+    {
+        auto* pGroup = new MonsterGroupEntry();
+        pGroup->uiGroupID = id;
+        pGroup->plsMonsterIDList = ILCreate();
+        if (id == 4)
+        {
+            pGroup->uiNumMonsters = 1;
+            pGroup->uiLeaderID = 5;
+            ILAppend(pGroup->plsMonsterIDList, 5);
+        }
+        PLAdoptAppend(gXStatus.plsMonsterGroupList, pGroup);
+    }
+    std::vector<Monster*> woken;
+    m_fakes.objects.onMonster3DWake = [&](Monster* p) { woken.push_back(p); };
+    Trigger* t = PropTrigger("WAKE", TRIGGER_KIND_SWITCH, 11);
+    Recipients(t, "1"); // the second group of the list
+    t->Fire(-1);
+    EXPECT_FALSE(Finished(t));
+    delete t;
+    auto* pFirstGroup = PLGetAs<MonsterGroupEntry>(gXStatus.plsMonsterGroupList, 0);
+    auto* pSecondGroup = PLGetAs<MonsterGroupEntry>(gXStatus.plsMonsterGroupList, 1);
+    EXPECT_EQ(pFirstGroup->fActive, 0);
+    EXPECT_EQ(pSecondGroup->fActive, 1);
+    EXPECT_EQ(woken, (std::vector<Monster*>{pLeader->p3D}));
+    for (INT32 i = 0; i < PLLength(gXStatus.plsMonsterGroupList); ++i)
+    {
+        auto* pGroup = PLGetAs<MonsterGroupEntry>(gXStatus.plsMonsterGroupList, i);
+        ILDestroy(pGroup->plsMonsterIDList);
+        delete pGroup;
+    }
+    delete pLeader;
+    PLDestroy(gXStatus.plsMonsterList);
+    PLDestroy(gXStatus.plsMonsterGroupList);
+    gXStatus.plsMonsterList = gXStatus.plsMonsterGroupList = nullptr;
 }
 
 TEST_F(TriggerTest, ATeleportToAnotherLevelAsksTheScreenAndOneInTheLevelMovesTheParty)

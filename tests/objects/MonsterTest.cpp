@@ -973,3 +973,32 @@ TEST_F(MonsterTest, TargetTrianglesSpreadAlongTheScreenAndSpellIconsSitAboveThem
     EXPECT_TRUE(rep.plsDamageNumbers.empty()) << "gone once far from the monster";
 }
 } // namespace
+
+namespace
+{
+// A model of one cycle file alone, as the game's 3D pointer is made: the
+// file's own cycle is the one it plays; a model without a file is fatal.
+TEST_F(MonsterTest, AModelOfOneCycleFileIsAMonsterPlayingThatFilesCycle)
+{
+    m_dir.WriteFile("data/monsters/Pointer.mon",
+                    fixtures::CycleFileBytes(fixtures::MonsterCycleSpec(4, 3)));
+    ObjectServices& objects = GetObjectServices();
+    Monster* pMonster = objects.Monster3DCreateFromFile(&m_world, "Data\\Monsters", "Pointer");
+    ASSERT_NE(pMonster, nullptr);
+    m_monsters.push_back(pMonster);
+    EXPECT_TRUE(g_asserts.empty());
+    EXPECT_TRUE(pMonster->IsCycleSupported(Monster::CYCLE_WALK));
+    EXPECT_FALSE(pMonster->IsCycleSupported(Monster::CYCLE_IDLE));
+    EXPECT_EQ(pMonster->GetRep()->bCycle, Monster::CYCLE_WALK);
+    EXPECT_EQ(objects.Monster3DCreateFromFile(&m_world, "Data\\Monsters", nullptr), nullptr);
+    try
+    {
+        objects.Monster3DCreateFromFile(&m_world, "Data\\Monsters", "Absent");
+        ADD_FAILURE() << "no fatal error";
+    }
+    catch (const FatalThrown& e)
+    {
+        EXPECT_EQ(std::string(e.what()), "Couldn't open Data\\Monsters\\Absent.mon");
+    }
+}
+} // namespace

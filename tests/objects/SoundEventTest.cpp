@@ -15,6 +15,8 @@
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
 #include "objects/GrObject.h"
+#include "objects/Monster.h"
+#include "objects/MonsterQueries.h"
 #include "objects/SoundEvent.h"
 #include "platform/FileManager.h"
 #include "platform/Sound.h"
@@ -277,5 +279,32 @@ TEST_F(SoundEventTest, ACopiedObjectKeepsItsEventsSettings)
     EXPECT_EQ(pCopy->iNearFootstepVolume, 9);
     EXPECT_EQ(pCopy->iOwner, 0) << "the copy's owner is set for the copy";
     EXPECT_EQ(pCopy->iSoundId, NO_SOUND);
+}
+// A monster's own sounds: the eighth stops the seven still playing, and a
+// sound that has ended is dropped when the next one is added.
+TEST_F(SoundEventTest, AMonsterKeepsAtMostSevenOfItsOwnSoundsPlaying)
+{
+    Monster monster;
+    Sound3DParams params;
+    params.iLoopCount = 0; // looping: plays until stopped
+    auto play = [&] { return Play3DSoundFile("Hum.wav", &params); };
+    std::vector<SoundId> first;
+    for (int i = 0; i < 7; ++i)
+    {
+        first.push_back(play());
+        ASSERT_NE(first.back(), NO_SOUND);
+        Monster3DAddPlayingSound(&monster, first.back());
+    }
+    EXPECT_EQ(monster.plsPlayingSounds.size(), 7u);
+    const SoundId eighth = play();
+    Monster3DAddPlayingSound(&monster, eighth);
+    for (SoundId id : first)
+        EXPECT_FALSE(IsSoundPlaying(id)) << UINT32(id);
+    EXPECT_EQ(monster.plsPlayingSounds, std::vector<UINT32>{UINT32(eighth)});
+    const SoundId ninth = play();
+    StopSound(eighth);
+    Monster3DAddPlayingSound(&monster, ninth);
+    EXPECT_EQ(monster.plsPlayingSounds, std::vector<UINT32>{UINT32(ninth)});
+    StopSound(ninth);
 }
 } // namespace

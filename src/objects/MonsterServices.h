@@ -1,0 +1,52 @@
+#pragma once
+// The services the rest of the game asks of a 3D monster: facing, distances,
+// talking, queued cycles, movement toward and away from the party, activity,
+// order points and the launch point of its missile. Every function takes a
+// null monster and then does nothing and answers 0, false or null.
+
+#include "platform/Types.h"
+#include "world/Vector3.h"
+
+class Monster;
+
+// Turns the monster toward the camera unless its record's movement mode is 1.
+void Monster3DGetInfo(Monster* pMonster, bool fAtOnce);
+void Monster3DFaceMonster(Monster* pMonster, Monster* pOther, bool fAtOnce);
+
+// Distances less the fight radii, never below 0; the party point is the
+// camera lowered by the party's eye height.
+float Monster3DDistanceToParty(Monster* pMonster);
+float Monster3DPointDistanceToParty(Monster* pMonster, const Vector3& point);
+float Monster3DDistanceTo(Monster* pMonster, Monster* pOther);
+float Monster3DDistanceToPoint(Monster* pMonster, Monster* pOther, const Vector3& point);
+
+void Monster3DStartTalking(Monster* pMonster, UINT8 ubArgument);
+void Monster3DStopTalking(Monster* pMonster);
+
+// Stores the pending cycle, refused while the script waits for its cycle.
+void Monster3DQueueCycle(Monster* pMonster, INT32 iCycle);
+// Switches the animation on or off, the frame clock starting now; the
+// previous flag.
+bool MonsterSetAnimating(Monster* pMonster, bool fOn);
+bool Monster3DIsDying(Monster* pMonster);
+
+// Movement through the monster's navigator.
+UINT32 Monster3DFollowParty(Monster* pMonster, double dDistance);
+UINT32 Monster3DFleeParty(Monster* pMonster);
+UINT32 Monster3DApproach(Monster* pMonster, Monster* pOther, float flDistance, float flRange,
+                         const Vector3& aim, INT32 iRangeCategory, float flHeadingOffset,
+                         bool* pfBlocked);
+
+// Whether the monster takes part in the scene.
+bool MonsterIsActive(Monster* pMonster, bool fVisibleToParty);
+bool MonsterIsVisible(Monster* pMonster);
+// The point the monster AI walks to under the script's orders.
+bool Monster3DGetOrderPoint(Monster* pMonster, Vector3* pPoint);
+
+// The cycle a ranged attack plays: ATTACK_THROW, else ATTACK_SHOOT, else
+// ATTACK_RANGED; -1 when the monster has none.
+INT32 MonsterRangedCycle(Monster* pMonster);
+// The launch point of the monster's missile (spell: its spell point);
+// false when the monster has no such cycle or no release frame.
+bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint);
+bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint);
