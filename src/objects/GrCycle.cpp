@@ -905,6 +905,11 @@ void GrCycle::RemoveFromWorld(World* pWorld)
         srAssertFail("pWorld", __FILE__, __LINE__, nullptr);
         return;
     }
+    TakeOutOfScene();
+}
+
+void GrCycle::TakeOutOfScene()
+{
     AnimRep* pRep = GetRep();
     AnimObj* pao = GetAnimObj();
     if (pRep != nullptr && pao != nullptr && AnimObjKind(pao) == ANIMOBJ_RIGID_PARTS)

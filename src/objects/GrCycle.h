@@ -139,6 +139,8 @@ class GrCycle : public GrObject, public Navigator
     // The list becomes this object's own: its lights go with the object. An
     // owned list must be gone first.
     void OwnLights(std::vector<dvLight*>* plsLights);
+    // RemoveFromWorld without a world: for a derived object going away.
+    void TakeOutOfScene();
 
   private:
     void RunFrameEvents(UINT32 uiSoundMask);

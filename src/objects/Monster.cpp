@@ -12,6 +12,7 @@
 #include "platform/DebugOutput.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
+#include "render/dvGroundShadow.h"
 #include "render/dvLight.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
@@ -80,11 +81,9 @@ UINT8 EffectiveBehaviour(const AnimRep* pRep)
 
 void FreeLightList(std::vector<dvLight*>* pList)
 {
-    if (pList == nullptr)
-        return;
-    for (dvLight* pLight : *pList)
-        DestroyMonsterNode(pLight);
-    delete pList;
+    // The list holds a reference on each light: out of the world's lists and
+    // the scene, then that reference goes.
+    ListRemoveDeadNodes(GetWorld(), pList);
 }
 
 std::vector<dvLight*>* CopyLightList(const std::vector<dvLight*>* pSource)
@@ -373,12 +372,10 @@ Monster::Monster(const Monster& source) : GrCycle(source)
 
 Monster::~Monster()
 {
-    plsCurrentLights = nullptr;
+    SetLights(nullptr);
     PurgeCycleLists(this);
     // The shown mesh node belongs to its mesh: it is only taken out of the scene.
-    if (pShownNode != nullptr)
-        pShownNode->setParent(nullptr);
-    pShownNode = nullptr;
+    TakeOutOfScene();
     delete m_pRep;
     m_pRep = nullptr;
     DestroyMonsterNode(pAttachedNode);
@@ -451,7 +448,7 @@ bool Monster::ReadSubCycle(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
         plsLights = nullptr;
     }
     else
-        plsCurrentLights = plsLights;
+        SetLights(plsLights);
     rep.aplsLights[iCycle].push_back(plsLights);
     return true;
 }
@@ -591,8 +588,8 @@ void Monster::DetachLights(INT32 iCycle)
 
 void Monster::ShowLights(bool fOn)
 {
-    if (plsCurrentLights != nullptr)
-        for (dvLight* pLight : *plsCurrentLights)
+    if (Lights() != nullptr)
+        for (dvLight* pLight : *Lights())
             SetLightOn(pLight, fOn);
     if (m_pRep->pMonsterLight != nullptr)
         SetLightOn(m_pRep->pMonsterLight, fOn);
@@ -675,10 +672,16 @@ void Monster::SetCycle(INT32 iCycle)
         uiFlags &= ~MONSTER_KEEP_DIRECTION;
     else
         rep.bDirection = DIRECTION_FORWARD;
-    plsCurrentLights = rep.CurrentLights(iCycle);
-    if (plsCurrentLights != nullptr)
-        for (dvLight* pLight : *plsCurrentLights)
+    SetLights(rep.CurrentLights(iCycle));
+    if (Lights() != nullptr)
+        for (dvLight* pLight : *Lights())
+        {
+            srNode* pScene = LevelSceneOf(GetWorld());
+            if (pLight->pAnimation == nullptr && pScene != nullptr &&
+                pLight->getParent() != pScene)
+                pLight->setParent(pScene);
             RestartLightAnimation(pLight);
+        }
     uiFlags &= ~MONSTER_TEXTURE_CHECKED;
     rep.bFirstFrame = 0;
     rep.bLastFrame = static_cast<UINT8>(std::clamp(GetFrameCount() - 1, 0, 254));
@@ -805,9 +808,11 @@ void Monster::ApplyScale()
     MonsterRep& rep = *m_pRep;
     const float flPrevious = m_flScale;
     Navigator::SetScale(rep.flScale);
-    if (flPrevious != 0.0f)
-        for (float& flSize : aflShadowSize)
-            flSize *= rep.flScale / flPrevious;
+    if (dvGroundShadow* pShadow = GroundShadow(); pShadow != nullptr && flPrevious != 0.0f)
+    {
+        pShadow->flHalfWidth *= rep.flScale / flPrevious;
+        pShadow->flHalfLength *= rep.flScale / flPrevious;
+    }
     const float flMirror = fLeftHanded ? -1.0f : 1.0f;
     for (INT32 c = 0; c < CYCLE_NUM_UNIQUE; ++c)
     {

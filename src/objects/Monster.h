@@ -180,11 +180,14 @@ class Monster : public GrCycle
 
     // ---- the monster's own operations
     virtual void MonsterUpdate();
-    virtual void AddToWorld(World* pWorld);
+    void AddToWorld(World* pWorld) override;
     virtual void SetCycleValue(float flRate);
     virtual bool GetTopPosition(Vector3* pOut);
     // The position the sun test and the damage numbers start from.
     virtual bool GetVertexPosition(Vector3* pOut);
+    // Whether the monster takes part in the scene; the flag asks for the
+    // party's sight of it rather than its being within sight range.
+    bool IsActive(UINT8 fFlag);
 
     MonsterRep* Rep() const { return m_pRep; }
     INT32 GetNumSubsPerCycle(INT32 iCycle);
@@ -246,12 +249,8 @@ class Monster : public GrCycle
     srNode* pAttachedNode = nullptr; // owned
     std::vector<UINT32> plsPlayingSounds;
     UINT8 fFirstUpdate = 1;
-    UINT8 fShadowShown = 0;
-    std::vector<dvLight*>* plsCurrentLights = nullptr;
-    srNode* pShownNode = nullptr; // the mesh node placed in the world this frame
     float flOpacitySetting = -1.0f;
     float flGlow = -1.0f;
-    float aflShadowSize[2] = {0.0f, 0.0f}; // ground shadow sizes for the world side
     UINT32 uiLastSignLayout = 0;
     UINT8 fSignsLaidOut = 0;
     float flLastLightLevel = 1.0f;
@@ -263,6 +262,7 @@ class Monster : public GrCycle
     void RunSunShade(float flDistance);
     void RunFade();
     void RunCycleRules();
+    void MoveMouth(srNode* pNode);
     void QueueCycle(INT32 iCycle);
     bool Standing() const;
 

@@ -631,14 +631,11 @@ void ApplySettings(MlsReader& r)
     m.flBobEnd = s.flBobEnd;
     if (s.flShadow != 0.0f)
     {
-        // The ground shadow is the world side of the cycle object; its size
-        // is kept for it.
         if (s.flShadow < 0.0f)
             s.flShadow = m.m_flWalkRadius * SHADOW_FROM_WALK_RADIUS;
         if (s.flShadowSecond == 0.0f)
             s.flShadowSecond = s.flShadow;
-        m.aflShadowSize[0] = s.flShadow * FILE_UNITS;
-        m.aflShadowSize[1] = s.flShadowSecond * FILE_UNITS;
+        m.CreateGroundShadow(s.flShadow * FILE_UNITS, s.flShadowSecond * FILE_UNITS);
     }
     rep.iLeftHandedChance = s.iLeftHanded;
     rep.fFullTransition = s.fFlies || s.fSwims || s.fFullTransition ? 1 : 0;

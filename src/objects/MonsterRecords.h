@@ -8,6 +8,8 @@
 
 #include "platform/Types.h"
 
+class Monster;
+
 // Whether a gameplay record of that id exists.
 bool MonsterRecordExists(INT32 iGameplayId);
 bool MonsterRecordMotionless(INT32 iGameplayId);
@@ -19,6 +21,12 @@ UINT32 MonsterRecordWorstCondition(INT32 iGameplayId);
 std::string MonsterRecordName(INT32 iGameplayId, const char* zFallback);
 // Takes the creature out of play, its 3D object left to the caller.
 void MonsterRecordRemoveFromPlay(INT32 iGameplayId);
+// A species that hides (camouflage) shows only once the party spotted it;
+// false without a record.
+bool MonsterRecordHidesUntilSpotted(INT32 iGameplayId);
+bool MonsterRecordSpottedByParty(INT32 iGameplayId);
+// The 3D object of the gameplay record of that id; null when none.
+Monster* MonsterRecord3D(INT32 iGameplayId);
 bool GameInCombatMode();
 bool GamePartyMovementMode();
 // The editor that places monsters by hand is running.

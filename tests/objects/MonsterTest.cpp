@@ -5,6 +5,7 @@
 // standing flags, fades, the mesh it puts into the world's scene, and the
 // angle and box helpers.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "platform/FileManager.h"
 #include "platform/Library.h"
 #include "render/3dapi.h"
+#include "render/dvGroundShadow.h"
 #include "render/Quality.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
@@ -240,6 +242,15 @@ TEST_F(MonsterTest, ADefinitionGivesRatesRadiiCyclesSoundsAndShakes)
         << "neither listed nor owned";
 }
 
+// A ground shadow's half width (0) or half length (1); 0 without a shadow.
+float ShadowSize(Monster* m, int iAxis)
+{
+    const dvGroundShadow* pShadow = m->GroundShadow();
+    if (pShadow == nullptr)
+        return 0.0f;
+    return iAxis == 0 ? pShadow->flHalfWidth : pShadow->flHalfLength;
+}
+
 struct SettingCase
 {
     const char* zName;
@@ -257,12 +268,12 @@ TEST_F(MonsterTest, SettingsAreClampedDefaultedAndCaseBlindAsTheFileSays)
         {"ShadowOfWalk",
          {"walkradius 1.2"},
          600.0f,
-         [](Monster* m) { return m->aflShadowSize[0]; }},
+         [](Monster* m) { return ShadowSize(m, 0); }},
         {"NoShadow",
          {"walkradius 1.2", "shadow 0"},
          0.0f,
-         [](Monster* m) { return m->aflShadowSize[0]; }},
-        {"ShadowSecond", {"shadow 2 0"}, 1000.0f, [](Monster* m) { return m->aflShadowSize[1]; }},
+         [](Monster* m) { return ShadowSize(m, 0); }},
+        {"ShadowSecond", {"shadow 2 0"}, 1000.0f, [](Monster* m) { return ShadowSize(m, 1); }},
         {"CapitalKeyword", {"SCALEFACTOR 2"}, 2.0f, [](Monster* m) { return m->Rep()->flScale; }},
         {"Comment", {"#scalefactor 2"}, 1.0f, [](Monster* m) { return m->Rep()->flScale; }},
         {"NotANumber", {"scalefactor nan"}, 1.0f, [](Monster* m) { return m->Rep()->flScale; }},
@@ -806,7 +817,7 @@ TEST_F(MonsterTest, ShrinkingStopsAtNothingInsteadOfTurningInsideOut)
     pNode->setScale(1, 1, 1);
 }
 
-TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshWhileTheMonsterIsShown)
+TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshAndShadowWhileTheMonsterIsShown)
 {
     srNode* pScene = new srNode();
     pScene->addReference();
@@ -828,16 +839,18 @@ TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshWhileTheMonsterIsShown)
     ASSERT_NE(pFirst, nullptr);
     ASSERT_NE(pLast, nullptr);
     ASSERT_NE(pFirst, pLast);
+    srNode* pShadow = pMonster->GroundShadow();
+    ASSERT_NE(pShadow, nullptr) << "every monster has a shadow of its walk radius by default";
 
     rep.bFrame = 0;
     pMonster->AddToWorld(&m_world);
-    EXPECT_EQ(children(), std::vector<srNode*>{pFirst});
+    EXPECT_THAT(children(), testing::UnorderedElementsAre(pFirst, pShadow));
     EXPECT_FLOAT_EQ(static_cast<float>(pFirst->getLocation().x), 100.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(pFirst->getLocation().z), 200.0f);
     // A later frame's mesh takes the place of the first, not beside it.
     rep.bFrame = 3;
     pMonster->AddToWorld(&m_world);
-    EXPECT_EQ(children(), std::vector<srNode*>{pLast});
+    EXPECT_THAT(children(), testing::UnorderedElementsAre(pLast, pShadow));
 
     // Faded out or forced inactive, nothing of it is in the scene.
     pMonster->uiFlags |= MONSTER_FADED_OUT;
@@ -845,15 +858,17 @@ TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshWhileTheMonsterIsShown)
     EXPECT_TRUE(children().empty());
     pMonster->uiFlags &= ~MONSTER_FADED_OUT;
     pMonster->AddToWorld(&m_world);
-    EXPECT_EQ(children(), std::vector<srNode*>{pLast});
+    EXPECT_THAT(children(), testing::UnorderedElementsAre(pLast, pShadow));
     pMonster->fForcedInactive = 1;
     pMonster->AddToWorld(&m_world);
     EXPECT_TRUE(children().empty());
     pMonster->fForcedInactive = 0;
     pMonster->AddToWorld(&m_world);
-    EXPECT_EQ(children().size(), 1u);
+    EXPECT_EQ(children().size(), 2u);
 
-    // Deleted, its mesh leaves the scene.
+    EXPECT_FLOAT_EQ(static_cast<float>(pShadow->getLocation().x), 100.0f)
+        << "the shadow lies under the monster";
+    // Deleted, its mesh and shadow leave the scene.
     m_monsters.pop_back();
     delete pMonster;
     EXPECT_TRUE(children().empty());
