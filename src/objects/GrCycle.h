@@ -175,6 +175,9 @@ bool IsLastOfName(const GrCycle* pObject);
 bool PurgeCycleLists(const GrCycle* pObject);
 INT32 CycleListCount();
 
+// Vertex i of the model at the frame (blended toward the next by the fraction
+// for a model that holds its own frames); false without such a vertex.
+bool FrameVertex(dvMeshModel* pModel, INT32 i, INT32 iFrame, float flFraction, Vector3* pOut);
 // The vertex of the first model in the holder's chain that carries the tag;
 // the holder moves to that model. -1 for a negative tag or no match.
 INT32 FindTaggedVertex(dvMeshModel** ppModel, INT32 iTag);

@@ -63,6 +63,8 @@ constexpr size_t LIST_CAPACITY = 5;
 // The species whose death waits for the end of its current cycle.
 constexpr UINT32 SPECIES_DIES_AT_CYCLE_END = 409;
 constexpr UINT8 BEHAVIOUR_NONE = 0;
+// The marker kind that tags a mesh's hit point.
+constexpr INT16 HIT_POINT_MARKER = 0;
 constexpr float TOP_POSITION_FRACTION = 0.66f;
 constexpr INT32 DEGREES_IN_TURN = 360;
 constexpr float RADIANS_PER_DEGREE = 0.017453292f;
@@ -564,9 +566,25 @@ bool Monster::GetTopPosition(Vector3* pOut)
 
 bool Monster::GetVertexPosition(Vector3* pOut)
 {
-    // Without a marked hit point: the eye, the position raised by the target height.
     if (pOut == nullptr)
         return false;
+    // The hit point marked in the current mesh, at frame 0, in the world.
+    srNode* pNode = m_pRep->fReady ? GetCurrentMesh() : nullptr;
+    if (pNode != nullptr && pNode->isKindOf(dvModelInstance::CLASS_ID))
+        for (dvMeshModel* pModel = static_cast<dvModelInstance*>(pNode)->GetMeshModel();
+             pModel != nullptr; pModel = pModel->GetNext())
+        {
+            Vector3 local;
+            const INT32 iVertex = pModel->GetMarkerVertex(HIT_POINT_MARKER);
+            if (iVertex < 0 || !FrameVertex(pModel, iVertex, 0, 0.0f, &local))
+                continue;
+            const srVector3T<double> world = pNode->getWorldSpaceMatrix().apply(
+                srVector3T<double>(local.x, local.y, local.z));
+            *pOut = Vector3(static_cast<float>(world.x), static_cast<float>(world.y),
+                            static_cast<float>(world.z));
+            return true;
+        }
+    // Without a marked hit point: the eye, the position raised by the target height.
     GetPosition(*pOut);
     pOut->y += m_flTargetHeight;
     return true;
@@ -677,8 +695,7 @@ void Monster::SetCycle(INT32 iCycle)
         for (dvLight* pLight : *Lights())
         {
             srNode* pScene = LevelSceneOf(GetWorld());
-            if (pLight->pAnimation == nullptr && pScene != nullptr &&
-                pLight->getParent() != pScene)
+            if (pLight->pAnimation == nullptr && pScene != nullptr && pLight->getParent() != pScene)
                 pLight->setParent(pScene);
             RestartLightAnimation(pLight);
         }

@@ -263,6 +263,8 @@ class Monster : public GrCycle
     void RunFade();
     void RunCycleRules();
     void MoveMouth(srNode* pNode);
+    void RestartAnimatedTexture();
+    bool ActsInCombatNow() const;
     void QueueCycle(INT32 iCycle);
     bool Standing() const;
 

@@ -15,6 +15,7 @@
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/dvLight.h"
+#include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvTextureAnim.h"
 #include "services/CombatServices.h"
@@ -101,6 +102,13 @@ float WorldLightLevel()
 {
     const World* pWorld = GetWorld();
     return pWorld != nullptr ? pWorld->flLightValue : FULL_LIGHT;
+}
+
+srMeshModel* MeshModelOf(srNode* pNode)
+{
+    if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
+        return nullptr;
+    return static_cast<dvModelInstance*>(pNode)->GetMeshModel();
 }
 
 dvModelInstance* AsInstance(srNode* pNode)
@@ -455,22 +463,43 @@ void Monster::MonsterUpdate()
                               pRep->bPendingCycle == CYCLE_IDLE ||
                               pRep->bPendingCycle == CYCLE_SPICE;
     if (gfKeyState[VK_CODE_CONTROL] && GameInCombatMode() && fIdle && fPendingIdle &&
-        (GamePartyMovementMode() || GetCombatServices().CombatHoldsPartyMove()))
+        (GamePartyMovementMode() || GetCombatServices().CombatHoldsPartyMove()) &&
+        !ActsInCombatNow())
         pRep->uiLastFrameTime = KitTimerMilliseconds();
     float flSpeed = pRep->bCycle == CYCLE_WALK ? Request().flAnimRate : 1.0f;
     if (fSlowed)
         flSpeed *= 0.5f;
     Update(flSpeed);
-    if (pRep->bFrame == 0 && !(uiFlags & MONSTER_TEXTURE_CHECKED))
-    {
-        uiFlags |= MONSTER_TEXTURE_CHECKED;
-        uiFlags &= ~MONSTER_POLYGON_TEXTURES;
-    }
+    RestartAnimatedTexture();
     if (pAttachedNode != nullptr)
     {
         GetPosition(position);
         pAttachedNode->setLocation(position);
     }
+}
+
+// An animated texture on a cycle's mesh starts again with the cycle: the mesh
+// is asked once per cycle start whether it carries textures per polygon.
+void Monster::RestartAnimatedTexture()
+{
+    MonsterRep& rep = *Rep();
+    if (rep.bFrame != 0)
+        return;
+    srMeshModel* pModel = MeshModelOf(rep.GetMeshNode(rep.bCycle, 0, rep.bLOD));
+    if (!(uiFlags & MONSTER_TEXTURE_CHECKED))
+    {
+        uiFlags |= MONSTER_TEXTURE_CHECKED;
+        if (pModel != nullptr && pModel->getPolyTextures() != nullptr)
+            uiFlags |= MONSTER_POLYGON_TEXTURES;
+        else
+            uiFlags &= ~MONSTER_POLYGON_TEXTURES;
+    }
+    if (!(uiFlags & MONSTER_POLYGON_TEXTURES) || pModel == nullptr ||
+        pModel->getPolygonCount() == 0)
+        return;
+    srTexture* pTexture = pModel->getPolyTexture(0);
+    if (pTexture != nullptr && pTexture->isKindOf(dvTextureAnim::CLASS_ID))
+        static_cast<dvTextureAnim*>(pTexture)->Restart(0);
 }
 
 // ---- placement in the world ---------------------------------------------------
@@ -558,6 +587,13 @@ void Monster::MoveMouth(srNode* pNode)
                 pFrames->m_ubMode = DV_ANIM_MANUAL;
                 pFrames->SetCurrentFrame(fMouthClosed ? 0 : (iMouthFrame & 0xFFFF));
             }
+}
+
+bool Monster::ActsInCombatNow() const
+{
+    // The combat pause holds every monster but the one whose action runs.
+    return iGameplayId > 0 &&
+           GetCombatServices().ActingMonsterID() == static_cast<UINT32>(iGameplayId);
 }
 
 bool Monster::IsActive(UINT8 fFlag)

@@ -817,6 +817,43 @@ TEST_F(MonsterTest, ShrinkingStopsAtNothingInsteadOfTurningInsideOut)
     pNode->setScale(1, 1, 1);
 }
 
+TEST_F(MonsterTest, TheVertexPositionIsTheMarkedHitPointInTheWorldElseTheEye)
+{
+    // The tip of the triangle, (0, 1, 1) file units in frame 0, is marked as
+    // the hit point.
+    fixtures::CycleFileSpec marked = fixtures::MonsterCycleSpec(1, 3);
+    for (auto& [ubLOD, frames] : marked.anim.lods)
+        for (fixtures::MeshSpec& frame : frames)
+            frame.markers = {{0, 2}};
+    struct Case
+    {
+        const char* zName;
+        bool fMarked;
+        Vector3 expected;
+    };
+    // At (1000, 0, 2000) facing -z its mesh is not turned: the tip lies 500
+    // up and 500 along +z; the eye is 600 up (target height 1.2 x 500).
+    for (const Case& c : {Case{"Marked", true, Vector3(1000, 500, 2500)},
+                          Case{"Plain", false, Vector3(1000, 600, 2000)}})
+    {
+        SCOPED_TRACE(c.zName);
+        fixtures::MonsterFilesSpec spec = Spec(c.zName, {"lefthanded 0", "targetheight 1.2"});
+        if (c.fMarked)
+            spec.cycles[0].spec = marked;
+        Monster* pMonster = ReadSpec(spec);
+        ASSERT_NE(pMonster, nullptr);
+        pMonster->SetPosition(Vector3(1000, 0, 2000));
+        pMonster->SetHeading(3.1415925f);
+        pMonster->Rep()->bFrame = 0;
+        pMonster->AddToWorld(&m_world);
+        Vector3 at;
+        ASSERT_TRUE(pMonster->GetVertexPosition(&at));
+        EXPECT_NEAR(at.x, c.expected.x, 1e-2);
+        EXPECT_NEAR(at.y, c.expected.y, 1e-2);
+        EXPECT_NEAR(at.z, c.expected.z, 1e-2);
+    }
+}
+
 TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshAndShadowWhileTheMonsterIsShown)
 {
     srNode* pScene = new srNode();
