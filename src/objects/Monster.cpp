@@ -168,9 +168,9 @@ INT32 ParseCycleName(const char* zWord, INT32* piSubCycle)
     if (iCycle < 0)
     {
         if (std::strncmp(zWord, "FLY", 3) == 0)
-            iCycle = Monster::CYCLE_BIRTH, uiLength = 3;
+            iCycle = CYCLE_BIRTH, uiLength = 3;
         else if (std::strncmp(zWord, "EXPLODE", 7) == 0)
-            iCycle = Monster::CYCLE_IDLE, uiLength = 7;
+            iCycle = CYCLE_IDLE, uiLength = 7;
         else
             return -1;
     }
@@ -578,8 +578,8 @@ bool Monster::GetVertexPosition(Vector3* pOut)
             const INT32 iVertex = pModel->GetMarkerVertex(HIT_POINT_MARKER);
             if (iVertex < 0 || !FrameVertex(pModel, iVertex, 0, 0.0f, &local))
                 continue;
-            const srVector3T<double> world = pNode->getWorldSpaceMatrix().apply(
-                srVector3T<double>(local.x, local.y, local.z));
+            const srVector3T<double> world =
+                pNode->getWorldSpaceMatrix().apply(srVector3T<double>(local.x, local.y, local.z));
             *pOut = Vector3(static_cast<float>(world.x), static_cast<float>(world.y),
                             static_cast<float>(world.z));
             return true;

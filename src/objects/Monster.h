@@ -10,6 +10,7 @@
 
 #include "objects/GrCycle.h"
 #include "platform/Types.h"
+#include "services/MonsterCycles.h"
 #include "world/Vector3.h"
 
 class MonFixedLight;
@@ -17,10 +18,6 @@ class dvLight;
 class srNode;
 struct AnimObj;
 struct World;
-
-inline constexpr INT32 CYCLE_FIRST = 0;
-inline constexpr INT32 CYCLE_LAST = 26;
-inline constexpr INT32 CYCLE_NUM_UNIQUE = 27;
 
 // Monster flags.
 inline constexpr UINT32 MONSTER_KEEP_DIRECTION = 0x1;
@@ -130,31 +127,6 @@ struct MonsterRep : AnimRep
 class Monster : public GrCycle
 {
   public:
-    // The 27 cycles; class-scoped so that the game records' own cycle
-    // constants may sit beside them.
-    enum Cycle : INT32
-    {
-        CYCLE_BIRTH = 0,
-        CYCLE_IDLE = 1,
-        CYCLE_SPICE = 2,
-        CYCLE_TRANSITION = 3,
-        CYCLE_WALK = 4,
-        CYCLE_DRAW = 5,
-        CYCLE_ATTACK_CLOSE = 6,
-        CYCLE_ATTACK_RANGED = 7,
-        CYCLE_ATTACK_SWING = 9,
-        CYCLE_ATTACK_THROW = 13,
-        CYCLE_ATTACK_KICK = 15,
-        CYCLE_ATTACK_LASH = 16,
-        CYCLE_ATTACK_SHOOT = 17,
-        CYCLE_GET_HIT = 20,
-        CYCLE_DIE = 21,
-        CYCLE_TURN = 22,
-        CYCLE_TALK_SPICE = 23,
-        CYCLE_TALK = 24,
-        CYCLE_SPELL = 25,
-    };
-
     // MonsterInit.
     Monster();
     // MonsterCopy.

@@ -316,10 +316,10 @@ INT32 FoldedCycle(INT32 iCycle)
 {
     if (GetQualitySwitch(QUALITY_ALL_ATTACKS))
         return iCycle;
-    if (iCycle == Monster::CYCLE_ATTACK_THROW || iCycle == Monster::CYCLE_ATTACK_SHOOT)
-        return Monster::CYCLE_ATTACK_RANGED;
-    if (iCycle >= Monster::CYCLE_ATTACK_SWING && iCycle <= Monster::CYCLE_ATTACK_LASH)
-        return Monster::CYCLE_ATTACK_CLOSE;
+    if (iCycle == CYCLE_ATTACK_THROW || iCycle == CYCLE_ATTACK_SHOOT)
+        return CYCLE_ATTACK_RANGED;
+    if (iCycle >= CYCLE_ATTACK_SWING && iCycle <= CYCLE_ATTACK_LASH)
+        return CYCLE_ATTACK_CLOSE;
     return iCycle;
 }
 
@@ -600,10 +600,10 @@ void ApplySettings(MlsReader& r)
     ApplyNavigatorSizes(m, s);
     if (s.flMovementRate < MIN_MOVEMENT_RATE)
         s.flMovementRate = FALLBACK_MOVEMENT_RATE;
-    if (!m.IsCycleSupported(Monster::CYCLE_IDLE))
-        MissingSubCycle(r, Monster::CYCLE_IDLE, 0);
+    if (!m.IsCycleSupported(CYCLE_IDLE))
+        MissingSubCycle(r, CYCLE_IDLE, 0);
     rep.fRandomIdle = 1;
-    rep.flIdleBaseRate = rep.aplsFrameRates[Monster::CYCLE_IDLE][0];
+    rep.flIdleBaseRate = rep.aplsFrameRates[CYCLE_IDLE][0];
     rep.flIdleOffsetMin = s.flIdleMin;
     rep.flIdleOffsetMax = s.flIdleMax;
     if (s.iMissileStart > 0)
@@ -641,7 +641,7 @@ void ApplySettings(MlsReader& r)
     rep.fFullTransition = s.fFlies || s.fSwims || s.fFullTransition ? 1 : 0;
     ApplyLight(r);
     rep.bSubCycle = 0;
-    m.SetCycle(Monster::CYCLE_IDLE);
+    m.SetCycle(CYCLE_IDLE);
     rep.bFrame = 0;
     Vector3 lo, hi;
     if (m.GetBounds(&lo, &hi))
@@ -741,11 +741,11 @@ void InitInstanceVariation(Monster* pMonster)
         const float flOffset =
             rep.flIdleOffsetMin + Draw() * (rep.flIdleOffsetMax - rep.flIdleOffsetMin);
         const float flRate = std::max(rep.flIdleBaseRate + flOffset, MIN_IDLE_RATE);
-        std::vector<AnimObj*>& subs = rep.aplsSubCycles[Monster::CYCLE_IDLE];
+        std::vector<AnimObj*>& subs = rep.aplsSubCycles[CYCLE_IDLE];
         for (size_t i = 0; i < subs.size(); ++i)
         {
             subs[i]->flFrameRate = flRate;
-            rep.aplsFrameRates[Monster::CYCLE_IDLE][i] = flRate;
+            rep.aplsFrameRates[CYCLE_IDLE][i] = flRate;
         }
     }
     PathRequest& q = pMonster->Request();

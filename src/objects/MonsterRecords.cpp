@@ -72,12 +72,6 @@ bool MonsterRecordSpottedByParty(INT32 iGameplayId)
     return pMonster != nullptr && pMonster->fSeenByParty != 0;
 }
 
-Monster* MonsterRecord3D(INT32 iGameplayId)
-{
-    const MonsterInfoEntry* pMonster = Record(iGameplayId);
-    return pMonster != nullptr ? pMonster->p3D : nullptr;
-}
-
 bool GameInCombatMode()
 {
     return gXStatus.fCombatMode != 0;

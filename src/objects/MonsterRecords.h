@@ -1,14 +1,10 @@
 #pragma once
 // What the 3D monster reads and asks of its gameplay record and of the game
-// state, found through the gameplay id. Kept apart so that the game
-// records' own cycle and behaviour constants do not meet the cycle
-// object's.
+// state, found through the gameplay id.
 
 #include <string>
 
 #include "platform/Types.h"
-
-class Monster;
 
 // Whether a gameplay record of that id exists.
 bool MonsterRecordExists(INT32 iGameplayId);
@@ -25,8 +21,6 @@ void MonsterRecordRemoveFromPlay(INT32 iGameplayId);
 // false without a record.
 bool MonsterRecordHidesUntilSpotted(INT32 iGameplayId);
 bool MonsterRecordSpottedByParty(INT32 iGameplayId);
-// The 3D object of the gameplay record of that id; null when none.
-Monster* MonsterRecord3D(INT32 iGameplayId);
 bool GameInCombatMode();
 bool GamePartyMovementMode();
 // The editor that places monsters by hand is running.

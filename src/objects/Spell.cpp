@@ -7,11 +7,11 @@
 #include <string>
 #include <strings.h>
 
+#include "game/MonsterManager.h"
 #include "game/ReadFileLine.h"
 #include "objects/AnimObj.h"
 #include "objects/Missile.h"
 #include "objects/Monster.h"
-#include "objects/MonsterRecords.h"
 #include "objects/ShakeEvent.h"
 #include "objects/SoundEvent.h"
 #include "platform/DebugOutput.h"
@@ -431,9 +431,9 @@ void Spell::PlaceAndAdd(World* pWorld)
     if (iKind == SPELL_KIND_FLASH)
         Place(this, CameraPosition(), CameraFacing());
     else if (iKind == SPELL_KIND_TARGET && iMonsterId > 0)
-        FollowMonster(MonsterRecord3D(iMonsterId));
+        FollowMonster(Monster3DFromID(iMonsterId));
     else if (iKind == SPELL_KIND_CONE && fFollows)
-        FollowCaster(MonsterRecord3D(iMonsterId));
+        FollowCaster(Monster3DFromID(iMonsterId));
     else if (iKind == SPELL_KIND_CONE && !fFixedPlacement)
         Place(this, CameraPosition(), CameraFacing());
     if (m_rep.fBillboard)
@@ -478,7 +478,7 @@ void Spell::FollowMonster(Monster* pMonster)
 
 void Spell::FollowCaster(Monster* pMonster)
 {
-    if (pMonster == nullptr || pMonster->Rep()->bCycle != Monster::CYCLE_SPELL)
+    if (pMonster == nullptr || pMonster->Rep()->bCycle != CYCLE_SPELL)
         return;
     // The point the spell leaves from is the monster's SPELL marker, which
     // the monster services find.
@@ -570,7 +570,7 @@ Spell* CreateSpellTargetEffect(const char* pacName, INT32 iPower, INT32 iMonster
     {
         pSpell->iMonsterId = iMonsterId;
         pSpell->Rep().fBillboard = 1;
-        Monster* pMonster = MonsterRecord3D(iMonsterId);
+        Monster* pMonster = Monster3DFromID(iMonsterId);
         pSpell->TakeMonsterScale(pMonster);
         pSpell->PlaceAndAdd(nullptr);
     }
@@ -584,7 +584,7 @@ Spell* CreateSpellConeEffect(const char* pacName, INT32 iPower, INT32 iMonsterId
     if (pSpell == nullptr)
         return nullptr;
     pSpell->iMonsterId = iMonsterId > 0 ? iMonsterId : 0;
-    Monster* pMonster = pSpell->iMonsterId > 0 ? MonsterRecord3D(pSpell->iMonsterId) : nullptr;
+    Monster* pMonster = pSpell->iMonsterId > 0 ? Monster3DFromID(pSpell->iMonsterId) : nullptr;
     if (pMonster != nullptr)
     {
         pSpell->TakeMonsterScale(pMonster);
