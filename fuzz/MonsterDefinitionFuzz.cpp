@@ -18,13 +18,20 @@
 #include "objects/ShakeEvent.h"
 #include "render/3dapi.h"
 #include "render/Quality.h"
+#include "render/dvBinIStream.h"
 #include "sr/srCore.h"
 #include "wiring/Wiring.h"
 
 namespace
 {
 UINT32 s_uiNow = 1000;
+World* s_pWorld = nullptr; // the world of the input being run
 constexpr const char* CYCLE_NAMES[] = {"idle", "walk", "trans"};
+
+// The ground shadows' texture: a 2 x 2 Targa of half-dark pixels (32 bits,
+// 8 of them alpha).
+constexpr uint8_t SHADOW_TEXTURE[] = {0, 0, 2, 0, 0,   0, 0, 0, 0,   0, 0, 0, 2,   0, 2, 0, 32,
+                                      8, 0, 0, 0, 128, 0, 0, 0, 128, 0, 0, 0, 128, 0, 0, 0, 128};
 
 std::vector<uint8_t> ReadSeedCycle()
 {
@@ -41,11 +48,14 @@ void Prepare()
     fuzz::QuietFailures();
     fuzz::GameDirectory();
     srInit();
+    RegisterTextureStreams();
     srSetTimeSource([] { return s_uiNow; });
     WireSubsystems();
     QualityInit();
     QualityOn(14);
     const std::vector<uint8_t> cycle = ReadSeedCycle();
+    fuzz::WriteGameFile("Data\\Monsters\\Bitmaps\\Shadow.tga", SHADOW_TEXTURE,
+                        sizeof(SHADOW_TEXTURE));
     for (const char* zName : CYCLE_NAMES)
         fuzz::WriteGameFile(std::string("data\\monsters\\") + zName + ".mon", cycle.data(),
                             cycle.size());
@@ -55,7 +65,7 @@ void Step(Monster* pMonster, UINT32 uiMs)
 {
     s_uiNow += uiMs;
     pMonster->MonsterUpdate();
-    pMonster->AddToWorld(nullptr);
+    pMonster->AddToWorld(s_pWorld);
 }
 
 void Exercise(Monster* pMonster)
@@ -100,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AniMeshInit(-1, -1);
     fuzz::WriteGameFile("data\\Monsters\\fuzz.mls", data, size);
     World world;
+    s_pWorld = &world;
     Monster* pFirst = nullptr;
     Monster* pSecond = nullptr;
     try
@@ -116,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     delete pSecond;
     delete pFirst;
+    s_pWorld = nullptr;
     ShutdownShakes();
     FreeKitTimer();
     AniMeshShutdown();

@@ -403,9 +403,7 @@ void SnapCombatPhase(UINT32* puiPhase, UINT32 uiCurrentPhase)
 
 namespace
 {
-// Reduced attack cycles, and the species whose death the step waits for.
-constexpr INT32 CYCLE_ATTACK_CLOSE = 6;
-constexpr INT32 CYCLE_ATTACK_RANGED = 7;
+// The species whose death the step waits for.
 constexpr UINT32 SPECIES_WAITED_DEATH = 564;
 
 bool CycleLetsStepGoOn(MonsterInfoEntry* pMonster, INT32 iCycle)

@@ -28,33 +28,33 @@ constexpr UINT32 QUALITY_SWITCH_LOAD_COST = 14;
 
 INT32 s_iNextMonsterInfo = 0;
 
-const char* const CYCLE_NAMES[CYCLE_COUNT] = {"BIRTH",
-                                              "IDLE",
-                                              "SPICE",
-                                              "TRANSITION",
-                                              "WALK",
-                                              "DRAW",
-                                              "ATTACK_CLOSE",
-                                              "ATTACK_RANGED",
-                                              "",
-                                              "ATTACK_SWING",
-                                              "ATTACK_THRUST",
-                                              "ATTACK_BASH",
-                                              "ATTACK_MELEE",
-                                              "ATTACK_THROW",
-                                              "ATTACK_PUNCH",
-                                              "ATTACK_KICK",
-                                              "ATTACK_LASH",
-                                              "ATTACK_SHOOT",
-                                              "ATTACK_SPECIAL",
-                                              "DODGE",
-                                              "GET_HIT",
-                                              "DIE",
-                                              "TURN",
-                                              "TALK_SPICE",
-                                              "TALK",
-                                              "SPELL",
-                                              "SPECIAL"};
+const char* const CYCLE_NAMES[CYCLE_NUM_UNIQUE] = {"BIRTH",
+                                                   "IDLE",
+                                                   "SPICE",
+                                                   "TRANSITION",
+                                                   "WALK",
+                                                   "DRAW",
+                                                   "ATTACK_CLOSE",
+                                                   "ATTACK_RANGED",
+                                                   "",
+                                                   "ATTACK_SWING",
+                                                   "ATTACK_THRUST",
+                                                   "ATTACK_BASH",
+                                                   "ATTACK_MELEE",
+                                                   "ATTACK_THROW",
+                                                   "ATTACK_PUNCH",
+                                                   "ATTACK_KICK",
+                                                   "ATTACK_LASH",
+                                                   "ATTACK_SHOOT",
+                                                   "ATTACK_SPECIAL",
+                                                   "DODGE",
+                                                   "GET_HIT",
+                                                   "DIE",
+                                                   "TURN",
+                                                   "TALK_SPICE",
+                                                   "TALK",
+                                                   "SPELL",
+                                                   "SPECIAL"};
 
 // A freshly created list, or null after its failure line.
 PList* CreateList(const char* zFailure)
@@ -142,7 +142,7 @@ INT32 FindInList(const PList* pList, UINT32 uiMonsterID)
 
 const char* MonsterCycleName(INT32 iCycle)
 {
-    return iCycle >= 0 && iCycle < CYCLE_COUNT ? CYCLE_NAMES[iCycle] : "";
+    return iCycle >= 0 && iCycle < CYCLE_NUM_UNIQUE ? CYCLE_NAMES[iCycle] : "";
 }
 
 bool InitMonsterLists()

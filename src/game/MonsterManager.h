@@ -16,6 +16,7 @@
 #include "platform/Lists.h"
 #include "platform/Types.h"
 #include "platform/WideString.h"
+#include "services/MonsterCycles.h"
 #include "services/Vector3.h"
 #include "sr/srAssert.h"
 
@@ -362,25 +363,9 @@ float ComputeMonsterSize(const MonsterDBRecord* pSpecies, UINT32 uiHPMax, float 
 inline constexpr UINT32 UNBORN_INDEX_BASE = 10000;
 inline constexpr UINT32 UNBORN_INDEX_END = 20000;
 
-// Cycles of the 3D monster object.
+// Cycles of the 3D monster object (services/MonsterCycles.h); -1 none.
 inline constexpr INT32 CYCLE_NONE = -1;
-inline constexpr INT32 CYCLE_BIRTH = 0;
-inline constexpr INT32 CYCLE_IDLE = 1;
-inline constexpr INT32 CYCLE_SPICE = 2;
-inline constexpr INT32 CYCLE_TRANSITION = 3;
-inline constexpr INT32 CYCLE_WALK = 4;
-inline constexpr INT32 CYCLE_ATTACK_SPECIAL = 18;
-inline constexpr INT32 CYCLE_GET_HIT = 20;
-inline constexpr INT32 CYCLE_DIE = 21;
-inline constexpr INT32 CYCLE_TALK_SPICE = 23;
-inline constexpr INT32 CYCLE_TALK = 24;
-inline constexpr INT32 CYCLE_COUNT = 27;
 const char* MonsterCycleName(INT32 iCycle); // "" for -1
-
-inline constexpr INT32 BEHAVIOUR_FIRST = 1;
-inline constexpr INT32 BEHAVIOUR_ONCE = 1;
-inline constexpr INT32 BEHAVIOUR_LAST = 3;
-inline constexpr INT32 BEHAVIOUR_NEVER_STOP = 3;
 
 // Flag bits of the 3D monster object.
 inline constexpr UINT32 MONSTER3D_SCRIPT_CONTROLLED = 0x20;

@@ -157,7 +157,7 @@ bool HandleMonsterAnimation(UINT32 uiIndex, MonsterInfoEntry* pMonster)
         if (pMonster->fMotionless)
             objects.MonsterSetAnimating(p3D, false);
         else if (objects.Monster3DGetState(p3D, MONSTER_QUERY_PENDING_CYCLE) == CYCLE_NONE)
-            StartMonsterCycle(pMonster, CYCLE_IDLE, BEHAVIOUR_NEVER_STOP);
+            StartMonsterCycle(pMonster, CYCLE_IDLE, NEVER_STOP);
         return false;
     }
 }

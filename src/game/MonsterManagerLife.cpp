@@ -51,7 +51,7 @@ INT32 CurrentCycle(Monster* p3D)
 
 void StartIdle(MonsterInfoEntry* pMonster)
 {
-    StartMonsterCycle(pMonster, CYCLE_IDLE, BEHAVIOUR_NEVER_STOP);
+    StartMonsterCycle(pMonster, CYCLE_IDLE, NEVER_STOP);
 }
 
 MonsterGroupEntry* GroupOfMonster(const MonsterInfoEntry* pMonster)
@@ -284,7 +284,7 @@ void PlaceMonster(MonsterInfoEntry* pMonster)
         }
         else
         {
-            StartMonsterCycle(pMonster, CYCLE_IDLE, BEHAVIOUR_NEVER_STOP);
+            StartMonsterCycle(pMonster, CYCLE_IDLE, NEVER_STOP);
             INT32 iFrames = objects.Monster3DGetState(p3D, MONSTER_QUERY_NUM_FRAMES);
             if (iFrames == -1)
                 srAssertFail("MonsterQuery(pMonsterInfo->p3D, QUERY_NUM_FRAMES) != -1", __FILE__,
@@ -387,7 +387,7 @@ void MonsterBirth(MonsterInfoEntry* pMonster)
     else
     {
         objects.Monster3DSetCycle(p3D, CYCLE_IDLE, 0);
-        objects.Monster3DQueueBehaviour(p3D, BEHAVIOUR_NEVER_STOP);
+        objects.Monster3DQueueBehaviour(p3D, NEVER_STOP);
         objects.Monster3DQueueCycle(p3D, CYCLE_IDLE);
     }
     objects.MonsterSetAnimating(p3D, true);
@@ -520,7 +520,7 @@ bool StartMonsterCycle(MonsterInfoEntry* pMonster, INT32 iCycle, INT32 iBehaviou
     if (p3D == nullptr)
         return false;
     ObjectServices& objects = GetObjectServices();
-    if (iBehaviour == BEHAVIOUR_NEVER_STOP && !objects.MonsterCycleInterruptable(p3D, iCycle))
+    if (iBehaviour == NEVER_STOP && !objects.MonsterCycleInterruptable(p3D, iCycle))
     {
         srAssertFail("StartMonsterCycle", __FILE__, __LINE__,
                      "Trying to set a NEVER_STOP behaviour with an uninterruptable cycle!");

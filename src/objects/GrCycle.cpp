@@ -204,24 +204,6 @@ Matrix3 LookAlong(const Vector3& direction)
     return m;
 }
 
-// Vertex i of the model at the frame (blended toward the next for a model
-// that holds its own frames); false when the model has no such vertex.
-bool FrameVertex(dvMeshModel* pModel, INT32 i, INT32 iFrame, float flFraction, Vector3* pOut)
-{
-    if (i < 0 || i >= pModel->getVertexCount())
-        return false;
-    const srVertLoc* pVertices = nullptr;
-    if (pModel->IsAnimated() && pModel->GetFrameCount() > 0)
-        pVertices = pModel->GetLerpFrame(std::clamp(iFrame, 0, pModel->GetFrameCount() - 1), true,
-                                         flFraction);
-    if (pVertices == nullptr)
-        pVertices = pModel->getVertexLoc();
-    if (pVertices == nullptr)
-        return false;
-    const srVertLoc& v = pVertices[i];
-    *pOut = Vector3(v.x, v.y, v.z);
-    return true;
-}
 
 // The frame-bound switch of a one-way-ramp flicker light.
 void SwitchFlickerLight(dvLight* pLight, const WaveLightAnimation& wave, UINT8 bFrame,
@@ -262,6 +244,23 @@ void SwitchKeyedLight(dvLight* pLight, KeyedLightAnimation& keys, UINT8 bFrame, 
         Detach(pLight);
 }
 } // namespace
+
+bool FrameVertex(dvMeshModel* pModel, INT32 i, INT32 iFrame, float flFraction, Vector3* pOut)
+{
+    if (i < 0 || i >= pModel->getVertexCount())
+        return false;
+    const srVertLoc* pVertices = nullptr;
+    if (pModel->IsAnimated() && pModel->GetFrameCount() > 0)
+        pVertices = pModel->GetLerpFrame(std::clamp(iFrame, 0, pModel->GetFrameCount() - 1), true,
+                                         flFraction);
+    if (pVertices == nullptr)
+        pVertices = pModel->getVertexLoc();
+    if (pVertices == nullptr)
+        return false;
+    const srVertLoc& v = pVertices[i];
+    *pOut = Vector3(v.x, v.y, v.z);
+    return true;
+}
 
 GrCycle::GrCycle()
 {
@@ -905,6 +904,11 @@ void GrCycle::RemoveFromWorld(World* pWorld)
         srAssertFail("pWorld", __FILE__, __LINE__, nullptr);
         return;
     }
+    TakeOutOfScene();
+}
+
+void GrCycle::TakeOutOfScene()
+{
     AnimRep* pRep = GetRep();
     AnimObj* pao = GetAnimObj();
     if (pRep != nullptr && pao != nullptr && AnimObjKind(pao) == ANIMOBJ_RIGID_PARTS)

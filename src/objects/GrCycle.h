@@ -139,6 +139,8 @@ class GrCycle : public GrObject, public Navigator
     // The list becomes this object's own: its lights go with the object. An
     // owned list must be gone first.
     void OwnLights(std::vector<dvLight*>* plsLights);
+    // RemoveFromWorld without a world: for a derived object going away.
+    void TakeOutOfScene();
 
   private:
     void RunFrameEvents(UINT32 uiSoundMask);
@@ -173,6 +175,9 @@ bool IsLastOfName(const GrCycle* pObject);
 bool PurgeCycleLists(const GrCycle* pObject);
 INT32 CycleListCount();
 
+// Vertex i of the model at the frame (blended toward the next by the fraction
+// for a model that holds its own frames); false without such a vertex.
+bool FrameVertex(dvMeshModel* pModel, INT32 i, INT32 iFrame, float flFraction, Vector3* pOut);
 // The vertex of the first model in the holder's chain that carries the tag;
 // the holder moves to that model. -1 for a negative tag or no match.
 INT32 FindTaggedVertex(dvMeshModel** ppModel, INT32 iTag);

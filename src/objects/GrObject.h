@@ -9,6 +9,7 @@
 
 #include "objects/Placement.h"
 #include "platform/Types.h"
+#include "services/MonsterCycles.h"
 
 class PathAI;
 class srNode;
@@ -31,12 +32,6 @@ inline constexpr UINT8 FRAME_FORWARD = 1;
 inline constexpr UINT8 FRAME_HELD_FORWARD = 2;
 inline constexpr UINT8 FRAME_BACKWARD = 3;
 inline constexpr UINT8 FRAME_HELD_BACKWARD = 4;
-// Behaviours at the end of the range.
-inline constexpr UINT8 BEHAVIOUR_FIRST = 1;
-inline constexpr UINT8 BEHAVIOUR_ONCE = 1;
-inline constexpr UINT8 BEHAVIOUR_REPORT = 2;
-inline constexpr UINT8 NEVER_STOP = 3;
-inline constexpr UINT8 BEHAVIOUR_LAST = 3;
 
 inline constexpr INT32 NUM_LODS = 3;
 inline constexpr INT8 NO_CYCLE = -1; // 255 in the byte

@@ -28,6 +28,9 @@ namespace
 constexpr UINT32 GLOW_STEPS = 20;
 constexpr INT32 ITEM_CHAIN_VALUE = 4;
 constexpr INT32 FIRE_ANY_ACTION = -1;
+// Action states a firing leaves that mean the taking is refused.
+constexpr INT32 TRIGGER_OUTCOME_NOT_FIRED = 1;
+constexpr INT32 TRIGGER_OUTCOME_FAILED = 4;
 
 struct FileCloser
 {
@@ -346,8 +349,10 @@ bool ItemFireTrigger(ItemRep* pRep)
     Trigger* pTrigger = pRep->pItem->pTrigger;
     if (pTrigger == nullptr)
         return true;
-    GetLevelServices().TriggerFire(pTrigger, FIRE_ANY_ACTION);
-    // The outcome the firing records is the level runtime's to report.
-    ReportNotBuilt("Level.TriggerOutcome");
-    return true;
+    LevelServices& level = GetLevelServices();
+    level.TriggerFire(pTrigger, FIRE_ANY_ACTION);
+    // The firing leaves its outcome in the action state: idle (it did not
+    // fire) or action C (a condition failed) refuse the taking.
+    const INT32 iOutcome = level.TriggerState(pTrigger);
+    return iOutcome != TRIGGER_OUTCOME_NOT_FIRED && iOutcome != TRIGGER_OUTCOME_FAILED;
 }

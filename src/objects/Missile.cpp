@@ -302,6 +302,8 @@ Missile::Missile(const Missile& source) : GrCycle(source), m_rep(source.m_rep)
 
 Missile::~Missile()
 {
+    // Its meshes go with its rep: out of the scene before they are freed.
+    TakeOutOfScene();
     if (World* pWorld = GetWorld())
         std::erase(pWorld->plsMissiles, static_cast<void*>(this));
 }
@@ -397,6 +399,8 @@ bool Missile::ReadCycleData(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
     m_rep.aflFrameRate[iCycle] = pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate)
                                      ? pao->flFrameRate
                                      : DEFAULT_FRAME_RATE;
+    // Animation data exists: the object may be placed in the world.
+    m_rep.fReady = 1;
     return true;
 }
 
@@ -457,8 +461,12 @@ void Missile::Explode()
     fExploding = 1;
     if (fExplodeGround)
     {
+        // The navigator's position is where the explosion is drawn.
         bool fFound = false;
-        m_rep.vPosition.y = GroundHeightAt(m_rep.vPosition, &fFound);
+        Vector3 position;
+        GetPosition(position);
+        position.y = GroundHeightAt(position, &fFound);
+        SetPosition(position);
     }
 }
 
@@ -836,6 +844,7 @@ void UpdateWorldMissiles(World* pWorld)
         }
         pMissile->ChooseLOD(camera);
         pMissile->UpdateFrame();
+        pMissile->AddToWorld(pWorld);
         ++i;
     }
 }

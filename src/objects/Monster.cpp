@@ -12,6 +12,7 @@
 #include "platform/DebugOutput.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
+#include "render/dvGroundShadow.h"
 #include "render/dvLight.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
@@ -62,6 +63,8 @@ constexpr size_t LIST_CAPACITY = 5;
 // The species whose death waits for the end of its current cycle.
 constexpr UINT32 SPECIES_DIES_AT_CYCLE_END = 409;
 constexpr UINT8 BEHAVIOUR_NONE = 0;
+// The marker kind that tags a mesh's hit point.
+constexpr INT16 HIT_POINT_MARKER = 0;
 constexpr float TOP_POSITION_FRACTION = 0.66f;
 constexpr INT32 DEGREES_IN_TURN = 360;
 constexpr float RADIANS_PER_DEGREE = 0.017453292f;
@@ -80,11 +83,9 @@ UINT8 EffectiveBehaviour(const AnimRep* pRep)
 
 void FreeLightList(std::vector<dvLight*>* pList)
 {
-    if (pList == nullptr)
-        return;
-    for (dvLight* pLight : *pList)
-        DestroyMonsterNode(pLight);
-    delete pList;
+    // The list holds a reference on each light: out of the world's lists and
+    // the scene, then that reference goes.
+    ListRemoveDeadNodes(GetWorld(), pList);
 }
 
 std::vector<dvLight*>* CopyLightList(const std::vector<dvLight*>* pSource)
@@ -167,9 +168,9 @@ INT32 ParseCycleName(const char* zWord, INT32* piSubCycle)
     if (iCycle < 0)
     {
         if (std::strncmp(zWord, "FLY", 3) == 0)
-            iCycle = Monster::CYCLE_BIRTH, uiLength = 3;
+            iCycle = CYCLE_BIRTH, uiLength = 3;
         else if (std::strncmp(zWord, "EXPLODE", 7) == 0)
-            iCycle = Monster::CYCLE_IDLE, uiLength = 7;
+            iCycle = CYCLE_IDLE, uiLength = 7;
         else
             return -1;
     }
@@ -373,12 +374,10 @@ Monster::Monster(const Monster& source) : GrCycle(source)
 
 Monster::~Monster()
 {
-    plsCurrentLights = nullptr;
+    SetLights(nullptr);
     PurgeCycleLists(this);
     // The shown mesh node belongs to its mesh: it is only taken out of the scene.
-    if (pShownNode != nullptr)
-        pShownNode->setParent(nullptr);
-    pShownNode = nullptr;
+    TakeOutOfScene();
     delete m_pRep;
     m_pRep = nullptr;
     DestroyMonsterNode(pAttachedNode);
@@ -451,7 +450,7 @@ bool Monster::ReadSubCycle(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
         plsLights = nullptr;
     }
     else
-        plsCurrentLights = plsLights;
+        SetLights(plsLights);
     rep.aplsLights[iCycle].push_back(plsLights);
     return true;
 }
@@ -567,9 +566,25 @@ bool Monster::GetTopPosition(Vector3* pOut)
 
 bool Monster::GetVertexPosition(Vector3* pOut)
 {
-    // Without a marked hit point: the eye, the position raised by the target height.
     if (pOut == nullptr)
         return false;
+    // The hit point marked in the current mesh, at frame 0, in the world.
+    srNode* pNode = m_pRep->fReady ? GetCurrentMesh() : nullptr;
+    if (pNode != nullptr && pNode->isKindOf(dvModelInstance::CLASS_ID))
+        for (dvMeshModel* pModel = static_cast<dvModelInstance*>(pNode)->GetMeshModel();
+             pModel != nullptr; pModel = pModel->GetNext())
+        {
+            Vector3 local;
+            const INT32 iVertex = pModel->GetMarkerVertex(HIT_POINT_MARKER);
+            if (iVertex < 0 || !FrameVertex(pModel, iVertex, 0, 0.0f, &local))
+                continue;
+            const srVector3T<double> world =
+                pNode->getWorldSpaceMatrix().apply(srVector3T<double>(local.x, local.y, local.z));
+            *pOut = Vector3(static_cast<float>(world.x), static_cast<float>(world.y),
+                            static_cast<float>(world.z));
+            return true;
+        }
+    // Without a marked hit point: the eye, the position raised by the target height.
     GetPosition(*pOut);
     pOut->y += m_flTargetHeight;
     return true;
@@ -591,8 +606,8 @@ void Monster::DetachLights(INT32 iCycle)
 
 void Monster::ShowLights(bool fOn)
 {
-    if (plsCurrentLights != nullptr)
-        for (dvLight* pLight : *plsCurrentLights)
+    if (Lights() != nullptr)
+        for (dvLight* pLight : *Lights())
             SetLightOn(pLight, fOn);
     if (m_pRep->pMonsterLight != nullptr)
         SetLightOn(m_pRep->pMonsterLight, fOn);
@@ -675,10 +690,15 @@ void Monster::SetCycle(INT32 iCycle)
         uiFlags &= ~MONSTER_KEEP_DIRECTION;
     else
         rep.bDirection = DIRECTION_FORWARD;
-    plsCurrentLights = rep.CurrentLights(iCycle);
-    if (plsCurrentLights != nullptr)
-        for (dvLight* pLight : *plsCurrentLights)
+    SetLights(rep.CurrentLights(iCycle));
+    if (Lights() != nullptr)
+        for (dvLight* pLight : *Lights())
+        {
+            srNode* pScene = LevelSceneOf(GetWorld());
+            if (pLight->pAnimation == nullptr && pScene != nullptr && pLight->getParent() != pScene)
+                pLight->setParent(pScene);
             RestartLightAnimation(pLight);
+        }
     uiFlags &= ~MONSTER_TEXTURE_CHECKED;
     rep.bFirstFrame = 0;
     rep.bLastFrame = static_cast<UINT8>(std::clamp(GetFrameCount() - 1, 0, 254));
@@ -805,9 +825,11 @@ void Monster::ApplyScale()
     MonsterRep& rep = *m_pRep;
     const float flPrevious = m_flScale;
     Navigator::SetScale(rep.flScale);
-    if (flPrevious != 0.0f)
-        for (float& flSize : aflShadowSize)
-            flSize *= rep.flScale / flPrevious;
+    if (dvGroundShadow* pShadow = GroundShadow(); pShadow != nullptr && flPrevious != 0.0f)
+    {
+        pShadow->flHalfWidth *= rep.flScale / flPrevious;
+        pShadow->flHalfLength *= rep.flScale / flPrevious;
+    }
     const float flMirror = fLeftHanded ? -1.0f : 1.0f;
     for (INT32 c = 0; c < CYCLE_NUM_UNIQUE; ++c)
     {

@@ -11,6 +11,7 @@
 #include "objects/GrCycle.h"
 #include "objects/MonsterScript.h"
 #include "platform/Types.h"
+#include "services/MonsterCycles.h"
 #include "world/Vector3.h"
 
 class MonFixedLight;
@@ -18,10 +19,6 @@ class dvLight;
 class srNode;
 struct AnimObj;
 struct World;
-
-inline constexpr INT32 CYCLE_FIRST = 0;
-inline constexpr INT32 CYCLE_LAST = 26;
-inline constexpr INT32 CYCLE_NUM_UNIQUE = 27;
 
 // Monster flags.
 inline constexpr UINT32 MONSTER_KEEP_DIRECTION = 0x1;
@@ -131,31 +128,6 @@ struct MonsterRep : AnimRep
 class Monster : public GrCycle
 {
   public:
-    // The 27 cycles; class-scoped so that the game records' own cycle
-    // constants may sit beside them.
-    enum Cycle : INT32
-    {
-        CYCLE_BIRTH = 0,
-        CYCLE_IDLE = 1,
-        CYCLE_SPICE = 2,
-        CYCLE_TRANSITION = 3,
-        CYCLE_WALK = 4,
-        CYCLE_DRAW = 5,
-        CYCLE_ATTACK_CLOSE = 6,
-        CYCLE_ATTACK_RANGED = 7,
-        CYCLE_ATTACK_SWING = 9,
-        CYCLE_ATTACK_THROW = 13,
-        CYCLE_ATTACK_KICK = 15,
-        CYCLE_ATTACK_LASH = 16,
-        CYCLE_ATTACK_SHOOT = 17,
-        CYCLE_GET_HIT = 20,
-        CYCLE_DIE = 21,
-        CYCLE_TURN = 22,
-        CYCLE_TALK_SPICE = 23,
-        CYCLE_TALK = 24,
-        CYCLE_SPELL = 25,
-    };
-
     // MonsterInit.
     Monster();
     // MonsterCopy.
@@ -181,11 +153,14 @@ class Monster : public GrCycle
 
     // ---- the monster's own operations
     virtual void MonsterUpdate();
-    virtual void AddToWorld(World* pWorld);
+    void AddToWorld(World* pWorld) override;
     virtual void SetCycleValue(float flRate);
     virtual bool GetTopPosition(Vector3* pOut);
     // The position the sun test and the damage numbers start from.
     virtual bool GetVertexPosition(Vector3* pOut);
+    // Whether the monster takes part in the scene; the flag asks for the
+    // party's sight of it rather than its being within sight range.
+    bool IsActive(UINT8 fFlag);
 
     MonsterRep* Rep() const { return m_pRep; }
     INT32 GetNumSubsPerCycle(INT32 iCycle);
@@ -247,12 +222,8 @@ class Monster : public GrCycle
     srNode* pAttachedNode = nullptr; // owned
     std::vector<UINT32> plsPlayingSounds;
     UINT8 fFirstUpdate = 1;
-    UINT8 fShadowShown = 0;
-    std::vector<dvLight*>* plsCurrentLights = nullptr;
-    srNode* pShownNode = nullptr; // the mesh node placed in the world this frame
     float flOpacitySetting = -1.0f;
     float flGlow = -1.0f;
-    float aflShadowSize[2] = {0.0f, 0.0f}; // ground shadow sizes for the world side
     UINT32 uiLastSignLayout = 0;
     UINT8 fSignsLaidOut = 0;
     float flLastLightLevel = 1.0f;
@@ -273,6 +244,9 @@ class Monster : public GrCycle
     void RunSunShade(float flDistance);
     void RunFade();
     void RunCycleRules();
+    void MoveMouth(srNode* pNode);
+    void RestartAnimatedTexture();
+    bool ActsInCombatNow() const;
     void QueueCycle(INT32 iCycle);
     bool Standing() const;
 

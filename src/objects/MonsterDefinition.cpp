@@ -317,10 +317,10 @@ INT32 FoldedCycle(INT32 iCycle)
 {
     if (GetQualitySwitch(QUALITY_ALL_ATTACKS))
         return iCycle;
-    if (iCycle == Monster::CYCLE_ATTACK_THROW || iCycle == Monster::CYCLE_ATTACK_SHOOT)
-        return Monster::CYCLE_ATTACK_RANGED;
-    if (iCycle >= Monster::CYCLE_ATTACK_SWING && iCycle <= Monster::CYCLE_ATTACK_LASH)
-        return Monster::CYCLE_ATTACK_CLOSE;
+    if (iCycle == CYCLE_ATTACK_THROW || iCycle == CYCLE_ATTACK_SHOOT)
+        return CYCLE_ATTACK_RANGED;
+    if (iCycle >= CYCLE_ATTACK_SWING && iCycle <= CYCLE_ATTACK_LASH)
+        return CYCLE_ATTACK_CLOSE;
     return iCycle;
 }
 
@@ -601,10 +601,10 @@ void ApplySettings(MlsReader& r)
     ApplyNavigatorSizes(m, s);
     if (s.flMovementRate < MIN_MOVEMENT_RATE)
         s.flMovementRate = FALLBACK_MOVEMENT_RATE;
-    if (!m.IsCycleSupported(Monster::CYCLE_IDLE))
-        MissingSubCycle(r, Monster::CYCLE_IDLE, 0);
+    if (!m.IsCycleSupported(CYCLE_IDLE))
+        MissingSubCycle(r, CYCLE_IDLE, 0);
     rep.fRandomIdle = 1;
-    rep.flIdleBaseRate = rep.aplsFrameRates[Monster::CYCLE_IDLE][0];
+    rep.flIdleBaseRate = rep.aplsFrameRates[CYCLE_IDLE][0];
     rep.flIdleOffsetMin = s.flIdleMin;
     rep.flIdleOffsetMax = s.flIdleMax;
     if (s.iMissileStart > 0)
@@ -632,20 +632,17 @@ void ApplySettings(MlsReader& r)
     m.flBobEnd = s.flBobEnd;
     if (s.flShadow != 0.0f)
     {
-        // The ground shadow is the world side of the cycle object; its size
-        // is kept for it.
         if (s.flShadow < 0.0f)
             s.flShadow = m.m_flWalkRadius * SHADOW_FROM_WALK_RADIUS;
         if (s.flShadowSecond == 0.0f)
             s.flShadowSecond = s.flShadow;
-        m.aflShadowSize[0] = s.flShadow * FILE_UNITS;
-        m.aflShadowSize[1] = s.flShadowSecond * FILE_UNITS;
+        m.CreateGroundShadow(s.flShadow * FILE_UNITS, s.flShadowSecond * FILE_UNITS);
     }
     rep.iLeftHandedChance = s.iLeftHanded;
     rep.fFullTransition = s.fFlies || s.fSwims || s.fFullTransition ? 1 : 0;
     ApplyLight(r);
     rep.bSubCycle = 0;
-    m.SetCycle(Monster::CYCLE_IDLE);
+    m.SetCycle(CYCLE_IDLE);
     rep.bFrame = 0;
     Vector3 lo, hi;
     if (m.GetBounds(&lo, &hi))
@@ -751,11 +748,11 @@ void InitInstanceVariation(Monster* pMonster)
         const float flOffset =
             rep.flIdleOffsetMin + Draw() * (rep.flIdleOffsetMax - rep.flIdleOffsetMin);
         const float flRate = std::max(rep.flIdleBaseRate + flOffset, MIN_IDLE_RATE);
-        std::vector<AnimObj*>& subs = rep.aplsSubCycles[Monster::CYCLE_IDLE];
+        std::vector<AnimObj*>& subs = rep.aplsSubCycles[CYCLE_IDLE];
         for (size_t i = 0; i < subs.size(); ++i)
         {
             subs[i]->flFrameRate = flRate;
-            rep.aplsFrameRates[Monster::CYCLE_IDLE][i] = flRate;
+            rep.aplsFrameRates[CYCLE_IDLE][i] = flRate;
         }
     }
     PathRequest& q = pMonster->Request();

@@ -65,6 +65,19 @@ void MonsterRecordRemoveFromPlay(INT32 iGameplayId)
     RemoveMonster(MonsterIndex(__LINE__, __FILE__, UINT32(iGameplayId), false), false);
 }
 
+bool MonsterRecordHidesUntilSpotted(INT32 iGameplayId)
+{
+    const MonsterInfoEntry* pMonster = Record(iGameplayId);
+    const MonsterDBRecord* pSpecies = pMonster != nullptr ? MonsterDBFromInfo(pMonster) : nullptr;
+    return pSpecies != nullptr && pSpecies->ubCamouflage != 0;
+}
+
+bool MonsterRecordSpottedByParty(INT32 iGameplayId)
+{
+    const MonsterInfoEntry* pMonster = Record(iGameplayId);
+    return pMonster != nullptr && pMonster->fSeenByParty != 0;
+}
+
 bool GameInCombatMode()
 {
     return gXStatus.fCombatMode != 0;

@@ -1,8 +1,6 @@
 #pragma once
 // What the 3D monster reads and asks of its gameplay record and of the game
-// state, found through the gameplay id. Kept apart so that the game
-// records' own cycle and behaviour constants do not meet the cycle
-// object's.
+// state, found through the gameplay id.
 
 #include <string>
 
@@ -19,6 +17,10 @@ UINT32 MonsterRecordWorstCondition(INT32 iGameplayId);
 std::string MonsterRecordName(INT32 iGameplayId, const char* zFallback);
 // Takes the creature out of play, its 3D object left to the caller.
 void MonsterRecordRemoveFromPlay(INT32 iGameplayId);
+// A species that hides (camouflage) shows only once the party spotted it;
+// false without a record.
+bool MonsterRecordHidesUntilSpotted(INT32 iGameplayId);
+bool MonsterRecordSpottedByParty(INT32 iGameplayId);
 bool GameInCombatMode();
 bool GamePartyMovementMode();
 // The editor that places monsters by hand is running.

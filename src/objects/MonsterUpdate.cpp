@@ -12,8 +12,10 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Sound.h"
+#include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/dvLight.h"
+#include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvTextureAnim.h"
 #include "services/CombatServices.h"
@@ -58,6 +60,8 @@ constexpr const char* HOME_POSITION = "NP_Balbrakhome";
 constexpr const char* SCREG_VARIABLE = "ScregActive";
 constexpr UINT8 DIRECTION_FORWARD = 1;
 constexpr UINT8 DIRECTION_BACKWARD = 3;
+// The draw value of a monster's mesh chain in the renderer's passes.
+constexpr INT32 MONSTER_DRAW_VALUE = 4;
 
 struct SignRow
 {
@@ -98,6 +102,13 @@ float WorldLightLevel()
 {
     const World* pWorld = GetWorld();
     return pWorld != nullptr ? pWorld->flLightValue : FULL_LIGHT;
+}
+
+srMeshModel* MeshModelOf(srNode* pNode)
+{
+    if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
+        return nullptr;
+    return static_cast<dvModelInstance*>(pNode)->GetMeshModel();
 }
 
 dvModelInstance* AsInstance(srNode* pNode)
@@ -432,10 +443,8 @@ void Monster::MonsterUpdate()
     GetPosition(position);
     RunSunShade(Distance(PartyCamera(), position));
     RunFade();
-    fShadowShown = pRep->bCycle != CYCLE_BIRTH && pRep->bCycle != CYCLE_DIE &&
-                           iFadeState == FADE_NONE && !(uiFlags & MONSTER_FADED_OUT)
-                       ? 1
-                       : 0;
+    ShowGroundShadow(pRep->bCycle != CYCLE_BIRTH && pRep->bCycle != CYCLE_DIE &&
+                     iFadeState == FADE_NONE && !(uiFlags & MONSTER_FADED_OUT));
     const bool fRecord = MonsterRecordExists(iGameplayId);
     if ((pRep->bCycle == CYCLE_IDLE || pRep->bCycle == CYCLE_SPICE) &&
         pRep->bPendingCycle == NO_CYCLE && !Standing())
@@ -454,22 +463,43 @@ void Monster::MonsterUpdate()
                               pRep->bPendingCycle == CYCLE_IDLE ||
                               pRep->bPendingCycle == CYCLE_SPICE;
     if (gfKeyState[VK_CODE_CONTROL] && GameInCombatMode() && fIdle && fPendingIdle &&
-        (GamePartyMovementMode() || GetCombatServices().CombatHoldsPartyMove()))
+        (GamePartyMovementMode() || GetCombatServices().CombatHoldsPartyMove()) &&
+        !ActsInCombatNow())
         pRep->uiLastFrameTime = KitTimerMilliseconds();
     float flSpeed = pRep->bCycle == CYCLE_WALK ? Request().flAnimRate : 1.0f;
     if (fSlowed)
         flSpeed *= 0.5f;
     Update(flSpeed);
-    if (pRep->bFrame == 0 && !(uiFlags & MONSTER_TEXTURE_CHECKED))
-    {
-        uiFlags |= MONSTER_TEXTURE_CHECKED;
-        uiFlags &= ~MONSTER_POLYGON_TEXTURES;
-    }
+    RestartAnimatedTexture();
     if (pAttachedNode != nullptr)
     {
         GetPosition(position);
         pAttachedNode->setLocation(position);
     }
+}
+
+// An animated texture on a cycle's mesh starts again with the cycle: the mesh
+// is asked once per cycle start whether it carries textures per polygon.
+void Monster::RestartAnimatedTexture()
+{
+    MonsterRep& rep = *Rep();
+    if (rep.bFrame != 0)
+        return;
+    srMeshModel* pModel = MeshModelOf(rep.GetMeshNode(rep.bCycle, 0, rep.bLOD));
+    if (!(uiFlags & MONSTER_TEXTURE_CHECKED))
+    {
+        uiFlags |= MONSTER_TEXTURE_CHECKED;
+        if (pModel != nullptr && pModel->getPolyTextures() != nullptr)
+            uiFlags |= MONSTER_POLYGON_TEXTURES;
+        else
+            uiFlags &= ~MONSTER_POLYGON_TEXTURES;
+    }
+    if (!(uiFlags & MONSTER_POLYGON_TEXTURES) || pModel == nullptr ||
+        pModel->getPolygonCount() == 0)
+        return;
+    srTexture* pTexture = pModel->getPolyTexture(0);
+    if (pTexture != nullptr && pTexture->isKindOf(dvTextureAnim::CLASS_ID))
+        static_cast<dvTextureAnim*>(pTexture)->Restart(0);
 }
 
 // ---- placement in the world ---------------------------------------------------
@@ -491,7 +521,7 @@ void Monster::AddToWorld(World* pWorld)
     if (Request().flRoll != 0.0f)
         orientation.RotateZ(std::sin(Request().flRoll), std::cos(Request().flRoll));
     rep.mOrientation = orientation;
-    srNode* pNode = rep.GetMeshNode(rep.bCycle, rep.bFrame, rep.bLOD);
+    srNode* pNode = rep.fReady ? GetCurrentMesh() : nullptr;
     if ((uiFlags & MONSTER_SHRINKING) && pNode != nullptr)
     {
         // The factor stops at 0: below it the mesh would turn inside out.
@@ -500,28 +530,16 @@ void Monster::AddToWorld(World* pWorld)
         aflFactors[1] = std::max(aflFactors[1] - SHRINK_STEP, 0.0f);
     }
     if (fTalking && ubTalkKind != 0)
-    {
-        const UINT32 uiNow = GetTickCount32();
-        if (!fMouthClosed && uiNow - uiLastMouthChange > MOUTH_CHANGE_MS)
-        {
-            uiLastMouthChange = uiNow;
-            iMouthFrame = RandomMouthFrame(iMouthFrame);
-        }
-        if (dvModelInstance* pInstance = AsInstance(pNode))
-            if (srTexture* pMouth = pInstance->GetMouthTexture())
-                if (pMouth->isKindOf(dvTextureAnim::CLASS_ID))
-                    static_cast<dvTextureAnim*>(pMouth)->SetCurrentFrame(
-                        fMouthClosed ? 0 : (iMouthFrame & 0xFFFF));
-    }
+        MoveMouth(pNode);
     if (m_fMovedFar && gpOctree != nullptr && iGameplayId > 0)
         gpOctree->UpdateMonsterCell(iGameplayId & 0xFFFF, position);
+    // A faded-out monster is left out too: at blend 0 it would still be drawn.
     const bool fHidden = (pHidingNode != nullptr && pHidingNode->isFlagSet(SR_NODE_HIDDEN)) ||
-                         (uiFlags & MONSTER_FADED_OUT) != 0 || fForcedInactive != 0;
+                         (uiFlags & MONSTER_FADED_OUT) != 0 || !IsActive(0);
     if (fHidden)
     {
-        if (pShownNode != nullptr)
-            pShownNode->setParent(nullptr);
-        pShownNode = nullptr;
+        // Hidden, it leaves the scene: mesh, ground shadow and lights.
+        TakeOutOfScene();
         if (fShown)
         {
             fShown = 0;
@@ -530,20 +548,18 @@ void Monster::AddToWorld(World* pWorld)
         }
         return;
     }
-    if (pNode != pShownNode)
+    if (pWorld == nullptr)
     {
-        if (pShownNode != nullptr)
-            pShownNode->setParent(nullptr);
-        pShownNode = pNode;
-        if (pNode != nullptr && pWorld != nullptr && pWorld->pDynamicScene != nullptr)
-            pNode->setParent(pWorld->pDynamicScene);
+        srAssertFail("pWorld", __FILE__, __LINE__, nullptr);
+        return;
     }
-    if (pNode != nullptr)
+    // Mesh, particles, ground shadow and the cycle's lights.
+    GrCycle::AddToWorld(pWorld);
+    if (srNode* pShown = rep.fReady ? GetCurrentMesh() : nullptr)
     {
-        pNode->setLocation(position);
-        pNode->setRotation(orientation);
-        if (dvModelInstance* pInstance = AsInstance(pNode))
+        if (dvModelInstance* pInstance = AsInstance(pShown))
             pInstance->SetBlendFactor(0.0f);
+        SetChainMember(pShown, MONSTER_DRAW_VALUE);
     }
     if (rep.pMonsterLight != nullptr)
         UpdateMonFixedLight(rep.pMonsterLight, position);
@@ -553,6 +569,47 @@ void Monster::AddToWorld(World* pWorld)
         SetCycleParticles(rep.bCycle);
         ShowLights(true);
     }
+}
+
+void Monster::MoveMouth(srNode* pNode)
+{
+    const UINT32 uiNow = GetTickCount32();
+    if (!fMouthClosed && uiNow - uiLastMouthChange > MOUTH_CHANGE_MS)
+    {
+        uiLastMouthChange = uiNow;
+        iMouthFrame = RandomMouthFrame(iMouthFrame);
+    }
+    if (dvModelInstance* pInstance = AsInstance(pNode))
+        if (srTexture* pMouth = pInstance->GetMouthTexture())
+            if (pMouth->isKindOf(dvTextureAnim::CLASS_ID))
+            {
+                auto* pFrames = static_cast<dvTextureAnim*>(pMouth);
+                pFrames->m_ubMode = DV_ANIM_MANUAL;
+                pFrames->SetCurrentFrame(fMouthClosed ? 0 : (iMouthFrame & 0xFFFF));
+            }
+}
+
+bool Monster::ActsInCombatNow() const
+{
+    // The combat pause holds every monster but the one whose action runs.
+    return iGameplayId > 0 &&
+           GetCombatServices().ActingMonsterID() == static_cast<UINT32>(iGameplayId);
+}
+
+bool Monster::IsActive(UINT8 fFlag)
+{
+    if (fForcedInactive)
+        return false;
+    if (fForcedActive || iGameplayId <= 0 || (uiFlags & MONSTER_FADING_OUT) ||
+        iFadeState != FADE_NONE)
+        return true;
+    if (MonsterRecordHidesUntilSpotted(iGameplayId))
+        return MonsterRecordSpottedByParty(iGameplayId);
+    // The sight code does not keep the within-sight-range and seen-by-the-
+    // party flags on the record yet: until it does, an unhidden monster takes
+    // part in the scene.
+    (void)fFlag;
+    return true;
 }
 
 // ---- signs above the monster --------------------------------------------------

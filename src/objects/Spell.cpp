@@ -7,14 +7,17 @@
 #include <string>
 #include <strings.h>
 
+#include "game/MonsterManager.h"
 #include "game/ReadFileLine.h"
 #include "objects/AnimObj.h"
 #include "objects/Missile.h"
+#include "objects/Monster.h"
 #include "objects/ShakeEvent.h"
 #include "objects/SoundEvent.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/dvModelInstance.h"
 #include "services/LevelServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
@@ -37,6 +40,8 @@ constexpr float HALF_TURN = 3.1415925f;
 constexpr float BILLBOARD_TURN = 3.1415926f;
 constexpr INT32 NAV_LOCOMOTION_FIXED = 4;
 constexpr UINT8 FOLLOW_GROUND = 1;
+// A Target or Cone effect is drawn at 0.001 of the monster's larger box side.
+constexpr float MONSTER_BOX_TO_SCALE = 0.001f;
 
 const char* const KIND_STEMS[SPELL_KINDS] = {"FLASH", "EXPLOSION", "TARGET", "CONE"};
 
@@ -311,6 +316,8 @@ Spell::Spell(const Spell& source) : GrCycle(source), m_rep(source.m_rep)
 
 Spell::~Spell()
 {
+    // Its meshes go with its rep: out of the scene before they are freed.
+    TakeOutOfScene();
     if (World* pWorld = GetWorld())
         std::erase(pWorld->plsSpellEffects, static_cast<void*>(this));
     if (s_pTargetingCone == this)
@@ -393,6 +400,8 @@ bool Spell::ReadCycleData(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
     m_rep.aflFrameRate[iCycle] = pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate)
                                      ? pao->flFrameRate
                                      : DEFAULT_FRAME_RATE;
+    // Animation data exists: the object may be placed in the world.
+    m_rep.fReady = 1;
     return true;
 }
 
@@ -416,14 +425,15 @@ void Spell::UpdateFrame()
     Update(1.0f);
 }
 
-void Spell::PlaceAndAdd()
+void Spell::PlaceAndAdd(World* pWorld)
 {
+    const bool fFollows = iMonsterId > 0 && !fFixedPlacement;
     if (iKind == SPELL_KIND_FLASH)
         Place(this, CameraPosition(), CameraFacing());
-    else if ((iKind == SPELL_KIND_TARGET || iKind == SPELL_KIND_CONE) && !fFixedPlacement &&
-             iMonsterId > 0)
-        // Following a monster needs its 3D object's position, bounds and spell vertex.
-        ReportNotBuilt("Objects.Monster3DSpellPlacement");
+    else if (iKind == SPELL_KIND_TARGET && iMonsterId > 0)
+        FollowMonster(Monster3DFromID(iMonsterId));
+    else if (iKind == SPELL_KIND_CONE && fFollows)
+        FollowCaster(Monster3DFromID(iMonsterId));
     else if (iKind == SPELL_KIND_CONE && !fFixedPlacement)
         Place(this, CameraPosition(), CameraFacing());
     if (m_rep.fBillboard)
@@ -435,6 +445,44 @@ void Spell::PlaceAndAdd()
         m.RotateY(AngleToTarget(position, CameraPosition()) + BILLBOARD_TURN);
         m_rep.mOrientation = m;
     }
+    if (pWorld == nullptr || !m_rep.fReady || m_rep.bCycle < 0)
+        return;
+    // The effect is not picked under the mouse in place of what it covers.
+    if (srNode* pTop = GetMeshNodeAt(m_rep.bCycle, m_rep.bFrame, m_rep.bLOD))
+        if (pTop->isKindOf(dvModelInstance::CLASS_ID))
+            static_cast<dvModelInstance*>(pTop)->SetInstanceFlags(DV_INSTANCE_NOT_PICKABLE);
+    GrCycle::AddToWorld(pWorld);
+}
+
+void Spell::TakeMonsterScale(Monster* pMonster)
+{
+    Vector3 lo, hi;
+    if (pMonster != nullptr && pMonster->GetBounds(&lo, &hi))
+        flScale = std::max(hi.y - lo.y, hi.x - lo.x) * MONSTER_BOX_TO_SCALE;
+}
+
+void Spell::FollowMonster(Monster* pMonster)
+{
+    // A monster that has left keeps the effect at its last place and scale.
+    Vector3 lo, hi;
+    if (pMonster == nullptr || !pMonster->GetBounds(&lo, &hi))
+        return;
+    if (srNode* pMesh = m_rep.fReady && m_rep.bCycle >= 0 ? GetCurrentMesh() : nullptr)
+        for (srNode* pNode = pMesh; pNode != nullptr; pNode = pNode->getFirstChild())
+            pNode->setScale(flScale, flScale, flScale);
+    Vector3 position;
+    pMonster->GetPosition(position);
+    position.y += (hi.y - lo.y) * 0.5f;
+    SetPosition(position);
+}
+
+void Spell::FollowCaster(Monster* pMonster)
+{
+    if (pMonster == nullptr || pMonster->Rep()->bCycle != CYCLE_SPELL)
+        return;
+    // The point the spell leaves from is the monster's SPELL marker, which
+    // the monster services find.
+    ReportNotBuilt("Objects.Monster::StartSpellCycle");
 }
 
 // ---- reading and making effects ---------------------------------------------------------
@@ -522,8 +570,9 @@ Spell* CreateSpellTargetEffect(const char* pacName, INT32 iPower, INT32 iMonster
     {
         pSpell->iMonsterId = iMonsterId;
         pSpell->Rep().fBillboard = 1;
-        // The scale and place come from the monster's 3D object.
-        ReportNotBuilt("Objects.Monster3DSpellPlacement");
+        Monster* pMonster = Monster3DFromID(iMonsterId);
+        pSpell->TakeMonsterScale(pMonster);
+        pSpell->PlaceAndAdd(nullptr);
     }
     return pSpell;
 }
@@ -535,9 +584,16 @@ Spell* CreateSpellConeEffect(const char* pacName, INT32 iPower, INT32 iMonsterId
     if (pSpell == nullptr)
         return nullptr;
     pSpell->iMonsterId = iMonsterId > 0 ? iMonsterId : 0;
-    if (pSpell->iMonsterId > 0)
-        ReportNotBuilt("Objects.Monster3DSpellPlacement");
-    else
+    Monster* pMonster = pSpell->iMonsterId > 0 ? Monster3DFromID(pSpell->iMonsterId) : nullptr;
+    if (pMonster != nullptr)
+    {
+        pSpell->TakeMonsterScale(pMonster);
+        // Without its spell point the monster's hit point serves.
+        Vector3 point;
+        if (pMonster->GetVertexPosition(&point))
+            pSpell->SetPosition(point);
+    }
+    else if (pSpell->iMonsterId == 0)
         Place(pSpell, CameraPosition(), CameraFacing());
     return pSpell;
 }
@@ -615,7 +671,7 @@ void UpdateWorldSpells(World* pWorld)
         if (pSpell->Rep().bCycle >= 0)
             pSpell->ChooseLOD(camera);
         pSpell->UpdateFrame();
-        pSpell->PlaceAndAdd();
+        pSpell->PlaceAndAdd(pWorld);
         ++i;
     }
 }

@@ -8,6 +8,7 @@
 #include "objects/GrCycle.h"
 #include "platform/Types.h"
 
+class Monster;
 struct World;
 
 inline constexpr INT32 SPELL_KIND_FLASH = 0;
@@ -60,7 +61,8 @@ class Spell : public GrCycle
     // Slot 17: the first supported variant of the kind at or below n.
     INT32 FindCycleVariant(INT32 iKind, INT32 n);
     // Slot 4: the placement of the kind, then the effect is shown.
-    void PlaceAndAdd();
+    void PlaceAndAdd(World* pWorld);
+    void AddToWorld(World* pWorld) override { PlaceAndAdd(pWorld); }
     Spell* Copy() const;
     SpellRep& Rep() { return m_rep; }
 
@@ -72,8 +74,15 @@ class Spell : public GrCycle
     INT32 iMonsterId = 0;
     INT32 aiCallerValues[2] = {0, 0};
 
+    // The scale a Target or Cone effect takes from the monster's bounds.
+    void TakeMonsterScale(Monster* pMonster);
+
   private:
     Spell(const Spell& source);
+    // A Target effect sits on the monster, half its height up.
+    void FollowMonster(Monster* pMonster);
+    // A Cone effect leaves from the casting monster's spell point.
+    void FollowCaster(Monster* pMonster);
 
     SpellRep m_rep;
 };

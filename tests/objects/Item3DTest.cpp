@@ -12,6 +12,7 @@
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/MeshWriter.h"
+#include "fixtures/ServiceFakes.h"
 #include "objects/GrObject.h"
 #include "objects/Item3D.h"
 #include "platform/Clock.h"
@@ -302,6 +303,40 @@ TEST_F(Item3DTest, TheShippedServicesPlaceAndShowTheWorldItemsModel)
     objects.DestroyItemRep(pRep);
     SetWorld(nullptr);
     UnwireSubsystems();
+}
+
+TEST_F(Item3DTest, TheTriggerOfAnItemRefusesTheTakingWhenItDidNotFireOrItsConditionFailed)
+{
+    Write("AXE", ItemFile(BoxMesh(1.0f, 1.0f)));
+    Item* pItem = Load("AXE");
+    ASSERT_NE(pItem, nullptr);
+    // The trigger is the level runtime's: here only its address is handed on.
+    alignas(8) char trigger[8] = {};
+    pItem->pTrigger = reinterpret_cast<Trigger*>(trigger);
+    fixtures::ServiceFakes fakes;
+    INT32 iFired = 0, iArgument = 0, iStateAfter = 0;
+    fakes.level.onTriggerFire = [&](Trigger* pTrigger, INT32 iArg)
+    {
+        EXPECT_EQ(pTrigger, pItem->pTrigger);
+        ++iFired;
+        iArgument = iArg;
+    };
+    fakes.level.onTriggerState = [&](Trigger*) { return iStateAfter; };
+    struct Case
+    {
+        INT32 iActionState; // what the firing left: 1 idle, 2 to 4 actions A to C
+        bool fTaken;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, true}, Case{4, false}})
+    {
+        SCOPED_TRACE(c.iActionState);
+        iStateAfter = c.iActionState;
+        EXPECT_EQ(ItemFireTrigger(pItem->m_pRep), c.fTaken);
+    }
+    EXPECT_EQ(iFired, 4);
+    EXPECT_EQ(iArgument, -1) << "fired for any action";
+    EXPECT_FALSE(ItemFireTrigger(nullptr));
+    pItem->pTrigger = nullptr;
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 // standing flags, fades, the mesh it puts into the world's scene, and the
 // angle and box helpers.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "platform/Library.h"
 #include "render/3dapi.h"
 #include "render/Quality.h"
+#include "render/dvGroundShadow.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -194,12 +196,12 @@ TEST_F(MonsterTest, ADefinitionGivesRatesRadiiCyclesSoundsAndShakes)
     EXPECT_EQ(pMonster->m_iLocomotion, NAV_WALKS);
 
     // Sub-cycles come in the order of their lines; the digits pick no slot.
-    ASSERT_EQ(rep.aplsSubCycles[Monster::CYCLE_WALK].size(), 2u);
-    EXPECT_FLOAT_EQ(rep.aplsFrameRates[Monster::CYCLE_WALK][0], 12.0f);
-    EXPECT_FLOAT_EQ(rep.aplsSubCycles[Monster::CYCLE_WALK][0]->flFrameRate, 12.0f);
-    EXPECT_FLOAT_EQ(rep.aplsFrameRates[Monster::CYCLE_WALK][1], 20.0f);
+    ASSERT_EQ(rep.aplsSubCycles[CYCLE_WALK].size(), 2u);
+    EXPECT_FLOAT_EQ(rep.aplsFrameRates[CYCLE_WALK][0], 12.0f);
+    EXPECT_FLOAT_EQ(rep.aplsSubCycles[CYCLE_WALK][0]->flFrameRate, 12.0f);
+    EXPECT_FLOAT_EQ(rep.aplsFrameRates[CYCLE_WALK][1], 20.0f);
     EXPECT_EQ(pMonster->GetCycleCount(), 3);
-    EXPECT_EQ(rep.bCycle, Monster::CYCLE_IDLE);
+    EXPECT_EQ(rep.bCycle, CYCLE_IDLE);
     EXPECT_TRUE(rep.fRandomIdle);
 
     const std::vector<SoundEvent*>* pSounds = pMonster->SoundEvents();
@@ -207,7 +209,7 @@ TEST_F(MonsterTest, ADefinitionGivesRatesRadiiCyclesSoundsAndShakes)
     ASSERT_EQ(pSounds->size(), 3u);
     const SoundEvent& frame = *(*pSounds)[0];
     EXPECT_EQ(frame.iKind, SOUND_EVENT_FRAME);
-    EXPECT_EQ(frame.iCycle, Monster::CYCLE_WALK);
+    EXPECT_EQ(frame.iCycle, CYCLE_WALK);
     EXPECT_EQ(frame.iFrame, 3);
     EXPECT_EQ(frame.iSubCycle, 1);
     EXPECT_STREQ(frame.m_pacWaveName, "Data\\Sound\\Monsters\\step.WAV");
@@ -231,13 +233,22 @@ TEST_F(MonsterTest, ADefinitionGivesRatesRadiiCyclesSoundsAndShakes)
     ASSERT_NE(pShakes, nullptr);
     ASSERT_EQ(pShakes->size(), 1u);
     const ShakeEvent& shake = *(*pShakes)[0];
-    EXPECT_EQ(shake.iCycle, Monster::CYCLE_IDLE);
+    EXPECT_EQ(shake.iCycle, CYCLE_IDLE);
     EXPECT_EQ(shake.iFrame, 2);
     EXPECT_EQ(shake.iSubCycle, 0);
     EXPECT_FLOAT_EQ(shake.flStrength, 0.5f);
     EXPECT_FLOAT_EQ(shake.flRange, 2000.0f);
     EXPECT_EQ(shake.uiFlags, SHAKE_ATTENUATED | SHAKE_FALLOFF | SHAKE_FADE_OUT)
         << "neither listed nor owned";
+}
+
+// A ground shadow's half width (0) or half length (1); 0 without a shadow.
+float ShadowSize(Monster* m, int iAxis)
+{
+    const dvGroundShadow* pShadow = m->GroundShadow();
+    if (pShadow == nullptr)
+        return 0.0f;
+    return iAxis == 0 ? pShadow->flHalfWidth : pShadow->flHalfLength;
 }
 
 struct SettingCase
@@ -254,15 +265,12 @@ TEST_F(MonsterTest, SettingsAreClampedDefaultedAndCaseBlindAsTheFileSays)
         {"SlowRate", {"movementrate 0.05"}, 2.0f, [](Monster* m) { return m->GetSpeed(); }},
         {"DefaultRate", {}, 3.0f, [](Monster* m) { return m->GetSpeed(); }},
         {"LowTarget", {"targetheight 0.2"}, 250.0f, [](Monster* m) { return m->m_flTargetHeight; }},
-        {"ShadowOfWalk",
-         {"walkradius 1.2"},
-         600.0f,
-         [](Monster* m) { return m->aflShadowSize[0]; }},
+        {"ShadowOfWalk", {"walkradius 1.2"}, 600.0f, [](Monster* m) { return ShadowSize(m, 0); }},
         {"NoShadow",
          {"walkradius 1.2", "shadow 0"},
          0.0f,
-         [](Monster* m) { return m->aflShadowSize[0]; }},
-        {"ShadowSecond", {"shadow 2 0"}, 1000.0f, [](Monster* m) { return m->aflShadowSize[1]; }},
+         [](Monster* m) { return ShadowSize(m, 0); }},
+        {"ShadowSecond", {"shadow 2 0"}, 1000.0f, [](Monster* m) { return ShadowSize(m, 1); }},
         {"CapitalKeyword", {"SCALEFACTOR 2"}, 2.0f, [](Monster* m) { return m->Rep()->flScale; }},
         {"Comment", {"#scalefactor 2"}, 1.0f, [](Monster* m) { return m->Rep()->flScale; }},
         {"NotANumber", {"scalefactor nan"}, 1.0f, [](Monster* m) { return m->Rep()->flScale; }},
@@ -288,11 +296,11 @@ TEST_F(MonsterTest, SettingsAreClampedDefaultedAndCaseBlindAsTheFileSays)
         {"IdleRange",
          {"randomidlefps 5 5"},
          15.0f,
-         [](Monster* m) { return m->Rep()->aplsFrameRates[Monster::CYCLE_IDLE][0]; }},
+         [](Monster* m) { return m->Rep()->aplsFrameRates[CYCLE_IDLE][0]; }},
         {"IdleAtLeastOne",
          {"randomidlefps -40 -40"},
          1.0f,
-         [](Monster* m) { return m->Rep()->aplsFrameRates[Monster::CYCLE_IDLE][0]; }},
+         [](Monster* m) { return m->Rep()->aplsFrameRates[CYCLE_IDLE][0]; }},
         {"Hover",
          {"hoverrangestart 1", "hoverrangeend 1"},
          500.0f,
@@ -380,9 +388,9 @@ TEST_F(MonsterTest, TheSecondMonsterOfANameIsACopyWithItsOwnCycles)
     ASSERT_NE(pSecond, nullptr);
     EXPECT_TRUE(g_asserts.empty());
     EXPECT_EQ(pSecond->GetCycleCount(), pFirst->GetCycleCount());
-    EXPECT_FLOAT_EQ(pSecond->Rep()->aplsFrameRates[Monster::CYCLE_WALK][0], 12.0f);
-    EXPECT_NE(pSecond->Rep()->aplsSubCycles[Monster::CYCLE_WALK][0],
-              pFirst->Rep()->aplsSubCycles[Monster::CYCLE_WALK][0]);
+    EXPECT_FLOAT_EQ(pSecond->Rep()->aplsFrameRates[CYCLE_WALK][0], 12.0f);
+    EXPECT_NE(pSecond->Rep()->aplsSubCycles[CYCLE_WALK][0],
+              pFirst->Rep()->aplsSubCycles[CYCLE_WALK][0]);
     EXPECT_FLOAT_EQ(pSecond->m_flTargetHeight, pFirst->m_flTargetHeight)
         << "each instance raised by its own hover only";
     EXPECT_GE(pSecond->Rep()->flScale, 1.0f);
@@ -406,12 +414,12 @@ TEST_F(MonsterTest, WithoutTheFullAttackSwitchOnlyTheFirstAttackOfAKindIsRead)
               {"brute_shoot", fixtures::MonsterCycleSpec(17, 2)}}));
     ASSERT_NE(pMonster, nullptr);
     MonsterRep& rep = *pMonster->Rep();
-    ASSERT_EQ(rep.aplsSubCycles[Monster::CYCLE_ATTACK_CLOSE].size(), 1u);
+    ASSERT_EQ(rep.aplsSubCycles[CYCLE_ATTACK_CLOSE].size(), 1u);
     EXPECT_TRUE(rep.aplsSubCycles[9].empty());
     EXPECT_TRUE(rep.aplsSubCycles[10].empty());
-    EXPECT_EQ(rep.aplsSubCycles[Monster::CYCLE_ATTACK_RANGED].size(), 1u);
+    EXPECT_EQ(rep.aplsSubCycles[CYCLE_ATTACK_RANGED].size(), 1u);
     rep.bSubCycle = 0;
-    EXPECT_EQ(AnimObjFrameCount(rep.aplsSubCycles[Monster::CYCLE_ATTACK_CLOSE][0], 2), 3)
+    EXPECT_EQ(AnimObjFrameCount(rep.aplsSubCycles[CYCLE_ATTACK_CLOSE][0], 2), 3)
         << "the swing, not the thrust";
 }
 
@@ -450,9 +458,9 @@ TEST_F(MonsterTest, AMissingCyclePlaysTheIdleCycleAfterOneWarning)
                        &lines);
     Monster* pMonster = ReadSpec(Spec("Kickless", {}));
     ASSERT_NE(pMonster, nullptr);
-    pMonster->SetCycle(Monster::CYCLE_ATTACK_KICK);
-    pMonster->SetCycle(Monster::CYCLE_IDLE);
-    pMonster->SetCycle(Monster::CYCLE_ATTACK_KICK);
+    pMonster->SetCycle(CYCLE_ATTACK_KICK);
+    pMonster->SetCycle(CYCLE_IDLE);
+    pMonster->SetCycle(CYCLE_ATTACK_KICK);
     SetDebugOutputSink(nullptr, nullptr);
     size_t uiWarnings = 0;
     for (const std::string& line : lines)
@@ -460,13 +468,13 @@ TEST_F(MonsterTest, AMissingCyclePlaysTheIdleCycleAfterOneWarning)
             std::string::npos)
             ++uiWarnings;
     EXPECT_EQ(uiWarnings, 1u);
-    EXPECT_TRUE(pMonster->IsCycleSupported(Monster::CYCLE_ATTACK_KICK));
-    EXPECT_EQ(pMonster->Rep()->bCycle, Monster::CYCLE_ATTACK_KICK);
+    EXPECT_TRUE(pMonster->IsCycleSupported(CYCLE_ATTACK_KICK));
+    EXPECT_EQ(pMonster->Rep()->bCycle, CYCLE_ATTACK_KICK);
     EXPECT_EQ(pMonster->GetFrameCount(), 4) << "the idle animation";
 
     // Without an idle cycle nothing can stand in.
     Monster empty;
-    empty.SetCycle(Monster::CYCLE_WALK);
+    empty.SetCycle(CYCLE_WALK);
     EXPECT_TRUE(Asserted("ERROR: Monster  has no IDLE cycle!"));
 }
 
@@ -480,15 +488,15 @@ TEST_F(MonsterTest, SubCyclesAreDrawnUnlessKeptOrForced)
     MonsterRep& rep = *pMonster->Rep();
     {
         fixtures::ScriptedRandom random({32766});
-        pMonster->SetCycle(Monster::CYCLE_WALK);
+        pMonster->SetCycle(CYCLE_WALK);
         EXPECT_EQ(rep.bSubCycle, 2);
     }
     pMonster->uiFlags |= MONSTER_KEEP_SUBCYCLE;
-    pMonster->SetCycle(Monster::CYCLE_WALK);
+    pMonster->SetCycle(CYCLE_WALK);
     EXPECT_EQ(rep.bSubCycle, 2);
     EXPECT_EQ(pMonster->uiFlags & MONSTER_KEEP_SUBCYCLE, 0u);
     rep.bForcedSubCycle = 1;
-    pMonster->SetCycle(Monster::CYCLE_WALK);
+    pMonster->SetCycle(CYCLE_WALK);
     EXPECT_EQ(rep.bSubCycle, 1);
     EXPECT_EQ(rep.bForcedSubCycle, NO_CYCLE);
     EXPECT_EQ(pMonster->GetFrameCount(), 3);
@@ -507,7 +515,7 @@ TEST_F(MonsterTest, OnlyTheMovementCyclesGiveWayWhileAnimating)
         EXPECT_EQ(pMonster->CycleInterruptable(c), fFree) << c;
     }
     rep.fAnimating = 0;
-    EXPECT_TRUE(pMonster->CycleInterruptable(Monster::CYCLE_ATTACK_CLOSE));
+    EXPECT_TRUE(pMonster->CycleInterruptable(CYCLE_ATTACK_CLOSE));
 
     struct Case
     {
@@ -519,11 +527,9 @@ TEST_F(MonsterTest, OnlyTheMovementCyclesGiveWayWhileAnimating)
     };
     // IDLE has 4 frames; the copied attack plays the idle frames too.
     const Case cases[] = {
-        {Monster::CYCLE_IDLE, 1, 1, Monster::CYCLE_ATTACK_CLOSE, true},
-        {Monster::CYCLE_ATTACK_CLOSE, 1, 1, Monster::CYCLE_DIE, false},
-        {Monster::CYCLE_ATTACK_CLOSE, 1, 3, Monster::CYCLE_DIE, true},
-        {Monster::CYCLE_ATTACK_CLOSE, 0, 1, Monster::CYCLE_WALK, true},
-        {Monster::CYCLE_ATTACK_CLOSE, 0, 1, Monster::CYCLE_BIRTH, true},
+        {CYCLE_IDLE, 1, 1, CYCLE_ATTACK_CLOSE, true},  {CYCLE_ATTACK_CLOSE, 1, 1, CYCLE_DIE, false},
+        {CYCLE_ATTACK_CLOSE, 1, 3, CYCLE_DIE, true},   {CYCLE_ATTACK_CLOSE, 0, 1, CYCLE_WALK, true},
+        {CYCLE_ATTACK_CLOSE, 0, 1, CYCLE_BIRTH, true},
     };
     for (const Case& c : cases)
     {
@@ -575,7 +581,7 @@ TEST_F(MonsterTest, StateQueriesFollowFrameDirectionAndBehaviour)
     EXPECT_EQ(pMonster->GetState(QUERY_CYCLE_COUNT), 1);
     EXPECT_EQ(pMonster->GetState(QUERY_FRAME), 3);
     EXPECT_EQ(pMonster->GetState(QUERY_VALID_FRAMES), 1);
-    EXPECT_EQ(pMonster->GetState(QUERY_CYCLE), Monster::CYCLE_IDLE);
+    EXPECT_EQ(pMonster->GetState(QUERY_CYCLE), CYCLE_IDLE);
     EXPECT_EQ(pMonster->GetState(QUERY_SUBCYCLE), 0);
     EXPECT_EQ(pMonster->GetState(8), -1);
     EXPECT_EQ(pMonster->GetState(40), -1);
@@ -588,7 +594,7 @@ TEST_F(MonsterTest, TheMissileLeavesOnceWhenAStepCrossesItsFrame)
     ASSERT_NE(pMonster, nullptr);
     fixtures::ExpectNotBuilt missile({"Objects.Monster::FireMissile"});
     MonsterRep& rep = *pMonster->Rep();
-    pMonster->SetCycle(Monster::CYCLE_ATTACK_RANGED);
+    pMonster->SetCycle(CYCLE_ATTACK_RANGED);
     rep.bFrame = 2;
     rep.fAnimating = 1;
     rep.bBehaviour = BEHAVIOUR_ONCE;
@@ -642,16 +648,16 @@ TEST_F(MonsterRulesTest, IdleFinishesItsLoopThenTransitionLeadsIntoWalking)
     MonsterRep& rep = *pMonster->Rep();
     Stand(pMonster, false);
     Frame(pMonster);
-    EXPECT_EQ(rep.bCycle, Monster::CYCLE_IDLE) << "the idle loop runs to its end";
+    EXPECT_EQ(rep.bCycle, CYCLE_IDLE) << "the idle loop runs to its end";
     EXPECT_NE(pMonster->m_ulMode & NAV_MODE_HOLD, 0u) << "the navigator waits for the walk";
-    for (int i = 0; i < 20 && rep.bCycle == Monster::CYCLE_IDLE; ++i)
+    for (int i = 0; i < 20 && rep.bCycle == CYCLE_IDLE; ++i)
         Frame(pMonster);
-    EXPECT_EQ(rep.bCycle, Monster::CYCLE_TRANSITION);
+    EXPECT_EQ(rep.bCycle, CYCLE_TRANSITION);
     EXPECT_EQ(rep.bDirection, FRAME_FORWARD);
     EXPECT_EQ(pMonster->m_ulMode & NAV_MODE_HOLD, 0u);
-    for (int i = 0; i < 5 && rep.bCycle == Monster::CYCLE_TRANSITION; ++i)
+    for (int i = 0; i < 5 && rep.bCycle == CYCLE_TRANSITION; ++i)
         Frame(pMonster);
-    EXPECT_EQ(rep.bCycle, Monster::CYCLE_WALK);
+    EXPECT_EQ(rep.bCycle, CYCLE_WALK);
     EXPECT_EQ(rep.bBehaviour, NEVER_STOP);
 }
 
@@ -672,23 +678,23 @@ TEST_F(MonsterRulesTest, StoppingEarlyInTheWalkGoesStraightBackThroughTheTransit
     {
         Monster* pMonster = Walker(c.lines);
         MonsterRep& rep = *pMonster->Rep();
-        pMonster->SetCycle(Monster::CYCLE_WALK);
+        pMonster->SetCycle(CYCLE_WALK);
         rep.bFrame = c.bStopFrame;
         rep.bBehaviour = NEVER_STOP;
         rep.fAnimating = 1;
         rep.uiLastFrameTime = KitTimerMilliseconds();
         Stand(pMonster, true);
         Frame(pMonster, 10);
-        EXPECT_EQ(rep.bCycle == Monster::CYCLE_TRANSITION, c.fBackAtOnce) << int(c.bStopFrame);
+        EXPECT_EQ(rep.bCycle == CYCLE_TRANSITION, c.fBackAtOnce) << int(c.bStopFrame);
         if (!c.fBackAtOnce)
-            for (int i = 0; i < 10 && rep.bCycle == Monster::CYCLE_WALK; ++i)
+            for (int i = 0; i < 10 && rep.bCycle == CYCLE_WALK; ++i)
                 Frame(pMonster);
-        ASSERT_EQ(rep.bCycle, Monster::CYCLE_TRANSITION) << int(c.bStopFrame);
+        ASSERT_EQ(rep.bCycle, CYCLE_TRANSITION) << int(c.bStopFrame);
         EXPECT_EQ(rep.bDirection, FRAME_BACKWARD) << "played backward";
         EXPECT_EQ(rep.bFrame, 2) << "from its last frame";
-        for (int i = 0; i < 5 && rep.bCycle == Monster::CYCLE_TRANSITION; ++i)
+        for (int i = 0; i < 5 && rep.bCycle == CYCLE_TRANSITION; ++i)
             Frame(pMonster);
-        EXPECT_EQ(rep.bCycle, Monster::CYCLE_IDLE);
+        EXPECT_EQ(rep.bCycle, CYCLE_IDLE);
         EXPECT_EQ(rep.bDirection, FRAME_FORWARD);
     }
 }
@@ -705,26 +711,26 @@ TEST_F(MonsterRulesTest, TalkRunsTwoToFourSecondsBeforeItsSpice)
         pMonster->fTalking = 1;
         pMonster->uiTalkStart = GetTickCount32();
         pMonster->iTalkLength = 2000;
-        pMonster->SetCycle(Monster::CYCLE_TALK);
+        pMonster->SetCycle(CYCLE_TALK);
         rep.bBehaviour = BEHAVIOUR_ONCE;
         rep.fAnimating = 1;
         rep.uiLastFrameTime = KitTimerMilliseconds();
         UINT32 uiElapsed = 0;
-        while (rep.bCycle == Monster::CYCLE_TALK && uiElapsed < 6000)
+        while (rep.bCycle == CYCLE_TALK && uiElapsed < 6000)
         {
             Frame(pMonster);
             uiElapsed += 100;
         }
         if (!fSpice)
         {
-            EXPECT_EQ(rep.bCycle, Monster::CYCLE_TALK) << "keeps talking";
+            EXPECT_EQ(rep.bCycle, CYCLE_TALK) << "keeps talking";
             continue;
         }
-        EXPECT_EQ(rep.bCycle, Monster::CYCLE_TALK_SPICE);
+        EXPECT_EQ(rep.bCycle, CYCLE_TALK_SPICE);
         EXPECT_GE(uiElapsed, 2000u);
-        for (int i = 0; i < 5 && rep.bCycle == Monster::CYCLE_TALK_SPICE; ++i)
+        for (int i = 0; i < 5 && rep.bCycle == CYCLE_TALK_SPICE; ++i)
             Frame(pMonster);
-        EXPECT_EQ(rep.bCycle, Monster::CYCLE_TALK);
+        EXPECT_EQ(rep.bCycle, CYCLE_TALK);
         EXPECT_GE(pMonster->iTalkLength, 2000);
         EXPECT_LT(pMonster->iTalkLength, 4000);
     }
@@ -738,7 +744,7 @@ TEST_F(MonsterRulesTest, ScriptControlAndPendingCyclesStopTheRules)
     Stand(pMonster, false);
     for (int i = 0; i < 10; ++i)
         Frame(pMonster);
-    EXPECT_EQ(rep.bCycle, Monster::CYCLE_IDLE);
+    EXPECT_EQ(rep.bCycle, CYCLE_IDLE);
 }
 
 // ---- fades, mouth, signs -------------------------------------------------------------
@@ -806,7 +812,44 @@ TEST_F(MonsterTest, ShrinkingStopsAtNothingInsteadOfTurningInsideOut)
     pNode->setScale(1, 1, 1);
 }
 
-TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshWhileTheMonsterIsShown)
+TEST_F(MonsterTest, TheVertexPositionIsTheMarkedHitPointInTheWorldElseTheEye)
+{
+    // The tip of the triangle, (0, 1, 1) file units in frame 0, is marked as
+    // the hit point.
+    fixtures::CycleFileSpec marked = fixtures::MonsterCycleSpec(1, 3);
+    for (auto& [ubLOD, frames] : marked.anim.lods)
+        for (fixtures::MeshSpec& frame : frames)
+            frame.markers = {{0, 2}};
+    struct Case
+    {
+        const char* zName;
+        bool fMarked;
+        Vector3 expected;
+    };
+    // At (1000, 0, 2000) facing -z its mesh is not turned: the tip lies 500
+    // up and 500 along +z; the eye is 600 up (target height 1.2 x 500).
+    for (const Case& c : {Case{"Marked", true, Vector3(1000, 500, 2500)},
+                          Case{"Plain", false, Vector3(1000, 600, 2000)}})
+    {
+        SCOPED_TRACE(c.zName);
+        fixtures::MonsterFilesSpec spec = Spec(c.zName, {"lefthanded 0", "targetheight 1.2"});
+        if (c.fMarked)
+            spec.cycles[0].spec = marked;
+        Monster* pMonster = ReadSpec(spec);
+        ASSERT_NE(pMonster, nullptr);
+        pMonster->SetPosition(Vector3(1000, 0, 2000));
+        pMonster->SetHeading(3.1415925f);
+        pMonster->Rep()->bFrame = 0;
+        pMonster->AddToWorld(&m_world);
+        Vector3 at;
+        ASSERT_TRUE(pMonster->GetVertexPosition(&at));
+        EXPECT_NEAR(at.x, c.expected.x, 1e-2);
+        EXPECT_NEAR(at.y, c.expected.y, 1e-2);
+        EXPECT_NEAR(at.z, c.expected.z, 1e-2);
+    }
+}
+
+TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshAndShadowWhileTheMonsterIsShown)
 {
     srNode* pScene = new srNode();
     pScene->addReference();
@@ -828,16 +871,18 @@ TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshWhileTheMonsterIsShown)
     ASSERT_NE(pFirst, nullptr);
     ASSERT_NE(pLast, nullptr);
     ASSERT_NE(pFirst, pLast);
+    srNode* pShadow = pMonster->GroundShadow();
+    ASSERT_NE(pShadow, nullptr) << "every monster has a shadow of its walk radius by default";
 
     rep.bFrame = 0;
     pMonster->AddToWorld(&m_world);
-    EXPECT_EQ(children(), std::vector<srNode*>{pFirst});
+    EXPECT_THAT(children(), testing::UnorderedElementsAre(pFirst, pShadow));
     EXPECT_FLOAT_EQ(static_cast<float>(pFirst->getLocation().x), 100.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(pFirst->getLocation().z), 200.0f);
     // A later frame's mesh takes the place of the first, not beside it.
     rep.bFrame = 3;
     pMonster->AddToWorld(&m_world);
-    EXPECT_EQ(children(), std::vector<srNode*>{pLast});
+    EXPECT_THAT(children(), testing::UnorderedElementsAre(pLast, pShadow));
 
     // Faded out or forced inactive, nothing of it is in the scene.
     pMonster->uiFlags |= MONSTER_FADED_OUT;
@@ -845,15 +890,17 @@ TEST_F(MonsterTest, TheWorldSceneHoldsTheCurrentFrameMeshWhileTheMonsterIsShown)
     EXPECT_TRUE(children().empty());
     pMonster->uiFlags &= ~MONSTER_FADED_OUT;
     pMonster->AddToWorld(&m_world);
-    EXPECT_EQ(children(), std::vector<srNode*>{pLast});
+    EXPECT_THAT(children(), testing::UnorderedElementsAre(pLast, pShadow));
     pMonster->fForcedInactive = 1;
     pMonster->AddToWorld(&m_world);
     EXPECT_TRUE(children().empty());
     pMonster->fForcedInactive = 0;
     pMonster->AddToWorld(&m_world);
-    EXPECT_EQ(children().size(), 1u);
+    EXPECT_EQ(children().size(), 2u);
 
-    // Deleted, its mesh leaves the scene.
+    EXPECT_FLOAT_EQ(static_cast<float>(pShadow->getLocation().x), 100.0f)
+        << "the shadow lies under the monster";
+    // Deleted, its mesh and shadow leave the scene.
     m_monsters.pop_back();
     delete pMonster;
     EXPECT_TRUE(children().empty());
@@ -919,8 +966,8 @@ TEST_F(MonsterTest, TheDemoSpeciesReadsWithEveryCycleItNames)
     Monster* pMonster = ReadSpec(fixtures::DemoMonsterSpec("goblin"));
     ASSERT_NE(pMonster, nullptr);
     EXPECT_TRUE(g_asserts.empty());
-    for (INT32 iCycle : {Monster::CYCLE_IDLE, Monster::CYCLE_TRANSITION, Monster::CYCLE_WALK,
-                         Monster::CYCLE_ATTACK_CLOSE, Monster::CYCLE_GET_HIT, Monster::CYCLE_DIE})
+    for (INT32 iCycle :
+         {CYCLE_IDLE, CYCLE_TRANSITION, CYCLE_WALK, CYCLE_ATTACK_CLOSE, CYCLE_GET_HIT, CYCLE_DIE})
         EXPECT_TRUE(pMonster->IsCycleSupported(iCycle)) << iCycle;
     EXPECT_FLOAT_EQ(pMonster->m_flWalkRadius, 500.0f);
     EXPECT_GE(pMonster->Rep()->flScale, 0.9f);

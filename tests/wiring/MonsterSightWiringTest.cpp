@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
+#include "world/OctreeNeighbours.h"
 #include "world/PartyCamera.h"
 
 namespace
@@ -48,6 +50,47 @@ Vector3 Metres(float x, float y, float z)
 {
     return Vector3(x * UNITS, y * UNITS, z * UNITS);
 }
+
+// The world's neighbours with one creature more: a sphere of the given id
+// that stands wherever the test puts it.
+class OneCreature : public OctreeNeighbours
+{
+  public:
+    explicit OneCreature(OctreeNeighbours* pWorld) : m_pWorld(pWorld) {}
+    bool GetMonsterSphere(INT32 iId, UINT32 ulClassMask, CreatureSphere* pOut) override
+    {
+        if (iId != iCreature)
+            return m_pWorld->GetMonsterSphere(iId, ulClassMask, pOut);
+        *pOut = {at, flRadius, at, flRadius};
+        return true;
+    }
+    bool GetPartySphere(CreatureSphere* pOut) override { return m_pWorld->GetPartySphere(pOut); }
+    float LargestNavigatorRadius() override
+    {
+        return std::max(flRadius, m_pWorld->LargestNavigatorRadius());
+    }
+    bool BuildAvoidList(INT32 iMover) override { return m_pWorld->BuildAvoidList(iMover); }
+    bool IsAvoided(INT32 iId) override { return m_pWorld->IsAvoided(iId); }
+    bool HasPathPlanner() override { return m_pWorld->HasPathPlanner(); }
+    bool FindNode(const Vector3& p) override { return m_pWorld->FindNode(p); }
+    bool HasClearance(const Vector3& p, float r) override { return m_pWorld->HasClearance(p, r); }
+    bool CanWalk(const Vector3& a, const Vector3& b) override { return m_pWorld->CanWalk(a, b); }
+    Vector3 GetGroundNormal(const Vector3& p) override { return m_pWorld->GetGroundNormal(p); }
+    float RangeDistance(INT32 i) override { return m_pWorld->RangeDistance(i); }
+    bool IsPointInTriggerRing(const Vector3& p) override
+    {
+        return m_pWorld->IsPointInTriggerRing(p);
+    }
+
+    INT32 iCreature = 42;
+    Vector3 at{0, 0, 0};
+    float flRadius = 250.0f;
+
+    OctreeNeighbours* World() const { return m_pWorld; }
+
+  private:
+    OctreeNeighbours* m_pWorld;
+};
 
 class MonsterSightWiring : public ::testing::Test
 {
@@ -165,6 +208,38 @@ TEST_F(MonsterSightWiring, TheWallBlocksSightAndTheDoorwayDoesNot)
     EXPECT_TRUE(PartyCanSeeMonster(pMonster, true));
     SetGDCameraPosition(Metres(ROOM + 1, 1, 0.25f));
     EXPECT_FALSE(PartyCanSeeMonster(pMonster, true));
+}
+
+TEST_F(MonsterSightWiring, ACreatureInTheWayBlocksTheTraceButIsNoWall)
+{
+    ASSERT_TRUE(BuildAndLoad());
+    ASSERT_NE(gpOctree, nullptr);
+    ASSERT_NE(gpOctree->pNeighbours, nullptr);
+    OneCreature neighbours(gpOctree->pNeighbours);
+    gpOctree->pNeighbours = &neighbours;
+    Monster* pMonster = Place(Metres(1, 0, 2));
+    ASSERT_NE(pMonster, nullptr);
+    SetGDCameraPosition(Metres(5, 1, 2));
+    struct Case
+    {
+        const char* zName;
+        Vector3 creature;
+        bool fClear;
+    };
+    // Between the two on the line of sight, and a metre and a half aside.
+    for (const Case& c : {Case{"in the way", Metres(3, 1, 2), false},
+                          Case{"aside", Metres(3, 1, 3.5f), true}})
+    {
+        SCOPED_TRACE(c.zName);
+        neighbours.at = c.creature;
+        gpOctree->UpdateMonsterCell(neighbours.iCreature, c.creature);
+        bool fClear = !c.fClear, fNoWall = false;
+        MonsterTraceToParty(pMonster, &fClear, &fNoWall);
+        EXPECT_EQ(fClear, c.fClear);
+        EXPECT_TRUE(fNoWall) << "a creature is no level geometry";
+        EXPECT_TRUE(MonsterCanSeeParty(pMonster)) << "creatures do not block sight";
+    }
+    gpOctree->pNeighbours = neighbours.World();
 }
 
 TEST_F(MonsterSightWiring, AMonsterInTheSunsShadowDarkensInFifteenSteps)

@@ -18,6 +18,7 @@
 #include "demo/DemoInterface.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoMonsters.h"
+#include "demo/DemoObjects.h"
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
 #include "game/Strings.h"
@@ -210,6 +211,8 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
     pFiles->push_back({DEMO_LANTERN_CYCLE_PATH, DemoLanternCycleBytes()});
     for (DemoFile& file : BuildDemoMonsterFiles())
+        pFiles->push_back(std::move(file));
+    for (DemoFile& file : BuildDemoObjectFiles())
         pFiles->push_back(std::move(file));
     pFiles->push_back({VIDEO_CONFIG_GAME_PATH, VideoConfigBytes()});
     for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))

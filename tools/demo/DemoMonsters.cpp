@@ -46,7 +46,9 @@ std::vector<DemoFile> BuildDemoMonsterFiles()
     fixtures::MonsterFilesSpec spec = fixtures::DemoMonsterSpec(DEMO_MONSTER_GRAPHICS);
     spec.lines.push_back(std::string("script ") + DEMO_MONSTER_GRAPHICS + ".msf");
     for (auto& [path, bytes] : fixtures::MonsterFiles(spec))
-        files.push_back({path, std::move(bytes)});
+        // The demo draws its own softer shadow texture.
+        if (path != fixtures::MONSTER_SHADOW_TEXTURE_PATH)
+            files.push_back({path, std::move(bytes)});
     files.push_back(TextFile("Data\\Monsters\\pathparms.txt", PATH_PARAMS_TEXT));
     files.push_back(TextFile("Data\\Monsters\\Scripts\\goblin.msf", GOBLIN_SCRIPT_TEXT));
     return files;
