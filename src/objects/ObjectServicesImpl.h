@@ -86,4 +86,23 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     void GrCycleChooseLOD(Monster* pMonster, const float* pViewer) override;
     float AngleToTargetFromParty(const Vector3& point) override;
     bool IsPointInCameraView(const float* pPoint) override;
+
+    // ---- what combat asks of the 3D monster's sight
+    bool MonsterCanSeeParty(Monster* pMonster) override;
+    void MonsterTraceToParty(Monster* pMonster, bool* pfClear, bool* pfNoWall) override;
+    bool PartyCanSeeMonster(Monster* pMonster, bool fBoxMode) override;
+    void MonsterTraceFromPoint(Monster* pMonster, bool* pfClear, bool* pfNoWall,
+                               const Vector3* pPoint) override;
+    bool MonsterCanSeeMonster(Monster* pMonster, Monster* pOther) override;
+    void MonsterTraceToMonster(Monster* pMonster, Monster* pOther, bool* pfClear,
+                               bool* pfNoWall) override;
+    bool MonsterCanSeePoint(Monster* pMonster, const Vector3& point) override;
+    void MonsterEyePosition(Monster* pMonster, Vector3* pEye) override;
+    float MonsterHeading(Monster* pMonster) override;
+    float MonsterEyeHeight(Monster* pMonster) override;
+    void MonsterFadeIn(Monster* pMonster, float flSeconds) override;
+    void MonsterFadeOut(Monster* pMonster, float flSeconds) override;
+    bool MonsterHidden(Monster* pMonster) override;
+    float Monster3DDistanceFromCamera(Monster* pMonster) override;
+    float MonsterPathLength(Monster* pMonster, const Vector3& target, float flLimit) override;
 };

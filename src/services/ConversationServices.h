@@ -80,4 +80,13 @@ class ConversationServices
     virtual void RunFactStoryRoutine(UINT32 uiFact) = 0;
     // Adds a text's keywords to the NPC keyword list of that kind.
     virtual void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) = 0;
+
+    // ---- what targeting asks of party speech
+    // The member's reaction to a new target; fForce also while the
+    // spell-casting or use-item panel is open.
+    virtual void PlayPCReactionQuote(INT32 iSlot, bool fForce) = 0;
+    // The member says why its target is out of its reach: too far, or no
+    // clear line to it.
+    virtual void PlayOutOfRangeQuote(INT32 iSlot) = 0;
+    virtual void PlayNoLineQuote(INT32 iSlot) = 0;
 };

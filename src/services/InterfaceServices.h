@@ -44,4 +44,7 @@ class InterfaceServices
     // A region of the region tables: enabled (and made the active one), disabled.
     virtual void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) = 0;
     virtual void DisableTableRegion(UINT32 uiRegion) = 0;
+    // ---- the mouse cursor of targeting
+    // Shows the cursor of the mouse cursor table (-1: the default one).
+    virtual void SetCurrentCursor(INT32 iCursor) = 0;
 };

@@ -288,6 +288,31 @@ class NotBuiltObjectServices : public ObjectServices
                                      const char* zModel) override;
     void Monster3DSetAlwaysActive(Monster* pMonster) override;
     bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
+    float Monster3DDistanceToParty(Monster* pMonster) override;
+    float Monster3DDistanceTo(Monster* pMonster, Monster* pOther) override;
+    bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint) override;
+    bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint) override;
+    void Monster3DSetHighlight(Monster* pMonster, const float* pColour) override;
+    void Monster3DGetHighlight(Monster* pMonster, float* pColour) override;
+    void ShowTargetTriangleOnMonster(INT32 iSlot, Monster* pMonster, bool fShow) override;
+    bool Monster3DIsUnderMouse(Monster* pMonster) override;
+    bool MonsterCanSeeParty(Monster* pMonster) override;
+    void MonsterTraceToParty(Monster* pMonster, bool* pfClear, bool* pfNoWall) override;
+    bool PartyCanSeeMonster(Monster* pMonster, bool fBoxMode) override;
+    void MonsterTraceFromPoint(Monster* pMonster, bool* pfClear, bool* pfNoWall,
+                               const Vector3* pPoint) override;
+    bool MonsterCanSeeMonster(Monster* pMonster, Monster* pOther) override;
+    void MonsterTraceToMonster(Monster* pMonster, Monster* pOther, bool* pfClear,
+                               bool* pfNoWall) override;
+    bool MonsterCanSeePoint(Monster* pMonster, const Vector3& point) override;
+    void MonsterEyePosition(Monster* pMonster, Vector3* pEye) override;
+    float MonsterHeading(Monster* pMonster) override;
+    float MonsterEyeHeight(Monster* pMonster) override;
+    void MonsterFadeIn(Monster* pMonster, float flSeconds) override;
+    void MonsterFadeOut(Monster* pMonster, float flSeconds) override;
+    bool MonsterHidden(Monster* pMonster) override;
+    float Monster3DDistanceFromCamera(Monster* pMonster) override;
+    float MonsterPathLength(Monster* pMonster, const Vector3& target, float flLimit) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -552,6 +577,7 @@ class NotBuiltInterfaceServices : public InterfaceServices
     void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
     void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
     void DisableTableRegion(UINT32 uiRegion) override;
+    void SetCurrentCursor(INT32 iCursor) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices
@@ -646,6 +672,9 @@ class NotBuiltConversationServices : public ConversationServices
     void LockPlayerInput() override;
     void RunFactStoryRoutine(UINT32 uiFact) override;
     void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
+    void PlayPCReactionQuote(INT32 iSlot, bool fForce) override;
+    void PlayOutOfRangeQuote(INT32 iSlot) override;
+    void PlayNoLineQuote(INT32 iSlot) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

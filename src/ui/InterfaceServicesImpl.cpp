@@ -127,3 +127,10 @@ void InterfaceServicesImpl::SetDialogDefaults(INT32 iFontSlot, UINT32 uiWindowVa
     ::SetDialogDefaults(iFontSlot, static_cast<UINT8>(uiWindowValue), static_cast<UINT8>(uiColour1),
                         static_cast<UINT8>(uiColour2));
 }
+
+// ---- the mouse cursor of targeting ----------------------------------------------------
+
+void InterfaceServicesImpl::SetCurrentCursor(INT32 iCursor)
+{
+    ::SetCurrentCursor(iCursor);
+}

@@ -28,4 +28,6 @@ class InterfaceServicesImpl final : public NotBuiltInterfaceServices
     // ---- dialogs
     void SetDialogDefaults(INT32 iFontSlot, UINT32 uiWindowValue, UINT32 uiColour1,
                            UINT32 uiColour2) override;
+    // ---- the mouse cursor of targeting
+    void SetCurrentCursor(INT32 iCursor) override;
 };
