@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "combat/AutoTarget.h"
@@ -96,11 +97,11 @@ Vector3 CameraPosition()
     return position;
 }
 
+// The records are packed: the floats may sit at any byte.
 void StoreVector(float* pOut, const Vector3& v)
 {
-    pOut[0] = v.x;
-    pOut[1] = v.y;
-    pOut[2] = v.z;
+    const float values[3] = {v.x, v.y, v.z};
+    std::memcpy(pOut, values, sizeof(values));
 }
 
 bool OnMainScreen()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MonsterTestSupport.h"
+#include "combat/Combat.h"
 #include "combat/CombatRanges.h"
 #include "combat/CombatSight.h"
 #include "game/Gameloop.h"
@@ -157,7 +158,7 @@ TEST_F(SightWorld, WithoutAWorldCameraThePartyPassAssertsAndChangesNothing)
 {
     // The viewing distance is the world camera's far clip; none exists here.
     EXPECT_THROW(UpdateAllMonstersLOSAndLOF(pMonster, true, false), fixtures::AssertionFailure);
-    EXPECT_EQ(pMonster->PartySight.fSeesParty, SEEN_NOT);
+    EXPECT_EQ(INT32(pMonster->PartySight.fSeesParty), SEEN_NOT);
 }
 
 TEST_F(SightWorld, VisibilityFlagsReadTheRightByteAndStandInForMissingLines)
@@ -255,8 +256,8 @@ TEST_F(SightWorld, NoiseReachesTheGroupsItConcerns)
         EXPECT_EQ(pMonster->iNoiseLoudness != 0, c.fHeard) << c.zName;
         if (c.fHeard)
         {
-            EXPECT_EQ(pMonster->iNoiseMargin, c.iLoudness - 20000) << c.zName;
-            EXPECT_EQ(pMonster->iNoiseKind, c.iKind) << c.zName;
+            EXPECT_EQ(INT32(pMonster->iNoiseMargin), c.iLoudness - 20000) << c.zName;
+            EXPECT_EQ(INT32(pMonster->iNoiseKind), c.iKind) << c.zName;
         }
     }
     gStatus.fGodMode = 0;
@@ -267,10 +268,10 @@ TEST_F(SightWorld, NoiseReachesTheGroupsItConcerns)
     pMonster->iNoiseLoudness = 0;
     MakeNoise(Vector3(0, 0, 0), 30000, NOISE_PARTY);
     MakeNoise(Vector3(0, 0, 10000), 25000, NOISE_PARTY); // margin 15000 > 10000
-    EXPECT_EQ(pMonster->iNoiseMargin, 15000);
-    EXPECT_FLOAT_EQ(pMonster->vNoisePosition[2], 10000.0f);
+    EXPECT_EQ(INT32(pMonster->iNoiseMargin), 15000);
+    EXPECT_FLOAT_EQ(float(pMonster->vNoisePosition[2]), 10000.0f);
     MakeNoise(Vector3(0, 0, 0), 30000, NOISE_PARTY); // margin 10000 does not replace it
-    EXPECT_EQ(pMonster->iNoiseMargin, 15000);
+    EXPECT_EQ(INT32(pMonster->iNoiseMargin), 15000);
 }
 
 TEST_F(SightWorld, TheHearingRollAddsAPointPerThousandOfMargin)
@@ -362,9 +363,8 @@ TEST_F(SightWorld, TheNearestTargetPrefersThePartyWhenTheMonsterMayMove)
     ASSERT_NE(pFriends, nullptr);
     MonsterInfoEntry* pOther = Member(pFriends, 0);
     pOther->fActive = 1;
-    pOther->fInCombat = 1;
     pOther->ubDisposition = DISP_FRIENDLY;
-    pMonster->fInCombat = 1;
+    MonsterEntersCombat(pOther);
     MonsterEntersCombat(pMonster);
     ASSERT_NE(pMonster->pCombat, nullptr);
     pMonster->PartySight.fSeesParty = SEEN_NOW;
@@ -391,6 +391,7 @@ TEST_F(SightWorld, TheNearestTargetPrefersThePartyWhenTheMonsterMayMove)
     EXPECT_FLOAT_EQ(NearestTarget(pMonster, VIS_SEEN, &target), NO_TARGET_DISTANCE);
     EXPECT_EQ(target.iType, TARGET_TYPE_NONE);
     MonsterLeavesCombat(pMonster);
+    MonsterLeavesCombat(pOther);
     gXStatus.fCombatMode = 0;
 }
 } // namespace

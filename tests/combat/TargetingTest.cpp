@@ -12,6 +12,7 @@
 
 #include "MonsterTestSupport.h"
 #include "combat/AutoTarget.h"
+#include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatRanges.h"
 #include "combat/CombatSight.h"
