@@ -19,6 +19,8 @@
 #include "combat/PointerTargets.h"
 #include "combat/Targeting.h"
 #include "game/Gameloop.h"
+#include "render/3dapi.h"
+#include "sr/srScene.h"
 
 namespace
 {
@@ -359,5 +361,61 @@ TEST_F(TargetWorld, ADeadOrRemovedMonsterIsNoTarget)
     EXPECT_EQ(pOrders->queued.target.iType, TARGET_TYPE_MONSTER);
     EXPECT_EQ(pOrders->queued.target.iMonsterID, Id(2));
     gXStatus.fCombatMode = 0;
+}
+
+TEST_F(TargetWorld, AMonsterIsPickableWhenNearAndSomePartOfItIsInView)
+{
+    // A camera at the party looking along +z, ninety degrees across, its
+    // far clip at 1000: the pick limit is one and a half times that.
+    World world{};
+    srScene* pScene = new srScene();
+    pScene->addReference();
+    srCamera* pCamera = new srCamera();
+    pCamera->setParent(pScene, 1);
+    pCamera->setClipRange(1.0, 1000.0);
+    world.pStaticScene = pScene;
+    world.psrCamera = pCamera;
+    Vector3 boundsMax(0, 0, 0);
+    fakes.objects.onMonster3DGetBounds = [&](Monster*, Vector3* pMin, Vector3* pMax)
+    {
+        *pMin = Vector3(0, 0, 0);
+        *pMax = boundsMax;
+        return true;
+    };
+
+    EXPECT_FALSE(MonsterNearOnScreen(foes[0], 1500.0f)) << "no world camera";
+    EXPECT_FALSE(AnyMonsterPickable());
+    SetWorld(&world);
+    const struct
+    {
+        const char* zName;
+        INT32 iFoe;
+        float flDistance;
+        Vector3 max;
+        bool fPickable;
+    } cases[] = {
+        {"ahead and near", 0, 800, Vector3(0, 0, 0), true},
+        {"ahead at the limit", 0, 1500, Vector3(0, 0, 0), false},
+        {"beside the camera", 2, 800, Vector3(0, 0, 0), false},
+        {"beside, its far corner reaching into view", 2, 800, Vector3(0, 0, 900), true},
+        {"beside, its far corner still outside the view", 2, 800, Vector3(0, 0, 300), false},
+    };
+    for (const auto& c : cases)
+    {
+        distance[foes[size_t(c.iFoe)]->uiMonsterID] = c.flDistance;
+        boundsMax = c.max;
+        EXPECT_EQ(MonsterNearOnScreen(foes[size_t(c.iFoe)], 1500.0f), c.fPickable) << c.zName;
+        distance[foes[size_t(c.iFoe)]->uiMonsterID] = 800.0f;
+    }
+
+    // Any monster: the first of the list that qualifies; none when all are
+    // beyond the limit.
+    boundsMax = Vector3(0, 0, 0);
+    EXPECT_TRUE(AnyMonsterPickable());
+    for (MonsterInfoEntry* p : foes)
+        distance[p->uiMonsterID] = 2000.0f;
+    EXPECT_FALSE(AnyMonsterPickable());
+    SetWorld(nullptr);
+    pScene->release();
 }
 } // namespace
