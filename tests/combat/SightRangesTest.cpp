@@ -56,8 +56,7 @@ TEST(SightRange, PercentOfTheViewingDistance)
         {"a bonus of 50 percent", BEHIND, 20, 5, 5000, 0, 0, 50, false, false, false, 15},
         {"blind", 0.0f, 0, 0, 100, 0, 0, 0, true, false, false, 0},
         {"blind but sees blind", 0.0f, 0, 0, 100, 0, 0, 0, true, true, false, 100},
-        {"far beyond the viewing distance", BEHIND, 100, 0, 20000, 0, 0, 0, false, false, false,
-         2},
+        {"far beyond the viewing distance", BEHIND, 100, 0, 20000, 0, 0, 0, false, false, false, 2},
     };
     for (const RangeCase& c : cases)
     {
@@ -239,8 +238,7 @@ TEST_F(SightWorld, NoiseReachesTheGroupsItConcerns)
     const NoiseCase cases[] = {
         {"loud enough", 25000, NOISE_PARTY, DISP_HOSTILE, 0, 0, true},
         {"too faint", 20000, NOISE_PARTY, DISP_HOSTILE, 0, 0, false},
-        {"party noise leaves a neutral group alone", 25000, NOISE_PARTY, DISP_NEUTRAL, 0, 0,
-         false},
+        {"party noise leaves a neutral group alone", 25000, NOISE_PARTY, DISP_NEUTRAL, 0, 0, false},
         {"other noise reaches any group", 25000, 2, DISP_NEUTRAL, 0, 0, true},
         {"a deaf leader", 25000, NOISE_PARTY, DISP_HOSTILE, 1, 0, false},
         {"god mode", 25000, NOISE_PARTY, DISP_HOSTILE, 0, 1, false},

@@ -100,9 +100,9 @@ TEST(TargetingCone, FortyFiveDegreesEachWayAndTwelveAndAHalfThousandDeep)
         {"high above", Vector3(0, 9000, 1000), 0, 0, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(InTargetingCone(c.monster, c.flMonsterRadius, origin, c.flSourceRadius, 0.0f,
-                                  0.0f),
-                  c.fInside)
+        EXPECT_EQ(
+            InTargetingCone(c.monster, c.flMonsterRadius, origin, c.flSourceRadius, 0.0f, 0.0f),
+            c.fInside)
             << c.zName;
 }
 
@@ -151,8 +151,9 @@ class TargetWorld : public MonsterWorld
                     return distance[p->uiMonsterID];
             return 99999.0f;
         };
-        o.onMonster3DSetHighlight = [this](Monster* p3D, const float* pColour)
-        { highlight[p3D] = {pColour[0], pColour[1], pColour[2], pColour[3]}; };
+        o.onMonster3DSetHighlight = [this](Monster* p3D, const float* pColour) {
+            highlight[p3D] = {pColour[0], pColour[1], pColour[2], pColour[3]};
+        };
         o.onMonsterCanSeePoint = [this](Monster* p3D, const Vector3&)
         { return p3D == foes[0]->p3D; };
         for (MonsterInfoEntry* p : foes)
@@ -253,7 +254,7 @@ TEST_F(TargetWorld, ModesHaveTheirCursors)
         INT32 iCursor;
         INT32 iValid;
         INT32 iInvalid;
-    } cases[] = {{TARGET_NEED_MONSTER, 0, 1, 0}, {TARGET_NEED_POINT, 2, 2, 2},
+    } cases[] = {{TARGET_NEED_MONSTER, 0, 1, 0},  {TARGET_NEED_POINT, 2, 2, 2},
                  {TARGET_NEED_GROUP, 11, 10, 11}, {TARGET_NEED_CHAR, 3, 4, 3},
                  {TARGET_NEED_SELF, -1, -1, -1},  {0, -1, -1, -1}};
     for (const auto& c : cases)
