@@ -108,7 +108,7 @@ void FaceNearestTarget(MonsterInfoEntry* pMonster)
         MonsterHasCondition(pMonster, COND_CANNOT_TURN) || pMonster->p3D == nullptr)
         return;
     Target nearest;
-    if (!NearestTarget(pMonster, &nearest))
+    if (NearestTarget(pMonster, VIS_SEEN, &nearest) >= NO_TARGET_DISTANCE)
         return;
     if (nearest.iType == TARGET_TYPE_MONSTER)
     {

@@ -5,8 +5,10 @@
 #include <iterator>
 
 #include "combat/Attacks.h"
+#include "combat/AutoTarget.h"
 #include "combat/Combat.h"
 #include "combat/CombatPartyMove.h"
+#include "combat/CombatRanges.h"
 #include "combat/CombatSupport.h"
 #include "combat/Hostility.h"
 #include "combat/MonsterActionChoice.h"
@@ -333,7 +335,8 @@ bool CheckCharActionValid(INT32 iSlot, INT32 iKind, bool fSkipTarget, bool fRepa
     }
     if (!OrderValidForCode(iSlot, iKind, order, fRepairHands))
         return false;
-    return fSkipTarget || !NeedsTarget(order.iCode) || CharTargetIsOK(iSlot, order.iCode);
+    return fSkipTarget || !NeedsTarget(order.iCode) ||
+           CharTargetIsOK(iSlot, HAND_ANY, std::min(iKind, ACTION_SLOT_CURRENT));
 }
 
 namespace
@@ -366,7 +369,8 @@ void QueueOrder(INT32 iSlot, INT32 iCode, INT32 iValue, OrderItem item, bool fRe
     {
         if (CheckCharActionValid(iSlot, ORDER_KIND_QUEUED, true, fRepairHands))
         {
-            if (NeedsTarget(iCode) && !CharTargetIsOK(iSlot, iCode) && UpdateCharTarget(iSlot) == 1)
+            if (NeedsTarget(iCode) && !CharTargetIsOK(iSlot, HAND_ANY, ACTION_SLOT_COMBAT) &&
+                UpdateCharTarget(iSlot, ACTION_SLOT_COMBAT, false))
             {
                 const Source source = CharSource(iSlot);
                 ShowAttackTargetInfo(&source, &orders.queued.target);
@@ -868,7 +872,8 @@ void FinishCharAction(INT32 iSlot)
     CharCombatRecord& record = gpCombat->Char[iSlot];
     const INT32 iCode = gOrders[iSlot].current.iCode;
     const bool fAttack = iCode == ORDER_ATTACK || iCode == ORDER_ATTACK_SPECIAL;
-    if (!fAttack || !CharHasAttackHand(iSlot) || !CharTargetIsOK(iSlot, iCode))
+    if (!fAttack || !CharHasAttackHand(iSlot) ||
+        !CharTargetIsOK(iSlot, HAND_ANY, ACTION_SLOT_EXPLORATION))
     {
         record.uiPhase = 0;
         return;

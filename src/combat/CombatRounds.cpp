@@ -564,7 +564,7 @@ void EndCombatRound()
                 MonsterHasCondition(p, COND_CANNOT_TURN) || p->p3D == nullptr)
                 return;
             Target nearest;
-            if (!NearestTarget(p, &nearest))
+            if (NearestTarget(p, VIS_SEEN, &nearest) >= NO_TARGET_DISTANCE)
                 return;
             MonsterInfoEntry* pOther =
                 nearest.iType == TARGET_TYPE_MONSTER

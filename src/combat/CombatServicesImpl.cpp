@@ -1,12 +1,20 @@
 #include "combat/CombatServicesImpl.h"
 
 #include "combat/Attacks.h"
+#include "combat/AutoTarget.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
+#include "combat/CombatRanges.h"
+#include "combat/CombatSight.h"
 #include "combat/CombatSupport.h"
 #include "combat/Factions.h"
+#include "combat/Hostility.h"
+#include "combat/PointerTargets.h"
 #include "combat/SourceTarget.h"
+#include "combat/Targeting.h"
+#include "game/MonsterGroup.h"
+#include "game/PCItem.h"
 
 namespace
 {
@@ -204,4 +212,121 @@ INT32 CombatServicesImpl::DifficultyScale(INT32 iSlot, INT32 iValue)
 {
     ::DifficultyScale(iSlot, &iValue);
     return iValue;
+}
+
+// ---- sight, noise, ranges and targeting ----------------------------------------------------
+
+float CombatServicesImpl::CalcRangeDistance(INT32 iCategory)
+{
+    return ::CalcRangeDistance(iCategory);
+}
+
+void CombatServicesImpl::MakePartyNoise(bool fRunning)
+{
+    ::MakePartyNoise(fRunning);
+}
+
+void CombatServicesImpl::RecheckActionsOnChar(INT32 iSlot, INT32 iMode)
+{
+    ::RecheckActionsOnChar(iSlot, iMode != 0);
+}
+
+void CombatServicesImpl::UpdateCharTarget(INT32 iSlot)
+{
+    ::UpdateCharTarget(iSlot, ACTION_SLOT_CURRENT, false);
+}
+
+void CombatServicesImpl::GetCharActionTarget(INT32 iSlot, UINT8* pTarget)
+{
+    if (pTarget == nullptr)
+        return;
+    const Target* pCurrent = ::GetCharActionTarget(iSlot, ACTION_SLOT_CURRENT);
+    StoreTarget(pCurrent != nullptr ? *pCurrent : Target{}, pTarget);
+}
+
+bool CombatServicesImpl::SpellHasValidTarget(INT32 iSlot, UINT32 uiSpell, const PCItem* pItem)
+{
+    const ItemDBRecord* pRecord = pItem != nullptr ? ItemRecord(pItem) : nullptr;
+    return ::SpellHasValidTarget(iSlot, INT32(uiSpell),
+                                 pRecord != nullptr && ItemIsTypeGroupB(pRecord));
+}
+
+// A monster or group gone from play: every action aimed at it is re-chosen.
+void CombatServicesImpl::DropTargetsOnMonster(UINT32 uiMonsterID)
+{
+    RecheckActionsOnMonster(INT32(uiMonsterID), false);
+}
+
+void CombatServicesImpl::DropTargetsOnGroup(MonsterGroupEntry* pGroup)
+{
+    if (pGroup != nullptr)
+        RecheckActionsOnGroup(INT32(pGroup->uiGroupID), false);
+}
+
+void CombatServicesImpl::RefreshMonsterSight(MonsterInfoEntry* pMonster)
+{
+    ::UpdateAllMonstersLOSAndLOF(pMonster, true, false);
+}
+
+void CombatServicesImpl::RefreshAllMonsterSight()
+{
+    RefreshMonsterSightBoth();
+}
+
+void CombatServicesImpl::UpdateMonsterSight(MonsterInfoEntry* pMonster)
+{
+    ::UpdateMonsterSight(pMonster);
+}
+
+void CombatServicesImpl::ReleaseMonToMonVisibilityList(MonsterInfoEntry* pMonster)
+{
+    ::ReleaseMonToMonVisibilityList(pMonster);
+}
+
+bool CombatServicesImpl::GroupSeesParty(MonsterGroupEntry* pGroup)
+{
+    if (pGroup == nullptr)
+        return false;
+    for (INT32 i = 0; i < GroupMemberCount(pGroup); ++i)
+        if (const MonsterInfoEntry* p = GroupMember(pGroup, i);
+            p != nullptr && p->fActive != 0 && p->PartySight.fSeesParty == SEEN_NOW)
+            return true;
+    return false;
+}
+
+INT32 CombatServicesImpl::MonsterVsCharDisposition(MonsterInfoEntry* pMonster, INT32 iSlot)
+{
+    return ::MonsterVsCharDisposition(pMonster, iSlot);
+}
+
+INT32 CombatServicesImpl::MonsterVsMonsterDisposition(MonsterInfoEntry* pMonster,
+                                                      MonsterInfoEntry* pOther)
+{
+    return ::MonsterVsMonsterDisposition(pMonster, pOther);
+}
+
+void CombatServicesImpl::UpdateAllMonstersLOSAndLOF(MonsterInfoEntry* pMonster, INT32 iAll,
+                                                    INT32 iFlag)
+{
+    ::UpdateAllMonstersLOSAndLOF(pMonster, iAll != 0, iFlag != 0);
+}
+
+INT32 CombatServicesImpl::GetTargetingMode()
+{
+    return ::GetTargetingMode();
+}
+
+void CombatServicesImpl::TargetCursorPoint(INT32 iCharacter)
+{
+    TargetPointAt3DCursor(iCharacter);
+}
+
+void CombatServicesImpl::UpdateCursorTargetPreview()
+{
+    Preview3DCursorArea();
+}
+
+void CombatServicesImpl::ClearCursorTargetPreview()
+{
+    ResetPreviewHighlights();
 }

@@ -47,4 +47,26 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     INT32 CurrentSwingSlot(INT32 iSlot) override;
     bool CharAttackingNow(INT32 iSlot) override;
     INT32 DifficultyScale(INT32 iSlot, INT32 iValue) override;
+    // ---- sight, noise, ranges and targeting
+    float CalcRangeDistance(INT32 iCategory) override;
+    void MakePartyNoise(bool fRunning) override;
+    void RecheckActionsOnChar(INT32 iSlot, INT32 iMode) override;
+    void UpdateCharTarget(INT32 iSlot) override;
+    void GetCharActionTarget(INT32 iSlot, UINT8* pTarget) override;
+    bool SpellHasValidTarget(INT32 iSlot, UINT32 uiSpell, const PCItem* pItem) override;
+    void DropTargetsOnMonster(UINT32 uiMonsterID) override;
+    void DropTargetsOnGroup(MonsterGroupEntry* pGroup) override;
+    void RefreshMonsterSight(MonsterInfoEntry* pMonster) override;
+    void RefreshAllMonsterSight() override;
+    void UpdateMonsterSight(MonsterInfoEntry* pMonster) override;
+    void ReleaseMonToMonVisibilityList(MonsterInfoEntry* pMonster) override;
+    bool GroupSeesParty(MonsterGroupEntry* pGroup) override;
+    INT32 MonsterVsCharDisposition(MonsterInfoEntry* pMonster, INT32 iSlot) override;
+    INT32 MonsterVsMonsterDisposition(MonsterInfoEntry* pMonster,
+                                      MonsterInfoEntry* pOther) override;
+    void UpdateAllMonstersLOSAndLOF(MonsterInfoEntry* pMonster, INT32 iAll, INT32 iFlag) override;
+    INT32 GetTargetingMode() override;
+    void TargetCursorPoint(INT32 iCharacter) override;
+    void UpdateCursorTargetPreview() override;
+    void ClearCursorTargetPreview() override;
 };

@@ -98,7 +98,9 @@ struct GameStatusRecord
     INT32 iCurrentLevel;
     UINT8 ubLevelStatus[256];
     LevelStatistics LevelStats[LEVEL_STATISTICS_COUNT];
-    UINT8 ubReserved8211[660];
+    UINT8 ubPartyConcealment;  // 8211: lowers the monsters' sight of the party
+    UINT8 fPartyAllRoundSight; // 8212: the party sees all round
+    UINT8 ubReserved8213[658];
     PlaceView PartyCameraView;
     ModifierRecord PartyMods;
     UINT32 uiNextMonsterGroupID;
@@ -190,7 +192,8 @@ static_assert(offsetof(GameStatusRecord, uiGameSeconds) == 6360);
 static_assert(offsetof(GameStatusRecord, iPartyOrder) == 6368);
 static_assert(offsetof(GameStatusRecord, iCurrentLevel) == 6400);
 static_assert(offsetof(GameStatusRecord, LevelStats) == 6660);
-static_assert(offsetof(GameStatusRecord, ubReserved8211) == 8211);
+static_assert(offsetof(GameStatusRecord, ubPartyConcealment) == 8211);
+static_assert(offsetof(GameStatusRecord, ubReserved8213) == 8213);
 static_assert(offsetof(GameStatusRecord, PartyCameraView) == 8871);
 static_assert(offsetof(GameStatusRecord, PartyMods) == 8931);
 static_assert(offsetof(GameStatusRecord, uiNextMonsterGroupID) == 9034);

@@ -101,6 +101,9 @@ void FreeUnbornMonsters()
             GetRenderServices().RemoveWorldMonster(pMonster->p3D);
             GetObjectServices().Monster3DDelete(pMonster->p3D);
         }
+        // The combat rules own the records the sight list holds.
+        if (PLLength(pMonster->plsVisMonToMon) > 0)
+            GetCombatServices().ReleaseMonToMonVisibilityList(pMonster);
         if (pMonster->plsVisMonToMon != nullptr)
             PLDestroy(pMonster->plsVisMonToMon);
         delete pMonster->pCombat;

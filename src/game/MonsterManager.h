@@ -155,6 +155,39 @@ static_assert(offsetof(MonsterDBRecord, ubReserved627) == 627);
 
 inline constexpr UINT32 MONSTER_DB_RECORD_SIZE = sizeof(MonsterDBRecord);
 
+// ---- species values the combat rules read from the reserved block at 451
+// (a database without them reads zeros). One byte each.
+inline constexpr UINT32 SPECIES_OFFSET_MOVEMENT_KIND = 451; // 4 sight bonus by level, 12 sees blind
+inline constexpr UINT32 SPECIES_OFFSET_HEARING = 452;       // percent added to the hearing roll
+inline constexpr UINT32 SPECIES_OFFSET_SIGHT = 453; // sight value, as a member's attribute 6
+inline constexpr UINT32 SPECIES_OFFSET_NO_MONSTER_ATTACKS = 454;
+
+inline UINT8 SpeciesReservedByte(const MonsterDBRecord* pSpecies, UINT32 uiOffset)
+{
+    return pSpecies->ubReserved451[uiOffset - offsetof(MonsterDBRecord, ubReserved451)];
+}
+inline UINT8 SpeciesMovementKind(const MonsterDBRecord* pSpecies)
+{
+    return SpeciesReservedByte(pSpecies, SPECIES_OFFSET_MOVEMENT_KIND);
+}
+inline UINT8 SpeciesHearing(const MonsterDBRecord* pSpecies)
+{
+    return SpeciesReservedByte(pSpecies, SPECIES_OFFSET_HEARING);
+}
+inline UINT8 SpeciesSight(const MonsterDBRecord* pSpecies)
+{
+    return SpeciesReservedByte(pSpecies, SPECIES_OFFSET_SIGHT);
+}
+inline bool SpeciesAttacksMonsters(const MonsterDBRecord* pSpecies)
+{
+    return SpeciesReservedByte(pSpecies, SPECIES_OFFSET_NO_MONSTER_ATTACKS) == 0;
+}
+// The attack's range category (0 melee .. 3 extreme).
+inline INT32 SpeciesAttackRange(const MonsterDBRecord* pSpecies, UINT32 uiAttack)
+{
+    return pSpecies->Attack[uiAttack].ubExtraRange;
+}
+
 // ---- monster lists
 // The monster carries the dependency bit of the link (link 1 also tells its
 // group).
@@ -180,17 +213,38 @@ inline constexpr INT32 SUMMONED_FOR_PARTY = 1;
 inline constexpr INT32 SUMMONED_BY_MONSTER = 2;
 
 #pragma pack(push, 1)
-// The monster's sight of the party (48 bytes); the sight rules own it.
+// The monster's sight of the party (48 bytes); the sight rules own it. The
+// bytes are those of a visibility record about another monster.
 struct MonsterPartySight
 {
     UINT8 ubReserved0[4];
-    UINT8 fSeesParty;      // 4: the record's byte 650
-    UINT8 ubSightBytes[3]; // 5
-    INT32 iTimeSeen;       // 8
-    float vSeenAt[3];      // 12
-    float vPartyAt[3];     // 24
-    UINT8 ubSightFlags[2]; // 36
-    UINT8 ubReserved38[10];
+    UINT8 fSeesParty;    // 4: the record's byte 650; seen state 0..2
+    UINT8 fTraceClear;   // 5
+    UINT8 fMissileLine;  // 6
+    UINT8 fTraceNoWall;  // 7
+    INT32 iTimeSeen;     // 8: game seconds
+    float vTargetEye[3]; // 12: the camera when sighted
+    float vOwnEye[3];    // 24
+    UINT8 fSpellLine;    // 36
+    UINT8 fSighted;      // 37
+    UINT8 fLineOfSight;  // 38
+    UINT8 ubReserved39[9];
+};
+
+// The party's view of the monster (48 bytes; its seen state is fSeenByParty,
+// byte 589). The sight rules own it.
+struct MonsterPartyView
+{
+    UINT8 fWithinViewingDistance; // 0
+    UINT8 fTraceClear;            // 1
+    UINT8 fTraceNoWall;           // 2
+    UINT8 fSighted;               // 3
+    UINT32 uiTimeSighted;         // 4: game seconds
+    float vMonsterEye[3];         // 8
+    float vCameraAt[3];           // 20
+    UINT8 fBoxMode;               // 32
+    UINT8 fLineClear;             // 33
+    UINT8 ubReserved34[14];
 };
 
 // The monster's awareness of the party (49 bytes).
@@ -241,7 +295,7 @@ struct MonsterInfoRecord
     UINT8 fDiedAtCombatEnd;                              // 595
     UINT8 ubAIState;                                     // 596
     UINT8 ubMoveFlags;                                   // 597
-    UINT8 ubReserved598[48];                             // 598
+    MonsterPartyView PartyView;                          // 598
     MonsterPartySight PartySight;                        // 646
     UINT32 plsVisMonToMonSlot;                           // 694: placeholder
     UINT8 Target[MONSTER_TARGET_RECORD_SIZE];            // 698
@@ -263,14 +317,23 @@ struct MonsterInfoRecord
     INT32 iMasterID;                                     // 836: -1 none
     MonsterAwareness Awareness;                          // 840
     UINT8 ubPlacementFlags[4];                           // 889
-    UINT8 ubReserved893[168];                            // 893
+    UINT8 fShootsMissiles;                               // 893: set by the combat rules
+    UINT8 fCastsSpells;                                  // 894: set by the combat rules
+    INT32 iNoiseMargin;                                  // 895: of the noise it holds
+    UINT8 fDeaf;                                         // 899: its script made it deaf
+    UINT8 ubReserved900[161];                            // 900
 };
 #pragma pack(pop)
 
 static_assert(sizeof(MonsterPartySight) == 48);
 static_assert(offsetof(MonsterPartySight, iTimeSeen) == 8);
-static_assert(offsetof(MonsterPartySight, vPartyAt) == 24);
-static_assert(offsetof(MonsterPartySight, ubSightFlags) == 36);
+static_assert(offsetof(MonsterPartySight, vOwnEye) == 24);
+static_assert(offsetof(MonsterPartySight, fSpellLine) == 36);
+static_assert(offsetof(MonsterPartySight, fLineOfSight) == 38);
+static_assert(sizeof(MonsterPartyView) == 48);
+static_assert(offsetof(MonsterPartyView, uiTimeSighted) == 4);
+static_assert(offsetof(MonsterPartyView, vCameraAt) == 20);
+static_assert(offsetof(MonsterPartyView, fLineClear) == 33);
 static_assert(sizeof(MonsterAwareness) == 49);
 static_assert(offsetof(MonsterAwareness, iTimeChanged) == 12);
 static_assert(offsetof(MonsterAwareness, vSecond) == 28);
@@ -298,6 +361,7 @@ static_assert(offsetof(MonsterInfoRecord, ubAttribute) == 583);
 static_assert(offsetof(MonsterInfoRecord, ubDependencyBits) == 588);
 static_assert(offsetof(MonsterInfoRecord, flSize) == 591);
 static_assert(offsetof(MonsterInfoRecord, ubMoveFlags) == 597);
+static_assert(offsetof(MonsterInfoRecord, PartyView) == 598);
 static_assert(offsetof(MonsterInfoRecord, PartySight) == 646);
 static_assert(offsetof(MonsterInfoRecord, PartySight) + offsetof(MonsterPartySight, fSeesParty) ==
               650);
@@ -313,7 +377,9 @@ static_assert(offsetof(MonsterInfoRecord, vPrevPosition) == 824);
 static_assert(offsetof(MonsterInfoRecord, iMasterID) == 836);
 static_assert(offsetof(MonsterInfoRecord, Awareness) == 840);
 static_assert(offsetof(MonsterInfoRecord, ubPlacementFlags) == 889);
-static_assert(offsetof(MonsterInfoRecord, ubReserved893) == 893);
+static_assert(offsetof(MonsterInfoRecord, fShootsMissiles) == 893);
+static_assert(offsetof(MonsterInfoRecord, iNoiseMargin) == 895);
+static_assert(offsetof(MonsterInfoRecord, ubReserved900) == 900);
 
 inline constexpr UINT32 MONSTER_INFO_RECORD_SIZE = sizeof(MonsterInfoRecord);
 

@@ -117,6 +117,9 @@ void DestroyMonster(UINT32 uiIndex, MonsterInfoEntry* pMonster)
                                INT32(uiIndex), 0));
         return;
     }
+    // The combat rules own the records the sight list holds.
+    if (PLLength(pMonster->plsVisMonToMon) > 0)
+        GetCombatServices().ReleaseMonToMonVisibilityList(pMonster);
     if (pMonster->plsVisMonToMon != nullptr)
         PLDestroy(pMonster->plsVisMonToMon);
     delete pMonster->pCombat;

@@ -827,3 +827,110 @@ bool ObjectServicesImpl::MonScriptJumpToLabel(Monster* pMonster, const char* zLa
 {
     return ::MonScriptJumpToLabel(pMonster, zLabel);
 }
+
+// ---- what combat asks of the 3D monster's sight ---------------------------------------------
+
+bool ObjectServicesImpl::MonsterCanSeeParty(Monster* pMonster)
+{
+    return pMonster != nullptr && ::MonsterCanSeeParty(pMonster);
+}
+
+void ObjectServicesImpl::MonsterTraceToParty(Monster* pMonster, bool* pfClear, bool* pfNoWall)
+{
+    if (pMonster != nullptr)
+        ::MonsterTraceToParty(pMonster, pfClear, pfNoWall);
+}
+
+bool ObjectServicesImpl::PartyCanSeeMonster(Monster* pMonster, bool fBoxMode)
+{
+    return pMonster != nullptr && ::PartyCanSeeMonster(pMonster, fBoxMode);
+}
+
+void ObjectServicesImpl::MonsterTraceFromPoint(Monster* pMonster, bool* pfClear, bool* pfNoWall,
+                                               const Vector3* pPoint)
+{
+    if (pMonster != nullptr)
+        ::MonsterTraceFromPoint(pMonster, pfClear, pfNoWall, pPoint);
+}
+
+bool ObjectServicesImpl::MonsterCanSeeMonster(Monster* pMonster, Monster* pOther)
+{
+    return pMonster != nullptr && pOther != nullptr && ::MonsterCanSeeMonster(pMonster, pOther);
+}
+
+void ObjectServicesImpl::MonsterTraceToMonster(Monster* pMonster, Monster* pOther, bool* pfClear,
+                                               bool* pfNoWall)
+{
+    if (pMonster != nullptr && pOther != nullptr)
+        ::MonsterTraceToMonster(pMonster, pOther, pfClear, pfNoWall);
+}
+
+bool ObjectServicesImpl::MonsterCanSeePoint(Monster* pMonster, const Vector3& point)
+{
+    return pMonster != nullptr && ::MonsterCanSeePoint(pMonster, point);
+}
+
+void ObjectServicesImpl::MonsterEyePosition(Monster* pMonster, Vector3* pEye)
+{
+    if (pMonster != nullptr && pEye != nullptr)
+        *pEye = MonsterEye(pMonster);
+}
+
+float ObjectServicesImpl::MonsterHeading(Monster* pMonster)
+{
+    return pMonster != nullptr ? pMonster->GetHeading() : 0.0f;
+}
+
+float ObjectServicesImpl::MonsterEyeHeight(Monster* pMonster)
+{
+    return pMonster != nullptr ? pMonster->m_flTargetHeight : 0.0f;
+}
+
+void ObjectServicesImpl::MonsterFadeIn(Monster* pMonster, float flSeconds)
+{
+    if (pMonster != nullptr)
+        pMonster->StartFadeIn(flSeconds);
+}
+
+void ObjectServicesImpl::MonsterFadeOut(Monster* pMonster, float flSeconds)
+{
+    if (pMonster != nullptr)
+        pMonster->FadeOut(flSeconds);
+}
+
+bool ObjectServicesImpl::MonsterHidden(Monster* pMonster)
+{
+    return pMonster != nullptr && (pMonster->uiFlags & MONSTER_FADED_OUT) != 0;
+}
+
+float ObjectServicesImpl::Monster3DDistanceFromCamera(Monster* pMonster)
+{
+    return pMonster != nullptr ? MonsterDistanceFromCamera(GetWorld(), pMonster) : -1.0f;
+}
+
+float ObjectServicesImpl::MonsterPathLength(Monster* pMonster, const Vector3& target, float flLimit)
+{
+    return pMonster != nullptr ? pMonster->RequestPath(target, flLimit, 0) : -1.0f;
+}
+
+// ---- what combat asks of the 3D monster: distances and launch points ----------------------
+
+float ObjectServicesImpl::Monster3DDistanceToParty(Monster* pMonster)
+{
+    return ::Monster3DDistanceToParty(pMonster);
+}
+
+float ObjectServicesImpl::Monster3DDistanceTo(Monster* pMonster, Monster* pOther)
+{
+    return ::Monster3DDistanceTo(pMonster, pOther);
+}
+
+bool ObjectServicesImpl::MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint)
+{
+    return ::MonsterStartRangedAttack(pMonster, pPoint);
+}
+
+bool ObjectServicesImpl::MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint)
+{
+    return ::MonsterStartSpellCycle(pMonster, pPoint);
+}

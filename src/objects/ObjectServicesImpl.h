@@ -140,4 +140,28 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     void Monster3DWake(Monster* pMonster) override;
     bool MonsterStartAttackCycle(Monster* pMonster, INT32 iCycle) override;
     bool MonScriptJumpToLabel(Monster* pMonster, const char* zLabel) override;
+    // ---- what combat asks of the 3D monster's sight
+    bool MonsterCanSeeParty(Monster* pMonster) override;
+    void MonsterTraceToParty(Monster* pMonster, bool* pfClear, bool* pfNoWall) override;
+    bool PartyCanSeeMonster(Monster* pMonster, bool fBoxMode) override;
+    void MonsterTraceFromPoint(Monster* pMonster, bool* pfClear, bool* pfNoWall,
+                               const Vector3* pPoint) override;
+    bool MonsterCanSeeMonster(Monster* pMonster, Monster* pOther) override;
+    void MonsterTraceToMonster(Monster* pMonster, Monster* pOther, bool* pfClear,
+                               bool* pfNoWall) override;
+    bool MonsterCanSeePoint(Monster* pMonster, const Vector3& point) override;
+    void MonsterEyePosition(Monster* pMonster, Vector3* pEye) override;
+    float MonsterHeading(Monster* pMonster) override;
+    float MonsterEyeHeight(Monster* pMonster) override;
+    void MonsterFadeIn(Monster* pMonster, float flSeconds) override;
+    void MonsterFadeOut(Monster* pMonster, float flSeconds) override;
+    bool MonsterHidden(Monster* pMonster) override;
+    float Monster3DDistanceFromCamera(Monster* pMonster) override;
+    float MonsterPathLength(Monster* pMonster, const Vector3& target, float flLimit) override;
+
+    // ---- what combat asks of the 3D monster: distances and launch points
+    float Monster3DDistanceToParty(Monster* pMonster) override;
+    float Monster3DDistanceTo(Monster* pMonster, Monster* pOther) override;
+    bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint) override;
+    bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint) override;
 };

@@ -105,4 +105,13 @@ class ConversationServices
                                    bool fSuppress) = 0;
     // An NPC speech, message or story event is pending.
     virtual bool NPCConversationBusy(INT32 iKind) = 0;
+
+    // ---- what targeting asks of party speech
+    // The member's reaction to a new target; fForce also while the
+    // spell-casting or use-item panel is open.
+    virtual void PlayPCReactionQuote(INT32 iSlot, bool fForce) = 0;
+    // The member says why its target is out of its reach: too far, or no
+    // clear line to it.
+    virtual void PlayOutOfRangeQuote(INT32 iSlot) = 0;
+    virtual void PlayNoLineQuote(INT32 iSlot) = 0;
 };

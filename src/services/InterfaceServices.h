@@ -54,4 +54,8 @@ class InterfaceServices
     virtual INT32 dvListBoxAddItem(CDialog* pListBox, const char16_t* wzText, INT32 iValue) = 0;
     // The index clamped into the list; -1 for none.
     virtual void dvListBoxSetSelection(CDialog* pListBox, INT32 iIndex) = 0;
+
+    // ---- the mouse cursor of targeting
+    // Shows the cursor of the mouse cursor table (-1: the default one).
+    virtual void SetCurrentCursor(INT32 iCursor) = 0;
 };

@@ -1388,12 +1388,6 @@ const UINT8* NotBuiltObjectServices::SpellTableRecordImage(UINT32)
     return nullptr;
 }
 
-float NotBuiltObjectServices::Monster3DDistanceToParty(Monster*)
-{
-    ReportNotBuilt("Objects.Monster3DDistanceToParty");
-    return 0.0f;
-}
-
 bool NotBuiltObjectServices::ReadPathParams()
 {
     ReportNotBuilt("Objects.ReadPathParams");
@@ -1451,6 +1445,135 @@ bool NotBuiltObjectServices::MonScriptJumpToLabel(Monster*, const char*)
 {
     ReportNotBuilt("Objects.MonScriptJumpToLabel");
     return false;
+}
+
+float NotBuiltObjectServices::Monster3DDistanceToParty(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DDistanceToParty");
+    return 0.0f;
+}
+
+float NotBuiltObjectServices::Monster3DDistanceTo(Monster*, Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DDistanceTo");
+    return 0.0f;
+}
+
+bool NotBuiltObjectServices::MonsterStartRangedAttack(Monster*, Vector3*)
+{
+    ReportNotBuilt("Objects.MonsterStartRangedAttack");
+    return false;
+}
+
+bool NotBuiltObjectServices::MonsterStartSpellCycle(Monster*, Vector3*)
+{
+    ReportNotBuilt("Objects.MonsterStartSpellCycle");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DSetHighlight(Monster*, const float*)
+{
+    ReportNotBuilt("Objects.Monster3DSetHighlight");
+}
+
+void NotBuiltObjectServices::Monster3DGetHighlight(Monster*, float*)
+{
+    ReportNotBuilt("Objects.Monster3DGetHighlight");
+}
+
+void NotBuiltObjectServices::ShowTargetTriangleOnMonster(INT32, Monster*, bool)
+{
+    ReportNotBuilt("Objects.ShowTargetTriangleOnMonster");
+}
+
+bool NotBuiltObjectServices::Monster3DIsUnderMouse(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DIsUnderMouse");
+    return false;
+}
+
+bool NotBuiltObjectServices::MonsterCanSeeParty(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterCanSeeParty");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterTraceToParty(Monster*, bool*, bool*)
+{
+    ReportNotBuilt("Objects.MonsterTraceToParty");
+}
+
+bool NotBuiltObjectServices::PartyCanSeeMonster(Monster*, bool)
+{
+    ReportNotBuilt("Objects.PartyCanSeeMonster");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterTraceFromPoint(Monster*, bool*, bool*, const Vector3*)
+{
+    ReportNotBuilt("Objects.MonsterTraceFromPoint");
+}
+
+bool NotBuiltObjectServices::MonsterCanSeeMonster(Monster*, Monster*)
+{
+    ReportNotBuilt("Objects.MonsterCanSeeMonster");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterTraceToMonster(Monster*, Monster*, bool*, bool*)
+{
+    ReportNotBuilt("Objects.MonsterTraceToMonster");
+}
+
+bool NotBuiltObjectServices::MonsterCanSeePoint(Monster*, const Vector3&)
+{
+    ReportNotBuilt("Objects.MonsterCanSeePoint");
+    return false;
+}
+
+void NotBuiltObjectServices::MonsterEyePosition(Monster*, Vector3*)
+{
+    ReportNotBuilt("Objects.MonsterEyePosition");
+}
+
+float NotBuiltObjectServices::MonsterHeading(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterHeading");
+    return 0.0f;
+}
+
+float NotBuiltObjectServices::MonsterEyeHeight(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterEyeHeight");
+    return 0.0f;
+}
+
+void NotBuiltObjectServices::MonsterFadeIn(Monster*, float)
+{
+    ReportNotBuilt("Objects.MonsterFadeIn");
+}
+
+void NotBuiltObjectServices::MonsterFadeOut(Monster*, float)
+{
+    ReportNotBuilt("Objects.MonsterFadeOut");
+}
+
+bool NotBuiltObjectServices::MonsterHidden(Monster*)
+{
+    ReportNotBuilt("Objects.MonsterHidden");
+    return false;
+}
+
+float NotBuiltObjectServices::Monster3DDistanceFromCamera(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DDistanceFromCamera");
+    return 0.0f;
+}
+
+float NotBuiltObjectServices::MonsterPathLength(Monster*, const Vector3&, float)
+{
+    ReportNotBuilt("Objects.MonsterPathLength");
+    return 0.0f;
 }
 
 void NotBuiltLevelServices::StartAmbientSound()
@@ -2844,6 +2967,11 @@ void NotBuiltInterfaceServices::dvListBoxSetSelection(CDialog*, INT32)
     ReportNotBuilt("Interface.dvListBoxSetSelection");
 }
 
+void NotBuiltInterfaceServices::SetCurrentCursor(INT32)
+{
+    ReportNotBuilt("Interface.SetCurrentCursor");
+}
+
 void NotBuiltMainScreenServices::MGSTextBoxFreeAll()
 {
     ReportNotBuilt("MainScreen.MGSTextBoxFreeAll");
@@ -3290,6 +3418,21 @@ bool NotBuiltConversationServices::NPCConversationBusy(INT32)
 {
     ReportNotBuilt("Conversation.NPCConversationBusy");
     return false;
+}
+
+void NotBuiltConversationServices::PlayPCReactionQuote(INT32, bool)
+{
+    ReportNotBuilt("Conversation.PlayPCReactionQuote");
+}
+
+void NotBuiltConversationServices::PlayOutOfRangeQuote(INT32)
+{
+    ReportNotBuilt("Conversation.PlayOutOfRangeQuote");
+}
+
+void NotBuiltConversationServices::PlayNoLineQuote(INT32)
+{
+    ReportNotBuilt("Conversation.PlayNoLineQuote");
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)

@@ -289,7 +289,6 @@ class NotBuiltObjectServices : public ObjectServices
     void Monster3DSetAlwaysActive(Monster* pMonster) override;
     bool Monster3DGetBounds(Monster* pMonster, Vector3* pMin, Vector3* pMax) override;
     const UINT8* SpellTableRecordImage(UINT32 uiSpell) override;
-    float Monster3DDistanceToParty(Monster* pMonster) override;
     bool ReadPathParams() override;
     UINT32 Monster3DFleeParty(Monster* pMonster) override;
     UINT32 Monster3DApproachParty(Monster* pMonster, float flDistance, float flRange,
@@ -304,6 +303,31 @@ class NotBuiltObjectServices : public ObjectServices
     void Monster3DWake(Monster* pMonster) override;
     bool MonsterStartAttackCycle(Monster* pMonster, INT32 iCycle) override;
     bool MonScriptJumpToLabel(Monster* pMonster, const char* zLabel) override;
+    float Monster3DDistanceToParty(Monster* pMonster) override;
+    float Monster3DDistanceTo(Monster* pMonster, Monster* pOther) override;
+    bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint) override;
+    bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint) override;
+    void Monster3DSetHighlight(Monster* pMonster, const float* pColour) override;
+    void Monster3DGetHighlight(Monster* pMonster, float* pColour) override;
+    void ShowTargetTriangleOnMonster(INT32 iSlot, Monster* pMonster, bool fShow) override;
+    bool Monster3DIsUnderMouse(Monster* pMonster) override;
+    bool MonsterCanSeeParty(Monster* pMonster) override;
+    void MonsterTraceToParty(Monster* pMonster, bool* pfClear, bool* pfNoWall) override;
+    bool PartyCanSeeMonster(Monster* pMonster, bool fBoxMode) override;
+    void MonsterTraceFromPoint(Monster* pMonster, bool* pfClear, bool* pfNoWall,
+                               const Vector3* pPoint) override;
+    bool MonsterCanSeeMonster(Monster* pMonster, Monster* pOther) override;
+    void MonsterTraceToMonster(Monster* pMonster, Monster* pOther, bool* pfClear,
+                               bool* pfNoWall) override;
+    bool MonsterCanSeePoint(Monster* pMonster, const Vector3& point) override;
+    void MonsterEyePosition(Monster* pMonster, Vector3* pEye) override;
+    float MonsterHeading(Monster* pMonster) override;
+    float MonsterEyeHeight(Monster* pMonster) override;
+    void MonsterFadeIn(Monster* pMonster, float flSeconds) override;
+    void MonsterFadeOut(Monster* pMonster, float flSeconds) override;
+    bool MonsterHidden(Monster* pMonster) override;
+    float Monster3DDistanceFromCamera(Monster* pMonster) override;
+    float MonsterPathLength(Monster* pMonster, const Vector3& target, float flLimit) override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -579,6 +603,7 @@ class NotBuiltInterfaceServices : public InterfaceServices
                              const char* zBackground) override;
     INT32 dvListBoxAddItem(CDialog* pListBox, const char16_t* wzText, INT32 iValue) override;
     void dvListBoxSetSelection(CDialog* pListBox, INT32 iIndex) override;
+    void SetCurrentCursor(INT32 iCursor) override;
 };
 
 class NotBuiltMainScreenServices : public MainScreenServices
@@ -681,6 +706,9 @@ class NotBuiltConversationServices : public ConversationServices
     bool TryNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iNode,
                            bool fSuppress) override;
     bool NPCConversationBusy(INT32 iKind) override;
+    void PlayPCReactionQuote(INT32 iSlot, bool fForce) override;
+    void PlayOutOfRangeQuote(INT32 iSlot) override;
+    void PlayNoLineQuote(INT32 iSlot) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

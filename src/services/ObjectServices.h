@@ -213,8 +213,6 @@ class ObjectServices
     // The stored 447-byte image of a spell's table record, null for a number
     // outside the table.
     virtual const UINT8* SpellTableRecordImage(UINT32 uiSpell) = 0;
-    // A monster's distance from the party less both radii, at least 0.
-    virtual float Monster3DDistanceToParty(Monster* pMonster) = 0;
 
     // ---- monster movement, scripts and steering parameters
     // Reads Data\Monsters\pathparms.txt; false when it cannot be opened.
@@ -242,4 +240,45 @@ class ObjectServices
     virtual bool MonsterStartAttackCycle(Monster* pMonster, INT32 iCycle) = 0;
     // Moves a monster's script on to the label; false without it.
     virtual bool MonScriptJumpToLabel(Monster* pMonster, const char* zLabel) = 0;
+
+    // ---- what combat asks of the 3D monster: distances, launch points and
+    // the marks of targeting
+    // Between the navigators less both radii (the party's point is the
+    // camera lowered by its eye height).
+    virtual float Monster3DDistanceToParty(Monster* pMonster) = 0;
+    virtual float Monster3DDistanceTo(Monster* pMonster, Monster* pOther) = 0;
+    // The world point the monster's missile or spell leaves from; false when
+    // its model marks none.
+    virtual bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint) = 0;
+    virtual bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint) = 0;
+    // The highlight colour (red, green, blue, alpha).
+    virtual void Monster3DSetHighlight(Monster* pMonster, const float* pColour) = 0;
+    virtual void Monster3DGetHighlight(Monster* pMonster, float* pColour) = 0;
+    virtual void ShowTargetTriangleOnMonster(INT32 iSlot, Monster* pMonster, bool fShow) = 0;
+    // The monster's mesh node is the node picked under the mouse.
+    virtual bool Monster3DIsUnderMouse(Monster* pMonster) = 0;
+    // The sight and trace tests of the 3D monster (the party's eye is the camera).
+    virtual bool MonsterCanSeeParty(Monster* pMonster) = 0;
+    virtual void MonsterTraceToParty(Monster* pMonster, bool* pfClear, bool* pfNoWall) = 0;
+    virtual bool PartyCanSeeMonster(Monster* pMonster, bool fBoxMode) = 0;
+    virtual void MonsterTraceFromPoint(Monster* pMonster, bool* pfClear, bool* pfNoWall,
+                                       const Vector3* pPoint) = 0;
+    virtual bool MonsterCanSeeMonster(Monster* pMonster, Monster* pOther) = 0;
+    virtual void MonsterTraceToMonster(Monster* pMonster, Monster* pOther, bool* pfClear,
+                                       bool* pfNoWall) = 0;
+    virtual bool MonsterCanSeePoint(Monster* pMonster, const Vector3& point) = 0;
+    // Its eye (the navigator position raised by its eye height), heading and eye height.
+    virtual void MonsterEyePosition(Monster* pMonster, Vector3* pEye) = 0;
+    virtual float MonsterHeading(Monster* pMonster) = 0;
+    virtual float MonsterEyeHeight(Monster* pMonster) = 0;
+    // Fades of a concealed monster coming into and going out of sight.
+    virtual void MonsterFadeIn(Monster* pMonster, float flSeconds) = 0;
+    virtual void MonsterFadeOut(Monster* pMonster, float flSeconds) = 0;
+    // Faded out: hidden from view.
+    virtual bool MonsterHidden(Monster* pMonster) = 0;
+    // -1 without bounds.
+    virtual float Monster3DDistanceFromCamera(Monster* pMonster) = 0;
+    // The length of the monster's planned path to the point, searched no
+    // farther than the limit; -1 when there is none.
+    virtual float MonsterPathLength(Monster* pMonster, const Vector3& target, float flLimit) = 0;
 };

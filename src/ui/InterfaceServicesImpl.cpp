@@ -181,3 +181,10 @@ void InterfaceServicesImpl::dvListBoxSetSelection(CDialog* pListBox, INT32 iInde
     if (auto* pList = dynamic_cast<dvListBox*>(pListBox))
         pList->SetSelection(iIndex);
 }
+
+// ---- the mouse cursor of targeting ----------------------------------------------------
+
+void InterfaceServicesImpl::SetCurrentCursor(INT32 iCursor)
+{
+    ::SetCurrentCursor(iCursor);
+}

@@ -35,4 +35,7 @@ class InterfaceServicesImpl final : public NotBuiltInterfaceServices
                              const char* zBackground) override;
     INT32 dvListBoxAddItem(CDialog* pListBox, const char16_t* wzText, INT32 iValue) override;
     void dvListBoxSetSelection(CDialog* pListBox, INT32 iIndex) override;
+
+    // ---- the mouse cursor of targeting
+    void SetCurrentCursor(INT32 iCursor) override;
 };

@@ -10,6 +10,7 @@
 #include "MonsterTestSupport.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
+#include "combat/CombatSight.h"
 #include "combat/Factions.h"
 #include "demo/DemoTables.h"
 #include "game/Configuration.h"
@@ -80,6 +81,9 @@ class CombatFight : public monsters::MonsterWorld
         // The game's kill award reaches the combat state as the composition
         // root routes it.
         fakes.combat.onCombatRecordKill = [](UINT32 uiXP) { CombatRecordKill(uiXP); };
+        // The records of the sight lists are the sight rules' to free.
+        fakes.combat.onReleaseMonToMonVisibilityList = [](MonsterInfoEntry* p)
+        { ReleaseMonToMonVisibilityList(p); };
         InitFactionTables();
     }
 

@@ -55,12 +55,12 @@ TEST(MonsterRecords, MonsterInfoFieldsSitAtTheirStoredOffsets)
         RECORD_FIELD(MR, ubMoveFlags, 597, 1),
         RECORD_FIELD(MR, PartySight.fSeesParty, 650, 1),
         RECORD_FIELD(MR, PartySight.iTimeSeen, 654, 4),
-        RECORD_FIELD(MR, PartySight.vSeenAt[0], 658, 4),
-        RECORD_FIELD(MR, PartySight.vSeenAt[2], 666, 4),
-        RECORD_FIELD(MR, PartySight.vPartyAt[0], 670, 4),
-        RECORD_FIELD(MR, PartySight.vPartyAt[2], 678, 4),
-        RECORD_FIELD(MR, PartySight.ubSightFlags[0], 682, 1),
-        RECORD_FIELD(MR, PartySight.ubSightFlags[1], 683, 1),
+        RECORD_FIELD(MR, PartySight.vTargetEye[0], 658, 4),
+        RECORD_FIELD(MR, PartySight.vTargetEye[2], 666, 4),
+        RECORD_FIELD(MR, PartySight.vOwnEye[0], 670, 4),
+        RECORD_FIELD(MR, PartySight.vOwnEye[2], 678, 4),
+        RECORD_FIELD(MR, PartySight.fSpellLine, 682, 1),
+        RECORD_FIELD(MR, PartySight.fSighted, 683, 1),
         RECORD_FIELD(MR, plsVisMonToMonSlot, 694, 4),
         RECORD_FIELD(MR, Target[0], 698, 1),
         RECORD_FIELD(MR, Target[31], 729, 1),
@@ -87,8 +87,8 @@ TEST(MonsterRecords, MonsterInfoFieldsSitAtTheirStoredOffsets)
         RECORD_FIELD(MR, Awareness.ubFlag, 880, 1),
         RECORD_FIELD(MR, ubPlacementFlags[0], 889, 1),
         RECORD_FIELD(MR, ubPlacementFlags[3], 892, 1),
-        RECORD_FIELD(MR, ubReserved893[0], 893, 1),
-        RECORD_FIELD(MR, ubReserved893[167], 1060, 1),
+        RECORD_FIELD(MR, fShootsMissiles, 893, 1),
+        RECORD_FIELD(MR, ubReserved900[160], 1060, 1),
     });
 }
 
@@ -172,7 +172,7 @@ TEST_F(StoredMonsterRecords, ShorterMonsterImageLoadsWithAZeroTailAndNoLinks)
     stored.fInCombat = 1;
     stored.p3DSlot = 1;
     stored.iMasterID = -1;
-    stored.ubReserved893[100] = 0x5A;
+    stored.ubReserved900[93] = 0x5A;
     std::vector<UINT8> image(MONSTER_INFO_RECORD_SIZE);
     std::memcpy(image.data(), static_cast<MonsterInfoRecord*>(&stored), image.size());
 
@@ -180,7 +180,7 @@ TEST_F(StoredMonsterRecords, ShorterMonsterImageLoadsWithAZeroTailAndNoLinks)
     ASSERT_TRUE(LoadMonsterInfoRecord(image.data(), 900, &loaded));
     EXPECT_EQ(+loaded.uiMonsterID, 9u);
     EXPECT_EQ(+loaded.iMasterID, -1);
-    EXPECT_EQ(+loaded.ubReserved893[100], 0); // past the stored 900 bytes
+    EXPECT_EQ(+loaded.ubReserved900[93], 0); // past the stored 900 bytes
     EXPECT_EQ(+loaded.fActive, 0);
     EXPECT_EQ(+loaded.fInCombat, 0);
     EXPECT_EQ(+loaded.p3DSlot, 0u);

@@ -30,6 +30,7 @@
 #include "render/dvBinIStream.h"
 #include "render/dvLight.h"
 #include "services/CompilerServices.h"
+#include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
@@ -292,5 +293,38 @@ TEST_F(MonsterSightWiring, AMonsterInTheSunsShadowDarkensInFifteenSteps)
     EXPECT_FLOAT_EQ(pMonster->flShade, 0.75f);
     FreeKitTimer();
     srSetTimeSource(nullptr);
+}
+
+TEST_F(MonsterSightWiring, CombatAsksTheSightLinesThroughTheObjectServices)
+{
+    ASSERT_TRUE(BuildAndLoad());
+    Monster* pMonster = Place(Metres(2, 0, 0.75f));
+    ASSERT_NE(pMonster, nullptr);
+    ObjectServices& objects = GetObjectServices();
+    const struct
+    {
+        const char* zName;
+        Vector3 party;
+        bool fSees;
+    } cases[] = {
+        {"same room", Metres(4, 1, 2), true},
+        {"behind the wall", Metres(ROOM + 2, 1, 0.75f), false},
+    };
+    for (const auto& c : cases)
+    {
+        SetGDCameraPosition(c.party);
+        EXPECT_EQ(objects.MonsterCanSeeParty(pMonster), c.fSees) << c.zName;
+        EXPECT_EQ(objects.PartyCanSeeMonster(pMonster, false), c.fSees) << c.zName;
+        EXPECT_EQ(objects.MonsterCanSeePoint(pMonster, c.party), c.fSees) << c.zName;
+        bool fClear = !c.fSees, fNoWall = !c.fSees;
+        objects.MonsterTraceToParty(pMonster, &fClear, &fNoWall);
+        EXPECT_EQ(fClear, c.fSees) << c.zName;
+        EXPECT_EQ(fNoWall, c.fSees) << c.zName;
+    }
+    Vector3 eye(0, 0, 0);
+    objects.MonsterEyePosition(pMonster, &eye);
+    EXPECT_FLOAT_EQ(eye.y, MonsterEye(pMonster).y);
+    EXPECT_FLOAT_EQ(objects.MonsterEyeHeight(pMonster), MonsterEye(pMonster).y);
+    EXPECT_FALSE(objects.MonsterHidden(pMonster));
 }
 } // namespace
