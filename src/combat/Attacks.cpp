@@ -40,11 +40,7 @@ constexpr INT32 MODE_LASH = 7;
 constexpr INT32 MODE_SHOOT = 8;
 
 // Monster animation cycles of the attack modes (cycle = 9 + mode).
-constexpr INT32 CYCLE_ATTACK_CLOSE = 6;
-constexpr INT32 CYCLE_ATTACK_RANGED = 7;
 constexpr INT32 CYCLE_FIRST_MODE = 9;
-constexpr INT32 CYCLE_THROW = CYCLE_FIRST_MODE + MODE_THROW;
-constexpr INT32 CYCLE_SHOOT = CYCLE_FIRST_MODE + MODE_SHOOT;
 
 // Difficulty.
 constexpr UINT32 DIFFICULTY_EASY = 0;
@@ -364,7 +360,7 @@ INT32 AttackModeMod(bool fPenetration, INT32 iMode)
 
 INT32 AttackCycleFallback(INT32 iCycle)
 {
-    if (iCycle == CYCLE_THROW || iCycle == CYCLE_SHOOT)
+    if (iCycle == CYCLE_ATTACK_THROW || iCycle == CYCLE_ATTACK_SHOOT)
         return CYCLE_ATTACK_RANGED;
     if (iCycle >= CYCLE_FIRST_MODE && iCycle < CYCLE_FIRST_MODE + ATTACK_MODE_COUNT)
         return CYCLE_ATTACK_CLOSE;
@@ -1049,7 +1045,7 @@ bool StartCharHandAttack(INT32 iSlot, INT32 iMode)
     }
     --record.auiAttacksLeft[uiHand];
     ClearAttackFlags();
-    if (!CharTargetIsOK(iSlot, ORDER_ATTACK))
+    if (!CharTargetIsOK(iSlot, INT32(uiHand), ACTION_SLOT_CURRENT))
     {
         CombatLog("ERROR: %ls is starting attack with invalid target!", CharName(pPC).c_str());
         return false;
@@ -1233,7 +1229,7 @@ UINT32 ResolveCharSwing(INT32 iSlot)
     if (pPC->uiHP == 0 || pPC->uiWorstCondition >= WORST_SWINGS_END)
         record.uiSwingsRemaining = 0;
     if (record.uiSwingsRemaining > 0 && CharHandCanAttack(iSlot, uiHand) &&
-        CharTargetIsOK(iSlot, ORDER_ATTACK))
+        CharTargetIsOK(iSlot, INT32(uiHand), ACTION_SLOT_CURRENT))
     {
         CombatLog("StartCharAttackAnimation (char %d) - SwingsRemaining %d", iSlot,
                   INT32(record.uiSwingsRemaining));
@@ -1249,7 +1245,7 @@ UINT32 ResolveCharWeaponAttack(INT32 iSlot)
 {
     if (!InCombat() || OccupiedChar(iSlot) == nullptr)
         return COMBAT_ACTION_COMPLETED;
-    if (!CharTargetIsOK(iSlot, ORDER_ATTACK))
+    if (!CharTargetIsOK(iSlot, INT32(gpCombat->Char[iSlot].uiHand), ACTION_SLOT_CURRENT))
     {
         const Target* pTarget = ChosenTarget(iSlot);
         CombatLog(

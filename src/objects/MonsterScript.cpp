@@ -515,7 +515,7 @@ void RunCommand(Frame& f, INT32 iCommand, const Words& w)
         break;
     case MSC_DIE:
         pMonster->Rep()->bPendingBehaviour = BEHAVIOUR_ONCE;
-        StartCycleNow(pMonster, Monster::CYCLE_DIE);
+        StartCycleNow(pMonster, CYCLE_DIE);
         break;
     case MSC_END:
         EndScript(pMonster);

@@ -70,7 +70,7 @@ void Face(Monster* pMonster, const Vector3& point, bool fAtOnce)
 bool HasReleaseFrame(Monster* pMonster, INT32 iCycle)
 {
     const INT32 iFrame =
-        iCycle == Monster::CYCLE_SPELL ? pMonster->iSpellStart : pMonster->iMissileStart;
+        iCycle == CYCLE_SPELL ? pMonster->iSpellStart : pMonster->iMissileStart;
     return iFrame >= 0;
 }
 } // namespace
@@ -126,7 +126,7 @@ void Monster3DStartTalking(Monster* pMonster, UINT8 ubArgument)
     pMonster->iTalkCycle = -1;
     pMonster->iMouthFrame = 0;
     pMonster->iTalkLength = INT32(TALK_DELAY_MS + Random(TALK_DELAY_MS));
-    pMonster->Rep()->bPendingCycle = Monster::CYCLE_TALK;
+    pMonster->Rep()->bPendingCycle = CYCLE_TALK;
     pMonster->Rep()->bPendingBehaviour = BEHAVIOUR_ONCE;
 }
 
@@ -135,10 +135,10 @@ void Monster3DStopTalking(Monster* pMonster)
     if (pMonster == nullptr)
         return;
     pMonster->fTalking = 0;
-    if (pMonster->Rep()->bCycle != Monster::CYCLE_DIE)
+    if (pMonster->Rep()->bCycle != CYCLE_DIE)
     {
         pMonster->Rep()->bPendingBehaviour = NEVER_STOP;
-        pMonster->Rep()->bPendingCycle = Monster::CYCLE_IDLE;
+        pMonster->Rep()->bPendingCycle = CYCLE_IDLE;
     }
 }
 
@@ -165,8 +165,8 @@ bool MonsterSetAnimating(Monster* pMonster, bool fOn)
 
 bool Monster3DIsDying(Monster* pMonster)
 {
-    return pMonster != nullptr && (pMonster->Rep()->bCycle == Monster::CYCLE_DIE ||
-                                   pMonster->Rep()->bPendingCycle == Monster::CYCLE_DIE);
+    return pMonster != nullptr && (pMonster->Rep()->bCycle == CYCLE_DIE ||
+                                   pMonster->Rep()->bPendingCycle == CYCLE_DIE);
 }
 
 UINT32 Monster3DFollowParty(Monster* pMonster, double dDistance)
@@ -221,8 +221,12 @@ bool MonsterIsVisible(Monster* pMonster)
 {
     if (pMonster == nullptr)
         return false;
-    if (srNode* pNode = pMonster->pShownNode)
-        return !pNode->isFlagSet(SR_NODE_HIDDEN);
+    // In the scene this frame: shown. A monster with a mesh that is not in
+    // the scene was taken out of it: hidden.
+    if (pMonster->fShown)
+        return true;
+    if (pMonster->GetCurrentMesh() != nullptr)
+        return false;
     if (gpPartyNavigator == nullptr)
         return false;
     Vector3 party;
@@ -265,18 +269,18 @@ INT32 MonsterRangedCycle(Monster* pMonster)
 {
     if (pMonster == nullptr)
         return -1;
-    const bool fThrow = pMonster->IsCycleSupported(Monster::CYCLE_ATTACK_THROW);
-    const bool fShoot = pMonster->IsCycleSupported(Monster::CYCLE_ATTACK_SHOOT);
+    const bool fThrow = pMonster->IsCycleSupported(CYCLE_ATTACK_THROW);
+    const bool fShoot = pMonster->IsCycleSupported(CYCLE_ATTACK_SHOOT);
     if (fThrow && fShoot)
         srAssertFail("!(IsCycleSupported(CYCLE_ATTACK_SHOOT) && "
                      "IsCycleSupported(CYCLE_ATTACK_THROW))",
                      __FILE__, __LINE__, nullptr);
     if (fThrow)
-        return Monster::CYCLE_ATTACK_THROW;
+        return CYCLE_ATTACK_THROW;
     if (fShoot)
-        return Monster::CYCLE_ATTACK_SHOOT;
-    if (pMonster->IsCycleSupported(Monster::CYCLE_ATTACK_RANGED))
-        return Monster::CYCLE_ATTACK_RANGED;
+        return CYCLE_ATTACK_SHOOT;
+    if (pMonster->IsCycleSupported(CYCLE_ATTACK_RANGED))
+        return CYCLE_ATTACK_RANGED;
     return -1;
 }
 
@@ -313,7 +317,7 @@ bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint)
     if (pMonster == nullptr || pPoint == nullptr)
         return false;
     const INT32 iCycle =
-        pMonster->IsCycleSupported(Monster::CYCLE_SPELL) ? INT32(Monster::CYCLE_SPELL) : -1;
+        pMonster->IsCycleSupported(CYCLE_SPELL) ? INT32(CYCLE_SPELL) : -1;
     return LaunchPoint(pMonster, iCycle, &pMonster->afWarnedOnce[1],
                        "WARNING: %s does not have a SPELL vertex marked!", pPoint);
 }

@@ -447,7 +447,7 @@ TEST_F(MonsterScripts, CycleWaitsForItsCycleAndOwnsTheAnimationMeanwhile)
     ASSERT_NE(pMonster, nullptr);
     ASSERT_TRUE(MonsterSetScript(pMonster, "cycle.msf", false));
     MonScriptParse(pMonster);
-    EXPECT_EQ(pMonster->Rep()->bPendingCycle, Monster::CYCLE_ATTACK_CLOSE);
+    EXPECT_EQ(pMonster->Rep()->bPendingCycle, CYCLE_ATTACK_CLOSE);
     EXPECT_TRUE(pMonster->uiFlags & MONSTER_SCRIPT_WAITS);
     EXPECT_EQ(pMonster->script.iWait, MSC_CYCLE);
     const int frames = FramesUntil(pMonster, 100,

@@ -1034,9 +1034,9 @@ TEST_F(MonsterTest, AModelOfOneCycleFileIsAMonsterPlayingThatFilesCycle)
     ASSERT_NE(pMonster, nullptr);
     m_monsters.push_back(pMonster);
     EXPECT_TRUE(g_asserts.empty());
-    EXPECT_TRUE(pMonster->IsCycleSupported(Monster::CYCLE_WALK));
-    EXPECT_FALSE(pMonster->IsCycleSupported(Monster::CYCLE_IDLE));
-    EXPECT_EQ(pMonster->GetRep()->bCycle, Monster::CYCLE_WALK);
+    EXPECT_TRUE(pMonster->IsCycleSupported(CYCLE_WALK));
+    EXPECT_FALSE(pMonster->IsCycleSupported(CYCLE_IDLE));
+    EXPECT_EQ(pMonster->GetRep()->bCycle, CYCLE_WALK);
     EXPECT_EQ(objects.Monster3DCreateFromFile(&m_world, "Data\\Monsters", nullptr), nullptr);
     try
     {

@@ -73,15 +73,6 @@ std::vector<UINT8> ItemPage()
 }
 
 // Tile 0, the number boxes 1 to 3, the arrow buttons 4 to 13.
-std::vector<UINT8> QuantityPage()
-{
-    std::vector<DvciFrameSource> frames = {Tile(), Solid(40, 18, PANEL_INDEX),
-                                           Solid(40, 18, PANEL_INDEX), Solid(40, 18, PANEL_INDEX)};
-    for (int f = 4; f < 14; ++f)
-        frames.push_back(Solid(16, 16, PIECE_INDEX));
-    return WriteDvciFrames(InfoPalette(), frames);
-}
-
 std::vector<UINT8> Sheet(int iFrames, UINT16 usWidth, UINT16 usHeight)
 {
     std::vector<DvciFrameSource> frames;
@@ -124,7 +115,7 @@ std::vector<DemoFile> BuildDemoInfoDialogImages()
         {"Data\\Dialogs\\iteminfo_tabbutton.dvg", Sheet(10, 24, 26)},
         {"Data\\Dialogs\\icons_profession.dvg", Sheet(30, 24, 27)},
         {"Data\\Dialogs\\icons_race.dvg", Sheet(32, 24, 27)},
-        {"Data\\Dialogs\\popup_splititem.dvg", QuantityPage()},
+        // The quantity page is the split dialog's sheet, popup_splititem.dvg.
         {"Data\\Main Interface\\basic_fill_texture.pcx", FillTexture()},
     };
     for (size_t r = 0; r < std::size(REALMS); ++r)
