@@ -878,11 +878,11 @@ namespace
 constexpr size_t SAVED_FIXED_SIZE = 1 + SCRIPT_SAVED_NAME_SIZE + 3 * 4;
 constexpr UINT8 SAVED_HAS_SCRIPT = 1;
 
-void PutS32(std::vector<UINT8>& out, INT32 v)
+void PutS32(UINT8* p, INT32 v)
 {
     const UINT32 u = UINT32(v);
     for (int i = 0; i < 4; ++i)
-        out.push_back(UINT8(u >> (8 * i)));
+        p[i] = UINT8(u >> (8 * i));
 }
 
 INT32 GetS32(const UINT8* p)
@@ -897,14 +897,15 @@ std::vector<UINT8> MonScriptSaveState(const Monster* pMonster)
     if (pMonster == nullptr || pMonster->script.pNode == nullptr)
         return out;
     const MonsterScriptState& s = pMonster->script;
-    out.push_back(SAVED_HAS_SCRIPT);
-    char acName[SCRIPT_SAVED_NAME_SIZE] = {};
-    std::strncpy(acName, s.strName.c_str(), SCRIPT_SAVED_NAME_SIZE - 1);
-    out.insert(out.end(), acName, acName + SCRIPT_SAVED_NAME_SIZE);
-    PutS32(out, s.iWait);
-    PutS32(out, s.iLine);
-    PutS32(out, INT32(s.conditions.size()));
-    out.insert(out.end(), s.conditions.begin(), s.conditions.end());
+    // Sized once and filled in place: the fixed part, then the IF stack.
+    out.assign(SAVED_FIXED_SIZE + s.conditions.size(), 0);
+    out[0] = SAVED_HAS_SCRIPT;
+    std::memcpy(&out[1], s.strName.c_str(), std::min(s.strName.size(), SCRIPT_SAVED_NAME_SIZE - 1));
+    UINT8* pNumbers = &out[1 + SCRIPT_SAVED_NAME_SIZE];
+    PutS32(pNumbers, s.iWait);
+    PutS32(pNumbers + 4, s.iLine);
+    PutS32(pNumbers + 8, INT32(s.conditions.size()));
+    std::copy(s.conditions.begin(), s.conditions.end(), out.begin() + SAVED_FIXED_SIZE);
     return out;
 }
 

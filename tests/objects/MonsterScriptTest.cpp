@@ -29,6 +29,7 @@
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/dvBinIStream.h"
 #include "render/Quality.h"
 #include "sr/srAssert.h"
 #include "sr/srClass.h"
@@ -68,6 +69,8 @@ class MonsterScripts : public ::testing::Test
     {
         WireSubsystems();
         srInit();
+        // The monsters' ground shadow is a Targa texture.
+        RegisterTextureStreams();
         srSetTimeSource(GetTickCount32);
         SetGameDirectory(m_dir.Path().c_str());
         m_previousFatal = SetFatalErrorHandler(ThrowFatal);
