@@ -30,6 +30,7 @@
 #include "platform/Library.h"
 #include "render/3dapi.h"
 #include "render/Quality.h"
+#include "render/dvBinIStream.h"
 #include "render/dvGroundShadow.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
@@ -76,6 +77,8 @@ class MonsterTest : public ::testing::Test
     {
         WireSubsystems();
         srInit();
+        // The monsters' ground shadow is a Targa texture.
+        RegisterTextureStreams();
         srSetTimeSource(GetTickCount32);
         ShutdownFileDatabase();
         SetGameDirectory(m_dir.Path().c_str());
