@@ -484,37 +484,19 @@ void ChestDialog::HandleKey(const InputEvent& event)
 
 bool ChestDialog::ProcessInput()
 {
-    INT32 iMouseX = 0, iMouseY = 0;
-    GetHookMousePosition(iMouseX, iMouseY);
-    MouseRegionHandleEvent(MOUSE_POS, iMouseX, iMouseY, fLeftButtonDown, fRightButtonDown);
+    TrackMouse();
     InputEvent event{};
     while (GetInputEvent(&event))
     {
-        const INT32 ex = EventPositionX(event.uiPosition);
-        const INT32 ey = EventPositionY(event.uiPosition);
         const bool fPress = event.usType == LEFT_BUTTON_DOWN || event.usType == RIGHT_BUTTON_DOWN;
         if (fPress && GetConversationServices().SkipSpeechOnClick())
             continue;
-        if (PortraitTakesPress(event))
+        if (PortraitTakesPress(event) || RouteButtonEvent(event))
             continue;
-        switch (event.usType)
-        {
-        case LEFT_BUTTON_DOWN:
-        case LEFT_BUTTON_REPEAT:
-            MouseRegionHandleEvent(LEFT_BUTTON_DOWN, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        case LEFT_BUTTON_UP:
-        case RIGHT_BUTTON_DOWN:
-        case RIGHT_BUTTON_UP:
-            MouseRegionHandleEvent(event.usType, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        case MOUSE_WHEEL:
+        if (event.usType == MOUSE_WHEEL)
             ScrollBy(-GetWheelNotches(event.uiParameter));
-            break;
-        default:
+        else
             HandleKey(event);
-            break;
-        }
     }
     return fOpen != 0;
 }

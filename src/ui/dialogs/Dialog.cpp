@@ -162,43 +162,57 @@ void CDialog::SetBackground(const char* zFile, UINT32 uiMode)
     uiFlags |= DIALOG_NEEDS_UPDATE;
 }
 
-bool CDialog::ProcessInput()
+void CDialog::TrackMouse()
 {
     INT32 iMouseX = 0, iMouseY = 0;
     GetHookMousePosition(iMouseX, iMouseY);
     MouseRegionHandleEvent(MOUSE_POS, iMouseX, iMouseY, fLeftButtonDown, fRightButtonDown);
+}
+
+bool CDialog::RouteButtonEvent(const InputEvent& event, ButtonRepeats repeats)
+{
+    UINT16 usType = event.usType;
+    switch (usType)
+    {
+    case LEFT_BUTTON_DOWN:
+    case LEFT_BUTTON_UP:
+    case RIGHT_BUTTON_DOWN:
+    case RIGHT_BUTTON_UP:
+        break;
+    case LEFT_BUTTON_REPEAT:
+        if (repeats == ButtonRepeats::AsPresses)
+            usType = LEFT_BUTTON_DOWN;
+        break;
+    case RIGHT_BUTTON_REPEAT:
+        if (repeats == ButtonRepeats::AsPresses)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    MouseRegionHandleEvent(usType, EventPositionX(event.uiPosition),
+                           EventPositionY(event.uiPosition), fLeftButtonDown, fRightButtonDown);
+    return true;
+}
+
+bool CDialog::ProcessInput()
+{
+    TrackMouse();
     InputEvent event{};
     while (GetInputEvent(&event))
     {
-        const INT32 ex = EventPositionX(event.uiPosition);
-        const INT32 ey = EventPositionY(event.uiPosition);
-        switch (event.usType)
+        if (RouteButtonEvent(event))
         {
-        case LEFT_BUTTON_DOWN:
-        case LEFT_BUTTON_REPEAT:
-            MouseRegionHandleEvent(LEFT_BUTTON_DOWN, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        case LEFT_BUTTON_UP:
-            MouseRegionHandleEvent(LEFT_BUTTON_UP, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        case RIGHT_BUTTON_DOWN:
-            MouseRegionHandleEvent(RIGHT_BUTTON_DOWN, ex, ey, fLeftButtonDown, fRightButtonDown);
-            OnRightDown();
-            break;
-        case RIGHT_BUTTON_UP:
-            MouseRegionHandleEvent(RIGHT_BUTTON_UP, ex, ey, fLeftButtonDown, fRightButtonDown);
-            OnRightUp();
-            break;
-        case MOUSE_WHEEL:
-            OnWheel(GetWheelNotches(event.uiParameter));
-            break;
-        case KEY_DOWN:
-            if (event.uiParameter == KEY_ESCAPE)
-                fOpen = 0;
-            break;
-        default:
-            break;
+            if (event.usType == RIGHT_BUTTON_DOWN)
+                OnRightDown();
+            else if (event.usType == RIGHT_BUTTON_UP)
+                OnRightUp();
+            continue;
         }
+        if (event.usType == MOUSE_WHEEL)
+            OnWheel(GetWheelNotches(event.uiParameter));
+        else if (event.usType == KEY_DOWN && event.uiParameter == KEY_ESCAPE)
+            fOpen = 0;
     }
     return fOpen != 0;
 }

@@ -9,6 +9,8 @@
 
 #include "platform/Types.h"
 
+struct InputEvent;
+
 class CDialog;
 using DialogCloseCallback = void (*)(CDialog* pDialog);
 
@@ -86,6 +88,20 @@ class CDialog
   protected:
     // Clears (x, y)-(x + w + 1, y + h + 1) and flags it for the screen.
     void ClearArea() const;
+
+    // How the mouse regions take the queue's button repeats: as presses, or
+    // as repeats for the regions of buttons that act while held.
+    enum class ButtonRepeats
+    {
+        AsPresses,
+        AsRepeats,
+    };
+    // The pointer's position to the mouse regions, before the queue is read.
+    void TrackMouse();
+    // A button event of the queue to the mouse regions; false for any other
+    // event, which the dialog handles itself.
+    bool RouteButtonEvent(const InputEvent& event,
+                          ButtonRepeats repeats = ButtonRepeats::AsPresses);
 
   private:
     std::u16string m_title;

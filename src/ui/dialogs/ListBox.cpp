@@ -534,33 +534,16 @@ void dvListBox::HandleKey(const InputEvent& event)
 
 bool dvListBox::ProcessInput()
 {
-    INT32 iMouseX = 0, iMouseY = 0;
-    GetHookMousePosition(iMouseX, iMouseY);
-    MouseRegionHandleEvent(MOUSE_POS, iMouseX, iMouseY, fLeftButtonDown, fRightButtonDown);
+    TrackMouse();
     InputEvent event{};
     while (GetInputEvent(&event))
     {
-        const INT32 ex = EventPositionX(event.uiPosition);
-        const INT32 ey = EventPositionY(event.uiPosition);
-        switch (event.usType)
-        {
-        case LEFT_BUTTON_DOWN:
-        case LEFT_BUTTON_REPEAT:
-            MouseRegionHandleEvent(LEFT_BUTTON_DOWN, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        case LEFT_BUTTON_UP:
-        case RIGHT_BUTTON_DOWN:
-        case RIGHT_BUTTON_UP:
-            MouseRegionHandleEvent(event.usType, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        case MOUSE_WHEEL:
-            if (GetCount() > 0)
-                SetSelection(iSelection - GetWheelNotches(event.uiParameter));
-            break;
-        default:
+        if (RouteButtonEvent(event))
+            continue;
+        if (event.usType != MOUSE_WHEEL)
             HandleKey(event);
-            break;
-        }
+        else if (GetCount() > 0)
+            SetSelection(iSelection - GetWheelNotches(event.uiParameter));
     }
     return fOpen != 0;
 }

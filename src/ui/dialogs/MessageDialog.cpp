@@ -335,29 +335,11 @@ bool dvMessageDialog::HandleKey(const InputEvent& event)
 
 bool dvMessageDialog::ProcessInput()
 {
-    INT32 iMouseX = 0, iMouseY = 0;
-    GetHookMousePosition(iMouseX, iMouseY);
-    MouseRegionHandleEvent(MOUSE_POS, iMouseX, iMouseY, fLeftButtonDown, fRightButtonDown);
+    TrackMouse();
     InputEvent event{};
     while (GetInputEvent(&event))
-    {
-        const INT32 ex = EventPositionX(event.uiPosition);
-        const INT32 ey = EventPositionY(event.uiPosition);
-        switch (event.usType)
-        {
-        case LEFT_BUTTON_DOWN:
-        case LEFT_BUTTON_REPEAT:
-            MouseRegionHandleEvent(LEFT_BUTTON_DOWN, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        case LEFT_BUTTON_UP:
-        case RIGHT_BUTTON_DOWN:
-        case RIGHT_BUTTON_UP:
-            MouseRegionHandleEvent(event.usType, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        default:
+        if (!RouteButtonEvent(event))
             return HandleKey(event);
-        }
-    }
     return fMessageOpen != 0;
 }
 

@@ -251,32 +251,14 @@ void SplitAmountDialog::HandleKey(const InputEvent& event)
 
 bool SplitAmountDialog::ProcessInput()
 {
-    INT32 iMouseX = 0, iMouseY = 0;
-    GetHookMousePosition(iMouseX, iMouseY);
-    MouseRegionHandleEvent(MOUSE_POS, iMouseX, iMouseY, fLeftButtonDown, fRightButtonDown);
+    TrackMouse();
     InputEvent event{};
     while (GetInputEvent(&event))
     {
-        const INT32 ex = EventPositionX(event.uiPosition);
-        const INT32 ey = EventPositionY(event.uiPosition);
-        switch (event.usType)
-        {
-        case LEFT_BUTTON_UP:
-            if (pFocus != nullptr)
-                pFocus->SetEditing(false);
-            MouseRegionHandleEvent(event.usType, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        case LEFT_BUTTON_DOWN:
-        case LEFT_BUTTON_REPEAT:
-        case RIGHT_BUTTON_DOWN:
-        case RIGHT_BUTTON_UP:
-        case RIGHT_BUTTON_REPEAT:
-            MouseRegionHandleEvent(event.usType, ex, ey, fLeftButtonDown, fRightButtonDown);
-            break;
-        default:
+        if (event.usType == LEFT_BUTTON_UP && pFocus != nullptr)
+            pFocus->SetEditing(false);
+        if (!RouteButtonEvent(event, ButtonRepeats::AsRepeats))
             HandleKey(event);
-            break;
-        }
     }
     return fOpen != 0;
 }
