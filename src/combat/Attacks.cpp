@@ -954,7 +954,11 @@ WideString AttackAnnouncement(const PCRecord* pPC, UINT32 uiHand, INT32 iMode, c
     }
     text += TargetName(target);
     if (fSneak && Detailed() && pItem != nullptr)
-        text += u" " + Text(TEXT_WITH_MELEE) + ItemNameRecord(pItem);
+    {
+        text += u' ';
+        text += Text(TEXT_WITH_MELEE);
+        text += ItemNameRecord(pItem);
+    }
     else if (!fSneak && gpCombat->fAttackFromBehind != 0)
         text += Text(TEXT_FROM_BEHIND);
     if (uiSwings > 1)

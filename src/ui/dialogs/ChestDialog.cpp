@@ -116,7 +116,11 @@ std::u16string NameText(const PCItem& item)
     const char16_t* wzName = ItemNameRecord(&item);
     std::u16string name = wzName != nullptr ? wzName : u"";
     if (item.ubCount >= 2)
-        name += u"(" + Widen(std::to_string(item.ubCount).c_str()) + u")";
+    {
+        name += u'(';
+        name += Widen(std::to_string(item.ubCount).c_str());
+        name += u')';
+    }
     return name;
 }
 } // namespace
