@@ -330,3 +330,17 @@ void CombatServicesImpl::ClearCursorTargetPreview()
 {
     ResetPreviewHighlights();
 }
+
+// ---- what the 3D monster's release frames ask of combat ----------------------------------
+
+void CombatServicesImpl::SetSourceMonster(MonsterInfoEntry* pMonster, UINT8* pSource)
+{
+    Source source;
+    ::SetSourceMonster(pMonster, &source);
+    StoreSource(source, pSource);
+}
+
+INT32 CombatServicesImpl::ChooseAttackMode(UINT16 usAttackModes)
+{
+    return ::ChooseAttackMode(usAttackModes);
+}

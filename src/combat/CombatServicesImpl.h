@@ -69,4 +69,8 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     void TargetCursorPoint(INT32 iCharacter) override;
     void UpdateCursorTargetPreview() override;
     void ClearCursorTargetPreview() override;
+
+    // ---- what the 3D monster's release frames ask of combat
+    void SetSourceMonster(MonsterInfoEntry* pMonster, UINT8* pSource) override;
+    INT32 ChooseAttackMode(UINT16 usAttackModes) override;
 };

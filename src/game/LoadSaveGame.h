@@ -212,6 +212,10 @@ bool SaveLevelStatus(CChunkFile* pFile);
 // that no status stores them.
 void DestroyMonstersMarkedForRemoval();
 bool LoadLevelStatus(const char* zPath, INT32 iLevel);
+// A monster read from a level status gets back its 3D object's script and
+// orders once it has an object (placement).
+struct MonsterInfoEntry;
+void ApplySavedObjectState(MonsterInfoEntry* pMonster);
 // Finds the first live "LVLS" of the level among the top-level chunks and
 // reads it.
 bool LoadItemStatus(CChunkFile* pFile, INT32 iLevel);

@@ -2,6 +2,7 @@
 // working copy, in saved games and in master status files.
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -46,6 +47,31 @@ struct LevelStatusHeader
 #pragma pack(pop)
 static_assert(sizeof(LevelStatusHeader) == LEVEL_STATUS_HEADER_SIZE);
 
+// The 3D object blocks of loaded monsters, until each gets its object.
+struct SavedObjectState
+{
+    std::vector<UINT8> script;
+    std::vector<UINT8> orders;
+};
+std::map<UINT32, SavedObjectState>& SavedObjectStates()
+{
+    static std::map<UINT32, SavedObjectState> s_states;
+    return s_states;
+}
+
+void KeepSavedObjectState(UINT32 uiMonsterID, std::vector<UINT8> script,
+                          std::vector<UINT8> orders)
+{
+    if (script.empty() && orders.empty())
+        return;
+    SavedObjectStates()[uiMonsterID] = {std::move(script), std::move(orders)};
+}
+
+void ForgetSavedObjectStates()
+{
+    SavedObjectStates().clear();
+}
+
 UINT32 ListLength(const PList* pList)
 {
     return pList != nullptr ? UINT32(PLLength(pList)) : 0;
@@ -84,22 +110,44 @@ bool WriteGroupEntry(CChunkFile* pFile, MonsterGroupEntry* pGroup, bool fUnborn)
     return pFile->Write(abEntry, sizeof(abEntry));
 }
 
-// A monster whose 3D object is not in the world has no script object, no
-// navigator patrol and an empty object state: each stored in its empty form.
-// The entry: version, record size, record, script flag, unborn flag,
-// navigator flag, object state, point count, further point, two state bytes.
-constexpr UINT32 MONSTER_ENTRY_SIZE =
-    4 + 4 + MONSTER_INFO_RECORD_SIZE + 3 + OBJECT_STATE_SIZE + 4 + POINT_SIZE + 2;
+// The 3D object's script and orders blocks, each in its empty form when the
+// monster has no object: a script flag 0, and four bytes, two floats, a byte,
+// no points, a point and two bytes of zeros.
+constexpr UINT32 EMPTY_ORDERS_SIZE = OBJECT_STATE_SIZE + 4 + POINT_SIZE + 2;
 
+template <typename Save> std::vector<UINT8> ObjectBlock(Monster* p3D, Save save, UINT32 uiEmpty)
+{
+    std::vector<UINT8> block(uiEmpty, 0);
+    if (p3D == nullptr)
+        return block;
+    const UINT32 uiSize = save(p3D, nullptr, 0);
+    if (uiSize == 0)
+        return block;
+    block.assign(uiSize, 0);
+    save(p3D, block.data(), uiSize);
+    return block;
+}
+
+// The entry: version, record size, record, script block, unborn flag,
+// navigator flag (its patrol is not stored), orders block.
 bool WriteMonsterEntry(CChunkFile* pFile, const MonsterInfoEntry* pMonster, bool fUnborn)
 {
-    UINT8 abEntry[MONSTER_ENTRY_SIZE] = {};
-    UINT8* pAt = PutEntryU32(abEntry, MONSTER_ENTRY_VERSION);
+    ObjectServices& objects = GetObjectServices();
+    const auto SaveScript = [&](Monster* p, UINT8* pOut, UINT32 uiCap)
+    { return objects.Monster3DSaveScript(p, pOut, uiCap); };
+    const auto SaveOrders = [&](Monster* p, UINT8* pOut, UINT32 uiCap)
+    { return objects.Monster3DSaveOrders(p, pOut, uiCap); };
+    const std::vector<UINT8> script = ObjectBlock(pMonster->p3D, SaveScript, 1);
+    const std::vector<UINT8> orders = ObjectBlock(pMonster->p3D, SaveOrders, EMPTY_ORDERS_SIZE);
+    std::vector<UINT8> entry(8 + MONSTER_INFO_RECORD_SIZE, 0);
+    UINT8* pAt = PutEntryU32(entry.data(), MONSTER_ENTRY_VERSION);
     pAt = PutEntryU32(pAt, MONSTER_INFO_RECORD_SIZE);
     StoreMonsterInfoRecord(pMonster, pAt);
-    pAt += MONSTER_INFO_RECORD_SIZE;
-    pAt[1] = fUnborn ? 1 : 0; // after the script flag; the rest stays empty
-    return pFile->Write(abEntry, sizeof(abEntry));
+    entry.insert(entry.end(), script.begin(), script.end());
+    entry.push_back(fUnborn ? 1 : 0);
+    entry.push_back(0); // navigator flag
+    entry.insert(entry.end(), orders.begin(), orders.end());
+    return pFile->Write(entry.data(), UINT32(entry.size()));
 }
 
 bool WriteMonsters(CChunkFile* pFile)
@@ -160,6 +208,9 @@ struct StagedMonster
 {
     std::unique_ptr<MonsterInfoEntry> pMonster;
     bool fUnborn = false;
+    UINT8 ubUnborn = 0;
+    std::vector<UINT8> script; // the 3D object's blocks, empty when none
+    std::vector<UINT8> orders;
 };
 
 struct StagedGroup
@@ -273,21 +324,41 @@ bool ReadGroupEntry(CChunkFile* pFile, StagedGroup* pStaged, bool* pfKeep)
     return true;
 }
 
-// The object state of a monster entry, by the entry's version. Nothing of it
-// has a 3D object to go to here; it is read so that the next entry follows.
-bool SkipMonsterObjectState(CChunkFile* pFile, UINT32 uiVersion, UINT8* pubUnborn)
+bool ReadBytes(CChunkFile* pFile, UINT32 uiCount, std::vector<UINT8>* pOut)
+{
+    if (uiCount > pFile->GetChunkBytesLeft())
+        return false;
+    const size_t uiAt = pOut->size();
+    pOut->resize(uiAt + uiCount);
+    return uiCount == 0 || pFile->Read(pOut->data() + uiAt, uiCount);
+}
+
+UINT8* PutBlockU32(std::vector<UINT8>* pBlock, size_t uiAt, UINT32 uiValue)
+{
+    return PutEntryU32(pBlock->data() + uiAt, uiValue);
+}
+
+// The object state of a monster entry, by the entry's version: the script
+// and orders blocks are kept for the 3D object the monster gets when placed.
+bool ReadMonsterObjectState(CChunkFile* pFile, UINT32 uiVersion, StagedMonster* pStaged)
 {
     UINT8 ubByte = 0;
     if (!ReadChunkU8(pFile, &ubByte))
         return false;
     if (ubByte != 0)
     {
+        std::vector<UINT8>& script = pStaged->script;
+        script.assign(1, ubByte);
         UINT32 uiQueued = 0;
-        if (!SkipBytes(pFile, SCRIPT_CLASS_NAME_SIZE + 8) || !ReadChunkU32(pFile, &uiQueued) ||
-            !SkipBytes(pFile, uiQueued))
+        if (!ReadBytes(pFile, SCRIPT_CLASS_NAME_SIZE + 8, &script) ||
+            !ReadChunkU32(pFile, &uiQueued) || uiQueued > pFile->GetChunkBytesLeft())
+            return false;
+        script.resize(script.size() + 4);
+        PutBlockU32(&script, script.size() - 4, uiQueued);
+        if (!ReadBytes(pFile, uiQueued, &script))
             return false;
     }
-    if (uiVersion >= 5 && !ReadChunkU8(pFile, pubUnborn))
+    if (uiVersion >= 5 && !ReadChunkU8(pFile, &pStaged->ubUnborn))
         return false;
     if (uiVersion >= 2)
     {
@@ -295,20 +366,23 @@ bool SkipMonsterObjectState(CChunkFile* pFile, UINT32 uiVersion, UINT8* pubUnbor
             (ubByte != 0 && !SkipBytes(pFile, NAV_PATROL_VALUES_SIZE)))
             return false;
     }
-    if (uiVersion >= 3)
-    {
-        UINT32 uiPoints = 0;
-        if (!SkipBytes(pFile, OBJECT_STATE_SIZE) || !ReadChunkU32(pFile, &uiPoints) ||
-            uiPoints > pFile->GetChunkBytesLeft() / POINT_SIZE ||
-            !SkipBytes(pFile, uiPoints * POINT_SIZE))
-            return false;
-    }
-    if (uiVersion >= 4 && !SkipBytes(pFile, POINT_SIZE))
+    if (uiVersion < 3)
+        return true;
+    std::vector<UINT8>& orders = pStaged->orders;
+    UINT32 uiPoints = 0;
+    if (!ReadBytes(pFile, OBJECT_STATE_SIZE, &orders) || !ReadChunkU32(pFile, &uiPoints) ||
+        uiPoints > pFile->GetChunkBytesLeft() / POINT_SIZE)
         return false;
-    if (uiVersion >= 6 && !SkipBytes(pFile, 1))
+    orders.resize(orders.size() + 4);
+    PutBlockU32(&orders, orders.size() - 4, uiPoints);
+    if (!ReadBytes(pFile, uiPoints * POINT_SIZE, &orders))
         return false;
-    if (uiVersion >= 7 && !SkipBytes(pFile, 1))
+    // Older entries lack the tail: zeros stand in for it.
+    const UINT32 uiTail = (uiVersion >= 4 ? POINT_SIZE : 0) + (uiVersion >= 6 ? 1 : 0) +
+                          (uiVersion >= 7 ? 1 : 0);
+    if (!ReadBytes(pFile, uiTail, &orders))
         return false;
+    orders.resize(orders.size() + POINT_SIZE + 2 - uiTail, 0);
     return true;
 }
 
@@ -330,12 +404,11 @@ bool ReadMonsterEntry(CChunkFile* pFile, StagedMonster* pStaged, bool* pfKeep)
                                INT32(pMonster->uiSpecies)));
         return false;
     }
-    UINT8 ubUnborn = 0;
-    if (!SkipMonsterObjectState(pFile, uiVersion, &ubUnborn))
+    if (!ReadMonsterObjectState(pFile, uiVersion, pStaged))
         return false;
     *pfKeep = !pSpecies->fDeleted;
     pStaged->pMonster = std::move(pMonster);
-    pStaged->fUnborn = ubUnborn != 0;
+    pStaged->fUnborn = pStaged->ubUnborn != 0;
     return true;
 }
 
@@ -419,6 +492,7 @@ bool InstallStagedLevel(StagedLevel* pStaged)
         // Fresh lists first: setting them up resets the id counters.
         ReleaseMonsterLists();
         InitMonsterLists();
+        ForgetSavedObjectStates();
         ReleaseItemLists();
         InitItemLists();
         const LevelStatusHeader& header = pStaged->header;
@@ -437,6 +511,8 @@ bool InstallStagedLevel(StagedLevel* pStaged)
             ILAppend(pGroup->plsMonsterIDList, INT32(staged.pMonster->uiMonsterID));
             ++pGroup->uiNumMonsters;
         }
+        KeepSavedObjectState(staged.pMonster->uiMonsterID, std::move(staged.script),
+                             std::move(staged.orders));
         PList* pList = staged.fUnborn ? gXStatus.plsUnbornMonsterList : gXStatus.plsMonsterList;
         if (pList == nullptr || PLAdoptAppend(pList, staged.pMonster.get()) < 0)
         {
@@ -879,4 +955,26 @@ bool LoadLevelItems(INT32 iLevel, std::vector<ITEM_STRUCT*>* pPiles)
     }
     file.Close();
     return fFound;
+}
+
+void ApplySavedObjectState(MonsterInfoEntry* pMonster)
+{
+    if (pMonster == nullptr || pMonster->p3D == nullptr)
+        return;
+    auto it = SavedObjectStates().find(pMonster->uiMonsterID);
+    if (it == SavedObjectStates().end())
+        return;
+    const SavedObjectState state = std::move(it->second);
+    SavedObjectStates().erase(it);
+    ObjectServices& objects = GetObjectServices();
+    if (!state.orders.empty() &&
+        !objects.Monster3DRestoreOrders(pMonster->p3D, state.orders.data(),
+                                        UINT32(state.orders.size())))
+        DEBUG_MSG(FormatString("LoadMonster: ERROR - orders of monster %d not restored",
+                               INT32(pMonster->uiMonsterID)));
+    if (!state.script.empty() &&
+        !objects.Monster3DRestoreScript(pMonster->p3D, state.script.data(),
+                                        UINT32(state.script.size())))
+        DEBUG_MSG(FormatString("LoadMonster: ERROR - script of monster %d not restored",
+                               INT32(pMonster->uiMonsterID)));
 }

@@ -9,6 +9,7 @@
 #include "game/GameplayInit.h"
 #include "game/GameplayMods.h"
 #include "game/MonsterGroup.h"
+#include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "platform/Clock.h"
@@ -272,6 +273,7 @@ void PlaceMonster(MonsterInfoEntry* pMonster)
         Monster* p3D = pMonster->p3D;
         objects.Monster3DSetState(p3D, MONSTER_QUERY_MONSTER_ID, INT32(pMonster->uiMonsterID));
         objects.Monster3DSetPosition(p3D, StoredPosition(pMonster));
+        ApplySavedObjectState(pMonster);
         if (MonsterIsUnborn(pMonster))
         {
             bool fBirth = objects.Monster3DIsCycleSupported(p3D, CYCLE_BIRTH);

@@ -586,6 +586,8 @@ bool GrCycle::Read(void* pWorld, const char* pacName, GrCycle** ppCycle, INT32 i
     GrCycle* pCycle = pCreated != nullptr ? pCreated : *ppCycle;
     if (fSuccess)
         fSuccess = pCycle->ReadBody(&info, iCycle, fLoadNow);
+    if (fSuccess)
+        guiCycleBytesRead += FileGetSize(hFile);
     FileClose(hFile);
     closer.hFile = 0;
     if (!fSuccess)
@@ -1117,6 +1119,8 @@ const char* GetCycleListName(const GrCycle* pObject)
     size_t iList = 0, iIndex = 0;
     return FindObject(pObject, &iList, &iIndex) ? Registry().names[iList].c_str() : nullptr;
 }
+
+UINT32 guiCycleBytesRead = 0;
 
 bool IsLastOfName(const GrCycle* pObject)
 {

@@ -172,6 +172,8 @@ INT32 RegisterCycleByName(const char* zName, GrCycle* pObject);
 GrCycle* FindCycleList(const char* zName);
 const char* GetCycleListName(const GrCycle* pObject);
 bool IsLastOfName(const GrCycle* pObject);
+// Bytes of cycle files read so far: what a model took to load.
+extern UINT32 guiCycleBytesRead;
 bool PurgeCycleLists(const GrCycle* pObject);
 INT32 CycleListCount();
 

@@ -372,9 +372,14 @@ Monster::Monster(const Monster& source) : GrCycle(source)
     fadeTimer.Restart();
 }
 
+UINT32 guiMonsterModelMemory = 0;
+
 Monster::~Monster()
 {
     SetLights(nullptr);
+    // The model's memory goes with the last monster that shows it.
+    if (IsLastOfName(this) && GetCycleListName(this) != nullptr)
+        guiMonsterModelMemory -= std::min(guiMonsterModelMemory, uiModelMemory);
     PurgeCycleLists(this);
     // The shown mesh node belongs to its mesh: it is only taken out of the scene.
     TakeOutOfScene();
@@ -810,14 +815,11 @@ void Monster::AdvanceFrame(INT32 iFrameCount)
     GrCycle::AdvanceFrame(iFrameCount);
     const INT32 iNow = rep.bFrame;
     const INT32 iCycle = rep.bCycle;
-    const auto Crossed = [iBefore, iNow](INT32 r)
-    { return r > 0 ? iBefore < r && iNow >= r : iNow == 1; };
     if ((iCycle == CYCLE_ATTACK_RANGED || iCycle == CYCLE_ATTACK_THROW ||
          iCycle == CYCLE_ATTACK_SHOOT) &&
-        Crossed(iMissileStart))
-        ReportNotBuilt("Objects.Monster::FireMissile");
-    if (iCycle == CYCLE_SPELL && Crossed(iSpellStart))
-        ReportNotBuilt("Objects.Monster::CheckSpellRelease");
+        SpellReleaseFrame(iMissileStart, iBefore, iNow))
+        FireMissile();
+    CheckSpellRelease(UINT8(iBefore));
 }
 
 void Monster::ApplyScale()

@@ -161,6 +161,10 @@ class Monster : public GrCycle
     // Whether the monster takes part in the scene; the flag asks for the
     // party's sight of it rather than its being within sight range.
     bool IsActive(UINT8 fFlag);
+    // The release frames: the missile of a ranged cycle leaves (at a party
+    // member outside a combat action), the pending spell is cast.
+    void FireMissile();
+    void CheckSpellRelease(UINT8 ubPreviousFrame);
 
     MonsterRep* Rep() const { return m_pRep; }
     INT32 GetNumSubsPerCycle(INT32 iCycle);
@@ -236,6 +240,10 @@ class Monster : public GrCycle
     UINT32 uiServiceFlags = 0;        // the game state's flag bits of the object
     UINT8 ubSkin = 0;
     UINT8 fNeverCombat = 0;
+    // ---- the game state's placement values
+    INT32 iSortKey = 0;
+    UINT8 fPickable = 1;
+    UINT8 fUnborn = 0;
 
   private:
     void DetachLights(INT32 iCycle);
@@ -259,9 +267,20 @@ class Monster : public GrCycle
 bool MonsterReadAllCycles(World* pWorld, const char* zName, Monster** ppMonster, bool fLoadNow,
                           INT32 iOwnerId);
 void InitInstanceVariation(Monster* pMonster);
+// Every mesh node of every cycle shows the skin "<base><number>", taking the
+// variant into the node where the model has it; the last node's slot, -1
+// without nodes or without such a skin.
+INT32 Monster3DSwapSkin(Monster* pMonster, const char* zBase, INT32 iNumber);
 // Whether cycle lines naming "gib" files are read (off while the developer
 // tools measure monster sizes).
 extern bool gfLoadGibCycles;
+// The memory the loaded monster models took, each model name counted once.
+extern UINT32 guiMonsterModelMemory;
 
 // ---- per-frame behaviour
 INT32 RandomMouthFrame(INT32 iCurrent);
+// Whether a frame step from iPrevious to iNow crosses the release frame
+// (0: the step reaches frame 1).
+bool SpellReleaseFrame(INT32 iRelease, INT32 iPrevious, INT32 iNow);
+// The spell whose cone the developer keys' test shows at the next release.
+extern INT32 giDeveloperConeSpell;

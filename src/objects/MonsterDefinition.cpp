@@ -23,10 +23,12 @@
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
+#include "platform/Format.h"
 #include "render/3dapi.h"
 #include "render/Quality.h"
 #include "render/ReadMesh.h"
 #include "render/dvLight.h"
+#include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/materials.h"
 #include "services/LevelServices.h"
@@ -678,6 +680,31 @@ bool CopyFromFirstOfName(const char* zName, Monster** ppMonster)
 }
 } // namespace
 
+INT32 Monster3DSwapSkin(Monster* pMonster, const char* zBase, INT32 iNumber)
+{
+    if (pMonster == nullptr || zBase == nullptr)
+        return -1;
+    const std::string name = FormatString("%s%d", zBase, iNumber);
+    INT32 iAnswer = -1;
+    ForEachMonsterNode(pMonster,
+                       [&](dvModelInstance* pNode)
+                       {
+                           const INT32 iIndex = pNode->FindSkinByName(name.c_str());
+                           iAnswer = -1;
+                           if (iIndex < 0)
+                               return; // a model without that skin keeps its own
+                           const INT32 iId = pNode->GetMeshModel()->GetSkinId(iIndex);
+                           for (INT32 i = 0; i < pNode->GetSkinSlotCount() && iAnswer < 0; ++i)
+                               if (pNode->GetSkinSlot(i) == iId)
+                                   iAnswer = i;
+                           if (iAnswer < 0)
+                               iAnswer = pNode->AddExistingSkinSlot(name.c_str());
+                           if (iAnswer >= 0)
+                               pNode->SetCurrentSkin(iAnswer);
+                       });
+    return iAnswer;
+}
+
 bool MonsterReadAllCycles(World* pWorld, const char* zName, Monster** ppMonster, bool fLoadNow,
                           INT32 iOwnerId)
 {
@@ -702,6 +729,7 @@ bool MonsterReadAllCycles(World* pWorld, const char* zName, Monster** ppMonster,
     }
     std::unique_ptr<Monster> pMonster(new Monster());
     pMonster->Rep()->bCycle = NO_CYCLE;
+    const UINT32 uiBytesBefore = guiCycleBytesRead;
     r.pMonster = pMonster.get();
     bool fSuccess = true;
     char zLine[MLS_LINE_CAPACITY];
@@ -722,6 +750,8 @@ bool MonsterReadAllCycles(World* pWorld, const char* zName, Monster** ppMonster,
     ApplySettings(r);
     InitInstanceVariation(pMonster.get());
     RegisterCycleByName(zName, pMonster.get());
+    pMonster->uiModelMemory = guiCycleBytesRead - uiBytesBefore;
+    guiMonsterModelMemory += pMonster->uiModelMemory;
     pMonster->strDefinitionScript = r.script;
     if (!r.script.empty())
         MonsterSetScript(pMonster.get(), r.script.c_str(), false);

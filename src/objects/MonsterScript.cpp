@@ -929,3 +929,85 @@ bool MonScriptRestoreState(Monster* pMonster, const UINT8* pBytes, size_t uiSize
     s.fRestored = 1;
     return true;
 }
+
+namespace
+{
+constexpr size_t ORDERS_POINT_SIZE = 12;
+constexpr size_t ORDERS_FIXED_SIZE = 4 + 8 + 1 + 4 + ORDERS_POINT_SIZE + 2;
+
+UINT8* PutFloat(UINT8* p, float fl)
+{
+    UINT32 u = 0;
+    std::memcpy(&u, &fl, sizeof(u));
+    PutS32(p, INT32(u));
+    return p + 4;
+}
+
+float GetFloat(const UINT8* p)
+{
+    const UINT32 u = UINT32(GetS32(p));
+    float fl = 0.0f;
+    std::memcpy(&fl, &u, sizeof(fl));
+    return fl;
+}
+
+UINT8* PutPoint(UINT8* p, const Vector3& v)
+{
+    return PutFloat(PutFloat(PutFloat(p, v.x), v.y), v.z);
+}
+
+Vector3 GetPoint(const UINT8* p)
+{
+    return {GetFloat(p), GetFloat(p + 4), GetFloat(p + 8)};
+}
+} // namespace
+
+std::vector<UINT8> MonScriptSaveOrders(const Monster* pMonster)
+{
+    std::vector<UINT8> out;
+    if (pMonster == nullptr)
+        return out;
+    const MonsterScriptState& s = pMonster->script;
+    out.assign(ORDERS_FIXED_SIZE + ORDERS_POINT_SIZE * s.orderPoints.size(), 0);
+    UINT8* p = out.data();
+    *p++ = s.fInOrders;
+    *p++ = s.fOrdersDone;
+    *p++ = s.ubOrderKind;
+    *p++ = s.fDeaf;
+    p = PutFloat(PutFloat(p, s.flPatrolMin), s.flPatrolMax);
+    *p++ = s.fFaceParty;
+    PutS32(p, INT32(s.orderPoints.size()));
+    p += 4;
+    for (const Vector3& point : s.orderPoints)
+        p = PutPoint(p, point);
+    p = PutPoint(p, s.vFacing);
+    *p++ = s.fStayHome;
+    *p = UINT8(s.iOrderPoint);
+    return out;
+}
+
+bool MonScriptRestoreOrders(Monster* pMonster, const UINT8* pBytes, size_t uiSize)
+{
+    if (pMonster == nullptr || pBytes == nullptr || uiSize < ORDERS_FIXED_SIZE)
+        return false;
+    const UINT32 uiPoints = UINT32(GetS32(pBytes + 13));
+    if (uiPoints > (uiSize - ORDERS_FIXED_SIZE) / ORDERS_POINT_SIZE)
+        return false;
+    MonsterScriptState& s = pMonster->script;
+    const UINT8* p = pBytes;
+    s.fInOrders = p[0];
+    s.fOrdersDone = p[1];
+    s.ubOrderKind = p[2];
+    s.fDeaf = p[3];
+    s.flPatrolMin = GetFloat(p + 4);
+    s.flPatrolMax = GetFloat(p + 8);
+    s.fFaceParty = p[12];
+    p += 17;
+    s.orderPoints.clear();
+    for (UINT32 i = 0; i < uiPoints; ++i, p += ORDERS_POINT_SIZE)
+        s.orderPoints.push_back(GetPoint(p));
+    s.vFacing = GetPoint(p);
+    s.fStayHome = p[ORDERS_POINT_SIZE];
+    s.iOrderPoint = INT8(p[ORDERS_POINT_SIZE + 1]);
+    return true;
+}

@@ -136,3 +136,10 @@ std::vector<UINT8> MonScriptSaveState(const Monster* pMonster);
 // record that is short, carries a count its bytes do not back, or names a
 // script that cannot be loaded.
 bool MonScriptRestoreState(Monster* pMonster, const UINT8* pBytes, size_t uiSize);
+// The saved orders: in-orders, orders-done, order kind and deaf bytes, the
+// patrol radii (two floats), the face-party byte, the counted order points
+// (three floats each), the facing vector and the stay-home and order-point
+// bytes, little-endian.
+std::vector<UINT8> MonScriptSaveOrders(const Monster* pMonster);
+// False for a block that is short or whose point count its bytes do not back.
+bool MonScriptRestoreOrders(Monster* pMonster, const UINT8* pBytes, size_t uiSize);

@@ -2,12 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
+#include "game/GameplayInit.h"
+#include "game/HealthStaminaMana.h"
+#include "game/MonsterManager.h"
+#include "game/UtilityFunctions.h"
+#include "objects/Missile.h"
+#include "objects/MissileTable.h"
 #include "objects/Monster.h"
 #include "objects/MonsterRecords.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/Format.h"
+#include "platform/WideString.h"
+#include "objects/Spell.h"
+#include "objects/SpellTable.h"
+#include "services/CombatServices.h"
+#include "services/ServiceRegistry.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "sr/srAssert.h"
@@ -320,4 +334,163 @@ bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint)
         pMonster->IsCycleSupported(CYCLE_SPELL) ? INT32(CYCLE_SPELL) : -1;
     return LaunchPoint(pMonster, iCycle, &pMonster->afWarnedOnce[1],
                        "WARNING: %s does not have a SPELL vertex marked!", pPoint);
+}
+
+// ---- missile and spell release ---------------------------------------------------
+
+INT32 giDeveloperConeSpell = 0;
+
+namespace
+{
+constexpr UINT32 SOURCE_IMAGE_SIZE = 52;
+constexpr UINT16 RANGED_ATTACK_MODES = 0x110;
+constexpr INT32 UNAIMED_CHANCE = 50;
+constexpr INT32 UNAIMED_ATTACK_KIND = 3;
+constexpr UINT8 ATTACK_KIND_OFFSET = 3;
+constexpr INT32 TARGET_KIND_CHARACTER = 1;
+constexpr UINT32 MAX_POWER_SCORE_BONUS = 15;
+// The amount block a missile carries: word 0, the dice, sixteen bytes, the
+// power score and the strength word.
+constexpr UINT32 AMOUNT_DICE = 4;
+constexpr UINT32 AMOUNT_SPECIAL = 8;
+constexpr UINT32 AMOUNT_POWER_SCORE = 24;
+constexpr UINT32 AMOUNT_STRENGTH = 28;
+
+void PutLE32(UINT8* p, UINT32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = UINT8(v >> (8 * i));
+}
+
+MonsterInfoEntry* RecordOf(const Monster* pMonster)
+{
+    if (pMonster == nullptr || pMonster->iGameplayId <= 0)
+        return nullptr;
+    return MonsterInfoFromID(__LINE__, __FILE__, UINT32(pMonster->iGameplayId), false);
+}
+
+// A shot outside a combat action goes at an able party member with the
+// species' first ranged attack; -1 without one.
+INT32 AimAtParty(MonsterInfoEntry* pRecord, const MonsterDBRecord* pSpecies)
+{
+    const INT32 iSlot = RandomPartyMember(1, 1, -1, -1);
+    if (iSlot < 0)
+        return -2;
+    PutLE32(pRecord->Target + 0, UINT32(TARGET_KIND_CHARACTER));
+    PutLE32(pRecord->Target + 4, UINT32(iSlot));
+    PutLE32(pRecord->Target + 8, UINT32(-1));
+    for (UINT32 i = 0; pSpecies != nullptr && i < MAX_MONSTER_ATTACKS; ++i)
+    {
+        const MonsterAttack& attack = pSpecies->Attack[i];
+        if (attack.fHasAttack != 0 && (attack.usAttackModes & RANGED_ATTACK_MODES) != 0)
+        {
+            pRecord->iActionParam = GetCombatServices().ChooseAttackMode(attack.usAttackModes);
+            return INT32(i);
+        }
+    }
+    return -1;
+}
+
+void FillAmount(UINT8* pAmount, const MonsterAttack& attack, const MonsterDBRecord* pSpecies)
+{
+    const auto* pEntry = reinterpret_cast<const UINT8*>(&attack);
+    std::memcpy(pAmount + AMOUNT_DICE, pEntry + offsetof(MonsterAttack, Damage), 4);
+    std::memcpy(pAmount + AMOUNT_SPECIAL, pEntry + offsetof(MonsterAttack, ubSpecialAttack), 16);
+    const UINT32 uiLevel = pSpecies->ubLevel;
+    PutLE32(pAmount + AMOUNT_POWER_SCORE, uiLevel + std::min(uiLevel, MAX_POWER_SCORE_BONUS));
+    PutLE32(pAmount + AMOUNT_STRENGTH, attack.ubSpecialStrength);
+}
+
+std::string SpeciesName(const MonsterDBRecord* pSpecies)
+{
+    return pSpecies != nullptr ? ToUtf8(WideString(pSpecies->zName)) : std::string();
+}
+} // namespace
+
+void Monster::FireMissile()
+{
+    MonsterInfoEntry* pRecord = RecordOf(this);
+    const MonsterDBRecord* pSpecies = pRecord != nullptr ? MonsterDBFromInfo(pRecord) : nullptr;
+    if (pSpecies == nullptr)
+    {
+        DEBUG_MSG(FormatString("Monster::FireMissile (ID %d) - ERROR: no monster record",
+                               iGameplayId));
+        return;
+    }
+    CombatServices& combat = GetCombatServices();
+    UINT8 abSource[SOURCE_IMAGE_SIZE] = {};
+    combat.SetSourceMonster(pRecord, abSource);
+    INT32 iAttack = GameInCombatMode() ? combat.MonsterActionAttack(pRecord) : -1;
+    const bool fCombatShot = iAttack >= 0;
+    if (!fCombatShot)
+    {
+        iAttack = AimAtParty(pRecord, pSpecies);
+        if (iAttack == -2)
+            return; // nobody to shoot at
+    }
+    UINT8 abAmount[MISSILE_AMOUNT_SIZE] = {};
+    INT32 iMissileType = 0;
+    INT32 iKind = UNAIMED_ATTACK_KIND;
+    INT32 iChance = UNAIMED_CHANCE;
+    if (iAttack >= 0)
+    {
+        if (UINT32(iAttack) >= MAX_MONSTER_ATTACKS)
+        {
+            srAssertFail("uiAttack < MAX_MONSTER_ATTACKS", __FILE__, __LINE__, nullptr);
+            return;
+        }
+        const MonsterAttack& attack = pSpecies->Attack[iAttack];
+        iMissileType = attack.bMissile;
+        // A negative type is no row either: it is never used as an index.
+        if (iMissileType < 0 || UINT32(iMissileType) >= s_uiMissileCount)
+        {
+            DEBUG_MSG(FormatString("WARNING: %s has invalid missile type %d for attack %d",
+                                   SpeciesName(pSpecies).c_str(), iMissileType, iAttack));
+            iMissileType = 0;
+        }
+        FillAmount(abAmount, attack, pSpecies);
+        iKind = reinterpret_cast<const UINT8*>(&attack)[ATTACK_KIND_OFFSET];
+        if (fCombatShot)
+        {
+            iChance = combat.CalcMonsterToHit(pRecord, reinterpret_cast<const UINT8*>(&attack),
+                                              pRecord->iActionParam, 0);
+            DEBUG_MSG(FormatString("TO HIT (MISSILE ACCURACY): Chance %d", iChance));
+        }
+    }
+    pRecord->fMissileReleased = 1;
+    DEBUG_MSG(FormatString("Monster::FireMissile (ID %d) - Missile released TRUE", iGameplayId));
+    combat.FireMissileSourceToTarget(iMissileType, abSource, pRecord->Target, abAmount,
+                                     !fCombatShot, iKind, iChance);
+}
+
+bool SpellReleaseFrame(INT32 iRelease, INT32 iPrevious, INT32 iNow)
+{
+    if (iRelease > 0)
+        return iPrevious < iRelease && iRelease <= iNow;
+    return iRelease == 0 && iNow == 1;
+}
+
+void Monster::CheckSpellRelease(UINT8 ubPrevious)
+{
+    if (Rep()->bCycle != CYCLE_SPELL || !SpellReleaseFrame(iSpellStart, ubPrevious, Rep()->bFrame))
+        return;
+    if (fDeveloperTest)
+    {
+        fDeveloperTest = 0;
+        if (const SpellTableRecord* pSpell = SpellTableEntry(giDeveloperConeSpell))
+            CreateSpellConeEffect(pSpell->acEffectName, 1, iGameplayId, 0, 0);
+        return;
+    }
+    MonsterInfoEntry* pRecord = RecordOf(this);
+    UINT32 uiSpell = 0, uiPower = 0;
+    CombatServices& combat = GetCombatServices();
+    if (pRecord == nullptr || !combat.MonsterPendingSpell(pRecord, &uiSpell, &uiPower) ||
+        uiSpell == 0 || uiPower == 0)
+        return;
+    const INT32 iCost = combat.MonsterStartSpell(pRecord, uiSpell, uiPower);
+    if (iCost > 0)
+        FatigueMonster(pRecord, UINT32(iCost), nullptr);
+    pRecord->fSpellReleased = 1;
+    DEBUG_MSG(FormatString("Monster::CheckSpellRelease (ID %d) - Spell released TRUE",
+                           iGameplayId));
 }

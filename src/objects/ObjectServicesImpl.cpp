@@ -1,6 +1,8 @@
 #include "objects/ObjectServicesImpl.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "objects/AniMesh.h"
@@ -18,6 +20,8 @@
 #include "objects/ShakeEvent.h"
 #include "objects/Spell.h"
 #include "objects/SpellTable.h"
+#include "platform/DebugOutput.h"
+#include "platform/Format.h"
 #include "render/3dapi.h"
 #include "services/NotBuilt.h"
 #include "sr/srAssert.h"
@@ -455,6 +459,12 @@ const UINT8* ObjectServicesImpl::SpellTableRecordImage(UINT32 uiSpell)
 namespace
 {
 constexpr INT8 NO_PENDING = -1;
+
+void Monster3DApplySkinNumber(Monster* pMonster, UINT8 ubSkin)
+{
+    pMonster->ubSkin = ubSkin;
+    Monster3DSwapSkin(pMonster, pMonster->Rep()->strName.c_str(), ubSkin);
+}
 } // namespace
 
 void ObjectServicesImpl::Monster3DRemoveFromWorld(Monster* pMonster)
@@ -517,21 +527,16 @@ INT32 ObjectServicesImpl::Monster3DGetState(Monster* pMonster, INT32 iQuery)
 {
     if (pMonster == nullptr)
         return -1;
+    // The monster's own state queries keep their numbers.
+    if (iQuery >= MONSTER_QUERY_NUM_FRAMES && iQuery <= MONSTER_QUERY_SUB_CYCLE)
+        return pMonster->GetState(iQuery);
     const MonsterRep& rep = *pMonster->Rep();
     switch (iQuery)
     {
-    case MONSTER_QUERY_CURRENT_CYCLE:
-        return rep.bCycle;
-    case MONSTER_QUERY_PLAYABLE:
-        return pMonster->GetState(QUERY_VALID_FRAMES);
     case MONSTER_QUERY_READY:
         return rep.fReady;
-    case MONSTER_QUERY_NUM_FRAMES:
-        return pMonster->GetState(QUERY_NUM_FRAMES);
     case MONSTER_QUERY_PENDING_CYCLE:
         return rep.bPendingCycle == NO_PENDING ? -1 : rep.bPendingCycle;
-    case MONSTER_QUERY_CYCLE_FINISHED:
-        return pMonster->GetState(QUERY_COMPLETE);
     case MONSTER_QUERY_SKIN:
         return pMonster->ubSkin;
     case MONSTER_QUERY_MONSTER_ID:
@@ -542,10 +547,25 @@ INT32 ObjectServicesImpl::Monster3DGetState(Monster* pMonster, INT32 iQuery)
         return pMonster->script.pNode != nullptr ? 1 : 0;
     case MONSTER_QUERY_FLAGS:
         return INT32(pMonster->uiFlags);
+    case MONSTER_QUERY_SORT_KEY:
+        return pMonster->iSortKey;
+    case MONSTER_QUERY_PICKABLE:
+        return pMonster->fPickable;
+    case MONSTER_QUERY_UNBORN:
+        return pMonster->fUnborn;
+    case MONSTER_QUERY_PLACEMENT_FLAG:
+        return pMonster->fFresh;
+    case MONSTER_QUERY_MODEL_MEMORY:
+        return INT32(pMonster->uiModelMemory);
+    case MONSTER_QUERY_MUST_REBUILD:
+        // Nothing here ever spoils a loaded object.
+        return 0;
+    case MONSTER_QUERY_DAMAGE_FRAMES:
+        // The cycle models carry no wound frames of their own.
+        return 0;
     default:
         break;
     }
-    ReportNotBuilt("Objects.Monster3DGetState");
     return -1;
 }
 
@@ -560,7 +580,7 @@ void ObjectServicesImpl::Monster3DSetState(Monster* pMonster, INT32 iQuery, INT3
         pMonster->Request().iMoverId = UINT16(iValue);
         return;
     case MONSTER_QUERY_SKIN:
-        pMonster->ubSkin = UINT8(iValue);
+        Monster3DApplySkinNumber(pMonster, UINT8(iValue));
         return;
     case MONSTER_QUERY_NEVER_COMBAT:
         pMonster->fNeverCombat = iValue != 0 ? 1 : 0;
@@ -568,10 +588,25 @@ void ObjectServicesImpl::Monster3DSetState(Monster* pMonster, INT32 iQuery, INT3
     case MONSTER_QUERY_FLAGS:
         pMonster->uiFlags = UINT32(iValue);
         return;
+    case MONSTER_QUERY_SORT_KEY:
+        pMonster->iSortKey = iValue;
+        return;
+    case MONSTER_QUERY_PICKABLE:
+        pMonster->fPickable = iValue != 0 ? 1 : 0;
+        return;
+    case MONSTER_QUERY_UNBORN:
+        pMonster->fUnborn = iValue != 0 ? 1 : 0;
+        return;
+    case MONSTER_QUERY_PLACEMENT_FLAG:
+        pMonster->fFresh = iValue != 0 ? 1 : 0;
+        return;
+    case MONSTER_QUERY_DAMAGE_FRAME:
+        // Without wound frames there is nothing to show.
+        return;
     default:
         break;
     }
-    ReportNotBuilt("Objects.Monster3DSetState");
+    DEBUG_MSG(FormatString("Monster3DSetState: ERROR - query %d cannot be set", iQuery));
 }
 
 void ObjectServicesImpl::MonsterSetAnimating(Monster* pMonster, bool fAnimating)
@@ -933,4 +968,111 @@ bool ObjectServicesImpl::MonsterStartRangedAttack(Monster* pMonster, Vector3* pP
 bool ObjectServicesImpl::MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint)
 {
     return ::MonsterStartSpellCycle(pMonster, pPoint);
+}
+
+// ---- radii, bounds, movement holds, aiming and targets of the 3D monster ----------
+
+namespace
+{
+// The movement holds the per-turn step asks about: the navigator frozen, a
+// scripted scene in hand (its script runs and has not handed over its
+// orders), the navigator under way to a goal.
+constexpr UINT32 HOLD_FROZEN = 0;
+constexpr UINT32 HOLD_SCRIPTED = 1;
+constexpr UINT32 HOLD_WALKING = 2;
+constexpr UINT32 MONSTER_HAS_TARGET = 0x20000000;
+
+UINT32 CopyOut(const std::vector<UINT8>& bytes, UINT8* pBuffer, UINT32 uiCapacity)
+{
+    if (pBuffer != nullptr && bytes.size() <= uiCapacity)
+        std::copy(bytes.begin(), bytes.end(), pBuffer);
+    return UINT32(bytes.size());
+}
+} // namespace
+
+float ObjectServicesImpl::MonsterRadius(Monster* pMonster, bool fWide)
+{
+    if (pMonster == nullptr)
+        return 0.0f;
+    return fWide ? pMonster->m_flWalkRadius : pMonster->m_flFightRadius;
+}
+
+void ObjectServicesImpl::MonsterRefreshBounds(Monster* pMonster)
+{
+    if (pMonster == nullptr)
+        return;
+    pMonster->ApplyScale();
+    pMonster->RefreshRadius();
+    pMonster->RecomputeTopHeight();
+}
+
+bool ObjectServicesImpl::Monster3DMovementHold(Monster* pMonster, UINT32 uiHold)
+{
+    if (pMonster == nullptr)
+        return false;
+    switch (uiHold)
+    {
+    case HOLD_FROZEN:
+        return pMonster->m_fFrozen != 0;
+    case HOLD_SCRIPTED:
+        return pMonster->script.pNode != nullptr && pMonster->script.fOrdersDone == 0;
+    case HOLD_WALKING:
+        return pMonster->m_fStopped == 0;
+    default:
+        return false;
+    }
+}
+
+bool ObjectServicesImpl::Monster3DAimingHeights(Monster* pMonster, float* pflFirst,
+                                                float* pflSecond)
+{
+    if (pMonster == nullptr)
+        return false;
+    if (pflFirst != nullptr)
+        *pflFirst = pMonster->m_flCameraHeight;
+    if (pflSecond != nullptr)
+        *pflSecond = pMonster->m_flTargetHeight;
+    return true;
+}
+
+void ObjectServicesImpl::MonsterClearTarget(Monster* pMonster)
+{
+    if (pMonster == nullptr)
+        return;
+    pMonster->uiServiceFlags &= ~MONSTER_HAS_TARGET;
+    pMonster->Stop();
+}
+
+UINT32 ObjectServicesImpl::Monster3DSaveScript(Monster* pMonster, UINT8* pBuffer,
+                                               UINT32 uiCapacity)
+{
+    std::vector<UINT8> bytes = MonScriptSaveState(pMonster);
+    if (bytes.empty())
+        bytes.assign(1, 0); // no script
+    return CopyOut(bytes, pBuffer, uiCapacity);
+}
+
+UINT32 ObjectServicesImpl::Monster3DSaveOrders(Monster* pMonster, UINT8* pBuffer,
+                                               UINT32 uiCapacity)
+{
+    return CopyOut(MonScriptSaveOrders(pMonster), pBuffer, uiCapacity);
+}
+
+bool ObjectServicesImpl::Monster3DRestoreScript(Monster* pMonster, const UINT8* pBytes,
+                                                UINT32 uiSize)
+{
+    if (pMonster != nullptr && pBytes != nullptr && uiSize >= 1 && pBytes[0] == 0)
+        return true; // it had none
+    return MonScriptRestoreState(pMonster, pBytes, uiSize);
+}
+
+bool ObjectServicesImpl::Monster3DRestoreOrders(Monster* pMonster, const UINT8* pBytes,
+                                                UINT32 uiSize)
+{
+    return MonScriptRestoreOrders(pMonster, pBytes, uiSize);
+}
+
+UINT32 ObjectServicesImpl::MonsterModelMemoryTotal()
+{
+    return guiMonsterModelMemory;
 }

@@ -164,4 +164,17 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     float Monster3DDistanceTo(Monster* pMonster, Monster* pOther) override;
     bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint) override;
     bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint) override;
+
+    // ---- radii, bounds, movement holds, aiming and targets of the 3D monster
+    float MonsterRadius(Monster* pMonster, bool fWide) override;
+    void MonsterRefreshBounds(Monster* pMonster) override;
+    bool Monster3DMovementHold(Monster* pMonster, UINT32 uiHold) override;
+    bool Monster3DAimingHeights(Monster* pMonster, float* pflFirst, float* pflSecond) override;
+    void MonsterClearTarget(Monster* pMonster) override;
+    // ---- the 3D monster's part of a saved monster entry
+    UINT32 Monster3DSaveScript(Monster* pMonster, UINT8* pBuffer, UINT32 uiCapacity) override;
+    UINT32 Monster3DSaveOrders(Monster* pMonster, UINT8* pBuffer, UINT32 uiCapacity) override;
+    bool Monster3DRestoreScript(Monster* pMonster, const UINT8* pBytes, UINT32 uiSize) override;
+    bool Monster3DRestoreOrders(Monster* pMonster, const UINT8* pBytes, UINT32 uiSize) override;
+    UINT32 MonsterModelMemoryTotal() override;
 };

@@ -250,6 +250,32 @@ class CombatServices
     virtual const UINT8* MonsterTypeImmunityRow(UINT32 uiMonsterType) = 0;
     // The game text number of text 0..3 of a condition.
     virtual UINT32 ConditionTextNumber(UINT32 uiCondition, UINT32 uiText) = 0;
+
+    // ---- what the 3D monster's release frames ask of combat (source 52
+    // bytes, target 32, amount block 48)
+    virtual void SetSourceMonster(MonsterInfoEntry* pMonster, UINT8* pSource) = 0;
+    // The attack the monster's combat record chose when the combat state's
+    // current action is this monster's attack; -1 otherwise.
+    virtual INT32 MonsterActionAttack(MonsterInfoEntry* pMonster) = 0;
+    // The attack mode the attack code derives from an attack's mode flags.
+    virtual INT32 ChooseAttackMode(UINT16 usAttackModes) = 0;
+    // The monster's chance to hit its target with the attack (a 34-byte
+    // species attack entry) in that mode.
+    virtual INT32 CalcMonsterToHit(MonsterInfoEntry* pMonster, const UINT8* pAttack,
+                                   INT32 iAttackMode, INT32 iFlag) = 0;
+    // Launches the missile from the source to the target with its accuracy
+    // roll; null when none left.
+    virtual Missile* FireMissileSourceToTarget(INT32 iMissileType, const UINT8* pSource,
+                                               const UINT8* pTarget, const UINT8* pAmount,
+                                               bool fNotCombatShot, INT32 iAttackKind,
+                                               INT32 iChance) = 0;
+    // The spell and power level of the monster's pending spell action;
+    // false when its pending action is no spell cast.
+    virtual bool MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,
+                                     UINT32* puiPower) = 0;
+    // Announces the monster's spell and casts it; the casting cost.
+    virtual INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell,
+                                    UINT32 uiPower) = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

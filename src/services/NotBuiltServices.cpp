@@ -1576,6 +1576,36 @@ float NotBuiltObjectServices::MonsterPathLength(Monster*, const Vector3&, float)
     return 0.0f;
 }
 
+UINT32 NotBuiltObjectServices::Monster3DSaveScript(Monster*, UINT8*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DSaveScript");
+    return 0;
+}
+
+UINT32 NotBuiltObjectServices::Monster3DSaveOrders(Monster*, UINT8*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DSaveOrders");
+    return 0;
+}
+
+bool NotBuiltObjectServices::Monster3DRestoreScript(Monster*, const UINT8*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DRestoreScript");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DRestoreOrders(Monster*, const UINT8*, UINT32)
+{
+    ReportNotBuilt("Objects.Monster3DRestoreOrders");
+    return false;
+}
+
+UINT32 NotBuiltObjectServices::MonsterModelMemoryTotal()
+{
+    ReportNotBuilt("Objects.MonsterModelMemoryTotal");
+    return 0;
+}
+
 void NotBuiltLevelServices::StartAmbientSound()
 {
     ReportNotBuilt("Level.StartAmbientSound");
@@ -2857,6 +2887,48 @@ const UINT8* NotBuiltCombatServices::MonsterTypeImmunityRow(UINT32)
 UINT32 NotBuiltCombatServices::ConditionTextNumber(UINT32, UINT32)
 {
     ReportNotBuilt("Combat.ConditionTextNumber");
+    return 0;
+}
+
+void NotBuiltCombatServices::SetSourceMonster(MonsterInfoEntry*, UINT8*)
+{
+    ReportNotBuilt("Combat.SetSourceMonster");
+}
+
+INT32 NotBuiltCombatServices::MonsterActionAttack(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.MonsterActionAttack");
+    return 0;
+}
+
+INT32 NotBuiltCombatServices::ChooseAttackMode(UINT16)
+{
+    ReportNotBuilt("Combat.ChooseAttackMode");
+    return 0;
+}
+
+INT32 NotBuiltCombatServices::CalcMonsterToHit(MonsterInfoEntry*, const UINT8*, INT32, INT32)
+{
+    ReportNotBuilt("Combat.CalcMonsterToHit");
+    return 0;
+}
+
+Missile* NotBuiltCombatServices::FireMissileSourceToTarget(INT32, const UINT8*, const UINT8*,
+                                                           const UINT8*, bool, INT32, INT32)
+{
+    ReportNotBuilt("Combat.FireMissileSourceToTarget");
+    return nullptr;
+}
+
+bool NotBuiltCombatServices::MonsterPendingSpell(MonsterInfoEntry*, UINT32*, UINT32*)
+{
+    ReportNotBuilt("Combat.MonsterPendingSpell");
+    return false;
+}
+
+INT32 NotBuiltCombatServices::MonsterStartSpell(MonsterInfoEntry*, UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.MonsterStartSpell");
     return 0;
 }
 

@@ -328,6 +328,11 @@ class NotBuiltObjectServices : public ObjectServices
     bool MonsterHidden(Monster* pMonster) override;
     float Monster3DDistanceFromCamera(Monster* pMonster) override;
     float MonsterPathLength(Monster* pMonster, const Vector3& target, float flLimit) override;
+    UINT32 Monster3DSaveScript(Monster* pMonster, UINT8* pBuffer, UINT32 uiCapacity) override;
+    UINT32 Monster3DSaveOrders(Monster* pMonster, UINT8* pBuffer, UINT32 uiCapacity) override;
+    bool Monster3DRestoreScript(Monster* pMonster, const UINT8* pBytes, UINT32 uiSize) override;
+    bool Monster3DRestoreOrders(Monster* pMonster, const UINT8* pBytes, UINT32 uiSize) override;
+    UINT32 MonsterModelMemoryTotal() override;
 };
 
 class NotBuiltLevelServices : public LevelServices
@@ -574,6 +579,18 @@ class NotBuiltCombatServices : public CombatServices
     INT32 MonsterMaxAttackRange(MonsterInfoEntry* pMonster, bool fFlag) override;
     const UINT8* MonsterTypeImmunityRow(UINT32 uiMonsterType) override;
     UINT32 ConditionTextNumber(UINT32 uiCondition, UINT32 uiText) override;
+    void SetSourceMonster(MonsterInfoEntry* pMonster, UINT8* pSource) override;
+    INT32 MonsterActionAttack(MonsterInfoEntry* pMonster) override;
+    INT32 ChooseAttackMode(UINT16 usAttackModes) override;
+    INT32 CalcMonsterToHit(MonsterInfoEntry* pMonster, const UINT8* pAttack, INT32 iAttackMode,
+                           INT32 iFlag) override;
+    Missile* FireMissileSourceToTarget(INT32 iMissileType, const UINT8* pSource,
+                                       const UINT8* pTarget, const UINT8* pAmount,
+                                       bool fNotCombatShot, INT32 iAttackKind,
+                                       INT32 iChance) override;
+    bool MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,
+                             UINT32* puiPower) override;
+    INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell, UINT32 uiPower) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices

@@ -14,25 +14,33 @@ class PathAI;
 class srNode;
 struct PathRequest;
 
-// What Monster3DGetState and Monster3DSetState address on a 3D monster object.
-inline constexpr INT32 MONSTER_QUERY_CURRENT_CYCLE = 2;
-inline constexpr INT32 MONSTER_QUERY_PLAYABLE = 6;
-inline constexpr INT32 MONSTER_QUERY_READY = 7;
-inline constexpr INT32 MONSTER_QUERY_NUM_FRAMES = 8;      // frames of the current cycle
-inline constexpr INT32 MONSTER_QUERY_PENDING_CYCLE = 9;   // -1 none
-inline constexpr INT32 MONSTER_QUERY_CYCLE_FINISHED = 10; // the current cycle has run out
-inline constexpr INT32 MONSTER_QUERY_DAMAGE_FRAMES = 11;  // damage frames of the model
-inline constexpr INT32 MONSTER_QUERY_DAMAGE_FRAME = 12;   // the damage frame shown
-inline constexpr INT32 MONSTER_QUERY_MUST_REBUILD = 13;
-inline constexpr INT32 MONSTER_QUERY_SKIN = 14;
-inline constexpr INT32 MONSTER_QUERY_MONSTER_ID = 15;
-inline constexpr INT32 MONSTER_QUERY_SORT_KEY = 16;
-inline constexpr INT32 MONSTER_QUERY_PICKABLE = 17;
-inline constexpr INT32 MONSTER_QUERY_UNBORN = 18;
-inline constexpr INT32 MONSTER_QUERY_PLACEMENT_FLAG = 19;
-inline constexpr INT32 MONSTER_QUERY_NEVER_COMBAT = 20; // the never-enter-combat byte
-inline constexpr INT32 MONSTER_QUERY_RUNS_SCRIPT = 21;
-inline constexpr INT32 MONSTER_QUERY_FLAGS = 22;
+// What Monster3DGetState and Monster3DSetState address on a 3D monster
+// object. 0 to 9 are the monster's own state queries.
+inline constexpr INT32 MONSTER_QUERY_NUM_FRAMES = 0; // frames of the current cycle
+inline constexpr INT32 MONSTER_QUERY_CYCLE_COUNT = 1;
+inline constexpr INT32 MONSTER_QUERY_AT_END = 2; // the frame is at the end of its play direction
+inline constexpr INT32 MONSTER_QUERY_AT_START = 3;
+inline constexpr INT32 MONSTER_QUERY_FRAME = 4;
+inline constexpr INT32 MONSTER_QUERY_PLAYABLE = 5; // the current cycle has a valid frame count
+inline constexpr INT32 MONSTER_QUERY_CURRENT_CYCLE = 6;
+inline constexpr INT32 MONSTER_QUERY_CYCLE_FINISHED = 7; // the current cycle is complete
+inline constexpr INT32 MONSTER_QUERY_SUB_CYCLE = 9;
+// The object's further values, numbered clear of the state queries.
+inline constexpr INT32 MONSTER_QUERY_READY = 32;
+inline constexpr INT32 MONSTER_QUERY_PENDING_CYCLE = 33; // -1 none
+inline constexpr INT32 MONSTER_QUERY_DAMAGE_FRAMES = 34; // damage frames of the model
+inline constexpr INT32 MONSTER_QUERY_DAMAGE_FRAME = 35;  // the damage frame shown
+inline constexpr INT32 MONSTER_QUERY_MUST_REBUILD = 36;
+inline constexpr INT32 MONSTER_QUERY_SKIN = 37;
+inline constexpr INT32 MONSTER_QUERY_MONSTER_ID = 38;
+inline constexpr INT32 MONSTER_QUERY_SORT_KEY = 39;
+inline constexpr INT32 MONSTER_QUERY_PICKABLE = 40;
+inline constexpr INT32 MONSTER_QUERY_UNBORN = 41;
+inline constexpr INT32 MONSTER_QUERY_PLACEMENT_FLAG = 42;
+inline constexpr INT32 MONSTER_QUERY_NEVER_COMBAT = 43; // the never-enter-combat byte
+inline constexpr INT32 MONSTER_QUERY_RUNS_SCRIPT = 44;
+inline constexpr INT32 MONSTER_QUERY_FLAGS = 45;
+inline constexpr INT32 MONSTER_QUERY_MODEL_MEMORY = 46; // bytes its model took to load
 
 struct ItemRep;
 using MonsterCycleCallback = void (*)(Monster*);
@@ -281,4 +289,18 @@ class ObjectServices
     // The length of the monster's planned path to the point, searched no
     // farther than the limit; -1 when there is none.
     virtual float MonsterPathLength(Monster* pMonster, const Vector3& target, float flLimit) = 0;
+
+    // ---- the 3D monster's part of a saved monster entry
+    // The script block (a byte 1, the name, wait state, line, condition count
+    // and bytes; a single 0 without a script) and the orders block (four
+    // bytes, two floats, a byte, a counted point list, a point, two bytes).
+    // Each answers its size, filling the buffer only when it is large enough.
+    virtual UINT32 Monster3DSaveScript(Monster* pMonster, UINT8* pBuffer, UINT32 uiCapacity) = 0;
+    virtual UINT32 Monster3DSaveOrders(Monster* pMonster, UINT8* pBuffer, UINT32 uiCapacity) = 0;
+    // Take the blocks back; false for a block that is short or inconsistent
+    // or names a script that cannot be loaded.
+    virtual bool Monster3DRestoreScript(Monster* pMonster, const UINT8* pBytes, UINT32 uiSize) = 0;
+    virtual bool Monster3DRestoreOrders(Monster* pMonster, const UINT8* pBytes, UINT32 uiSize) = 0;
+    // The loaded monster models' memory, counted once per model name.
+    virtual UINT32 MonsterModelMemoryTotal() = 0;
 };

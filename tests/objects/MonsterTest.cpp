@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/MonsterFileWriter.h"
 #include "fixtures/NotBuiltFixtures.h"
+#include "fixtures/ServiceFakes.h"
+#include "ReleaseRecords.h"
+#include "game/GameplayInit.h"
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
+#include "objects/MissileTable.h"
 #include "objects/Monster.h"
 #include "objects/MonsterSight.h"
 #include "objects/ShakeEvent.h"
@@ -590,25 +595,203 @@ TEST_F(MonsterTest, StateQueriesFollowFrameDirectionAndBehaviour)
     EXPECT_EQ(pMonster->GetState(40), -1);
 }
 
-TEST_F(MonsterTest, TheMissileLeavesOnceWhenAStepCrossesItsFrame)
+// ---- missile and spell release -------------------------------------------------
+
+class MonsterReleaseTest : public MonsterTest
 {
-    Monster* pMonster = ReadSpec(Spec("Archer", {"ATTACK_RANGED archer_shot", "missilestart 4"},
-                                      {{"archer_shot", fixtures::MonsterCycleSpec(7, 8)}}));
+  protected:
+    static constexpr UINT32 ID = 41;
+    void SetUp() override
+    {
+        MonsterTest::SetUp();
+        m_pFakes = std::make_unique<fixtures::ServiceFakes>(true);
+        releasetest::SetUpRecords(ID, 2, 0x100, 6);
+        m_pFakes->combat.onChooseAttackMode = [](UINT16) { return 4; };
+    }
+    void TearDown() override
+    {
+        releasetest::TearDownRecords();
+        m_pFakes.reset();
+        MonsterTest::TearDown();
+    }
+    Monster* Caster(const char* zName, Lines extra, INT32 iCycle)
+    {
+        Monster* pMonster = ReadSpec(Spec(zName, extra,
+                                          {{std::string(zName) + "_act",
+                                            fixtures::MonsterCycleSpec(iCycle, 8)}}));
+        if (pMonster == nullptr)
+            return nullptr;
+        pMonster->iGameplayId = INT32(ID);
+        pMonster->SetCycle(iCycle);
+        MonsterRep& rep = *pMonster->Rep();
+        rep.fAnimating = 1;
+        rep.bBehaviour = BEHAVIOUR_ONCE;
+        rep.uiLastFrameTime = KitTimerMilliseconds();
+        return pMonster;
+    }
+    // Steps the frames; the frame reached.
+    INT32 Step(Monster* pMonster, UINT8 bFrom, UINT32 uiMilliseconds)
+    {
+        pMonster->Rep()->bFrame = bFrom;
+        pMonster->Rep()->uiLastFrameTime = KitTimerMilliseconds();
+        m_clock.Advance(uiMilliseconds);
+        pMonster->Update(1.0f);
+        return pMonster->Rep()->bFrame;
+    }
+    size_t Calls(const char* zRoutine) const { return m_pFakes->log.Count(zRoutine); }
+    std::unique_ptr<fixtures::ServiceFakes> m_pFakes;
+};
+
+TEST_F(MonsterReleaseTest, TheMissileLeavesOnceWhenAStepCrossesItsFrame)
+{
+    Monster* pMonster = Caster("Archer", {"ATTACK_RANGED Archer_act", "missilestart 4"},
+                               CYCLE_ATTACK_RANGED);
     ASSERT_NE(pMonster, nullptr);
-    fixtures::ExpectNotBuilt missile({"Objects.Monster::FireMissile"});
-    MonsterRep& rep = *pMonster->Rep();
-    pMonster->SetCycle(CYCLE_ATTACK_RANGED);
-    rep.bFrame = 2;
-    rep.fAnimating = 1;
-    rep.bBehaviour = BEHAVIOUR_ONCE;
-    rep.uiLastFrameTime = KitTimerMilliseconds();
-    m_clock.Advance(300); // three frames at 10 a second
-    pMonster->Update(1.0f);
-    EXPECT_EQ(rep.bFrame, 5);
-    EXPECT_EQ(missile.Calls("Objects.Monster::FireMissile"), 1u);
-    m_clock.Advance(100);
-    pMonster->Update(1.0f);
-    EXPECT_EQ(missile.Calls("Objects.Monster::FireMissile"), 1u);
+    EXPECT_EQ(Step(pMonster, 2, 300), 5); // three frames at 10 a second
+    EXPECT_EQ(Calls("Combat.FireMissileSourceToTarget"), 1u);
+    EXPECT_EQ(Step(pMonster, 5, 100), 6);
+    EXPECT_EQ(Calls("Combat.FireMissileSourceToTarget"), 1u);
+    EXPECT_EQ(releasetest::ViewRecord(ID).fMissileReleased, 1);
+}
+
+TEST_F(MonsterReleaseTest, AShotOutsideCombatGoesAtAnAbleMemberWithTheRangedAttack)
+{
+    Monster* pMonster = Caster("Slinger", {"ATTACK_THROW Slinger_act", "missilestart 0"},
+                               CYCLE_ATTACK_THROW);
+    ASSERT_NE(pMonster, nullptr);
+    std::vector<UINT8> amount;
+    INT32 iType = -9, iKind = -9, iChance = -9;
+    bool fNotCombat = false;
+    m_pFakes->combat.onFireMissileSourceToTarget =
+        [&](INT32 t, const UINT8*, const UINT8*, const UINT8* pAmount, bool f, INT32 k, INT32 c)
+    {
+        iType = t;
+        amount.assign(pAmount, pAmount + 48);
+        fNotCombat = f;
+        iKind = k;
+        iChance = c;
+        return nullptr;
+    };
+    const UINT32 uiRows = s_uiMissileCount;
+    s_uiMissileCount = 3; // the table's rows as the check sees them
+    EXPECT_EQ(Step(pMonster, 0, 100), 1); // release frame 0: the step onto frame 1
+    s_uiMissileCount = uiRows;
+    ASSERT_EQ(Calls("Combat.FireMissileSourceToTarget"), 1u);
+    EXPECT_EQ(iType, 2);
+    EXPECT_TRUE(fNotCombat);
+    EXPECT_EQ(iKind, 2); // the attack entry's byte 3
+    EXPECT_EQ(iChance, 50);
+    EXPECT_EQ(Calls("Combat.CalcMonsterToHit"), 0u);
+    const releasetest::RecordView view = releasetest::ViewRecord(ID);
+    EXPECT_EQ(view.aiTarget[0], 1);
+    EXPECT_EQ(view.aiTarget[1], 2); // the only able member
+    EXPECT_EQ(view.aiTarget[2], -1);
+    EXPECT_EQ(view.iActionParam, 4); // the mode the attack code chose
+    // Dice bonus 3, 2 dice of 6; power score level 6 + 6; strength 9.
+    EXPECT_EQ(amount[4], 3);
+    EXPECT_EQ(amount[6], 2);
+    EXPECT_EQ(amount[7], 6);
+    EXPECT_EQ(amount[24], 12);
+    EXPECT_EQ(amount[28], 9);
+}
+
+TEST_F(MonsterReleaseTest, ACombatShotUsesTheChosenAttackAndItsChanceToHit)
+{
+    Monster* pMonster = Caster("Bowman", {"ATTACK_SHOOT Bowman_act", "missilestart 2"},
+                               CYCLE_ATTACK_SHOOT);
+    ASSERT_NE(pMonster, nullptr);
+    gXStatus.fCombatMode = 1;
+    m_pFakes->combat.onMonsterActionAttack = [](MonsterInfoEntry*) { return 1; };
+    m_pFakes->combat.onCalcMonsterToHit = [](MonsterInfoEntry*, const UINT8*, INT32, INT32)
+    { return 73; };
+    INT32 iChance = 0;
+    bool fNotCombat = true;
+    m_pFakes->combat.onFireMissileSourceToTarget =
+        [&](INT32, const UINT8*, const UINT8*, const UINT8*, bool f, INT32, INT32 c)
+    {
+        fNotCombat = f;
+        iChance = c;
+        return nullptr;
+    };
+    Step(pMonster, 1, 100);
+    gXStatus.fCombatMode = 0;
+    EXPECT_EQ(iChance, 73);
+    EXPECT_FALSE(fNotCombat);
+    EXPECT_EQ(Calls("Combat.CalcMonsterToHit"), 1u);
+}
+
+TEST_F(MonsterReleaseTest, AnInvalidMissileTypeFallsBackToTheFirstRow)
+{
+    releasetest::TearDownRecords();
+    releasetest::SetUpRecords(ID, -1, 0x010, 1);
+    Monster* pMonster = Caster("Thrower", {"ATTACK_THROW Thrower_act", "missilestart 1"},
+                               CYCLE_ATTACK_THROW);
+    ASSERT_NE(pMonster, nullptr);
+    INT32 iType = -9;
+    m_pFakes->combat.onFireMissileSourceToTarget =
+        [&](INT32 t, const UINT8*, const UINT8*, const UINT8*, bool, INT32, INT32)
+    {
+        iType = t;
+        return nullptr;
+    };
+    Step(pMonster, 0, 100);
+    EXPECT_EQ(iType, 0);
+}
+
+TEST(SpellReleaseFrameTest, TheStepMustCrossTheReleaseFrame)
+{
+    struct Case
+    {
+        INT32 iRelease, iPrevious, iNow;
+        bool fReleased;
+    };
+    const Case cases[] = {
+        {4, 3, 4, true}, {4, 4, 5, false}, {4, 2, 6, true}, {4, 0, 3, false},
+        {0, 0, 1, true}, {0, 1, 2, false}, {-1, 0, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SpellReleaseFrame(c.iRelease, c.iPrevious, c.iNow), c.fReleased)
+            << c.iRelease << " " << c.iPrevious << " " << c.iNow;
+}
+
+TEST_F(MonsterReleaseTest, ThePendingSpellIsCastAndItsCostTaken)
+{
+    Monster* pMonster = Caster("Shaman", {"SPELL Shaman_act", "spellstart 3"}, CYCLE_SPELL);
+    ASSERT_NE(pMonster, nullptr);
+    m_pFakes->combat.onMonsterPendingSpell = [](MonsterInfoEntry*, UINT32* pSpell, UINT32* pPower)
+    {
+        *pSpell = 12;
+        *pPower = 3;
+        return true;
+    };
+    std::vector<UINT32> cast;
+    m_pFakes->combat.onMonsterStartSpell = [&](MonsterInfoEntry*, UINT32 uiSpell, UINT32 uiPower)
+    {
+        cast = {uiSpell, uiPower};
+        return 5;
+    };
+    Step(pMonster, 1, 100);
+    EXPECT_TRUE(cast.empty()); // frame 2 is short of the release
+    Step(pMonster, 2, 100);
+    EXPECT_EQ(cast, (std::vector<UINT32>{12, 3}));
+    const releasetest::RecordView view = releasetest::ViewRecord(ID);
+    EXPECT_EQ(view.fSpellReleased, 1);
+    EXPECT_EQ(view.uiStamina, 35u);
+}
+
+TEST_F(MonsterReleaseTest, NoSpellIsCastWithoutAPendingSpellAction)
+{
+    Monster* pMonster = Caster("Druid", {"SPELL Druid_act", "spellstart 1"}, CYCLE_SPELL);
+    ASSERT_NE(pMonster, nullptr);
+    m_pFakes->combat.onMonsterPendingSpell = [](MonsterInfoEntry*, UINT32* pSpell, UINT32* pPower)
+    {
+        *pSpell = 12;
+        *pPower = 0; // no power level
+        return true;
+    };
+    Step(pMonster, 0, 100);
+    EXPECT_EQ(Calls("Combat.MonsterStartSpell"), 0u);
+    EXPECT_EQ(releasetest::ViewRecord(ID).fSpellReleased, 0);
 }
 
 // ---- the cycle rules -------------------------------------------------------------
