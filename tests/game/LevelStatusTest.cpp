@@ -1,6 +1,7 @@
 // Level status containers: what they hold, their older monster entries, the
 // master variant, and damaged ones that leave the level as it was.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -288,5 +289,124 @@ TEST_F(LevelStatus, AVisitedLevelReadsItsMasterExtrasFirst)
     ASSERT_TRUE(LoadLevelStatus("Levels\\Test\\DefaultLevel.STS", 56));
     gfMasterStatus = false;
     EXPECT_EQ(MarkerOwners::read, (std::vector<std::string>{"CUBE0mk!"}));
+}
+
+
+// ---- the 3D object's script and orders in a monster entry ------------------
+
+class LevelStatusObjects : public LevelStatus
+{
+  protected:
+    // A script mid-run: "goblin.msf" waiting on a delay (23) at line 4 with
+    // two IF values; orders with one point.
+    static std::vector<UINT8> ScriptBlock()
+    {
+        fixtures::ByteWriter w;
+        w.U8(1);
+        std::string name = "goblin.msf";
+        name.resize(64, '\0');
+        w.Bytes(reinterpret_cast<const UINT8*>(name.data()), 64);
+        w.U32(23).U32(4).U32(2).U8(1).U8(0);
+        return w.Data();
+    }
+    static std::vector<UINT8> OrdersBlock()
+    {
+        fixtures::ByteWriter w;
+        w.U8(1).U8(0).U8(2).U8(1).F32(500).F32(7500).U8(1);
+        w.U32(1).F32(1000).F32(0).F32(2000);
+        w.F32(0).F32(0).F32(500).U8(1).U8(3);
+        return w.Data();
+    }
+    static UINT32 Answer(const std::vector<UINT8>& block, UINT8* pOut, UINT32 uiCapacity)
+    {
+        if (pOut != nullptr && uiCapacity >= block.size())
+            std::copy(block.begin(), block.end(), pOut);
+        return UINT32(block.size());
+    }
+    // The bytes after the record of the file's first monster entry.
+    std::vector<UINT8> AfterRecord()
+    {
+        const std::vector<UINT8> file = FileBytes(CURRENT_GAME_PATH);
+        const UINT8 head[8] = {7, 0, 0, 0, UINT8(MONSTER_INFO_RECORD_SIZE & 0xFF),
+                               UINT8(MONSTER_INFO_RECORD_SIZE >> 8), 0, 0};
+        auto it = std::search(file.begin(), file.end(), head, head + 8);
+        if (it == file.end())
+            return {};
+        return std::vector<UINT8>(it + 8 + MONSTER_INFO_RECORD_SIZE, file.end());
+    }
+    Monster* const m_pObject = reinterpret_cast<Monster*>(&m_objectStandIn);
+    int m_objectStandIn = 0;
+};
+
+TEST_F(LevelStatusObjects, AScriptedMonsterStoresItsScriptAndOrdersAndGetsThemBackWhenPlaced)
+{
+    DefineSpecies(TEST_SPECIES);
+    AddGroup(1);
+    MonsterInfoEntry* pMonster = MonsterInfo(0);
+    pMonster->p3D = m_pObject;
+    fakes.objects.onMonster3DSaveScript = [](Monster*, UINT8* p, UINT32 n)
+    { return Answer(ScriptBlock(), p, n); };
+    fakes.objects.onMonster3DSaveOrders = [](Monster*, UINT8* p, UINT32 n)
+    { return Answer(OrdersBlock(), p, n); };
+    ASSERT_TRUE(SaveLevelStatus(CURRENT_GAME_PATH));
+    pMonster->p3D = nullptr;
+
+    // Script block, unborn byte, navigator byte, orders block.
+    std::vector<UINT8> expected = ScriptBlock();
+    expected.push_back(0);
+    expected.push_back(0);
+    const std::vector<UINT8> orders = OrdersBlock();
+    expected.insert(expected.end(), orders.begin(), orders.end());
+    const std::vector<UINT8> after = AfterRecord();
+    ASSERT_GE(after.size(), expected.size());
+    EXPECT_EQ(std::vector<UINT8>(after.begin(), after.begin() + expected.size()), expected);
+
+    ReleaseMonsterLists();
+    ASSERT_TRUE(InitMonsterLists());
+    DefineSpecies(TEST_SPECIES);
+    ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, gStatus.iCurrentLevel));
+    ASSERT_EQ(Monsters(), 1u);
+    std::vector<UINT8> script, restoredOrders;
+    fakes.objects.onMonster3DRestoreScript = [&](Monster*, const UINT8* p, UINT32 n)
+    {
+        script.assign(p, p + n);
+        return true;
+    };
+    fakes.objects.onMonster3DRestoreOrders = [&](Monster*, const UINT8* p, UINT32 n)
+    {
+        restoredOrders.assign(p, p + n);
+        return true;
+    };
+    MonsterInfoEntry* pLoaded = MonsterInfo(0);
+    pLoaded->p3D = m_pObject;
+    ApplySavedObjectState(pLoaded);
+    EXPECT_EQ(script, ScriptBlock());
+    EXPECT_EQ(restoredOrders, OrdersBlock());
+    // Taken once: a later placement restores nothing.
+    script.clear();
+    ApplySavedObjectState(pLoaded);
+    EXPECT_TRUE(script.empty());
+    pLoaded->p3D = nullptr;
+}
+
+TEST_F(LevelStatusObjects, OlderEntriesGiveOrdersWithZerosForWhatTheyLack)
+{
+    WriteContainer(8, 2.0f, 9, 3);
+    DefineSpecies(TEST_SPECIES);
+    ASSERT_TRUE(LoadLevelStatus(CURRENT_GAME_PATH, 8));
+    std::vector<UINT8> orders;
+    fakes.objects.onMonster3DRestoreOrders = [&](Monster*, const UINT8* p, UINT32 n)
+    {
+        orders.assign(p, p + n);
+        return true;
+    };
+    MonsterInfoEntry* pLoaded = MonsterInfo(0);
+    pLoaded->p3D = m_pObject;
+    ApplySavedObjectState(pLoaded);
+    pLoaded->p3D = nullptr;
+    // Four bytes, two floats, a byte, one point, then the later point and
+    // two bytes as zeros.
+    ASSERT_EQ(orders.size(), 13u + 4 + 12 + 12 + 2);
+    EXPECT_EQ(orders[13], 1);
 }
 } // namespace

@@ -19,6 +19,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/MonsterFileWriter.h"
 #include "fixtures/ServiceFakes.h"
+#include "services/ServiceRegistry.h"
 #include "game/GameplayInit.h"
 #include "objects/AniMesh.h"
 #include "objects/Monster.h"
@@ -529,6 +530,53 @@ TEST_F(MonsterScripts, AWalkUnderWayIsIssuedAgainAfterASaveAndARestore)
     ASSERT_GT(frames, 0);
     EXPECT_LT(Distance(pAfter, home), NEAR);
     EXPECT_TRUE(pAfter->uiFlags & MONSTER_SENT_AWAY);
+}
+
+TEST_F(MonsterScripts, OrdersAndADelayMidScriptComeBackThroughTheSavedBlocks)
+{
+    Script("watch.msf", "BEGINORDERS\nPOINTPATROL home off_camera\nFACE NORTH\nSTAYHOME\n"
+                        "ENDORDERS\n");
+    Script("wait.msf", "IF RANDOM(100)\nDELAY 5000\nGIVE nothing\nENDIF\n");
+    Monster* pBefore = Creature();
+    ASSERT_NE(pBefore, nullptr);
+    pBefore->script.vHome = Vector3(2500, 0, 3000);
+    ASSERT_TRUE(MonsterSetScript(pBefore, "watch.msf", false));
+    Frame(pBefore);
+    ASSERT_EQ(pBefore->script.fOrdersDone, 1);
+    ASSERT_TRUE(MonsterSetScript(pBefore, "wait.msf", true));
+    Frame(pBefore);
+    ASSERT_EQ(pBefore->script.iWait, MSC_DELAY);
+    ObjectServices& objects = GetObjectServices();
+    std::vector<UINT8> script(objects.Monster3DSaveScript(pBefore, nullptr, 0));
+    objects.Monster3DSaveScript(pBefore, script.data(), UINT32(script.size()));
+    std::vector<UINT8> orders(objects.Monster3DSaveOrders(pBefore, nullptr, 0));
+    objects.Monster3DSaveOrders(pBefore, orders.data(), UINT32(orders.size()));
+    ASSERT_EQ(script.size(), 1u + 64u + 12u + 1u); // one IF value
+    ASSERT_EQ(orders.size(), 4u + 8u + 1u + 4u + 2u * 12u + 12u + 2u);
+
+    Monster* pAfter = Creature();
+    ASSERT_NE(pAfter, nullptr);
+    ASSERT_TRUE(objects.Monster3DRestoreOrders(pAfter, orders.data(), UINT32(orders.size())));
+    ASSERT_TRUE(objects.Monster3DRestoreScript(pAfter, script.data(), UINT32(script.size())));
+    const MonsterScriptState& s = pAfter->script;
+    EXPECT_EQ(s.strName, "wait.msf");
+    EXPECT_EQ(s.iWait, MSC_DELAY);
+    EXPECT_EQ(s.iLine, 2);
+    EXPECT_EQ(s.conditions, (std::vector<UINT8>{1}));
+    EXPECT_EQ(s.ubOrderKind, ORDER_FACE); // FACE NORTH came last
+    EXPECT_FLOAT_EQ(s.vFacing.z, 500.0f);
+    ASSERT_EQ(s.orderPoints.size(), 2u);
+    EXPECT_FLOAT_EQ(s.orderPoints[0].x, 2500.0f);
+    EXPECT_FLOAT_EQ(s.orderPoints[1].x, -10000000.0f);
+    EXPECT_EQ(s.fStayHome, 1);
+    EXPECT_EQ(s.fOrdersDone, 0); // the restart let the second script run
+    // A block whose point count its bytes do not back is refused.
+    orders[13] = 9;
+    EXPECT_FALSE(objects.Monster3DRestoreOrders(pAfter, orders.data(), UINT32(orders.size())));
+    // A monster without a script stores the single 0 and takes it back.
+    const UINT8 none = 0;
+    EXPECT_EQ(objects.Monster3DSaveScript(pAfter, nullptr, 0), script.size());
+    EXPECT_TRUE(objects.Monster3DRestoreScript(pAfter, &none, 1));
 }
 
 TEST_F(MonsterScripts, ARestoreRefusesARecordItsBytesDoNotBack)
