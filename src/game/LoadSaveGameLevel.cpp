@@ -59,8 +59,7 @@ std::map<UINT32, SavedObjectState>& SavedObjectStates()
     return s_states;
 }
 
-void KeepSavedObjectState(UINT32 uiMonsterID, std::vector<UINT8> script,
-                          std::vector<UINT8> orders)
+void KeepSavedObjectState(UINT32 uiMonsterID, std::vector<UINT8> script, std::vector<UINT8> orders)
 {
     if (script.empty() && orders.empty())
         return;
@@ -378,8 +377,8 @@ bool ReadMonsterObjectState(CChunkFile* pFile, UINT32 uiVersion, StagedMonster* 
     if (!ReadBytes(pFile, uiPoints * POINT_SIZE, &orders))
         return false;
     // Older entries lack the tail: zeros stand in for it.
-    const UINT32 uiTail = (uiVersion >= 4 ? POINT_SIZE : 0) + (uiVersion >= 6 ? 1 : 0) +
-                          (uiVersion >= 7 ? 1 : 0);
+    const UINT32 uiTail =
+        (uiVersion >= 4 ? POINT_SIZE : 0) + (uiVersion >= 6 ? 1 : 0) + (uiVersion >= 7 ? 1 : 0);
     if (!ReadBytes(pFile, uiTail, &orders))
         return false;
     orders.resize(orders.size() + POINT_SIZE + 2 - uiTail, 0);
@@ -967,14 +966,12 @@ void ApplySavedObjectState(MonsterInfoEntry* pMonster)
     const SavedObjectState state = std::move(it->second);
     SavedObjectStates().erase(it);
     ObjectServices& objects = GetObjectServices();
-    if (!state.orders.empty() &&
-        !objects.Monster3DRestoreOrders(pMonster->p3D, state.orders.data(),
-                                        UINT32(state.orders.size())))
+    if (!state.orders.empty() && !objects.Monster3DRestoreOrders(pMonster->p3D, state.orders.data(),
+                                                                 UINT32(state.orders.size())))
         DEBUG_MSG(FormatString("LoadMonster: ERROR - orders of monster %d not restored",
                                INT32(pMonster->uiMonsterID)));
-    if (!state.script.empty() &&
-        !objects.Monster3DRestoreScript(pMonster->p3D, state.script.data(),
-                                        UINT32(state.script.size())))
+    if (!state.script.empty() && !objects.Monster3DRestoreScript(pMonster->p3D, state.script.data(),
+                                                                 UINT32(state.script.size())))
         DEBUG_MSG(FormatString("LoadMonster: ERROR - script of monster %d not restored",
                                INT32(pMonster->uiMonsterID)));
 }

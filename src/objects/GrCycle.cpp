@@ -11,8 +11,8 @@
 #include "objects/Monster.h"
 #include "objects/PathAI.h"
 #include "objects/ShakeEvent.h"
-#include "objects/Spell.h"
 #include "objects/SoundEvent.h"
+#include "objects/Spell.h"
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
@@ -203,7 +203,6 @@ Matrix3 LookAlong(const Vector3& direction)
     m.RotateX(flPitch);
     return m;
 }
-
 
 // The frame-bound switch of a one-way-ramp flicker light.
 void SwitchFlickerLight(dvLight* pLight, const WaveLightAnimation& wave, UINT8 bFrame,

@@ -17,8 +17,12 @@ struct World;
 inline constexpr INT32 MISSILE_NUM_CYCLES = 2;
 inline constexpr INT32 MISSILE_CYCLE_FLY = 0;
 inline constexpr INT32 MISSILE_CYCLE_EXPLODE = 1;
-inline constexpr float MISSILE_DEFAULT_VELOCITY = 15000.0f;
-inline constexpr float MISSILE_VELOCITY_SCALE = 500.0f;
+inline constexpr float MISSILE_VELOCITY_SCALE = 500.0f; // file velocity to world speed
+// A definition without a velocity flies at 15000 world units: the default is
+// already in world units, as fast as a file velocity of 30 (file velocities
+// are some tens; scaling the default too would cross a level in one frame).
+inline constexpr float MISSILE_DEFAULT_SPEED = 15000.0f;
+inline constexpr float MISSILE_DEFAULT_VELOCITY = MISSILE_DEFAULT_SPEED / MISSILE_VELOCITY_SCALE;
 inline constexpr float MISSILE_STEP_SCALE = 0.001f; // speed to distance per clock unit
 inline constexpr UINT32 MISSILE_MAX_STEP = 250;     // clock units of 2 ms
 inline constexpr float MISSILE_GRAVITY = 0.0098f;
@@ -123,7 +127,7 @@ class Missile : public GrCycle
     UINT8 fAlignCamera = 0;
     UINT8 fExplodeGround = 0;
     UINT8 fAlignExplosion = 0;
-    float flSpeed = MISSILE_DEFAULT_VELOCITY * MISSILE_VELOCITY_SCALE;
+    float flSpeed = MISSILE_DEFAULT_SPEED;
     float flRange = 0.0f;
     UINT8 abAmount[MISSILE_AMOUNT_SIZE] = {};
     UINT8 abSource[MISSILE_SOURCE_SIZE] = {};

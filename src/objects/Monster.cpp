@@ -140,9 +140,8 @@ void DestroyMonsterNode(srNode* pNode)
 {
     if (pNode == nullptr)
         return;
-    // Held across the detach, so that a parent's reference going does not
-    // destroy it before the owner's release.
-    pNode->addReference();
+    // The owner's reference holds it across the detach; giving that up
+    // destroys it unless something else still holds it.
     pNode->setParent(nullptr);
     pNode->release();
 }
@@ -251,7 +250,11 @@ MonsterRep::MonsterRep(const MonsterRep& source) : AnimRep(source)
     for (INT32 c = 0; c < CYCLE_NUM_UNIQUE; ++c)
         CopyCycle(c, source, c);
     if (source.pMonsterLight != nullptr)
+    {
         pMonsterLight = CopyMonFixedLight(source.pMonsterLight);
+        if (pMonsterLight != nullptr)
+            pMonsterLight->addReference(); // the rep's own
+    }
     strName = source.strName;
 }
 

@@ -57,7 +57,8 @@ inline constexpr INT8 POST_FADE_CLEAR_VARIABLE = 3;
 inline constexpr INT32 MONSTER_PARTY_SLOTS = 8;
 inline constexpr UINT8 NO_SUBCYCLE = 255;
 
-// Takes a node the monster owns out of its scene and releases it.
+// Takes a node the monster owns (holding a reference on it) out of its
+// scene and gives up that reference.
 void DestroyMonsterNode(srNode* pNode);
 // The cycle names, in table order; "" outside 0..26.
 const char* MonsterCycleText(INT32 iCycle);
@@ -234,7 +235,7 @@ class Monster : public GrCycle
     // ---- behaviour script, steering and talking services
     MonsterScriptState script;
     std::string strDefinitionScript; // the script of the definition file
-    UINT8 fAvoidParty = 1; // steering keeps clear of the party
+    UINT8 fAvoidParty = 1;           // steering keeps clear of the party
     UINT8 fAlwaysActive = 0;
     srNode* pLevelMeshNode = nullptr; // the level sub-mesh it stands in
     UINT32 uiServiceFlags = 0;        // the game state's flag bits of the object

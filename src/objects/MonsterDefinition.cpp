@@ -576,8 +576,10 @@ void ApplyLight(MlsReader& r)
         pParent, s.fPulsing, 3.0f * r.pMonster->m_flWalkRadius,
         srVector3T<float>(s.aflColourA[0], s.aflColourA[1], s.aflColourA[2]),
         srVector3T<float>(s.aflColourB[0], s.aflColourB[1], s.aflColourB[2]));
-    if (rep.pMonsterLight != nullptr)
-        rep.pMonsterLight->flHeightOffset = r.pMonster->m_flTargetHeight;
+    if (rep.pMonsterLight == nullptr)
+        return;
+    rep.pMonsterLight->addReference(); // the rep's own
+    rep.pMonsterLight->flHeightOffset = r.pMonster->m_flTargetHeight;
 }
 
 void ApplyGlow(Monster* pMonster, float flGlow)

@@ -14,16 +14,16 @@
 #include "objects/MissileTable.h"
 #include "objects/Monster.h"
 #include "objects/MonsterRecords.h"
+#include "objects/Spell.h"
+#include "objects/SpellTable.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/WideString.h"
-#include "objects/Spell.h"
-#include "objects/SpellTable.h"
-#include "services/CombatServices.h"
-#include "services/ServiceRegistry.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
+#include "services/CombatServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "sr/srNode.h"
 #include "world/Navigator.h"
@@ -83,8 +83,7 @@ void Face(Monster* pMonster, const Vector3& point, bool fAtOnce)
 
 bool HasReleaseFrame(Monster* pMonster, INT32 iCycle)
 {
-    const INT32 iFrame =
-        iCycle == CYCLE_SPELL ? pMonster->iSpellStart : pMonster->iMissileStart;
+    const INT32 iFrame = iCycle == CYCLE_SPELL ? pMonster->iSpellStart : pMonster->iMissileStart;
     return iFrame >= 0;
 }
 } // namespace
@@ -179,8 +178,8 @@ bool MonsterSetAnimating(Monster* pMonster, bool fOn)
 
 bool Monster3DIsDying(Monster* pMonster)
 {
-    return pMonster != nullptr && (pMonster->Rep()->bCycle == CYCLE_DIE ||
-                                   pMonster->Rep()->bPendingCycle == CYCLE_DIE);
+    return pMonster != nullptr &&
+           (pMonster->Rep()->bCycle == CYCLE_DIE || pMonster->Rep()->bPendingCycle == CYCLE_DIE);
 }
 
 UINT32 Monster3DFollowParty(Monster* pMonster, double dDistance)
@@ -330,8 +329,7 @@ bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint)
 {
     if (pMonster == nullptr || pPoint == nullptr)
         return false;
-    const INT32 iCycle =
-        pMonster->IsCycleSupported(CYCLE_SPELL) ? INT32(CYCLE_SPELL) : -1;
+    const INT32 iCycle = pMonster->IsCycleSupported(CYCLE_SPELL) ? INT32(CYCLE_SPELL) : -1;
     return LaunchPoint(pMonster, iCycle, &pMonster->afWarnedOnce[1],
                        "WARNING: %s does not have a SPELL vertex marked!", pPoint);
 }
@@ -413,8 +411,8 @@ void Monster::FireMissile()
     const MonsterDBRecord* pSpecies = pRecord != nullptr ? MonsterDBFromInfo(pRecord) : nullptr;
     if (pSpecies == nullptr)
     {
-        DEBUG_MSG(FormatString("Monster::FireMissile (ID %d) - ERROR: no monster record",
-                               iGameplayId));
+        DEBUG_MSG(
+            FormatString("Monster::FireMissile (ID %d) - ERROR: no monster record", iGameplayId));
         return;
     }
     CombatServices& combat = GetCombatServices();
@@ -491,6 +489,6 @@ void Monster::CheckSpellRelease(UINT8 ubPrevious)
     if (iCost > 0)
         FatigueMonster(pRecord, UINT32(iCost), nullptr);
     pRecord->fSpellReleased = 1;
-    DEBUG_MSG(FormatString("Monster::CheckSpellRelease (ID %d) - Spell released TRUE",
-                           iGameplayId));
+    DEBUG_MSG(
+        FormatString("Monster::CheckSpellRelease (ID %d) - Spell released TRUE", iGameplayId));
 }

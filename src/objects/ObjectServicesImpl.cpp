@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 #include <strings.h>
+#include <vector>
 
 #include "objects/AniMesh.h"
 #include "objects/GrCycle.h"
@@ -1043,8 +1043,7 @@ void ObjectServicesImpl::MonsterClearTarget(Monster* pMonster)
     pMonster->Stop();
 }
 
-UINT32 ObjectServicesImpl::Monster3DSaveScript(Monster* pMonster, UINT8* pBuffer,
-                                               UINT32 uiCapacity)
+UINT32 ObjectServicesImpl::Monster3DSaveScript(Monster* pMonster, UINT8* pBuffer, UINT32 uiCapacity)
 {
     std::vector<UINT8> bytes = MonScriptSaveState(pMonster);
     if (bytes.empty())
@@ -1052,8 +1051,7 @@ UINT32 ObjectServicesImpl::Monster3DSaveScript(Monster* pMonster, UINT8* pBuffer
     return CopyOut(bytes, pBuffer, uiCapacity);
 }
 
-UINT32 ObjectServicesImpl::Monster3DSaveOrders(Monster* pMonster, UINT8* pBuffer,
-                                               UINT32 uiCapacity)
+UINT32 ObjectServicesImpl::Monster3DSaveOrders(Monster* pMonster, UINT8* pBuffer, UINT32 uiCapacity)
 {
     return CopyOut(MonScriptSaveOrders(pMonster), pBuffer, uiCapacity);
 }

@@ -23,9 +23,11 @@ bool s_fEnabled = true;
 srTexture* s_pTexture = nullptr;
 srMaterial* s_pMaterial = nullptr;
 std::vector<srMap> s_maps; // reused from draw to draw
+UINT32 s_uiShadows = 0;    // the live shadows that share the texture and material
 
 void MakeSharedResources()
 {
+    ++s_uiShadows;
     if (s_pMaterial != nullptr)
         return;
     s_pTexture = LoadTextureFile(SHADOW_DIRECTORY, SHADOW_TEXTURE, true);
@@ -38,6 +40,19 @@ void MakeSharedResources()
     s_pMaterial = new srMaterial();
     s_pMaterial->addReference();
     s_pMaterial->setName("Ground Shadow Material");
+}
+
+// The last shadow going takes the shared texture and material with it.
+void ReleaseSharedResources()
+{
+    if (s_uiShadows == 0 || --s_uiShadows > 0)
+        return;
+    if (s_pTexture != nullptr)
+        s_pTexture->release();
+    if (s_pMaterial != nullptr)
+        s_pMaterial->release();
+    s_pTexture = nullptr;
+    s_pMaterial = nullptr;
 }
 
 // One level mesh's polygons again, with the shadow's coordinates.
@@ -106,6 +121,11 @@ dvGroundShadow::dvGroundShadow(srNode* pParent)
     if (pParent != nullptr)
         setParent(pParent, 1);
     MakeSharedResources();
+}
+
+dvGroundShadow::~dvGroundShadow()
+{
+    ReleaseSharedResources();
 }
 
 void dvGroundShadow::copyFields(const dvGroundShadow& source)

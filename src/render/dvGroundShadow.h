@@ -37,6 +37,10 @@ class dvGroundShadow : public srClassSupport<dvGroundShadow, srNode, DV_CLASS_GR
 
     dvGroundShadow() : dvGroundShadow(nullptr) {}
     explicit dvGroundShadow(srNode* pParent);
+    // The last shadow releases the texture and material they share.
+    ~dvGroundShadow() override;
+    dvGroundShadow(const dvGroundShadow&) = delete;
+    dvGroundShadow& operator=(const dvGroundShadow&) = delete;
     void copyFields(const dvGroundShadow& source);
 
     void traverse(srTraverseInfo& info) override;

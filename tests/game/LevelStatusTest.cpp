@@ -291,7 +291,6 @@ TEST_F(LevelStatus, AVisitedLevelReadsItsMasterExtrasFirst)
     EXPECT_EQ(MarkerOwners::read, (std::vector<std::string>{"CUBE0mk!"}));
 }
 
-
 // ---- the 3D object's script and orders in a monster entry ------------------
 
 class LevelStatusObjects : public LevelStatus
@@ -327,8 +326,14 @@ class LevelStatusObjects : public LevelStatus
     std::vector<UINT8> AfterRecord()
     {
         const std::vector<UINT8> file = FileBytes(CURRENT_GAME_PATH);
-        const UINT8 head[8] = {7, 0, 0, 0, UINT8(MONSTER_INFO_RECORD_SIZE & 0xFF),
-                               UINT8(MONSTER_INFO_RECORD_SIZE >> 8), 0, 0};
+        const UINT8 head[8] = {7,
+                               0,
+                               0,
+                               0,
+                               UINT8(MONSTER_INFO_RECORD_SIZE & 0xFF),
+                               UINT8(MONSTER_INFO_RECORD_SIZE >> 8),
+                               0,
+                               0};
         auto it = std::search(file.begin(), file.end(), head, head + 8);
         if (it == file.end())
             return {};

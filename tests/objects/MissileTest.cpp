@@ -247,7 +247,8 @@ TEST_F(MissileTest, WithoutVelocityOrDefinitionTheDefaultsHold)
     // "fly" has no definition: its own name is read as the FLY cycle file.
     Missile* pBare = CreateMissile(4);
     ASSERT_NE(pBare, nullptr);
-    EXPECT_FLOAT_EQ(pBare->flSpeed, 15000.0f * 500.0f);
+    // 15000 world units: a file velocity of 30, not 15000 scaled once more.
+    EXPECT_FLOAT_EQ(pBare->flSpeed, 15000.0f);
     EXPECT_FALSE(pBare->IsCycleSupported(MISSILE_CYCLE_EXPLODE));
     // Speed 0 at launch takes the missile's own.
     Missile* pLaunched = Launch(BOLT, Vector3(2000, EYE, 1000), 0.0f);

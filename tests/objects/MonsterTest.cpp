@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "ReleaseRecords.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/MonsterFileWriter.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/ServiceFakes.h"
-#include "ReleaseRecords.h"
 #include "game/GameplayInit.h"
 #include "objects/AniMesh.h"
 #include "objects/AnimObj.h"
@@ -595,6 +595,27 @@ TEST_F(MonsterTest, StateQueriesFollowFrameDirectionAndBehaviour)
     EXPECT_EQ(pMonster->GetState(40), -1);
 }
 
+TEST_F(MonsterTest, TheServiceQueriesAnswerByTheMonstersOwnSelectors)
+{
+    Monster* pMonster = ReadSpec(
+        Spec("Query", {"WALK Query_walk"}, {{"Query_walk", fixtures::MonsterCycleSpec(4, 6)}}));
+    ASSERT_NE(pMonster, nullptr);
+    pMonster->SetCycle(CYCLE_WALK);
+    MonsterRep& rep = *pMonster->Rep();
+    rep.bDirection = FRAME_FORWARD;
+    rep.bFrame = 5;
+    ObjectServices& objects = GetObjectServices();
+    // 6 the current cycle, 2 the frame at the end of its direction, 0 frames.
+    EXPECT_EQ(objects.Monster3DGetState(pMonster, 6), CYCLE_WALK);
+    EXPECT_EQ(objects.Monster3DGetState(pMonster, 2), 1);
+    EXPECT_EQ(objects.Monster3DGetState(pMonster, 0), 6);
+    EXPECT_EQ(objects.Monster3DGetState(pMonster, MONSTER_QUERY_CURRENT_CYCLE), CYCLE_WALK);
+    EXPECT_EQ(objects.Monster3DGetState(pMonster, 8), -1);
+    EXPECT_EQ(objects.Monster3DGetState(nullptr, 6), -1);
+    objects.Monster3DSetState(pMonster, MONSTER_QUERY_SORT_KEY, 65542);
+    EXPECT_EQ(objects.Monster3DGetState(pMonster, MONSTER_QUERY_SORT_KEY), 65542);
+}
+
 // ---- missile and spell release -------------------------------------------------
 
 class MonsterReleaseTest : public MonsterTest
@@ -616,9 +637,8 @@ class MonsterReleaseTest : public MonsterTest
     }
     Monster* Caster(const char* zName, Lines extra, INT32 iCycle)
     {
-        Monster* pMonster = ReadSpec(Spec(zName, extra,
-                                          {{std::string(zName) + "_act",
-                                            fixtures::MonsterCycleSpec(iCycle, 8)}}));
+        Monster* pMonster = ReadSpec(Spec(
+            zName, extra, {{std::string(zName) + "_act", fixtures::MonsterCycleSpec(iCycle, 8)}}));
         if (pMonster == nullptr)
             return nullptr;
         pMonster->iGameplayId = INT32(ID);
@@ -644,8 +664,8 @@ class MonsterReleaseTest : public MonsterTest
 
 TEST_F(MonsterReleaseTest, TheMissileLeavesOnceWhenAStepCrossesItsFrame)
 {
-    Monster* pMonster = Caster("Archer", {"ATTACK_RANGED Archer_act", "missilestart 4"},
-                               CYCLE_ATTACK_RANGED);
+    Monster* pMonster =
+        Caster("Archer", {"ATTACK_RANGED Archer_act", "missilestart 4"}, CYCLE_ATTACK_RANGED);
     ASSERT_NE(pMonster, nullptr);
     EXPECT_EQ(Step(pMonster, 2, 300), 5); // three frames at 10 a second
     EXPECT_EQ(Calls("Combat.FireMissileSourceToTarget"), 1u);
@@ -656,8 +676,8 @@ TEST_F(MonsterReleaseTest, TheMissileLeavesOnceWhenAStepCrossesItsFrame)
 
 TEST_F(MonsterReleaseTest, AShotOutsideCombatGoesAtAnAbleMemberWithTheRangedAttack)
 {
-    Monster* pMonster = Caster("Slinger", {"ATTACK_THROW Slinger_act", "missilestart 0"},
-                               CYCLE_ATTACK_THROW);
+    Monster* pMonster =
+        Caster("Slinger", {"ATTACK_THROW Slinger_act", "missilestart 0"}, CYCLE_ATTACK_THROW);
     ASSERT_NE(pMonster, nullptr);
     std::vector<UINT8> amount;
     INT32 iType = -9, iKind = -9, iChance = -9;
@@ -673,7 +693,7 @@ TEST_F(MonsterReleaseTest, AShotOutsideCombatGoesAtAnAbleMemberWithTheRangedAtta
         return nullptr;
     };
     const UINT32 uiRows = s_uiMissileCount;
-    s_uiMissileCount = 3; // the table's rows as the check sees them
+    s_uiMissileCount = 3;                 // the table's rows as the check sees them
     EXPECT_EQ(Step(pMonster, 0, 100), 1); // release frame 0: the step onto frame 1
     s_uiMissileCount = uiRows;
     ASSERT_EQ(Calls("Combat.FireMissileSourceToTarget"), 1u);
@@ -697,8 +717,8 @@ TEST_F(MonsterReleaseTest, AShotOutsideCombatGoesAtAnAbleMemberWithTheRangedAtta
 
 TEST_F(MonsterReleaseTest, ACombatShotUsesTheChosenAttackAndItsChanceToHit)
 {
-    Monster* pMonster = Caster("Bowman", {"ATTACK_SHOOT Bowman_act", "missilestart 2"},
-                               CYCLE_ATTACK_SHOOT);
+    Monster* pMonster =
+        Caster("Bowman", {"ATTACK_SHOOT Bowman_act", "missilestart 2"}, CYCLE_ATTACK_SHOOT);
     ASSERT_NE(pMonster, nullptr);
     gXStatus.fCombatMode = 1;
     m_pFakes->combat.onMonsterActionAttack = [](MonsterInfoEntry*) { return 1; };
@@ -724,8 +744,8 @@ TEST_F(MonsterReleaseTest, AnInvalidMissileTypeFallsBackToTheFirstRow)
 {
     releasetest::TearDownRecords();
     releasetest::SetUpRecords(ID, -1, 0x010, 1);
-    Monster* pMonster = Caster("Thrower", {"ATTACK_THROW Thrower_act", "missilestart 1"},
-                               CYCLE_ATTACK_THROW);
+    Monster* pMonster =
+        Caster("Thrower", {"ATTACK_THROW Thrower_act", "missilestart 1"}, CYCLE_ATTACK_THROW);
     ASSERT_NE(pMonster, nullptr);
     INT32 iType = -9;
     m_pFakes->combat.onFireMissileSourceToTarget =
@@ -746,7 +766,7 @@ TEST(SpellReleaseFrameTest, TheStepMustCrossTheReleaseFrame)
         bool fReleased;
     };
     const Case cases[] = {
-        {4, 3, 4, true}, {4, 4, 5, false}, {4, 2, 6, true}, {4, 0, 3, false},
+        {4, 3, 4, true}, {4, 4, 5, false}, {4, 2, 6, true},   {4, 0, 3, false},
         {0, 0, 1, true}, {0, 1, 2, false}, {-1, 0, 1, false},
     };
     for (const Case& c : cases)
@@ -1235,3 +1255,35 @@ TEST_F(MonsterTest, AModelOfOneCycleFileIsAMonsterPlayingThatFilesCycle)
     }
 }
 } // namespace
+
+// ---- nodes a monster owns ------------------------------------------------------
+
+TEST(MonsterNodeTest, DestroyingAnOwnedNodeFreesItUnlessAnotherHolderRemains)
+{
+    srInit();
+    auto* pScene = new srNode();
+    pScene->addReference();
+    const auto Alive = [](const char* zName)
+    { return srRegistry::find(srNode::sGetClassNode(), zName) != nullptr; };
+    // Owned and in the scene: gone after the owner lets go.
+    auto* pOwned = new srNode();
+    pOwned->setName("owned sign");
+    pOwned->addReference();
+    pOwned->setParent(pScene, 1);
+    DestroyMonsterNode(pOwned);
+    EXPECT_FALSE(Alive("owned sign"));
+    EXPECT_EQ(pScene->getChildCount(), 0);
+    // Held by someone else too: out of the scene, alive for that holder.
+    auto* pShared = new srNode();
+    pShared->setName("shared sign");
+    pShared->addReference();
+    pShared->addReference(); // the other holder
+    pShared->setParent(pScene, 1);
+    DestroyMonsterNode(pShared);
+    EXPECT_TRUE(Alive("shared sign"));
+    EXPECT_EQ(pShared->getParent(), nullptr);
+    pShared->release();
+    EXPECT_FALSE(Alive("shared sign"));
+    pScene->release();
+    srExit();
+}

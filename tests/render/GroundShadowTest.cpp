@@ -12,6 +12,7 @@
 #include "render/dvBinIStream.h"
 #include "render/dvGroundShadow.h"
 #include "sr/srCore.h"
+#include "sr/srTexture.h"
 
 namespace
 {
@@ -142,3 +143,26 @@ TEST_F(GroundShadowTest, AFrameAsksForTheFloorUnderTheRaisedLocationUnlessTheOpt
     pShadow->release();
 }
 } // namespace
+
+TEST_F(GroundShadowTest, TheLastShadowGoingReleasesTheSharedTextureAndMaterial)
+{
+    auto* pFirst = new dvGroundShadow();
+    pFirst->addReference();
+    auto* pSecond = new dvGroundShadow();
+    pSecond->addReference();
+    srTexture* pTexture = GetGroundShadowTexture();
+    ASSERT_NE(pTexture, nullptr);
+    const INT32 iHeld = pTexture->getReferenceCount();
+    pFirst->release();
+    EXPECT_EQ(GetGroundShadowTexture(), pTexture) << "still shared by the second";
+    EXPECT_EQ(pTexture->getReferenceCount(), iHeld);
+    pSecond->release();
+    EXPECT_EQ(GetGroundShadowTexture(), nullptr);
+    EXPECT_EQ(GetGroundShadowMaterial(), nullptr);
+    // A later shadow loads them again.
+    auto* pThird = new dvGroundShadow();
+    pThird->addReference();
+    EXPECT_NE(GetGroundShadowTexture(), nullptr);
+    EXPECT_NE(GetGroundShadowMaterial(), nullptr);
+    pThird->release();
+}
