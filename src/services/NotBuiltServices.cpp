@@ -2147,6 +2147,18 @@ void NotBuiltLevelServices::SetConversationEnded()
     ReportNotBuilt("Level.SetConversationEnded");
 }
 
+bool NotBuiltLevelServices::IsOfferingItem(const PCItem*)
+{
+    ReportNotBuilt("Level.IsOfferingItem");
+    return false;
+}
+
+bool NotBuiltLevelServices::UseOfferingItem(PCItem*)
+{
+    ReportNotBuilt("Level.UseOfferingItem");
+    return false;
+}
+
 UINT32 NotBuiltLevelServices::SharedClockMilliseconds()
 {
     ReportNotBuilt("Level.SharedClockMilliseconds");
