@@ -133,7 +133,7 @@ struct GameStatusRecord
     UINT8 ubRecruitedNPCRace[5];
     UINT8 ubNPCBytes9279[5];
     UINT8 fImportedParty;
-    UINT8 ubLevelScriptByte;
+    UINT8 fOfferingMade; // an offering was laid down at an offering place
     UINT8 fNPCStoryFlag;
     UINT32 uiDifficulty;
     UINT32 uiSaveFileTime[2];

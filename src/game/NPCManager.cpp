@@ -641,6 +641,12 @@ UINT8 NPCDeadFromID(INT32 iNPCId)
     return pNode != nullptr ? UINT8(pNode->usDead & 0xFF) : 0;
 }
 
+UINT16 NPCSlotFromID(INT32 iNPCId)
+{
+    const NPCNode* pNode = NPCNodeFromID(iNPCId);
+    return pNode != nullptr ? pNode->usDead : 0;
+}
+
 MonsterInfoEntry* NPCMonsterInfo(const NPCNode* pNode)
 {
     if (pNode == nullptr || pNode->fBound == 0 || pNode->fHasMonster == 0)

@@ -241,6 +241,9 @@ void FreeNPCStockList(PList* pList);
 NPCNode* NPCNodeByIndex(INT32 iPosition);
 NPCNode* NPCNodeFromID(INT32 iNPCId);
 UINT8 NPCDeadFromID(INT32 iNPCId);
+// The status word of the NPC's node (its low byte is NPCDeadFromID's), 0
+// without a node.
+UINT16 NPCSlotFromID(INT32 iNPCId);
 MonsterInfoEntry* NPCMonsterInfo(const NPCNode* pNode);
 Monster* NPCNodeMonster3D(const NPCNode* pNode);
 NPCNode* NPCNodeFromMonster(UINT32 uiMonsterListIndex);

@@ -253,7 +253,7 @@ inline constexpr UINT32 SKILL_DUAL_WIELD = 18;
 inline constexpr UINT16 GADGET_SUBTYPE = 131;
 inline constexpr INT32 GADGET_FIRST_ITEM = 599;
 inline constexpr INT32 GADGET_LAST_ITEM = 610;
-inline constexpr INT32 TRAVEL_ITEM = 596; // read by party movement
+inline constexpr INT32 GRIP_ITEM = 596; // grip floors hold a party that wears it
 inline constexpr UINT32 CONDITION_CURSE_FREE = 18;
 
 INT32 ItemDefaultSlot(INT32 iItemNo);
@@ -285,7 +285,9 @@ void SwapPartyWeaponSets();
 void PCItemSlotChanged(PCItem* pPCItem, PCRecord* pPC, bool fUpdate);
 void UpgradeGadgetItem(PCRecord* pPC);
 // The party-wide flag recomputed when a slot 11 changes.
-bool PartyWearsTravelItem();
+// Whether a party member wears the grip item: the party collision's switch,
+// refreshed when an equipment slot 11 changes and when the grip level binds.
+extern UINT8 gfPartyHasGripItem;
 
 // ---- using, stacking, merging and identifying ---------------------------
 bool StackItemsIfPossible(PCItem* pIntoPCItem, PCItem* pFromPCItem, bool* pfPartial);

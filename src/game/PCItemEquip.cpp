@@ -20,6 +20,8 @@
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
+UINT8 gfPartyHasGripItem = 0;
+
 namespace
 {
 // Curses bind everywhere except in the reserve set.
@@ -35,8 +37,6 @@ constexpr AmmoPair kAmmoTable[] = {{114, 113}, {110, 132}, {104, 132}, {144, 143
 
 // The one slot of each worn type (types 6 to 12); type 11 also fits slot 2.
 constexpr INT32 kWornTypeSlot[7] = {4, 10, 0, 5, 11, 1, 3};
-
-bool gfPartyWearsTravelItem = false;
 
 bool IsWeaponType(UINT8 ubType)
 {
@@ -940,11 +940,6 @@ void SwapPartyWeaponSets()
     GetMainScreenServices().MGSTextBoxAddMessage(8, ItemGameText(493), -1, -1, false);
 }
 
-bool PartyWearsTravelItem()
-{
-    return gfPartyWearsTravelItem;
-}
-
 void PCItemSlotChanged(PCItem* pPCItem, PCRecord* pPC, bool fUpdate)
 {
     if (pPC == nullptr || pPCItem == nullptr)
@@ -972,13 +967,13 @@ void PCItemSlotChanged(PCItem* pPCItem, PCRecord* pPC, bool fUpdate)
     }
     if (pPCItem == &pPC->EquippedItem[11])
     {
-        gfPartyWearsTravelItem = false;
+        gfPartyHasGripItem = 0;
         for (INT32 i = 0; i < INT32(MAX_CHARS); ++i)
         {
             const PCRecord* pMember = CharOccupied(i) ? PartyPC(i) : nullptr;
             for (UINT32 j = 0; pMember != nullptr && j < SLOT_COUNT; ++j)
             {
-                gfPartyWearsTravelItem |= pMember->EquippedItem[j].iItemNo == TRAVEL_ITEM;
+                gfPartyHasGripItem |= pMember->EquippedItem[j].iItemNo == GRIP_ITEM ? 1 : 0;
             }
         }
     }

@@ -633,3 +633,14 @@ void LevelServicesImpl::SetConversationEnded()
 {
     gfConversationEnded = true;
 }
+
+// ---- the offering items ---------------------------------------------------------------
+bool LevelServicesImpl::IsOfferingItem(const PCItem* pItem)
+{
+    return ::IsOfferingItem(pItem);
+}
+
+bool LevelServicesImpl::UseOfferingItem(PCItem* pItem)
+{
+    return ::UseOfferingItem(pItem);
+}

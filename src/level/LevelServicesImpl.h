@@ -119,4 +119,8 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) override;
     bool RunLevelStoryEvent(UINT32 uiType, bool* pfResult) override;
     void SetConversationEnded() override;
+
+    // ---- the offering items
+    bool IsOfferingItem(const PCItem* pItem) override;
+    bool UseOfferingItem(PCItem* pItem) override;
 };

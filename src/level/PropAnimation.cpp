@@ -337,11 +337,26 @@ void Prop::UpdateAnimation()
     if (r.pAnimObj == nullptr)
         return;
     m_flFrameFraction = 0.0f;
+    bool fFrameSet = false;
     if (r.sPendingFrame != -1 && r.sPendingFrame < GetFrameCount())
+    {
+        fFrameSet = r.ubFrame != UINT8(r.sPendingFrame);
         r.ubFrame = UINT8(r.sPendingFrame);
+    }
     r.sPendingFrame = -1;
     if (GetFrameCount() < 2 || r.fStepByTrigger)
+    {
+        // A stepped prop jumps to its frame: its parts and collision follow
+        // at once, as a run's last frame settles them.
+        if (fFrameSet && IsRigid() && GetWorld() != nullptr)
+        {
+            m_uiFlags |= PROP_SETTLE_PENDING;
+            UpdatePartPositions(GetWorld());
+            UpdateCollision();
+            m_uiFlags &= ~PROP_SETTLE_PENDING;
+        }
         return;
+    }
     if (!r.fRunning && r.fRandomStart)
         StartByChance();
     const bool fWasSettling = fSettlePending;
@@ -381,6 +396,7 @@ void Prop::ShowNode(srNode* pNode, World* pWorld)
     if (pNode->isKindOf(dvModelInstance::CLASS_ID))
     {
         auto* pInstance = static_cast<dvModelInstance*>(pNode);
+        pInstance->SetColourOffsets(0.0f, 0.0f, 0.0f);
         // Byte 73 of the settings is the frame-blending switch.
         pInstance->SetBlendFactor(gConfig.fMonsterObjects != 0 ? m_flFrameFraction : 0.0f);
         dvMeshModel* pMesh = pInstance->GetMeshModel();

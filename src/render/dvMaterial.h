@@ -33,5 +33,8 @@ dvMaterial* ConstructGameMaterial();
 void SetMaterialOpacityOverride(bool fOn, float flValue);
 // While on, every engine material answers the colour (v, v, v, 1).
 void SetMaterialColourOverride(bool fOn, float flValue);
+// While set (any component not 0), every engine material adds the red,
+// green and blue offsets to its diffuse colour; null clears them.
+void SetMaterialColourOffset(const float* pflOffset);
 bool IsMaterialOpacityOverride();
 bool IsMaterialColourOverride();

@@ -234,6 +234,8 @@ void dvModelInstance::copyFields(const dvModelInstance& o)
     m_vLightScale = o.m_vLightScale;
     m_fColourOverride = o.m_fColourOverride;
     m_flColour = o.m_flColour;
+    for (int i = 0; i < 3; ++i)
+        m_aflColourOffset[i] = o.m_aflColourOffset[i];
 }
 
 dvMeshModel* dvModelInstance::GetMeshModel() const
@@ -264,6 +266,13 @@ void dvModelInstance::SetColourOverride(bool fOn, float flValue)
 {
     m_fColourOverride = fOn;
     m_flColour = flValue;
+}
+
+void dvModelInstance::SetColourOffsets(float r, float g, float b)
+{
+    m_aflColourOffset[0] = r;
+    m_aflColourOffset[1] = g;
+    m_aflColourOffset[2] = b;
 }
 
 float dvModelInstance::IndicatorScale(float h)
@@ -427,10 +436,12 @@ void dvModelInstance::process(srProcessInfo& info, INT32)
                 }
                 if (m_fColourOverride)
                     SetMaterialColourOverride(true, m_flColour);
+                SetMaterialColourOffset(m_aflColourOffset);
             }
             RenderPicked(pDevice, pMesh, record, arrays.pPolyNormals, pKey);
             SetMaterialOpacityOverride(false, 1.0f);
             SetMaterialColourOverride(false, 1.0f);
+            SetMaterialColourOffset(nullptr);
         }
         fFirst = false;
         if (pStopNode && pStopNode->isFlagSet(SR_NODE_NO_CHILDREN))

@@ -60,6 +60,10 @@ class dvModelInstance
     void SetLightScale(float r, float g, float b) { m_vLightScale.set(r, g, b); }
     void SetOpacityOverride(bool fOn, float flValue);
     void SetColourOverride(bool fOn, float flValue);
+    // Added to the red, green and blue of the instance's engine materials
+    // while it is drawn (a shown prop part starts at zero).
+    void SetColourOffsets(float r, float g, float b);
+    const float* GetColourOffsets() const { return m_aflColourOffset; }
 
     // ---- skins
     INT32 AddSkinSlot(const char* zName);
@@ -95,6 +99,7 @@ class dvModelInstance
     bool m_fColourOverride = false;
     float m_flColour = 1.0f;
     float m_flBlend = 0.0f;
+    float m_aflColourOffset[3] = {0.0f, 0.0f, 0.0f};
 };
 
 class dvModelInstance2D

@@ -7,6 +7,7 @@
 #include "services/Vector3.h"
 
 struct ITEM_STRUCT;
+struct PCItem;
 struct MonsterGroupEntry;
 class Trigger;
 struct GameTimer;
@@ -198,6 +199,13 @@ class LevelServices
     virtual bool RunLevelStoryEvent(UINT32 uiType, bool* pfResult) = 0;
     // The story-event runner carried out the end of a conversation.
     virtual void SetConversationEnded() = 0;
+
+    // ---- the offering items of the level code
+    // Whether the item is one of the offering items.
+    virtual bool IsOfferingItem(const PCItem* pItem) = 0;
+    // Called by the use-item selection before its own handling: true when
+    // the level code handled the use.
+    virtual bool UseOfferingItem(PCItem* pItem) = 0;
 
     // ---- the shared game clock that missiles fly by
     // Its milliseconds; 0 while there is none.

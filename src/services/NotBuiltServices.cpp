@@ -2177,6 +2177,18 @@ void NotBuiltLevelServices::SetConversationEnded()
     ReportNotBuilt("Level.SetConversationEnded");
 }
 
+bool NotBuiltLevelServices::IsOfferingItem(const PCItem*)
+{
+    ReportNotBuilt("Level.IsOfferingItem");
+    return false;
+}
+
+bool NotBuiltLevelServices::UseOfferingItem(PCItem*)
+{
+    ReportNotBuilt("Level.UseOfferingItem");
+    return false;
+}
+
 UINT32 NotBuiltLevelServices::SharedClockMilliseconds()
 {
     ReportNotBuilt("Level.SharedClockMilliseconds");

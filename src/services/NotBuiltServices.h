@@ -441,6 +441,8 @@ class NotBuiltLevelServices : public LevelServices
     void* PropAnimObject(Prop* pProp) override;
     bool RunLevelStoryEvent(UINT32 uiType, bool* pfResult) override;
     void SetConversationEnded() override;
+    bool IsOfferingItem(const PCItem* pItem) override;
+    bool UseOfferingItem(PCItem* pItem) override;
     UINT32 SharedClockMilliseconds() override;
 };
 

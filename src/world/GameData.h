@@ -294,9 +294,9 @@ class GameData
 
 // The developer ghost switch: falling out of the level lifts the party back.
 extern UINT8 gfDeveloperGhost;
-// The level's grip switch and the party's grip item: grip floors hold fast.
+// The level's grip switch: grip floors hold fast while it is set and a party
+// member wears the grip item (gfPartyHasGripItem of the item rules).
 extern UINT8 gfLevelGripSwitch;
-extern UINT8 gfPartyHasGripItem;
 
 // The level-bounds rule; true when it moved or lost the party.
 bool KeepPartyInLevel(const Vector3& vMin, const Vector3& vMax);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/GameplayCode.h"
+#include "game/PCItem.h"
 #include "render/Video2.h"
 #include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
@@ -17,7 +18,6 @@
 
 UINT8 gfDeveloperGhost = 0;
 UINT8 gfLevelGripSwitch = 0;
-UINT8 gfPartyHasGripItem = 0;
 
 namespace
 {

@@ -300,7 +300,13 @@ void CheckFall(bool fFloorContact)
     if (!gfPartySettled && fFloorContact && m.flFallFactor < SETTLE_FALL)
         gfPartySettled = 1;
     else if (gfPartySettled && fFloorContact && m.flFallFactor > DAMAGE_FALL)
+    {
         FallDamage(m.flFallFactor);
+        // The landing spent the fall: a floor that has not yet stopped the
+        // party (strong gravity) must not hurt it again next step.
+        m.flFallFactor = 0.0f;
+        return;
+    }
     m.flFallFactor = -m.vVelocity.y / FALL_SCALE;
 }
 

@@ -34,11 +34,8 @@ using e2e::GameTest;
 bool IsLaterLevelStep(const std::string& call)
 {
     static const char* const steps[] = {
-        "Level.FindPropByName",
-        "Level.LinkPropsToTriggers",
         "FrontEnd.AutomapResetForLevel",
         "Conversation.LevelEntryEvents",
-        "Combat.ClearCombatMusicCooldown",
     };
     return std::find_if(std::begin(steps), std::end(steps),
                         [&](const char* z) { return call == z; }) != std::end(steps);

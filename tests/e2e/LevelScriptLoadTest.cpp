@@ -30,9 +30,8 @@ constexpr INT32 LICHE_BANE = 349;
 bool IsLaterStep(const std::string& call)
 {
     static const char* const steps[] = {
-        "Level.FindPropByName",           "Level.LinkPropsToTriggers",
-        "FrontEnd.AutomapResetForLevel",  "Conversation.LevelEntryEvents",
-        "Combat.ClearCombatMusicCooldown",
+        "FrontEnd.AutomapResetForLevel",
+        "Conversation.LevelEntryEvents",
     };
     return std::find_if(std::begin(steps), std::end(steps),
                         [&](const char* z) { return call == z; }) != std::end(steps);

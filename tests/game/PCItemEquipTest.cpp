@@ -186,6 +186,21 @@ TEST(WeaponSets, HandRecordsFollowSlotsSixAndSeven)
     EXPECT_EQ(Val(pPC->Hand[1].uiHolds), HOLDS_NOTHING);
 }
 
+TEST(EquipSlots, WearingTheGripItemInSlotElevenSetsThePartysGrip)
+{
+    ItemWorld world;
+    Standard(world);
+    world.Item(GRIP_ITEM, 12, 40, u"Boots");
+    PCRecord* pPC = world.Member(2);
+    gStatus.fGameStarted = 1;
+    gfPartyHasGripItem = 0;
+    PCItem boots = ItemWorld::NewItem(GRIP_ITEM);
+    MovePCItem(&pPC->EquippedItem[11], &boots, pPC, true);
+    EXPECT_EQ(gfPartyHasGripItem, 1);
+    ClearPCItem(&pPC->EquippedItem[11], pPC, true);
+    EXPECT_EQ(gfPartyHasGripItem, 0);
+}
+
 TEST(Curses, WornCursedItemIsBoundUnlessReserveOrFreed)
 {
     ItemWorld world;

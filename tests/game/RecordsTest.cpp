@@ -89,7 +89,7 @@ TEST(GameStatusLayoutTest, FieldsLandAtTheirFileOffsets)
         RECORD_FIELD(SR, ubRecruitedNPCRace[0], 9274, 1),
         RECORD_FIELD(SR, ubRecruitedNPCRace[4], 9278, 1),
         RECORD_FIELD(SR, fImportedParty, 9284, 1),
-        RECORD_FIELD(SR, ubLevelScriptByte, 9285, 1),
+        RECORD_FIELD(SR, fOfferingMade, 9285, 1),
         RECORD_FIELD(SR, fNPCStoryFlag, 9286, 1),
         RECORD_FIELD(SR, uiDifficulty, 9287, 4),
         RECORD_FIELD(SR, uiSaveFileTime[0], 9291, 4),

@@ -20,6 +20,7 @@
 #include "level/MonGen.h"
 #include "level/Prop.h"
 #include "level/TriggerVariables.h"
+#include "level/scripts/LevelScripts.h"
 #include "objects/Placement.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -62,6 +63,7 @@ class LevelScriptTest : public monsters::MonsterWorld
     void TearDown() override
     {
         ClearLevelTasks();
+        FreeLevelScriptState();
         ResetRegionTracking();
         FreeAllCubes();
         DestroyWorldTriggers(&m_world);
@@ -781,5 +783,361 @@ TEST_F(LevelScriptTest, AlVaelthorIsSwappedOnceAndOnlyWhenAsked)
     EXPECT_FALSE(Use("Sexspawn"));
     EXPECT_TRUE(Use("Gate"));
     EXPECT_TRUE(CheckFact(452));
+}
+} // namespace
+
+// ---- level 5 -------------------------------------------------------------------------
+namespace
+{
+const char* const HARROW1_TRIGGERS[] = {
+    "MR109",  "F-Handlock", "ButtonKorvath", "ButtonKzeth",      "ButtonRift", "ButtonMaten",
+    "WireTrigger", "Controller", "Dial-A",   "Dial-B",           "Dial-C",     "Gas-Switch",
+    "J-Doorcontroller", "HarrowBook"};
+
+class HarrowTest : public LevelScriptTest
+{
+  protected:
+    void AddLevel5()
+    {
+        for (const char* z : HARROW1_TRIGGERS)
+            AddTrigger(z);
+    }
+    void Turn(const char* zDial, INT32 iTimes)
+    {
+        for (INT32 i = 0; i < iTimes; ++i)
+            EXPECT_TRUE(Use(zDial)) << zDial;
+    }
+};
+
+TEST_F(HarrowTest, TheDialDoorOpensAtItsCombinationAndGassesThePartyOtherwise)
+{
+    AddLevel5();
+    Bind(5);
+    EXPECT_EQ(Var("DialState"), 4653329); // dials 1 1 1, combination 7 4 0
+    EXPECT_FALSE(Use("J-Doorcontroller"));
+    EXPECT_TRUE(gfTriggerUseHandled);
+    EXPECT_EQ(Arguments("Combat.PointCastSpell").size(), 1u);
+    EXPECT_EQ(Arguments("Combat.PointCastSpell")[0].substr(0, 4), "37 5");
+    EXPECT_NE(Var("DialState") & (1 << 28), 0);
+    EXPECT_FALSE(Use("J-Doorcontroller")); // still wrong, the switch still off
+    EXPECT_EQ(Calls("Combat.PointCastSpell"), 2u);
+
+    // The switch turns the gas off and clears the sprayed bit; wrong
+    // combinations are then only refused.
+    EXPECT_TRUE(Use("Gas-Switch"));
+    EXPECT_EQ(Var("DialState") & (1 << 28), 0);
+    EXPECT_NE(Var("DialState") & 0xF000, 0);
+    EXPECT_FALSE(Use("J-Doorcontroller"));
+    EXPECT_EQ(Calls("Combat.PointCastSpell"), 2u);
+    EXPECT_TRUE(Use("Gas-Switch"));
+    EXPECT_EQ(Var("DialState") & 0xF000, 0);
+
+    Turn("Dial-A", 6); // 1 -> 7
+    Turn("Dial-B", 3); // 1 -> 4
+    Turn("Dial-C", 7); // 1 -> 0, round the eight positions
+    EXPECT_EQ(Var("DialState") & 0xFFF, 0x047);
+    EXPECT_TRUE(Use("J-Doorcontroller"));
+    EXPECT_EQ(Calls("Combat.PointCastSpell"), 2u);
+    // The lock panel's quiet firing never opens it.
+    FindTrigger("J-Doorcontroller")->fQuiet = 1;
+    EXPECT_FALSE(Use("J-Doorcontroller"));
+}
+
+TEST_F(HarrowTest, AButtonNeedsTheWireAndThenSelectsItsDestinationAlone)
+{
+    AddLevel5();
+    Bind(5);
+    EXPECT_FALSE(Use("ButtonRift")); // the state is made, unpowered
+    EXPECT_EQ(Var("TeleporterState"), 0);
+    EXPECT_FALSE(Use("ButtonRift"));
+    EXPECT_TRUE(Use("WireTrigger"));
+    EXPECT_EQ(Var("TeleporterState"), 1);
+    EXPECT_FALSE(Use("WireTrigger")); // powered already
+    EXPECT_TRUE(Use("ButtonRift"));
+    EXPECT_EQ(Var("TeleporterState"), 3);
+    EXPECT_FALSE(Use("ButtonRift")); // selected already
+    EXPECT_TRUE(Use("ButtonMaten"));
+    EXPECT_EQ(Var("TeleporterState"), 4);
+    EXPECT_FALSE(Use("MR109")); // the teleporter's own action never runs
+}
+
+TEST_F(HarrowTest, TheOptionalPadsAreRefusedWhenPresentAndNotNeeded)
+{
+    AddLevel5();
+    Trigger* pPad = AddTrigger("MR111");
+    Bind(5);
+    ASSERT_EQ(pPad->pfnLevelCallback, ReturnFalseStub);
+    EXPECT_EQ(FindTrigger("MR110"), nullptr);
+}
+
+TEST_F(HarrowTest, TheTransporterBringsAMonsterEachMinuteUntilItsFactAndResumesAfterASave)
+{
+    AddLevel5();
+    AddPosition("ANTRHACAX1", 0, 0, 0);
+    AddPosition("ANTRHACAX2", 0, 0, 500);
+    DefineSpecies(375);
+    Bind(5);
+    ASSERT_EQ(LevelTaskCount(), 1u);
+    m_clock.Advance(30000);
+    RunLevelTasks();
+    EXPECT_EQ(GroupFromSpecies(375), nullptr);
+    SaveLevelTasks();
+    EXPECT_EQ(Var("TransportSpawn"), 50);
+
+    // Loaded half way: thirty more seconds bring the first monster.
+    ClearLevelTasks();
+    Bind(5);
+    m_clock.Advance(29000);
+    RunLevelTasks();
+    EXPECT_EQ(GroupFromSpecies(375), nullptr);
+    m_clock.Advance(1500);
+    RunLevelTasks();
+    EXPECT_NE(GroupFromSpecies(375), nullptr);
+    EXPECT_EQ(Arguments("Objects.MonsterSetScript").size(), 1u);
+
+    SetFact(67, 1, true);
+    m_clock.Advance(61000);
+    RunLevelTasks();
+    EXPECT_EQ(LevelTaskCount(), 0u);
+    EXPECT_EQ(NextGroup(375, GroupFromSpecies(375)), nullptr);
+}
+
+TEST_F(HarrowTest, TheHandleShocksUnlessQuietOrHeldWithItsItem)
+{
+    AddLevel5();
+    Bind(5);
+    PutCursorItem(623);
+    EXPECT_TRUE(Use("F-Handlock"));
+    PutCursorItem(-1);
+    FindTrigger("F-Handlock")->fQuiet = 1;
+    EXPECT_TRUE(Use("F-Handlock"));
+    FindTrigger("F-Handlock")->fQuiet = 0;
+    EXPECT_FALSE(Use("F-Handlock"));
+    EXPECT_TRUE(gfTriggerUseHandled);
+}
+} // namespace
+
+// ---- level 6 -------------------------------------------------------------------------
+namespace
+{
+const char* const HARROW2_TRIGGERS[] = {
+    "Arrowtraptrigger", "Spikeballtrigger", "DoorBolt",     "DummyLever",       "Dummy",
+    "PerfumeBox",       "StoneIdol",        "BlueFlowers",  "SquisherControls", "DoorControls"};
+
+class Harrow2Test : public LevelScriptTest
+{
+  protected:
+    void AddLevel6()
+    {
+        for (const char* z : HARROW2_TRIGGERS)
+            AddTrigger(z);
+    }
+    std::vector<ItemDBRecord> m_items = std::vector<ItemDBRecord>(800);
+    ItemDBRecord* m_pSavedDB = nullptr;
+    UINT32 m_uiSavedItems = 0;
+    void SetUp() override
+    {
+        LevelScriptTest::SetUp();
+        m_pSavedDB = gpItemDB;
+        m_uiSavedItems = gXStatus.uiItemsInDatabase;
+        gpItemDB = m_items.data();
+        gXStatus.uiItemsInDatabase = UINT32(m_items.size());
+    }
+    void TearDown() override
+    {
+        gpItemDB = m_pSavedDB;
+        gXStatus.uiItemsInDatabase = m_uiSavedItems;
+        LevelScriptTest::TearDown();
+    }
+};
+
+TEST_F(Harrow2Test, ANewGameDefinesTheRavenQuestAndClosesThePerfumeBox)
+{
+    AddLevel6();
+    FindTrigger("PerfumeBox")->ulFlags |= TF_ACTIVE;
+    Bind(6);
+    EXPECT_EQ(Var("RavenQuest"), 0);
+    EXPECT_EQ(FindTrigger("PerfumeBox")->ulFlags & TF_ACTIVE, 0u);
+    // The dummy opens the box; the perfume then calls the raven.
+    EXPECT_TRUE(Use("Dummy"));
+    EXPECT_EQ(Var("RavenQuest"), 1);
+    EXPECT_NE(FindTrigger("PerfumeBox")->ulFlags & TF_ACTIVE, 0u);
+    EXPECT_FALSE(Use("PerfumeBox"));
+    EXPECT_EQ(Var("RavenQuest"), 1);
+    PutCursorItem(746);
+    EXPECT_FALSE(Use("PerfumeBox"));
+    EXPECT_TRUE(gfTriggerUseHandled);
+    EXPECT_EQ(Var("RavenQuest"), 2); // no raven position: the raven is owed
+    EXPECT_EQ(FindTrigger("PerfumeBox")->ulFlags & TF_ACTIVE, 0u);
+    EXPECT_FALSE(Use("DummyLever"));
+
+    // A later load with the position calls the owed raven.
+    AddPosition("Ravenz", 0, 0, 0);
+    DefineSpecies(387);
+    Bind(6);
+    EXPECT_EQ(Var("RavenQuest"), 3);
+    EXPECT_NE(GroupFromSpecies(387), nullptr);
+}
+
+TEST_F(Harrow2Test, TheIdolWantsAnEmptyHandAndItsGasPossessesNobodyFromTheFrontSlots)
+{
+    AddLevel6();
+    Bind(6);
+    PutCursorItem(5);
+    EXPECT_FALSE(Use("StoneIdol"));
+    EXPECT_EQ(LevelTaskCount(), 0u);
+    PutCursorItem(-1);
+    EXPECT_TRUE(Use("StoneIdol"));
+    EXPECT_EQ(CursorItem(), 657);
+    EXPECT_TRUE(CheckFact(803));
+    EXPECT_TRUE(gfScriptFiring);
+    // The idol's own firing of the flowers hands out nothing.
+    EXPECT_TRUE(Use("BlueFlowers"));
+    EXPECT_FALSE(gfScriptFiring);
+    EXPECT_EQ(CursorItem(), 657);
+    ASSERT_EQ(LevelTaskCount(), 1u);
+    m_clock.Advance(3000);
+    RunLevelTasks();
+    EXPECT_FALSE(CheckFact(51));
+    m_clock.Advance(1500);
+    RunLevelTasks(); // the gas has risen: nobody beyond slot 1 to possess
+    EXPECT_FALSE(CheckFact(51));
+    EXPECT_EQ(LevelTaskCount(), 1u);
+    RunLevelTasks(); // and the party wakes
+    EXPECT_EQ(LevelTaskCount(), 0u);
+}
+
+TEST_F(Harrow2Test, TheSpikedBallsFlySixteenVolleysAndARepeatedUseKeepsOneTask)
+{
+    AddLevel6();
+    Bind(6);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Use("Spikeballtrigger"));
+    EXPECT_EQ(LevelTaskCount(), 1u);
+    SaveLevelTasks();
+    EXPECT_EQ(Var("SpikedBallLauncher"), 1); // the second volley comes next
+    for (int i = 0; i < 14; ++i)
+    {
+        m_clock.Advance(2100);
+        RunLevelTasks();
+    }
+    SaveLevelTasks();
+    EXPECT_EQ(Var("SpikedBallLauncher"), 15);
+    m_clock.Advance(2100);
+    RunLevelTasks(); // the sixteenth volley
+    SaveLevelTasks();
+    EXPECT_EQ(Var("SpikedBallLauncher"), 0); // past the last: nothing to resume
+    RunLevelTasks();
+    EXPECT_EQ(LevelTaskCount(), 0u);
+}
+
+TEST_F(Harrow2Test, TheCrusherRunsOnceAtATimeAndSavesItsStage)
+{
+    AddLevel6();
+    AddPropTrigger("Squisher-3");
+    AddPropTrigger("Squisher-4");
+    Bind(6);
+    EXPECT_TRUE(Use("SquisherControls"));
+    EXPECT_FALSE(Use("SquisherControls"));
+    SaveLevelTasks();
+    EXPECT_EQ(Var("MonsterCrusher"), 1);
+    SetRunning("Squisher-3", true);
+    RunLevelTasks();
+    EXPECT_EQ(LevelTaskCount(), 1u);
+    SetRunning("Squisher-3", false);
+    RunLevelTasks(); // the walls stopped and the raven quest never began
+    EXPECT_EQ(LevelTaskCount(), 0u);
+    EXPECT_TRUE(Use("SquisherControls"));
+}
+} // namespace
+
+// ---- levels 24, 25 and 26 ------------------------------------------------------------
+namespace
+{
+const char* const SWAMP_TRIGGERS[] = {
+    "gas_trig_plane01",  "gas_trig_plane02",  "gas_trig_plane03",  "gas_trig_plane04",
+    "gas_trig_plane05",  "gas_trig_plane06",  "gas_trig_plane07",  "oil_pool",
+    "onelid",            "fire_trig_plane01", "fire_trig_plane02", "fire_trig_plane03",
+    "fire_trig_plane04", "fire_trig_plane05", "fire_trig_plane06", "fire_trig_plane07"};
+
+TEST_F(LevelScriptTest, TheFirstBurningPlaneRaisesTheSpiritAndLaterOnesCastTheirSpell)
+{
+    for (const char* z : SWAMP_TRIGGERS)
+        AddTrigger(z);
+    SetFact(365, 0, true);
+    Bind(24);
+    EXPECT_FALSE(Use("gas_trig_plane03"));
+    EXPECT_TRUE(CheckFact(365));
+    EXPECT_EQ(Calls("Combat.PointCastSpell"), 0u);
+    EXPECT_EQ(LevelTaskCount(), 1u);
+    EXPECT_FALSE(gfConversationEnded);
+    EXPECT_TRUE(Use("gas_trig_plane01"));
+    EXPECT_TRUE(Use("fire_trig_plane07"));
+    const std::vector<std::string> casts = Arguments("Combat.PointCastSpell");
+    ASSERT_EQ(casts.size(), 2u);
+    EXPECT_EQ(casts[0].substr(0, 4), "42 4");
+    EXPECT_EQ(casts[1].substr(0, 4), "36 4");
+    // The spirit's task waits for the end of its conversation.
+    RunLevelTasks();
+    EXPECT_EQ(LevelTaskCount(), 1u);
+    gfConversationEnded = true;
+    RunLevelTasks();
+    EXPECT_EQ(LevelTaskCount(), 0u);
+}
+
+const char* const QUILLET2_TRIGGERS[] = {"GoodaVine_A",    "GoodaVine_B",    "Meat_Maker",
+                                         "Meat_Box",       "Give_Zulu",      "URN_Trigger_01",
+                                         "URN_Trigger_02", "URN_Trigger_03", "URN_Trigger_04"};
+
+TEST_F(LevelScriptTest, ThreeFilledUrnsDisarmThePagoda)
+{
+    for (const char* z : QUILLET2_TRIGGERS)
+        AddTrigger(z);
+    m_messageCount = 30;
+    auto* pPagoda = new MonGen();
+    pPagoda->SetName("PAGODA");
+    AddMonGen(pPagoda);
+    Bind(26);
+    for (const char* z : {"Urn1", "Urn2", "Urn3", "Urn4"})
+        DefineTriggerVariable(z, 0);
+    SetTriggerVariable("Urn1", 1);
+    SetTriggerVariable("Urn3", 2);
+    EXPECT_TRUE(Use("URN_Trigger_01"));
+    EXPECT_EQ(pPagoda->fActive, 1);
+    SetTriggerVariable("Urn4", 1);
+    EXPECT_TRUE(Use("URN_Trigger_04"));
+    EXPECT_EQ(pPagoda->fActive, 0);
+    EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptText"),
+              (std::vector<std::string>{"\"message 19\"", "\"message 20\""}));
+    FreeWorldMonGens(&m_world);
+}
+
+TEST_F(LevelScriptTest, AnOfferingCountsOnlyAtAnOfferingPlaceAndTheSecondBringsTheShaman)
+{
+    gStatus.iCurrentLevel = 26;
+    gStatus.fOfferingMade = 0;
+    AddPosition("NP_MysticalShaman", 0, 0, 0);
+    DefineSpecies(236);
+    PCItem held{};
+    held.iItemNo = 451;
+    EXPECT_FALSE(IsOfferingItem(nullptr));
+    held.iItemNo = 7;
+    EXPECT_FALSE(UseOfferingItem(&held));
+    held.iItemNo = 451;
+    EXPECT_TRUE(IsOfferingItem(&held));
+
+    m_party = Vector3(5000.0f, 0, 0); // outside every region
+    AddRegion(7, 0, 0.0f);
+    EXPECT_TRUE(UseOfferingItem(&held));
+    EXPECT_EQ(held.iItemNo, 451); // kept
+    m_party = Vector3(0, 0, 0);
+    EXPECT_TRUE(UseOfferingItem(&held));
+    EXPECT_EQ(held.iItemNo, -1); // laid down
+    EXPECT_EQ(gStatus.fOfferingMade, 1);
+    EXPECT_EQ(GroupFromSpecies(236), nullptr);
+    held.iItemNo = 435;
+    EXPECT_TRUE(UseOfferingItem(&held));
+    EXPECT_NE(GroupFromSpecies(236), nullptr);
+    EXPECT_EQ(fakes.log.Count("Conversation.QueueScriptText"), 4u);
 }
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -734,6 +735,51 @@ TEST_F(PropTriggers, ACyclingSwitchStepsItsRigidPartsAlongTheirPath)
         pProp->UpdateScene(m_pWorld.get());
         EXPECT_EQ(pProp->Rep()->ubFrame, iState);
         EXPECT_NEAR(pPart->getLocation().y, iState * 2 * TRIGGER_FILE_SCALE, 1e-3) << iState;
+    }
+}
+
+TEST_F(PropTriggers, ACollidableSwitchSteppedByItsTriggerMovesItsCollision)
+{
+    fixtures::ServiceFakes fakes;
+    fixtures::SwitchRecord lever;
+    lever.name = "Gate";
+    lever.iAction = 8;
+    lever.fDrivesProp = true;
+    lever.uiStateCount = 2;
+    fixtures::PropRecordSpec spec;
+    spec.strName = "Gate";
+    spec.uiFlags = PROP_COLLIDABLE;
+    spec.anim = RigidDoor(2);
+    spec.ubHasTrigger = 1;
+    spec.triggerBytes = lever.Bytes();
+    std::unique_ptr<Prop> pProp(Read(fixtures::PropRecordBytes(spec)));
+    ASSERT_NE(pProp, nullptr);
+    ASSERT_EQ(pProp->Rep()->fStepByTrigger, 1);
+    pProp->UpdateScene(m_pWorld.get());
+    ASSERT_NE(pProp->GetGDProp(), nullptr);
+    auto lowest = [&]
+    {
+        float y = 1e30f;
+        for (const Vector3& v : pProp->GetGDProp()->m_pVertices)
+            y = std::min(y, v.y);
+        return y;
+    };
+    const float flLowest = lowest();
+    srNode* pPart = AnimObjGetMorphNode(pProp->GetAnimObject(), PROP_LOD, 0);
+    ASSERT_NE(pPart, nullptr);
+    for (INT32 iState : {1, 0})
+    {
+        pProp->GetTrigger()->Fire(-1);
+        pProp->UpdateAnimation();
+        if (pPart->isKindOf(dvModelInstance::CLASS_ID))
+            static_cast<dvModelInstance*>(pPart)->SetColourOffsets(1, 1, 1);
+        pProp->UpdateScene(m_pWorld.get());
+        if (pPart->isKindOf(dvModelInstance::CLASS_ID))
+        {
+            EXPECT_FLOAT_EQ(static_cast<dvModelInstance*>(pPart)->GetColourOffsets()[0], 0.0f)
+                << "a shown part starts without offsets";
+        }
+        EXPECT_NEAR(lowest(), flLowest + float(iState) * 2 * TRIGGER_FILE_SCALE, 1e-2) << iState;
     }
 }
 

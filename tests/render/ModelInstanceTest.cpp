@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../sr/GERDFixture.h"
+#include "render/dvMaterial.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvTextureAnim.h"
@@ -230,6 +231,26 @@ TEST_F(ModelInstanceTest, SkinsSwapTexturesPerSlot)
     Render();
     EXPECT_TRUE(IsColour(pixel(W / 2, H / 2), 0, 255, 0));
     EXPECT_EQ(pNode->FindSkinByName("COPY"), 1);
+}
+
+TEST_F(ModelInstanceTest, ColourOffsetsAddToTheEngineMaterialWhileTheInstanceDraws)
+{
+    dvMaterial* pMaterial = hold(ConstructGameMaterial());
+    ASSERT_NE(pMaterial, nullptr);
+    pMaterial->setDiffuse(0.5f, 0, 0, 1);
+    dvModelInstance* pNode =
+        Instance(Quad(0, 0, 100, 20, 20, pMaterial, nullptr, gerd::FLAT_SHADER));
+    Render();
+    EXPECT_TRUE(IsColour(pixel(W / 2, H / 2), 128, 0, 0));
+    pNode->SetColourOffsets(0.75f, 0.5f, -0.25f);
+    EXPECT_FLOAT_EQ(pNode->GetColourOffsets()[1], 0.5f);
+    Render();
+    EXPECT_TRUE(IsColour(pixel(W / 2, H / 2), 255, 128, 0)) << "clamped to the unit range";
+    // Another instance of the same material draws without them.
+    pNode->SetColourOffsets(0, 0, 0);
+    Render();
+    EXPECT_TRUE(IsColour(pixel(W / 2, H / 2), 128, 0, 0));
+    EXPECT_FALSE(IsMaterialColourOverride());
 }
 
 TEST_F(ModelInstanceTest, TheGlowShellRimsTheModelInTheGlowColour)

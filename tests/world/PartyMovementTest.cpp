@@ -402,6 +402,20 @@ TEST_F(PartyWorld, FallingDamageOnlyAboveTheThreshold)
     }
 }
 
+TEST_F(PartyWorld, ALandingUnderStrongGravityHurtsOnce)
+{
+    LoadWorld();
+    Start({1000, EYE, 1000});
+    Frames(0, 6);
+    ASSERT_EQ(gfPartySettled, 1);
+    gpEnviron->vGravity.y *= 2.0f;
+    eye.y = EYE + 6000.0f;
+    m_fakes.log.Clear();
+    Frames(0, 60);
+    EXPECT_NEAR(eye.y, EYE, 2.0f);
+    EXPECT_EQ(m_fakes.log.Count(FALL_MESSAGE), 1u);
+}
+
 TEST_F(PartyWorld, LandingFromAHeightPlaysTheLandingSound)
 {
     LoadWorld();

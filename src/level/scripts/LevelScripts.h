@@ -30,6 +30,18 @@ void BindMtKorvathOuter();
 void BindMtKorvathTop();
 void BindRift1();
 void BindSeaCaves();
+void BindHarrowsBluff1();
+void BindHarrowsBluff2();
+void BindSwamp();
+void BindQuillet1();
+void BindQuillet2();
+
+// Lets go of what the level files' tasks hold between frames (countdowns,
+// sounds, objects), so that the next init steps start afresh.
+void FreeLevelScriptState();
+void ForgetHarrowsBluff1State();
+void ForgetHarrowsBluff2State();
+void ForgetSwampState();
 
 // What the story-event runner asks of the Ascension level (event types 10,
 // 11, 12 and 19); false for any other type.

@@ -104,6 +104,11 @@ bool MonsterObjectPosition(Monster* pMonster, Vector3* pPosition);
 float MonsterObjectTopHeight(const Monster* pMonster);
 void MonsterObjectFaceTowards(Monster* pMonster, const Vector3& point);
 void MonsterObjectFadeOut(Monster* pMonster, INT8 iAfterFade);
+void MonsterObjectFadeIn(Monster* pMonster, float flSeconds);
+float MonsterObjectRadius(Monster* pMonster);
+// The navigator's mode word.
+UINT32 MonsterObjectNavMode(const Monster* pMonster);
+void MonsterObjectSetPosition(Monster* pMonster, const Vector3& position);
 
 // ---- services
 // The dispositions are the monster records' (DISP_NEUTRAL, DISP_HOSTILE,
@@ -147,6 +152,13 @@ void ResetRegionTracking();
 // Levels 16 and 38: the camp with or without its prisoner, by the story.
 INT32 ResolveCampLevel(INT32 iLevel);
 void BindLevelFunctions(INT32 iLevel);
+
+// ---- the offering items (the use-item code and a front-end screen ask)
+struct PCItem;
+bool IsOfferingItem(const PCItem* pItem);
+// True when the use was the offering's (the item is laid down or refused
+// with a text); false leaves the use to the caller.
+bool UseOfferingItem(PCItem* pItem);
 
 // The three Ascension items the party holds (0 to 3).
 INT32 AscensionItemsHeld();

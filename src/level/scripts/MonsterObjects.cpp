@@ -28,3 +28,28 @@ void MonsterObjectFadeOut(Monster* pMonster, INT8 iAfterFade)
     if (pMonster != nullptr)
         pMonster->StartFadeOut(iAfterFade);
 }
+
+void MonsterObjectFadeIn(Monster* pMonster, float flSeconds)
+{
+    if (pMonster != nullptr)
+        pMonster->StartFadeIn(flSeconds);
+}
+
+float MonsterObjectRadius(Monster* pMonster)
+{
+    float flRadius = 0.0f;
+    if (pMonster != nullptr && !pMonster->GetRadius(&flRadius))
+        flRadius = pMonster->m_flCurrentRadius;
+    return flRadius;
+}
+
+UINT32 MonsterObjectNavMode(const Monster* pMonster)
+{
+    return pMonster != nullptr ? pMonster->m_ulMode : 0;
+}
+
+void MonsterObjectSetPosition(Monster* pMonster, const Vector3& position)
+{
+    if (pMonster != nullptr)
+        pMonster->SetPosition(position);
+}

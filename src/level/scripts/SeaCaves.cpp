@@ -23,7 +23,6 @@ constexpr const char* SPIRITS[] = {"NP_Spirit01", "NP_Spirit02", "NP_Spirit03", 
 constexpr const char* DOOR_TOMB = "doortomb";
 } // namespace keys
 
-constexpr INT32 GRIP_ITEM = 596;
 constexpr UINT32 SPIRIT_SPECIES = 498;
 constexpr INT32 TOMB_NPC = 100;
 // The state selector that gives a 3D monster's current animation cycle; 0 is
