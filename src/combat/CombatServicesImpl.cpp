@@ -10,6 +10,8 @@
 #include "combat/CombatSupport.h"
 #include "combat/Factions.h"
 #include "combat/Hostility.h"
+#include "combat/MonsterAI.h"
+#include "combat/MonsterActionChoice.h"
 #include "combat/PointerTargets.h"
 #include "combat/SourceTarget.h"
 #include "combat/Targeting.h"
@@ -329,4 +331,26 @@ void CombatServicesImpl::UpdateCursorTargetPreview()
 void CombatServicesImpl::ClearCursorTargetPreview()
 {
     ResetPreviewHighlights();
+}
+
+// ---- the monster AI and its combat action choice -----------------------------------------
+
+void CombatServicesImpl::DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag)
+{
+    ::DoMonsterRTAI(pMonster, iFlag != 0);
+}
+
+void CombatServicesImpl::ResetMonsterAI(MonsterInfoEntry* pMonster)
+{
+    ::ResetMonsterAI(pMonster);
+}
+
+void CombatServicesImpl::DestroyMonsterAI(MonsterInfoEntry* pMonster)
+{
+    ::DestroyMonsterAI(pMonster);
+}
+
+void CombatServicesImpl::FreeMonsterCombatActions(MonsterInfoEntry* pMonster)
+{
+    FreeMonsterCombatActionList(pMonster);
 }

@@ -69,4 +69,10 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     void TargetCursorPoint(INT32 iCharacter) override;
     void UpdateCursorTargetPreview() override;
     void ClearCursorTargetPreview() override;
+
+    // ---- the monster AI and its combat action choice
+    void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) override;
+    void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
+    void DestroyMonsterAI(MonsterInfoEntry* pMonster) override;
+    void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
 };

@@ -2,6 +2,7 @@
 
 #include "combat/CombatServicesImpl.h"
 #include "combat/Factions.h"
+#include "combat/MonsterAI.h"
 #include "compiler/CompilerServicesImpl.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
@@ -117,11 +118,14 @@ void WireCombat()
     SetCombatServices(&s_combatServices);
     GetGameplayInitHooks().InitNewGameTables = InitNewGameTables;
     RegisterFactionChunk();
+    // ---- the monster AI moves the 3D monsters through their navigators
+    SetMonsterAIBody(ShippedMonsterAIBody());
 }
 
 void UnwireCombat()
 {
     GetGameplayInitHooks().InitNewGameTables = nullptr;
+    SetMonsterAIBody(MonsterAIBody{});
 }
 
 // What the world's octrees and game data see of the level around them.
