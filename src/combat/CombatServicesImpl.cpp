@@ -14,6 +14,7 @@
 #include "combat/MonsterActionChoice.h"
 #include "combat/PointerTargets.h"
 #include "combat/SourceTarget.h"
+#include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "game/MonsterGroup.h"
 #include "game/PCItem.h"
@@ -353,4 +354,31 @@ void CombatServicesImpl::DestroyMonsterAI(MonsterInfoEntry* pMonster)
 void CombatServicesImpl::FreeMonsterCombatActions(MonsterInfoEntry* pMonster)
 {
     FreeMonsterCombatActionList(pMonster);
+}
+
+// ---- the casts in flight and the lure -------------------------------------------------
+
+void CombatServicesImpl::DeletePendingSpellCasts()
+{
+    ::DeletePendingSpellCasts();
+}
+
+void CombatServicesImpl::SpellCastingDone()
+{
+    ::SpellCastingDone();
+}
+
+void* CombatServicesImpl::FindActiveLureEffect()
+{
+    return ::FindActiveLureEffect();
+}
+
+void CombatServicesImpl::LureEffectTurnStep()
+{
+    SpellCastsTurnPassed();
+}
+
+void CombatServicesImpl::RunLureEffect(void* pLure)
+{
+    RestartLureVisuals(static_cast<SpellCast*>(pLure));
 }

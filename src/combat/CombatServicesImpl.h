@@ -75,4 +75,11 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
     void DestroyMonsterAI(MonsterInfoEntry* pMonster) override;
     void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
+
+    // ---- the casts in flight and the lure
+    void DeletePendingSpellCasts() override;
+    void SpellCastingDone() override;
+    void* FindActiveLureEffect() override;
+    void LureEffectTurnStep() override;
+    void RunLureEffect(void* pLure) override;
 };

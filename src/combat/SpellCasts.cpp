@@ -1,10 +1,26 @@
 #include "combat/SpellCasts.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include "combat/Combat.h"
 #include "combat/CombatSupport.h"
+#include "combat/Hostility.h"
+#include "game/AttributesSkills.h"
+#include "game/Chunk.h"
+#include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
+#include "objects/Missile.h"
+#include "objects/Spell.h"
 #include "objects/SpellTable.h"
+#include "platform/DebugOutput.h"
+#include "platform/Format.h"
+#include "platform/LittleEndian.h"
 #include "services/NotBuilt.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
 
 namespace
 {
@@ -13,12 +29,6 @@ constexpr UINT8 TYPE_SPEAKS_SILENCED_A = 4;
 constexpr UINT8 TYPE_SPEAKS_SILENCED_B = 5;
 constexpr UINT8 TYPE_SPEAKS_SILENCED_C = 13;
 } // namespace
-
-bool NoSpellCastPending()
-{
-    ReportNotBuilt("SpellCasts.NoSpellCastPending");
-    return true;
-}
 
 bool SpellCastableNow([[maybe_unused]] INT32 iSlot, [[maybe_unused]] INT32 iSpell)
 {
@@ -72,13 +82,518 @@ void ApplySpellEffect([[maybe_unused]] INT32 iSpell, [[maybe_unused]] INT32 iPow
     ReportNotBuilt("SpellCasts.ApplySpellEffect");
 }
 
+// ---- the casts in flight ------------------------------------------------------------
+namespace
+{
+constexpr INT32 SPELL_DEATH_MARK = 79;
+constexpr INT32 SPELL_DEATH_MARK_BURST = 118;
+constexpr INT32 SPELL_KIND_POINT_MISSILE = 6;
+constexpr INT32 SPELL_KIND_PARTY = 2;
+constexpr float EFFECT_POINT_LOWERING = 1000.0f;
+constexpr UINT8 LURE_SECOND_BEHAVIOUR = 3;
+constexpr const char* LURE_SECOND_EFFECT = "hyp_lure2";
+constexpr size_t IN_FLIGHT_CAPACITY = 5;
+
+constexpr UINT32 TEXT_NOTHING_HAPPENED = 421;
+constexpr UINT32 TEXT_DAMAGE_ONE_HIT = 410;
+constexpr UINT32 TEXT_DAMAGE_HITS = 409;
+constexpr UINT32 TEXT_TARGET_MESSAGE = 913;
+// The counters' texts for a count of one; the text for several follows.
+constexpr UINT32 COUNTER_TEXT_ONE[SPELL_RESULT_COUNTERS] = {0,   845, 849, 853, 857, 861, 865,
+                                                            869, 873, 877, 881, 885, 889, 893,
+                                                            897, 901, 909, 905, 913, 917};
+
+constexpr UINT32 HYPN_OFFSET_SPELL = 0;
+constexpr UINT32 HYPN_OFFSET_TURNS = 4;
+constexpr UINT32 HYPN_OFFSET_SOURCE = 8;
+constexpr UINT32 HYPN_OFFSET_TARGET = HYPN_OFFSET_SOURCE + SOURCE_IMAGE_SIZE;
+constexpr UINT32 HYPN_OFFSET_FIRST_SOURCE = HYPN_OFFSET_TARGET + TARGET_IMAGE_SIZE;
+constexpr UINT32 HYPN_OFFSET_FIRST_TARGET = HYPN_OFFSET_FIRST_SOURCE + SOURCE_IMAGE_SIZE;
+constexpr UINT32 HYPN_OFFSET_FLAGS = HYPN_OFFSET_FIRST_TARGET + TARGET_IMAGE_SIZE;
+constexpr UINT32 HYPN_OFFSET_AMOUNT = HYPN_OFFSET_FLAGS + 4;
+static_assert(HYPN_OFFSET_TARGET == 60 && HYPN_OFFSET_FIRST_SOURCE == 92 &&
+              HYPN_OFFSET_FIRST_TARGET == 144 && HYPN_OFFSET_FLAGS == 176 &&
+              HYPN_OFFSET_AMOUNT == 180);
+static_assert(HYPN_OFFSET_AMOUNT + AMOUNT_BLOCK_SIZE == HYPN_CHUNK_SIZE);
+
+std::vector<SpellCast*>& InFlight()
+{
+    static std::vector<SpellCast*> s_casts = []
+    {
+        std::vector<SpellCast*> casts;
+        casts.reserve(IN_FLIGHT_CAPACITY);
+        return casts;
+    }();
+    return s_casts;
+}
+
+bool IsLure(const SpellCast* pCast)
+{
+    return pCast->fLure != 0;
+}
+
+// A lure is over once its turns are spent; a count below 0 read from a
+// file would otherwise keep it for ever.
+bool LureSpent(const SpellCast* pCast)
+{
+    return pCast->iTurnsLeft <= 0;
+}
+
+bool CastFinished(const SpellCast* pCast)
+{
+    for (const Spell* pEffect : pCast->effects)
+    {
+        if (pEffect->fFinished == 0)
+            return false;
+    }
+    for (const Missile* pMissile : pCast->missiles)
+    {
+        if (pMissile->fDone == 0)
+            return false;
+    }
+    return true;
+}
+
+INT32 AmountWord(const SpellCast* pCast, UINT32 uiOffset)
+{
+    return INT32(GetLE32(pCast->amount + uiOffset));
+}
+
+// The effect name of a spell as a terminated string.
+std::string EffectNameOf(INT32 iSpell)
+{
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    if (pRecord == nullptr)
+        return std::string();
+    const char* pacName = pRecord->acEffectName;
+    return std::string(pacName, strnlen(pacName, SPELL_EFFECT_NAME_SIZE));
+}
+
+Spell* AddPointExplosion(SpellCast* pCast, const Vector3& at, const char* pacName, INT32 iPower,
+                         UINT8 ubPendingBehaviour)
+{
+    Spell* pEffect = CreateSpellExplosionEffect(at, pacName, iPower, 0, 0);
+    if (pEffect == nullptr)
+        return nullptr;
+    pEffect->fRemoveWhenFinished = 0;
+    if (ubPendingBehaviour != 0)
+        pEffect->Rep().bPendingBehaviour = ubPendingBehaviour;
+    pEffect->PlaceAndAdd(nullptr);
+    pCast->effects.push_back(pEffect);
+    return pEffect;
+}
+
+void ApplyCast(SpellCast* pCast)
+{
+    pCast->fApplied = 1;
+    if (SpellIsHostile(pCast->iSpell) && pCast->source.fBackfire == 0 &&
+        pCast->source.fReflection == 0 && !pCast->monsters.empty())
+        ReportNotBuilt("Hostility.ProvokeMonsters");
+    ReportNotBuilt("SpellEffects.ApplySpellCastEffects");
+    if (pCast->firstSource.iType != SOURCE_TYPE_MONSTER || gpCombat == nullptr)
+        return;
+    const INT32 iMonster = pCast->firstSource.iMonsterID;
+    if (iMonster == BAD_INDEX)
+    {
+        srAssertFail("pOrigSource->iMonsterID != -1", __FILE__, __LINE__, nullptr);
+        return;
+    }
+    MonsterInfoEntry* pActing = gpCombat->pActionMonsterInfo;
+    if (pActing != nullptr && INT32(pActing->uiMonsterID) == iMonster)
+    {
+        DEBUG_MSG(FormatString("SpellCastingDone (Monster ID %d): CombatActionStatus = COMPLETED",
+                               iMonster));
+        gpCombat->eCombatActionStatus = COMBAT_ACTION_COMPLETED;
+    }
+}
+
+// The kind-6 missile has landed: its explosion replaces it in the cast.
+void ExplodePointMissile(SpellCast* pCast)
+{
+    pCast->fPointMissilePending = 0;
+    if (pCast->missiles.empty())
+        return;
+    Missile* pMissile = pCast->missiles.front();
+    pCast->missiles.erase(pCast->missiles.begin());
+    pMissile->fRemoveWhenDone = 1;
+    Vector3 at(0, 0, 0);
+    pMissile->GetPosition(at);
+    at.y -= EFFECT_POINT_LOWERING;
+    const INT32 iPower = INT32(GetLE32(pMissile->abAmount + AMOUNT_OFFSET_POWER));
+    AddPointExplosion(pCast, at, EffectNameOf(pCast->iSpell).c_str(), iPower, 0);
+}
+
+bool ReportsMissileResults(INT32 iSpell)
+{
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    if (pRecord == nullptr || pRecord->fMissile == 0 || IsSpellWithoutPowerDice(iSpell))
+        return false;
+    const INT32 iKind = pRecord->iTargetKind;
+    return iKind != SPELL_KIND_POINT_MISSILE && iKind != SPELL_KIND_PARTY;
+}
+
+void EndDeathMark([[maybe_unused]] SpellCast* pCast)
+{
+    // The burst on a slain target is a new cast.
+    ReportNotBuilt("SpellCasts.CastSpell");
+}
+
+void ReleaseCast(SpellCast* pCast)
+{
+    for (Spell* pEffect : pCast->effects)
+    {
+        pEffect->fRemoveWhenFinished = 1;
+        if (IsLure(pCast))
+            pEffect->fFinished = 1;
+    }
+    for (Missile* pMissile : pCast->missiles)
+        pMissile->fRemoveWhenDone = 1;
+    delete pCast;
+}
+
+void EndCast(SpellCast* pCast)
+{
+    if (ReportsMissileResults(pCast->iSpell))
+    {
+        SpellCastResultMessage(pCast);
+        ReportNotBuilt("SpellEffects.SpellReflectionPass");
+    }
+    if (pCast->iSpell == SPELL_DEATH_MARK)
+        EndDeathMark(pCast);
+    ReleaseCast(pCast);
+}
+
+// Returns true when the cast created an effect this frame.
+bool StepCast(SpellCast* pCast)
+{
+    const bool fFinished = CastFinished(pCast);
+    if (pCast->fApplied != 0)
+        return false;
+    const SpellTableRecord* pRecord = SpellTableEntry(pCast->iSpell);
+    const bool fNoWait = pRecord == nullptr || pRecord->fWaitForVisuals == 0;
+    if (!((fNoWait && pCast->fPointMissilePending == 0) || IsLure(pCast) || fFinished))
+        return false;
+    if (pCast->fPointMissilePending == 0)
+    {
+        ApplyCast(pCast);
+        return false;
+    }
+    ExplodePointMissile(pCast);
+    return true;
+}
+
+bool CastEnds(const SpellCast* pCast)
+{
+    if (IsLure(pCast))
+        return LureSpent(pCast);
+    return pCast->fApplied != 0 && CastFinished(pCast);
+}
+
+WideString CounterText(const SpellCast* pCast, UINT32 uiCounter)
+{
+    const UINT32 uiCount = pCast->results.auiCounters[uiCounter];
+    const UINT32 uiText = COUNTER_TEXT_ONE[uiCounter];
+    if (uiCount != 1)
+        return FormatToWideString(u"%ld %s", long(uiCount), GameTextOrEmpty(uiText + 1));
+    const Target& target = pCast->target;
+    if (target.iType == TARGET_TYPE_CHAR && OccupiedChar(target.iChar) != nullptr)
+        return FormatToWideString(u"%s %s", CharName(OccupiedChar(target.iChar)).c_str(),
+                                  GameTextOrEmpty(uiText));
+    if (target.iType == TARGET_TYPE_MONSTER && target.iMonsterID != BAD_INDEX)
+    {
+        const MonsterInfoEntry* pMonster =
+            MonsterInfoFromID(__LINE__, __FILE__, UINT32(target.iMonsterID), false);
+        if (pMonster != nullptr)
+            return FormatToWideString(
+                u"%s %s", MonsterName(pMonster, MonsterDBFromInfo(pMonster), false).c_str(),
+                GameTextOrEmpty(uiText));
+    }
+    return FormatToWideString(u"%ld %s", long(uiCount), GameTextOrEmpty(uiText));
+}
+
+WideString TargetMessageText(const SpellTargetMessage& message)
+{
+    if (message.iKind == TARGET_TYPE_CHAR && OccupiedChar(message.iSlot) != nullptr)
+        return FormatToWideString(u"%s %s!", CharName(OccupiedChar(message.iSlot)).c_str(),
+                                  GameTextOrEmpty(TEXT_TARGET_MESSAGE));
+    return FormatToWideString(u"%s %s!", message.name.c_str(),
+                              GameTextOrEmpty(TEXT_TARGET_MESSAGE));
+}
+
+SpellCast* FindCastHolding(const Missile* pMissile)
+{
+    for (SpellCast* pCast : InFlight())
+    {
+        if (std::find(pCast->missiles.begin(), pCast->missiles.end(), pMissile) !=
+            pCast->missiles.end())
+            return pCast;
+    }
+    return nullptr;
+}
+} // namespace
+
+void AddSpellCastInFlight(SpellCast* pCast)
+{
+    if (pCast != nullptr)
+        InFlight().push_back(pCast);
+}
+
+const std::vector<SpellCast*>& SpellCastsInFlight()
+{
+    return InFlight();
+}
+
+bool NoSpellCastPending()
+{
+    for (const SpellCast* pCast : InFlight())
+    {
+        if (pCast->iTurnsLeft <= 0)
+            return false;
+    }
+    return true;
+}
+
+void SpellCastingDone()
+{
+    std::vector<SpellCast*>& casts = InFlight();
+    for (size_t i = 0; i < casts.size();)
+    {
+        SpellCast* pCast = casts[i];
+        const bool fNewEffect = StepCast(pCast);
+        if (fNewEffect || !CastEnds(pCast))
+        {
+            ++i;
+            continue;
+        }
+        casts.erase(casts.begin() + std::ptrdiff_t(i));
+        EndCast(pCast);
+    }
+}
+
+void SpellCastCollectMissile(Missile* pMissile)
+{
+    SpellCast* pCast = FindCastHolding(pMissile);
+    if (pCast == nullptr)
+        return;
+    pCast->results.uiDamage += pMissile->hits.uiDamage;
+    pCast->results.uiHits += pMissile->hits.uiHits;
+    for (UINT32 i = 0; i < SPELL_RESULT_COUNTERS && i < MISSILE_HIT_COUNTERS; ++i)
+        pCast->results.auiCounters[i] += pMissile->hits.auiCounters[i];
+}
+
+void RemoveMissileFromSpellCasts(Missile* pMissile)
+{
+    if (SpellCast* pCast = FindCastHolding(pMissile))
+        std::erase(pCast->missiles, pMissile);
+}
+
+WideString SpellCastResultText(SpellCast* pCast)
+{
+    SpellCastResults& results = pCast->results;
+    WideString text;
+    auto add = [&](const WideString& piece)
+    {
+        if (results.fReported != 0)
+            text += u", ";
+        text += piece;
+        results.fReported = 1;
+    };
+    if (results.uiDamage > 0)
+    {
+        if (results.uiHits == 1)
+            add(FormatToWideString(GameTextOrEmpty(TEXT_DAMAGE_ONE_HIT), long(results.uiDamage)));
+        else
+        {
+            const UINT32 uiHits = std::max<UINT32>(results.uiHits, 1);
+            add(FormatToWideString(GameTextOrEmpty(TEXT_DAMAGE_HITS), long(results.uiHits),
+                                   long(results.uiDamage / uiHits)));
+        }
+    }
+    for (UINT32 i = 1; i < SPELL_RESULT_COUNTERS; ++i)
+    {
+        if (results.auiCounters[i] != 0)
+            add(CounterText(pCast, i));
+    }
+    for (const SpellTargetMessage& message : results.messages)
+        add(TargetMessageText(message));
+    results.messages.clear();
+    if (results.fReported == 0)
+        text = GameTextOrEmpty(TEXT_NOTHING_HAPPENED);
+    return text;
+}
+
+void SpellCastResultMessage(SpellCast* pCast)
+{
+    PrintCombatMessage(SpellCastResultText(pCast));
+}
+
+void SpellCastsTurnPassed()
+{
+    bool fLureEnded = false;
+    for (SpellCast* pCast : InFlight())
+    {
+        if (pCast->iTurnsLeft <= 0)
+            continue;
+        --pCast->iTurnsLeft;
+        fLureEnded = fLureEnded || (IsLure(pCast) && pCast->iTurnsLeft == 0);
+    }
+    if (!fLureEnded)
+        return;
+    for (MonsterInfoEntry* m = NextMonsterInfo(true); m != nullptr; m = NextMonsterInfo(false))
+    {
+        const bool fDying = m->p3D != nullptr && GetObjectServices().Monster3DIsDying(m->p3D);
+        if (m->uiHP > 0 && !fDying)
+            SetMonsterMoveMode(m, 0);
+    }
+}
+
+void DeletePendingSpellCasts()
+{
+    // Called once the world that held the casts' effects and missiles is
+    // gone or going: their pointers are not touched.
+    std::vector<SpellCast*>& casts = InFlight();
+    while (!casts.empty())
+    {
+        delete casts.back();
+        casts.pop_back();
+    }
+}
+
 SpellCast* FindActiveLureEffect()
 {
-    ReportNotBuilt("SpellCasts.FindActiveLureEffect");
+    for (SpellCast* pCast : InFlight())
+    {
+        if (pCast->iSpell == SPELL_LURE)
+            return pCast;
+    }
     return nullptr;
 }
 
-void* LureCreature([[maybe_unused]] SpellCast* pLure)
+void* LureCreature(SpellCast* pLure)
 {
-    return nullptr;
+    if (pLure == nullptr || pLure->effects.empty())
+        return nullptr;
+    return static_cast<Navigator*>(pLure->effects.front());
+}
+
+void LureVisuals(SpellCast* pCast, INT32 iPower, Target* pTarget)
+{
+    if (pCast == nullptr || pTarget == nullptr)
+        return;
+    pTarget->vPosition[1] -= EFFECT_POINT_LOWERING;
+    const Vector3 at(pTarget->vPosition[0], pTarget->vPosition[1], pTarget->vPosition[2]);
+    AddPointExplosion(pCast, at, EffectNameOf(SPELL_LURE).c_str(), iPower, 0);
+    AddPointExplosion(pCast, at, LURE_SECOND_EFFECT, iPower, LURE_SECOND_BEHAVIOUR);
+}
+
+void RestartLureVisuals(SpellCast* pLure)
+{
+    // A lure that still shows its effects keeps them; a loaded one has none.
+    if (pLure == nullptr || !pLure->effects.empty())
+        return;
+    // The saved point is already lowered: the visuals go back to it.
+    Target at = pLure->target;
+    at.vPosition[1] += EFFECT_POINT_LOWERING;
+    LureVisuals(pLure, AmountWord(pLure, AMOUNT_OFFSET_POWER), &at);
+}
+
+// ---- the HYPN chunk -------------------------------------------------------------------
+void StoreLureRecord(const SpellCast& cast, UINT8* pImage)
+{
+    std::memset(pImage, 0, HYPN_CHUNK_SIZE);
+    PutLE32(pImage + HYPN_OFFSET_SPELL, UINT32(cast.iSpell));
+    PutLE32(pImage + HYPN_OFFSET_TURNS, UINT32(cast.iTurnsLeft));
+    StoreSource(cast.source, pImage + HYPN_OFFSET_SOURCE);
+    StoreTarget(cast.target, pImage + HYPN_OFFSET_TARGET);
+    StoreSource(cast.firstSource, pImage + HYPN_OFFSET_FIRST_SOURCE);
+    StoreTarget(cast.firstTarget, pImage + HYPN_OFFSET_FIRST_TARGET);
+    pImage[HYPN_OFFSET_FLAGS + 0] = cast.fRepeat;
+    pImage[HYPN_OFFSET_FLAGS + 1] = cast.fLure;
+    pImage[HYPN_OFFSET_FLAGS + 2] = cast.fPointMissilePending;
+    pImage[HYPN_OFFSET_FLAGS + 3] = cast.fApplied;
+    std::memcpy(pImage + HYPN_OFFSET_AMOUNT, cast.amount, AMOUNT_BLOCK_SIZE);
+}
+
+bool LoadLureRecord(const UINT8* pImage, UINT32 uiSize, SpellCast* pCast)
+{
+    constexpr const char* WHERE = "LoadLureRecord";
+    if (uiSize != HYPN_CHUNK_SIZE)
+    {
+        DEBUG_MSG(FormatString("LoadLureRecord: ERROR - chunk of %u bytes, not %u", uiSize,
+                               HYPN_CHUNK_SIZE));
+        return false;
+    }
+    SpellCast cast;
+    cast.iSpell = INT32(GetLE32(pImage + HYPN_OFFSET_SPELL));
+    cast.iTurnsLeft = INT32(GetLE32(pImage + HYPN_OFFSET_TURNS));
+    if (cast.iSpell != SPELL_LURE)
+    {
+        DEBUG_MSG(FormatString("LoadLureRecord: ERROR - spell %d is not a lure", cast.iSpell));
+        return false;
+    }
+    if (!LoadSource(pImage + HYPN_OFFSET_SOURCE, &cast.source, WHERE) ||
+        !LoadTarget(pImage + HYPN_OFFSET_TARGET, &cast.target, WHERE) ||
+        !LoadSource(pImage + HYPN_OFFSET_FIRST_SOURCE, &cast.firstSource, WHERE) ||
+        !LoadTarget(pImage + HYPN_OFFSET_FIRST_TARGET, &cast.firstTarget, WHERE))
+        return false;
+    cast.fRepeat = pImage[HYPN_OFFSET_FLAGS + 0];
+    cast.fLure = pImage[HYPN_OFFSET_FLAGS + 1];
+    cast.fPointMissilePending = pImage[HYPN_OFFSET_FLAGS + 2];
+    cast.fApplied = pImage[HYPN_OFFSET_FLAGS + 3];
+    std::memcpy(cast.amount, pImage + HYPN_OFFSET_AMOUNT, AMOUNT_BLOCK_SIZE);
+    *pCast = std::move(cast);
+    return true;
+}
+
+namespace
+{
+bool ReadLureImage(CChunkFile* pFile, SpellCast* pCast)
+{
+    const UINT32 uiSize = pFile->GetChunkBytesLeft();
+    if (uiSize != HYPN_CHUNK_SIZE)
+        return LoadLureRecord(nullptr, uiSize, pCast);
+    UINT8 image[HYPN_CHUNK_SIZE];
+    return pFile->Read(image, uiSize) && LoadLureRecord(image, uiSize, pCast);
+}
+} // namespace
+
+bool SaveLureChunk(CChunkFile* pFile)
+{
+    const SpellCast* pLure = FindActiveLureEffect();
+    if (pLure == nullptr)
+        return true;
+    UINT8 image[HYPN_CHUNK_SIZE];
+    StoreLureRecord(*pLure, image);
+    return pFile->Write(image, HYPN_CHUNK_SIZE);
+}
+
+bool LoadLureChunk(CChunkFile* pFile)
+{
+    auto pCast = std::make_unique<SpellCast>();
+    if (!ReadLureImage(pFile, pCast.get()))
+        return false;
+    AddSpellCastInFlight(pCast.release());
+    return true;
+}
+
+bool CheckLureChunk(CChunkFile* pFile)
+{
+    SpellCast cast;
+    return ReadLureImage(pFile, &cast);
+}
+
+bool LureChunkWanted()
+{
+    return FindActiveLureEffect() != nullptr;
+}
+
+void RegisterLureChunk()
+{
+    SaveChunkOwner owner;
+    owner.uiChunkID = MakeChunkID("HYPN");
+    owner.pfnWrite = SaveLureChunk;
+    owner.pfnRead = LoadLureChunk;
+    owner.pfnShouldWrite = LureChunkWanted;
+    owner.pfnCheck = CheckLureChunk;
+    RegisterSaveChunkOwner(SaveChunkPlace::Game, owner);
 }

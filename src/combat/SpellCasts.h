@@ -11,7 +11,98 @@
 struct MonsterInfoEntry;
 struct MonsterGroupEntry;
 struct PCRecord;
-struct SpellCast;
+struct PList;
+class CChunkFile;
+class Missile;
+class Spell;
+
+inline constexpr INT32 SPELL_LURE = 38;
+
+// The amount block a cast fills and its missiles and effects carry (48 bytes,
+// little-endian words): word 0, the dice record (bonus i16, count, sides),
+// 16 cast bytes, the power score, the cast value, the power level, the
+// bonus, the base duration and the duration per level.
+inline constexpr UINT32 AMOUNT_BLOCK_SIZE = 48;
+inline constexpr UINT32 AMOUNT_OFFSET_WORD0 = 0;
+inline constexpr UINT32 AMOUNT_OFFSET_DICE = 4;
+inline constexpr UINT32 AMOUNT_OFFSET_CAST_BYTES = 8;
+inline constexpr UINT32 AMOUNT_CAST_BYTES = 16;
+inline constexpr UINT32 AMOUNT_OFFSET_POWER_SCORE = 24;
+inline constexpr UINT32 AMOUNT_OFFSET_CAST_VALUE = 28;
+inline constexpr UINT32 AMOUNT_OFFSET_POWER = 32;
+inline constexpr UINT32 AMOUNT_OFFSET_BONUS = 36;
+inline constexpr UINT32 AMOUNT_OFFSET_DURATION_BASE = 40;
+inline constexpr UINT32 AMOUNT_OFFSET_DURATION_PER_LEVEL = 44;
+
+inline constexpr UINT32 SPELL_RESULT_COUNTERS = 20;
+
+// A per-target line the effect code leaves for the cast's report.
+struct SpellTargetMessage
+{
+    INT32 iKind = 0; // 1 a party member, 3 a monster
+    INT32 iSlot = BAD_INDEX;
+    WideString name;
+};
+
+struct SpellCastResults
+{
+    UINT8 fReported = 0;
+    UINT8 fAffected = 0;
+    UINT32 uiDamage = 0;
+    UINT32 uiHits = 0;
+    UINT32 auiCounters[SPELL_RESULT_COUNTERS] = {};
+    std::vector<SpellTargetMessage> messages;
+};
+
+// One cast in flight.
+struct SpellCast
+{
+    INT32 iSpell = 0;
+    INT32 iTurnsLeft = 0;
+    Source firstSource;
+    Target firstTarget;
+    Source source;
+    Target target;
+    UINT8 amount[AMOUNT_BLOCK_SIZE] = {};
+    std::vector<INT32> monsters;
+    std::vector<INT32> party;
+    std::vector<Spell*> effects;
+    std::vector<Missile*> missiles;
+    UINT8 fRepeat = 0;
+    UINT8 fLure = 0;
+    UINT8 fPointMissilePending = 0;
+    UINT8 fApplied = 0;
+    SpellCastResults results;
+};
+
+// ---- the casts in flight
+inline constexpr UINT32 HYPN_CHUNK_SIZE = 228;
+void AddSpellCastInFlight(SpellCast* pCast);
+// The casts in arrival order.
+const std::vector<SpellCast*>& SpellCastsInFlight();
+// The per-frame step: casts apply, report and end.
+void SpellCastingDone();
+void SpellCastCollectMissile(Missile* pMissile);
+void RemoveMissileFromSpellCasts(Missile* pMissile);
+// The report of a cast's results; the messages are used up.
+WideString SpellCastResultText(SpellCast* pCast);
+void SpellCastResultMessage(SpellCast* pCast);
+void SpellCastsTurnPassed();
+// Every cast deleted, the last first (before a load).
+void DeletePendingSpellCasts();
+// The lure's explosions at its target point lowered by 1000.
+void LureVisuals(SpellCast* pCast, INT32 iPower, Target* pTarget);
+// A loaded lure's visuals back at its saved point; a showing lure keeps its own.
+void RestartLureVisuals(SpellCast* pLure);
+// The HYPN chunk: the active lure's record (HYPN_CHUNK_SIZE bytes).
+void StoreLureRecord(const SpellCast& cast, UINT8* pImage);
+// Refuses an image of another size or with a source or target it cannot read.
+bool LoadLureRecord(const UINT8* pImage, UINT32 uiSize, SpellCast* pCast);
+bool SaveLureChunk(CChunkFile* pFile);
+bool LoadLureChunk(CChunkFile* pFile);
+bool CheckLureChunk(CChunkFile* pFile);
+bool LureChunkWanted();
+void RegisterLureChunk();
 
 bool NoSpellCastPending();
 bool SpellCastableNow(INT32 iSlot, INT32 iSpell);
