@@ -382,3 +382,8 @@ void CombatServicesImpl::RunLureEffect(void* pLure)
 {
     RestartLureVisuals(static_cast<SpellCast*>(pLure));
 }
+
+INT32 CombatServicesImpl::SpellFailureChance(UINT32 uiSkillValue, UINT32 uiSpell, UINT32 uiPower)
+{
+    return ::SpellFailureChance(uiSkillValue, INT32(uiSpell), INT32(uiPower));
+}

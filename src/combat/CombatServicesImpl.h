@@ -82,4 +82,5 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     void* FindActiveLureEffect() override;
     void LureEffectTurnStep() override;
     void RunLureEffect(void* pLure) override;
+    INT32 SpellFailureChance(UINT32 uiSkillValue, UINT32 uiSpell, UINT32 uiPower) override;
 };

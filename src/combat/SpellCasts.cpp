@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
+#include "sr/srAssert.h"
 
 namespace
 {
@@ -596,4 +598,89 @@ void RegisterLureChunk()
     owner.pfnShouldWrite = LureChunkWanted;
     owner.pfnCheck = CheckLureChunk;
     RegisterSaveChunkOwner(SaveChunkPlace::Game, owner);
+}
+
+// ---- the failure roll ------------------------------------------------------------------
+namespace
+{
+constexpr UINT32 FAILURE_REQUIREMENT[] = {30, 40, 50, 58,  64,  70,  76,  81, 86,
+                                          90, 94, 97, 100, 102, 105, 107, 110};
+constexpr INT32 FAILURE_REQUIREMENT_TOP = INT32(std::size(FAILURE_REQUIREMENT)) - 1;
+constexpr UINT32 FAILURE_POWER_DIVISOR = 7;
+constexpr UINT32 FAILURE_SCALE = 70;
+constexpr INT32 FAILURE_MAX = 100;
+constexpr UINT32 COMBAT_THRESHOLD[] = {80, 60, 40};
+constexpr INT32 COMBAT_ADJUST_BASE = 50;
+constexpr INT32 BACKFIRE_FLOOR = 6;
+constexpr INT32 BACKFIRE_DIVISOR = 3;
+constexpr INT32 SPELL_KIND_AROUND_CASTER = 7;
+constexpr INT32 AROUND_CASTER_PENALTY = 3;
+
+// The level and half the cost of a spell, the base of its requirement.
+INT32 SpellWeight(INT32 iSpell)
+{
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    if (pRecord == nullptr)
+        return 0;
+    const INT32 iLevel = pRecord->iLevel;
+    const INT32 iCost = pRecord->iSPCost;
+    return iLevel + iCost / 2;
+}
+} // namespace
+
+UINT32 SpellFailureRequirement(INT32 iSpell, INT32 iPower)
+{
+    const INT32 iIndex = std::clamp(SpellWeight(iSpell), 0, FAILURE_REQUIREMENT_TOP);
+    return UINT32(std::max(iPower, 0)) * FAILURE_REQUIREMENT[iIndex] / FAILURE_POWER_DIVISOR;
+}
+
+INT32 SpellFailureChance(UINT32 uiSkillValue, INT32 iSpell, INT32 iPower)
+{
+    const UINT32 uiRequirement = SpellFailureRequirement(iSpell, iPower);
+    if (uiSkillValue >= uiRequirement)
+        return 0;
+    const UINT32 uiFailure = (uiRequirement - uiSkillValue) * FAILURE_SCALE / uiRequirement;
+    return std::min(INT32(uiFailure), FAILURE_MAX);
+}
+
+INT32 CombatFailureAdjusted(INT32 iFailure, UINT32 uiStamp, UINT32 uiDifficulty)
+{
+    if (uiDifficulty >= std::size(COMBAT_THRESHOLD))
+    {
+        srAssertFail("CombatFailureAdjust: difficulty", __FILE__, __LINE__, nullptr);
+        return -1;
+    }
+    const UINT32 uiThreshold = COMBAT_THRESHOLD[uiDifficulty];
+    if (uiStamp < uiThreshold)
+        return iFailure;
+    return (INT32(uiStamp - uiThreshold) + COMBAT_ADJUST_BASE) * iFailure * 2 / 100;
+}
+
+INT32 PowerScore(INT32 iCasterLevel, INT32 iSpell, INT32 iPower)
+{
+    INT32 iScore = iPower + SpellWeight(iSpell) / 2 + iCasterLevel / 2;
+    if (GetSpellTableKind(iSpell, false) == SPELL_KIND_AROUND_CASTER)
+        iScore -= AROUND_CASTER_PENALTY;
+    return std::max(iScore, 0);
+}
+
+INT32 CasterKindFailure(INT32 iFailure, INT32 iCasterKind)
+{
+    return iCasterKind == CASTER_KIND_SURE_ITEM ? iFailure / 2 : iFailure;
+}
+
+INT32 SpellBackfireChance(INT32 iFailure, INT32 iCasterKind, bool fForced, bool fCanBackfire)
+{
+    if (!fCanBackfire)
+        return 0;
+    if (iCasterKind == CASTER_KIND_SURE_ITEM || fForced)
+        return iFailure;
+    return iFailure < BACKFIRE_FLOOR ? 0 : iFailure / BACKFIRE_DIVISOR;
+}
+
+INT32 SpellRollOutcome(INT32 iFailure, INT32 iBackfire, INT32 iRoll)
+{
+    if (iFailure <= 0 || iRoll >= iFailure)
+        return CAST_DONE;
+    return iRoll < iBackfire ? CAST_BACKFIRED : CAST_FIZZLED;
 }

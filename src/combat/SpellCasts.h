@@ -104,6 +104,29 @@ bool CheckLureChunk(CChunkFile* pFile);
 bool LureChunkWanted();
 void RegisterLureChunk();
 
+// ---- the failure roll
+inline constexpr INT32 CASTER_KIND_ANY = 0;
+inline constexpr INT32 CASTER_KIND_SURE_ITEM = 4;
+inline constexpr INT32 CAST_NOTHING = 0;
+inline constexpr INT32 CAST_DONE = 1;
+inline constexpr INT32 CAST_FIZZLED = 2;
+inline constexpr INT32 CAST_BACKFIRED = 3;
+// power x the requirement of the spell's level and cost / 7.
+UINT32 SpellFailureRequirement(INT32 iSpell, INT32 iPower);
+// 0..100: 0 once the skill value reaches the requirement.
+INT32 SpellFailureChance(UINT32 uiSkillValue, INT32 iSpell, INT32 iPower);
+// The chance raised late in a combat round: the stamped phase against the
+// difficulty's threshold (80, 60, 40; -1 for another difficulty).
+INT32 CombatFailureAdjusted(INT32 iFailure, UINT32 uiStamp, UINT32 uiDifficulty);
+INT32 PowerScore(INT32 iCasterLevel, INT32 iSpell, INT32 iPower);
+// The failure chance as the caster kind uses it (a sure item halves it).
+INT32 CasterKindFailure(INT32 iFailure, INT32 iCasterKind);
+// The share of failed rolls that backfire: 0 below 6, a third above; a sure
+// item or a forced failure backfires on every failed roll.
+INT32 SpellBackfireChance(INT32 iFailure, INT32 iCasterKind, bool fForced, bool fCanBackfire);
+// Cast, fizzled or backfired for a roll of Random(100).
+INT32 SpellRollOutcome(INT32 iFailure, INT32 iBackfire, INT32 iRoll);
+
 bool NoSpellCastPending();
 bool SpellCastableNow(INT32 iSlot, INT32 iSpell);
 // Starts a member's cast: 0 not cast, 2 cast; *puiCost takes the stamina

@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "MonsterTestSupport.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellCasts.h"
+#include "combat/SpellTargets.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
 #include "game/Strings.h"
 #include "objects/Missile.h"
 #include "objects/Spell.h"
@@ -379,4 +383,235 @@ TEST_F(SpellCasts, ALoadedLureWithNoTurnsLeftEndsAtOnce)
     SpellCastingDone();
     EXPECT_EQ(FindActiveLureEffect(), nullptr);
 }
+
+// ---- the failure roll and what a backfire does ------------------------------------
+
+namespace failure
+{
+SpellTableRecord& Define(INT32 iSpell, INT32 iLevel, INT32 iCost, INT32 iKind)
+{
+    if (s_pSpellTable == nullptr)
+    {
+        s_pSpellTable = static_cast<SpellTableRecord*>(std::calloc(150, sizeof(SpellTableRecord)));
+        s_uiSpellCount = 150;
+    }
+    SpellTableRecord& r = s_pSpellTable[iSpell];
+    r.iLevel = iLevel;
+    r.iSPCost = iCost;
+    r.iTargetKind = iKind;
+    return r;
+}
+
+class SpellFailure : public ::testing::Test
+{
+  protected:
+    void SetUp() override { FreeSpellTables(); }
+    void TearDown() override { FreeSpellTables(); }
+};
+
+TEST_F(SpellFailure, TheChanceGrowsWithThePowerAndFallsWithTheSkill)
+{
+    Define(1, 3, 4, 1);   // requirement index 5: 70
+    Define(2, 20, 10, 1); // past the table: its top, 110
+    Define(3, 1, -3, 1);  // half of -3 is -1: index 0, 30
+    const struct
+    {
+        INT32 iSpell, iPower;
+        UINT32 uiSkill;
+        UINT32 uiRequirement;
+        INT32 iFailure;
+    } cases[] = {
+        {1, 7, 0, 70, 70}, {1, 7, 35, 70, 35}, {1, 7, 69, 70, 1},  {1, 7, 70, 70, 0},
+        {1, 1, 5, 10, 35}, {1, 0, 0, 0, 0},    {2, 7, 0, 110, 70}, {2, 7, 55, 110, 35},
+        {3, 7, 0, 30, 70}, {99, 7, 0, 30, 70}, // a blank record: weight 0
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(SpellFailureRequirement(c.iSpell, c.iPower), c.uiRequirement)
+            << c.iSpell << "/" << c.iPower;
+        EXPECT_EQ(SpellFailureChance(c.uiSkill, c.iSpell, c.iPower), c.iFailure)
+            << c.iSpell << "/" << c.iPower << "/" << c.uiSkill;
+    }
+}
+
+TEST_F(SpellFailure, LateInTheRoundTheChanceRisesByDifficulty)
+{
+    const struct
+    {
+        INT32 iFailure;
+        UINT32 uiStamp, uiDifficulty;
+        INT32 iExpected;
+    } cases[] = {
+        {40, 79, 0, 40}, {40, 80, 0, 40}, {40, 100, 0, 56}, {40, 59, 1, 40},
+        {40, 60, 1, 40}, {40, 90, 2, 80}, {0, 100, 2, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CombatFailureAdjusted(c.iFailure, c.uiStamp, c.uiDifficulty), c.iExpected)
+            << c.uiStamp << "/" << c.uiDifficulty;
+    fixtures::AssertionsThrow assertions;
+    EXPECT_ANY_THROW(CombatFailureAdjusted(40, 100, 3));
+}
+
+TEST_F(SpellFailure, ThePowerScoreCountsPowerSpellAndCasterLevel)
+{
+    Define(1, 3, 4, 1);
+    Define(2, 3, 4, 7);
+    EXPECT_EQ(PowerScore(5, 1, 4), 4 + 2 + 2);
+    EXPECT_EQ(PowerScore(5, 2, 4), 4 + 2 + 2 - 3) << "around the caster";
+    EXPECT_EQ(PowerScore(0, 2, 0), 0) << "never below 0";
+}
+
+// Over the hundred rolls of Random(100), how many casts go off, fizzle and
+// backfire.
+TEST_F(SpellFailure, TheOddsOfCastingFizzlingAndBackfiring)
+{
+    const struct
+    {
+        INT32 iFailure, iCasterKind;
+        bool fForced, fCanBackfire;
+        INT32 iCast, iFizzled, iBackfired;
+    } cases[] = {
+        {0, CASTER_KIND_ANY, false, true, 100, 0, 0},
+        {5, CASTER_KIND_ANY, false, true, 95, 5, 0}, // below 6: no backfire
+        {6, CASTER_KIND_ANY, false, true, 94, 4, 2},
+        {60, CASTER_KIND_ANY, false, true, 40, 40, 20},
+        {60, CASTER_KIND_ANY, false, false, 40, 60, 0}, // a spell that cannot
+        {60, CASTER_KIND_SURE_ITEM, false, true, 70, 0, 30},
+        {100, CASTER_KIND_ANY, true, true, 0, 0, 100}, // the forced failure
+        {100, CASTER_KIND_ANY, false, true, 0, 67, 33},
+    };
+    for (const auto& c : cases)
+    {
+        const INT32 iFailure = CasterKindFailure(c.iFailure, c.iCasterKind);
+        const INT32 iBackfire =
+            SpellBackfireChance(iFailure, c.iCasterKind, c.fForced, c.fCanBackfire);
+        INT32 counts[4] = {};
+        for (INT32 iRoll = 0; iRoll < 100; ++iRoll)
+            ++counts[SpellRollOutcome(iFailure, iBackfire, iRoll)];
+        EXPECT_EQ(counts[CAST_DONE], c.iCast) << c.iFailure << "/" << c.iCasterKind;
+        EXPECT_EQ(counts[CAST_FIZZLED], c.iFizzled) << c.iFailure << "/" << c.iCasterKind;
+        EXPECT_EQ(counts[CAST_BACKFIRED], c.iBackfired) << c.iFailure << "/" << c.iCasterKind;
+    }
+}
+
+// ---- a backfire turns the cast around ---------------------------------------------
+
+class Backfire : public monsters::MonsterWorld
+{
+  protected:
+    void SetUp() override
+    {
+        MonsterWorld::SetUp();
+        FreeSpellTables();
+        Define(SINGLE, 2, 2, 1);
+        Define(GROUP, 2, 2, 4);
+        Define(SPHERE, 2, 2, 2);
+        Define(STAYS, 2, 2, 3);
+        DefineSpecies(7, 2);
+        pGroup = CreateGroup(7, 2, Vector3{0, 0, 3000}, false, false, false);
+        ASSERT_NE(pGroup, nullptr);
+        pMonster = Member(pGroup, 0);
+        ASSERT_NE(pMonster, nullptr);
+    }
+    void TearDown() override
+    {
+        FreeSpellTables();
+        MonsterWorld::TearDown();
+    }
+
+    static constexpr INT32 SINGLE = 10;
+    static constexpr INT32 GROUP = 11;
+    static constexpr INT32 SPHERE = 12;
+    static constexpr INT32 STAYS = 3;
+    static constexpr INT32 SLOT = 2;
+
+    Source FromMember() const
+    {
+        Source s;
+        SetSourceCharacter(SLOT, &s);
+        return s;
+    }
+    Source FromMonster() const
+    {
+        Source s;
+        SetSourceMonster(pMonster, &s);
+        return s;
+    }
+    INT32 Id() const { return INT32(pMonster->uiMonsterID); }
+
+    monsters::PartyOfOne party;
+    MonsterGroupEntry* pGroup = nullptr;
+    MonsterInfoEntry* pMonster = nullptr;
+};
+
+TEST_F(Backfire, CasterAndTargetChangeRoles)
+{
+    const INT32 iGroup = INT32(pGroup->uiGroupID);
+    const struct
+    {
+        const char* zWhat;
+        INT32 iSpell;
+        bool fMemberCasts;
+        INT32 iTargetType;
+        INT32 iSourceType, iSourceChar; // iSourceChar -1: the first monster
+        INT32 iNewTargetType;
+    } cases[] = {
+        {"member at a monster", SINGLE, true, TARGET_TYPE_MONSTER, SOURCE_TYPE_MONSTER, -1,
+         TARGET_TYPE_CHAR},
+        {"monster at a member", SINGLE, false, TARGET_TYPE_CHAR, SOURCE_TYPE_CHAR, SLOT,
+         TARGET_TYPE_MONSTER},
+        {"member at a group", GROUP, true, TARGET_TYPE_GROUP, SOURCE_TYPE_MONSTER, -1,
+         TARGET_TYPE_PARTY},
+        {"monster at the party", GROUP, false, TARGET_TYPE_PARTY, SOURCE_TYPE_CHAR, SLOT,
+         TARGET_TYPE_GROUP},
+    };
+    for (const auto& c : cases)
+    {
+        Source source = c.fMemberCasts ? FromMember() : FromMonster();
+        Target target;
+        target.iType = c.iTargetType;
+        target.iChar = c.iTargetType == TARGET_TYPE_CHAR ? SLOT : BAD_INDEX;
+        target.iMonsterID = c.iTargetType == TARGET_TYPE_MONSTER ? Id() : BAD_INDEX;
+        target.iGroupID = c.iTargetType == TARGET_TYPE_GROUP ? iGroup : BAD_INDEX;
+        ASSERT_TRUE(SpellBackfires(c.iSpell, &source, &target)) << c.zWhat;
+        EXPECT_EQ(source.iType, c.iSourceType) << c.zWhat;
+        EXPECT_EQ(c.iSourceChar >= 0 ? source.iChar : source.iMonsterID,
+                  c.iSourceChar >= 0 ? c.iSourceChar : Id())
+            << c.zWhat;
+        EXPECT_EQ(source.fFromBody, 1) << c.zWhat;
+        EXPECT_EQ(target.iType, c.iNewTargetType) << c.zWhat;
+        const INT32 iNamed = c.iNewTargetType == TARGET_TYPE_CHAR      ? target.iChar
+                             : c.iNewTargetType == TARGET_TYPE_MONSTER ? target.iMonsterID
+                             : c.iNewTargetType == TARGET_TYPE_GROUP   ? target.iGroupID
+                                                                       : BAD_INDEX;
+        const INT32 iExpected = c.iNewTargetType == TARGET_TYPE_CHAR      ? SLOT
+                                : c.iNewTargetType == TARGET_TYPE_MONSTER ? Id()
+                                : c.iNewTargetType == TARGET_TYPE_GROUP   ? iGroup
+                                                                          : BAD_INDEX;
+        EXPECT_EQ(iNamed, iExpected) << c.zWhat;
+    }
+}
+
+TEST_F(Backfire, SpheresAndSomeSingleSpellsGoOffAsCast)
+{
+    for (INT32 iSpell : {SPHERE, STAYS})
+    {
+        Source source = FromMember();
+        Target target;
+        target.iType = TARGET_TYPE_MONSTER;
+        target.iMonsterID = Id();
+        const Source before = source;
+        const Target aimed = target;
+        EXPECT_FALSE(SpellBackfires(iSpell, &source, &target)) << iSpell;
+        EXPECT_EQ(source, before) << iSpell;
+        EXPECT_EQ(target, aimed) << iSpell;
+    }
+    Source twice = FromMember();
+    twice.fBackfire = 1;
+    Target target;
+    target.iType = TARGET_TYPE_MONSTER;
+    target.iMonsterID = Id();
+    EXPECT_THROW(SpellBackfires(SINGLE, &twice, &target), fixtures::AssertionFailure);
+}
+} // namespace failure
 } // namespace
