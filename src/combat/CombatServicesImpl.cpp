@@ -14,6 +14,7 @@
 #include "combat/MonsterActionChoice.h"
 #include "combat/PointerTargets.h"
 #include "combat/SourceTarget.h"
+#include "combat/SpellBooks.h"
 #include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "game/MonsterGroup.h"
@@ -386,4 +387,17 @@ void CombatServicesImpl::RunLureEffect(void* pLure)
 INT32 CombatServicesImpl::SpellFailureChance(UINT32 uiSkillValue, UINT32 uiSpell, UINT32 uiPower)
 {
     return ::SpellFailureChance(uiSkillValue, INT32(uiSpell), INT32(uiPower));
+}
+
+// ---- spell books -----------------------------------------------------------------------
+
+void CombatServicesImpl::SortKnownSpells(PCRecord* pPC)
+{
+    SpellBook book;
+    ::SortKnownSpells(&book, pPC);
+}
+
+void CombatServicesImpl::RecountRealmSpells(PCRecord* pPC)
+{
+    RecountKnownSpells(pPC);
 }

@@ -83,4 +83,8 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     void LureEffectTurnStep() override;
     void RunLureEffect(void* pLure) override;
     INT32 SpellFailureChance(UINT32 uiSkillValue, UINT32 uiSpell, UINT32 uiPower) override;
+
+    // ---- spell books
+    void SortKnownSpells(PCRecord* pPC) override;
+    void RecountRealmSpells(PCRecord* pPC) override;
 };

@@ -9,6 +9,7 @@
 #include "combat/Combat.h"
 #include "combat/CombatSupport.h"
 #include "combat/Hostility.h"
+#include "combat/SpellBooks.h"
 #include "game/AttributesSkills.h"
 #include "game/Chunk.h"
 #include "game/LoadSaveGame.h"
@@ -32,10 +33,9 @@ constexpr UINT8 TYPE_SPEAKS_SILENCED_B = 5;
 constexpr UINT8 TYPE_SPEAKS_SILENCED_C = 13;
 } // namespace
 
-bool SpellCastableNow([[maybe_unused]] INT32 iSlot, [[maybe_unused]] INT32 iSpell)
+bool SpellCastableNow(INT32 iSlot, INT32 iSpell)
 {
-    ReportNotBuilt("SpellCasts.SpellCastableNow");
-    return false;
+    return SpellCastableNow(OccupiedChar(iSlot), iSpell);
 }
 
 INT32 StartCharSpell([[maybe_unused]] INT32 iSlot, [[maybe_unused]] INT32 iSpell,
