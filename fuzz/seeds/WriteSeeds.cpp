@@ -13,6 +13,7 @@
 #include "combat/CombatActions.h"
 #include "combat/Factions.h"
 #include "combat/SourceTarget.h"
+#include "combat/SpellCasts.h"
 #include "demo/DemoData.h"
 #include "demo/DemoMagic.h"
 #include "fixtures/CollisionWorld.h"
@@ -925,6 +926,37 @@ void CombatSeeds()
     writeFactions("broken-relation.sav", &image);
     image.resize(FACTION_RELATION_TABLE_SIZE);
     writeFactions("short.sav", &image);
+
+    // The active lure ("HYPN"), as the save writes it, and one cut short.
+    auto writeLure = [&](const char* zName, const Bytes* pRaw)
+    {
+        CChunkFile file;
+        bool fOk = file.Create(zName) && file.BeginChunk(MakeChunkID("HYPN"));
+        fOk = fOk && (pRaw != nullptr ? file.Write(pRaw->data(), UINT32(pRaw->size()))
+                                      : SaveLureChunk(&file));
+        fOk = fOk && file.EndChunk();
+        fOk = file.Close() && fOk;
+        if (!fOk)
+            s_fOk = false;
+        Seed("LureChunk", zName, ReadHostFile(dir / zName));
+    };
+    auto* pLure = new SpellCast;
+    pLure->iSpell = SPELL_LURE;
+    pLure->iTurnsLeft = 3;
+    pLure->fLure = 1;
+    pLure->fApplied = 1;
+    SetSourceCharacter(1, &pLure->source);
+    pLure->firstSource = pLure->source;
+    pLure->target.iType = TARGET_TYPE_3D_POINT;
+    pLure->target.vPosition[1] = -1000.0f;
+    pLure->firstTarget = pLure->target;
+    AddSpellCastInFlight(pLure);
+    writeLure("lure.sav", nullptr);
+    Bytes lure(HYPN_CHUNK_SIZE);
+    StoreLureRecord(*pLure, lure.data());
+    DeletePendingSpellCasts();
+    lure.resize(HYPN_CHUNK_SIZE - 48);
+    writeLure("short-lure.sav", &lure);
     SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
 
     Bytes records;

@@ -10,8 +10,12 @@
 #include "combat/CombatSupport.h"
 #include "combat/Factions.h"
 #include "combat/Hostility.h"
+#include "combat/MonsterAI.h"
+#include "combat/MonsterActionChoice.h"
 #include "combat/PointerTargets.h"
 #include "combat/SourceTarget.h"
+#include "combat/SpellBooks.h"
+#include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "game/MonsterGroup.h"
 #include "game/PCItem.h"
@@ -343,4 +347,71 @@ void CombatServicesImpl::SetSourceMonster(MonsterInfoEntry* pMonster, UINT8* pSo
 INT32 CombatServicesImpl::ChooseAttackMode(UINT16 usAttackModes)
 {
     return ::ChooseAttackMode(usAttackModes);
+}
+
+// ---- the monster AI and its combat action choice -----------------------------------------
+
+void CombatServicesImpl::DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag)
+{
+    ::DoMonsterRTAI(pMonster, iFlag != 0);
+}
+
+void CombatServicesImpl::ResetMonsterAI(MonsterInfoEntry* pMonster)
+{
+    ::ResetMonsterAI(pMonster);
+}
+
+void CombatServicesImpl::DestroyMonsterAI(MonsterInfoEntry* pMonster)
+{
+    ::DestroyMonsterAI(pMonster);
+}
+
+void CombatServicesImpl::FreeMonsterCombatActions(MonsterInfoEntry* pMonster)
+{
+    FreeMonsterCombatActionList(pMonster);
+}
+
+// ---- the casts in flight and the lure -------------------------------------------------
+
+void CombatServicesImpl::DeletePendingSpellCasts()
+{
+    ::DeletePendingSpellCasts();
+}
+
+void CombatServicesImpl::SpellCastingDone()
+{
+    ::SpellCastingDone();
+}
+
+void* CombatServicesImpl::FindActiveLureEffect()
+{
+    return ::FindActiveLureEffect();
+}
+
+void CombatServicesImpl::LureEffectTurnStep()
+{
+    SpellCastsTurnPassed();
+}
+
+void CombatServicesImpl::RunLureEffect(void* pLure)
+{
+    RestartLureVisuals(static_cast<SpellCast*>(pLure));
+}
+
+INT32 CombatServicesImpl::SpellFailureChance(UINT32 uiSkillValue, UINT32 uiSpell, UINT32 uiPower)
+{
+    return ::SpellFailureChance(uiSkillValue, INT32(uiSpell), INT32(uiPower));
+}
+
+// ---- spell books -----------------------------------------------------------------------
+
+void CombatServicesImpl::SortKnownSpells(PCRecord* pPC)
+{
+    SpellBook book;
+    ::SortKnownSpells(&book, pPC);
+}
+
+void CombatServicesImpl::RecountRealmSpells(PCRecord* pPC)
+{
+    RecountKnownSpells(pPC);
 }

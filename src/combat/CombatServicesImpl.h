@@ -73,4 +73,21 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     // ---- what the 3D monster's release frames ask of combat
     void SetSourceMonster(MonsterInfoEntry* pMonster, UINT8* pSource) override;
     INT32 ChooseAttackMode(UINT16 usAttackModes) override;
+    // ---- the monster AI and its combat action choice
+    void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) override;
+    void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
+    void DestroyMonsterAI(MonsterInfoEntry* pMonster) override;
+    void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
+
+    // ---- the casts in flight and the lure
+    void DeletePendingSpellCasts() override;
+    void SpellCastingDone() override;
+    void* FindActiveLureEffect() override;
+    void LureEffectTurnStep() override;
+    void RunLureEffect(void* pLure) override;
+    INT32 SpellFailureChance(UINT32 uiSkillValue, UINT32 uiSpell, UINT32 uiPower) override;
+
+    // ---- spell books
+    void SortKnownSpells(PCRecord* pPC) override;
+    void RecountRealmSpells(PCRecord* pPC) override;
 };

@@ -383,6 +383,14 @@ static_assert(offsetof(MonsterInfoRecord, ubReserved900) == 900);
 
 inline constexpr UINT32 MONSTER_INFO_RECORD_SIZE = sizeof(MonsterInfoRecord);
 
+// The look-about byte of the monster AI: the first byte of the reserved tail
+// (a script's LOOKABOUT frequency; nonzero: the monster looks about when idle).
+inline constexpr UINT32 MONSTER_OFFSET_LOOK_ABOUT = 900;
+inline UINT8& MonsterLookAbout(MonsterInfoRecord* pMonster)
+{
+    return pMonster->ubReserved900[MONSTER_OFFSET_LOOK_ABOUT - offsetof(MonsterInfoRecord, ubReserved900)];
+}
+
 class Monster; // the 3D monster object of the animated world objects
 
 // The combat code's record of a monster in combat; this module only

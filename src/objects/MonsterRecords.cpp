@@ -158,7 +158,7 @@ void SpeciesGroupTurnsHostile(UINT32 uiSpecies, bool fEnterCombat)
 void MonsterRecordSetLookAbout(INT32 iGameplayId, UINT8 ubFrequency)
 {
     if (MonsterInfoEntry* pMonster = Record(iGameplayId))
-        pMonster->ubAITimer = ubFrequency;
+        MonsterLookAbout(pMonster) = ubFrequency;
 }
 
 void MonsterRecordTurnCameraTo(INT32 iGameplayId)

@@ -2,19 +2,21 @@
 
 #include "combat/CombatServicesImpl.h"
 #include "combat/Factions.h"
+#include "combat/MonsterAI.h"
+#include "combat/SpellCasts.h"
 #include "compiler/CompilerServicesImpl.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "level/AmbientSound.h"
 #include "level/LevelServicesImpl.h"
-#include "level/Trigger.h"
-#include "level/Prop.h"
 #include "level/MonGen.h"
+#include "level/Prop.h"
+#include "level/Trigger.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/ShellHooks.h"
-#include "render/RenderServicesImpl.h"
 #include "render/3dapi.h"
+#include "render/RenderServicesImpl.h"
 #include "render/Video2.h"
 #include "render/dvCube.h"
 #include "render/dvLight.h"
@@ -117,11 +119,16 @@ void WireCombat()
     SetCombatServices(&s_combatServices);
     GetGameplayInitHooks().InitNewGameTables = InitNewGameTables;
     RegisterFactionChunk();
+    // ---- the monster AI moves the 3D monsters through their navigators
+    SetMonsterAIBody(ShippedMonsterAIBody());
+    // ---- the active lure is saved with the game
+    RegisterLureChunk();
 }
 
 void UnwireCombat()
 {
     GetGameplayInitHooks().InitNewGameTables = nullptr;
+    SetMonsterAIBody(MonsterAIBody{});
 }
 
 // What the world's octrees and game data see of the level around them.

@@ -149,11 +149,13 @@ TEST_F(CombatOrders, MonsterActionsThatCannotStartFallBack)
         INT32 iAfter;
     };
     // Defend always starts; the others need the attack, protect and spell
-    // rules, and the AI's new choice is none.
+    // rules, and the AI's new choice, tried once, ends in defending.
     ASSERT_TRUE(InitCombat(true));
     StartCombatRound();
-    for (const Case c : {Case{MONSTER_ACTION_DEFEND, MONSTER_ACTION_DEFEND}, Case{0, -1},
-                         Case{MONSTER_ACTION_PROTECT, -1}, Case{2, -1}, Case{-1, -1}})
+    for (const Case c :
+         {Case{MONSTER_ACTION_DEFEND, MONSTER_ACTION_DEFEND}, Case{0, MONSTER_ACTION_DEFEND},
+          Case{MONSTER_ACTION_PROTECT, MONSTER_ACTION_DEFEND}, Case{2, MONSTER_ACTION_DEFEND},
+          Case{-1, -1}})
     {
         MonsterInfoEntry* pMonster = foes[0];
         pMonster->iCombatAction = c.iAction;

@@ -1,0 +1,39 @@
+#pragma once
+// The spell books of the party: the spells a character knows by realm, what
+// it can cast now, and the developer's cast statistics.
+
+#include "platform/Types.h"
+
+struct PCRecord;
+
+inline constexpr INT32 SPELL_BOOK_REALMS = 6;
+inline constexpr INT32 SPELL_BOOK_REALM_SIZE = 40;
+inline constexpr INT32 CAST_STATISTICS_SPELLS = 150;
+inline constexpr const char* CAST_COUNT_DUMP_FILE = "CastCountDump.txt";
+
+// The sorted book: by realm in spell-number order, six zero words and the
+// number of spells listed (247 words).
+struct SpellBook
+{
+    INT32 aiLists[SPELL_BOOK_REALMS][SPELL_BOOK_REALM_SIZE] = {};
+    INT32 aiZero[SPELL_BOOK_REALMS] = {};
+    INT32 iTotal = 0;
+};
+static_assert(sizeof(SpellBook) == 247 * sizeof(INT32));
+
+// Recounts the per-realm known counts and fills the book (at most 40 a realm).
+void SortKnownSpells(SpellBook* pBook, PCRecord* pPC);
+void RecountKnownSpells(PCRecord* pPC);
+// State 1 (in the book and castable) with the realm's points for its cost.
+bool SpellCastableNow(const PCRecord* pPC, INT32 iSpell);
+bool CanCastAnySpell(const PCRecord* pPC);
+
+// ---- the developer's cast statistics, for the whole run
+void CountSpellCast(INT32 iSpell);
+void CountSpellChance(INT32 iSpell);
+void CountItemSpellUse(INT32 iSpell);
+void CountItemSpellChance(INT32 iSpell);
+void ResetCastStatistics();
+// Writes "CastCountDump.txt" (through a temporary file); false when nothing
+// was written.
+bool DumpCastCounts();
