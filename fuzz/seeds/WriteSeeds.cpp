@@ -13,6 +13,7 @@
 #include "combat/CombatActions.h"
 #include "combat/Factions.h"
 #include "combat/SourceTarget.h"
+#include "demo/DemoCombatSounds.h"
 #include "demo/DemoData.h"
 #include "demo/DemoMagic.h"
 #include "fixtures/CollisionWorld.h"
@@ -1153,6 +1154,15 @@ void TextDatabaseSeeds()
     }
 }
 
+// The demo's hit-sound table, and one whose sections stop early.
+void HitSoundSeeds()
+{
+    const std::string demo = DemoHitSoundsText();
+    Seed("HitSounds", "demo.txt", Bytes(demo.begin(), demo.end()));
+    const std::string shortTable = "Swing # one class\nPunch\n# flesh\nHitFlesh\n\nHitArrow\n";
+    Seed("HitSounds", "short.txt", Bytes(shortTable.begin(), shortTable.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1189,6 +1199,7 @@ int main(int argc, char** argv)
     PropSeeds();
     LevelRuntimeSeeds();
     TextDatabaseSeeds();
+    HitSoundSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
+#include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
@@ -74,6 +75,7 @@ constexpr INT32 EXPOSED_AC = 4;
 constexpr INT32 WAITING_AC = 4;
 constexpr UINT8 SPECIES_CAN_BLOCK = 0x02;
 constexpr INT32 MONSTER_BLOCK_MARGIN = 10;
+constexpr INT32 BLOCK_SOUND_COLUMN = 2;
 constexpr INT32 SHIELD_BLOCK_FACTOR = 5;
 constexpr UINT32 AC_ATTRIBUTE_5 = 1;
 constexpr UINT32 AC_SHIELD = 3;
@@ -121,6 +123,8 @@ constexpr UINT32 SKILL_DODGE = 11;
 constexpr UINT32 SKILL_SHIELD = 6;
 constexpr UINT32 SKILL_ARMOUR = 38;
 constexpr UINT32 ENCHANT_STRIKES_BACK = 3;
+// A blow that did no harm sounds softer.
+constexpr INT32 HARMLESS_HIT_VOLUME = 42;
 
 // ---- small reads -------------------------------------------------------------------------
 
@@ -541,13 +545,15 @@ INT32 CalcLocationArmourClass(const Target* pTarget, INT32 iMode, UINT32 uiLocat
 bool BlockedForSpecialReason(INT32 iSoundRow, const Target* pTarget, INT32 iRoll, INT32 iChance,
                              UINT8 ubPalette)
 {
-    (void)iSoundRow;
     const INT32 iMargin = iRoll - iChance;
     bool fBlocked = false;
+    INT32 iColumn = BLOCK_SOUND_COLUMN;
     if (const PCRecord* pPC = TargetChar(pTarget); pPC != nullptr)
     {
         const INT32 iBlock = FromBehind() ? 0 : SHIELD_BLOCK_FACTOR * pPC->iACComponent[AC_SHIELD];
         fBlocked = iMargin <= iBlock;
+        if (const ItemDBRecord* pShield = SlotItem(pPC, WEAPON_SLOT_SECONDARY); pShield != nullptr)
+            iColumn = pShield->iHitSound;
     }
     else if (const MonsterInfoEntry* pMonster = TargetMonster(pTarget); pMonster != nullptr)
     {
@@ -564,8 +570,7 @@ bool BlockedForSpecialReason(INT32 iSoundRow, const Target* pTarget, INT32 iRoll
         return false;
     if (Detailed())
         PrintCombatMessageIn(ubPalette, GameTextOrEmpty(TEXT_BLOCKED));
-    // The block's sound belongs to the hit-sound table.
-    ReportNotBuilt("CombatSounds.CombatSound");
+    PlayImpactSound(iSoundRow, iColumn, 0);
     return true;
 }
 
@@ -885,6 +890,13 @@ UINT32 WoundTargetHit(INT32 iSlot, UINT32 uiDamage)
     return 0;
 }
 
+// The weapon sound class of the primary weapon, the empty hand's without one.
+INT32 AttackerSoundRow(const PCRecord* pPC)
+{
+    const ItemDBRecord* pWeapon = SlotItem(pPC, WEAPON_SLOT_PRIMARY);
+    return pWeapon != nullptr ? INT32(pWeapon->iImpactSound) : WPNSND_EMPTY_HAND;
+}
+
 void PrintDetailed(UINT32 uiText)
 {
     if (Detailed())
@@ -1191,7 +1203,7 @@ UINT32 ResolveCharSwing(INT32 iSlot)
                                                    INT32(uiHits)));
                         uiOutcome = SWING_EXTRA_DICE;
                     }
-                    ReportNotBuilt("CombatSounds.MakePCHitSound");
+                    MakePCHitSound(iSlot, &hand, &gpCombat->TargetHit, uiLocation, 0);
                     uiTaken = WoundTargetHit(iSlot, UINT32(iDamage));
                     if (uiTaken > 0)
                     {
@@ -1204,6 +1216,8 @@ UINT32 ResolveCharSwing(INT32 iSlot)
             }
             if (uiOutcome < SWING_DAMAGED)
             {
+                MakePCHitSound(iSlot, &hand, &gpCombat->TargetHit, uiLocation,
+                               HARMLESS_HIT_VOLUME);
                 if (MonsterInfoEntry* pMonster = TargetMonster(&gpCombat->TargetHit);
                     pMonster != nullptr)
                     ReportNotBuilt("Monsters.MonsterReactToAttack");
@@ -1212,7 +1226,7 @@ UINT32 ResolveCharSwing(INT32 iSlot)
             if (CharHandRange(pPC, uiHand) <= 1 && StrikesBack(gpCombat->TargetHit))
                 ReportNotBuilt("SpellEffects.RetaliationEnchantment");
         }
-        else if (!BlockedForSpecialReason(0, &gpCombat->TargetHit, iRoll, iChance,
+        else if (!BlockedForSpecialReason(AttackerSoundRow(pPC), &gpCombat->TargetHit, iRoll, iChance,
                                           UINT8(PALETTE_CHAR_SOURCE)))
             PrintDetailed(TEXT_MISS);
     }
@@ -1262,7 +1276,9 @@ UINT32 ResolveCharWeaponAttack(INT32 iSlot)
     if (record.fSwingStarted == 0)
     {
         // The swing's sound plays first; it resolves on the next call.
-        ReportNotBuilt("CombatSounds.PlayHandAttackSound");
+        PlayHandAttackSound(&record, &OccupiedChar(iSlot)->Hand[std::min<UINT32>(record.uiHand, HAND_COUNT - 1)],
+                            record.aiAttackMode[std::min<UINT32>(record.uiHand, HAND_COUNT - 1)],
+                            true, 0);
         record.fSwingStarted = 1;
         return COMBAT_ACTION_IN_PROGRESS;
     }
