@@ -176,7 +176,9 @@ TEST_F(CombatSounds, FormatErrorsAssertAndKeepTheRest)
         ASSERT_EQ(s_assertions.size(), 1u) << c.zAssertion;
         EXPECT_NE(s_assertions[0].find(c.zAssertion), std::string::npos) << s_assertions[0];
         if (c.text.find("Flesh\r\nFlesh") != std::string::npos)
+        {
             EXPECT_STREQ(HitSoundName(27, 0), "Flesh") << "the 28 before the 29th stand";
+        }
     }
 }
 
