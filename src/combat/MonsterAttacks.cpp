@@ -118,8 +118,8 @@ UINT32 AttackIndex(const MonsterInfoEntry* pMonster)
 {
     const MonsterCombatState* pCombat =
         MonsterCombat(const_cast<MonsterInfoEntry*>(pMonster));
-    return pCombat != nullptr ? std::min<UINT32>(pCombat->uiAttackIndex, MAX_MONSTER_ATTACKS - 1)
-                              : 0;
+    const UINT32 uiIndex = pCombat != nullptr ? UINT32(pCombat->uiAttackIndex) : 0;
+    return std::min(uiIndex, MAX_MONSTER_ATTACKS - 1);
 }
 
 const MonsterAttack* AttackOf(const MonsterInfoEntry* pMonster, const MonsterDBRecord* pSpecies)
@@ -129,7 +129,8 @@ const MonsterAttack* AttackOf(const MonsterInfoEntry* pMonster, const MonsterDBR
 
 INT32 ModeOf(const MonsterInfoEntry* pMonster)
 {
-    return std::clamp(pMonster->iActionParam, 0, MODE_COUNT - 1);
+    const INT32 iMode = pMonster->iActionParam; // copied out of the packed record
+    return std::clamp(iMode, 0, MODE_COUNT - 1);
 }
 
 INT32 FatiguePenalty(const MonsterInfoEntry* pMonster, const MonsterAttack* pAttack, bool fHalved)

@@ -10,6 +10,7 @@
 
 #include "combat/AttackReports.h"
 #include "combat/Attacks.h"
+#include "combat/MonsterAttacks.h"
 #include "combat/Resistances.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -50,6 +51,11 @@ class TestTexts
         m_texts[617] = u"back at %s";
         m_texts[841 + 4 * 2] = u"is ill";
         m_texts[913] = u"dies";
+        m_texts[1065] = u"head";
+        m_texts[1067] = u"body";
+        m_texts[1069] = u"arm";
+        m_texts[1071] = u"leg";
+        m_texts[1073] = u"foot";
         for (std::u16string& text : m_texts)
             m_pointers.push_back(text.data());
         gppStringList = m_pointers.data();
@@ -620,5 +626,139 @@ TEST_F(AttackSummaries, ResistanceCutsAmountsByItsRoll)
         EXPECT_EQ(uiAmount, c.uiLeft) << int(c.ubResistance);
         EXPECT_EQ(dice.Drawn(), c.draws.size());
     }
+}
+// ---- a monster's swing --------------------------------------------------------------------
+
+class MonsterSwings : public AttackSummaries
+{
+  protected:
+    void SetUp() override
+    {
+        AttackSummaries::SetUp();
+        pGoblin = foes[0];
+        MonsterAttack& attack = pSpecies->Attack[0];
+        attack = MonsterAttack{};
+        attack.fHasAttack = 1;
+        attack.ubBaseToHit = 200; // no fumbles: the chance without target terms is 100 or more
+        attack.usAttackModes = 1;
+        attack.Damage = Dice{0, 1, 6};
+        attack.bHitSound = -1;
+        pSpecies->ubAttacksPerRound = 1;
+        pSpecies->ubSwingsPerAttack = 1;
+        pSpecies->fCanChangeTargets = 0;
+        for (UINT8& chance : pSpecies->ubStrikeChance)
+            chance = 0;
+        pSpecies->ubStrikeChance[3] = 100; // always the leg
+        Target member;
+        member.iType = TARGET_TYPE_CHAR;
+        member.iChar = FIGHTER;
+        StoreTarget(member, pGoblin->Target);
+        pGoblin->iCombatAction = 0;
+        pGoblin->iActionParam = 0;
+        MonsterCombatState* pCombat = MonsterCombat(pGoblin);
+        ASSERT_NE(pCombat, nullptr);
+        pCombat->uiAttackIndex = 0;
+        pCombat->uiSwingsRemaining = 1;
+        Fighter().uiHP = Fighter().uiHPMax = 20;
+        Fighter().iArmorClass = 0;
+    }
+    MonsterInfoEntry* pGoblin = nullptr;
+};
+
+TEST_F(MonsterSwings, AMonstersSwingAtAMemberAsATable)
+{
+    struct Case
+    {
+        const char* zName;
+        UINT8 ubBaseToHit;
+        INT32 iArmorClass;
+        std::vector<INT32> draws;
+        UINT32 uiHPLeft;
+    };
+    // Chance = base + attribute difference (120 - 200) / 10 = base - 8, less
+    // 5 x the member's armour class. Draws: to-hit roll, location, the die.
+    for (const Case& c : std::vector<Case>{
+             {"a hit for a rolled 4", 200, 0, {Draw(49, 100), Draw(0, 100), Draw(3, 6)}, 16},
+             {"an automatic hit through armour", 20, 10, {Draw(4, 100), Draw(0, 100), Draw(5, 6)},
+              14},
+             {"an automatic miss", 200, 0, {Draw(95, 100), Draw(99, 100)}, 20},
+             {"a miss against armour", 60, 6, {Draw(40, 100), Draw(0, 100), Draw(99, 100)}, 20},
+         })
+    {
+        pSpecies->Attack[0].ubBaseToHit = c.ubBaseToHit;
+        Fighter().iArmorClass = c.iArmorClass;
+        Fighter().uiHP = 20;
+        MonsterCombat(pGoblin)->uiSwingsRemaining = 1;
+        fixtures::ScriptedRandom dice(c.draws);
+        EXPECT_EQ(ContinueMonsterAttack(pGoblin), UINT32(COMBAT_ACTION_COMPLETED)) << c.zName;
+        EXPECT_EQ(UINT32(Fighter().uiHP), c.uiHPLeft) << c.zName;
+    }
+}
+
+TEST_F(MonsterSwings, AgainstAMemberTheMonstersOwnLocationChancesCount)
+{
+    gConfig.fDetailedCombatMessages = 1;
+    Lines();
+    fixtures::ScriptedRandom dice({Draw(49, 100), Draw(0, 100), Draw(0, 6)});
+    ContinueMonsterAttack(pGoblin);
+    const std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "MGSTextBoxAddMessage 9 \"hits the leg\" -1 -1 false"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+}
+
+TEST_F(MonsterSwings, AMonsterAtNoHitPointsStillSwingsUntilItIsDown)
+{
+    MonsterCombat(pGoblin)->uiSwingsRemaining = 2;
+    pGoblin->uiHP = 0;
+    pGoblin->uiWorstCondition = 0;
+    {
+        fixtures::ScriptedRandom dice({Draw(49, 100), Draw(0, 100), Draw(0, 6)});
+        EXPECT_EQ(ContinueMonsterAttack(pGoblin), UINT32(COMBAT_ACTION_IN_PROGRESS));
+    }
+    EXPECT_EQ(UINT32(MonsterCombat(pGoblin)->uiSwingsRemaining), 1u);
+    pGoblin->uiWorstCondition = 15;
+    fixtures::ScriptedRandom dice({Draw(49, 100), Draw(0, 100), Draw(0, 6)});
+    EXPECT_EQ(ContinueMonsterAttack(pGoblin), UINT32(COMBAT_ACTION_COMPLETED));
+    EXPECT_EQ(UINT32(MonsterCombat(pGoblin)->uiSwingsRemaining), 0u);
+}
+
+TEST_F(MonsterSwings, DataErrorsOfTheSpeciesBlockTheAttack)
+{
+    struct Case
+    {
+        const char* zName;
+        UINT16 usModes;
+        UINT8 ubAttacks;
+        UINT8 ubSwings;
+        const char* zLogged;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no modes", 0, 1, 1, "has 0 attack modes for attack 0"},
+             {"no attacks", 1, 0, 1, "has 0 ATTACKS/round"},
+             {"no swings", 1, 1, 0, "has 0 SWINGS/round"},
+         })
+    {
+        pSpecies->Attack[0].usAttackModes = c.usModes;
+        pSpecies->ubAttacksPerRound = c.ubAttacks;
+        pSpecies->ubSwingsPerAttack = c.ubSwings;
+        for (int iTry = 0; iTry < 2; ++iTry)
+        {
+            debug.Clear();
+            EXPECT_EQ(CheckMonsterAttack(pGoblin, pSpecies, 0, false), MONSTER_ATTACK_DATA_ERROR)
+                << c.zName;
+            EXPECT_TRUE(debug.Contains(c.zLogged)) << c.zName << ": logged at every test";
+        }
+    }
+    pSpecies->Attack[0].fHasAttack = 0;
+    EXPECT_EQ(CheckMonsterAttack(pGoblin, pSpecies, 0, false), MONSTER_ATTACK_DATA_ERROR);
+}
+
+TEST_F(MonsterSwings, AMismatchedRangeIsMendedInTheCopyInPlay)
+{
+    pSpecies->Attack[0].ubExtraRange = 3; // ranged, with a close mode
+    EXPECT_TRUE(StartMonsterAttack(pGoblin, 0));
+    EXPECT_EQ(pSpecies->Attack[0].ubExtraRange, 0u);
+    EXPECT_TRUE(debug.Contains("has mismatched range/attack modes for attack 0"));
 }
 } // namespace
