@@ -14,6 +14,7 @@
 #include "combat/Factions.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellCasts.h"
+#include "demo/DemoCombatSounds.h"
 #include "demo/DemoData.h"
 #include "demo/DemoMagic.h"
 #include "fixtures/CollisionWorld.h"
@@ -1185,6 +1186,15 @@ void TextDatabaseSeeds()
     }
 }
 
+// The demo's hit-sound table, and one whose sections stop early.
+void HitSoundSeeds()
+{
+    const std::string demo = DemoHitSoundsText();
+    Seed("HitSounds", "demo.txt", Bytes(demo.begin(), demo.end()));
+    const std::string shortTable = "Swing # one class\nPunch\n# flesh\nHitFlesh\n\nHitArrow\n";
+    Seed("HitSounds", "short.txt", Bytes(shortTable.begin(), shortTable.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1221,6 +1231,7 @@ int main(int argc, char** argv)
     PropSeeds();
     LevelRuntimeSeeds();
     TextDatabaseSeeds();
+    HitSoundSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

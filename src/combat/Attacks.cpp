@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "combat/AttackReports.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
+#include "combat/CombatRanges.h"
+#include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
@@ -17,7 +21,10 @@
 #include "game/PCItem.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "services/ConversationServices.h"
+#include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "world/PartyMovement.h"
 
@@ -74,6 +81,7 @@ constexpr INT32 EXPOSED_AC = 4;
 constexpr INT32 WAITING_AC = 4;
 constexpr UINT8 SPECIES_CAN_BLOCK = 0x02;
 constexpr INT32 MONSTER_BLOCK_MARGIN = 10;
+constexpr INT32 BLOCK_SOUND_COLUMN = 2;
 constexpr INT32 SHIELD_BLOCK_FACTOR = 5;
 constexpr UINT32 AC_ATTRIBUTE_5 = 1;
 constexpr UINT32 AC_SHIELD = 3;
@@ -111,6 +119,10 @@ constexpr UINT32 TEXT_WITH_END = 534;
 constexpr UINT32 TEXT_WITH_WEAPON = 535;
 constexpr UINT32 TEXT_WITH_MELEE_SHORT = 536;
 constexpr UINT32 TEXT_OFF_HAND_VERB = 1328;
+constexpr UINT32 TEXT_BACK_TO_TARGET = 617;
+constexpr INT32 POWER_LEVEL_CAP = 15;
+constexpr INT32 QUOTE_CLOSE_ATTACK_FIRST = 521; // 521..523
+constexpr INT32 QUOTE_EXTRA_DICE = 516;
 
 // Items with an effect of their own on a blow, and the skills a blow at a
 // member exercises.
@@ -121,6 +133,8 @@ constexpr UINT32 SKILL_DODGE = 11;
 constexpr UINT32 SKILL_SHIELD = 6;
 constexpr UINT32 SKILL_ARMOUR = 38;
 constexpr UINT32 ENCHANT_STRIKES_BACK = 3;
+// A blow that did no harm sounds softer.
+constexpr INT32 HARMLESS_HIT_VOLUME = 42;
 
 // ---- small reads -------------------------------------------------------------------------
 
@@ -541,13 +555,15 @@ INT32 CalcLocationArmourClass(const Target* pTarget, INT32 iMode, UINT32 uiLocat
 bool BlockedForSpecialReason(INT32 iSoundRow, const Target* pTarget, INT32 iRoll, INT32 iChance,
                              UINT8 ubPalette)
 {
-    (void)iSoundRow;
     const INT32 iMargin = iRoll - iChance;
     bool fBlocked = false;
+    INT32 iColumn = BLOCK_SOUND_COLUMN;
     if (const PCRecord* pPC = TargetChar(pTarget); pPC != nullptr)
     {
         const INT32 iBlock = FromBehind() ? 0 : SHIELD_BLOCK_FACTOR * pPC->iACComponent[AC_SHIELD];
         fBlocked = iMargin <= iBlock;
+        if (const ItemDBRecord* pShield = SlotItem(pPC, WEAPON_SLOT_SECONDARY); pShield != nullptr)
+            iColumn = pShield->iHitSound;
     }
     else if (const MonsterInfoEntry* pMonster = TargetMonster(pTarget); pMonster != nullptr)
     {
@@ -564,8 +580,7 @@ bool BlockedForSpecialReason(INT32 iSoundRow, const Target* pTarget, INT32 iRoll
         return false;
     if (Detailed())
         PrintCombatMessageIn(ubPalette, GameTextOrEmpty(TEXT_BLOCKED));
-    // The block's sound belongs to the hit-sound table.
-    ReportNotBuilt("CombatSounds.CombatSound");
+    PlayImpactSound(iSoundRow, iColumn, 0);
     return true;
 }
 
@@ -754,7 +769,7 @@ INT32 CalcCharDamage(INT32 iSlot, UINT32 uiHand, INT32 iMode, UINT32* puiHits, b
         *pfCritical = iRolled >= (1.0 - CRITICAL_SHARE_PER_DIE * dice.ubNumber) *
                                      (dice.ubSides * dice.ubNumber + dice.sBonus) * iDice;
     if (iDice > 1 && INT32(Random(100)) < 20 * iDice - 20)
-        ReportNotBuilt("Quotes.PlayPCQuote");
+        GetConversationServices().PlayPCQuote(pPC, QUOTE_EXTRA_DICE, 0, 0, QUOTE_VOLUME_FULL);
 
     INT32 iDamage = (iRolled * (TotalModifierValue(pPC, MOD_DAMAGE_PERCENT) +
                                 pPC->Hand[uiHand].iDamageBonus + 100) +
@@ -822,6 +837,20 @@ UINT32 HitLocation(const UINT8* pubChances, UINT32 uiCount, UINT32 uiRoll, UINT3
     return uiFallback;
 }
 
+void ApplyAttackFatigue(const Target* pTarget, UINT32 uiAmount)
+{
+    if (MonsterInfoEntry* pMonster = TargetMonster(pTarget); pMonster != nullptr)
+        FatigueMonster(pMonster, uiAmount, nullptr);
+    else if (TargetChar(pTarget) != nullptr)
+        FatigueCharacter(pTarget->iChar, uiAmount, false, nullptr);
+}
+
+void MonsterReactToAttack(MonsterInfoEntry* pMonster, [[maybe_unused]] const Source* pSource)
+{
+    if (pMonster != nullptr && pMonster->uiHP > 0 && pMonster->p3D != nullptr)
+        StartMonsterCycle(pMonster, CYCLE_GET_HIT, BEHAVIOUR_ONCE);
+}
+
 // ---- starting and resolving a hand attack -------------------------------------------------
 
 namespace
@@ -832,17 +861,86 @@ void ClearAttackFlags()
     gpCombat->fSneakAttack = 0;
 }
 
-// Everything a fumble of the hand may strike. Besides the attacker itself
-// the list needs the reach tests of the ranges module.
-UINT32 CountFumbleTargets(INT32 iSlot, Target* pFirst)
+Target CharTarget(INT32 iSlot)
 {
-    InitTarget(pFirst);
-    pFirst->iType = TARGET_TYPE_CHAR;
-    pFirst->iChar = iSlot;
-    ReportNotBuilt("CombatRanges.CharCanReachTarget");
-    return 1;
+    Target target;
+    target.iType = TARGET_TYPE_CHAR;
+    target.iChar = iSlot;
+    return target;
 }
 
+Target MonsterTarget(const MonsterInfoEntry* pMonster)
+{
+    Target target;
+    target.iType = TARGET_TYPE_MONSTER;
+    target.iMonsterID = INT32(pMonster->uiMonsterID);
+    return target;
+}
+} // namespace
+
+void BuildCharFumbleTargets(INT32 iSlot, UINT32 uiHand, std::vector<Target>* pTargets)
+{
+    pTargets->clear();
+    const Target* pChosen = ChosenTarget(iSlot);
+    for (INT32 iOther = 0; iOther < PARTY_SLOTS; ++iOther)
+    {
+        if (!CharLivesBelow(OccupiedChar(iOther), COND_DEAD))
+            continue;
+        const bool fChosen = pChosen != nullptr && pChosen->iType == TARGET_TYPE_CHAR &&
+                             pChosen->iChar == iOther;
+        if (iOther == iSlot ||
+            (!fChosen && CharCanReachMember(iSlot, INT32(uiHand), iOther, ORDER_KIND_CURRENT)))
+            pTargets->push_back(CharTarget(iOther));
+    }
+    PList* pList = gXStatus.plsMonsterList;
+    for (INT32 i = 0; pList != nullptr && i < PLLength(pList); ++i)
+    {
+        auto* pMonster = PLGetAs<MonsterInfoEntry>(pList, i);
+        if (pMonster == nullptr || pMonster->fActive == 0 || pMonster->uiHP == 0 ||
+            pMonster->fInCombat == 0)
+            continue;
+        if (pChosen != nullptr && pChosen->iType == TARGET_TYPE_MONSTER &&
+            pChosen->iMonsterID == INT32(pMonster->uiMonsterID))
+            continue;
+        if (CharCanReachTarget(iSlot, INT32(uiHand), pMonster, ORDER_KIND_CURRENT, false))
+            pTargets->push_back(MonsterTarget(pMonster));
+    }
+}
+
+void AnnounceFumbleStrike(const Source* pSource, const Target* pTarget)
+{
+    SR_ASSERT(pSource != nullptr && pTarget != nullptr);
+    if (pSource == nullptr || pTarget == nullptr)
+        return;
+    WideString attacker;
+    if (pSource->iType == SOURCE_TYPE_CHAR)
+    {
+        if (const PCRecord* pPC = OccupiedChar(pSource->iChar); pPC != nullptr)
+            attacker = CharName(pPC);
+    }
+    else
+    {
+        SR_ASSERT(SourceIsMonster(pSource, false) && "SourceIsMonster(pSource)");
+        if (const MonsterInfoEntry* pMonster = pSource->iMonsterID > 0
+                                                   ? MonsterInfoFromID(__LINE__, __FILE__,
+                                                                       UINT32(pSource->iMonsterID),
+                                                                       false)
+                                                   : nullptr;
+            pMonster != nullptr)
+            attacker = MonsterName(pMonster, MonsterDBFromInfo(pMonster), false);
+    }
+    const WideString head = FormatToWideString(u"%s %s ", attacker.c_str(), u"accidentally strikes");
+    const WideString text = head + SpellTargetString(pSource, pTarget);
+    const UINT32 uiPalette = SourceMessagePalette(pSource);
+    GetMainScreenServices().MGSTextBoxAddMessage(uiPalette, text.c_str(), -1, -1, false);
+    const UINT32 uiTargetPalette = SourceTargetMessagePalette(pSource, pTarget);
+    if (uiTargetPalette != uiPalette)
+        GetMainScreenServices().MGSTextBoxColourSpan(uiTargetPalette, UINT32(head.size()),
+                                                     UINT32(text.size()), -1);
+}
+
+namespace
+{
 UINT32 SwingHitLocation(const Target* pHit, UINT32* puiText)
 {
     const UINT32 uiRoll = Random(100);
@@ -870,7 +968,7 @@ UINT32 SwingHitLocation(const Target* pHit, UINT32* puiText)
     return uiLocation;
 }
 
-UINT32 WoundTargetHit(INT32 iSlot, UINT32 uiDamage)
+UINT32 WoundTargetHit(INT32 iSlot, UINT32 uiDamage, AttackReport* pReport)
 {
     Source source;
     SetSourceCharacter(iSlot, &source);
@@ -878,11 +976,58 @@ UINT32 WoundTargetHit(INT32 iSlot, UINT32 uiDamage)
     StoreSource(source, sourceImage);
     const Target& hit = gpCombat->TargetHit;
     if (MonsterInfoEntry* pMonster = TargetMonster(&hit); pMonster != nullptr)
-        return WoundMonster(pMonster, uiDamage, sourceImage, false, Detailed(), false, nullptr,
+        return WoundMonster(pMonster, uiDamage, sourceImage, false, Detailed(), false, pReport,
                             false);
     if (TargetChar(&hit) != nullptr)
-        return WoundCharacter(hit.iChar, uiDamage, false, Detailed(), false, nullptr, false);
+        return WoundCharacter(hit.iChar, uiDamage, false, Detailed(), false, pReport, false);
     return 0;
+}
+
+// "... <target>": the attack goes back to its chosen target.
+void PrintBackToTarget(INT32 iSlot, const Target& target)
+{
+    Source source;
+    SetSourceCharacter(iSlot, &source);
+    const WideString name = SpellTargetString(&source, &target);
+    GetMainScreenServices().MGSCharacterMessage(
+        iSlot, FormatToWideString(GameTextOrEmpty(TEXT_BACK_TO_TARGET), name.c_str()).c_str());
+}
+
+} // namespace
+
+void FillCharAttackResult(const PCRecord* pPC, UINT32 uiHand, const CharCombatRecord& record,
+                          AttackResult* pResult)
+{
+    InitAttackResult(pResult);
+    const INT32 iLevel = INT32(pPC->uiExpLevel);
+    pResult->iPower = iLevel + std::min(iLevel, POWER_LEVEL_CAP);
+    const ItemDBRecord* pWeapon =
+        HandHolds(pPC, uiHand) ? ItemRecord(record.iWeaponItem) : nullptr;
+    const ItemDBRecord* pAmmo =
+        record.iAmmoSlot >= 0 && record.iAmmoItem != record.iWeaponItem
+            ? ItemRecord(record.iAmmoItem)
+            : nullptr;
+    for (UINT32 i = 0; i < SPECIAL_EFFECT_COUNT; ++i)
+    {
+        UINT32 uiChance = pWeapon != nullptr ? pWeapon->ubSpecialAttack[i]
+                                             : pPC->Hand[uiHand].ubSpecialChance[i];
+        if (pAmmo != nullptr)
+            uiChance += pAmmo->ubSpecialAttack[i];
+        pResult->ubSpecialChance[i] = UINT8(uiChance);
+    }
+    if (pWeapon != nullptr)
+        pResult->iPoisonStrength =
+            pWeapon->ubSpecialStrength + (pAmmo != nullptr ? pAmmo->ubSpecialStrength : 0);
+}
+
+namespace
+{
+
+// The weapon sound class of the primary weapon, the empty hand's without one.
+INT32 AttackerSoundRow(const PCRecord* pPC)
+{
+    const ItemDBRecord* pWeapon = SlotItem(pPC, WEAPON_SLOT_PRIMARY);
+    return pWeapon != nullptr ? INT32(pWeapon->iImpactSound) : WPNSND_EMPTY_HAND;
 }
 
 void PrintDetailed(UINT32 uiText)
@@ -1005,7 +1150,8 @@ bool StrikesBack(const Target& target)
 }
 
 // What the weapon does after a wounding blow.
-void WeaponExtras(INT32 iSlot, UINT32 uiLocation, UINT32 uiTaken, INT32 iRange)
+void WeaponExtras(INT32 iSlot, UINT32 uiLocation, UINT32 uiTaken, INT32 iRange,
+                  AttackReport* pReport)
 {
     PCRecord* pPC = OccupiedChar(iSlot);
     if (pPC->EquippedItem[WEAPON_SLOT_PRIMARY].iItemNo == ITEM_LIFE_DRINKER)
@@ -1013,7 +1159,11 @@ void WeaponExtras(INT32 iSlot, UINT32 uiLocation, UINT32 uiTaken, INT32 iRange)
         const UINT32 uiMissing = pPC->uiHPMax > pPC->uiHP ? pPC->uiHPMax - pPC->uiHP : 0;
         const UINT32 uiHeal = std::min(uiTaken / 3, uiMissing);
         if (uiHeal > 0)
+        {
             HealCharacter(iSlot, uiHeal, Detailed());
+            if (pReport != nullptr)
+                pReport->uiHealed += uiHeal;
+        }
     }
     const PCRecord* pVictim = TargetChar(&gpCombat->TargetHit);
     if (pVictim != nullptr && iRange <= 1 && uiLocation == 1 &&
@@ -1089,8 +1239,24 @@ bool StartCharHandAttack(INT32 iSlot, INT32 iMode)
         ReportNotBuilt("Missiles.FireCharMissile");
         return false;
     }
-    ReportNotBuilt("Quotes.PlayPCQuote");
+    GetConversationServices().PlayPCQuote(pPC, QUOTE_CLOSE_ATTACK_FIRST + INT32(Random(3)), 0, 0,
+                                          QUOTE_VOLUME_FULL);
     return true;
+}
+
+void NoteDefendersSkills(const Target& target)
+{
+    NoteDefensiveSkills(target);
+}
+
+UINT32 StruckHitLocation(const Target* pHit, UINT32* puiText)
+{
+    return SwingHitLocation(pHit, puiText);
+}
+
+bool StrikesBackOnClose(const Target& target)
+{
+    return StrikesBack(target);
 }
 
 bool BeginCharWeaponAttack(INT32 iSlot, INT32 iMode)
@@ -1115,22 +1281,34 @@ UINT32 ResolveCharSwing(INT32 iSlot)
     bool fAutoHit = iRoll <= AUTO_HIT_ROLL;
     bool fAutoPenetrate = fAutoHit;
     const bool fAutoMiss = iRoll > AUTO_MISS_ROLL;
-    Target fumbleTarget;
-    const UINT32 uiFumbleTargets = CountFumbleTargets(iSlot, &fumbleTarget);
-    const INT32 iFumble = FumbleChance(CalcCharToHit(iSlot, uiHand, iMode, true), uiFumbleTargets);
+    std::vector<Target> fumbleTargets;
+    BuildCharFumbleTargets(iSlot, uiHand, &fumbleTargets);
+    const INT32 iFumble =
+        FumbleChance(CalcCharToHit(iSlot, uiHand, iMode, true), UINT32(fumbleTargets.size()));
     CombatLog("TO HIT: Chance %d, Rolled %d (fumble %d%%)", iChance, iRoll, iFumble);
-    const bool fFumbled = !fAutoHit && iRoll > 100 - iFumble;
+    // The shared report, or one of the swing's own when it strikes elsewhere.
+    AttackReport localReport;
+    AttackReport* pReport = Detailed() ? nullptr : &gpCombat->Report;
+    const bool fFumbled = !fAutoHit && iRoll > 100 - iFumble && !fumbleTargets.empty();
     if (fFumbled)
     {
-        gpCombat->TargetHit = fumbleTarget;
+        gpCombat->TargetHit = fumbleTargets[Random(UINT32(fumbleTargets.size()))];
+        Source source;
+        SetSourceCharacter(iSlot, &source);
+        AnnounceFumbleStrike(&source, &gpCombat->TargetHit);
         fAutoHit = true;
         fAutoPenetrate = false;
         ClearAttackFlags();
         iRoll = INT32(Random(100)) + 1;
+        if (pReport != nullptr)
+            pReport = &localReport;
     }
     else
         gpCombat->TargetHit = pOrder->target;
     NoteDefensiveSkills(pOrder->target);
+    if (pReport != nullptr)
+        pReport->fActive = 1;
+    bool fStruckOther = false;
 
     UINT32 uiOutcome = SWING_TRIED;
     UINT32 uiFatigueOutcome = 0;
@@ -1149,8 +1327,13 @@ UINT32 ResolveCharSwing(INT32 iSlot)
     }
     else
     {
-        // Protectors may step into the blow.
-        ReportNotBuilt("Attacks.TryInterceptAttack");
+        fStruckOther = !(gpCombat->TargetHit == pOrder->target);
+        if (fStruckOther && pReport == &gpCombat->Report)
+            pReport = &localReport;
+        Source source;
+        SetSourceCharacter(iSlot, &source);
+        TryInterceptAttack(&source, &gpCombat->TargetHit);
+        fStruckOther = fStruckOther || !(gpCombat->TargetHit == pOrder->target);
         UINT32 uiLocationText = 0;
         const UINT32 uiLocation = SwingHitLocation(&gpCombat->TargetHit, &uiLocationText);
         uiFatigueOutcome = SWING_TRIED;
@@ -1162,6 +1345,8 @@ UINT32 ResolveCharSwing(INT32 iSlot)
                                                         uiLocationText != 0
                                                             ? GameTextOrEmpty(uiLocationText)
                                                             : u""));
+            else if (pReport != nullptr)
+                SetReportTarget(pReport, gpCombat->TargetHit);
             uiOutcome = uiFatigueOutcome = SWING_HIT;
             const INT32 iPenetrationMode =
                 record.iAmmoSlot >= 0 ? CharChooseHandAttackMode(pPC, 1) : iMode;
@@ -1191,33 +1376,39 @@ UINT32 ResolveCharSwing(INT32 iSlot)
                                                    INT32(uiHits)));
                         uiOutcome = SWING_EXTRA_DICE;
                     }
-                    ReportNotBuilt("CombatSounds.MakePCHitSound");
-                    uiTaken = WoundTargetHit(iSlot, UINT32(iDamage));
+                    MakePCHitSound(iSlot, &hand, &gpCombat->TargetHit, uiLocation, 0);
+                    uiTaken = WoundTargetHit(iSlot, UINT32(iDamage), pReport);
                     if (uiTaken > 0)
                     {
-                        // The special hit effects and their conditions belong to
-                        // the spell-effect rules.
-                        ReportNotBuilt("Attacks.ApplyAttackSpecialEffects");
-                        WeaponExtras(iSlot, uiLocation, uiTaken, CharHandRange(pPC, uiHand));
+                        AttackResult result;
+                        FillCharAttackResult(pPC, uiHand, record, &result);
+                        ApplyAttackSpecialEffects(&source, &gpCombat->TargetHit, &result,
+                                                  Detailed(), false, pReport);
+                        WeaponExtras(iSlot, uiLocation, uiTaken, CharHandRange(pPC, uiHand),
+                                     pReport);
                     }
                 }
             }
             if (uiOutcome < SWING_DAMAGED)
             {
+                MakePCHitSound(iSlot, &hand, &gpCombat->TargetHit, uiLocation,
+                               HARMLESS_HIT_VOLUME);
                 if (MonsterInfoEntry* pMonster = TargetMonster(&gpCombat->TargetHit);
                     pMonster != nullptr)
-                    ReportNotBuilt("Monsters.MonsterReactToAttack");
+                    MonsterReactToAttack(pMonster, &source);
                 PrintDetailed(uiFailure);
+                if (pReport != nullptr)
+                    ++pReport->uiHits;
             }
             if (CharHandRange(pPC, uiHand) <= 1 && StrikesBack(gpCombat->TargetHit))
                 ReportNotBuilt("SpellEffects.RetaliationEnchantment");
         }
-        else if (!BlockedForSpecialReason(0, &gpCombat->TargetHit, iRoll, iChance,
+        else if (!BlockedForSpecialReason(AttackerSoundRow(pPC), &gpCombat->TargetHit, iRoll, iChance,
                                           UINT8(PALETTE_CHAR_SOURCE)))
             PrintDetailed(TEXT_MISS);
     }
     if (uiFatigueOutcome > 0)
-        ReportNotBuilt("HealthStaminaMana.ApplyAttackFatigue");
+        ApplyAttackFatigue(&gpCombat->TargetHit, uiFatigueOutcome);
     if (!fFumbled && uiOutcome >= SWING_DAMAGED)
         TrainOnDamage(pPC, hand);
     if (fFumbled)
@@ -1232,14 +1423,30 @@ UINT32 ResolveCharSwing(INT32 iSlot)
         --record.uiSwingsRemaining;
     if (pPC->uiHP == 0 || pPC->uiWorstCondition >= WORST_SWINGS_END)
         record.uiSwingsRemaining = 0;
+    const bool fElsewhere = fFumbled || fStruckOther;
     if (record.uiSwingsRemaining > 0 && CharHandCanAttack(iSlot, uiHand) &&
         CharTargetIsOK(iSlot, INT32(uiHand), ACTION_SLOT_CURRENT))
     {
+        if (pReport != nullptr && fElsewhere)
+        {
+            PrintCharAttackReport(iSlot, pReport);
+            PrintBackToTarget(iSlot, pOrder->target);
+        }
         CombatLog("StartCharAttackAnimation (char %d) - SwingsRemaining %d", iSlot,
                   INT32(record.uiSwingsRemaining));
         InitTarget(&gpCombat->TargetHit);
         record.fSwingStarted = 0;
         return COMBAT_ACTION_IN_PROGRESS;
+    }
+    if (pReport != nullptr)
+    {
+        PrintCharAttackReport(iSlot, pReport);
+        if (fElsewhere)
+        {
+            PrintBackToTarget(iSlot, pOrder->target);
+            if (gpCombat->Report.fActive != 0)
+                PrintCharAttackReport(iSlot, &gpCombat->Report);
+        }
     }
     record.aiAttackMode[uiHand] = -1; // no swing under way
     return COMBAT_ACTION_COMPLETED;
@@ -1262,7 +1469,9 @@ UINT32 ResolveCharWeaponAttack(INT32 iSlot)
     if (record.fSwingStarted == 0)
     {
         // The swing's sound plays first; it resolves on the next call.
-        ReportNotBuilt("CombatSounds.PlayHandAttackSound");
+        PlayHandAttackSound(&record, &OccupiedChar(iSlot)->Hand[std::min<UINT32>(record.uiHand, HAND_COUNT - 1)],
+                            record.aiAttackMode[std::min<UINT32>(record.uiHand, HAND_COUNT - 1)],
+                            true, 0);
         record.fSwingStarted = 1;
         return COMBAT_ACTION_IN_PROGRESS;
     }
@@ -1271,10 +1480,9 @@ UINT32 ResolveCharWeaponAttack(INT32 iSlot)
 
 // ---- not built yet ---------------------------------------------------------------------------
 
-bool CanProtect([[maybe_unused]] INT32 iSlot)
+bool CanProtect(INT32 iSlot)
 {
-    ReportNotBuilt("Attacks.CanProtect");
-    return false;
+    return CharCanProtect(iSlot);
 }
 
 bool StartCharProtect([[maybe_unused]] INT32 iSlot)
@@ -1291,18 +1499,6 @@ void SetPartyFacing([[maybe_unused]] INT32 iSlot)
 void FacePartyTowardTarget([[maybe_unused]] const Target* pTarget)
 {
     ReportNotBuilt("Attacks.FacePartyTowardTarget");
-}
-
-bool BeginMonsterAttack([[maybe_unused]] MonsterInfoEntry* pMonster)
-{
-    ReportNotBuilt("Attacks.BeginMonsterAttack");
-    return false;
-}
-
-UINT32 ContinueMonsterAttack([[maybe_unused]] MonsterInfoEntry* pMonster)
-{
-    ReportNotBuilt("Attacks.ContinueMonsterAttack");
-    return COMBAT_ACTION_COMPLETED;
 }
 
 bool StartMonsterProtect([[maybe_unused]] MonsterInfoEntry* pMonster)

@@ -5,7 +5,11 @@
 // resolution of a hand attack. Chances are integer percentages against a
 // d100 roll (1..100, success at or below); divisions truncate toward zero.
 
+#include <vector>
+
 #include "combat/SourceTarget.h"
+#include "game/AttackResult.h"
+#include "game/HealthStaminaMana.h"
 #include "game/UtilityFunctions.h"
 #include "platform/Types.h"
 
@@ -13,6 +17,7 @@ struct MonsterInfoEntry;
 struct MonsterGroupEntry;
 struct MonsterDBRecord;
 struct PCRecord;
+struct CharCombatRecord;
 
 inline constexpr INT32 ATTACK_MODE_COUNT = 9;
 inline constexpr INT32 ATTACK_MODE_MELEE = 3;
@@ -79,6 +84,48 @@ INT32 CapFumbleDamage(INT32 iDamage);
 UINT32 HitLocation(const UINT8* pubChances, UINT32 uiCount, UINT32 uiRoll, UINT32 uiFallback);
 // The game text naming a monster's hit location by its body type (0: none).
 UINT32 MonsterLocationText(UINT32 uiBodyType, UINT32 uiLocation);
+
+// ---- shared by the attacks of members and monsters ----------------------------------------
+// A blow at a member notes the defensive skills it exercises.
+void NoteDefendersSkills(const Target& target);
+// The location a blow strikes (a 0..99 roll against the target's chances)
+// and the game text naming it (0 none).
+UINT32 StruckHitLocation(const Target* pHit, UINT32* puiText);
+// The target wears the enchantment that strikes a close attacker back.
+bool StrikesBackOnClose(const Target& target);
+
+// ---- fumbles ---------------------------------------------------------------------------------
+// Everything a fumble of the member's hand may strike: the member itself,
+// members and monsters in reach that are not the chosen target.
+void BuildCharFumbleTargets(INT32 iSlot, UINT32 uiHand, std::vector<Target>* pTargets);
+void AnnounceFumbleStrike(const Source* pSource, const Target* pTarget);
+
+// ---- interception ----------------------------------------------------------------------------
+// Members and monsters protecting the struck target may step in: true when
+// one did, *pTargetHit then names it.
+bool TryInterceptAttack(const Source* pAttacker, Target* pTargetHit);
+bool CanInterceptFor(INT32 iSlot, const Target* pTarget);
+bool MonsterCanInterceptFor(MonsterInfoEntry* pMonster, const Target* pTarget);
+bool CharCanProtect(INT32 iSlot);
+bool MonsterCanProtect(MonsterInfoEntry* pMonster);
+bool CharCanTakeProtectAction(INT32 iSlot);
+bool MonsterCanTakeProtectAction(const MonsterInfoEntry* pMonster);
+
+// ---- special hit effects ---------------------------------------------------------------------
+// Rolls the 16 special effects of a wounding blow against a member or
+// monster target, counting into pReport (null: none).
+void ApplyAttackSpecialEffects(const Source* pSource, const Target* pTarget,
+                               const AttackResult* pResult, bool fPrintAdd, bool fPrint,
+                               AttackReport* pReport);
+// What a wounding blow of a member's hand carries: the special chances of
+// the weapon plus its ammunition's (each byte wraps) or of the empty hand,
+// the weapon's poison strength and the member's power.
+void FillCharAttackResult(const PCRecord* pPC, UINT32 uiHand, const CharCombatRecord& record,
+                          AttackResult* pResult);
+// The stamina a blow (or a near miss) costs its target: 1, 2 or 3.
+void ApplyAttackFatigue(const Target* pTarget, UINT32 uiAmount);
+// A monster struck without harm plays its hit cycle.
+void MonsterReactToAttack(MonsterInfoEntry* pMonster, const Source* pSource);
 
 // ---- what the orders of party members and monsters call -------------------------------------
 bool CanProtect(INT32 iSlot);

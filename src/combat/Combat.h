@@ -8,6 +8,7 @@
 
 #include "combat/SourceTarget.h"
 #include "game/GameplayInit.h"
+#include "game/HealthStaminaMana.h"
 #include "platform/Types.h"
 #include "platform/WideString.h"
 
@@ -161,6 +162,8 @@ struct CombatState
     UINT8 bMissileCollision = 0; // 0 none yet, 1 struck TargetHit, 2 deflected
     UINT8 fAttackFromBehind = 0;
     UINT8 fSneakAttack = 0;
+    // The summary of the attack under way, printed when it ends.
+    AttackReport Report;
 };
 
 // A monster's combat record: the game rules allocate it zeroed when the
@@ -187,6 +190,12 @@ struct MonsterCombatState
     UINT8 fSpeedSet;
     UINT8 fFacingChanged;
     UINT8 fMayMove;
+    // ---- the attack under way
+    UINT32 uiSwingsRemaining;
+    UINT32 uiTurnsToFace;
+    UINT32 uiRetargets;
+    UINT32 uiInterceptions;
+    UINT8 fSwingStarted;
 };
 #pragma pack(pop)
 

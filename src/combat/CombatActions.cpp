@@ -74,6 +74,15 @@ constexpr UINT32 TEXT_STOPS_WAITING = 550;
 constexpr UINT32 TEXT_DEFENDS_INSTEAD = 564;
 constexpr UINT32 TEXT_CHOOSES_DEFEND = 572;
 constexpr INT32 MONSTER_MESSAGE_BUFFER = 9;
+// Moving to attack range: the band's ends as shares of the range distances,
+// and what the move says.
+constexpr float APPROACH_FAR_SHARE = 1.1f;
+constexpr float APPROACH_NEAR_SHARE = 0.75f;
+constexpr UINT8 KIND_MOVES_WHEN_HELD = 12;
+constexpr UINT32 TEXT_CLOSES_ON_PARTY = 567;
+constexpr UINT32 TEXT_CLOSES_ON_PARTY_DETAIL = 566;
+constexpr UINT32 TEXT_CLOSES_ON_MONSTER = 569;
+constexpr UINT32 TEXT_CLOSES_ON_MONSTER_DETAIL = 568;
 
 constexpr UINT32 BREATH_STAMINA_SHARE = 5;
 constexpr UINT32 SPELL_POWER_REPEAT = 8;
@@ -914,14 +923,81 @@ void FinishCharAction(INT32 iSlot)
 
 namespace
 {
-// Fleeing and moving away go through the monster's navigator; moving to
-// attack range needs the combat ranges, following a lure the monster AI.
+// The approach of a monster to the distance band of its longest attack: to
+// its nearest foe monster, or to the party. 1 started, 0 refused, -1 none
+// of its attacks has a range.
+INT32 ApproachAttackRange(MonsterInfoEntry* pMonster, INT32 iAction)
+{
+    const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
+    INT32 iLine = LINE_NO_WALL;
+    const INT32 iCategory = pMonster->fShootsMissiles != 0
+                                ? MonsterMaxAttackRange(pMonster, false, &iLine)
+                                : SpeciesMaxAttackRange(pSpecies, true);
+    if (iCategory < 0)
+        return -1;
+    if (pMonster->fShootsMissiles == 0)
+        iLine = MonsterLineKindForRange(pMonster, iCategory);
+    const float flNear = iCategory > 1 ? APPROACH_FAR_SHARE * CalcRangeDistance(1)
+                                       : APPROACH_NEAR_SHARE * CalcRangeDistance(0);
+    const float flFar = CalcRangeDistance(iCategory);
+    Vector3 aim;
+    AttackStartOffset(pMonster->p3D, iLine, &aim);
+    Target nearest;
+    NearestTarget(pMonster, iLine, &nearest);
+    MonsterInfoEntry* pFoe =
+        nearest.iType == TARGET_TYPE_MONSTER && nearest.iMonsterID > 0
+            ? MonsterInfoFromID(__LINE__, __FILE__, UINT32(nearest.iMonsterID), false)
+            : nullptr;
+    ObjectServices& objects = GetObjectServices();
+    auto approach = [&](bool* pfBlocked)
+    {
+        *pfBlocked = false;
+        if (pFoe != nullptr && pFoe->p3D != nullptr)
+            return objects.Monster3DApproachMonster(pMonster->p3D, pFoe->p3D, flNear, flFar, aim,
+                                                    iCategory, 0.0f, pfBlocked);
+        return objects.Monster3DApproachParty(pMonster->p3D, flNear, flFar, aim, iCategory, 0.0f,
+                                              pfBlocked);
+    };
+    bool fBlocked = false;
+    approach(&fBlocked);
+    MonsterCombatState* pCombat = MonsterCombat(pMonster);
+    if (fBlocked && pCombat != nullptr && pCombat->fMayMove != 0)
+    {
+        pCombat->fMayMove = 0;
+        approach(&fBlocked);
+    }
+    if (fBlocked)
+        return 0;
+    const bool fDetail = iAction == MONSTER_ACTION_APPROACH && gConfig.fDetailedCombatMessages != 0;
+    const UINT32 uiText = pFoe != nullptr ? (fDetail ? TEXT_CLOSES_ON_MONSTER_DETAIL
+                                                     : TEXT_CLOSES_ON_MONSTER)
+                                          : (fDetail ? TEXT_CLOSES_ON_PARTY_DETAIL
+                                                     : TEXT_CLOSES_ON_PARTY);
+    const WideString target = pFoe != nullptr ? ShownMonsterName(pFoe) : WideString();
+    PrintCombatMessage(FormatToWideString(GameTextOrEmpty(uiText), ShownMonsterName(pMonster).c_str(),
+                                          target.c_str()),
+                       MONSTER_MESSAGE_BUFFER);
+    return 1;
+}
+
+// Fleeing and moving away go through the monster's navigator, moving to
+// attack range too; following a lure is the monster AI's.
 bool StartMonsterMove(MonsterInfoEntry* pMonster, INT32 iAction)
 {
+    if (iAction == MONSTER_ACTION_APPROACH || iAction == MONSTER_ACTION_APPROACH_FAST)
+    {
+        const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
+        if (MonsterHasCondition(pMonster, COND_HELD) &&
+            SpeciesMovementKind(pSpecies) != KIND_MOVES_WHEN_HELD)
+            return false;
+        const INT32 iStarted = ApproachAttackRange(pMonster, iAction);
+        if (iStarted >= 0)
+            return iStarted > 0;
+        pMonster->iCombatAction = iAction = MONSTER_ACTION_MOVE_AWAY;
+    }
     if (iAction == MONSTER_ACTION_FLEE || iAction == MONSTER_ACTION_MOVE_AWAY)
         return GetObjectServices().Monster3DFleeParty(pMonster->p3D) != 0;
-    ReportNotBuilt(iAction == MONSTER_ACTION_FOLLOW_LURE ? "MonsterAI.MonsterFollowLure"
-                                                         : "CombatRanges.MonsterMaxAttackRange");
+    ReportNotBuilt("MonsterAI.MonsterFollowLure");
     return false;
 }
 

@@ -326,6 +326,10 @@ void ResetMonstersForRound()
             if (p->fInCombat == 0 || pCombat == nullptr)
                 return;
             pCombat->fBerserk = 0;
+            // The attack counters of the round.
+            pCombat->uiTurnsToFace = 0;
+            pCombat->uiRetargets = 0;
+            pCombat->uiInterceptions = 0;
             pCombat->uiRoundAttackNotes[0] = pCombat->uiRoundAttackNotes[1] = 0;
             pCombat->uiRoundAttackNote = 0;
             pCombat->fActed = 0;

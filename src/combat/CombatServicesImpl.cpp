@@ -6,6 +6,7 @@
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
 #include "combat/CombatRanges.h"
+#include "combat/CombatSounds.h"
 #include "combat/CombatSight.h"
 #include "combat/CombatSupport.h"
 #include "combat/Factions.h"
@@ -30,6 +31,18 @@ Source ReadSource(const UINT8* pImage)
     return source;
 }
 } // namespace
+
+// ---- the hit-sound table -------------------------------------------------------------
+
+bool CombatServicesImpl::LoadHitSounds()
+{
+    return ::LoadHitSounds();
+}
+
+void CombatServicesImpl::FreeHitSounds()
+{
+    ::FreeHitSounds();
+}
 
 // ---- the combat state ---------------------------------------------------------------
 

@@ -7,6 +7,10 @@
 class CombatServicesImpl final : public NotBuiltCombatServices
 {
   public:
+    // ---- the hit-sound table
+    bool LoadHitSounds() override;
+    void FreeHitSounds() override;
+
     // ---- the combat state
     UINT32 ActingMonsterID() override;
     void ClearActingMonster() override;

@@ -95,7 +95,7 @@ struct RealmNeed
 };
 } // namespace
 
-void AttackResult::AddCharacterKill(INT32 iSlot)
+void AttackReport::AddCharacterKill(INT32 iSlot)
 {
     KillEntry entry{};
     entry.iKind = INT32(KILL_ENTRY_CHARACTER);
@@ -247,7 +247,7 @@ UINT32 LoadCategoryPenalty(UINT32 uiCategory)
 
 // ---- damage and death -------------------------------------------------------
 
-void WoundParty(const Dice* pDice, AttackResult* pResult, bool fMessage)
+void WoundParty(const Dice* pDice, AttackReport* pResult, bool fMessage)
 {
     for (INT32 iSlot = 0; iSlot < INT32(MAX_CHARS); ++iSlot)
         if (CharOccupied(iSlot) && Alive(PartyPC(iSlot)))
@@ -256,7 +256,7 @@ void WoundParty(const Dice* pDice, AttackResult* pResult, bool fMessage)
 }
 
 UINT32 WoundCharacter(INT32 iSlot, UINT32 uiDamage, bool fPoison, bool fMessage, bool fAltMessage,
-                      AttackResult* pResult, bool fAltMessage2)
+                      AttackReport* pResult, bool fAltMessage2)
 {
     SR_ASSERT(CharOccupied(iSlot));
     PCRecord* pPC = CharOccupied(iSlot) ? PartyPC(iSlot) : nullptr;
@@ -420,7 +420,7 @@ void RestoreCharFully(INT32 iSlot)
 
 // ---- stamina ----------------------------------------------------------------
 
-void FatigueCharacter(INT32 iSlot, UINT32 uiAmount, bool fScale, AttackResult* pResult)
+void FatigueCharacter(INT32 iSlot, UINT32 uiAmount, bool fScale, AttackReport* pResult)
 {
     PCRecord* pPC = PartyPC(iSlot);
     if (pPC == nullptr || pPC->uiStamina == 0 || pPC->uiHP == 0 || uiAmount == 0)
@@ -458,7 +458,7 @@ void FatigueCharacter(INT32 iSlot, UINT32 uiAmount, bool fScale, AttackResult* p
     {
         AddCharCondition(iSlot, COND_EXHAUSTED, DURATION_LASTING, 0, false, pResult == nullptr);
         if (pResult != nullptr)
-            ++pResult->uiKnockedOut;
+            ++pResult->uiConditionCount[COND_EXHAUSTED];
     }
 }
 

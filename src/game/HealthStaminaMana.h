@@ -31,17 +31,33 @@ struct KillEntry
 #pragma pack(pop)
 static_assert(sizeof(KillEntry) == 108);
 
-// What one attack did: collected by the damage functions for the combat
-// rules.
-struct AttackResult
+inline constexpr UINT32 REPORT_CONDITION_COUNT = 21;
+// The condition entry of a report that notes a drain happened.
+inline constexpr UINT32 REPORT_DRAIN_NOTE = 1;
+
+// What one attack did, counted for its summary line: the wound routines and
+// the special hit effects add to it, combat prints it.
+struct AttackReport
 {
     UINT32 uiDamage = 0;
-    UINT32 uiHits = 0;
-    UINT32 uiKnockedOut = 0;
+    UINT32 uiHits = 0; // every wound, and every blow that did no harm
+    UINT32 uiConditionCount[REPORT_CONDITION_COUNT] = {};
     std::vector<KillEntry> kills;
+    UINT32 uiHitPointsDrained = 0;
+    UINT32 uiStaminaDrained = 0;
+    UINT32 uiSpellPointsDrained = 0;
+    UINT32 uiHealed = 0; // what the attacker's life-draining weapon gave back
+    UINT8 fActive = 0;
+    UINT8 fMissileDeflected = 0;
+    // The target the report is about: the kind, party slot and monster id
+    // of a combat target.
+    INT32 iTargetType = 0;
+    INT32 iTargetChar = BAD_INDEX;
+    INT32 iTargetMonsterID = BAD_INDEX;
 
     void AddCharacterKill(INT32 iSlot);
     void AddMonsterKill(const char16_t* wzName);
+    void Clear() { *this = AttackReport{}; }
 };
 
 void RecalcCharMaxHP(PCRecord* pPC);
@@ -54,15 +70,15 @@ INT32 TotalCharSPMax(const PCRecord* pPC);
 UINT32 FatigueLevelFor(UINT32 uiStamina, UINT32 uiStaminaMax);
 UINT32 LoadCategoryPenalty(UINT32 uiCategory);
 
-void WoundParty(const Dice* pDice, AttackResult* pResult, bool fMessage);
+void WoundParty(const Dice* pDice, AttackReport* pResult, bool fMessage);
 UINT32 WoundCharacter(INT32 iSlot, UINT32 uiDamage, bool fPoison, bool fMessage, bool fAltMessage,
-                      AttackResult* pResult, bool fAltMessage2);
+                      AttackReport* pResult, bool fAltMessage2);
 void CharacterDies(INT32 iSlot);
 void HealParty(const Dice* pDice);
 UINT32 HealCharacter(INT32 iSlot, UINT32 uiAmount, bool fMessage);
 void RestorePartyFully();
 void RestoreCharFully(INT32 iSlot);
-void FatigueCharacter(INT32 iSlot, UINT32 uiAmount, bool fScale, AttackResult* pResult);
+void FatigueCharacter(INT32 iSlot, UINT32 uiAmount, bool fScale, AttackReport* pResult);
 void RestorePartyStamina(const Dice* pDice);
 void RestoreCharStamina(INT32 iSlot, UINT32 uiAmount, bool fMessage);
 UINT32 CharActionFatigueCost(INT32 iSlot, INT32 iAction);
@@ -83,11 +99,11 @@ PCRecord* LowestResistance4Member();
 struct MonsterInfoEntry;
 struct Vector3;
 void WoundMonstersInRadius(const Vector3& centre, float flRadius, const Dice* pDice,
-                           const UINT8* pSource, AttackResult* pResult);
+                           const UINT8* pSource, AttackReport* pResult);
 UINT32 WoundMonster(MonsterInfoEntry* pMonster, UINT32 uiDamage, const UINT8* pSource, bool fPoison,
-                    bool fMessage, bool fAltMessage, AttackResult* pResult, bool fAltMessage2);
+                    bool fMessage, bool fAltMessage, AttackReport* pResult, bool fAltMessage2);
 void MonsterHitReaction(MonsterInfoEntry* pMonster, const UINT8* pSource, bool fPoison);
 void HealMonster(MonsterInfoEntry* pMonster, UINT32 uiAmount, bool fMessage);
-void FatigueMonster(MonsterInfoEntry* pMonster, UINT32 uiAmount, AttackResult* pResult);
+void FatigueMonster(MonsterInfoEntry* pMonster, UINT32 uiAmount, AttackReport* pResult);
 void RestoreMonsterStamina(MonsterInfoEntry* pMonster, UINT32 uiAmount, bool fMessage);
 UINT32 MonsterActionFatigueCost(const MonsterInfoEntry* pMonster);

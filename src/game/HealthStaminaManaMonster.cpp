@@ -64,7 +64,7 @@ void RecomputeFatigue(MonsterInfoEntry* pMonster)
 }
 } // namespace
 
-void AttackResult::AddMonsterKill(const char16_t* wzName)
+void AttackReport::AddMonsterKill(const char16_t* wzName)
 {
     KillEntry entry{};
     entry.iKind = INT32(KILL_ENTRY_MONSTER);
@@ -74,7 +74,7 @@ void AttackResult::AddMonsterKill(const char16_t* wzName)
 }
 
 void WoundMonstersInRadius(const Vector3& centre, float flRadius, const Dice* pDice,
-                           const UINT8* pSource, AttackResult* pResult)
+                           const UINT8* pSource, AttackReport* pResult)
 {
     PList* pList = gXStatus.plsMonsterList;
     for (INT32 i = 0; pList != nullptr && i < PLLength(pList); ++i)
@@ -97,7 +97,7 @@ void WoundMonstersInRadius(const Vector3& centre, float flRadius, const Dice* pD
 }
 
 UINT32 WoundMonster(MonsterInfoEntry* pMonster, UINT32 uiDamage, const UINT8* pSource, bool fPoison,
-                    bool fMessage, bool fAltMessage, AttackResult* pResult, bool fAltMessage2)
+                    bool fMessage, bool fAltMessage, AttackReport* pResult, bool fAltMessage2)
 {
     if (pMonster == nullptr || pMonster->uiHP == 0)
         return 0;
@@ -227,7 +227,7 @@ void HealMonster(MonsterInfoEntry* pMonster, UINT32 uiAmount, bool fMessage)
                                                          NameOf(pMonster).c_str(), uiAmount));
 }
 
-void FatigueMonster(MonsterInfoEntry* pMonster, UINT32 uiAmount, AttackResult* pResult)
+void FatigueMonster(MonsterInfoEntry* pMonster, UINT32 uiAmount, AttackReport* pResult)
 {
     if (pMonster->uiHP == 0)
         return;
@@ -238,7 +238,7 @@ void FatigueMonster(MonsterInfoEntry* pMonster, UINT32 uiAmount, AttackResult* p
     AddMonsterCondition(pMonster->uiMonsterID, COND_EXHAUSTED, DURATION_LASTING, 0, nullptr,
                         pResult == nullptr);
     if (pResult != nullptr)
-        ++pResult->uiKnockedOut;
+        ++pResult->uiConditionCount[COND_EXHAUSTED];
 }
 
 void RestoreMonsterStamina(MonsterInfoEntry* pMonster, UINT32 uiAmount, bool fMessage)

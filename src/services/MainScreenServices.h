@@ -93,4 +93,12 @@ class MainScreenServices
     virtual bool MGSSetModalDialog(CDialog* pDialog) = 0;
     // The item information dialog for an item, of a party slot or -1.
     virtual void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) = 0;
+
+    // ---- combat messages
+    // A message in palette 9 that begins with the monster's display name.
+    virtual void MGSMonsterMessage(UINT32 uiMonsterID, const char16_t* wzText) = 0;
+    // Colours characters uiStart .. uiStop-1 of the last message of a buffer
+    // (-1 the current one).
+    virtual void MGSTextBoxColourSpan(UINT32 uiPalette, UINT32 uiStart, UINT32 uiStop,
+                                      INT32 iBuffer) = 0;
 };

@@ -3288,6 +3288,16 @@ void NotBuiltMainScreenServices::MGSShowItemInfo(const PCItem*, INT32)
     ReportNotBuilt("MainScreen.MGSShowItemInfo");
 }
 
+void NotBuiltMainScreenServices::MGSMonsterMessage(UINT32, const char16_t*)
+{
+    ReportNotBuilt("MainScreen.MGSMonsterMessage");
+}
+
+void NotBuiltMainScreenServices::MGSTextBoxColourSpan(UINT32, UINT32, UINT32, INT32)
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxColourSpan");
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");

@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
+#include <vector>
 
+#include "combat/AttackReports.h"
 #include "combat/Attacks.h"
+#include "combat/MonsterAttacks.h"
+#include "combat/Resistances.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "fixtures/Fixtures.h"
+#include "game/ConditionsEnchantments.h"
 #include "game/GameplayMods.h"
+#include "game/Strings.h"
 #include "platform/Clock.h"
 
 #include "CombatFightFixture.h"
@@ -26,6 +33,46 @@ INT32 Draw(UINT32 uiResult, UINT32 uiRange)
 {
     return INT32((uiResult * UINT32(GAME_RAND_MAX) + uiRange - 1) / uiRange);
 }
+
+// Game texts of the test's own, so that printed lines can be read.
+class TestTexts
+{
+  public:
+    TestTexts() : m_ppSaved(gppStringList), m_uiSaved(giStringListLen)
+    {
+        m_texts.resize(2500);
+        m_texts[383] = u"slain!";
+        m_texts[521] = u"misses";
+        m_texts[523] = u"deflected";
+        m_texts[524] = u"hits the %s";
+        m_texts[526] = u"does no damage";
+        m_texts[613] = u"hits for %d";
+        m_texts[614] = u"hits %d times for %d";
+        m_texts[617] = u"back at %s";
+        m_texts[841 + 4 * 2] = u"is ill";
+        m_texts[913] = u"dies";
+        m_texts[1065] = u"head";
+        m_texts[1067] = u"body";
+        m_texts[1069] = u"arm";
+        m_texts[1071] = u"leg";
+        m_texts[1073] = u"foot";
+        for (std::u16string& text : m_texts)
+            m_pointers.push_back(text.data());
+        gppStringList = m_pointers.data();
+        giStringListLen = UINT32(m_pointers.size());
+    }
+    ~TestTexts()
+    {
+        gppStringList = m_ppSaved;
+        giStringListLen = m_uiSaved;
+    }
+
+  private:
+    std::vector<std::u16string> m_texts;
+    std::vector<WCHAR16*> m_pointers;
+    WCHAR16** m_ppSaved;
+    UINT32 m_uiSaved;
+};
 
 class Attacks : public CombatFight
 {
@@ -312,5 +359,406 @@ TEST_F(Attacks, AFumbleStrikesTheAttackerForAtMostAFifth)
     EXPECT_EQ(gpCombat->TargetHit.iChar, FIGHTER);
     EXPECT_EQ(UINT32(pc.uiHP), 16u);
     EXPECT_EQ(record.Best[0].uiBestResult, SWING_TRIED) << "a fumble counts as tried";
+}
+// ---- summaries, special effects and saving rolls ------------------------------------
+
+class AttackSummaries : public Attacks
+{
+  protected:
+    // The message box lines printed since the last call.
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& entry : fakes.log.Entries())
+            if (entry.rfind("MainScreen.MGS", 0) == 0)
+                lines.push_back(entry.substr(std::string("MainScreen.").size()));
+        fakes.log.Clear();
+        return lines;
+    }
+    // A swing of 2d6 (rolls 3 and 4) that cannot miss the goblin.
+    void SetUpSureSwing()
+    {
+        pSpecies->bNaturalAC = 0;
+        for (UINT32 i = 0; i < 7; ++i)
+            pSpecies->ubLocationChance[i] = 0;
+        pSpecies->ubLocationChance[0] = 100;
+        HandRecord& hand = Fighter().Hand[0];
+        hand.iToHitBase = 300;
+        hand.UnarmedDamage = Dice{0, 2, 6};
+        CharCombatRecord& record = gpCombat->Char[FIGHTER];
+        record.uiHand = 0;
+        record.aiAttackMode[0] = 0;
+        record.uiSwingsRemaining = 1;
+        foes[0]->uiHP = foes[0]->uiHPMax = 20;
+    }
+    static std::vector<INT32> SureSwingDraws()
+    {
+        return {Draw(50, 100), Draw(0, 100), Draw(2, 6), Draw(3, 6), Draw(99, 100)};
+    }
+    Target Goblin() const { return monster; }
+
+    TestTexts texts;
+};
+
+TEST_F(AttackSummaries, AReportPrintsWhatTheAttackDid)
+{
+    struct Case
+    {
+        const char* zName;
+        AttackReport report;
+        std::vector<std::string> expected;
+    };
+    AttackReport missed;
+    missed.fActive = 1;
+    AttackReport deflected;
+    deflected.fMissileDeflected = 1;
+    AttackReport oneHit;
+    oneHit.uiHits = 1;
+    oneHit.uiDamage = 7;
+    AttackReport harmless;
+    harmless.uiHits = 2;
+    harmless.uiConditionCount[2] = 1;
+    harmless.uiConditionCount[REPORT_DRAIN_NOTE] = 1; // a drain note prints nothing
+    SetReportTarget(&harmless, monster);
+    AttackReport slain;
+    slain.uiHits = 1;
+    slain.uiDamage = 3;
+    slain.uiConditionCount[COND_DEAD] = 1;
+    slain.AddMonsterKill(u"Goblin");
+    const std::vector<Case> cases = {
+        {"a miss", missed, {"MGSCharacterMessage 2 \"misses\""}},
+        {"a deflected missile", deflected, {"MGSCharacterMessage 2 \"deflected\""}},
+        {"one hit", oneHit, {"MGSCharacterMessage 2 \"hits for 7\""}},
+        {"harmless hits with a condition",
+         harmless,
+         {"MGSCharacterMessage 2 \"does no damage\"",
+          "MGSTextBoxAddMessage 9 \"" +
+              ToUtf8(MonsterName(foes[0], pSpecies, false)) + " is ill!\" -1 -1 false"}},
+        {"an instant death", slain, {"MGSTextBoxAddMessage 9 \"Goblin dies!\" -1 -1 false"}},
+    };
+    for (Case c : cases)
+    {
+        Lines();
+        const bool fMissed = c.report.uiHits == 0;
+        PrintCharAttackReport(FIGHTER, &c.report);
+        EXPECT_EQ(Lines(), c.expected) << c.zName;
+        if (fMissed)
+            EXPECT_EQ(c.report.fActive + c.report.fMissileDeflected, 1) << "a miss keeps its report";
+        else
+            EXPECT_EQ(c.report.uiHits, 0u) << c.zName << ": the report is cleared";
+    }
+}
+
+TEST_F(AttackSummaries, ASummarySwingPrintsOnceAtTheEnd)
+{
+    SetUpSureSwing();
+    gConfig.fDetailedCombatMessages = 0;
+    Lines();
+    {
+        fixtures::ScriptedRandom dice(SureSwingDraws());
+        EXPECT_EQ(ResolveCharSwing(FIGHTER), UINT32(COMBAT_ACTION_COMPLETED));
+    }
+    EXPECT_EQ(UINT32(foes[0]->uiHP), 13u);
+    const std::vector<std::string> lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "MGSCharacterMessage 2 \"hits for 7\""), 1)
+        << ::testing::PrintToString(lines);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("hits the"), std::string::npos) << line;
+    EXPECT_EQ(gpCombat->Report.uiHits, 0u) << "printed and cleared";
+}
+
+TEST_F(AttackSummaries, ADetailedSwingPrintsEachStepAndNoSummary)
+{
+    SetUpSureSwing();
+    gConfig.fDetailedCombatMessages = 1;
+    Lines();
+    {
+        fixtures::ScriptedRandom dice(SureSwingDraws());
+        EXPECT_EQ(ResolveCharSwing(FIGHTER), UINT32(COMBAT_ACTION_COMPLETED));
+    }
+    EXPECT_EQ(UINT32(foes[0]->uiHP), 13u);
+    const std::vector<std::string> lines = Lines();
+    bool fLocation = false;
+    for (const std::string& line : lines)
+    {
+        fLocation = fLocation || line.find("hits the") != std::string::npos;
+        EXPECT_EQ(line.find("hits for"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(fLocation) << ::testing::PrintToString(lines);
+}
+
+TEST_F(AttackSummaries, SpecialEffectsRollInTurnUntilTheTargetDies)
+{
+    Source source;
+    SetSourceCharacter(FIGHTER, &source);
+    const Target goblin = Goblin();
+    pSpecies->ubLevel = 1;
+    for (UINT8& r : pSpecies->ubResistance)
+        r = 0;
+
+    // No chances: nothing is drawn.
+    AttackResult none;
+    InitAttackResult(&none);
+    {
+        fixtures::ScriptedRandom dice;
+        ApplyAttackSpecialEffects(&source, &goblin, &none, false, false, nullptr);
+        EXPECT_EQ(dice.Drawn(), 0u);
+    }
+
+    // Effect 4 (lasting condition 2): its roll, the failed saving roll, the
+    // resistance cut (level 1 against power 10: nothing to cut).
+    AttackResult ill;
+    InitAttackResult(&ill);
+    ill.iPower = 10;
+    ill.ubSpecialChance[4] = 100;
+    AttackReport report;
+    {
+        fixtures::ScriptedRandom dice({Draw(99, 100), Draw(99, 100)});
+        ApplyAttackSpecialEffects(&source, &goblin, &ill, false, false, &report);
+    }
+    EXPECT_NE(UINT32(foes[0]->uiCondition[2]), 0u);
+    EXPECT_EQ(report.uiConditionCount[2], 1u);
+
+    // Instant death (effect 5) ends the rolls: effect 6 behind it is not
+    // rolled, and the caller's report keeps only the death.
+    foes[0]->uiCondition[2] = 0;
+    AttackResult deadly;
+    InitAttackResult(&deadly);
+    deadly.iPower = 10;
+    deadly.ubSpecialChance[5] = 100;
+    deadly.ubSpecialChance[6] = 100;
+    report.Clear();
+    report.uiConditionCount[2] = 3;
+    report.uiStaminaDrained = 4;
+    {
+        // Its roll, the failed saving roll, the attacker's choice of quote.
+        fixtures::ScriptedRandom dice({Draw(0, 100), Draw(99, 100), Draw(99, 100)});
+        ApplyAttackSpecialEffects(&source, &goblin, &deadly, false, false, &report);
+        EXPECT_EQ(dice.Drawn(), 3u) << "effect 6 is not rolled";
+    }
+    EXPECT_GE(UINT32(foes[0]->uiWorstCondition), COND_DEAD);
+    EXPECT_EQ(report.uiConditionCount[COND_DEAD], 1u);
+    EXPECT_EQ(report.uiConditionCount[2], 0u);
+    EXPECT_EQ(report.uiStaminaDrained, 0u);
+}
+
+TEST_F(AttackSummaries, AMembersDependenceEffectOnlyComesFromMonsters)
+{
+    Source source;
+    SetSourceCharacter(FIGHTER, &source);
+    const Target goblin = Goblin();
+    AttackResult binding;
+    InitAttackResult(&binding);
+    binding.ubSpecialChance[9] = 100;
+    binding.ubSpecialChance[10] = 100;
+    fixtures::ScriptedRandom dice({Draw(0, 100), Draw(0, 100)});
+    ApplyAttackSpecialEffects(&source, &goblin, &binding, false, false, nullptr);
+    EXPECT_EQ(dice.Drawn(), 2u) << "only the two chance rolls";
+    EXPECT_LT(UINT32(foes[0]->uiWorstCondition), COND_DEAD);
+}
+
+TEST_F(AttackSummaries, AnEmptyHandCarriesItsOwnChancesAndTheMembersPower)
+{
+    PCRecord& pc = Fighter();
+    pc.uiExpLevel = 20;
+    pc.Hand[0].uiHolds = HOLDS_NOTHING;
+    pc.Hand[0].ubSpecialChance[7] = 30;
+    AttackResult result;
+    FillCharAttackResult(&pc, 0, gpCombat->Char[FIGHTER], &result);
+    EXPECT_EQ(result.iPower, 35) << "level plus level capped at 15";
+    EXPECT_EQ(result.ubSpecialChance[7], 30);
+    EXPECT_EQ(result.iPoisonStrength, 0);
+    EXPECT_EQ(result.iPowerLevel, 0);
+}
+
+TEST_F(AttackSummaries, TheSavingRollStaysWithinFiveAndNinetyFive)
+{
+    const Target goblin = Goblin();
+    pSpecies->ubLevel = 2;
+    for (UINT8& r : pSpecies->ubResistance)
+        r = 0;
+    struct Case
+    {
+        INT32 iPower;
+        UINT32 uiCondition;
+        INT32 iChance; // the percentage the roll is made against
+    };
+    // 3 x (2 - power) + the condition's base.
+    for (const Case& c : std::vector<Case>{{0, 2, 8}, {2, 15, 20}, {100, 0, 5}, {-100, 0, 95}})
+    {
+        {
+            fixtures::ScriptedRandom dice({Draw(UINT32(c.iChance - 1), 100)});
+            EXPECT_TRUE(SpellSavingRoll(&goblin, 0, c.iPower, c.uiCondition)) << c.iChance;
+        }
+        fixtures::ScriptedRandom dice({Draw(UINT32(c.iChance), 100)});
+        EXPECT_FALSE(SpellSavingRoll(&goblin, 0, c.iPower, c.uiCondition)) << c.iChance;
+    }
+    foes[0]->uiWorstCondition = COND_DEAD;
+    fixtures::ScriptedRandom dice;
+    EXPECT_TRUE(SpellSavingRoll(&goblin, 0, 100, 0)) << "the dead always resist";
+    EXPECT_EQ(dice.Drawn(), 0u);
+}
+
+TEST_F(AttackSummaries, ResistanceCutsAmountsByItsRoll)
+{
+    const Target goblin = Goblin();
+    pSpecies->ubLevel = 1;
+    struct Case
+    {
+        UINT8 ubResistance;
+        UINT32 uiAmount;
+        std::vector<INT32> draws;
+        UINT32 uiLeft;
+    };
+    // r = resistance + 3 x (1 - 1); h = (r + 1) / 2; h + Random(r + 1 - h) + Random(h).
+    for (const Case& c : std::vector<Case>{
+             {0, 100, {}, 100},
+             {1, 100, {Draw(0, 1), Draw(0, 1)}, 99},
+             {150, 100, {Draw(75, 75), Draw(74, 75)}, 0},
+             {40, 200, {Draw(5, 21), Draw(3, 20)}, 200 - 200 * 28 / 100},
+             {40, DURATION_PERMANENT, {}, DURATION_PERMANENT},
+         })
+    {
+        pSpecies->ubResistance[3] = c.ubResistance;
+        UINT32 uiAmount = c.uiAmount;
+        fixtures::ScriptedRandom dice(c.draws);
+        ReduceByResistance(&uiAmount, &goblin, 3, 1);
+        EXPECT_EQ(uiAmount, c.uiLeft) << int(c.ubResistance);
+        EXPECT_EQ(dice.Drawn(), c.draws.size());
+    }
+}
+// ---- a monster's swing --------------------------------------------------------------------
+
+class MonsterSwings : public AttackSummaries
+{
+  protected:
+    void SetUp() override
+    {
+        AttackSummaries::SetUp();
+        pGoblin = foes[0];
+        MonsterAttack& attack = pSpecies->Attack[0];
+        attack = MonsterAttack{};
+        attack.fHasAttack = 1;
+        attack.ubBaseToHit = 200; // no fumbles: the chance without target terms is 100 or more
+        attack.usAttackModes = 1;
+        attack.Damage = Dice{0, 1, 6};
+        attack.bHitSound = -1;
+        pSpecies->ubAttacksPerRound = 1;
+        pSpecies->ubSwingsPerAttack = 1;
+        pSpecies->fCanChangeTargets = 0;
+        for (UINT8& chance : pSpecies->ubStrikeChance)
+            chance = 0;
+        pSpecies->ubStrikeChance[3] = 100; // always the leg
+        Target member;
+        member.iType = TARGET_TYPE_CHAR;
+        member.iChar = FIGHTER;
+        StoreTarget(member, pGoblin->Target);
+        pGoblin->iCombatAction = 0;
+        pGoblin->iActionParam = 0;
+        MonsterCombatState* pCombat = MonsterCombat(pGoblin);
+        ASSERT_NE(pCombat, nullptr);
+        pCombat->uiAttackIndex = 0;
+        pCombat->uiSwingsRemaining = 1;
+        Fighter().uiHP = Fighter().uiHPMax = 20;
+        Fighter().iArmorClass = 0;
+    }
+    MonsterInfoEntry* pGoblin = nullptr;
+};
+
+TEST_F(MonsterSwings, AMonstersSwingAtAMemberAsATable)
+{
+    struct Case
+    {
+        const char* zName;
+        UINT8 ubBaseToHit;
+        INT32 iArmorClass;
+        std::vector<INT32> draws;
+        UINT32 uiHPLeft;
+    };
+    // Chance = base + attribute difference (120 - 200) / 10 = base - 8, less
+    // 5 x the member's armour class. Draws: to-hit roll, location, the die.
+    for (const Case& c : std::vector<Case>{
+             {"a hit for a rolled 4", 200, 0, {Draw(49, 100), Draw(0, 100), Draw(3, 6)}, 16},
+             {"an automatic hit through armour", 20, 10, {Draw(4, 100), Draw(0, 100), Draw(5, 6)},
+              14},
+             {"an automatic miss", 200, 0, {Draw(95, 100), Draw(99, 100)}, 20},
+             {"a miss against armour", 60, 6, {Draw(40, 100), Draw(0, 100), Draw(99, 100)}, 20},
+         })
+    {
+        pSpecies->Attack[0].ubBaseToHit = c.ubBaseToHit;
+        Fighter().iArmorClass = c.iArmorClass;
+        Fighter().uiHP = 20;
+        MonsterCombat(pGoblin)->uiSwingsRemaining = 1;
+        fixtures::ScriptedRandom dice(c.draws);
+        EXPECT_EQ(ContinueMonsterAttack(pGoblin), UINT32(COMBAT_ACTION_COMPLETED)) << c.zName;
+        EXPECT_EQ(UINT32(Fighter().uiHP), c.uiHPLeft) << c.zName;
+    }
+}
+
+TEST_F(MonsterSwings, AgainstAMemberTheMonstersOwnLocationChancesCount)
+{
+    gConfig.fDetailedCombatMessages = 1;
+    Lines();
+    fixtures::ScriptedRandom dice({Draw(49, 100), Draw(0, 100), Draw(0, 6)});
+    ContinueMonsterAttack(pGoblin);
+    const std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "MGSTextBoxAddMessage 9 \"hits the leg\" -1 -1 false"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+}
+
+TEST_F(MonsterSwings, AMonsterAtNoHitPointsStillSwingsUntilItIsDown)
+{
+    MonsterCombat(pGoblin)->uiSwingsRemaining = 2;
+    pGoblin->uiHP = 0;
+    pGoblin->uiWorstCondition = 0;
+    {
+        fixtures::ScriptedRandom dice({Draw(49, 100), Draw(0, 100), Draw(0, 6)});
+        EXPECT_EQ(ContinueMonsterAttack(pGoblin), UINT32(COMBAT_ACTION_IN_PROGRESS));
+    }
+    EXPECT_EQ(UINT32(MonsterCombat(pGoblin)->uiSwingsRemaining), 1u);
+    pGoblin->uiWorstCondition = 15;
+    fixtures::ScriptedRandom dice({Draw(49, 100), Draw(0, 100), Draw(0, 6)});
+    EXPECT_EQ(ContinueMonsterAttack(pGoblin), UINT32(COMBAT_ACTION_COMPLETED));
+    EXPECT_EQ(UINT32(MonsterCombat(pGoblin)->uiSwingsRemaining), 0u);
+}
+
+TEST_F(MonsterSwings, DataErrorsOfTheSpeciesBlockTheAttack)
+{
+    struct Case
+    {
+        const char* zName;
+        UINT16 usModes;
+        UINT8 ubAttacks;
+        UINT8 ubSwings;
+        const char* zLogged;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no modes", 0, 1, 1, "has 0 attack modes for attack 0"},
+             {"no attacks", 1, 0, 1, "has 0 ATTACKS/round"},
+             {"no swings", 1, 1, 0, "has 0 SWINGS/round"},
+         })
+    {
+        pSpecies->Attack[0].usAttackModes = c.usModes;
+        pSpecies->ubAttacksPerRound = c.ubAttacks;
+        pSpecies->ubSwingsPerAttack = c.ubSwings;
+        for (int iTry = 0; iTry < 2; ++iTry)
+        {
+            debug.Clear();
+            EXPECT_EQ(CheckMonsterAttack(pGoblin, pSpecies, 0, false), MONSTER_ATTACK_DATA_ERROR)
+                << c.zName;
+            EXPECT_TRUE(debug.Contains(c.zLogged)) << c.zName << ": logged at every test";
+        }
+    }
+    pSpecies->Attack[0].fHasAttack = 0;
+    EXPECT_EQ(CheckMonsterAttack(pGoblin, pSpecies, 0, false), MONSTER_ATTACK_DATA_ERROR);
+}
+
+TEST_F(MonsterSwings, AMismatchedRangeIsMendedInTheCopyInPlay)
+{
+    pSpecies->Attack[0].ubExtraRange = 3; // ranged, with a close mode
+    EXPECT_TRUE(StartMonsterAttack(pGoblin, 0));
+    EXPECT_EQ(pSpecies->Attack[0].ubExtraRange, 0u);
+    EXPECT_TRUE(debug.Contains("has mismatched range/attack modes for attack 0"));
 }
 } // namespace

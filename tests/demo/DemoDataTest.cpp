@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DemoLevelSupport.h"
+#include "combat/CombatSounds.h"
 #include "demo/DemoData.h"
 #include "demo/DemoFonts.h"
 #include "demo/DemoLevel.h"
@@ -641,7 +642,12 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
     services.fakes.level.onLoadEncounterTables = [] { return LoadEncounterTables(); };
     services.fakes.level.onFreeEncounterTables = [] { FreeEncounterTables(); };
     services.fakes.level.onRegisterMusicPlaylistClass = [] { return InitMusic(); };
+    // So does the hit-sound table.
+    services.fakes.combat.onLoadHitSounds = [] { return LoadHitSounds(); };
+    services.fakes.combat.onFreeHitSounds = [] { FreeHitSounds(); };
     ASSERT_TRUE(InitializeGame()) << (m_debug.Lines().empty() ? "" : m_debug.Lines().back());
+    EXPECT_STREQ(HitSoundName(0, 0), "HitFlesh");
+    EXPECT_STREQ(AttackSoundName(WPNSND_EMPTY_HAND), "Punch");
     EXPECT_EQ(GetEncounterTableCount(), 2);
     EXPECT_EQ(gNextScreen.iScreenId, MOVIE_SCREEN);
     EXPECT_EQ(giStringListLen, 2500u);
@@ -656,6 +662,7 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
         EXPECT_GE(giGameFonts[i], 0) << i;
     EXPECT_FALSE(m_debug.Contains("ERROR"));
     ShutdownGame();
+    EXPECT_STREQ(HitSoundName(0, 0), "");
     EXPECT_EQ(s_pMissileTable, nullptr);
     EXPECT_EQ(s_pSpellTable, nullptr);
     EXPECT_EQ(GetEncounterTableCount(), 0);

@@ -157,14 +157,14 @@ TEST_F(CharacterRulesTest, RunningOutOfStaminaKnocksOutOnce)
 {
     PCRecord& pc = AddMember(2);
     pc.uiStamina = 5;
-    AttackResult result;
+    AttackReport result;
     FatigueCharacter(2, 50, false, &result);
     EXPECT_EQ(+pc.uiStamina, 0u);
     EXPECT_EQ(+pc.uiCondition[COND_EXHAUSTED], DURATION_LASTING);
-    EXPECT_EQ(result.uiKnockedOut, 1u);
+    EXPECT_EQ(result.uiConditionCount[COND_EXHAUSTED], 1u);
     EXPECT_TRUE(services.slotMessages.empty()); // a result record means no message
     FatigueCharacter(2, 50, false, &result);
-    EXPECT_EQ(result.uiKnockedOut, 1u);
+    EXPECT_EQ(result.uiConditionCount[COND_EXHAUSTED], 1u);
 }
 
 TEST_F(CharacterRulesTest, HeavyFatigueComplaintIsSpokenOnceUntilRested)
@@ -219,7 +219,7 @@ TEST_F(CharacterRulesTest, DamageEqualToTheShieldPoolIsAbsorbedAndTheShieldStays
 {
     PCRecord& pc = AddMember(2);
     pc.Enchantment[ENCH_DAMAGE_SHIELD] = {5, 0, 8, 10};
-    AttackResult result;
+    AttackReport result;
     EXPECT_EQ(WoundCharacter(2, 8, false, true, false, &result, false), 0u);
     EXPECT_EQ(+pc.Enchantment[ENCH_DAMAGE_SHIELD].usPool, 0);
     EXPECT_EQ(+pc.Enchantment[ENCH_DAMAGE_SHIELD].uiDuration, 10u);
@@ -233,7 +233,7 @@ TEST_F(CharacterRulesTest, DamageBeyondTheShieldBreaksItAndHurts)
     PCRecord& pc = AddMember(2);
     pc.Enchantment[ENCH_DAMAGE_SHIELD] = {5, 0, 3, 10};
     pc.uiTopEnchantment = 2;
-    AttackResult result;
+    AttackReport result;
     EXPECT_EQ(WoundCharacter(2, 9, false, false, false, &result, false), 6u);
     EXPECT_EQ(+pc.uiHP, FULL_HP - 6);
     EXPECT_EQ(+pc.Enchantment[ENCH_DAMAGE_SHIELD].uiDuration, 0u);
@@ -268,7 +268,7 @@ TEST_F(CharacterRulesTest, AKillIsRecordedAndARecruitedCharacterIsFlaggedDead)
     gametest::NPCDatabase npcs(1);
     npcs.Reset();
     gStatus.XChar[0].iNPCIndex = 0;
-    AttackResult result;
+    AttackReport result;
     WoundCharacter(0, 3, true, true, false, &result, false);
     ASSERT_EQ(result.kills.size(), 1u);
     EXPECT_EQ(result.kills[0].iKind, INT32(KILL_ENTRY_CHARACTER));
@@ -495,7 +495,7 @@ TEST_F(CharacterRulesTest, PartyDamageRollsForEachLivingMember)
     AddMember(3).uiWorstCondition = COND_DEAD;
     Dice dice;
     InitDice(&dice, 1, 1, 2); // always 3
-    AttackResult result;
+    AttackReport result;
     WoundParty(&dice, &result, false);
     EXPECT_EQ(+gStatus.Char[2].uiHP, FULL_HP - 3);
     EXPECT_EQ(+gStatus.Char[3].uiHP, FULL_HP);

@@ -156,7 +156,7 @@ TEST_F(MonsterPools, WoundsFatigueAndSetTheKillerUnlessPoison)
     MonsterInfoEntry* pMonster = Make(0);
     UINT8 source[SOURCE_RECORD_SIZE];
     MakeMonsterSource(source, 77);
-    AttackResult result;
+    AttackReport result;
     EXPECT_EQ(WoundMonster(pMonster, 6, source, true, false, false, &result, false), 6u);
     EXPECT_EQ(pMonster->Killer[0], 0); // poison names no killer
     EXPECT_EQ(WoundMonster(pMonster, 9, source, false, false, false, &result, false), 9u);
@@ -172,12 +172,12 @@ TEST_F(MonsterPools, WoundsFatigueAndSetTheKillerUnlessPoison)
 TEST_F(MonsterPools, ExhaustionFaintsAndRestWakes)
 {
     MonsterInfoEntry* pMonster = Make(0);
-    AttackResult result;
+    AttackReport result;
     FatigueMonster(pMonster, 40, &result);
     EXPECT_EQ(+pMonster->uiStamina, 0u);
     EXPECT_EQ(+pMonster->uiFatigueLevel, 4u);
     EXPECT_EQ(+pMonster->uiCondition[COND_EXHAUSTED], DURATION_LASTING);
-    EXPECT_EQ(result.uiKnockedOut, 1u);
+    EXPECT_EQ(result.uiConditionCount[COND_EXHAUSTED], 1u);
     RestoreMonsterStamina(pMonster, 9, false);
     EXPECT_EQ(+pMonster->uiCondition[COND_EXHAUSTED], DURATION_LASTING);
     RestoreMonsterStamina(pMonster, 1, false);
@@ -290,7 +290,7 @@ TEST_F(MonsterPools, EveryPlacedMonsterInTheRadiusTakesItsOwnRoll)
     ObjectOf(pNear).position = Vector3(0.0f, 0.0f, 0.0f);
     ObjectOf(pFar).position = Vector3(0.0f, 0.0f, 900.0f);
     Dice damage{4, 0, 0};
-    AttackResult result;
+    AttackReport result;
     WoundMonstersInRadius(Vector3(0.0f, 0.0f, 100.0f), 500.0f, &damage, nullptr, &result);
     EXPECT_EQ(+pNear->uiHP, 16u);
     EXPECT_EQ(+pFar->uiHP, 20u);

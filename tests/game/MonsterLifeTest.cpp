@@ -133,7 +133,7 @@ TEST_F(MonsterWorld, AKillRunsFromDyingThroughTheFadeToRemoval)
     UINT8 source[SOURCE_RECORD_SIZE];
     MakeMonsterSource(source, Member(pGroup, 1)->uiMonsterID);
 
-    AttackResult result;
+    AttackReport result;
     EXPECT_EQ(WoundMonster(pVictim, 25, source, false, false, false, &result, false), 25u);
     EXPECT_EQ(result.kills.size(), 1u);
     EXPECT_EQ(+pVictim->uiHP, 0u);

@@ -16,6 +16,8 @@
 #include "demo/DemoMagic.h"
 #include "demo/DemoFonts.h"
 #include "demo/DemoInterface.h"
+// The combat sounds and their table.
+#include "demo/DemoCombatSounds.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoMonsters.h"
 #include "demo/DemoObjects.h"
@@ -201,6 +203,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     for (DemoFile& file : BuildDemoInterfaceFiles())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoLevelSoundFiles())
+        pFiles->push_back(std::move(file));
+    // The combat sounds and their table.
+    for (DemoFile& file : BuildDemoCombatSoundFiles())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoButtonSet())
         pFiles->push_back(std::move(file));

@@ -1,0 +1,252 @@
+#include "combat/Resistances.h"
+
+#include <algorithm>
+
+#include "combat/Attacks.h"
+#include "combat/CombatSupport.h"
+#include "game/Abilities.h"
+#include "game/AttributesSkills.h"
+#include "game/Configuration.h"
+#include "game/ConditionsEnchantments.h"
+#include "game/GameplayMods.h"
+#include "game/MonsterManager.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "services/MainScreenServices.h"
+#include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srAssert.h"
+
+namespace
+{
+constexpr INT32 CONDITION_SAVE_BASE[CONDITION_COUNT] = {0,  1,  2,  3,  4,  4,  5,
+                                                        6,  7,  8,  9,  10, 12, 14,
+                                                        16, 20, 18, 22, 24, 22};
+constexpr INT32 SAVE_MIN = 5;
+constexpr INT32 SAVE_MAX = 95;
+constexpr INT32 LEVEL_FACTOR = 3;
+constexpr UINT32 WORST_BEYOND_HELP = 18;
+constexpr UINT32 SKILL_RESISTANCE_TRAINING = 36;
+constexpr UINT32 CONDITION_DEPENDENT = 19;
+constexpr UINT32 CONDITION_SLOWED = 5;
+constexpr UINT32 ENCHANT_QUICKNESS = 5;
+constexpr UINT32 TEXT_RESISTED = 435;
+constexpr UINT32 TEXT_FEARLESS = 384;
+constexpr UINT32 TEXT_STEADFAST = 385;
+constexpr UINT32 ABILITY_FEARLESS = 3;
+constexpr UINT32 ABILITY_BODY_WARD = 30;
+constexpr UINT32 ABILITY_STEADFAST = 14;
+
+const MonsterInfoEntry* TargetMonsterOf(const Target* pTarget)
+{
+    if (pTarget == nullptr || pTarget->iType != TARGET_TYPE_MONSTER || pTarget->iMonsterID <= 0)
+        return nullptr;
+    return MonsterInfoFromID(__LINE__, __FILE__, UINT32(pTarget->iMonsterID), false);
+}
+
+PCRecord* TargetCharOf(const Target* pTarget)
+{
+    if (pTarget == nullptr || pTarget->iType != TARGET_TYPE_CHAR)
+        return nullptr;
+    return OccupiedChar(pTarget->iChar);
+}
+
+UINT32 TargetWorstCondition(const Target* pTarget)
+{
+    if (const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget); pMonster != nullptr)
+        return pMonster->uiWorstCondition;
+    if (const PCRecord* pPC = TargetCharOf(pTarget); pPC != nullptr)
+        return pPC->uiWorstCondition;
+    return WORST_BEYOND_HELP;
+}
+
+void ReportResisted(const Target* pTarget)
+{
+    if (gConfig.fDetailedCombatMessages == 0)
+        return;
+    if (const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget); pMonster != nullptr)
+        GetMainScreenServices().MGSMonsterMessage(pMonster->uiMonsterID,
+                                                  GameTextOrEmpty(TEXT_RESISTED));
+    else if (TargetCharOf(pTarget) != nullptr)
+        GetMainScreenServices().MGSCharacterMessage(pTarget->iChar,
+                                                    GameTextOrEmpty(TEXT_RESISTED));
+}
+
+// A character's own protection against a condition the roll let through.
+bool CharProtected(PCRecord* pPC, INT32 iSlot, UINT32 uiCondition, UINT32 uiDuration, bool fPrint)
+{
+    if (uiCondition == 6 && CharHasAbility(pPC, ABILITY_FEARLESS))
+    {
+        if (fPrint)
+            GetMainScreenServices().MGSCharacterMessage(iSlot, GameTextOrEmpty(TEXT_FEARLESS));
+        return true;
+    }
+    const bool fBodyCondition = uiCondition == 2 || uiCondition == 3 || uiCondition == 4 ||
+                                uiCondition == 6 || uiCondition == 7 || uiCondition == 15;
+    if (fBodyCondition && CharHasAbility(pPC, ABILITY_BODY_WARD))
+        return true;
+    if (((uiCondition == 11 && uiDuration != DURATION_PERMANENT) || uiCondition == 13) &&
+        CharHasAbility(pPC, ABILITY_STEADFAST))
+    {
+        if (fPrint)
+            GetMainScreenServices().MGSCharacterMessage(
+                iSlot, FormatToWideString(GameTextOrEmpty(TEXT_STEADFAST),
+                                          GameTextOrEmpty(ConditionNameText(uiCondition)))
+                           .c_str());
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+INT32 TargetResistance(const Target* pTarget, UINT32 uiKind)
+{
+    if (uiKind >= RESISTANCE_KIND_COUNT)
+        return 0;
+    if (const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget); pMonster != nullptr)
+    {
+        const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
+        return ModValue(&pMonster->bMods, MOD_FIRST_RESISTANCE + uiKind) +
+               (pSpecies != nullptr ? pSpecies->ubResistance[uiKind] : 0);
+    }
+    if (const PCRecord* pPC = TargetCharOf(pTarget); pPC != nullptr)
+        return pPC->Resistance[uiKind].iCurrent;
+    return 0;
+}
+
+INT32 TargetLevel(const Target* pTarget)
+{
+    if (const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget); pMonster != nullptr)
+    {
+        const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
+        return pSpecies != nullptr ? pSpecies->ubLevel : 0;
+    }
+    if (const PCRecord* pPC = TargetCharOf(pTarget); pPC != nullptr)
+        return INT32(pPC->uiExpLevel);
+    return 0;
+}
+
+bool SpellSavingRoll(const Target* pTarget, UINT32 uiKind, INT32 iPower, UINT32 uiCondition)
+{
+    const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget);
+    PCRecord* pPC = TargetCharOf(pTarget);
+    SR_ASSERT((pMonster != nullptr || pPC != nullptr) && "pTarget->iType == TARGET_TYPE_CHAR");
+    if (pMonster == nullptr && pPC == nullptr)
+        return true;
+    if (TargetWorstCondition(pTarget) >= WORST_BEYOND_HELP)
+        return true;
+    INT32 iChance = LEVEL_FACTOR * (TargetLevel(pTarget) - iPower) +
+                    (uiCondition < CONDITION_COUNT ? CONDITION_SAVE_BASE[uiCondition] : 0) +
+                    TargetResistance(pTarget, uiKind);
+    if (pPC != nullptr)
+        DifficultyScale(pTarget->iChar, &iChance);
+    else
+        MonsterDifficultyScale(pMonster, &iChance);
+    ClampInt(&iChance, SAVE_MIN, SAVE_MAX);
+    if (INT32(Random(100)) >= iChance)
+        return false;
+    if (pPC != nullptr && SkillUsable(pPC, SKILL_RESISTANCE_TRAINING))
+        TrainCharSkill(pPC, SKILL_RESISTANCE_TRAINING, 2, false);
+    return true;
+}
+
+void ReduceByResistance(UINT32* puiAmount, const Target* pTarget, UINT32 uiKind, INT32 iPower)
+{
+    if (*puiAmount == DURATION_PERMANENT)
+        return;
+    const INT32 r =
+        TargetResistance(pTarget, uiKind) + LEVEL_FACTOR * (TargetLevel(pTarget) - iPower);
+    if (r <= 0)
+        return;
+    const INT32 h = (r + 1) / 2;
+    const INT32 p = std::min(h + INT32(Random(UINT32(r + 1 - h))) + INT32(Random(UINT32(h))), 100);
+    *puiAmount -= UINT32(UINT64(*puiAmount) * UINT64(p) / 100);
+}
+
+UINT32 CalcSpellDuration(const AttackResult* pAmount)
+{
+    const INT32 iBase = pAmount->iDurationPerLevel * pAmount->iPowerLevel + pAmount->iDurationBase;
+    if (iBase == INT32(DURATION_PERMANENT))
+        return DURATION_PERMANENT;
+    UINT32 d = UINT32(std::max(iBase, 0)) + 1;
+    const UINT32 r = Random(4);
+    if ((r == 0 && d > 1) || (r == 1 && d <= 2))
+        ++d;
+    AddPercent(&d, UINT32(std::max(pAmount->iBonusPercent, 0)));
+    return d;
+}
+
+UINT32 RollSpellAmount(const AttackResult* pAmount)
+{
+    const INT32 iRolled = RollDice(&pAmount->Amount);
+    UINT32 a = UINT32(std::max(iRolled, 0));
+    if (a != DURATION_PERMANENT)
+        AddPercent(&a, UINT32(std::max(pAmount->iBonusPercent, 0)));
+    return a;
+}
+
+bool ApplyCondition(const Target* pTarget, UINT32 uiCondition, UINT32 uiKind, INT32 iPower,
+                    UINT32 uiStrength, UINT32 uiDuration, [[maybe_unused]] INT32 iSourceChar,
+                    bool fFlag, bool fPrintAdd)
+{
+    ReduceByResistance(&uiDuration, pTarget, uiKind, iPower);
+    if (uiDuration == 0)
+        return false;
+    if (uiCondition == CONDITION_SLOWED)
+    {
+        // Quickness wearing down a slowing belongs to the condition spells.
+        ReportNotBuilt("MagicConditions.SlowedAgainstQuickness");
+        return false;
+    }
+    if (uiDuration == 1)
+        uiDuration = 2;
+    if (const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget); pMonster != nullptr)
+    {
+        AddMonsterCondition(pMonster->uiMonsterID, uiCondition, uiDuration, uiStrength, nullptr,
+                            fPrintAdd);
+        return true;
+    }
+    if (TargetCharOf(pTarget) != nullptr)
+        return AddCharCondition(pTarget->iChar, uiCondition, uiDuration, uiStrength, fFlag,
+                                fPrintAdd);
+    return false;
+}
+
+bool InflictCondition(const Source* pSource, const Target* pTarget, UINT32 uiCondition,
+                      UINT32 uiKind, INT32 iPower, UINT32 uiStrength, UINT32 uiDuration,
+                      bool fPrint, bool fPrintAdd, bool fFlag)
+{
+    const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget);
+    PCRecord* pPC = TargetCharOf(pTarget);
+    if (pMonster == nullptr && pPC == nullptr)
+        return true;
+    if (pMonster != nullptr)
+    {
+        const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
+        if (pSpecies != nullptr &&
+            ((pSpecies->fImmuneToInstantDeath != 0 && uiCondition == COND_DEAD) ||
+             MonsterTypeImmuneTo(pSpecies->ubType, uiCondition)))
+            return true;
+    }
+    if (TargetWorstCondition(pTarget) > 17 ||
+        (uiCondition == CONDITION_DEPENDENT &&
+         (pMonster != nullptr || CharHasCondition(pPC, CONDITION_DEPENDENT))))
+        return true;
+    bool fResisted = SpellSavingRoll(pTarget, uiKind, iPower, uiCondition);
+    if (!fResisted)
+    {
+        if (pPC != nullptr && CharProtected(pPC, pTarget->iChar, uiCondition, uiDuration, fPrint))
+            return true;
+        const INT32 iSourceChar = pMonster != nullptr && pSource != nullptr &&
+                                          pSource->iType == SOURCE_TYPE_CHAR
+                                      ? pSource->iChar
+                                      : -1;
+        fResisted = !ApplyCondition(pTarget, uiCondition, uiKind, iPower, uiStrength, uiDuration,
+                                    iSourceChar, fFlag, fPrintAdd);
+        if (!fResisted)
+            return false;
+    }
+    if (fPrint)
+        ReportResisted(pTarget);
+    return fResisted;
+}
