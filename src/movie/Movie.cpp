@@ -9,6 +9,7 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
@@ -329,6 +330,8 @@ bool Movie::State::ConvertPicture()
 
 std::unique_ptr<Movie> Movie::Open(Reader reader, uint32_t uiNow, std::string* pError)
 {
+    // Problems come back as results; FFmpeg's own log would only repeat them.
+    av_log_set_level(AV_LOG_QUIET);
     std::string error;
     auto pState = std::make_unique<State>();
     pState->reader = std::move(reader);
