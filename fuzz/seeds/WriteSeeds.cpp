@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "combat/CombatActions.h"
@@ -16,6 +18,7 @@
 #include "combat/SpellCasts.h"
 #include "demo/DemoCombatSounds.h"
 #include "demo/DemoData.h"
+#include "demo/DemoFrontEnd.h"
 #include "demo/DemoMagic.h"
 #include "fixtures/CollisionWorld.h"
 #include "fixtures/Fixtures.h"
@@ -41,6 +44,7 @@
 #include "game/MonsterManager.h"
 #include "game/Strings.h"
 #include "level/MonGen.h"
+#include "movie/Movie.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
@@ -1193,6 +1197,41 @@ void HitSoundSeeds()
     Seed("HitSounds", "demo.txt", Bytes(demo.begin(), demo.end()));
     const std::string shortTable = "Swing # one class\nPunch\n# flesh\nHitFlesh\n\nHitArrow\n";
     Seed("HitSounds", "short.txt", Bytes(shortTable.begin(), shortTable.end()));
+// ---- the front end: small movies of the movie library's writer, the demo's
+// credits and a file of every line kind with an over-long line and a last
+// line without its line feed.
+void FrontEndSeeds()
+{
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "kar8-seed.avi";
+    for (const auto& [zName, uiWidth, uiHeight, iFrames] :
+         {std::tuple{"tiny.avi", 8u, 6u, 3}, std::tuple{"wide.avi", 40u, 2u, 2}})
+    {
+        std::vector<std::vector<uint32_t>> frames;
+        for (int f = 0; f < iFrames; ++f)
+            frames.push_back(std::vector<uint32_t>(size_t(uiWidth) * uiHeight,
+                                                   0x102030u * static_cast<uint32_t>(f + 1)));
+        std::string error;
+        if (!movie::WriteMovie(scratch.string(), uiWidth, uiHeight, 10, frames, &error))
+        {
+            std::fprintf(stderr, "movie seed: %s\n", error.c_str());
+            s_fOk = false;
+            continue;
+        }
+        std::ifstream in(scratch, std::ios::binary);
+        Seed("Movie", zName,
+             Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    std::filesystem::remove(scratch);
+    Seed("Credits", "demo.txt", DemoCreditsBytes());
+    std::u16string text = u"\uFEFF* comment\n!Heading\r\nLeft & Right\n\nSingle line\n";
+    text += std::u16string(130, u'x') + u"\nrest & of it\nno line feed";
+    Bytes bytes;
+    for (char16_t c : text)
+    {
+        bytes.push_back(static_cast<UINT8>(c & 0xFF));
+        bytes.push_back(static_cast<UINT8>(c >> 8));
+    }
+    Seed("Credits", "kinds.txt", bytes);
 }
 
 int main(int argc, char** argv)
@@ -1232,6 +1271,7 @@ int main(int argc, char** argv)
     LevelRuntimeSeeds();
     TextDatabaseSeeds();
     HitSoundSeeds();
+    FrontEndSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

@@ -10,6 +10,23 @@ struct PCItem;
 struct NPCNode;
 struct NPCScript;
 
+// One parameter of a conversation script action: a value and a narrow text.
+struct NPCScriptParam
+{
+    INT32 iValue;
+    const char* zText;
+};
+
+// A conversation script action that asks the player: its type, its first
+// value (the base price of a payment) and its parameter list.
+struct NPCScriptAction
+{
+    UINT8 ubType;
+    INT32 iValue;
+    UINT8 ubParamCount;
+    const NPCScriptParam* pParams;
+};
+
 class ConversationServices
 {
   public:
@@ -114,4 +131,16 @@ class ConversationServices
     // clear line to it.
     virtual void PlayOutOfRangeQuote(INT32 iSlot) = 0;
     virtual void PlayNoLineQuote(INT32 iSlot) = 0;
+
+    // ---- the choice and quote preview dialogs
+    // The open interaction's price of its current payment action, after
+    // the subscreen's adjustments.
+    virtual INT32 NPCPaymentPrice() = 0;
+    // The text of the member's quote of that kind, copied into the buffer;
+    // false when the member has none.
+    virtual bool PCQuoteText(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2,
+                             UINT32 uiVolume, char16_t* wzText, UINT32 uiCapacity) = 0;
+    // The party portrait picture at (x, y), with the slot's face and overlay.
+    virtual void DrawPCPortrait(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags,
+                                bool fWithFace, INT32 iSlot) = 0;
 };

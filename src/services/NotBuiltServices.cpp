@@ -3529,6 +3529,24 @@ void NotBuiltConversationServices::PlayNoLineQuote(INT32)
     ReportNotBuilt("Conversation.PlayNoLineQuote");
 }
 
+INT32 NotBuiltConversationServices::NPCPaymentPrice()
+{
+    ReportNotBuilt("Conversation.NPCPaymentPrice");
+    return 0;
+}
+
+bool NotBuiltConversationServices::PCQuoteText(PCRecord*, INT32, INT32, INT32, UINT32, char16_t*,
+                                               UINT32)
+{
+    ReportNotBuilt("Conversation.PCQuoteText");
+    return false;
+}
+
+void NotBuiltConversationServices::DrawPCPortrait(INT32, INT32, INT32, UINT32, bool, INT32)
+{
+    ReportNotBuilt("Conversation.DrawPCPortrait");
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");

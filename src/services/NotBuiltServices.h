@@ -731,6 +731,11 @@ class NotBuiltConversationServices : public ConversationServices
     void PlayPCReactionQuote(INT32 iSlot, bool fForce) override;
     void PlayOutOfRangeQuote(INT32 iSlot) override;
     void PlayNoLineQuote(INT32 iSlot) override;
+    INT32 NPCPaymentPrice() override;
+    bool PCQuoteText(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2, UINT32 uiVolume,
+                     char16_t* wzText, UINT32 uiCapacity) override;
+    void DrawPCPortrait(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, bool fWithFace,
+                        INT32 iSlot) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

@@ -6,6 +6,7 @@
 #include "combat/SpellCasts.h"
 #include "compiler/CompilerServicesImpl.h"
 #include "game/GameplayInit.h"
+#include "game/Gameloop.h"
 #include "game/LoadSaveGame.h"
 #include "level/AmbientSound.h"
 #include "level/LevelServicesImpl.h"
@@ -23,6 +24,10 @@
 #include "render/dvParticle.h"
 #include "render/dvTextureAnim.h"
 #include "screens/AutomapData.h"
+#include "screens/Credits.h"
+#include "screens/IntroScreen.h"
+#include "screens/MainMenuScreen.h"
+#include "platform/DiskSpace.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
@@ -131,6 +136,31 @@ void UnwireCombat()
     SetMonsterAIBody(MonsterAIBody{});
 }
 
+// ---- the front end: movies, the main menu and the credits (subsystem 11) ----
+constexpr INT32 ROW_MOVIE = 0;
+constexpr INT32 ROW_MAIN_MENU = 1;
+constexpr INT32 ROW_CUTSCENE_PICKER = 2;
+constexpr INT32 ROW_CREDITS = 9;
+
+void WireFrontEnd()
+{
+    ScreenTable[ROW_MOVIE] = {nullptr, IntroScreenLoad, IntroScreenHandle, IntroScreenUnload,
+                              nullptr};
+    ScreenTable[ROW_MAIN_MENU] = {MainMenuScreenInit, MainMenuScreenLoad, MainMenuScreenHandle,
+                                  MainMenuScreenUnload, nullptr};
+    ScreenTable[ROW_CUTSCENE_PICKER] = {nullptr, nullptr, CutsceneScreenHandle, nullptr, nullptr};
+    ScreenTable[ROW_CREDITS] = {nullptr, CreditsScreenLoad, CreditsScreenHandle,
+                                CreditsScreenUnload, nullptr};
+    SetDiskSpaceCheck(DiskSpaceOver255MB);
+}
+
+void UnwireFrontEnd()
+{
+    for (INT32 iRow : {ROW_MOVIE, ROW_MAIN_MENU, ROW_CUTSCENE_PICKER, ROW_CREDITS})
+        ScreenTable[iRow] = ScreenEntry{};
+    SetDiskSpaceCheck(nullptr);
+}
+
 // What the world's octrees and game data see of the level around them.
 WorldMeshSource s_levelMeshes;
 WorldNeighbours s_neighbours;
@@ -147,6 +177,7 @@ void WireSubsystems()
     WireObjectsAndLevel();
     WireInterfaceControls();
     WireCombat();
+    WireFrontEnd();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
     RegisterGameSaveChunks();
@@ -205,4 +236,5 @@ void UnwireSubsystems()
     UnwireObjectsAndLevel();
     UnwireInterfaceControls();
     UnwireCombat();
+    UnwireFrontEnd();
 }

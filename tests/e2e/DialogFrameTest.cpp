@@ -103,6 +103,7 @@ void Drain()
 TEST_F(GameTest, TheShippedGameDrawsADialogAndAClickClosesItWithItsResult)
 {
     GameSession session;
+    session.IdleFirstScreen();
     ASSERT_EQ(session.Start(), "");
     session.Steps(3);
     Drain();

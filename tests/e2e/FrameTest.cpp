@@ -152,6 +152,7 @@ TEST_F(GameTest, TextPrintedIntoTheFrameBufferShowsInTheRenderedFrame)
 {
     BlueWorld world;
     GameSession session;
+    session.IdleFirstScreen();
     ASSERT_EQ(session.Start(), "");
     session.Steps(3);
     SetForceClear(true);

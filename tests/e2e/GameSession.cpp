@@ -189,6 +189,11 @@ GameSession::~GameSession()
     UnwireSubsystems();
 }
 
+void GameSession::IdleFirstScreen()
+{
+    ScreenTable[0] = {nullptr, [] { return true; }, [] {}, [](bool) { return true; }, nullptr};
+}
+
 std::string GameSession::Start(const char* zCommandLine)
 {
     // RunApplication up to its main loop, step by step.

@@ -76,6 +76,11 @@ class GameSession
     // the window system and the instance lock. Safe to call twice.
     void Shutdown();
 
+    // The movie screen as an idle screen (loads, draws and reads nothing), for
+    // the tests of what a screen does in the running game: the shipped one
+    // plays the intro and takes the input meanwhile. Call before Start.
+    void IdleFirstScreen();
+
     bool IsStarted() const { return m_fStarted; }
     // The shutdown order ran (by Shutdown, or by a failed start).
     bool WasShutDown() const { return m_fShutDown; }

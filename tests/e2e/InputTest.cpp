@@ -25,6 +25,7 @@ class GameInputTest : public GameTest
         GameTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        m_session.IdleFirstScreen();
         ASSERT_EQ(m_session.Start(), "");
         m_session.Steps(3);
         Drain();

@@ -48,6 +48,7 @@ Ink CountFrameBufferInk(const ControlRect& box)
 TEST_F(GameTest, TheShippedInterfaceDrawsAPanelAndShowsARegionsHelpBox)
 {
     GameSession session;
+    session.IdleFirstScreen();
     ASSERT_EQ(session.Start(), "");
     EXPECT_EQ(guiRegionCount, PREDEFINED_REGION_COUNT);
     EXPECT_EQ(guiRegsetCount, PREDEFINED_REGSET_COUNT);

@@ -116,6 +116,7 @@ class PickerDialogs : public GameTest
     {
         GameTest::SetUp();
         m_pSession = std::make_unique<GameSession>();
+        m_pSession->IdleFirstScreen();
         ASSERT_EQ(m_pSession->Start(), "");
         m_pSession->Steps(3);
         Drain();

@@ -1,3 +1,4 @@
+#include "demo/DemoFrontEnd.h"
 #include "demo/DemoData.h"
 #include "demo/DemoLevels.h"
 
@@ -220,6 +221,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     for (DemoFile& file : BuildDemoObjectFiles())
         pFiles->push_back(std::move(file));
     pFiles->push_back({VIDEO_CONFIG_GAME_PATH, VideoConfigBytes()});
+    // ---- the front end: the intro movie, the main menu and the credits
+    if (!BuildDemoFrontEndFiles(pFiles, pError))
+        return false;
     for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
     {
         DemoLevelSource level;

@@ -1,9 +1,9 @@
 #include "ui/dialogs/DialogInterface.h"
 
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "ui/dialogs/ListBox.h"
 #include "ui/dialogs/MessageDialog.h"
+#include "ui/dialogs/QuoteDialog.h"
 #include "ui/dialogs/SplitAmountDialog.h"
 
 namespace
@@ -101,10 +101,14 @@ CDialog* CreateDialog(INT32 iType)
     }
 }
 
-CDialog* CreateQuoteDialog(void*)
+CDialog* CreateQuoteDialog(void* pData)
 {
-    ReportNotBuilt("Interface.CreateQuoteDialog");
-    return nullptr;
+    if (!Required(pData, "pData", __LINE__))
+        return nullptr;
+    auto* pDialog = new QuoteDialog(static_cast<PCRecord*>(pData));
+    pDialog->SetTitle(u"");
+    pDialog->SetPosition(QUOTE_DIALOG_X, QUOTE_DIALOG_Y);
+    return pDialog;
 }
 
 void DialogSetMessage(CDialog* pDialog, const WCHAR16* wzText)

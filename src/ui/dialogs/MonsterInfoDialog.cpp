@@ -27,7 +27,6 @@ namespace
 constexpr const char* CONFIRM_FILE = "Data\\Dialogs\\popup_confirmationbuttons.dvg";
 constexpr INT8 PRIORITY_CONTROL = 127;
 constexpr INT32 TRACK_FRAME = 1;
-constexpr INT32 PAGE_HEIGHT = 185;
 constexpr INT32 IMAGE_FILL_TEXTURE = 438;
 constexpr UINT32 HEADING_PALETTE = 10;
 constexpr UINT32 DEVELOPER_PALETTE = 5;
@@ -419,13 +418,13 @@ void InfoDialog::OnWheel(INT32 iNotches)
 }
 
 bool InfoDialog::CreateControls(const char* zTrackFile, dvScrollBarChangeFn pfnChanged, INT32 iBarX,
-                                INT32 iBarY, INT32 iOkX, INT32 iOkY)
+                                INT32 iBarY, INT32 iOkX, INT32 iOkY, INT32 iPageHeight)
 {
     const ScrollBarDesc desc{SCROLL_ARROW_FILE, zTrackFile, TRACK_FRAME, pfnChanged};
     if (!ScrollBar.fCreated && !ScrollBar.Create(desc))
         return false;
     ScrollBar.SetPosition(x + iBarX, y + iBarY, Text.GetTextHeight(), 0, Text.GetLineHeight(),
-                          PAGE_HEIGHT);
+                          iPageHeight);
     ScrollBar.pOwner = this;
     if (OkButton.ButtonId() == -1 && !OkButton.Create(CONFIRM_FILE, 3, 0, 1, 4, 2, OkClicked,
                                                       nullptr, false, PRIORITY_CONTROL, -1))

@@ -39,7 +39,7 @@ class InfoDialog : public CDialog
 
     // The bar and the OK button of a filled page.
     bool CreateControls(const char* zTrackFile, dvScrollBarChangeFn pfnChanged, INT32 iBarX,
-                        INT32 iBarY, INT32 iOkX, INT32 iOkY);
+                        INT32 iBarY, INT32 iOkX, INT32 iOkY, INT32 iPageHeight = 185);
     // A new top line: the text rectangle is covered with the fill texture
     // and every visible item drawn again.
     void Scrolled(INT32 iTop, const ControlRect& textRect);
