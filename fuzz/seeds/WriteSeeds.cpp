@@ -1197,6 +1197,8 @@ void HitSoundSeeds()
     Seed("HitSounds", "demo.txt", Bytes(demo.begin(), demo.end()));
     const std::string shortTable = "Swing # one class\nPunch\n# flesh\nHitFlesh\n\nHitArrow\n";
     Seed("HitSounds", "short.txt", Bytes(shortTable.begin(), shortTable.end()));
+}
+
 // ---- the front end: small movies of the movie library's writer, the demo's
 // credits and a file of every line kind with an over-long line and a last
 // line without its line feed.
