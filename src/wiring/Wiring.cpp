@@ -3,6 +3,7 @@
 #include "combat/CombatServicesImpl.h"
 #include "combat/Factions.h"
 #include "compiler/CompilerServicesImpl.h"
+#include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "level/AmbientSound.h"
@@ -10,6 +11,10 @@
 #include "level/Trigger.h"
 #include "level/Prop.h"
 #include "level/MonGen.h"
+#include "mainscreen/MGSKeys.h"
+#include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MainGameScreen.h"
+#include "mainscreen/MainScreenServicesImpl.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/ShellHooks.h"
@@ -124,6 +129,30 @@ void UnwireCombat()
     GetGameplayInitHooks().InitNewGameTables = nullptr;
 }
 
+// ---- the main game screen (subsystem 9) ----
+MainScreenServicesImpl s_mainScreenServices;
+ScreenEntry s_previousMainScreenRow{};
+
+void WireMainScreen()
+{
+    SetMainScreenServices(&s_mainScreenServices);
+    s_previousMainScreenRow = ScreenTable[MAIN_GAME_SCREEN];
+    ScreenTable[MAIN_GAME_SCREEN] = {MainGameScreenInit, MainGameScreenLoad, MainGameScreenHandle,
+                                     MainGameScreenUnload, MainGameScreenShutdown};
+    GetGameplayInitHooks().FreeMessageBoxLines = MGSTextBoxFreeAll;
+    RegisterSaveChunkOwner(SaveChunkPlace::Game,
+                           {MakeChunkID("TEXT"), MGSTextBoxSave, MGSTextBoxLoad, nullptr, nullptr});
+}
+
+void UnwireMainScreen()
+{
+    ScreenTable[MAIN_GAME_SCREEN] = s_previousMainScreenRow;
+    GetGameplayInitHooks().FreeMessageBoxLines = nullptr;
+    MGSResetScreenState();
+    MGSTextBoxResetModule();
+    MGSFreeKeyboardMap();
+}
+
 // What the world's octrees and game data see of the level around them.
 WorldMeshSource s_levelMeshes;
 WorldNeighbours s_neighbours;
@@ -140,6 +169,7 @@ void WireSubsystems()
     WireObjectsAndLevel();
     WireInterfaceControls();
     WireCombat();
+    WireMainScreen();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
     RegisterGameSaveChunks();
@@ -198,4 +228,5 @@ void UnwireSubsystems()
     UnwireObjectsAndLevel();
     UnwireInterfaceControls();
     UnwireCombat();
+    UnwireMainScreen();
 }
