@@ -59,8 +59,9 @@ constexpr INT32 IMAGE_RADAR_PANEL = 132;
 constexpr INT32 IMAGE_MESSAGE_PANEL = 135;
 constexpr INT32 IMAGE_MESSAGE_TABS = 136;
 constexpr INT32 IMAGE_FORMATION_PANEL = 131;
-constexpr UINT32 BLIT_PLAIN = 0;
-constexpr UINT32 BLIT_TRANSPARENT = 1;
+// The platform draws images only transparently (colour index 0 shows what
+// lies below).
+constexpr UINT32 BLIT_PLAIN = BLT_TRANSPARENT;
 
 constexpr INT32 ROUND_BAR_X = 177;
 constexpr INT32 ROUND_BAR_Y = 2;
@@ -92,9 +93,9 @@ bool Has(UINT32 uiBits, UINT32 uiBit)
     return (uiBits & uiBit) != 0;
 }
 
-void Blit(INT32 iImage, INT32 x, INT32 y, UINT32 uiFlags = BLIT_PLAIN)
+void Blit(INT32 iImage, INT32 x, INT32 y)
 {
-    BltVideoObjectEx(FRAME_BUFFER, iImage, 0, 0, x, y, uiFlags, 0);
+    BltVideoObjectEx(FRAME_BUFFER, iImage, 0, 0, x, y, BLIT_PLAIN, 0);
 }
 
 void DrawRoundBar()
@@ -247,7 +248,7 @@ void RedrawPass()
     if (Has(uiBits, DIRTY_BOTTOM_PANEL))
     {
         MGSDrawPanelArrows();
-        Blit(IMAGE_PANEL_END, PANEL_END_X, PANEL_Y, BLIT_TRANSPARENT);
+        Blit(IMAGE_PANEL_END, PANEL_END_X, PANEL_Y);
         InvalidateScreenRect(PANEL_END_X, PANEL_Y, SCREEN_RIGHT, PANEL_BOTTOM, 0);
     }
     DrawBottomPanel(uiBits);

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Font.h"
+#include "platform/Input.h"
 #include "platform/VideoSurface.h"
 #include "platform/WideString.h"
 #include "render/Video2.h"
@@ -39,7 +40,6 @@ constexpr INT32 FRAME_THUMB = 4;
 constexpr INT32 FRAME_DOWN = 8;
 constexpr INT32 FRAME_DOWN_LIT = 9;
 constexpr INT32 FRAME_DOWN_DISABLED = 11;
-constexpr UINT32 BLIT_TRANSPARENT = 1;
 constexpr INT32 SCROLL_X_OFFSET = 5;
 constexpr INT32 UP_ARROW_Y = 363;
 constexpr INT32 DOWN_ARROW_Y = 429;
@@ -131,7 +131,7 @@ void PrintPiece(const char16_t* wz, size_t uiFrom, size_t uiTo, INT32 x, INT32 y
 void DrawArrow(INT32 iFrame, INT32 y)
 {
     BltVideoObjectEx(FRAME_BUFFER, IMAGE_SCROLL, 0, iFrame, gpMGSV->iTextRight + SCROLL_X_OFFSET,
-                     y, BLIT_TRANSPARENT, 0);
+                     y, BLT_TRANSPARENT, 0);
 }
 
 void DrawArrows()
@@ -305,7 +305,7 @@ bool TrackCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
         gpMGSV->fFollowNewest = 1;
         return true;
     }
-    if ((pRegion->flags & REGION_LEFT_HELD) == 0)
+    if (!fLeftButtonDown)
     {
         gpMGSV->fFollowNewest = 1;
         ReleaseRegion(uiRegion);
