@@ -135,10 +135,14 @@ void CloseSection(Section section)
     s_sectionViewportState[section] = 0;
 }
 
+void SlideIn(INT32 iSlot);
+
+// Every slot slides in, also when the layout taken is already the portrait
+// layout (which refuses a single slide).
 void SlideAllIn()
 {
     for (INT32 s = 0; s < MGS_SLOTS; ++s)
-        MGSSlidePortraitIn(s);
+        SlideIn(s);
 }
 
 void ApplySections(UINT32 uiLayout)
@@ -442,10 +446,19 @@ void MGSSlidePortraitOut(INT32 iSlot)
 
 void MGSSlidePortraitIn(INT32 iSlot)
 {
+    if (gpMGSV == nullptr || gpMGSV->uiLayout == LAYOUT_PORTRAITS)
+        return;
+    SlideIn(iSlot);
+}
+
+namespace
+{
+void SlideIn(INT32 iSlot)
+{
     if (gpMGSV == nullptr || iSlot < 0 || iSlot >= MGS_SLOTS)
         return;
     MGSVars& v = *gpMGSV;
-    if (v.uiLayout == LAYOUT_PORTRAITS || !v.fPortraitSlidOut[iSlot])
+    if (!v.fPortraitSlidOut[iSlot])
         return;
     v.fPortraitSlidOut[iSlot] = 0;
     v.iPortraitSlideOffset[iSlot] = 0;
@@ -457,6 +470,7 @@ void MGSSlidePortraitIn(INT32 iSlot)
     SetPortraitSet(iSlot, false);
     MGSSetDirty(DIRTY_VIEW);
 }
+} // namespace
 
 bool MGSMouseOverPortrait(INT32 iSlot)
 {
