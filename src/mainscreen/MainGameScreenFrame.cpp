@@ -6,14 +6,13 @@
 
 #include <cmath>
 
-#include "combat/Combat.h"
 #include "combat/AutoTarget.h"
+#include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/MonsterAI.h"
 #include "combat/PointerTargets.h"
-#include "game/CharacterRecord.h"
-#include "render/CameraPaths.h"
 #include "combat/Targeting.h"
+#include "game/CharacterRecord.h"
 #include "game/Configuration.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
@@ -31,6 +30,7 @@
 #include "platform/MouseRegion.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
+#include "render/CameraPaths.h"
 #include "render/Cursor3d.h"
 #include "render/Environment.h"
 #include "render/Video2.h"
@@ -178,8 +178,8 @@ void HoverPass(INT32 x, INT32 y)
     {
         const bool fQuiet = (gXStatus.fNPCInteractionMode && talk.IsConversationOpen()) ||
                             talk.IsPlayerInputLocked();
-        v.iRegionUnderMouse = static_cast<INT32>(fQuiet ? RegionUnderMouse(x, y)
-                                                        : RegionMouseMove(x, y));
+        v.iRegionUnderMouse =
+            static_cast<INT32>(fQuiet ? RegionUnderMouse(x, y) : RegionMouseMove(x, y));
         return;
     }
     v.iRegionUnderMouse = static_cast<INT32>(RegionUnderMouse(x, y));
@@ -260,7 +260,7 @@ void TargetingStep()
     if (iMode == TARGETING_NOTHING || !v.fRetarget)
         return;
     if (gStatus.iSelectedCharacter >= 0)
-        UpdateCharTarget(gStatus.iSelectedCharacter, -1, false);
+        UpdateCharTarget(gStatus.iSelectedCharacter, ACTION_SLOT_CURRENT, false);
     v.fRetarget = 0;
 }
 
@@ -560,9 +560,9 @@ void MGSResetMouseLook()
 void MGSUpdateIdle(bool fHadInput)
 {
     MGSVars& v = *gpMGSV;
-    const bool fBusy = gXStatus.fCombatMode || gXStatus.fSpellCastMode || gXStatus.fItemSelectMode ||
-                       gXStatus.fNPCInteractionMode || gXStatus.fLockPickMode ||
-                       gXStatus.fTrapDisarmMode || gXStatus.fResting;
+    const bool fBusy = gXStatus.fCombatMode || gXStatus.fSpellCastMode ||
+                       gXStatus.fItemSelectMode || gXStatus.fNPCInteractionMode ||
+                       gXStatus.fLockPickMode || gXStatus.fTrapDisarmMode || gXStatus.fResting;
     if (fBusy || fHadInput)
     {
         v.uiIdleTime = ClockAfter(IDLE_MS);
@@ -578,8 +578,8 @@ void MGSApplyHighlightRequest()
     if (!v.fHighlightRequested || GetTickCount32() - v.uiHighlightRequestTime <= HIGHLIGHT_DELAY)
         return;
     bool fRebuildRim = false;
-    INT32* apFields[] = {&v.iHoverName, &v.iHoverConditionJewel, &v.iHoverEnchantmentJewel,
-                         &v.iHoverStats, &v.iHoverWeapon, &v.iFormationHover};
+    INT32* apFields[] = {&v.iHoverName,  &v.iHoverConditionJewel, &v.iHoverEnchantmentJewel,
+                         &v.iHoverStats, &v.iHoverWeapon,         &v.iFormationHover};
     for (INT32* pField : apFields)
     {
         if (*pField == NO_SLOT)
@@ -596,14 +596,27 @@ void MGSApplyHighlightRequest()
         MGSSetDirty(DirtySlotBit(iSlot));
         switch (iKind)
         {
-        case KIND_PORTRAIT: v.iHoverName = iSlot; break;
-        case KIND_CONDITION: v.iHoverConditionJewel = iSlot; break;
-        case KIND_ENCHANTMENT: v.iHoverEnchantmentJewel = iSlot; break;
-        case KIND_VITALS: v.iHoverStats = iSlot; break;
-        case KIND_HANDS: v.iHoverWeapon = iSlot; break;
+        case KIND_PORTRAIT:
+            v.iHoverName = iSlot;
+            break;
+        case KIND_CONDITION:
+            v.iHoverConditionJewel = iSlot;
+            break;
+        case KIND_ENCHANTMENT:
+            v.iHoverEnchantmentJewel = iSlot;
+            break;
+        case KIND_VITALS:
+            v.iHoverStats = iSlot;
+            break;
+        case KIND_HANDS:
+            v.iHoverWeapon = iSlot;
+            break;
         case KIND_FORMATION:
-        case KIND_FORMATION_QUIET: v.iFormationHover = iSlot; break;
-        default: break;
+        case KIND_FORMATION_QUIET:
+            v.iFormationHover = iSlot;
+            break;
+        default:
+            break;
         }
         if (iKind == KIND_FORMATION)
             fRebuildRim = true;
