@@ -14,6 +14,7 @@
 
 #include "combat/CombatActions.h"
 #include "combat/Factions.h"
+#include "mainscreen/MGSTextBox.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellCasts.h"
 #include "demo/DemoCombatSounds.h"
@@ -901,6 +902,52 @@ void MissileDefinitionSeeds()
     Seed("MissileDefinition", "cycle.mon", cycle);
 }
 
+// ---- the main game screen: the message box's TEXT chunk ----
+void TextChunkSeeds()
+{
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    auto fill = [](INT32 iBuffer, UINT32 uiLine, const char16_t* wzText, UINT8 ubSpan,
+                   UINT32 uiGroup, INT32 iRight)
+    {
+        TextLine& line = MGSTextLine(iBuffer, uiLine);
+        const size_t uiLength = std::char_traits<char16_t>::length(wzText);
+        line.wString = new char16_t[uiLength + 1];
+        std::copy(wzText, wzText + uiLength + 1, line.wString);
+        line.ubFontPalette = 12;
+        line.ubSpanPalette = ubSpan;
+        line.ubStartChar = 0;
+        line.ubStopChar = ubSpan == NO_SPAN ? 0 : 3;
+        line.uiGroupLine = uiGroup;
+        line.iRightTextStart = iRight;
+        gStatus.uiTextBoxLinesUsed[iBuffer] = uiLine + 1;
+    };
+    auto write = [&](const char* zName)
+    {
+        CChunkFile file;
+        bool fOk = file.Create(zName) && file.BeginChunk(MakeChunkID("TEXT")) &&
+                   MGSTextBoxSave(&file) && file.EndChunk();
+        fOk = file.Close() && fOk;
+        if (!fOk)
+            s_fOk = false;
+        Seed("TextChunk", zName, ReadHostFile(dir / zName));
+    };
+    for (INT32 b = 0; b < 4; ++b)
+        gStatus.uiTextBoxLinesUsed[b] = 0;
+    write("empty.sav");
+    fill(0, 0, u"You enter the crypt.", NO_SPAN, 0, -1);
+    fill(1, 0, u"Ana hits the rat", 4, 0, -1);
+    fill(1, 1, u" for 3 points.", NO_SPAN, 1, -1);
+    fill(2, 0, u"Sword12", NO_SPAN, 0, 5);
+    fill(3, 0, u"Welcome, stranger.", NO_SPAN, 0, -1);
+    write("four-buffers.sav");
+    MGSTextBoxFreeAll();
+    for (INT32 b = 0; b < 4; ++b)
+        gStatus.uiTextBoxLinesUsed[b] = 0;
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+}
+
 // ---- combat: the faction tables of a saved game, source and target records ----
 void CombatSeeds()
 {
@@ -1267,6 +1314,7 @@ int main(int argc, char** argv)
     CollisionSeeds();
     ObjectSeeds();
     CombatSeeds();
+    TextChunkSeeds();
     CombatOrderSeeds();
     TriggerSeeds();
     PropSeeds();

@@ -5,16 +5,21 @@
 #include "combat/MonsterAI.h"
 #include "combat/SpellCasts.h"
 #include "compiler/CompilerServicesImpl.h"
-#include "game/GameplayInit.h"
 #include "game/Gameloop.h"
+#include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "level/AmbientSound.h"
 #include "level/LevelServicesImpl.h"
 #include "level/MonGen.h"
 #include "level/Prop.h"
 #include "level/Trigger.h"
+#include "mainscreen/MGSKeys.h"
+#include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MainGameScreen.h"
+#include "mainscreen/MainScreenServicesImpl.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
+#include "platform/DiskSpace.h"
 #include "platform/ShellHooks.h"
 #include "render/3dapi.h"
 #include "render/RenderServicesImpl.h"
@@ -25,10 +30,9 @@
 #include "render/dvTextureAnim.h"
 #include "screens/AutomapData.h"
 #include "screens/Credits.h"
+#include "screens/FrontEndServicesImpl.h"
 #include "screens/IntroScreen.h"
 #include "screens/MainMenuScreen.h"
-#include "platform/DiskSpace.h"
-#include "screens/FrontEndServicesImpl.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
@@ -161,6 +165,30 @@ void UnwireFrontEnd()
     SetDiskSpaceCheck(nullptr);
 }
 
+// ---- the main game screen (subsystem 9) ----
+MainScreenServicesImpl s_mainScreenServices;
+ScreenEntry s_previousMainScreenRow{};
+
+void WireMainScreen()
+{
+    SetMainScreenServices(&s_mainScreenServices);
+    s_previousMainScreenRow = ScreenTable[MAIN_GAME_SCREEN];
+    ScreenTable[MAIN_GAME_SCREEN] = {MainGameScreenInit, MainGameScreenLoad, MainGameScreenHandle,
+                                     MainGameScreenUnload, MainGameScreenShutdown};
+    GetGameplayInitHooks().FreeMessageBoxLines = MGSTextBoxFreeAll;
+    RegisterSaveChunkOwner(SaveChunkPlace::Game,
+                           {MakeChunkID("TEXT"), MGSTextBoxSave, MGSTextBoxLoad, nullptr, nullptr});
+}
+
+void UnwireMainScreen()
+{
+    ScreenTable[MAIN_GAME_SCREEN] = s_previousMainScreenRow;
+    GetGameplayInitHooks().FreeMessageBoxLines = nullptr;
+    MGSResetScreenState();
+    MGSTextBoxResetModule();
+    MGSFreeKeyboardMap();
+}
+
 // What the world's octrees and game data see of the level around them.
 WorldMeshSource s_levelMeshes;
 WorldNeighbours s_neighbours;
@@ -178,6 +206,7 @@ void WireSubsystems()
     WireInterfaceControls();
     WireCombat();
     WireFrontEnd();
+    WireMainScreen();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
     RegisterGameSaveChunks();
@@ -237,4 +266,5 @@ void UnwireSubsystems()
     UnwireInterfaceControls();
     UnwireCombat();
     UnwireFrontEnd();
+    UnwireMainScreen();
 }

@@ -67,15 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                           "/WINDOW /STRINGDATA=Damaged.DAT", "count 7 does not fit the file"}),
     [](const ::testing::TestParamInfo<DamagedFolderCase>& info) { return info.param.zName; });
 
-TEST_F(GameTest, TheKeyFileIsLeftToTheMainGameScreen)
+TEST_F(GameTest, AMissingKeyFileEndsTheStartWithTheKeyMapsAssertion)
 {
-    // The key map is the main game screen's, which is not built yet: start-up
-    // asks it for the map and goes on without reading the key file.
+    // The configuration loader has the main game screen read the key file;
+    // without it the key map cannot stand.
     ASSERT_TRUE(std::filesystem::remove(m_dir.Path() / "Data/Strings/MGSKeyboard.ini"));
     GameSession session;
-    ASSERT_EQ(session.Start(), "");
-    EXPECT_EQ(session.StandInLog().Count("MainScreen.MGSLoadKeyboardMap"), 1u);
-    EXPECT_TRUE(session.MessageBoxes().empty());
+    const std::string failure = session.Start();
+    EXPECT_NE(failure.find("Couldn't open keyboard init file Data\\Strings\\MGSKeyboard.ini"),
+              std::string::npos)
+        << failure;
+    EXPECT_TRUE(session.WasShutDown());
 }
 
 TEST_F(GameTest, AnAssertionAfterStartUpEndsTheRunWithItsMessage)

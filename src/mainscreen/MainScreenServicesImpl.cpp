@@ -1,0 +1,106 @@
+#include "mainscreen/MainScreenServicesImpl.h"
+
+#include "game/Configuration.h"
+#include "mainscreen/MGSInterface.h"
+#include "mainscreen/MGSKeys.h"
+#include "mainscreen/MGSLayout.h"
+#include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MainGameScreen.h"
+
+void MainScreenServicesImpl::MGSTextBoxFreeAll()
+{
+    ::MGSTextBoxFreeAll();
+}
+
+void MainScreenServicesImpl::MGSResetState()
+{
+    MGSResetForLoadedGame();
+}
+
+void MainScreenServicesImpl::MGSTextBoxLineTimesToRemaining()
+{
+    ::MGSTextBoxLineTimesToRemaining();
+}
+
+void MainScreenServicesImpl::MGSTextBoxLineTimesToClock()
+{
+    ::MGSTextBoxLineTimesToClock();
+}
+
+void MainScreenServicesImpl::MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText,
+                                                  INT32 iBuffer, INT32 iWidth, bool fFlag)
+{
+    ::MGSTextBoxAddMessage(uiPalette, wzText, iBuffer, iWidth, fFlag);
+}
+
+void MainScreenServicesImpl::MGSCharacterMessage(INT32 iSlot, const char16_t* wzText)
+{
+    // The text is already formatted: it must not be read as a format.
+    ::MGSCharacterMessage(iSlot, u"%s", wzText);
+}
+
+void MainScreenServicesImpl::MGSSetDirty(UINT32 uiBits)
+{
+    ::MGSSetDirty(uiBits);
+}
+
+bool MainScreenServicesImpl::MGSNoSubscreenOpen()
+{
+    return ::MGSNoSubscreenOpen();
+}
+
+bool MainScreenServicesImpl::MGSHasModalDialog()
+{
+    return gpMGSModalDialog != nullptr;
+}
+
+void MainScreenServicesImpl::MGSUpdatePortraitRegions()
+{
+    ::MGSUpdatePortraitRegions();
+}
+
+bool MainScreenServicesImpl::MGSWorldRunning()
+{
+    return MGSIsCurrent();
+}
+
+void MainScreenServicesImpl::MGSPauseWorld()
+{
+    ::MGSPauseWorld();
+}
+
+void MainScreenServicesImpl::MGSResumeWorld()
+{
+    ::MGSResumeWorld();
+}
+
+bool MainScreenServicesImpl::MGSLoadKeyboardMap()
+{
+    return ::MGSLoadKeyboardMap();
+}
+
+KeyMap* MainScreenServicesImpl::MGSGetKeyMap()
+{
+    return ::MGSGetKeyMap();
+}
+
+bool MainScreenServicesImpl::MGSWorldPaused()
+{
+    return gMGSModes.fWorldPaused != 0;
+}
+
+void MainScreenServicesImpl::MGSRedrawMonsterGroups()
+{
+    ::MGSRedrawMonsterGroups();
+}
+
+INT32 MainScreenServicesImpl::MGSInterfaceLayout()
+{
+    return gpMGSV != nullptr ? static_cast<INT32>(gpMGSV->uiLayout)
+                             : static_cast<INT32>(gConfig.uiCurrentLayout);
+}
+
+void MainScreenServicesImpl::MGSRequestTargetUpdate()
+{
+    ::MGSRequestTargetUpdate();
+}

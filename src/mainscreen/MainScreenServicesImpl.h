@@ -1,0 +1,30 @@
+#pragma once
+// The main game screen's answers to the lower subsystems. Routines of its
+// modules that are not built yet still answer as not built.
+
+#include "services/NotBuiltServices.h"
+
+class MainScreenServicesImpl final : public NotBuiltMainScreenServices
+{
+  public:
+    void MGSTextBoxFreeAll() override;
+    void MGSResetState() override;
+    void MGSTextBoxLineTimesToRemaining() override;
+    void MGSTextBoxLineTimesToClock() override;
+    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer,
+                              INT32 iWidth, bool fFlag) override;
+    void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
+    void MGSSetDirty(UINT32 uiBits) override;
+    bool MGSNoSubscreenOpen() override;
+    bool MGSHasModalDialog() override;
+    void MGSUpdatePortraitRegions() override;
+    bool MGSWorldRunning() override;
+    void MGSPauseWorld() override;
+    void MGSResumeWorld() override;
+    bool MGSLoadKeyboardMap() override;
+    KeyMap* MGSGetKeyMap() override;
+    bool MGSWorldPaused() override;
+    void MGSRedrawMonsterGroups() override;
+    INT32 MGSInterfaceLayout() override;
+    void MGSRequestTargetUpdate() override;
+};
