@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "combat/Attacks.h"
 #include "combat/Combat.h"
 #include "combat/CombatRanges.h"
 #include "combat/CombatSight.h"
@@ -822,15 +823,6 @@ INT32 MonsterAttackState(MonsterInfoEntry* m, const MonsterDBRecord* pSpecies, b
     return iState;
 }
 
-bool MonsterCanProtect(MonsterInfoEntry* m)
-{
-    const MonsterDBRecord* pSpecies = SpeciesOf(m);
-    return pSpecies != nullptr && m->fActive != 0 && m->fInCombat != 0 && m->uiHP > 0 &&
-           m->uiWorstCondition < LOW_WORST_BOUND &&
-           (pSpecies->ubFlags & SPECIES_FLAG_CAN_PROTECT) != 0 &&
-           pSpecies->Attack[0].fHasAttack != 0;
-}
-
 bool MonsterProtectTargetOK(MonsterInfoEntry* m, const Target& target)
 {
     const MonsterDBRecord* pSpecies = SpeciesOf(m);
@@ -977,7 +969,7 @@ void BuildMonsterCombatActionList(MonsterInfoEntry* m, bool fKeepTarget, bool fC
     const UINT8 ubProtect = m->ubAttribute[ATTRIBUTE_PROTECT];
     if (!fKeepTarget && !fContinuing)
     {
-        if (MonsterCanProtect(m) && Random(PERCENT) < ubProtect)
+        if (MonsterCanTakeProtectAction(m) && Random(PERCENT) < ubProtect)
         {
             m->iCombatAction = ACTION_PROTECT;
             AddProtectEntries(m);

@@ -36,7 +36,6 @@ INT32 MonsterAttackState(MonsterInfoEntry* pMonster, const MonsterDBRecord* pSpe
                          bool fSameSide);
 INT32 MonsterAttackUsable(MonsterInfoEntry* pMonster, const MonsterDBRecord* pSpecies,
                           UINT32 uiAttack, bool fBerserk);
-bool MonsterCanProtect(MonsterInfoEntry* pMonster);
 bool MonsterProtectTargetOK(MonsterInfoEntry* pMonster, const Target& target);
 
 // ---- the choice
