@@ -231,8 +231,7 @@ void ApplyAttackSpecialEffects(const Source* pSource, const Target* pTarget,
         }
         case EFFECT_INSTANT_DEATH:
             if (!InflictCondition(pSource, pTarget, COND_DEAD, effect.uiResistanceKind,
-                                  pResult->iPower, 0, DURATION_PERMANENT, fPrint, fPrintAdd,
-                                  false))
+                                  pResult->iPower, 0, DURATION_PERMANENT, fPrint, fPrintAdd, false))
             {
                 AnnounceInstantDeath(pSource, pTarget);
                 fKilled = true;

@@ -1,11 +1,11 @@
 #include "combat/AttackReports.h"
 
 #include "combat/CombatSupport.h"
+#include "game/AttributesSkills.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
-#include "game/AttributesSkills.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "services/MainScreenServices.h"
@@ -120,10 +120,10 @@ void PrintConditions(const AttackReport& report, bool fMonsterAttack)
         const WideString condition = Text(ConditionText(c));
         if (pMonster != nullptr)
             BoxLine(PALETTE_MONSTER_LINES,
-                    FormatToWideString(u"%s %s!",
-                                       MonsterName(pMonster, MonsterDBFromInfo(pMonster), false)
-                                           .c_str(),
-                                       condition.c_str()));
+                    FormatToWideString(
+                        u"%s %s!",
+                        MonsterName(pMonster, MonsterDBFromInfo(pMonster), false).c_str(),
+                        condition.c_str()));
         else if (pPC != nullptr)
             CharLine(report.iTargetChar, FormatToWideString(u"%s!", condition.c_str()));
     }
@@ -158,8 +158,8 @@ void PrintReport(const Attacker& attacker, AttackReport* pReport, bool fMonsterA
         else if (pReport->uiHits == 1)
             attacker.Say(FormatToWideString(Text(TEXT_ONE_HIT).c_str(), pReport->uiDamage));
         else
-            attacker.Say(FormatToWideString(Text(TEXT_HITS).c_str(), pReport->uiHits,
-                                            pReport->uiDamage));
+            attacker.Say(
+                FormatToWideString(Text(TEXT_HITS).c_str(), pReport->uiHits, pReport->uiDamage));
         if (!ReportTargetDead(*pReport))
         {
             if (pReport->uiHitPointsDrained > 0)
@@ -177,8 +177,7 @@ void PrintReport(const Attacker& attacker, AttackReport* pReport, bool fMonsterA
                 if (pPC != nullptr && pPC->uiHP >= pPC->uiHPMax)
                     attacker.Say(Text(TEXT_HEALED_FULLY));
                 else
-                    attacker.Say(
-                        FormatToWideString(Text(TEXT_HEALED).c_str(), pReport->uiHealed));
+                    attacker.Say(FormatToWideString(Text(TEXT_HEALED).c_str(), pReport->uiHealed));
             }
             PrintConditions(*pReport, fMonsterAttack);
         }
@@ -224,7 +223,8 @@ void PrintMonsterAttackReport(const MonsterInfoEntry* pMonster, AttackReport* pR
 
 WideString ReflexivePronoun(INT32 iGender)
 {
-    return Text(TEXT_REFLEXIVE_FIRST + UINT32(iGender >= 0 && iGender < GENDER_COUNT ? iGender : 0));
+    return Text(TEXT_REFLEXIVE_FIRST +
+                UINT32(iGender >= 0 && iGender < GENDER_COUNT ? iGender : 0));
 }
 
 WideString SpellTargetString(const Source* pSource, const Target* pTarget)
@@ -275,16 +275,15 @@ WideString SpellTargetString(const Source* pSource, const Target* pTarget)
     case TARGET_TYPE_FOES_IN_RANGE:
         return Text(TEXT_FOES_IN_RANGE);
     case TARGET_TYPE_ITEM:
-        return FormatToWideString(Text(TEXT_ITEM).c_str(),
-                                  pTarget->pPCItem != nullptr
-                                      ? ItemDisplayName(pTarget->pPCItem, false)
-                                      : u"");
+        return FormatToWideString(
+            Text(TEXT_ITEM).c_str(),
+            pTarget->pPCItem != nullptr ? ItemDisplayName(pTarget->pPCItem, false) : u"");
     case TARGET_TYPE_SPELL_ONLY:
         return Text(TEXT_SPELL_ONLY);
     default:
-        srAssertFail("FALSE", __FILE__, __LINE__,
-                     FormatString("SpellTargetString: ERROR - Invalid target type %d",
-                                  pTarget->iType));
+        srAssertFail(
+            "FALSE", __FILE__, __LINE__,
+            FormatString("SpellTargetString: ERROR - Invalid target type %d", pTarget->iType));
         return u" - TARGET INVALID";
     }
 }

@@ -886,8 +886,8 @@ void BuildCharFumbleTargets(INT32 iSlot, UINT32 uiHand, std::vector<Target>* pTa
     {
         if (!CharLivesBelow(OccupiedChar(iOther), COND_DEAD))
             continue;
-        const bool fChosen = pChosen != nullptr && pChosen->iType == TARGET_TYPE_CHAR &&
-                             pChosen->iChar == iOther;
+        const bool fChosen =
+            pChosen != nullptr && pChosen->iType == TARGET_TYPE_CHAR && pChosen->iChar == iOther;
         if (iOther == iSlot ||
             (!fChosen && CharCanReachMember(iSlot, INT32(uiHand), iOther, ORDER_KIND_CURRENT)))
             pTargets->push_back(CharTarget(iOther));
@@ -921,15 +921,15 @@ void AnnounceFumbleStrike(const Source* pSource, const Target* pTarget)
     else
     {
         SR_ASSERT(SourceIsMonster(pSource, false) && "SourceIsMonster(pSource)");
-        if (const MonsterInfoEntry* pMonster = pSource->iMonsterID > 0
-                                                   ? MonsterInfoFromID(__LINE__, __FILE__,
-                                                                       UINT32(pSource->iMonsterID),
-                                                                       false)
-                                                   : nullptr;
+        if (const MonsterInfoEntry* pMonster =
+                pSource->iMonsterID > 0
+                    ? MonsterInfoFromID(__LINE__, __FILE__, UINT32(pSource->iMonsterID), false)
+                    : nullptr;
             pMonster != nullptr)
             attacker = MonsterName(pMonster, MonsterDBFromInfo(pMonster), false);
     }
-    const WideString head = FormatToWideString(u"%s %s ", attacker.c_str(), u"accidentally strikes");
+    const WideString head =
+        FormatToWideString(u"%s %s ", attacker.c_str(), u"accidentally strikes");
     const WideString text = head + SpellTargetString(pSource, pTarget);
     const UINT32 uiPalette = SourceMessagePalette(pSource);
     GetMainScreenServices().MGSTextBoxAddMessage(uiPalette, text.c_str(), -1, -1, false);
@@ -1001,16 +1001,14 @@ void FillCharAttackResult(const PCRecord* pPC, UINT32 uiHand, const CharCombatRe
     InitAttackResult(pResult);
     const INT32 iLevel = INT32(pPC->uiExpLevel);
     pResult->iPower = iLevel + std::min(iLevel, POWER_LEVEL_CAP);
-    const ItemDBRecord* pWeapon =
-        HandHolds(pPC, uiHand) ? ItemRecord(record.iWeaponItem) : nullptr;
-    const ItemDBRecord* pAmmo =
-        record.iAmmoSlot >= 0 && record.iAmmoItem != record.iWeaponItem
-            ? ItemRecord(record.iAmmoItem)
-            : nullptr;
+    const ItemDBRecord* pWeapon = HandHolds(pPC, uiHand) ? ItemRecord(record.iWeaponItem) : nullptr;
+    const ItemDBRecord* pAmmo = record.iAmmoSlot >= 0 && record.iAmmoItem != record.iWeaponItem
+                                    ? ItemRecord(record.iAmmoItem)
+                                    : nullptr;
     for (UINT32 i = 0; i < SPECIAL_EFFECT_COUNT; ++i)
     {
-        UINT32 uiChance = pWeapon != nullptr ? pWeapon->ubSpecialAttack[i]
-                                             : pPC->Hand[uiHand].ubSpecialChance[i];
+        UINT32 uiChance =
+            pWeapon != nullptr ? pWeapon->ubSpecialAttack[i] : pPC->Hand[uiHand].ubSpecialChance[i];
         if (pAmmo != nullptr)
             uiChance += pAmmo->ubSpecialAttack[i];
         pResult->ubSpecialChance[i] = UINT8(uiChance);
@@ -1391,8 +1389,7 @@ UINT32 ResolveCharSwing(INT32 iSlot)
             }
             if (uiOutcome < SWING_DAMAGED)
             {
-                MakePCHitSound(iSlot, &hand, &gpCombat->TargetHit, uiLocation,
-                               HARMLESS_HIT_VOLUME);
+                MakePCHitSound(iSlot, &hand, &gpCombat->TargetHit, uiLocation, HARMLESS_HIT_VOLUME);
                 if (MonsterInfoEntry* pMonster = TargetMonster(&gpCombat->TargetHit);
                     pMonster != nullptr)
                     MonsterReactToAttack(pMonster, &source);
@@ -1403,8 +1400,8 @@ UINT32 ResolveCharSwing(INT32 iSlot)
             if (CharHandRange(pPC, uiHand) <= 1 && StrikesBack(gpCombat->TargetHit))
                 ReportNotBuilt("SpellEffects.RetaliationEnchantment");
         }
-        else if (!BlockedForSpecialReason(AttackerSoundRow(pPC), &gpCombat->TargetHit, iRoll, iChance,
-                                          UINT8(PALETTE_CHAR_SOURCE)))
+        else if (!BlockedForSpecialReason(AttackerSoundRow(pPC), &gpCombat->TargetHit, iRoll,
+                                          iChance, UINT8(PALETTE_CHAR_SOURCE)))
             PrintDetailed(TEXT_MISS);
     }
     if (uiFatigueOutcome > 0)
@@ -1469,9 +1466,9 @@ UINT32 ResolveCharWeaponAttack(INT32 iSlot)
     if (record.fSwingStarted == 0)
     {
         // The swing's sound plays first; it resolves on the next call.
-        PlayHandAttackSound(&record, &OccupiedChar(iSlot)->Hand[std::min<UINT32>(record.uiHand, HAND_COUNT - 1)],
-                            record.aiAttackMode[std::min<UINT32>(record.uiHand, HAND_COUNT - 1)],
-                            true, 0);
+        PlayHandAttackSound(
+            &record, &OccupiedChar(iSlot)->Hand[std::min<UINT32>(record.uiHand, HAND_COUNT - 1)],
+            record.aiAttackMode[std::min<UINT32>(record.uiHand, HAND_COUNT - 1)], true, 0);
         record.fSwingStarted = 1;
         return COMBAT_ACTION_IN_PROGRESS;
     }

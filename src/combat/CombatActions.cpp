@@ -969,13 +969,12 @@ INT32 ApproachAttackRange(MonsterInfoEntry* pMonster, INT32 iAction)
     if (fBlocked)
         return 0;
     const bool fDetail = iAction == MONSTER_ACTION_APPROACH && gConfig.fDetailedCombatMessages != 0;
-    const UINT32 uiText = pFoe != nullptr ? (fDetail ? TEXT_CLOSES_ON_MONSTER_DETAIL
-                                                     : TEXT_CLOSES_ON_MONSTER)
-                                          : (fDetail ? TEXT_CLOSES_ON_PARTY_DETAIL
-                                                     : TEXT_CLOSES_ON_PARTY);
+    const UINT32 uiText = pFoe != nullptr
+                              ? (fDetail ? TEXT_CLOSES_ON_MONSTER_DETAIL : TEXT_CLOSES_ON_MONSTER)
+                              : (fDetail ? TEXT_CLOSES_ON_PARTY_DETAIL : TEXT_CLOSES_ON_PARTY);
     const WideString target = pFoe != nullptr ? ShownMonsterName(pFoe) : WideString();
-    PrintCombatMessage(FormatToWideString(GameTextOrEmpty(uiText), ShownMonsterName(pMonster).c_str(),
-                                          target.c_str()),
+    PrintCombatMessage(FormatToWideString(GameTextOrEmpty(uiText),
+                                          ShownMonsterName(pMonster).c_str(), target.c_str()),
                        MONSTER_MESSAGE_BUFFER);
     return 1;
 }

@@ -143,7 +143,7 @@ UINT32 LowestMemberLevel()
     UINT32 uiLowest = NO_MEMBER_LEVEL;
     for (INT32 iSlot = 0; iSlot < PARTY_SLOTS; ++iSlot)
         if (const PCRecord* pPC = OccupiedChar(iSlot); pPC != nullptr && CharIsAlive(iSlot))
-            uiLowest = std::min(uiLowest, pPC->uiExpLevel);
+            uiLowest = std::min<UINT32>(uiLowest, UINT32(pPC->uiExpLevel)); // packed: by value
     return uiLowest;
 }
 

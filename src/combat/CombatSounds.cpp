@@ -10,10 +10,10 @@
 #include "game/Configuration.h"
 #include "game/PCItem.h"
 #include "game/ReadFileLine.h"
+#include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
 #include "platform/Format.h"
-#include "platform/Clock.h"
 #include "platform/Sound.h"
 #include "sr/srAssert.h"
 
@@ -49,9 +49,9 @@ void CutAt(std::string* pLine, char c)
 
 void StripTrailingSpace(std::string* pLine)
 {
-    while (!pLine->empty() && (pLine->back() == ' ' || pLine->back() == '\t' ||
-                               pLine->back() == '\r' || pLine->back() == '\n' ||
-                               pLine->back() == '\v' || pLine->back() == '\f'))
+    while (!pLine->empty() &&
+           (pLine->back() == ' ' || pLine->back() == '\t' || pLine->back() == '\r' ||
+            pLine->back() == '\n' || pLine->back() == '\v' || pLine->back() == '\f'))
         pLine->pop_back();
 }
 
@@ -148,8 +148,8 @@ INT32 ItemMaterial(INT32 iItem)
 
 bool LeavesFolder(const std::string& name)
 {
-    return name.find("..") != std::string::npos || name.front() == '\\' ||
-           name.front() == '/' || name.find(':') != std::string::npos;
+    return name.find("..") != std::string::npos || name.front() == '\\' || name.front() == '/' ||
+           name.find(':') != std::string::npos;
 }
 
 bool InTable(INT32 iRow, INT32 iColumn)
@@ -272,14 +272,15 @@ void PlayHandAttackSound(const CharCombatRecord* pCombatChar, const HandRecord* 
 {
     if (pCombatChar == nullptr || pHand == nullptr)
         return;
-    const INT32 iClass = pHand->uiHolds == HOLDS_NOTHING ? WPNSND_EMPTY_HAND
-                                                         : WeaponSoundClass(pCombatChar->iWeaponItem);
+    const INT32 iClass = pHand->uiHolds == HOLDS_NOTHING
+                             ? WPNSND_EMPTY_HAND
+                             : WeaponSoundClass(pCombatChar->iWeaponItem);
     if (const char* zName = AttackSoundName(iClass); zName != nullptr)
         CombatSound(zName, 1, fWait, iVolume);
 }
 
-void MakePCHitSound(INT32 iSlot, const HandRecord* pHand, const Target* pTarget,
-                    UINT32 uiLocation, INT32 iVolume)
+void MakePCHitSound(INT32 iSlot, const HandRecord* pHand, const Target* pTarget, UINT32 uiLocation,
+                    INT32 iVolume)
 {
     if (pHand == nullptr || pTarget == nullptr || !SlotInRange(iSlot))
         return;

@@ -14,8 +14,8 @@
 #include "combat/Hostility.h"
 #include "combat/Targeting.h"
 #include "game/AttributesSkills.h"
-#include "game/Configuration.h"
 #include "game/ConditionsEnchantments.h"
+#include "game/Configuration.h"
 #include "game/GameplayMods.h"
 #include "game/HealthStaminaMana.h"
 #include "game/MonsterManager.h"
@@ -195,7 +195,8 @@ bool MonsterCanInterceptFor(MonsterInfoEntry* pMonster, const Target* pTarget)
     if (pTarget->iType == TARGET_TYPE_CHAR)
     {
         const PCRecord* pPC = OccupiedChar(pTarget->iChar);
-        if (!CharIsAlive(pTarget->iChar) || MonsterVsCharDisposition(pMonster, pTarget->iChar) != 2 ||
+        if (!CharIsAlive(pTarget->iChar) ||
+            MonsterVsCharDisposition(pMonster, pTarget->iChar) != 2 ||
             !MonsterAttackReachesMember(pMonster, pSpecies, 0, pTarget->iChar))
             return false;
         iProtectedLevel = INT32(pPC->uiExpLevel);
@@ -271,7 +272,8 @@ bool TryInterceptAttack(const Source* pAttacker, Target* pTargetHit)
     {
         auto* pMonster = PLGetAs<MonsterInfoEntry>(pList, i);
         const MonsterCombatState* pCombat = pMonster != nullptr ? MonsterCombat(pMonster) : nullptr;
-        const MonsterDBRecord* pSpecies = pMonster != nullptr ? MonsterDBFromInfo(pMonster) : nullptr;
+        const MonsterDBRecord* pSpecies =
+            pMonster != nullptr ? MonsterDBFromInfo(pMonster) : nullptr;
         if (pCombat == nullptr || !MonsterCanTakeProtectAction(pMonster) ||
             pMonster->iCombatAction != MONSTER_ACTION_PROTECTS ||
             pCombat->uiInterceptions >= pSpecies->ubAttacksPerRound ||

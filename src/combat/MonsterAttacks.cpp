@@ -13,10 +13,10 @@
 #include "combat/CombatSupport.h"
 #include "combat/MonsterActionChoice.h"
 #include "combat/Targeting.h"
-#include "game/Configuration.h"
-#include "game/ConditionsEnchantments.h"
 #include "game/Abilities.h"
 #include "game/AttributesSkills.h"
+#include "game/ConditionsEnchantments.h"
+#include "game/Configuration.h"
 #include "game/GameplayMods.h"
 #include "game/HealthStaminaMana.h"
 #include "game/MonsterManager.h"
@@ -83,8 +83,7 @@ constexpr UINT8 MON_WEAPON_NAME_UNARMED = 0;
 
 constexpr UINT8 LIGHT_WEAPON_NAMES[] = {7,  13, 14, 15, 21, 25, 33, 43, 49,
                                         50, 52, 53, 54, 56, 59, 85, 86, 87};
-constexpr const char* ATTACK_ORDINALS[MAX_MONSTER_ATTACKS] = {"Primary", "Secondary",
-                                                              "Tertiary"};
+constexpr const char* ATTACK_ORDINALS[MAX_MONSTER_ATTACKS] = {"Primary", "Secondary", "Tertiary"};
 
 bool Detailed()
 {
@@ -116,8 +115,7 @@ PCRecord* CharOf(const Target* pTarget)
 
 UINT32 AttackIndex(const MonsterInfoEntry* pMonster)
 {
-    const MonsterCombatState* pCombat =
-        MonsterCombat(const_cast<MonsterInfoEntry*>(pMonster));
+    const MonsterCombatState* pCombat = MonsterCombat(const_cast<MonsterInfoEntry*>(pMonster));
     const UINT32 uiIndex = pCombat != nullptr ? UINT32(pCombat->uiAttackIndex) : 0;
     return std::min(uiIndex, MAX_MONSTER_ATTACKS - 1);
 }
@@ -169,10 +167,9 @@ void PrintBackToTarget(const MonsterInfoEntry* pMonster, const Target& target)
     Source source;
     SetSourceMonster(pMonster, &source);
     GetMainScreenServices().MGSMonsterMessage(
-        pMonster->uiMonsterID,
-        FormatToWideString(Text(TEXT_BACK_TO_TARGET).c_str(),
-                           SpellTargetString(&source, &target).c_str())
-            .c_str());
+        pMonster->uiMonsterID, FormatToWideString(Text(TEXT_BACK_TO_TARGET).c_str(),
+                                                  SpellTargetString(&source, &target).c_str())
+                                   .c_str());
 }
 
 // The turn to face a close attacker; facing itself is the formation's.
@@ -237,8 +234,8 @@ void MissReaction(const MonsterInfoEntry* pAttacker, const Target& hit)
         if (pPC->uiHP * 100 < pPC->uiHPMax * LOW_HEALTH_PERCENT && Random(100) < 15)
             GetConversationServices().PlayPCQuote(pPC, QUOTE_ESCAPED, 0, 0, QUOTE_VOLUME);
         else if (Random(100) < 50)
-            GetConversationServices().PlayPCQuote(pPC, QUOTE_DODGED_FIRST + INT32(Random(3)), 0,
-                                                  0, QUOTE_VOLUME);
+            GetConversationServices().PlayPCQuote(pPC, QUOTE_DODGED_FIRST + INT32(Random(3)), 0, 0,
+                                                  QUOTE_VOLUME);
         return;
     }
     MonsterInfoEntry* pVictim = MonsterOf(&hit);
@@ -284,7 +281,8 @@ INT32 CheckMonsterAttack(MonsterInfoEntry* pMonster, const MonsterDBRecord* pSpe
     const WideString name = NameOf(pMonster);
     if (attack.usAttackModes == 0)
     {
-        CombatLog("DATA ERROR: %ls has 0 attack modes for attack %d", name.c_str(), INT32(uiAttack));
+        CombatLog("DATA ERROR: %ls has 0 attack modes for attack %d", name.c_str(),
+                  INT32(uiAttack));
         return MONSTER_ATTACK_DATA_ERROR;
     }
     if (pSpecies->ubAttacksPerRound == 0)
@@ -400,7 +398,8 @@ INT32 CalcMonsterDamage(const MonsterInfoEntry* pMonster, const MonsterAttack* p
         n = (fExposed || fHelpless || fBehind) ? 2 : 1;
         if (gpCombat->fSneakAttack != 0)
         {
-            const INT32 s = INT32(MonsterScaleByLevel(MonsterDBFromInfo(pMonster), ABILITY_SNEAK, 100.0f));
+            const INT32 s =
+                INT32(MonsterScaleByLevel(MonsterDBFromInfo(pMonster), ABILITY_SNEAK, 100.0f));
             const INT32 r = INT32(Random(100));
             n += r + 15 >= s ? 0 : r + 75 >= s ? 1 : r + 95 >= s ? 2 : 3;
         }
@@ -525,9 +524,8 @@ void AnnounceMonsterAttack(MonsterInfoEntry* pMonster, const MonsterDBRecord* pS
     GetMainScreenServices().MGSTextBoxAddMessage(PALETTE_MONSTER_SOURCE, text.c_str(), -1, -1,
                                                  false);
     if (CharOf(&target) != nullptr)
-        GetMainScreenServices().MGSTextBoxColourSpan(
-            SourceTargetMessagePalette(&source, &target), UINT32(uiNameStart), UINT32(uiNameEnd),
-            -1);
+        GetMainScreenServices().MGSTextBoxColourSpan(SourceTargetMessagePalette(&source, &target),
+                                                     UINT32(uiNameStart), UINT32(uiNameEnd), -1);
     // Turning toward the target belongs to the targeting rules.
     ReportNotBuilt("Targeting.TurnMonsterToTarget");
 }
@@ -703,16 +701,15 @@ UINT32 ContinueMonsterAttack(MonsterInfoEntry* pMonster)
         if (fAutoHit || iRoll <= iChance)
         {
             if (Detailed())
-                PrintCombatMessageIn(
-                    PALETTE_MONSTER_SOURCE,
-                    FormatToWideString(Text(TEXT_HIT_LOCATION).c_str(),
-                                       uiLocationText != 0 ? GameTextOrEmpty(uiLocationText)
-                                                           : u""));
+                PrintCombatMessageIn(PALETTE_MONSTER_SOURCE,
+                                     FormatToWideString(Text(TEXT_HIT_LOCATION).c_str(),
+                                                        uiLocationText != 0
+                                                            ? GameTextOrEmpty(uiLocationText)
+                                                            : u""));
             else if (pReport != nullptr)
                 SetReportTarget(pReport, gpCombat->TargetHit);
             uiFatigueOutcome = 2;
-            const INT32 iPenetration =
-                CalcMonsterPenetration(pMonster, &attack, iMode, uiLocation);
+            const INT32 iPenetration = CalcMonsterPenetration(pMonster, &attack, iMode, uiLocation);
             CombatLog("TO PENETRATE: Chance %d, Rolled was %d", iPenetration, iRoll);
             UINT32 uiFailure = TEXT_NO_PENETRATION;
             bool fHarmed = false;
@@ -740,16 +737,14 @@ UINT32 ContinueMonsterAttack(MonsterInfoEntry* pMonster)
                                                   Detailed(), false, pReport);
                         const PCRecord* pVictim = CharOf(&gpCombat->TargetHit);
                         if (pVictim != nullptr && iRange <= 1 && uiLocation == 1 &&
-                            pVictim->EquippedItem[ARMOUR_SLOT_BODY].iItemNo ==
-                                ITEM_STRIKING_ARMOUR)
+                            pVictim->EquippedItem[ARMOUR_SLOT_BODY].iItemNo == ITEM_STRIKING_ARMOUR)
                             ReportNotBuilt("SpellEffects.ItemStrikesBack");
                     }
                 }
             }
             if (!fHarmed)
             {
-                PlayMonsterHitSound(&attack, &gpCombat->TargetHit, uiLocation,
-                                    HARMLESS_HIT_VOLUME);
+                PlayMonsterHitSound(&attack, &gpCombat->TargetHit, uiLocation, HARMLESS_HIT_VOLUME);
                 if (MonsterInfoEntry* pVictim = MonsterOf(&gpCombat->TargetHit); pVictim != nullptr)
                     MonsterReactToAttack(pVictim, &source);
                 PrintMonsterLine(uiFailure);

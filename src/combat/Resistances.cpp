@@ -6,8 +6,8 @@
 #include "combat/CombatSupport.h"
 #include "game/Abilities.h"
 #include "game/AttributesSkills.h"
-#include "game/Configuration.h"
 #include "game/ConditionsEnchantments.h"
+#include "game/Configuration.h"
 #include "game/GameplayMods.h"
 #include "game/MonsterManager.h"
 #include "platform/Clock.h"
@@ -19,9 +19,8 @@
 
 namespace
 {
-constexpr INT32 CONDITION_SAVE_BASE[CONDITION_COUNT] = {0,  1,  2,  3,  4,  4,  5,
-                                                        6,  7,  8,  9,  10, 12, 14,
-                                                        16, 20, 18, 22, 24, 22};
+constexpr INT32 CONDITION_SAVE_BASE[CONDITION_COUNT] = {0, 1,  2,  3,  4,  4,  5,  6,  7,  8,
+                                                        9, 10, 12, 14, 16, 20, 18, 22, 24, 22};
 constexpr INT32 SAVE_MIN = 5;
 constexpr INT32 SAVE_MAX = 95;
 constexpr INT32 LEVEL_FACTOR = 3;
@@ -68,8 +67,7 @@ void ReportResisted(const Target* pTarget)
         GetMainScreenServices().MGSMonsterMessage(pMonster->uiMonsterID,
                                                   GameTextOrEmpty(TEXT_RESISTED));
     else if (TargetCharOf(pTarget) != nullptr)
-        GetMainScreenServices().MGSCharacterMessage(pTarget->iChar,
-                                                    GameTextOrEmpty(TEXT_RESISTED));
+        GetMainScreenServices().MGSCharacterMessage(pTarget->iChar, GameTextOrEmpty(TEXT_RESISTED));
 }
 
 // A character's own protection against a condition the roll let through.
@@ -237,10 +235,10 @@ bool InflictCondition(const Source* pSource, const Target* pTarget, UINT32 uiCon
     {
         if (pPC != nullptr && CharProtected(pPC, pTarget->iChar, uiCondition, uiDuration, fPrint))
             return true;
-        const INT32 iSourceChar = pMonster != nullptr && pSource != nullptr &&
-                                          pSource->iType == SOURCE_TYPE_CHAR
-                                      ? pSource->iChar
-                                      : -1;
+        const INT32 iSourceChar =
+            pMonster != nullptr && pSource != nullptr && pSource->iType == SOURCE_TYPE_CHAR
+                ? pSource->iChar
+                : -1;
         fResisted = !ApplyCondition(pTarget, uiCondition, uiKind, iPower, uiStrength, uiDuration,
                                     iSourceChar, fFlag, fPrintAdd);
         if (!fResisted)

@@ -809,9 +809,13 @@ void Navigator::CollectGroupNavigators(std::vector<Navigator*>& list)
     if (pGroup == nullptr)
         return;
     addMembers(pGroup);
-    for (UINT32 uiLinked : pGroup->uiFollowerGroupIDs)
+    // The group record is packed: its ids are read by value.
+    for (size_t i = 0; i < sizeof(pGroup->uiFollowerGroupIDs) / sizeof(UINT32); ++i)
+    {
+        const UINT32 uiLinked = pGroup->uiFollowerGroupIDs[i];
         if (uiLinked != 0)
             addMembers(groupOf(uiLinked));
+    }
 }
 
 void SyncGroupPaths(Navigator* /*pOwner*/, Navigator* pNav)

@@ -10,10 +10,10 @@
 
 #include "combat/AttackReports.h"
 #include "combat/Attacks.h"
-#include "combat/MonsterAttacks.h"
-#include "combat/Resistances.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
+#include "combat/MonsterAttacks.h"
+#include "combat/Resistances.h"
 #include "fixtures/Fixtures.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayMods.h"
@@ -432,8 +432,8 @@ TEST_F(AttackSummaries, AReportPrintsWhatTheAttackDid)
         {"harmless hits with a condition",
          harmless,
          {"MGSCharacterMessage 2 \"does no damage\"",
-          "MGSTextBoxAddMessage 9 \"" +
-              ToUtf8(MonsterName(foes[0], pSpecies, false)) + " is ill!\" -1 -1 false"}},
+          "MGSTextBoxAddMessage 9 \"" + ToUtf8(MonsterName(foes[0], pSpecies, false)) +
+              " is ill!\" -1 -1 false"}},
         {"an instant death", slain, {"MGSTextBoxAddMessage 9 \"Goblin dies!\" -1 -1 false"}},
     };
     for (Case c : cases)
@@ -443,7 +443,8 @@ TEST_F(AttackSummaries, AReportPrintsWhatTheAttackDid)
         PrintCharAttackReport(FIGHTER, &c.report);
         EXPECT_EQ(Lines(), c.expected) << c.zName;
         if (fMissed)
-            EXPECT_EQ(c.report.fActive + c.report.fMissileDeflected, 1) << "a miss keeps its report";
+            EXPECT_EQ(c.report.fActive + c.report.fMissileDeflected, 1)
+                << "a miss keeps its report";
         else
             EXPECT_EQ(c.report.uiHits, 0u) << c.zName << ": the report is cleared";
     }
@@ -679,7 +680,10 @@ TEST_F(MonsterSwings, AMonstersSwingAtAMemberAsATable)
     // 5 x the member's armour class. Draws: to-hit roll, location, the die.
     for (const Case& c : std::vector<Case>{
              {"a hit for a rolled 4", 200, 0, {Draw(49, 100), Draw(0, 100), Draw(3, 6)}, 16},
-             {"an automatic hit through armour", 20, 10, {Draw(4, 100), Draw(0, 100), Draw(5, 6)},
+             {"an automatic hit through armour",
+              20,
+              10,
+              {Draw(4, 100), Draw(0, 100), Draw(5, 6)},
               14},
              {"an automatic miss", 200, 0, {Draw(95, 100), Draw(99, 100)}, 20},
              {"a miss against armour", 60, 6, {Draw(40, 100), Draw(0, 100), Draw(99, 100)}, 20},
@@ -702,7 +706,8 @@ TEST_F(MonsterSwings, AgainstAMemberTheMonstersOwnLocationChancesCount)
     fixtures::ScriptedRandom dice({Draw(49, 100), Draw(0, 100), Draw(0, 6)});
     ContinueMonsterAttack(pGoblin);
     const std::vector<std::string> lines = Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "MGSTextBoxAddMessage 9 \"hits the leg\" -1 -1 false"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "MGSTextBoxAddMessage 9 \"hits the leg\" -1 -1 false"),
               lines.end())
         << ::testing::PrintToString(lines);
 }

@@ -107,11 +107,11 @@ TEST_F(CombatSounds, TheDemoTableNamesEveryClassAndFallsBackToRowZero)
              {0, 0, "HitFlesh"},
              {3, 0, "HitArrow"},
              {9, 0, "HitPunch"},
-             {10, 0, "HitFlesh"},  // empty cell: row 0 of its column
-             {5, 3, "HitFlesh"},   // a column of one row
-             {9, 2, "HitMetal"},   // the empty hand on metal
+             {10, 0, "HitFlesh"}, // empty cell: row 0 of its column
+             {5, 3, "HitFlesh"},  // a column of one row
+             {9, 2, "HitMetal"},  // the empty hand on metal
              {27, 1, "HitLeather"},
-             {28, 0, "HIT"},       // classes 28..37 have no impact row
+             {28, 0, "HIT"}, // classes 28..37 have no impact row
              {37, 0, "HIT"},
              {-1, 0, "HIT"},
              {0, 12, "HIT"},

@@ -367,6 +367,12 @@ TEST_F(DemoDataSet, ItemDatabaseReadsBackTheDemoItems)
         EXPECT_EQ(Copy(record.ubMultiKind), item.ubMulti);
         EXPECT_EQ(Copy(record.ubGender), 3);
         EXPECT_EQ(Copy(record.fDeleted), 0);
+        EXPECT_EQ(Copy(record.usAttackModes), item.usAttackModes);
+        // A weapon held in hand attacks in one of its modes.
+        if (item.ubType == 0 || item.ubType == 3)
+        {
+            EXPECT_NE(item.usAttackModes, 0u) << "weapon " << i;
+        }
         // Counts and charges must stay below 256.
         EXPECT_LT(
             Copy(record.CountDice.sBonus + record.CountDice.ubNumber * record.CountDice.ubSides),

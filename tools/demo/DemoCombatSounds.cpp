@@ -86,9 +86,9 @@ const char* DemoHitSoundsText()
 std::vector<DemoFile> BuildDemoCombatSoundFiles()
 {
     std::vector<DemoFile> files;
-    files.push_back({HIT_SOUNDS_PATH, std::vector<UINT8>(HIT_SOUNDS_TEXT,
-                                                         HIT_SOUNDS_TEXT +
-                                                             std::strlen(HIT_SOUNDS_TEXT))});
+    files.push_back(
+        {HIT_SOUNDS_PATH,
+         std::vector<UINT8>(HIT_SOUNDS_TEXT, HIT_SOUNDS_TEXT + std::strlen(HIT_SOUNDS_TEXT))});
     files.push_back(CombatSoundFile("Swing", ThudWav(600.0, 0.15, 25.0, 0.8)));
     files.push_back(CombatSoundFile("Shoot", ThudWav(900.0, 0.12, 35.0, 0.5)));
     files.push_back(CombatSoundFile("Punch", ThudWav(160.0, 0.10, 40.0, 0.3)));

@@ -36,6 +36,7 @@ RecordImage ItemRecord(const DemoItem& item)
     r.Put(offsetof(ItemDBRecord, ubUseType), item.ubUseType);
     r.Put(offsetof(ItemDBRecord, bSkill), item.bSkill);
     r.PutDice(offsetof(ItemDBRecord, Damage), item.Damage);
+    r.Put(offsetof(ItemDBRecord, usAttackModes), item.usAttackModes);
     r.Put(offsetof(ItemDBRecord, bDoubleDamageAgainst), static_cast<INT8>(-1));
     r.Put(offsetof(ItemDBRecord, bArmorModifier), item.bArmor);
     r.Put(offsetof(ItemDBRecord, ubSpellNumber), item.ubSpell);

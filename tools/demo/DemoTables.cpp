@@ -16,14 +16,15 @@ constexpr UINT8 NO_NPC = 250;
 const std::vector<DemoItem>& DemoItems()
 {
     // name, type, subtype, flags, use type, skill, damage, armour, spell,
-    // power, multi kind, count dice, per slot, value, weight, impact sound
+    // power, multi kind, count dice, per slot, value, weight, impact sound,
+    // attack modes
     // The bow is a missile launcher (skill 7) that needs its arrows.
     static const std::vector<DemoItem> items = []
     {
         std::vector<DemoItem> list = {
-            {u"Dagger", 0, 0, 0x08, 0, 0, {0, 1, 4}, 0, 0, 0, 0, NO_DICE, 0, 10, 10, 1},
-            {u"Long Sword", 0, 1, 0, 0, 0, {1, 1, 8}, 0, 0, 0, 0, NO_DICE, 0, 120, 40, 2},
-            {u"Short Bow", 3, 11, 0x04, 0, 7, {1, 1, 6}, 0, 0, 0, 0, NO_DICE, 0, 80, 25, 3},
+            {u"Dagger", 0, 0, 0x08, 0, 0, {0, 1, 4}, 0, 0, 0, 0, NO_DICE, 0, 10, 10, 1, 0x0003},
+            {u"Long Sword", 0, 1, 0, 0, 0, {1, 1, 8}, 0, 0, 0, 0, NO_DICE, 0, 120, 40, 2, 0x0003},
+            {u"Short Bow", 3, 11, 0x04, 0, 7, {1, 1, 6}, 0, 0, 0, 0, NO_DICE, 0, 80, 25, 3, 0x0001},
             {u"Arrows", 4, 22, 0, 0, 7, {0, 1, 6}, 0, 0, 0, 1, {19, 1, 1}, 99, 1, 1, -1},
             {u"Round Shield", 5, 38, 0, 0, -1, NO_DICE, 2, 0, 0, 0, NO_DICE, 0, 40, 60, -1},
             {u"Leather Helm", 6, 40, 0, 0, -1, NO_DICE, 1, 0, 0, 0, NO_DICE, 0, 25, 15, -1},

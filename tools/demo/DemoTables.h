@@ -27,6 +27,7 @@ struct DemoItem
     INT32 iValue;    // gold
     UINT16 usWeight; // tenths
     INT32 iImpactSound;
+    UINT16 usAttackModes = 0; // weapons: a bit per attack mode
 };
 
 struct DemoDropEntry

@@ -1,0 +1,243 @@
+// A fight on the demo level as the shipped program wires it: a party member
+// holding the demo long sword orders an attack on a goblin of the demo
+// monster database standing before the party, the round is run frame by
+// frame, and the blow hits and wounds the goblin. The level runtime that
+// would load the level and its monsters is not built: the test makes the
+// world, the lists and the goblin itself.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GameSession.h"
+#include "combat/Attacks.h"
+#include "combat/Combat.h"
+#include "combat/CombatActions.h"
+#include "combat/CombatSight.h"
+#include "combat/SourceTarget.h"
+#include "combat/Targeting.h"
+#include "game/CharacterRecord.h"
+#include "game/Configuration.h"
+#include "game/Gameloop.h"
+#include "game/GameplayCode.h"
+#include "game/GameplayInit.h"
+#include "game/ItemManager.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
+#include "game/PCItem.h"
+#include "render/3dapi.h"
+#include "services/WorldServices.h"
+#include "world/GameData.h"
+#include "world/PartyCamera.h"
+#include "world/PartyMovement.h"
+
+namespace
+{
+using e2e::GameTest;
+
+constexpr float UNITS = 500.0f; // a metre
+constexpr float HEADING_PLUS_X = 1.5707964f;
+constexpr UINT32 DEMO_GOBLIN = 0;
+constexpr INT32 DEMO_LONG_SWORD = 1;
+constexpr UINT32 FIRST_HAND_SLOT = 6;
+constexpr INT32 FIGHTER = 0;
+constexpr UINT32 FRAME_MS = 50;
+
+class DemoLevelFight : public GameTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_session.Start(), "");
+        m_pWorld = CreateWorld();
+        ASSERT_NE(m_pWorld, nullptr);
+        SetWorld(m_pWorld);
+        ASSERT_TRUE(LoadWorld(m_pWorld, "Spare14.lvl", "Levels\\Spare14",
+                              "Levels\\Spare14\\Bitmaps", true));
+        ASSERT_TRUE(InitItemLists());
+        m_fItemLists = true;
+        ASSERT_TRUE(InitMonsterLists());
+        m_fMonsterLists = true;
+        if (gStatus.Char == nullptr)
+        {
+            ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        }
+    }
+
+    void TearDown() override
+    {
+        if (gpCombat != nullptr)
+            EndCombat(true);
+        gXStatus.uiHostileMonsters = 0;
+        if (m_fMonsterLists)
+        {
+            EXPECT_TRUE(ReleaseMonsterLists());
+        }
+        if (m_fItemLists)
+        {
+            EXPECT_TRUE(ReleaseItemLists());
+        }
+        if (m_pWorld != nullptr)
+        {
+            FreePartyMovement();
+            SetWorld(nullptr);
+            DestroyWorld(m_pWorld);
+        }
+        gCurrentScreen.iScreenId = m_iSavedScreen;
+        m_session.Shutdown();
+        // The fight runs through subsystems with Parts still to be built
+        // (the main screen, conversations, the monsters' animation cycles,
+        // hostility): their not-built answers are expected. Render and
+        // World are complete and must never answer so.
+        std::erase_if(m_builtButNotBuilt,
+                      [](const std::string& call)
+                      {
+                          const std::string module = call.substr(0, call.find('.'));
+                          if (module == "Render" || module == "World")
+                              return false;
+                          for (const char* zFolder : {"render", "world"})
+                              if (std::filesystem::exists(std::filesystem::path(KAR8_SOURCE_DIR) /
+                                                          zFolder / (module + ".cpp")))
+                                  return false;
+                          return true;
+                      });
+        GameTest::TearDown();
+    }
+
+    // The party's eye 2 m over the hall's floor, looking east.
+    void PlaceParty(float xMetres, float zMetres)
+    {
+        CameraPlacement placement;
+        placement.position[0] = xMetres * UNITS;
+        placement.position[1] = 2 * UNITS;
+        placement.position[2] = zMetres * UNITS;
+        placement.heading[0] = HEADING_PLUS_X;
+        SetCameraView(m_pWorld, nullptr, &placement);
+        // A few still frames settle it on the floor, where it may fight.
+        gfWalkMode = 1;
+        gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
+        Vector3 eye{placement.position[0], placement.position[1], placement.position[2]};
+        for (INT32 i = 0; i < 6; ++i)
+        {
+            m_session.Clock().Advance(FRAME_MS);
+            StepFrameTimer();
+            float aflHeading[9];
+            Matrix3 rotation;
+            rotation.SetIdentity();
+            TrackRotation(0, &rotation, aflHeading);
+            Vector3 d{0, 0, 0};
+            if (TrackMovement(gpGameData, 0, eye, &d, aflHeading))
+                eye.AddInPlace(d);
+        }
+    }
+
+    // A member of the party in the front rank with the long sword in hand.
+    static PCRecord& Swordsman()
+    {
+        gStatus.XChar[FIGHTER].fOccupied = 1;
+        PCRecord& pc = gStatus.Char[FIGHTER];
+        InitBlankCharacter(&pc);
+        pc.uiExpLevel = 3;
+        pc.uiHP = pc.uiHPMax = 40;
+        pc.uiStamina = pc.uiStaminaMax = 40;
+        pc.iInitiative = 89; // acts first whatever the roll
+        for (PCItem& item : pc.EquippedItem)
+            ClearPCItemRecord(&item);
+        PCItem sword;
+        ClearPCItemRecord(&sword);
+        sword.iItemNo = DEMO_LONG_SWORD;
+        sword.ubCount = 1;
+        pc.EquippedItem[FIRST_HAND_SLOT] = sword;
+        CalcAttacks(&pc);
+        gStatus.iSelectedCharacter = FIGHTER;
+        return pc;
+    }
+
+    e2e::GameSession m_session;
+    World* m_pWorld = nullptr;
+    bool m_fItemLists = false;
+    bool m_fMonsterLists = false;
+    INT32 m_iSavedScreen = 0;
+};
+
+TEST_F(DemoLevelFight, AMembersSwordBlowHitsAndWoundsAGoblinOfTheDemoDatabase)
+{
+    PlaceParty(6, 1.5f);
+    ASSERT_TRUE(MovementFlag10()) << "the party stands on the floor";
+    PCRecord& pc = Swordsman();
+    ASSERT_EQ(+pc.Hand[0].fCanAttack, 1) << "the long sword attacks";
+
+    // A goblin of the demo database a metre before the party.
+    MonsterGroupEntry* pGroup =
+        CreateGroup(DEMO_GOBLIN, 1, Vector3{7 * UNITS, 0, 1.5f * UNITS}, true, false, true);
+    ASSERT_NE(pGroup, nullptr);
+    MonsterInfoEntry* pGoblin = GroupMember(pGroup, 0);
+    ASSERT_NE(pGoblin, nullptr);
+    const MonsterDBRecord* pSpecies = GroupMonsterDB(pGroup);
+    ASSERT_NE(pSpecies, nullptr);
+    EXPECT_EQ(std::u16string(pSpecies->zName), u"Goblin");
+    pGoblin->uiHP = pGoblin->uiHPMax = 50; // the blow must not kill it
+    pGoblin->fActive = 1;
+    pGoblin->ubDisposition = DISP_HOSTILE;
+    pGoblin->PartySight.fSeesParty = 1; // nobody is surprised
+    // The party sees it through the level from the main game screen (which
+    // is not built: the test stands on it): the sight rules trace the line.
+    m_iSavedScreen = gCurrentScreen.iScreenId;
+    gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
+    UpdateMonsterSight(pGoblin);
+    pGroup->fActive = 1;
+    pGroup->ubDisposition = DISP_HOSTILE;
+    pGroup->fInCombat = 1;
+    // The member stands alone in the formation's quadrant that faces the
+    // goblin (the formation rules that set it up are not built).
+    const INT32 iFront = MonsterPositionIndex(pGoblin);
+    ASSERT_GE(iFront, 0);
+    ASSERT_LT(iFront, INT32(QUADRANT_CENTER)) << "the goblin is not inside the party";
+    PartyFormation& formation = gStatus.Formation;
+    std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
+    formation.bOccupantChar[iFront][0] = FIGHTER;
+    formation.SlotEntry[FIGHTER].ubQuadrant = UINT8(iFront);
+    MonsterEntersCombat(pGoblin);
+    ASSERT_NE(pGoblin->pCombat, nullptr);
+    // The hostile count belongs to the hostility rules, not built: the test
+    // keeps it, or the fight would end at once.
+    gXStatus.uiHostileMonsters = 1;
+
+    // Phased combat: the player starts the round after giving the orders.
+    gConfig.fCombatPause = 0;
+    gConfig.uiCombatDelay = 100;
+    ASSERT_TRUE(InitCombat(true));
+    pGoblin->iCombatAction = MONSTER_ACTION_DEFEND;
+    Target goblin;
+    goblin.iType = TARGET_TYPE_MONSTER;
+    goblin.iMonsterID = INT32(pGoblin->uiMonsterID);
+    // The player orders the attack and picks the goblin as its target.
+    SetCharAction(FIGHTER, ORDER_ATTACK, -1, OrderItem{}, false, false);
+    SetCharTarget(FIGHTER, goblin, ACTION_SLOT_COMBAT);
+
+    // Every roll at its lowest: the swing hits, strikes, passes the armour
+    // and does the least damage of its dice.
+    fixtures::ScriptedRandom lowest({0});
+    StartCombatRound();
+    for (UINT32 uiFrames = 0;
+         gpCombat != nullptr && gpCombat->fRoundInProgress != 0 && uiFrames < 2000; ++uiFrames)
+    {
+        m_session.Clock().Advance(FRAME_MS);
+        UpdateCombat();
+    }
+    ASSERT_NE(gpCombat, nullptr);
+    EXPECT_EQ(gpCombat->fRoundInProgress, 0) << "the round ended";
+    EXPECT_LT(UINT32(pGoblin->uiHP), 50u) << "the blow wounded the goblin";
+    EXPECT_GT(UINT32(pGoblin->uiHP), 0u);
+    EXPECT_EQ(gpCombat->Char[FIGHTER].Best[0].uiBestResult, SWING_DAMAGED);
+    EXPECT_EQ(gpCombat->TargetHit, goblin) << "the blow struck the goblin it was aimed at";
+    EXPECT_TRUE(m_debug.Contains("WoundMonster: ID " + std::to_string(pGoblin->uiMonsterID)));
+    EXPECT_EQ(UINT32(pc.uiHP), 40u) << "the goblin only defended";
+}
+} // namespace
