@@ -123,6 +123,23 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
         float start[3] = {};
         GetWorldCameraPosition(GetWorld(), start);
         session.Steps(5);
+        // One frame, in its order: the portraits' animations, the party's
+        // movement, the monsters' step, trigger picking, then the interface.
+        const size_t uiBefore = m_notBuilt.Seen().size();
+        session.Step();
+        const std::vector<std::string> frame(m_notBuilt.Seen().begin() +
+                                                 static_cast<std::ptrdiff_t>(uiBefore),
+                                             m_notBuilt.Seen().end());
+        const std::vector<std::string> order = {
+            "MGSPortraits.MGSUpdatePortraitBars",   "MGSPortraits.MGSTickPortraitAnimations",
+            "MGSPortraits.MGSUpdatePortraitSlides", "MGSPartyMove.HandlePartyMovement",
+            "MonsterAI.MonsterFrameStep",           "Trigger.AnyTriggerPickable",
+            "Formation.SyncPartyHeadingWithCamera", "MGSRadar.MGSRadarUpdate",
+            "MGSLevelUp.MGSUpdateLevelUpButtons",   "MGSLevelUp.MGSUpdateConditionButtons",
+            "MGSButtons.MGSRefreshButtons",         "MGSFormation.MGSFormationCreateViewport",
+            "MGSRadar.MGSRadarCreateViewport",
+        };
+        EXPECT_EQ(frame, order);
         float still[3] = {};
         GetWorldCameraPosition(GetWorld(), still);
         EXPECT_FLOAT_EQ(Distance(start, still), 0.0f) << "no key, no walk";
