@@ -9,14 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
-#include "fixtures/ImageWriters.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
 #include "game/Gameloop.h"
@@ -29,7 +26,6 @@
 #include "platform/Input.h"
 #include "render/3dapi.h"
 #include "ui/Screens.h"
-#include "ui/VideoObjectManager.h"
 
 namespace
 {
@@ -37,31 +33,6 @@ using e2e::GameSession;
 using e2e::GameTest;
 
 constexpr INT32 WALK_FORWARD = 200;
-
-// The demo data set has no interface images of the screen yet: the test
-// writes plain ones where they are missing.
-constexpr INT32 SCREEN_IMAGES[] = {126, 131, 132, 134, 135, 136, 141};
-
-void WriteMissingScreenImages(const fixtures::TempDir& dir)
-{
-    std::map<std::string, UINT32> frames;
-    for (INT32 iImage : SCREEN_IMAGES)
-    {
-        const ImageRow& row = ImageTableRow(static_cast<UINT32>(iImage));
-        std::string path = ImageTableFile(row.uiFirstFile).zPath;
-        std::replace(path.begin(), path.end(), '\\', '/');
-        frames[path] = std::max<UINT32>(frames[path], row.usFirstFrame + 16u);
-    }
-    for (const auto& [path, uiCount] : frames)
-    {
-        if (std::filesystem::exists(dir.Path() / path))
-            continue;
-        std::vector<DvciFrameSource> solid;
-        for (UINT32 i = 0; i < uiCount; ++i)
-            solid.push_back(fixtures::SolidFrame(16, 16, static_cast<UINT8>(100 + i)));
-        fixtures::WriteImageFile(dir, path, WriteDvciFrames(fixtures::TestPalette(), solid));
-    }
-}
 
 void PushKey(Uint32 uiType, SDL_Scancode scancode)
 {
@@ -96,7 +67,6 @@ bool IsLaterStep(const std::string& call)
 
 TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty)
 {
-    WriteMissingScreenImages(Directory());
     GameSession session;
     ASSERT_EQ(session.Start(), "");
     session.Steps(3);
@@ -154,7 +124,7 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
 
         // The party slows down over some frames once the key is up.
         PushKey(SDL_KEYUP, SDL_SCANCODE_UP);
-        session.Steps(40);
+        session.Steps(15);
         EXPECT_FALSE(gfKeyState[pWalk->usKeyCode]);
         float stopped[3] = {};
         GetWorldCameraPosition(GetWorld(), stopped);

@@ -16,6 +16,7 @@
 #include "demo/DemoMagic.h"
 #include "demo/DemoFonts.h"
 #include "demo/DemoInterface.h"
+#include "demo/DemoMainScreen.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoMonsters.h"
 #include "demo/DemoObjects.h"
@@ -207,6 +208,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     for (DemoFile& file : BuildDemoDialogImages())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoPickerDialogImages())
+        pFiles->push_back(std::move(file));
+    // The main game screen's panel images.
+    for (DemoFile& file : BuildDemoMainScreenImages())
         pFiles->push_back(std::move(file));
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
     pFiles->push_back({DEMO_LANTERN_CYCLE_PATH, DemoLanternCycleBytes()});
