@@ -4,8 +4,8 @@
 //   octree's reader, against a plain read of the same file's bytes;
 // - loading the whole level into a new world (octree, collision data,
 //   processed level with its textures) through the world loader, against a
-//   plain read of the .oct, .pvl and texture files (the level runtime's prop
-//   reader is a stand-in that passes over the door's record);
+//   plain read of the .oct, .pvl and texture files (the props and triggers
+//   are read by the wired level runtime);
 // - frames per second of the game's own frame of the level at 640 x 480 on
 //   the "Software" device, seen from the named start along the hall (with
 //   the 2D overlays composited over it: argument 1 an empty 2D layer, 2 an
@@ -59,6 +59,7 @@
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
+#include "ui/Screens.h"
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
@@ -171,32 +172,6 @@ void BM_PlainReadOfTheOctreeFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<INT64>(state.iterations()) * static_cast<INT64>(size));
 }
 
-// The props' reader of the level runtime, not built: the door's record is
-// passed over with the compiler's own record code; the rest of the level
-// runtime answers "not built".
-class PropStandIn final : public NotBuiltLevelServices
-{
-  public:
-    PropStandIn() { SetLevelServices(this); }
-    ~PropStandIn() override { SetLevelServices(nullptr); }
-    PropStandIn(const PropStandIn&) = delete;
-    PropStandIn& operator=(const PropStandIn&) = delete;
-
-    bool CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp) override
-    {
-        LevelRecord record;
-        LevelStream stream(pInfo->hFile, false, &record);
-        LevelProp prop;
-        if (!TransferProp(stream, prop) || !stream.Ok())
-            return false;
-        *ppProp = reinterpret_cast<Prop*>(&m_iProp);
-        return true;
-    }
-
-  private:
-    int m_iProp = 0;
-};
-
 struct FatalThrown : std::runtime_error
 {
     using std::runtime_error::runtime_error;
@@ -216,7 +191,6 @@ void BM_LoadDemoLevel(benchmark::State& state)
         SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
     WireSubsystems();
     {
-        PropStandIn props;
         srInit();
         RegisterTextureStreams();
         Start3DWorld();
@@ -344,7 +318,6 @@ class DemoLevelFrame
         m_previousFatal =
             SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
         WireSubsystems();
-        m_pProps = std::make_unique<PropStandIn>();
         SetVideoConfigPath("3DVideo.CFG");
         SetFullScreen(false);
         try
@@ -384,7 +357,6 @@ class DemoLevelFrame
         End3DWorld();
         FreeGDCamera();
         ShutdownVideo();
-        m_pProps.reset();
         UnwireSubsystems();
         SetFatalErrorHandler(m_previousFatal);
         SetGameDirectory("");
@@ -394,7 +366,6 @@ class DemoLevelFrame
   private:
     std::filesystem::path m_previous;
     FatalErrorHandler m_previousFatal = nullptr;
-    std::unique_ptr<PropStandIn> m_pProps;
     World* m_pWorld = nullptr;
 };
 
@@ -461,6 +432,7 @@ void BM_MainGameScreenFrame(benchmark::State& state)
         if (!AllocateStatusChars(&gStatus))
             throw FatalThrown("no party records");
         PartyXChar(0)->fOccupied = 1;
+        PartyPC(0)->uiHP = 10; // alive: else the frame stops at the game over
         gpMGSV = new MGSVars();
         std::memset(gpMGSV, 0, sizeof(MGSVars));
         MGSVars& v = *gpMGSV;
@@ -478,6 +450,8 @@ void BM_MainGameScreenFrame(benchmark::State& state)
             glFinish();
             triangles = GetRenderDevice()->getStatistics().iTrianglesDrawn;
         }
+        if (gpMGSV->fGameOver || ScreenChangePending())
+            throw FatalThrown("the screen stopped running its frames");
         CountFrames(state, triangles);
     }
     catch (const FatalThrown& e)
