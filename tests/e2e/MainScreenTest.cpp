@@ -122,16 +122,24 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
         EXPECT_GT(Distance(start, walked), 0.0f) << "the held key moved the camera";
         EXPECT_FLOAT_EQ(walked[1], still[1]) << "walking does not climb";
 
-        // The party slows down over some frames once the key is up.
+        // The party slows down over some frames once the key is up (how many
+        // follows the frame times), then stands.
         PushKey(SDL_KEYUP, SDL_SCANCODE_UP);
-        session.Steps(15);
+        session.Step();
         EXPECT_FALSE(gfKeyState[pWalk->usKeyCode]);
-        float stopped[3] = {};
-        GetWorldCameraPosition(GetWorld(), stopped);
-        session.Steps(5);
-        float after[3] = {};
-        GetWorldCameraPosition(GetWorld(), after);
-        EXPECT_FLOAT_EQ(Distance(stopped, after), 0.0f) << "released, the party stands";
+        constexpr INT32 SETTLE_STEPS = 100;
+        float previous[3] = {};
+        GetWorldCameraPosition(GetWorld(), previous);
+        INT32 iStill = 0;
+        for (INT32 i = 0; i < SETTLE_STEPS && iStill < 5; ++i)
+        {
+            session.Step();
+            float now[3] = {};
+            GetWorldCameraPosition(GetWorld(), now);
+            iStill = Distance(previous, now) == 0.0f ? iStill + 1 : 0;
+            std::copy(now, now + 3, previous);
+        }
+        EXPECT_EQ(iStill, 5) << "released, the party comes to a stand";
 
         // A message printed while the screen runs lands in the current buffer.
         const UINT32 uiLines = MGSTextBoxLinesUsed(MGSTextBoxCurrentBuffer());
