@@ -4,20 +4,22 @@
 //   octree's reader, against a plain read of the same file's bytes;
 // - loading the whole level into a new world (octree, collision data,
 //   processed level with its textures) through the world loader, against a
-//   plain read of the .oct, .pvl and texture files (the level runtime's prop
-//   reader is a stand-in that passes over the door's record);
+//   plain read of the .oct, .pvl and texture files (the props and triggers
+//   are read by the wired level runtime);
 // - frames per second of the game's own frame of the level at 640 x 480 on
 //   the "Software" device, seen from the named start along the hall (with
 //   the 2D overlays composited over it: argument 1 an empty 2D layer, 2 an
 //   interface panel across its bottom; argument 0 without them), against
 //   a minimal OpenGL loop on the same rasterizer drawing the same triangles
-//   from the same place (one static buffer, one draw call per texture).
+//   from the same place (one static buffer, one draw call per texture);
+// - the whole frame of the main game screen over the same level.
 // Run under a display or xvfb-run.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +41,12 @@
 #include "demo/DemoData.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoLevels.h"
+#include "game/CharacterRecord.h"
+#include "game/Gameloop.h"
+#include "game/GameplayInit.h"
+#include "mainscreen/MGSLayout.h"
+#include "mainscreen/MainGameScreen.h"
+#include "mainscreen/MainGameScreenFrame.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
@@ -51,6 +59,7 @@
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
+#include "ui/Screens.h"
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
@@ -163,32 +172,6 @@ void BM_PlainReadOfTheOctreeFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<INT64>(state.iterations()) * static_cast<INT64>(size));
 }
 
-// The props' reader of the level runtime, not built: the door's record is
-// passed over with the compiler's own record code; the rest of the level
-// runtime answers "not built".
-class PropStandIn final : public NotBuiltLevelServices
-{
-  public:
-    PropStandIn() { SetLevelServices(this); }
-    ~PropStandIn() override { SetLevelServices(nullptr); }
-    PropStandIn(const PropStandIn&) = delete;
-    PropStandIn& operator=(const PropStandIn&) = delete;
-
-    bool CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp) override
-    {
-        LevelRecord record;
-        LevelStream stream(pInfo->hFile, false, &record);
-        LevelProp prop;
-        if (!TransferProp(stream, prop) || !stream.Ok())
-            return false;
-        *ppProp = reinterpret_cast<Prop*>(&m_iProp);
-        return true;
-    }
-
-  private:
-    int m_iProp = 0;
-};
-
 struct FatalThrown : std::runtime_error
 {
     using std::runtime_error::runtime_error;
@@ -208,7 +191,6 @@ void BM_LoadDemoLevel(benchmark::State& state)
         SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
     WireSubsystems();
     {
-        PropStandIn props;
         srInit();
         RegisterTextureStreams();
         Start3DWorld();
@@ -315,8 +297,79 @@ void DrawInterfacePanel()
     InvalidateScreenRect(0, 0, WIDTH, HEIGHT, 0);
 }
 
-// The game's frame: video started from the configuration, the world made
-// and loaded as the level loader will, the party camera at the start.
+// The game's video started from the configuration, the world made and
+// loaded as the level loader does, the party camera at the start; undone
+// in reverse when it goes.
+class DemoLevelFrame
+{
+  public:
+    // Empty when the level shows, else why not.
+    std::string Open()
+    {
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(Directory().Path());
+        SetGameDirectory(Directory().Path().c_str());
+        FILE* pFile = std::fopen("3DVideo.CFG", "wb");
+        if (pFile != nullptr)
+        {
+            std::fputs("Software\r\n640\r\n480\r\n16\r\nNone\r\n", pFile);
+            std::fclose(pFile);
+        }
+        m_previousFatal =
+            SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
+        WireSubsystems();
+        SetVideoConfigPath("3DVideo.CFG");
+        SetFullScreen(false);
+        try
+        {
+            if (!InitializeVideo(nullptr, 0, nullptr))
+                return "no video";
+            RegisterTextureStreams();
+            Start3DWorld();
+            m_pWorld = CreateWorld();
+            SetWorld(m_pWorld);
+            if (!LoadWorld(m_pWorld, "Spare14.lvl", "Levels\\Spare14", "Levels\\Spare14\\Bitmaps",
+                           true))
+                return "the level did not load";
+            SetDayClockTime(DAY_MS / 2);
+            SetupLevelEnvironment();
+            CameraPlacement placement;
+            const std::array<float, 3> eye = StartEye();
+            std::copy(eye.begin(), eye.end(), placement.position);
+            SetCameraView(m_pWorld, nullptr, &placement);
+            SetLevelWorldShown(true);
+        }
+        catch (const FatalThrown& e)
+        {
+            return e.what();
+        }
+        return "";
+    }
+    ~DemoLevelFrame()
+    {
+        if (m_pWorld != nullptr)
+        {
+            SetWorld(nullptr);
+            DestroyWorld(m_pWorld);
+        }
+        SetLevelWorldShown(false);
+        SetOverlaysShown(true);
+        End3DWorld();
+        FreeGDCamera();
+        ShutdownVideo();
+        UnwireSubsystems();
+        SetFatalErrorHandler(m_previousFatal);
+        SetGameDirectory("");
+        std::filesystem::current_path(m_previous);
+    }
+
+  private:
+    std::filesystem::path m_previous;
+    FatalErrorHandler m_previousFatal = nullptr;
+    World* m_pWorld = nullptr;
+};
+
+// The level alone: the game's frame of it.
 void BM_DemoLevelGameFrame(benchmark::State& state)
 {
     if (!Directory().Ready())
@@ -324,44 +377,17 @@ void BM_DemoLevelGameFrame(benchmark::State& state)
         state.SkipWithError(Directory().Error().c_str());
         return;
     }
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(Directory().Path());
-    SetGameDirectory(Directory().Path().c_str());
+    DemoLevelFrame frame;
+    const std::string error = frame.Open();
+    if (!error.empty())
     {
-        FILE* pFile = std::fopen("3DVideo.CFG", "wb");
-        if (pFile != nullptr)
-        {
-            std::fputs("Software\r\n640\r\n480\r\n16\r\nNone\r\n", pFile);
-            std::fclose(pFile);
-        }
+        state.SkipWithError(error.c_str());
+        return;
     }
-    const FatalErrorHandler previousFatal =
-        SetFatalErrorHandler([](const char* z) { throw FatalThrown(z ? z : ""); });
-    WireSubsystems();
-    auto pProps = std::make_unique<PropStandIn>();
-    SetVideoConfigPath("3DVideo.CFG");
-    SetFullScreen(false);
-    World* pWorld = nullptr;
     try
     {
-        if (!InitializeVideo(nullptr, 0, nullptr))
-            throw FatalThrown("no video");
-        RegisterTextureStreams();
-        Start3DWorld();
-        pWorld = CreateWorld();
-        SetWorld(pWorld);
-        if (!LoadWorld(pWorld, "Spare14.lvl", "Levels\\Spare14", "Levels\\Spare14\\Bitmaps", true))
-            throw FatalThrown("the level did not load");
-        SetDayClockTime(DAY_MS / 2);
-        SetupLevelEnvironment();
-        CameraPlacement placement;
-        const std::array<float, 3> eye = StartEye();
-        std::copy(eye.begin(), eye.end(), placement.position);
-        SetCameraView(pWorld, nullptr, &placement);
-        // The main screen (not built) shows the level world; argument 0
-        // leaves the 2D overlays (the frame buffer composited on top, the
-        // cursor) out, to show what they cost.
-        SetLevelWorldShown(true);
+        // Argument 0 leaves the 2D overlays (the frame buffer composited on
+        // top, the cursor) out, to show what they cost.
         SetOverlaysShown(state.range(0) != 0);
         if (state.range(0) == 2)
             DrawInterfacePanel();
@@ -378,21 +404,65 @@ void BM_DemoLevelGameFrame(benchmark::State& state)
     {
         state.SkipWithError(e.what());
     }
-    if (pWorld != nullptr)
+}
+
+// The whole frame of the main game screen over the same level: its Handle
+// entry (input, held keys, the world's steps, the party camera, the
+// interface's redraw bits, then the frame itself), with a party of one and
+// the screen's record as its Load leaves it with no panel section open.
+// The screen's interface images are not in the level's files, so nothing
+// asks for them: no redraw bit is set between frames.
+void BM_MainGameScreenFrame(benchmark::State& state)
+{
+    if (!Directory().Ready())
     {
-        SetWorld(nullptr);
-        DestroyWorld(pWorld);
+        state.SkipWithError(Directory().Error().c_str());
+        return;
     }
-    SetLevelWorldShown(false);
-    SetOverlaysShown(true);
-    End3DWorld();
-    FreeGDCamera();
-    ShutdownVideo();
-    pProps.reset();
-    UnwireSubsystems();
-    SetFatalErrorHandler(previousFatal);
-    SetGameDirectory("");
-    std::filesystem::current_path(previous);
+    DemoLevelFrame frame;
+    const std::string error = frame.Open();
+    if (!error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const ScreenRecord savedScreen = gCurrentScreen;
+    try
+    {
+        if (!AllocateStatusChars(&gStatus))
+            throw FatalThrown("no party records");
+        PartyXChar(0)->fOccupied = 1;
+        PartyPC(0)->uiHP = 10; // alive: else the frame stops at the game over
+        gpMGSV = new MGSVars();
+        std::memset(gpMGSV, 0, sizeof(MGSVars));
+        MGSVars& v = *gpMGSV;
+        v.iViewport = VIEWPORT_NONE;
+        v.iStatusPopup = v.iVitalsPopup = v.iConditionPopup = v.iEnchantmentPopup = NO_SLOT;
+        v.iHoverName = v.iFormationHover = v.iActionPanelSlot = NO_SLOT;
+        v.iOpenSubmenu = -1;
+        v.iTextFont = -1;
+        gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
+        MGSSetViewport(MGSGetViewportIndex());
+        INT64 triangles = 0;
+        for (auto _ : state)
+        {
+            MainGameScreenHandle();
+            glFinish();
+            triangles = GetRenderDevice()->getStatistics().iTrianglesDrawn;
+        }
+        if (gpMGSV->fGameOver || ScreenChangePending())
+            throw FatalThrown("the screen stopped running its frames");
+        CountFrames(state, triangles);
+    }
+    catch (const FatalThrown& e)
+    {
+        state.SkipWithError(e.what());
+    }
+    MGSResetScreenState();
+    delete gpMGSV;
+    gpMGSV = nullptr;
+    FreeStatusChars(&gStatus);
+    gCurrentScreen = savedScreen;
 }
 
 // A window and context of the bench's size on the same rasterizer.
@@ -515,7 +585,13 @@ BENCHMARK(BM_ReadDemoOctree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainReadOfTheOctreeFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadDemoLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadOfTheLevelsFiles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DemoLevelGameFrame)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemoLevelGameFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MainGameScreenFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MinimalGLFrameOfTheSameTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 

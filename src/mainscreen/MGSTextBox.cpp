@@ -505,10 +505,15 @@ void MGSTextBoxPopupLastMessage(INT32 iBuffer)
     for (UINT32 i = uiFirst; i <= uiLast; ++i)
     {
         const char16_t* wz = s_lines[iBuffer][i].wString;
-        const WideString part = (i == uiFirst ? u"" : u" ") + WideString(wz != nullptr ? wz : u"");
-        if (joined.size() + part.size() > POPUP_TEXT_MAX)
+        const WideString text = wz != nullptr ? wz : u"";
+        const size_t uiSeparator = i == uiFirst ? 0 : 1;
+        if (joined.size() + uiSeparator + text.size() > POPUP_TEXT_MAX)
             break;
-        joined += part;
+        // Appended piece by piece: GCC 12's optimiser takes a joined
+        // temporary for an overlapping copy.
+        if (uiSeparator != 0)
+            joined += u' ';
+        joined += text;
     }
     ShowScreenMessage(joined.c_str());
 }

@@ -9,14 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
-#include "fixtures/ImageWriters.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
 #include "game/Gameloop.h"
@@ -29,7 +26,6 @@
 #include "platform/Input.h"
 #include "render/3dapi.h"
 #include "ui/Screens.h"
-#include "ui/VideoObjectManager.h"
 
 namespace
 {
@@ -37,31 +33,6 @@ using e2e::GameSession;
 using e2e::GameTest;
 
 constexpr INT32 WALK_FORWARD = 200;
-
-// The demo data set has no interface images of the screen yet: the test
-// writes plain ones where they are missing.
-constexpr INT32 SCREEN_IMAGES[] = {126, 131, 132, 134, 135, 136, 141};
-
-void WriteMissingScreenImages(const fixtures::TempDir& dir)
-{
-    std::map<std::string, UINT32> frames;
-    for (INT32 iImage : SCREEN_IMAGES)
-    {
-        const ImageRow& row = ImageTableRow(static_cast<UINT32>(iImage));
-        std::string path = ImageTableFile(row.uiFirstFile).zPath;
-        std::replace(path.begin(), path.end(), '\\', '/');
-        frames[path] = std::max<UINT32>(frames[path], row.usFirstFrame + 16u);
-    }
-    for (const auto& [path, uiCount] : frames)
-    {
-        if (std::filesystem::exists(dir.Path() / path))
-            continue;
-        std::vector<DvciFrameSource> solid;
-        for (UINT32 i = 0; i < uiCount; ++i)
-            solid.push_back(fixtures::SolidFrame(16, 16, static_cast<UINT8>(100 + i)));
-        fixtures::WriteImageFile(dir, path, WriteDvciFrames(fixtures::TestPalette(), solid));
-    }
-}
 
 void PushKey(Uint32 uiType, SDL_Scancode scancode)
 {
@@ -96,7 +67,6 @@ bool IsLaterStep(const std::string& call)
 
 TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty)
 {
-    WriteMissingScreenImages(Directory());
     GameSession session;
     ASSERT_EQ(session.Start(), "");
     session.Steps(3);
@@ -123,6 +93,23 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
         float start[3] = {};
         GetWorldCameraPosition(GetWorld(), start);
         session.Steps(5);
+        // One frame, in its order: the portraits' animations, the party's
+        // movement, the monsters' step, trigger picking, then the interface.
+        const size_t uiBefore = m_notBuilt.Seen().size();
+        session.Step();
+        const std::vector<std::string> frame(m_notBuilt.Seen().begin() +
+                                                 static_cast<std::ptrdiff_t>(uiBefore),
+                                             m_notBuilt.Seen().end());
+        const std::vector<std::string> order = {
+            "MGSPortraits.MGSUpdatePortraitBars",   "MGSPortraits.MGSTickPortraitAnimations",
+            "MGSPortraits.MGSUpdatePortraitSlides", "MGSPartyMove.HandlePartyMovement",
+            "MonsterAI.MonsterFrameStep",           "Trigger.AnyTriggerPickable",
+            "Formation.SyncPartyHeadingWithCamera", "MGSRadar.MGSRadarUpdate",
+            "MGSLevelUp.MGSUpdateLevelUpButtons",   "MGSLevelUp.MGSUpdateConditionButtons",
+            "MGSButtons.MGSRefreshButtons",         "MGSFormation.MGSFormationCreateViewport",
+            "MGSRadar.MGSRadarCreateViewport",
+        };
+        EXPECT_EQ(frame, order);
         float still[3] = {};
         GetWorldCameraPosition(GetWorld(), still);
         EXPECT_FLOAT_EQ(Distance(start, still), 0.0f) << "no key, no walk";
@@ -135,16 +122,24 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
         EXPECT_GT(Distance(start, walked), 0.0f) << "the held key moved the camera";
         EXPECT_FLOAT_EQ(walked[1], still[1]) << "walking does not climb";
 
-        // The party slows down over some frames once the key is up.
+        // The party slows down over some frames once the key is up (how many
+        // follows the frame times), then stands.
         PushKey(SDL_KEYUP, SDL_SCANCODE_UP);
-        session.Steps(40);
+        session.Step();
         EXPECT_FALSE(gfKeyState[pWalk->usKeyCode]);
-        float stopped[3] = {};
-        GetWorldCameraPosition(GetWorld(), stopped);
-        session.Steps(5);
-        float after[3] = {};
-        GetWorldCameraPosition(GetWorld(), after);
-        EXPECT_FLOAT_EQ(Distance(stopped, after), 0.0f) << "released, the party stands";
+        constexpr INT32 SETTLE_STEPS = 100;
+        float previous[3] = {};
+        GetWorldCameraPosition(GetWorld(), previous);
+        INT32 iStill = 0;
+        for (INT32 i = 0; i < SETTLE_STEPS && iStill < 5; ++i)
+        {
+            session.Step();
+            float now[3] = {};
+            GetWorldCameraPosition(GetWorld(), now);
+            iStill = Distance(previous, now) == 0.0f ? iStill + 1 : 0;
+            std::copy(now, now + 3, previous);
+        }
+        EXPECT_EQ(iStill, 5) << "released, the party comes to a stand";
 
         // A message printed while the screen runs lands in the current buffer.
         const UINT32 uiLines = MGSTextBoxLinesUsed(MGSTextBoxCurrentBuffer());

@@ -1,0 +1,80 @@
+#include "demo/DemoMainScreen.h"
+
+#include "platform/ImageWriters.h"
+
+namespace
+{
+constexpr UINT16 PANEL_HEIGHT = 92; // rows 358 to 449
+constexpr UINT16 PANEL_END_WIDTH = 23;
+constexpr UINT16 RADAR_WIDTH = 105;
+constexpr UINT16 MESSAGE_WIDTH = 384;
+constexpr UINT16 FORMATION_WIDTH = 104;
+constexpr UINT16 TAB_WIDTH = 120;
+constexpr UINT16 TAB_HEIGHT = 14;
+constexpr UINT16 TAB_FRAMES = 3; // one per tab that can be in front
+constexpr UINT16 ROUND_BAR_WIDTH = 286;
+constexpr UINT16 ROUND_BAR_HEIGHT = 10;
+
+constexpr UINT8 FILL = 1;
+constexpr UINT8 RIM = 2;
+constexpr UINT8 LIT = 3;
+
+Palette256 PanelPalette()
+{
+    Palette256 palette{};
+    palette[FILL] = PaletteEntry{52, 46, 40, 0};
+    palette[RIM] = PaletteEntry{120, 100, 70, 0};
+    palette[LIT] = PaletteEntry{200, 170, 90, 0};
+    return palette;
+}
+
+// A filled rectangle with a one-pixel rim; every pixel opaque, so that the
+// panel covers the view behind it.
+DvciFrameSource Framed(UINT16 usWidth, UINT16 usHeight, UINT8 ubFill)
+{
+    DvciFrameSource frame{0, 0, usWidth, usHeight, {}};
+    frame.indexes.assign(size_t(usWidth) * usHeight, ubFill);
+    for (UINT16 y = 0; y < usHeight; ++y)
+        for (UINT16 x = 0; x < usWidth; ++x)
+            if (x == 0 || y == 0 || x + 1 == usWidth || y + 1 == usHeight)
+                frame.indexes[size_t(y) * usWidth + x] = RIM;
+    return frame;
+}
+
+std::vector<UINT8> PanelImage(UINT16 usWidth, UINT16 usHeight, UINT8 ubFill)
+{
+    return WriteDvciFrames(PanelPalette(), {Framed(usWidth, usHeight, ubFill)});
+}
+
+// Three tabs side by side; frame n lights tab n.
+std::vector<UINT8> Tabs()
+{
+    const UINT16 usTab = TAB_WIDTH / TAB_FRAMES;
+    std::vector<DvciFrameSource> frames;
+    for (UINT16 f = 0; f < TAB_FRAMES; ++f)
+    {
+        DvciFrameSource frame = Framed(TAB_WIDTH, TAB_HEIGHT, FILL);
+        for (UINT16 y = 1; y + 1 < TAB_HEIGHT; ++y)
+            for (UINT16 x = f * usTab + 1; x + 1 < (f + 1) * usTab; ++x)
+                frame.indexes[size_t(y) * TAB_WIDTH + x] = LIT;
+        frames.push_back(frame);
+    }
+    return WriteDvciFrames(PanelPalette(), frames);
+}
+} // namespace
+
+std::vector<DemoFile> BuildDemoMainScreenImages()
+{
+    return {
+        {"Data\\Main Interface\\main_bottom_bar.dvg",
+         PanelImage(PANEL_END_WIDTH, PANEL_HEIGHT, FILL)},
+        {"Data\\Main Interface\\main_radar_back.dvg", PanelImage(RADAR_WIDTH, PANEL_HEIGHT, FILL)},
+        {"Data\\Main Interface\\main_textbox_back.dvg",
+         PanelImage(MESSAGE_WIDTH, PANEL_HEIGHT, FILL)},
+        {"Data\\Main Interface\\small_formation_back.dvg",
+         PanelImage(FORMATION_WIDTH, PANEL_HEIGHT, FILL)},
+        {"Data\\Main Interface\\main_textbox_tabs.dvg", Tabs()},
+        {"Data\\Main Interface\\progressbar.dvg",
+         PanelImage(ROUND_BAR_WIDTH, ROUND_BAR_HEIGHT, LIT)},
+    };
+}
