@@ -12,23 +12,35 @@
 #include <string>
 #include <vector>
 
-#include "game/MonsterTestSupport.h"
+#include "ScriptLevels.h"
+#include "fixtures/NotBuiltFixtures.h"
 #include "game/GameplayDatabase.h"
+#include "game/GameplayInit.h"
+#include "game/MonsterTestSupport.h"
 #include "game/NPCScriptingFacts.h"
-#include "level/LevelFunctions.h"
 #include "level/GameTimer.h"
+#include "level/LevelFunctions.h"
+#include "level/Levels.h"
 #include "level/MonGen.h"
 #include "level/Prop.h"
 #include "level/TriggerVariables.h"
 #include "level/scripts/LevelScripts.h"
 #include "objects/Placement.h"
 #include "platform/Clock.h"
+#include "platform/FileManager.h"
 #include "platform/Format.h"
 #include "render/3dapi.h"
+#include "render/GDCamera.h"
+#include "render/ReadMesh.h"
+#include "render/dvBinIStream.h"
 #include "render/dvCube.h"
 #include "render/dvSound3D.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
+#include "wiring/Wiring.h"
+#include "world/Octree.h"
+#include "world/PartyMovement.h"
 
 namespace
 {
@@ -62,6 +74,8 @@ class LevelScriptTest : public monsters::MonsterWorld
     }
     void TearDown() override
     {
+        if (m_fLoaded)
+            UnloadCompiledLevel();
         ClearLevelTasks();
         FreeLevelScriptState();
         ResetRegionTracking();
@@ -81,6 +95,108 @@ class LevelScriptTest : public monsters::MonsterWorld
         MonsterWorld::TearDown();
     }
 
+    // The level's compiled fixture loaded by the shipped game: LoadLevel
+    // with every built subsystem wired, which also binds the level's script;
+    // the tests' fakes stand in again once it is loaded.
+    void Load(INT32 iLevel)
+    {
+        std::string error;
+        const std::string& directory = scriptlevels::CompiledDirectory(&error);
+        ASSERT_FALSE(directory.empty()) << error;
+        SetGameDirectory(directory.c_str());
+        std::filesystem::remove_all(std::filesystem::path(directory) / "Saves");
+        SetWorld(nullptr);
+        // The level makes its own monster lists.
+        ReleaseMonsterLists();
+        WireShipped();
+        std::vector<std::string> builtButNotBuilt;
+        {
+            fixtures::ExpectNotBuilt later{[&](const std::string& name)
+                                           {
+                                               for (const std::string& call :
+                                                    fixtures::CallsOfRegisteredServices({name}))
+                                                   builtButNotBuilt.push_back(call);
+                                               return true;
+                                           }};
+            ASSERT_TRUE(LoadLevel(iLevel, 1, false)) << iLevel;
+        }
+        m_fLoaded = true;
+        InstallFakes();
+        // The unwiring let go of the clock the timers read, and the load
+        // leaves game time paused for the level's entry.
+        srSetTimeSource(GetTickCount32);
+        if (gfGameTimePaused)
+            ResumeGameTime();
+        // Steps of the neighbours that are not built yet: the automap of the
+        // front end and the spell casts in flight of combat.
+        for (const char* zLater :
+             {"FrontEnd.AutomapResetForLevel", "Combat.DeletePendingSpellCasts"})
+            std::erase(builtButNotBuilt, std::string(zLater));
+        EXPECT_EQ(builtButNotBuilt, std::vector<std::string>{});
+        ASSERT_NE(GetWorld(), nullptr);
+        gStatus.iCurrentLevel = iLevel;
+    }
+    // Only what the shipped game registers.
+    void WireShipped()
+    {
+        m_savedHooks = GetGameplayInitHooks();
+        UnwireSubsystems();
+        RegisterTextureStreams();
+        WireSubsystems();
+    }
+    void InstallFakes()
+    {
+        UnwireSubsystems();
+        GetGameplayInitHooks() = m_savedHooks;
+        SetRenderServices(&fakes.render);
+        SetWorldServices(&fakes.world);
+        SetObjectServices(&fakes.objects);
+        SetLevelServices(&fakes.level);
+        SetCombatServices(&fakes.combat);
+        SetInterfaceServices(&fakes.interface);
+        SetMainScreenServices(&fakes.mainScreen);
+        SetConversationServices(&fakes.conversation);
+        SetFrontEndServices(&fakes.frontEnd);
+        SetCompilerServices(&fakes.compiler);
+    }
+    void UnloadCompiledLevel()
+    {
+        ClearLevelTasks();
+        // The monsters the test made stand on the fakes' 3D objects: they go
+        // while the fakes still stand in.
+        ReleaseMonsterLists();
+        InitMonsterLists();
+        WireShipped();
+        {
+            fixtures::ExpectNotBuilt later{[](const std::string&) { return true; }};
+            UnloadLevel("");
+            UnloadSky();
+            if (World* pWorld = GetWorld(); pWorld != nullptr)
+            {
+                SetWorld(nullptr);
+                DestroyWorld(pWorld);
+            }
+            ResetLevelState();
+            FreePartyMovement();
+            FreeGDCamera();
+            ResetWorldCameraState();
+            FreeMeshReadBuffers();
+            ReleaseKeptTextures();
+            gpOctree = nullptr;
+        }
+        InstallFakes();
+        SetGameDirectory("");
+        SetWorld(&m_world);
+        // The unload released the level's monster lists; the test's own
+        // teardown releases a fresh pair.
+        if (gXStatus.plsMonsterList == nullptr)
+            InitMonsterLists();
+        m_fLoaded = false;
+    }
+    // The world the level functions see: the loaded level's, else the
+    // test's own.
+    static World& Current() { return *GetWorld(); }
+
     Trigger* AddTrigger(const char* zName)
     {
         auto* t = new Trigger();
@@ -90,8 +206,8 @@ class LevelScriptTest : public monsters::MonsterWorld
         for (char& c : registered)
             c = char(std::toupper(static_cast<unsigned char>(c)));
         t->setName(registered.c_str());
-        t->pWorld = &m_world;
-        m_world.plsTriggers.push_back(t);
+        t->pWorld = &Current();
+        Current().plsTriggers.push_back(t);
         return t;
     }
     // A trigger shown as a prop of the same name.
@@ -101,7 +217,7 @@ class LevelScriptTest : public monsters::MonsterWorld
         auto* pProp = new Prop();
         pProp->SetName(zName);
         pProp->SetTrigger(t);
-        m_world.plsProps.push_back(pProp);
+        Current().plsProps.push_back(pProp);
         t->m_bRepType = TRIGGER_REP_PROP;
         t->m_pProp = pProp;
         return t;
@@ -118,7 +234,7 @@ class LevelScriptTest : public monsters::MonsterWorld
         p->position[0] = x;
         p->position[1] = y;
         p->position[2] = z;
-        m_world.plsNamedPositions.push_back(p);
+        Current().plsNamedPositions.push_back(p);
     }
     void Bind(INT32 iLevel)
     {
@@ -144,6 +260,8 @@ class LevelScriptTest : public monsters::MonsterWorld
     }
 
     fixtures::FakeClock m_clock{1000};
+    bool m_fLoaded = false;
+    GameplayInitHooks m_savedHooks{};
     std::unique_ptr<GameTimer> m_pGameClockHolder;
     World m_world;
     Vector3 m_party{0, 0, 0};
@@ -317,7 +435,9 @@ TEST_F(LevelScriptTest, APositionalSoundWithANegativeVolumeIsNotMade)
 // ---- level 27 --------------------------------------------------------------------
 TEST_F(LevelScriptTest, TheLicheFallsOnlyToItsBaneAndSilencesItsUndead)
 {
-    Trigger* pLiche = AddTrigger("Liche");
+    Load(27);
+    Trigger* pLiche = FindTrigger("Liche");
+    ASSERT_NE(pLiche, nullptr);
     auto* pGenerator = new MonGen();
     pGenerator->SetName("UNDEAD03");
     AddMonGen(pGenerator);
@@ -338,7 +458,6 @@ TEST_F(LevelScriptTest, TheLicheFallsOnlyToItsBaneAndSilencesItsUndead)
     EXPECT_TRUE(Use("Liche"));
     EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptText"),
               (std::vector<std::string>{"\"message 6\"", "\"message 7\"", "\"message 7\""}));
-    FreeWorldMonGens(&m_world);
 }
 
 // ---- level 1 ---------------------------------------------------------------------
@@ -753,9 +872,7 @@ namespace
 {
 TEST_F(LevelScriptTest, OnlyTheSeaCavesGripAndOnlyAPartyWearingTheGripItem)
 {
-    for (const char* z : {"OrsaniChest01", "OrsaniChest02", "OrsaniChest03", "OrsaniChest04",
-                          "OrsaniChest05", "doortomb"})
-        AddTrigger(z);
+    Load(22);
     Bind(22);
     EXPECT_TRUE(LevelIsSeaCaves());
     EXPECT_FALSE(PartyHasItem596());
@@ -765,9 +882,7 @@ TEST_F(LevelScriptTest, OnlyTheSeaCavesGripAndOnlyAPartyWearingTheGripItem)
 
 TEST_F(LevelScriptTest, AlVaelthorIsSwappedOnceAndOnlyWhenAsked)
 {
-    for (const char* z : {"Fireantspawn", "Sexspawn", "Hotstuff", "Gate", "AshLock", "TimeDorado"})
-        AddTrigger(z);
-    AddPosition("Sexspawn", 0, 0, 0);
+    Load(21);
     DefineSpecies(217);
     DefineSpecies(555);
     Bind(21);
@@ -789,19 +904,10 @@ TEST_F(LevelScriptTest, AlVaelthorIsSwappedOnceAndOnlyWhenAsked)
 // ---- level 5 -------------------------------------------------------------------------
 namespace
 {
-const char* const HARROW1_TRIGGERS[] = {
-    "MR109",  "F-Handlock", "ButtonKorvath", "ButtonKzeth",      "ButtonRift", "ButtonMaten",
-    "WireTrigger", "Controller", "Dial-A",   "Dial-B",           "Dial-C",     "Gas-Switch",
-    "J-Doorcontroller", "HarrowBook"};
-
 class HarrowTest : public LevelScriptTest
 {
   protected:
-    void AddLevel5()
-    {
-        for (const char* z : HARROW1_TRIGGERS)
-            AddTrigger(z);
-    }
+    void AddLevel5() { Load(5); }
     void Turn(const char* zDial, INT32 iTimes)
     {
         for (INT32 i = 0; i < iTimes; ++i)
@@ -863,8 +969,8 @@ TEST_F(HarrowTest, AButtonNeedsTheWireAndThenSelectsItsDestinationAlone)
 
 TEST_F(HarrowTest, TheOptionalPadsAreRefusedWhenPresentAndNotNeeded)
 {
-    AddLevel5();
-    Trigger* pPad = AddTrigger("MR111");
+    AddLevel5(); // the level has "MR111" only of the three pads
+    Trigger* pPad = FindTrigger("MR111");
     Bind(5);
     ASSERT_EQ(pPad->pfnLevelCallback, ReturnFalseStub);
     EXPECT_EQ(FindTrigger("MR110"), nullptr);
@@ -872,9 +978,7 @@ TEST_F(HarrowTest, TheOptionalPadsAreRefusedWhenPresentAndNotNeeded)
 
 TEST_F(HarrowTest, TheTransporterBringsAMonsterEachMinuteUntilItsFactAndResumesAfterASave)
 {
-    AddLevel5();
-    AddPosition("ANTRHACAX1", 0, 0, 0);
-    AddPosition("ANTRHACAX2", 0, 0, 500);
+    AddLevel5(); // with both transporter positions
     DefineSpecies(375);
     Bind(5);
     ASSERT_EQ(LevelTaskCount(), 1u);
@@ -920,18 +1024,10 @@ TEST_F(HarrowTest, TheHandleShocksUnlessQuietOrHeldWithItsItem)
 // ---- level 6 -------------------------------------------------------------------------
 namespace
 {
-const char* const HARROW2_TRIGGERS[] = {
-    "Arrowtraptrigger", "Spikeballtrigger", "DoorBolt",     "DummyLever",       "Dummy",
-    "PerfumeBox",       "StoneIdol",        "BlueFlowers",  "SquisherControls", "DoorControls"};
-
 class Harrow2Test : public LevelScriptTest
 {
   protected:
-    void AddLevel6()
-    {
-        for (const char* z : HARROW2_TRIGGERS)
-            AddTrigger(z);
-    }
+    void AddLevel6() { Load(6); }
     std::vector<ItemDBRecord> m_items = std::vector<ItemDBRecord>(800);
     ItemDBRecord* m_pSavedDB = nullptr;
     UINT32 m_uiSavedItems = 0;
@@ -1033,9 +1129,7 @@ TEST_F(Harrow2Test, TheSpikedBallsFlySixteenVolleysAndARepeatedUseKeepsOneTask)
 
 TEST_F(Harrow2Test, TheCrusherRunsOnceAtATimeAndSavesItsStage)
 {
-    AddLevel6();
-    AddPropTrigger("Squisher-3");
-    AddPropTrigger("Squisher-4");
+    AddLevel6(); // the two walls are props
     Bind(6);
     EXPECT_TRUE(Use("SquisherControls"));
     EXPECT_FALSE(Use("SquisherControls"));
@@ -1054,16 +1148,9 @@ TEST_F(Harrow2Test, TheCrusherRunsOnceAtATimeAndSavesItsStage)
 // ---- levels 24, 25 and 26 ------------------------------------------------------------
 namespace
 {
-const char* const SWAMP_TRIGGERS[] = {
-    "gas_trig_plane01",  "gas_trig_plane02",  "gas_trig_plane03",  "gas_trig_plane04",
-    "gas_trig_plane05",  "gas_trig_plane06",  "gas_trig_plane07",  "oil_pool",
-    "onelid",            "fire_trig_plane01", "fire_trig_plane02", "fire_trig_plane03",
-    "fire_trig_plane04", "fire_trig_plane05", "fire_trig_plane06", "fire_trig_plane07"};
-
 TEST_F(LevelScriptTest, TheFirstBurningPlaneRaisesTheSpiritAndLaterOnesCastTheirSpell)
 {
-    for (const char* z : SWAMP_TRIGGERS)
-        AddTrigger(z);
+    Load(24);
     SetFact(365, 0, true);
     Bind(24);
     EXPECT_FALSE(Use("gas_trig_plane03"));
@@ -1085,14 +1172,9 @@ TEST_F(LevelScriptTest, TheFirstBurningPlaneRaisesTheSpiritAndLaterOnesCastTheir
     EXPECT_EQ(LevelTaskCount(), 0u);
 }
 
-const char* const QUILLET2_TRIGGERS[] = {"GoodaVine_A",    "GoodaVine_B",    "Meat_Maker",
-                                         "Meat_Box",       "Give_Zulu",      "URN_Trigger_01",
-                                         "URN_Trigger_02", "URN_Trigger_03", "URN_Trigger_04"};
-
 TEST_F(LevelScriptTest, ThreeFilledUrnsDisarmThePagoda)
 {
-    for (const char* z : QUILLET2_TRIGGERS)
-        AddTrigger(z);
+    Load(26);
     m_messageCount = 30;
     auto* pPagoda = new MonGen();
     pPagoda->SetName("PAGODA");
@@ -1109,7 +1191,6 @@ TEST_F(LevelScriptTest, ThreeFilledUrnsDisarmThePagoda)
     EXPECT_EQ(pPagoda->fActive, 0);
     EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptText"),
               (std::vector<std::string>{"\"message 19\"", "\"message 20\""}));
-    FreeWorldMonGens(&m_world);
 }
 
 TEST_F(LevelScriptTest, AnOfferingCountsOnlyAtAnOfferingPlaceAndTheSecondBringsTheShaman)
