@@ -49,13 +49,13 @@ std::string HostPath(std::string path)
     return path;
 }
 
-bool WriteLevel(const fixtures::TempDir& dir, const LevelSpec& spec, std::string* pError)
+bool WriteLevel(const fixtures::TempDir& dir, const LevelPlan& plan, std::string* pError)
 {
     DemoLevelSource level;
-    if (!ParseDemoLevelSource(LevelSource(spec), "level " + std::to_string(spec.iLevel), &level,
+    if (!ParseDemoLevelSource(LevelSource(plan), "level " + std::to_string(plan.iLevel), &level,
                               pError))
         return false;
-    const INT8 bSky = gLevelInfo[spec.iLevel].bSky;
+    const INT8 bSky = gLevelInfo[plan.iLevel].bSky;
     for (DemoFile& file : BuildDemoLevelFiles(level))
     {
         // The demo's sky level takes the name of the level table's sky.
@@ -72,10 +72,10 @@ bool WriteLevel(const fixtures::TempDir& dir, const LevelSpec& spec, std::string
 }
 } // namespace
 
-std::string LevelSource(const LevelSpec& spec)
+std::string LevelSource(const LevelPlan& plan)
 {
     std::ostringstream text;
-    text << "level " << LevelPath(spec.iLevel) << '\n'
+    text << "level " << LevelPath(plan.iLevel) << '\n'
          << "image wall.tga brick 90 90 110\n"
          << "image floor.tga tiles 70 70 80\n"
          << "image door.tga stripes 130 80 40\n"
@@ -87,12 +87,12 @@ std::string LevelSource(const LevelSpec& spec)
          << "wall wall " << hi << ' ' << lo << ' ' << hi << ' ' << hi << " 0 4\n"
          << "wall wall " << hi << ' ' << hi << ' ' << lo << ' ' << hi << " 0 4\n"
          << "wall wall " << lo << ' ' << hi << ' ' << lo << ' ' << lo << " 0 4\n";
-    for (size_t i = 0; i < spec.triggers.size(); ++i)
-        text << TriggerLine(spec.triggers[i], i);
-    for (size_t i = 0; i < spec.props.size(); ++i)
+    for (size_t i = 0; i < plan.triggers.size(); ++i)
+        text << TriggerLine(plan.triggers[i], i);
+    for (size_t i = 0; i < plan.props.size(); ++i)
         text << "door door " << DOOR_SPACING * float(i) << ' ' << DOOR_ROW_Z << " 0 1.5 2 90 "
-             << spec.props[i] << '\n';
-    for (const Position& p : spec.positions)
+             << plan.props[i] << '\n';
+    for (const Position& p : plan.positions)
         text << "position " << p.zName << ' ' << p.x << ' ' << p.y << ' ' << p.z << '\n';
     text << "light Sun 20 60 20 0.8 0.8 0.9 400\nsky sky\n";
     return text.str();
@@ -107,8 +107,8 @@ const std::string& CompiledDirectory(std::string* pError)
     {
         s_pDir = std::make_unique<fixtures::TempDir>();
         bool fWritten = true;
-        for (const LevelSpec& spec : LevelSpecs())
-            fWritten = fWritten && WriteLevel(*s_pDir, spec, &s_error);
+        for (const LevelPlan& plan : LevelPlans())
+            fWritten = fWritten && WriteLevel(*s_pDir, plan, &s_error);
         if (fWritten && CompileDemoLevels(s_pDir->Path(), &s_error))
             s_path = s_pDir->Path().string();
     }
@@ -117,9 +117,9 @@ const std::string& CompiledDirectory(std::string* pError)
     return s_path;
 }
 
-const std::vector<LevelSpec>& LevelSpecs()
+const std::vector<LevelPlan>& LevelPlans()
 {
-    static const std::vector<LevelSpec> s_specs = {
+    static const std::vector<LevelPlan> s_plans = {
         {5,
          {"MR109", "F-Handlock", "ButtonKorvath", "ButtonKzeth", "ButtonRift", "ButtonMaten",
           "WireTrigger", "Controller", "Dial-A", "Dial-B", "Dial-C", "Gas-Switch",
@@ -154,6 +154,6 @@ const std::vector<LevelSpec>& LevelSpecs()
          {{"NP_MysticalShaman", 8, 0, 8}}},
         {27, {"Liche"}, {}, {}},
     };
-    return s_specs;
+    return s_plans;
 }
 } // namespace scriptlevels

@@ -18,7 +18,7 @@ struct Position
     float x, y, z; // metres
 };
 
-struct LevelSpec
+struct LevelPlan
 {
     INT32 iLevel;
     // Invisible triggers (rings far from the entry, whose own action is none).
@@ -29,13 +29,13 @@ struct LevelSpec
 };
 
 // The level's description in the demo's level format.
-std::string LevelSource(const LevelSpec& spec);
+std::string LevelSource(const LevelPlan& plan);
 
 // The game directory with every level of the table below written and
 // compiled; empty with *pError set when one does not compile. Compiled on
 // the first call only.
 const std::string& CompiledDirectory(std::string* pError);
 
-// The specs of the levels the tests load.
-const std::vector<LevelSpec>& LevelSpecs();
+// The plans of the levels the tests load.
+const std::vector<LevelPlan>& LevelPlans();
 } // namespace scriptlevels
