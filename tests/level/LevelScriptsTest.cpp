@@ -210,23 +210,6 @@ class LevelScriptTest : public monsters::MonsterWorld
         Current().plsTriggers.push_back(t);
         return t;
     }
-    // A trigger shown as a prop of the same name.
-    Trigger* AddPropTrigger(const char* zName)
-    {
-        Trigger* t = AddTrigger(zName);
-        auto* pProp = new Prop();
-        pProp->SetName(zName);
-        pProp->SetTrigger(t);
-        Current().plsProps.push_back(pProp);
-        t->m_bRepType = TRIGGER_REP_PROP;
-        t->m_pProp = pProp;
-        return t;
-    }
-    void AddTriggers(std::initializer_list<const char*> names)
-    {
-        for (const char* z : names)
-            AddTrigger(z);
-    }
     void AddPosition(const char* zName, float x, float y, float z)
     {
         auto* p = new NamedPosition();
@@ -305,9 +288,8 @@ TEST_F(LevelScriptTest, ABindingMissingATriggerNamesItThroughTheAssertionPath)
 
 TEST_F(LevelScriptTest, TheSecondBindingOfATriggerNameIsTheOneThatStays)
 {
+    Load(1);
     AddPosition("NP_DarkOrvane", 0, 0, 0);
-    AddTriggers({"RampUp", "ChaosATrigger", "ChaosBTrigger", "LifeATrigger", "LifeBTrigger",
-                 "KnowATrigger", "KnowBTrigger", "Path1Camera", "Shaker"});
     Bind(1);
     EXPECT_TRUE(Use("RampUp"));
     // The replaced callback would have spawned at "NP_DarkOrvane"; the one
@@ -463,8 +445,7 @@ TEST_F(LevelScriptTest, TheLicheFallsOnlyToItsBaneAndSilencesItsUndead)
 // ---- level 1 ---------------------------------------------------------------------
 TEST_F(LevelScriptTest, AShrineWithoutItsItemRefusesAndItsFarSideOpensItAgain)
 {
-    AddTriggers({"RampUp", "ChaosATrigger", "ChaosBTrigger", "LifeATrigger", "LifeBTrigger",
-                 "KnowATrigger", "KnowBTrigger", "Path1Camera", "Shaker"});
+    Load(1);
     Bind(1);
     Trigger* pShrine = FindTrigger("ChaosATrigger");
     pShrine->ulFlags |= TF_ACTIVE;
@@ -480,32 +461,19 @@ TEST_F(LevelScriptTest, AShrineWithoutItsItemRefusesAndItsFarSideOpensItAgain)
 }
 
 // ---- level 0 ---------------------------------------------------------------------
-const char* const BELMORA_TRIGGERS[] = {
-    "ChaosVeshari", "Maddglaven",    "CMbox",          "AstralLuminae", "BallSlot",
-    "Flightrecordertrigger", "ULLspawn", "Glavenholo", "GlavenFrontDoor", "YellowButton",
-    "Vaultalarmdoor", "GenVault-2-door", "ARN11", "El1-TopButtons", "El1-BottomButtons",
-    "Elevator-1", "Elevator-02", "El1-TopGateC", "El1-BottomGateC", "El-02TopDoorCollide",
-    "El-02BottomDoorCollide", "ScannerDoor"};
-const char* const BELMORA_PROP_TRIGGERS[] = {
-    "Exitbutton", "RedButton", "GreenButton", "LazerScanner", "El1-Lift", "El1-TopGate",
-    "El1-BottomGate", "El-02Lift", "El-02TopDoor", "El-02BottomDoor"};
-
 class BelmoraTest : public LevelScriptTest
 {
   protected:
     void SetUp() override
     {
         LevelScriptTest::SetUp();
-        for (const char* z : BELMORA_TRIGGERS)
-            AddTrigger(z);
-        for (const char* z : BELMORA_PROP_TRIGGERS)
-            AddPropTrigger(z);
+        Load(0);
     }
-    // A load of the level: the tasks of the old binding are gone, the
+    // A later load of the level: the tasks of the old binding are gone, the
     // variables are what the save kept.
-    void Load()
+    void Rebind()
     {
-        for (void* p : m_world.plsTriggers)
+        for (void* p : Current().plsTriggers)
             static_cast<Trigger*>(p)->pfnLevelCallback = nullptr;
         Bind(0);
     }
@@ -513,7 +481,7 @@ class BelmoraTest : public LevelScriptTest
 
 TEST_F(BelmoraTest, ANewGameStartsElevatorTwoAtTheBottomWithItsDoorOpen)
 {
-    Load();
+    Rebind();
     EXPECT_EQ(Var("El01State"), 1);
     EXPECT_EQ(Var("El02State"), 7);
     EXPECT_EQ(FindTrigger("ScannerDoor")->m_lData1, 0);
@@ -522,15 +490,16 @@ TEST_F(BelmoraTest, ANewGameStartsElevatorTwoAtTheBottomWithItsDoorOpen)
 
 TEST_F(BelmoraTest, TheRedButtonAtTheTopPlaysButDoesNotMoveTheElevator)
 {
-    Load();
+    Rebind();
     SetTriggerVariable("El01State", 3);
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("RedButton"));
     EXPECT_EQ(Var("El01State"), 3);
     EXPECT_TRUE(CheckFact(199));
     // The button task presses the button once its prop is still.
     EXPECT_EQ(LevelTaskCount(), 1u);
     RunLevelTasks();
+    SetRunning("RedButton", false); // the press played out
     RunLevelTasks();
     EXPECT_EQ(LevelTaskCount(), 0u);
     EXPECT_EQ(Var("RedButtonDown"), 0);
@@ -538,9 +507,9 @@ TEST_F(BelmoraTest, TheRedButtonAtTheTopPlaysButDoesNotMoveTheElevator)
 
 TEST_F(BelmoraTest, AnElevatorTripWaitsForEachPropAndResumesAfterALoad)
 {
-    Load();
+    Rebind();
     SetTriggerVariable("El02State", 3);
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("Elevator-02"));
     EXPECT_EQ(Var("El02State"), 4);
     SetRunning("El-02TopDoor", true);
@@ -554,13 +523,14 @@ TEST_F(BelmoraTest, AnElevatorTripWaitsForEachPropAndResumesAfterALoad)
     SaveLevelTasks();
     EXPECT_EQ(Var("El02Moving"), 1);
     SetRunning("El-02Lift", true);
-    Load();
+    Rebind();
     EXPECT_EQ(Var("El02Moving"), 0);
     RunLevelTasks();
     EXPECT_EQ(Var("El02State"), 5);
     SetRunning("El-02Lift", false);
     RunLevelTasks(); // at the bottom: the bottom door opens
     EXPECT_EQ(Var("El02State"), 6);
+    SetRunning("El-02BottomDoor", false); // opened
     RunLevelTasks();
     EXPECT_EQ(Var("El02State"), 7);
     EXPECT_EQ(LevelTaskCount(), 0u);
@@ -568,7 +538,7 @@ TEST_F(BelmoraTest, AnElevatorTripWaitsForEachPropAndResumesAfterALoad)
 
 TEST_F(BelmoraTest, TheExitButtonTogglesAndOnlyTheFirstUseTeleports)
 {
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("Exitbutton"));
     EXPECT_EQ(Var("Teleporting"), 1);
     EXPECT_EQ(LevelTaskCount(), 1u);
@@ -587,7 +557,7 @@ TEST_F(BelmoraTest, ThePedestalRefusesAStrangeItemAndHandsOutTheChaosArtefactFir
     const UINT32 uiSavedItems = gXStatus.uiItemsInDatabase;
     gpItemDB = items.data();
     gXStatus.uiItemsInDatabase = UINT32(items.size());
-    Load();
+    Rebind();
     PutCursorItem(100);
     EXPECT_FALSE(Use("CMbox"));
     EXPECT_EQ(CursorItem(), 100);
@@ -604,7 +574,7 @@ TEST_F(BelmoraTest, ThePedestalRefusesAStrangeItemAndHandsOutTheChaosArtefactFir
 
 TEST_F(BelmoraTest, TheGolemVaultSpawnsItsGolemOnce)
 {
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("GenVault-2-door")); // no "Golem" position: nothing to do
     EXPECT_FALSE(VariableExists("GolemSpawned"));
     AddPosition("Golem", 100, 0, 100);
@@ -617,13 +587,13 @@ TEST_F(BelmoraTest, TheGolemVaultSpawnsItsGolemOnce)
 
 TEST_F(BelmoraTest, TheLaserScanHoldsThePartyAcrossASave)
 {
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("LazerScanner"));
     EXPECT_EQ(Calls("Conversation.LockPlayerInput"), 1u);
     SetRunning("LazerScanner", true);
     SaveLevelTasks();
     EXPECT_EQ(Var("LaserScanning"), 1);
-    Load();
+    Rebind();
     EXPECT_EQ(Calls("Conversation.LockPlayerInput"), 2u);
     RunLevelTasks();
     SetRunning("LazerScanner", false);
@@ -636,11 +606,8 @@ TEST_F(BelmoraTest, TheLaserScanHoldsThePartyAcrossASave)
 // ---- levels 8, 9, 16, 18, 19 and 36 ----------------------------------------------
 TEST_F(LevelScriptTest, TheRoachesNeedAllThreeOfTheirPositions)
 {
-    AddTriggers({"roach_trigger", "spider_trigger", "Bartrigger", "Textforbar", "Coffinlide",
-                 "Coffinlidg", "wheel_star"});
+    Load(8); // with the first two roach positions
     DefineSpecies(312);
-    AddPosition("location_roach01", 0, 0, 0);
-    AddPosition("location_roach02", 0, 0, 500);
     Bind(8);
     EXPECT_FALSE(Use("roach_trigger"));
     EXPECT_EQ(GroupFromSpecies(312), nullptr);
@@ -657,10 +624,11 @@ TEST_F(LevelScriptTest, TheRoachesNeedAllThreeOfTheirPositions)
 
 TEST_F(LevelScriptTest, TheBellDisablesItsTriggersAtItsLastSegment)
 {
-    Trigger* pButton = AddTrigger("bell_button");
-    Trigger* pSwitch = AddTrigger("bellringswitch");
-    AddTrigger("micro_door2");
-    Trigger* pDial = AddPropTrigger("dial1");
+    Load(9);
+    Trigger* pButton = FindTrigger("bell_button");
+    Trigger* pSwitch = FindTrigger("bellringswitch");
+    Trigger* pDial = FindTrigger("dial1");
+    ASSERT_NE(pDial->m_pProp, nullptr);
     pDial->m_pProp->Rep()->segments = {{0, 0}, {10, 1}, {20, 2}};
     Bind(9);
     for (UINT8 ubFrame : {UINT8(0), UINT8(10)})
@@ -677,9 +645,7 @@ TEST_F(LevelScriptTest, TheBellDisablesItsTriggersAtItsLastSegment)
 
 TEST_F(LevelScriptTest, TheAltarDemonComesOnceAndThenTheAltarAsksForItsItem)
 {
-    AddTriggers({"AltarBox", "platformtrigger", "platformtrigger01", "platformtrigger02", "RAM03",
-                 "RAM07", "RAM11"});
-    AddPosition("NP_Al-Vaelthor", 0, 0, 0);
+    Load(18);
     DefineSpecies(292);
     Bind(18);
     EXPECT_TRUE(Use("AltarBox"));
@@ -696,7 +662,7 @@ TEST_F(LevelScriptTest, TheAltarDemonComesOnceAndThenTheAltarAsksForItsItem)
 
 TEST_F(LevelScriptTest, AnOfferingWhileTheDoorIsOpenWaitsForItToClose)
 {
-    AddTriggers({"AirBox", "DoorDone"});
+    Load(19);
     Bind(19);
     DefineTriggerVariable("TdoorOpen", 1);
     PutCursorItem(460);
@@ -717,8 +683,9 @@ TEST_F(LevelScriptTest, AnOfferingWhileTheDoorIsOpenWaitsForItToClose)
 
 TEST_F(LevelScriptTest, TheBombSymbolsStartTheDisarmingTalkOnce)
 {
-    AddTriggers({"Triangle", "Circle", "Square", "Star"});
-    Trigger* pBlocker = AddPropTrigger("ButtonBlocker");
+    Load(36);
+    Trigger* pBlocker = FindTrigger("ButtonBlocker");
+    ASSERT_NE(pBlocker->m_pProp, nullptr);
     SetFact(342, 1, true);
     Bind(36);
     EXPECT_EQ(pBlocker->m_pProp->GetAnimState(), 1);
@@ -730,7 +697,7 @@ TEST_F(LevelScriptTest, TheBombSymbolsStartTheDisarmingTalkOnce)
 
 TEST_F(LevelScriptTest, ThePrisonDoorsFreeTheirPrisoners)
 {
-    AddTriggers({"prisondoor06", "prisondoor04", "prisondoor03"});
+    Load(16);
     SetFact(462, 1, true); // the chest was filled before
     for (UINT32 uiFact : {489u, 125u, 62u})
         SetFact(uiFact, 1, true);
@@ -746,10 +713,6 @@ TEST_F(LevelScriptTest, ThePrisonDoorsFreeTheirPrisoners)
 // ---- levels 12 to 15 ---------------------------------------------------------------
 namespace
 {
-const char* const MTKORVATH2_TRIGGERS[] = {
-    "_VOC_EWAXXTRAIN",         "_VOC_EWAXXLIFT3", "_VOC_EWAXXTOPDOOR1",
-    "_VOC_EWAXXOFFICER1",      "_VOC_EWAXXOFFICER2", "triggerPlaneLaserAlarm",
-    "triggerPlaneLaserAlarm01", "accessHatch",     "wiringMalfunction"};
 const char* const WIRES[] = {"redwire", "bluewire", "yellowwire"};
 
 class MtKorvathTest : public LevelScriptTest
@@ -758,7 +721,7 @@ class MtKorvathTest : public LevelScriptTest
     void Rebind(INT32 iLevel)
     {
         ClearLevelTasks();
-        for (void* p : m_world.plsTriggers)
+        for (void* p : Current().plsTriggers)
             static_cast<Trigger*>(p)->pfnLevelCallback = nullptr;
         Bind(iLevel);
     }
@@ -766,10 +729,9 @@ class MtKorvathTest : public LevelScriptTest
 
 TEST_F(MtKorvathTest, TheWiresConnectInOrderOrShortThePanel)
 {
-    for (const char* z : MTKORVATH2_TRIGGERS)
-        AddTrigger(z);
+    Load(13); // the wires are props
     for (const char* z : WIRES)
-        AddPropTrigger(z)->m_pProp->Rep()->sPendingFrame = -1;
+        FindTrigger(z)->m_pProp->Rep()->sPendingFrame = -1;
     Bind(13);
     EXPECT_EQ(Var("WirePanel"), -1);
     PutCursorItem(617);
@@ -798,10 +760,7 @@ TEST_F(MtKorvathTest, TheWiresConnectInOrderOrShortThePanel)
 
 TEST_F(MtKorvathTest, TheOfficersOpenTheirDoorsOnlyWhileTheirBitIsSet)
 {
-    for (const char* z : MTKORVATH2_TRIGGERS)
-        AddTrigger(z);
-    for (const char* z : WIRES)
-        AddTrigger(z);
+    Load(13);
     Bind(13);
     DefineTriggerVariable("ObstacleDoors", 3);
     EXPECT_FALSE(Use("_VOC_EWAXXOFFICER2"));
@@ -815,11 +774,8 @@ TEST_F(MtKorvathTest, TheOfficersOpenTheirDoorsOnlyWhileTheirBitIsSet)
 
 TEST_F(MtKorvathTest, AFlagSavedHalfLoweredResumesFromTheMiddle)
 {
-    const char* const outer[] = {"_VOC_EWAXXLIFT1", "crank", "Security Button",
-                                 "VOC_EWAXXSENTRYtrig", "ewaxxdoortrigger03", "dummytrigger"};
-    for (const char* z : outer)
-        AddTrigger(z);
-    Prop* pFlag = AddPropTrigger("flag")->m_pProp;
+    Load(14);
+    Prop* pFlag = FindTrigger("flag")->m_pProp;
     Bind(14);
     EXPECT_FALSE(Use("crank")); // the first use only talks
     EXPECT_EQ(Var("FlagPosition"), 0);
@@ -855,10 +811,7 @@ TEST_F(MtKorvathTest, AFlagSavedHalfLoweredResumesFromTheMiddle)
 
 TEST_F(MtKorvathTest, TheLaserAlarmSoundsOnce)
 {
-    for (const char* z : MTKORVATH2_TRIGGERS)
-        AddTrigger(z);
-    for (const char* z : WIRES)
-        AddTrigger(z);
+    Load(13);
     Bind(13);
     DefineTriggerVariable("RudiviAlarm", 0);
     EXPECT_FALSE(Use("triggerPlaneLaserAlarm"));
@@ -1195,9 +1148,8 @@ TEST_F(LevelScriptTest, ThreeFilledUrnsDisarmThePagoda)
 
 TEST_F(LevelScriptTest, AnOfferingCountsOnlyAtAnOfferingPlaceAndTheSecondBringsTheShaman)
 {
-    gStatus.iCurrentLevel = 26;
+    Load(26); // with the shaman's position
     gStatus.fOfferingMade = 0;
-    AddPosition("NP_MysticalShaman", 0, 0, 0);
     DefineSpecies(236);
     PCItem held{};
     held.iItemNo = 451;

@@ -1,5 +1,6 @@
 #include "ScriptLevels.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -19,11 +20,27 @@ constexpr float TRIGGER_SPACING = 2.0f, TRIGGER_ROW_Z = 30.0f, TRIGGER_RADIUS = 
 constexpr float DOOR_SPACING = 3.0f, DOOR_ROW_Z = 15.0f;
 constexpr INT32 NO_ACTION = 0;
 
+// The source's names are single words: a space travels as this stand-in
+// and is restored once the source is read.
+constexpr char SPACE_STAND_IN = '~';
+
+std::string SourceWord(const char* zName)
+{
+    std::string word = zName;
+    std::replace(word.begin(), word.end(), ' ', SPACE_STAND_IN);
+    return word;
+}
+
+void RestoreSpaces(std::string* pName)
+{
+    std::replace(pName->begin(), pName->end(), SPACE_STAND_IN, ' ');
+}
+
 // The trigger positions along the far wall, well away from the entry.
 std::string TriggerLine(const char* zName, size_t uiIndex)
 {
     std::ostringstream line;
-    line << "trigger " << zName << ' ' << NO_ACTION << ' '
+    line << "trigger " << SourceWord(zName) << ' ' << NO_ACTION << ' '
          << TRIGGER_SPACING * float(uiIndex % TRIGGERS_PER_ROW) << " 2 "
          << TRIGGER_ROW_Z + TRIGGER_SPACING * float(uiIndex / TRIGGERS_PER_ROW) << ' '
          << TRIGGER_RADIUS << '\n';
@@ -55,6 +72,10 @@ bool WriteLevel(const fixtures::TempDir& dir, const LevelPlan& plan, std::string
     if (!ParseDemoLevelSource(LevelSource(plan), "level " + std::to_string(plan.iLevel), &level,
                               pError))
         return false;
+    for (DemoTrigger& trigger : level.triggers)
+        RestoreSpaces(&trigger.name);
+    for (DemoDoor& door : level.doors)
+        RestoreSpaces(&door.name);
     const INT8 bSky = gLevelInfo[plan.iLevel].bSky;
     for (DemoFile& file : BuildDemoLevelFiles(level))
     {
@@ -91,9 +112,10 @@ std::string LevelSource(const LevelPlan& plan)
         text << TriggerLine(plan.triggers[i], i);
     for (size_t i = 0; i < plan.props.size(); ++i)
         text << "door door " << DOOR_SPACING * float(i) << ' ' << DOOR_ROW_Z << " 0 1.5 2 90 "
-             << plan.props[i] << '\n';
+             << SourceWord(plan.props[i]) << '\n';
     for (const Position& p : plan.positions)
-        text << "position " << p.zName << ' ' << p.x << ' ' << p.y << ' ' << p.z << '\n';
+        text << "position " << SourceWord(p.zName) << ' ' << p.x << ' ' << p.y << ' ' << p.z
+             << '\n';
     text << "light Sun 20 60 20 0.8 0.8 0.9 400\nsky sky\n";
     return text.str();
 }
@@ -120,6 +142,37 @@ const std::string& CompiledDirectory(std::string* pError)
 const std::vector<LevelPlan>& LevelPlans()
 {
     static const std::vector<LevelPlan> s_plans = {
+        {0,
+         {"ChaosVeshari",
+          "Maddglaven",
+          "CMbox",
+          "AstralLuminae",
+          "BallSlot",
+          "Flightrecordertrigger",
+          "ULLspawn",
+          "Glavenholo",
+          "GlavenFrontDoor",
+          "YellowButton",
+          "Vaultalarmdoor",
+          "GenVault-2-door",
+          "ARN11",
+          "El1-TopButtons",
+          "El1-BottomButtons",
+          "Elevator-1",
+          "Elevator-02",
+          "El1-TopGateC",
+          "El1-BottomGateC",
+          "El-02TopDoorCollide",
+          "El-02BottomDoorCollide",
+          "ScannerDoor"},
+         {"Exitbutton", "RedButton", "GreenButton", "LazerScanner", "El1-Lift", "El1-TopGate",
+          "El1-BottomGate", "El-02Lift", "El-02TopDoor", "El-02BottomDoor"},
+         {}},
+        {1,
+         {"RampUp", "ChaosATrigger", "ChaosBTrigger", "LifeATrigger", "LifeBTrigger",
+          "KnowATrigger", "KnowBTrigger", "Path1Camera", "Shaker"},
+         {},
+         {}},
         {5,
          {"MR109", "F-Handlock", "ButtonKorvath", "ButtonKzeth", "ButtonRift", "ButtonMaten",
           "WireTrigger", "Controller", "Dial-A", "Dial-B", "Dial-C", "Gas-Switch",
@@ -131,6 +184,30 @@ const std::vector<LevelPlan>& LevelPlans()
           "StoneIdol", "BlueFlowers", "SquisherControls", "DoorControls"},
          {"Squisher-3", "Squisher-4"},
          {}},
+        {8,
+         {"roach_trigger", "spider_trigger", "Bartrigger", "Textforbar", "Coffinlide", "Coffinlidg",
+          "wheel_star"},
+         {},
+         {{"location_roach01", 10, 0, 5}, {"location_roach02", 12, 0, 5}}},
+        {9, {"bell_button", "bellringswitch", "micro_door2"}, {"dial1"}, {}},
+        {13,
+         {"_VOC_EWAXXTRAIN", "_VOC_EWAXXLIFT3", "_VOC_EWAXXTOPDOOR1", "_VOC_EWAXXOFFICER1",
+          "_VOC_EWAXXOFFICER2", "triggerPlaneLaserAlarm", "triggerPlaneLaserAlarm01", "accessHatch",
+          "wiringMalfunction"},
+         {"redwire", "bluewire", "yellowwire"},
+         {}},
+        {14,
+         {"_VOC_EWAXXLIFT1", "crank", "Security Button", "VOC_EWAXXSENTRYtrig",
+          "ewaxxdoortrigger03", "dummytrigger"},
+         {"flag"},
+         {}},
+        {16, {"prisondoor06", "prisondoor04", "prisondoor03"}, {}, {}},
+        {18,
+         {"AltarBox", "platformtrigger", "platformtrigger01", "platformtrigger02", "RAM03", "RAM07",
+          "RAM11"},
+         {},
+         {{"NP_Al-Vaelthor", 5, 0, 5}}},
+        {19, {"AirBox", "DoorDone"}, {}, {}},
         {21,
          {"Fireantspawn", "Sexspawn", "Hotstuff", "Gate", "AshLock", "TimeDorado"},
          {},
@@ -153,6 +230,7 @@ const std::vector<LevelPlan>& LevelPlans()
          {},
          {{"NP_MysticalShaman", 8, 0, 8}}},
         {27, {"Liche"}, {}, {}},
+        {36, {"Triangle", "Circle", "Square", "Star"}, {"ButtonBlocker"}, {}},
     };
     return s_plans;
 }
