@@ -10,7 +10,9 @@
 #include "game/UtilityFunctions.h"
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
+#include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/Search.h"
 #include "game/GameplayMods.h"
@@ -100,6 +102,8 @@ const UINT32 gLevelNameText[LEVEL_COUNT] = {
     1817, 1817, 1817, 1817, 1817, 1817, 1817,
 };
 // clang-format on
+
+UINT8 gfRenderDuringTeardown = 0;
 
 const char* const gSkyNames[SKY_COUNT] = {
     "DefaultSky", "VorrakSky",  "MountainPassSky", "RiftSky1", "QuilletSky1", "QuilletSky2",
@@ -215,41 +219,16 @@ INT8 WantedSky(INT32 iLevel)
 }
 
 // ---- what the game state code does not offer yet ---------------------------
-void ResetLevelMonsterState()
-{
-    ReportNotBuilt("Game.ResetLevelMonsterState");
-}
-void RestartGroupLeaderScripts()
-{
-    ReportNotBuilt("Game.RestartGroupLeaderScripts");
-}
-void PlaceLevelNPCs()
-{
-    ReportNotBuilt("Game.PlaceLevelNPCs");
-}
-void NPCsEnterLevel()
-{
-    ReportNotBuilt("Game.NPCsEnterLevel");
-}
-void ApplyPendingNPCMoves()
-{
-    ReportNotBuilt("Game.ApplyPendingNPCMoves");
-}
-void ApplyPendingNPCActions()
-{
-    ReportNotBuilt("Game.ApplyPendingNPCActions");
-}
 void RecoverMonstersForAbsence()
 {
     ReportNotBuilt("Game.RecoverMonstersForAbsence");
 }
-void RollMonsterHitPoints()
+
+// The loading screen keeps updating while a level is torn down.
+void RenderDuringTeardown()
 {
-    ReportNotBuilt("Game.RollMonsterHitPoints");
-}
-void NPCsLeaveLevel()
-{
-    ReportNotBuilt("Game.NPCsLeaveLevel");
+    if (gfRenderDuringTeardown != 0)
+        RenderFrame();
 }
 // ---- what the neighbours' interfaces do not offer yet -------------------------
 void LevelEntryEvents()
@@ -336,9 +315,9 @@ void EnterLevelEvents(INT32 iLevel, bool fFirstVisit)
 {
     if (IsTableLevel(iLevel))
     {
-        NPCsEnterLevel();
-        ApplyPendingNPCMoves();
-        ApplyPendingNPCActions();
+        StartRegionCheck();
+        SpawnPendingNPCs();
+        LeavePendingNPCs();
         LevelEntryEvents();
         ClearCombatMusicCooldown();
     }
@@ -536,8 +515,8 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     bool fFirstVisit = false;
     if (IsTableLevel(iLevel) && gStatus.LevelStats[iLevel].fVisited == 0)
     {
-        ResetLevelMonsterState();
-        RestartGroupLeaderScripts();
+        ResetGroupTimes();
+        ReloadLeaderScripts();
         gStatus.LevelStats[iLevel].fVisited = 1;
         fFirstVisit = true;
     }
@@ -550,7 +529,7 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     gfCameraPathPlaying = 0;
     SetupLevelEnvironment();
     BindLevelFunctions(iLevel);
-    PlaceLevelNPCs();
+    BindTriggerNPCs();
     // The placement editor is not built: its cube display switch is off.
     ShowAllCubes(false);
     UpdatePartyMods();
@@ -562,7 +541,7 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     // 19, 20.
     if (fFirstVisit)
     {
-        RollMonsterHitPoints();
+        RerollMonsterStats();
         ReinitWorldItems();
     }
     InvalidateVisibility();
@@ -578,7 +557,9 @@ bool UnloadLevel(const char* zSaveDirectory)
         EndCombat();
     if (IsTableLevel(iLevel))
         gStatus.LevelStats[iLevel].uiTimeLastLeft = gStatus.uiGameSeconds;
-    NPCsLeaveLevel();
+    RenderDuringTeardown();
+    UpdateNPCMoves();
+    RenderDuringTeardown();
     if (zSaveDirectory != nullptr && zSaveDirectory[0] != '\0' &&
         !SaveLevelStatus(CURRENT_GAME_PATH))
         DEBUG_MSG("UnloadLevel: ERROR - SaveLevelStatus failed");
@@ -590,14 +571,17 @@ bool UnloadLevel(const char* zSaveDirectory)
             DEBUG_MSG("UnloadLevel: ERROR - ReleaseItemLists failed");
             return false;
         }
+        RenderDuringTeardown();
         if (!ReleaseMonsterLists())
         {
             DEBUG_MSG("UnloadLevel: ERROR - ReleaseMonsterLists failed");
             return false;
         }
+        RenderDuringTeardown();
     }
     FreeAllCubes();
     ClearSearchables();
+    RenderDuringTeardown();
     Reset3DCursorDistance();
     DisableFog();
     if (World* pWorld = GetWorld(); pWorld != nullptr)
@@ -606,11 +590,13 @@ bool UnloadLevel(const char* zSaveDirectory)
         DestroyWorld(pWorld);
     }
     ReleaseKeptTextures();
+    RenderDuringTeardown();
     DisableFog();
     gStatus.iCurrentLevel = NO_LEVEL;
     // The fog nodes and the sun lights the level held.
     ReleaseFogNodes();
     ResetRegionTracking();
+    RenderDuringTeardown();
     return true;
 }
 
