@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "game/GameplayInit.h"
+#include "game/GameplayTime.h"
 #include "game/Strings.h"
 #include "game/UtilityFunctions.h"
 #include "game/ItemManager.h"
@@ -218,18 +219,13 @@ INT8 WantedSky(INT32 iLevel)
     return IsTableLevel(iLevel) ? gLevelInfo[iLevel].bSky : 0;
 }
 
-// ---- what the game state code does not offer yet ---------------------------
-void RecoverMonstersForAbsence()
-{
-    ReportNotBuilt("Game.RecoverMonstersForAbsence");
-}
-
 // The loading screen keeps updating while a level is torn down.
 void RenderDuringTeardown()
 {
     if (gfRenderDuringTeardown != 0)
         RenderFrame();
 }
+
 // ---- what the neighbours' interfaces do not offer yet -------------------------
 void LevelEntryEvents()
 {
@@ -328,7 +324,7 @@ void EnterLevelEvents(INT32 iLevel, bool fFirstVisit)
     if (!fFirstVisit)
     {
         GetCombatServices().RefreshAllMonsterSight();
-        RecoverMonstersForAbsence();
+        CatchUpMonsters();
     }
     GetCombatServices().DeletePendingSpellCasts();
 }
