@@ -167,8 +167,15 @@ class LevelScriptTest : public monsters::MonsterWorld
         ReleaseMonsterLists();
         InitMonsterLists();
         WireShipped();
+        std::vector<std::string> builtButNotBuilt;
         {
-            fixtures::ExpectNotBuilt later{[](const std::string&) { return true; }};
+            fixtures::ExpectNotBuilt later{[&](const std::string& name)
+                                           {
+                                               for (const std::string& call :
+                                                    fixtures::CallsOfRegisteredServices({name}))
+                                                   builtButNotBuilt.push_back(call);
+                                               return true;
+                                           }};
             UnloadLevel("");
             UnloadSky();
             if (World* pWorld = GetWorld(); pWorld != nullptr)
@@ -185,6 +192,8 @@ class LevelScriptTest : public monsters::MonsterWorld
             gpOctree = nullptr;
         }
         InstallFakes();
+        // The unload reaches only built steps of the registered subsystems.
+        EXPECT_EQ(builtButNotBuilt, std::vector<std::string>{});
         SetGameDirectory("");
         SetWorld(&m_world);
         // The unload released the level's monster lists; the test's own
