@@ -644,3 +644,9 @@ bool LevelServicesImpl::UseOfferingItem(PCItem* pItem)
 {
     return ::UseOfferingItem(pItem);
 }
+
+// ---- the render-during-teardown flag ------------------------------------------------
+bool LevelServicesImpl::TeardownRenderFlag()
+{
+    return gfRenderDuringTeardown != 0;
+}

@@ -123,4 +123,7 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     // ---- the offering items
     bool IsOfferingItem(const PCItem* pItem) override;
     bool UseOfferingItem(PCItem* pItem) override;
+
+    // ---- the render-during-teardown flag
+    bool TeardownRenderFlag() override;
 };

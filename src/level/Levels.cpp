@@ -6,11 +6,14 @@
 #include <strings.h>
 
 #include "game/GameplayInit.h"
+#include "game/GameplayTime.h"
 #include "game/Strings.h"
 #include "game/UtilityFunctions.h"
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
+#include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/Search.h"
 #include "game/GameplayMods.h"
@@ -100,6 +103,8 @@ const UINT32 gLevelNameText[LEVEL_COUNT] = {
     1817, 1817, 1817, 1817, 1817, 1817, 1817,
 };
 // clang-format on
+
+UINT8 gfRenderDuringTeardown = 0;
 
 const char* const gSkyNames[SKY_COUNT] = {
     "DefaultSky", "VorrakSky",  "MountainPassSky", "RiftSky1", "QuilletSky1", "QuilletSky2",
@@ -214,43 +219,13 @@ INT8 WantedSky(INT32 iLevel)
     return IsTableLevel(iLevel) ? gLevelInfo[iLevel].bSky : 0;
 }
 
-// ---- what the game state code does not offer yet ---------------------------
-void ResetLevelMonsterState()
+// The loading screen keeps updating while a level is torn down.
+void RenderDuringTeardown()
 {
-    ReportNotBuilt("Game.ResetLevelMonsterState");
+    if (gfRenderDuringTeardown != 0)
+        RenderFrame();
 }
-void RestartGroupLeaderScripts()
-{
-    ReportNotBuilt("Game.RestartGroupLeaderScripts");
-}
-void PlaceLevelNPCs()
-{
-    ReportNotBuilt("Game.PlaceLevelNPCs");
-}
-void NPCsEnterLevel()
-{
-    ReportNotBuilt("Game.NPCsEnterLevel");
-}
-void ApplyPendingNPCMoves()
-{
-    ReportNotBuilt("Game.ApplyPendingNPCMoves");
-}
-void ApplyPendingNPCActions()
-{
-    ReportNotBuilt("Game.ApplyPendingNPCActions");
-}
-void RecoverMonstersForAbsence()
-{
-    ReportNotBuilt("Game.RecoverMonstersForAbsence");
-}
-void RollMonsterHitPoints()
-{
-    ReportNotBuilt("Game.RollMonsterHitPoints");
-}
-void NPCsLeaveLevel()
-{
-    ReportNotBuilt("Game.NPCsLeaveLevel");
-}
+
 // ---- what the neighbours' interfaces do not offer yet -------------------------
 void LevelEntryEvents()
 {
@@ -336,9 +311,9 @@ void EnterLevelEvents(INT32 iLevel, bool fFirstVisit)
 {
     if (IsTableLevel(iLevel))
     {
-        NPCsEnterLevel();
-        ApplyPendingNPCMoves();
-        ApplyPendingNPCActions();
+        StartRegionCheck();
+        SpawnPendingNPCs();
+        LeavePendingNPCs();
         LevelEntryEvents();
         ClearCombatMusicCooldown();
     }
@@ -349,7 +324,7 @@ void EnterLevelEvents(INT32 iLevel, bool fFirstVisit)
     if (!fFirstVisit)
     {
         GetCombatServices().RefreshAllMonsterSight();
-        RecoverMonstersForAbsence();
+        CatchUpMonsters();
     }
     GetCombatServices().DeletePendingSpellCasts();
 }
@@ -536,8 +511,8 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     bool fFirstVisit = false;
     if (IsTableLevel(iLevel) && gStatus.LevelStats[iLevel].fVisited == 0)
     {
-        ResetLevelMonsterState();
-        RestartGroupLeaderScripts();
+        ResetGroupTimes();
+        ReloadLeaderScripts();
         gStatus.LevelStats[iLevel].fVisited = 1;
         fFirstVisit = true;
     }
@@ -550,7 +525,7 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     gfCameraPathPlaying = 0;
     SetupLevelEnvironment();
     BindLevelFunctions(iLevel);
-    PlaceLevelNPCs();
+    BindTriggerNPCs();
     // The placement editor is not built: its cube display switch is off.
     ShowAllCubes(false);
     UpdatePartyMods();
@@ -562,7 +537,7 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     // 19, 20.
     if (fFirstVisit)
     {
-        RollMonsterHitPoints();
+        RerollMonsterStats();
         ReinitWorldItems();
     }
     InvalidateVisibility();
@@ -578,7 +553,9 @@ bool UnloadLevel(const char* zSaveDirectory)
         EndCombat();
     if (IsTableLevel(iLevel))
         gStatus.LevelStats[iLevel].uiTimeLastLeft = gStatus.uiGameSeconds;
-    NPCsLeaveLevel();
+    RenderDuringTeardown();
+    UpdateNPCMoves();
+    RenderDuringTeardown();
     if (zSaveDirectory != nullptr && zSaveDirectory[0] != '\0' &&
         !SaveLevelStatus(CURRENT_GAME_PATH))
         DEBUG_MSG("UnloadLevel: ERROR - SaveLevelStatus failed");
@@ -590,14 +567,17 @@ bool UnloadLevel(const char* zSaveDirectory)
             DEBUG_MSG("UnloadLevel: ERROR - ReleaseItemLists failed");
             return false;
         }
+        RenderDuringTeardown();
         if (!ReleaseMonsterLists())
         {
             DEBUG_MSG("UnloadLevel: ERROR - ReleaseMonsterLists failed");
             return false;
         }
+        RenderDuringTeardown();
     }
     FreeAllCubes();
     ClearSearchables();
+    RenderDuringTeardown();
     Reset3DCursorDistance();
     DisableFog();
     if (World* pWorld = GetWorld(); pWorld != nullptr)
@@ -606,11 +586,13 @@ bool UnloadLevel(const char* zSaveDirectory)
         DestroyWorld(pWorld);
     }
     ReleaseKeptTextures();
+    RenderDuringTeardown();
     DisableFog();
     gStatus.iCurrentLevel = NO_LEVEL;
     // The fog nodes and the sun lights the level held.
     ReleaseFogNodes();
     ResetRegionTracking();
+    RenderDuringTeardown();
     return true;
 }
 

@@ -54,6 +54,10 @@ struct LevelName
 // can be loaded. An index outside the table and the test levels is refused.
 bool LevelFilesExist(INT32 iLevel, LevelName* pName);
 
+// While set, a level's teardown renders frames between its steps so that
+// the loading screen keeps updating.
+extern UINT8 gfRenderDuringTeardown;
+
 bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore);
 // A non-empty directory stores the level's status into the working copy
 // first.

@@ -47,6 +47,7 @@ TEST(DemoLevelSourceTest, ALineThatDoesNotParseIsRefusedWithItsLine)
         {"texture u missing.tga", "no image or image list \"missing.tga\""},
         {"animation x.ifl", "an image list needs a frame"},
         {"fog 0.5 1 80 9", "unexpected \"9\""},
+        {"door t 0 0 0 1 2 90 Gate 9", "unexpected \"9\""},
         {"trigger T 76 0 0 0 1", "a trigger's action is a whole number from 0 to 75"},
         {"trigger T 1.5 0 0 0 1", "a trigger's action is a whole number from 0 to 75"},
         {"trigger T -1 0 0 0 1", "a trigger's action is a whole number from 0 to 75"},
@@ -67,6 +68,26 @@ TEST(DemoLevelSourceTest, ALineThatDoesNotParseIsRefusedWithItsLine)
         EXPECT_NE(error.find("bad.txt line 4: " + c.reason), std::string::npos)
             << c.line << " -> " << error;
     }
+}
+
+TEST(DemoLevelSourceTest, ANamedDoorAndItsSwitchTakeTheNameAndOthersAreNumbered)
+{
+    fixtures::TempDir dir;
+    dir.WriteFile("doors.txt", std::string("level Levels\\T\\T\n"
+                                           "image a.tga brick 1 2 3\n"
+                                           "texture t a.tga\n"
+                                           "floor t 0 0 4 4 0\n"
+                                           "door t 0 0 0 1 2 90\n"
+                                           "door t 2 0 0 1 2 90 Gate\n"));
+    DemoLevelSource level;
+    std::string error;
+    ASSERT_TRUE(ReadDemoLevelSource(dir / "doors.txt", &level, &error)) << error;
+    ASSERT_EQ(level.doors.size(), 2u);
+    EXPECT_EQ(DemoDoorName(level.doors[0], 0), DemoDoorName(0));
+    EXPECT_EQ(DemoDoorSwitchName(level.doors[0], 0), DemoDoorSwitchName(0));
+    EXPECT_EQ(DemoDoorName(level.doors[1], 1), "Gate");
+    EXPECT_EQ(DemoDoorSwitchName(level.doors[1], 1), "Gate");
+    EXPECT_FLOAT_EQ(level.doors[1].flAngle, 90.0f);
 }
 
 TEST(DemoLevelSourceTest, ALevelWithoutGeometryIsRefused)

@@ -12,23 +12,35 @@
 #include <string>
 #include <vector>
 
-#include "game/MonsterTestSupport.h"
+#include "ScriptLevels.h"
+#include "fixtures/NotBuiltFixtures.h"
 #include "game/GameplayDatabase.h"
+#include "game/GameplayInit.h"
+#include "game/MonsterTestSupport.h"
 #include "game/NPCScriptingFacts.h"
-#include "level/LevelFunctions.h"
 #include "level/GameTimer.h"
+#include "level/LevelFunctions.h"
+#include "level/Levels.h"
 #include "level/MonGen.h"
 #include "level/Prop.h"
 #include "level/TriggerVariables.h"
 #include "level/scripts/LevelScripts.h"
 #include "objects/Placement.h"
 #include "platform/Clock.h"
+#include "platform/FileManager.h"
 #include "platform/Format.h"
 #include "render/3dapi.h"
+#include "render/GDCamera.h"
+#include "render/ReadMesh.h"
+#include "render/dvBinIStream.h"
 #include "render/dvCube.h"
 #include "render/dvSound3D.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
+#include "wiring/Wiring.h"
+#include "world/Octree.h"
+#include "world/PartyMovement.h"
 
 namespace
 {
@@ -62,6 +74,8 @@ class LevelScriptTest : public monsters::MonsterWorld
     }
     void TearDown() override
     {
+        if (m_fLoaded)
+            UnloadCompiledLevel();
         ClearLevelTasks();
         FreeLevelScriptState();
         ResetRegionTracking();
@@ -81,6 +95,117 @@ class LevelScriptTest : public monsters::MonsterWorld
         MonsterWorld::TearDown();
     }
 
+    // The level's compiled fixture loaded by the shipped game: LoadLevel
+    // with every built subsystem wired, which also binds the level's script;
+    // the tests' fakes stand in again once it is loaded.
+    void Load(INT32 iLevel)
+    {
+        std::string error;
+        const std::string& directory = scriptlevels::CompiledDirectory(&error);
+        ASSERT_FALSE(directory.empty()) << error;
+        SetGameDirectory(directory.c_str());
+        std::filesystem::remove_all(std::filesystem::path(directory) / "Saves");
+        SetWorld(nullptr);
+        // The level makes its own monster lists.
+        ReleaseMonsterLists();
+        WireShipped();
+        std::vector<std::string> builtButNotBuilt;
+        {
+            fixtures::ExpectNotBuilt later{[&](const std::string& name)
+                                           {
+                                               for (const std::string& call :
+                                                    fixtures::CallsOfRegisteredServices({name}))
+                                                   builtButNotBuilt.push_back(call);
+                                               return true;
+                                           }};
+            ASSERT_TRUE(LoadLevel(iLevel, 1, false)) << iLevel;
+        }
+        m_fLoaded = true;
+        InstallFakes();
+        // The unwiring let go of the clock the timers read, and the load
+        // leaves game time paused for the level's entry.
+        srSetTimeSource(GetTickCount32);
+        if (gfGameTimePaused)
+            ResumeGameTime();
+        // Steps of the neighbours that are not built yet: the automap of the
+        // front end and the spell casts in flight of combat.
+        for (const char* zLater :
+             {"FrontEnd.AutomapResetForLevel", "Combat.DeletePendingSpellCasts"})
+            std::erase(builtButNotBuilt, std::string(zLater));
+        EXPECT_EQ(builtButNotBuilt, std::vector<std::string>{});
+        ASSERT_NE(GetWorld(), nullptr);
+        gStatus.iCurrentLevel = iLevel;
+    }
+    // Only what the shipped game registers.
+    void WireShipped()
+    {
+        m_savedHooks = GetGameplayInitHooks();
+        UnwireSubsystems();
+        RegisterTextureStreams();
+        WireSubsystems();
+    }
+    void InstallFakes()
+    {
+        UnwireSubsystems();
+        GetGameplayInitHooks() = m_savedHooks;
+        SetRenderServices(&fakes.render);
+        SetWorldServices(&fakes.world);
+        SetObjectServices(&fakes.objects);
+        SetLevelServices(&fakes.level);
+        SetCombatServices(&fakes.combat);
+        SetInterfaceServices(&fakes.interface);
+        SetMainScreenServices(&fakes.mainScreen);
+        SetConversationServices(&fakes.conversation);
+        SetFrontEndServices(&fakes.frontEnd);
+        SetCompilerServices(&fakes.compiler);
+    }
+    void UnloadCompiledLevel()
+    {
+        ClearLevelTasks();
+        // The monsters the test made stand on the fakes' 3D objects: they go
+        // while the fakes still stand in.
+        ReleaseMonsterLists();
+        InitMonsterLists();
+        WireShipped();
+        std::vector<std::string> builtButNotBuilt;
+        {
+            fixtures::ExpectNotBuilt later{[&](const std::string& name)
+                                           {
+                                               for (const std::string& call :
+                                                    fixtures::CallsOfRegisteredServices({name}))
+                                                   builtButNotBuilt.push_back(call);
+                                               return true;
+                                           }};
+            UnloadLevel("");
+            UnloadSky();
+            if (World* pWorld = GetWorld(); pWorld != nullptr)
+            {
+                SetWorld(nullptr);
+                DestroyWorld(pWorld);
+            }
+            ResetLevelState();
+            FreePartyMovement();
+            FreeGDCamera();
+            ResetWorldCameraState();
+            FreeMeshReadBuffers();
+            ReleaseKeptTextures();
+            gpOctree = nullptr;
+        }
+        InstallFakes();
+        // The unload reaches only built steps of the registered subsystems.
+        EXPECT_EQ(builtButNotBuilt, std::vector<std::string>{});
+        SetGameDirectory("");
+        SetWorld(&m_world);
+        // The unload released the level's monster lists; the test's own
+        // teardown releases a fresh pair.
+        if (gXStatus.plsMonsterList == nullptr)
+            InitMonsterLists();
+        m_fLoaded = false;
+    }
+    // The world the level functions see: the loaded level's, else the
+    // test's own.
+    static World& Current() { return *GetWorld(); }
+
     Trigger* AddTrigger(const char* zName)
     {
         auto* t = new Trigger();
@@ -90,26 +215,9 @@ class LevelScriptTest : public monsters::MonsterWorld
         for (char& c : registered)
             c = char(std::toupper(static_cast<unsigned char>(c)));
         t->setName(registered.c_str());
-        t->pWorld = &m_world;
-        m_world.plsTriggers.push_back(t);
+        t->pWorld = &Current();
+        Current().plsTriggers.push_back(t);
         return t;
-    }
-    // A trigger shown as a prop of the same name.
-    Trigger* AddPropTrigger(const char* zName)
-    {
-        Trigger* t = AddTrigger(zName);
-        auto* pProp = new Prop();
-        pProp->SetName(zName);
-        pProp->SetTrigger(t);
-        m_world.plsProps.push_back(pProp);
-        t->m_bRepType = TRIGGER_REP_PROP;
-        t->m_pProp = pProp;
-        return t;
-    }
-    void AddTriggers(std::initializer_list<const char*> names)
-    {
-        for (const char* z : names)
-            AddTrigger(z);
     }
     void AddPosition(const char* zName, float x, float y, float z)
     {
@@ -118,7 +226,7 @@ class LevelScriptTest : public monsters::MonsterWorld
         p->position[0] = x;
         p->position[1] = y;
         p->position[2] = z;
-        m_world.plsNamedPositions.push_back(p);
+        Current().plsNamedPositions.push_back(p);
     }
     void Bind(INT32 iLevel)
     {
@@ -144,6 +252,8 @@ class LevelScriptTest : public monsters::MonsterWorld
     }
 
     fixtures::FakeClock m_clock{1000};
+    bool m_fLoaded = false;
+    GameplayInitHooks m_savedHooks{};
     std::unique_ptr<GameTimer> m_pGameClockHolder;
     World m_world;
     Vector3 m_party{0, 0, 0};
@@ -187,9 +297,8 @@ TEST_F(LevelScriptTest, ABindingMissingATriggerNamesItThroughTheAssertionPath)
 
 TEST_F(LevelScriptTest, TheSecondBindingOfATriggerNameIsTheOneThatStays)
 {
+    Load(1);
     AddPosition("NP_DarkOrvane", 0, 0, 0);
-    AddTriggers({"RampUp", "ChaosATrigger", "ChaosBTrigger", "LifeATrigger", "LifeBTrigger",
-                 "KnowATrigger", "KnowBTrigger", "Path1Camera", "Shaker"});
     Bind(1);
     EXPECT_TRUE(Use("RampUp"));
     // The replaced callback would have spawned at "NP_DarkOrvane"; the one
@@ -317,7 +426,9 @@ TEST_F(LevelScriptTest, APositionalSoundWithANegativeVolumeIsNotMade)
 // ---- level 27 --------------------------------------------------------------------
 TEST_F(LevelScriptTest, TheLicheFallsOnlyToItsBaneAndSilencesItsUndead)
 {
-    Trigger* pLiche = AddTrigger("Liche");
+    Load(27);
+    Trigger* pLiche = FindTrigger("Liche");
+    ASSERT_NE(pLiche, nullptr);
     auto* pGenerator = new MonGen();
     pGenerator->SetName("UNDEAD03");
     AddMonGen(pGenerator);
@@ -338,14 +449,12 @@ TEST_F(LevelScriptTest, TheLicheFallsOnlyToItsBaneAndSilencesItsUndead)
     EXPECT_TRUE(Use("Liche"));
     EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptText"),
               (std::vector<std::string>{"\"message 6\"", "\"message 7\"", "\"message 7\""}));
-    FreeWorldMonGens(&m_world);
 }
 
 // ---- level 1 ---------------------------------------------------------------------
 TEST_F(LevelScriptTest, AShrineWithoutItsItemRefusesAndItsFarSideOpensItAgain)
 {
-    AddTriggers({"RampUp", "ChaosATrigger", "ChaosBTrigger", "LifeATrigger", "LifeBTrigger",
-                 "KnowATrigger", "KnowBTrigger", "Path1Camera", "Shaker"});
+    Load(1);
     Bind(1);
     Trigger* pShrine = FindTrigger("ChaosATrigger");
     pShrine->ulFlags |= TF_ACTIVE;
@@ -361,32 +470,19 @@ TEST_F(LevelScriptTest, AShrineWithoutItsItemRefusesAndItsFarSideOpensItAgain)
 }
 
 // ---- level 0 ---------------------------------------------------------------------
-const char* const BELMORA_TRIGGERS[] = {
-    "ChaosVeshari", "Maddglaven",    "CMbox",          "AstralLuminae", "BallSlot",
-    "Flightrecordertrigger", "ULLspawn", "Glavenholo", "GlavenFrontDoor", "YellowButton",
-    "Vaultalarmdoor", "GenVault-2-door", "ARN11", "El1-TopButtons", "El1-BottomButtons",
-    "Elevator-1", "Elevator-02", "El1-TopGateC", "El1-BottomGateC", "El-02TopDoorCollide",
-    "El-02BottomDoorCollide", "ScannerDoor"};
-const char* const BELMORA_PROP_TRIGGERS[] = {
-    "Exitbutton", "RedButton", "GreenButton", "LazerScanner", "El1-Lift", "El1-TopGate",
-    "El1-BottomGate", "El-02Lift", "El-02TopDoor", "El-02BottomDoor"};
-
 class BelmoraTest : public LevelScriptTest
 {
   protected:
     void SetUp() override
     {
         LevelScriptTest::SetUp();
-        for (const char* z : BELMORA_TRIGGERS)
-            AddTrigger(z);
-        for (const char* z : BELMORA_PROP_TRIGGERS)
-            AddPropTrigger(z);
+        Load(0);
     }
-    // A load of the level: the tasks of the old binding are gone, the
+    // A later load of the level: the tasks of the old binding are gone, the
     // variables are what the save kept.
-    void Load()
+    void Rebind()
     {
-        for (void* p : m_world.plsTriggers)
+        for (void* p : Current().plsTriggers)
             static_cast<Trigger*>(p)->pfnLevelCallback = nullptr;
         Bind(0);
     }
@@ -394,7 +490,7 @@ class BelmoraTest : public LevelScriptTest
 
 TEST_F(BelmoraTest, ANewGameStartsElevatorTwoAtTheBottomWithItsDoorOpen)
 {
-    Load();
+    Rebind();
     EXPECT_EQ(Var("El01State"), 1);
     EXPECT_EQ(Var("El02State"), 7);
     EXPECT_EQ(FindTrigger("ScannerDoor")->m_lData1, 0);
@@ -403,15 +499,16 @@ TEST_F(BelmoraTest, ANewGameStartsElevatorTwoAtTheBottomWithItsDoorOpen)
 
 TEST_F(BelmoraTest, TheRedButtonAtTheTopPlaysButDoesNotMoveTheElevator)
 {
-    Load();
+    Rebind();
     SetTriggerVariable("El01State", 3);
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("RedButton"));
     EXPECT_EQ(Var("El01State"), 3);
     EXPECT_TRUE(CheckFact(199));
     // The button task presses the button once its prop is still.
     EXPECT_EQ(LevelTaskCount(), 1u);
     RunLevelTasks();
+    SetRunning("RedButton", false); // the press played out
     RunLevelTasks();
     EXPECT_EQ(LevelTaskCount(), 0u);
     EXPECT_EQ(Var("RedButtonDown"), 0);
@@ -419,9 +516,9 @@ TEST_F(BelmoraTest, TheRedButtonAtTheTopPlaysButDoesNotMoveTheElevator)
 
 TEST_F(BelmoraTest, AnElevatorTripWaitsForEachPropAndResumesAfterALoad)
 {
-    Load();
+    Rebind();
     SetTriggerVariable("El02State", 3);
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("Elevator-02"));
     EXPECT_EQ(Var("El02State"), 4);
     SetRunning("El-02TopDoor", true);
@@ -435,13 +532,14 @@ TEST_F(BelmoraTest, AnElevatorTripWaitsForEachPropAndResumesAfterALoad)
     SaveLevelTasks();
     EXPECT_EQ(Var("El02Moving"), 1);
     SetRunning("El-02Lift", true);
-    Load();
+    Rebind();
     EXPECT_EQ(Var("El02Moving"), 0);
     RunLevelTasks();
     EXPECT_EQ(Var("El02State"), 5);
     SetRunning("El-02Lift", false);
     RunLevelTasks(); // at the bottom: the bottom door opens
     EXPECT_EQ(Var("El02State"), 6);
+    SetRunning("El-02BottomDoor", false); // opened
     RunLevelTasks();
     EXPECT_EQ(Var("El02State"), 7);
     EXPECT_EQ(LevelTaskCount(), 0u);
@@ -449,7 +547,7 @@ TEST_F(BelmoraTest, AnElevatorTripWaitsForEachPropAndResumesAfterALoad)
 
 TEST_F(BelmoraTest, TheExitButtonTogglesAndOnlyTheFirstUseTeleports)
 {
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("Exitbutton"));
     EXPECT_EQ(Var("Teleporting"), 1);
     EXPECT_EQ(LevelTaskCount(), 1u);
@@ -468,7 +566,7 @@ TEST_F(BelmoraTest, ThePedestalRefusesAStrangeItemAndHandsOutTheChaosArtefactFir
     const UINT32 uiSavedItems = gXStatus.uiItemsInDatabase;
     gpItemDB = items.data();
     gXStatus.uiItemsInDatabase = UINT32(items.size());
-    Load();
+    Rebind();
     PutCursorItem(100);
     EXPECT_FALSE(Use("CMbox"));
     EXPECT_EQ(CursorItem(), 100);
@@ -485,7 +583,7 @@ TEST_F(BelmoraTest, ThePedestalRefusesAStrangeItemAndHandsOutTheChaosArtefactFir
 
 TEST_F(BelmoraTest, TheGolemVaultSpawnsItsGolemOnce)
 {
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("GenVault-2-door")); // no "Golem" position: nothing to do
     EXPECT_FALSE(VariableExists("GolemSpawned"));
     AddPosition("Golem", 100, 0, 100);
@@ -498,13 +596,13 @@ TEST_F(BelmoraTest, TheGolemVaultSpawnsItsGolemOnce)
 
 TEST_F(BelmoraTest, TheLaserScanHoldsThePartyAcrossASave)
 {
-    Load();
+    Rebind();
     EXPECT_TRUE(Use("LazerScanner"));
     EXPECT_EQ(Calls("Conversation.LockPlayerInput"), 1u);
     SetRunning("LazerScanner", true);
     SaveLevelTasks();
     EXPECT_EQ(Var("LaserScanning"), 1);
-    Load();
+    Rebind();
     EXPECT_EQ(Calls("Conversation.LockPlayerInput"), 2u);
     RunLevelTasks();
     SetRunning("LazerScanner", false);
@@ -517,11 +615,8 @@ TEST_F(BelmoraTest, TheLaserScanHoldsThePartyAcrossASave)
 // ---- levels 8, 9, 16, 18, 19 and 36 ----------------------------------------------
 TEST_F(LevelScriptTest, TheRoachesNeedAllThreeOfTheirPositions)
 {
-    AddTriggers({"roach_trigger", "spider_trigger", "Bartrigger", "Textforbar", "Coffinlide",
-                 "Coffinlidg", "wheel_star"});
+    Load(8); // with the first two roach positions
     DefineSpecies(312);
-    AddPosition("location_roach01", 0, 0, 0);
-    AddPosition("location_roach02", 0, 0, 500);
     Bind(8);
     EXPECT_FALSE(Use("roach_trigger"));
     EXPECT_EQ(GroupFromSpecies(312), nullptr);
@@ -538,10 +633,11 @@ TEST_F(LevelScriptTest, TheRoachesNeedAllThreeOfTheirPositions)
 
 TEST_F(LevelScriptTest, TheBellDisablesItsTriggersAtItsLastSegment)
 {
-    Trigger* pButton = AddTrigger("bell_button");
-    Trigger* pSwitch = AddTrigger("bellringswitch");
-    AddTrigger("micro_door2");
-    Trigger* pDial = AddPropTrigger("dial1");
+    Load(9);
+    Trigger* pButton = FindTrigger("bell_button");
+    Trigger* pSwitch = FindTrigger("bellringswitch");
+    Trigger* pDial = FindTrigger("dial1");
+    ASSERT_NE(pDial->m_pProp, nullptr);
     pDial->m_pProp->Rep()->segments = {{0, 0}, {10, 1}, {20, 2}};
     Bind(9);
     for (UINT8 ubFrame : {UINT8(0), UINT8(10)})
@@ -558,9 +654,7 @@ TEST_F(LevelScriptTest, TheBellDisablesItsTriggersAtItsLastSegment)
 
 TEST_F(LevelScriptTest, TheAltarDemonComesOnceAndThenTheAltarAsksForItsItem)
 {
-    AddTriggers({"AltarBox", "platformtrigger", "platformtrigger01", "platformtrigger02", "RAM03",
-                 "RAM07", "RAM11"});
-    AddPosition("NP_Al-Vaelthor", 0, 0, 0);
+    Load(18);
     DefineSpecies(292);
     Bind(18);
     EXPECT_TRUE(Use("AltarBox"));
@@ -577,7 +671,7 @@ TEST_F(LevelScriptTest, TheAltarDemonComesOnceAndThenTheAltarAsksForItsItem)
 
 TEST_F(LevelScriptTest, AnOfferingWhileTheDoorIsOpenWaitsForItToClose)
 {
-    AddTriggers({"AirBox", "DoorDone"});
+    Load(19);
     Bind(19);
     DefineTriggerVariable("TdoorOpen", 1);
     PutCursorItem(460);
@@ -598,8 +692,9 @@ TEST_F(LevelScriptTest, AnOfferingWhileTheDoorIsOpenWaitsForItToClose)
 
 TEST_F(LevelScriptTest, TheBombSymbolsStartTheDisarmingTalkOnce)
 {
-    AddTriggers({"Triangle", "Circle", "Square", "Star"});
-    Trigger* pBlocker = AddPropTrigger("ButtonBlocker");
+    Load(36);
+    Trigger* pBlocker = FindTrigger("ButtonBlocker");
+    ASSERT_NE(pBlocker->m_pProp, nullptr);
     SetFact(342, 1, true);
     Bind(36);
     EXPECT_EQ(pBlocker->m_pProp->GetAnimState(), 1);
@@ -611,7 +706,7 @@ TEST_F(LevelScriptTest, TheBombSymbolsStartTheDisarmingTalkOnce)
 
 TEST_F(LevelScriptTest, ThePrisonDoorsFreeTheirPrisoners)
 {
-    AddTriggers({"prisondoor06", "prisondoor04", "prisondoor03"});
+    Load(16);
     SetFact(462, 1, true); // the chest was filled before
     for (UINT32 uiFact : {489u, 125u, 62u})
         SetFact(uiFact, 1, true);
@@ -627,10 +722,6 @@ TEST_F(LevelScriptTest, ThePrisonDoorsFreeTheirPrisoners)
 // ---- levels 12 to 15 ---------------------------------------------------------------
 namespace
 {
-const char* const MTKORVATH2_TRIGGERS[] = {
-    "_VOC_EWAXXTRAIN",         "_VOC_EWAXXLIFT3", "_VOC_EWAXXTOPDOOR1",
-    "_VOC_EWAXXOFFICER1",      "_VOC_EWAXXOFFICER2", "triggerPlaneLaserAlarm",
-    "triggerPlaneLaserAlarm01", "accessHatch",     "wiringMalfunction"};
 const char* const WIRES[] = {"redwire", "bluewire", "yellowwire"};
 
 class MtKorvathTest : public LevelScriptTest
@@ -639,7 +730,7 @@ class MtKorvathTest : public LevelScriptTest
     void Rebind(INT32 iLevel)
     {
         ClearLevelTasks();
-        for (void* p : m_world.plsTriggers)
+        for (void* p : Current().plsTriggers)
             static_cast<Trigger*>(p)->pfnLevelCallback = nullptr;
         Bind(iLevel);
     }
@@ -647,10 +738,9 @@ class MtKorvathTest : public LevelScriptTest
 
 TEST_F(MtKorvathTest, TheWiresConnectInOrderOrShortThePanel)
 {
-    for (const char* z : MTKORVATH2_TRIGGERS)
-        AddTrigger(z);
+    Load(13); // the wires are props
     for (const char* z : WIRES)
-        AddPropTrigger(z)->m_pProp->Rep()->sPendingFrame = -1;
+        FindTrigger(z)->m_pProp->Rep()->sPendingFrame = -1;
     Bind(13);
     EXPECT_EQ(Var("WirePanel"), -1);
     PutCursorItem(617);
@@ -679,10 +769,7 @@ TEST_F(MtKorvathTest, TheWiresConnectInOrderOrShortThePanel)
 
 TEST_F(MtKorvathTest, TheOfficersOpenTheirDoorsOnlyWhileTheirBitIsSet)
 {
-    for (const char* z : MTKORVATH2_TRIGGERS)
-        AddTrigger(z);
-    for (const char* z : WIRES)
-        AddTrigger(z);
+    Load(13);
     Bind(13);
     DefineTriggerVariable("ObstacleDoors", 3);
     EXPECT_FALSE(Use("_VOC_EWAXXOFFICER2"));
@@ -696,11 +783,8 @@ TEST_F(MtKorvathTest, TheOfficersOpenTheirDoorsOnlyWhileTheirBitIsSet)
 
 TEST_F(MtKorvathTest, AFlagSavedHalfLoweredResumesFromTheMiddle)
 {
-    const char* const outer[] = {"_VOC_EWAXXLIFT1", "crank", "Security Button",
-                                 "VOC_EWAXXSENTRYtrig", "ewaxxdoortrigger03", "dummytrigger"};
-    for (const char* z : outer)
-        AddTrigger(z);
-    Prop* pFlag = AddPropTrigger("flag")->m_pProp;
+    Load(14);
+    Prop* pFlag = FindTrigger("flag")->m_pProp;
     Bind(14);
     EXPECT_FALSE(Use("crank")); // the first use only talks
     EXPECT_EQ(Var("FlagPosition"), 0);
@@ -736,10 +820,7 @@ TEST_F(MtKorvathTest, AFlagSavedHalfLoweredResumesFromTheMiddle)
 
 TEST_F(MtKorvathTest, TheLaserAlarmSoundsOnce)
 {
-    for (const char* z : MTKORVATH2_TRIGGERS)
-        AddTrigger(z);
-    for (const char* z : WIRES)
-        AddTrigger(z);
+    Load(13);
     Bind(13);
     DefineTriggerVariable("RudiviAlarm", 0);
     EXPECT_FALSE(Use("triggerPlaneLaserAlarm"));
@@ -753,9 +834,7 @@ namespace
 {
 TEST_F(LevelScriptTest, OnlyTheSeaCavesGripAndOnlyAPartyWearingTheGripItem)
 {
-    for (const char* z : {"OrsaniChest01", "OrsaniChest02", "OrsaniChest03", "OrsaniChest04",
-                          "OrsaniChest05", "doortomb"})
-        AddTrigger(z);
+    Load(22);
     Bind(22);
     EXPECT_TRUE(LevelIsSeaCaves());
     EXPECT_FALSE(PartyHasItem596());
@@ -765,9 +844,7 @@ TEST_F(LevelScriptTest, OnlyTheSeaCavesGripAndOnlyAPartyWearingTheGripItem)
 
 TEST_F(LevelScriptTest, AlVaelthorIsSwappedOnceAndOnlyWhenAsked)
 {
-    for (const char* z : {"Fireantspawn", "Sexspawn", "Hotstuff", "Gate", "AshLock", "TimeDorado"})
-        AddTrigger(z);
-    AddPosition("Sexspawn", 0, 0, 0);
+    Load(21);
     DefineSpecies(217);
     DefineSpecies(555);
     Bind(21);
@@ -789,19 +866,10 @@ TEST_F(LevelScriptTest, AlVaelthorIsSwappedOnceAndOnlyWhenAsked)
 // ---- level 5 -------------------------------------------------------------------------
 namespace
 {
-const char* const HARROW1_TRIGGERS[] = {
-    "MR109",  "F-Handlock", "ButtonKorvath", "ButtonKzeth",      "ButtonRift", "ButtonMaten",
-    "WireTrigger", "Controller", "Dial-A",   "Dial-B",           "Dial-C",     "Gas-Switch",
-    "J-Doorcontroller", "HarrowBook"};
-
 class HarrowTest : public LevelScriptTest
 {
   protected:
-    void AddLevel5()
-    {
-        for (const char* z : HARROW1_TRIGGERS)
-            AddTrigger(z);
-    }
+    void AddLevel5() { Load(5); }
     void Turn(const char* zDial, INT32 iTimes)
     {
         for (INT32 i = 0; i < iTimes; ++i)
@@ -863,8 +931,8 @@ TEST_F(HarrowTest, AButtonNeedsTheWireAndThenSelectsItsDestinationAlone)
 
 TEST_F(HarrowTest, TheOptionalPadsAreRefusedWhenPresentAndNotNeeded)
 {
-    AddLevel5();
-    Trigger* pPad = AddTrigger("MR111");
+    AddLevel5(); // the level has "MR111" only of the three pads
+    Trigger* pPad = FindTrigger("MR111");
     Bind(5);
     ASSERT_EQ(pPad->pfnLevelCallback, ReturnFalseStub);
     EXPECT_EQ(FindTrigger("MR110"), nullptr);
@@ -872,9 +940,7 @@ TEST_F(HarrowTest, TheOptionalPadsAreRefusedWhenPresentAndNotNeeded)
 
 TEST_F(HarrowTest, TheTransporterBringsAMonsterEachMinuteUntilItsFactAndResumesAfterASave)
 {
-    AddLevel5();
-    AddPosition("ANTRHACAX1", 0, 0, 0);
-    AddPosition("ANTRHACAX2", 0, 0, 500);
+    AddLevel5(); // with both transporter positions
     DefineSpecies(375);
     Bind(5);
     ASSERT_EQ(LevelTaskCount(), 1u);
@@ -920,18 +986,10 @@ TEST_F(HarrowTest, TheHandleShocksUnlessQuietOrHeldWithItsItem)
 // ---- level 6 -------------------------------------------------------------------------
 namespace
 {
-const char* const HARROW2_TRIGGERS[] = {
-    "Arrowtraptrigger", "Spikeballtrigger", "DoorBolt",     "DummyLever",       "Dummy",
-    "PerfumeBox",       "StoneIdol",        "BlueFlowers",  "SquisherControls", "DoorControls"};
-
 class Harrow2Test : public LevelScriptTest
 {
   protected:
-    void AddLevel6()
-    {
-        for (const char* z : HARROW2_TRIGGERS)
-            AddTrigger(z);
-    }
+    void AddLevel6() { Load(6); }
     std::vector<ItemDBRecord> m_items = std::vector<ItemDBRecord>(800);
     ItemDBRecord* m_pSavedDB = nullptr;
     UINT32 m_uiSavedItems = 0;
@@ -1033,9 +1091,7 @@ TEST_F(Harrow2Test, TheSpikedBallsFlySixteenVolleysAndARepeatedUseKeepsOneTask)
 
 TEST_F(Harrow2Test, TheCrusherRunsOnceAtATimeAndSavesItsStage)
 {
-    AddLevel6();
-    AddPropTrigger("Squisher-3");
-    AddPropTrigger("Squisher-4");
+    AddLevel6(); // the two walls are props
     Bind(6);
     EXPECT_TRUE(Use("SquisherControls"));
     EXPECT_FALSE(Use("SquisherControls"));
@@ -1054,16 +1110,9 @@ TEST_F(Harrow2Test, TheCrusherRunsOnceAtATimeAndSavesItsStage)
 // ---- levels 24, 25 and 26 ------------------------------------------------------------
 namespace
 {
-const char* const SWAMP_TRIGGERS[] = {
-    "gas_trig_plane01",  "gas_trig_plane02",  "gas_trig_plane03",  "gas_trig_plane04",
-    "gas_trig_plane05",  "gas_trig_plane06",  "gas_trig_plane07",  "oil_pool",
-    "onelid",            "fire_trig_plane01", "fire_trig_plane02", "fire_trig_plane03",
-    "fire_trig_plane04", "fire_trig_plane05", "fire_trig_plane06", "fire_trig_plane07"};
-
 TEST_F(LevelScriptTest, TheFirstBurningPlaneRaisesTheSpiritAndLaterOnesCastTheirSpell)
 {
-    for (const char* z : SWAMP_TRIGGERS)
-        AddTrigger(z);
+    Load(24);
     SetFact(365, 0, true);
     Bind(24);
     EXPECT_FALSE(Use("gas_trig_plane03"));
@@ -1085,14 +1134,9 @@ TEST_F(LevelScriptTest, TheFirstBurningPlaneRaisesTheSpiritAndLaterOnesCastTheir
     EXPECT_EQ(LevelTaskCount(), 0u);
 }
 
-const char* const QUILLET2_TRIGGERS[] = {"GoodaVine_A",    "GoodaVine_B",    "Meat_Maker",
-                                         "Meat_Box",       "Give_Zulu",      "URN_Trigger_01",
-                                         "URN_Trigger_02", "URN_Trigger_03", "URN_Trigger_04"};
-
 TEST_F(LevelScriptTest, ThreeFilledUrnsDisarmThePagoda)
 {
-    for (const char* z : QUILLET2_TRIGGERS)
-        AddTrigger(z);
+    Load(26);
     m_messageCount = 30;
     auto* pPagoda = new MonGen();
     pPagoda->SetName("PAGODA");
@@ -1109,14 +1153,12 @@ TEST_F(LevelScriptTest, ThreeFilledUrnsDisarmThePagoda)
     EXPECT_EQ(pPagoda->fActive, 0);
     EXPECT_EQ(fakes.log.Arguments("Conversation.QueueScriptText"),
               (std::vector<std::string>{"\"message 19\"", "\"message 20\""}));
-    FreeWorldMonGens(&m_world);
 }
 
 TEST_F(LevelScriptTest, AnOfferingCountsOnlyAtAnOfferingPlaceAndTheSecondBringsTheShaman)
 {
-    gStatus.iCurrentLevel = 26;
+    Load(26); // with the shaman's position
     gStatus.fOfferingMade = 0;
-    AddPosition("NP_MysticalShaman", 0, 0, 0);
     DefineSpecies(236);
     PCItem held{};
     held.iItemNo = 451;

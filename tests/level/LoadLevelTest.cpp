@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../demo/DemoLevelSupport.h"
+#include "../game/NPCTestSupport.h"
 #include "compiler/LevelFile.h"
 #include "compiler/LevelRecords.h"
 #include "compiler/LevelStream.h"
@@ -32,6 +33,7 @@
 #include "render/GDCamera.h"
 #include "render/ReadMesh.h"
 #include "render/dvBinIStream.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
 #include "wiring/Wiring.h"
@@ -156,16 +158,10 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     // took 1 to 3.
     EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 4u);
     const std::vector<std::string> steps = Steps();
-    const char* const order[] = {
-        "FrontEnd.AutomapResetForLevel", "Game.ResetLevelMonsterState",
-        "Game.PlaceLevelNPCs",      "Game.NPCsEnterLevel",
-        "Game.RollMonsterHitPoints",
-    };
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        EXPECT_TRUE(Before(steps, order[i], order[i + 1]))
-            << order[i] << " before " << order[i + 1] << ": "
-            << ::testing::PrintToString(steps);
-    EXPECT_FALSE(Has(steps, "Game.RecoverMonstersForAbsence"));
+    EXPECT_TRUE(Before(steps, "FrontEnd.AutomapResetForLevel", "Conversation.LevelEntryEvents"))
+        << ::testing::PrintToString(steps);
+    for (const std::string& step : steps)
+        EXPECT_NE(step.rfind("Game.", 0), 0u) << step;
     EXPECT_TRUE(m_debug.Contains("Loading level..."));
 }
 
@@ -188,10 +184,68 @@ TEST_F(LoadLevelTest, ALaterVisitRecoversTheMonstersInsteadOfRollingThem)
     ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
     const std::vector<std::string> all = Steps();
     const std::vector<std::string> second(all.begin() + long(uiFirst), all.end());
-    EXPECT_FALSE(Has(second, "Game.ResetLevelMonsterState"));
-    EXPECT_FALSE(Has(second, "Game.RollMonsterHitPoints"));
-    EXPECT_TRUE(Has(second, "Game.RecoverMonstersForAbsence"));
+    // Every step the game layer takes in a later visit is built.
+    for (const std::string& step : second)
+        EXPECT_NE(step.rfind("Game.", 0), 0u) << step;
     EXPECT_EQ(m_pFakes->log.Count("Combat.RefreshAllMonsterSight"), 1u);
+}
+
+// The NPCs' placements and leaves that waited for this level are carried
+// out on entry; those meant for another level keep waiting; leaving the
+// level sends an NPC that was told to move on to its next place.
+TEST_F(LoadLevelTest, EnteringAndLeavingALevelCarryOutTheNPCsWaitingMoves)
+{
+    gametest::NPCDatabase npcs{4};
+    npcs[3].ubNextLevel = 3;
+    std::strcpy(npcs[3].zNextPosition, "NP_Inn");
+    npcs.Reset();
+    NPCNode* pHere = NPCNodeFromID(1);
+    NPCNode* pElsewhere = NPCNodeFromID(2);
+    NPCNode* pMover = NPCNodeFromID(3);
+    ASSERT_NE(pHere, nullptr);
+    ASSERT_NE(pElsewhere, nullptr);
+    ASSERT_NE(pMover, nullptr);
+    pHere->fPendingPlacement = 1;
+    pHere->ubPendingLevel = UINT8(DEMO_LEVEL);
+    std::strcpy(pHere->zPendingPosition, "NP_Nowhere");
+    pElsewhere->fPendingPlacement = 1;
+    pElsewhere->ubPendingLevel = 7;
+    gStatus.uiGameSeconds = 5555;
+
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    EXPECT_EQ(UINT32{gStatus.uiLastLevelEntryTime}, 5555u);
+    EXPECT_EQ(gStatus.fRegionCheckPending, 1);
+    EXPECT_EQ(pHere->fPendingPlacement, 0) << "carried out on entry";
+    EXPECT_EQ(pElsewhere->fPendingPlacement, 1);
+    EXPECT_EQ(pElsewhere->ubPendingLevel, 7);
+
+    pMover->fMoveOn = 1;
+    ASSERT_TRUE(UnloadLevel(""));
+    EXPECT_EQ(pMover->fMoveOn, 0);
+    EXPECT_EQ(pMover->fPendingPlacement, 1);
+    EXPECT_EQ(pMover->ubPendingLevel, 3);
+    EXPECT_STREQ(pMover->zPendingPosition, "NP_Inn");
+    for (const char* zStep : {"Game.NPCsEnterLevel", "Game.ApplyPendingNPCMoves",
+                              "Game.ApplyPendingNPCActions", "Game.NPCsLeaveLevel",
+                              "Game.PlaceLevelNPCs", "Level.TeardownRenderFlag"})
+        EXPECT_EQ(m_notBuilt.Calls(zStep), 0u) << zStep;
+}
+
+// The world's teardown in the render layer asks the level whether to keep
+// the loading screen updating; the answer is the level's flag.
+TEST_F(LoadLevelTest, TheTeardownRenderFlagIsTheLevelsOwn)
+{
+    for (const UINT8 fFlag : {UINT8{0}, UINT8{1}})
+    {
+        gfRenderDuringTeardown = fFlag;
+        EXPECT_EQ(GetLevelServices().TeardownRenderFlag(), fFlag != 0);
+    }
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    const size_t uiAsked = m_pFakes->log.Count("Level.TeardownRenderFlag");
+    EXPECT_TRUE(UnloadLevel(""));
+    gfRenderDuringTeardown = 0;
+    EXPECT_GT(m_pFakes->log.Count("Level.TeardownRenderFlag"), uiAsked);
+    EXPECT_EQ(m_notBuilt.Calls("Level.TeardownRenderFlag"), 0u);
 }
 
 TEST_F(LoadLevelTest, WithoutTheEntryTriggerThePartyStartsAnEyeAboveTheOrigin)
@@ -212,9 +266,13 @@ TEST_F(LoadLevelTest, RestoringPlacesThePartyAtTheSavedView)
     view.flValue[1] = 1200.0f;
     view.flValue[2] = -700.0f;
     std::memcpy(&gStatus.PartyCameraView, &view, sizeof(view));
+    gStatus.uiLastLevelEntryTime = 77;
+    gStatus.uiGameSeconds = 9000;
     ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, true));
     EXPECT_EQ(m_notBuilt.Calls("Level.FindTrigger"), 0u);
-    EXPECT_EQ(m_notBuilt.Calls("Game.NPCsEnterLevel"), 0u);
+    EXPECT_EQ(m_notBuilt.Calls("Conversation.LevelEntryEvents"), 0u);
+    // Restoring is no entry: the saved entry time stands.
+    EXPECT_EQ(UINT32{gStatus.uiLastLevelEntryTime}, 77u);
     float position[3] = {};
     GetWorldCameraPosition(GetWorld(), position);
     EXPECT_FLOAT_EQ(position[0], 1500.0f);

@@ -55,6 +55,9 @@ struct DemoDoor
     float x = 0, z = 0, y = 0;
     float flWidth = 0, flHeight = 0;
     float flAngle = 0; // degrees it swings open by
+    // A named door: the prop and its switch both take the name (level
+    // scripts find them so); unnamed doors are numbered.
+    std::string name;
 };
 
 struct DemoLight
@@ -101,6 +104,14 @@ inline std::string DemoDoorName(size_t uiIndex)
 inline std::string DemoDoorSwitchName(size_t uiIndex)
 {
     return DemoDoorName(uiIndex) + "switch";
+}
+inline std::string DemoDoorName(const DemoDoor& door, size_t uiIndex)
+{
+    return door.name.empty() ? DemoDoorName(uiIndex) : door.name;
+}
+inline std::string DemoDoorSwitchName(const DemoDoor& door, size_t uiIndex)
+{
+    return door.name.empty() ? DemoDoorSwitchName(uiIndex) : door.name;
 }
 
 struct DemoLevelSource

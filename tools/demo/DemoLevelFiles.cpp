@@ -262,7 +262,7 @@ void WriteInvisibleTrigger(Bytes& out, const DemoTrigger& trigger)
 // angle over the frames that follow. Its switch plays it once each way.
 void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureFile, size_t uiIndex)
 {
-    const std::string name = DemoDoorName(uiIndex);
+    const std::string name = DemoDoorName(door, uiIndex);
     out.U8(PROP_VERSION).U8(DOOR_FRAMES).U8(0);
     out.Floats({door.x, door.y, door.z});
     out.U32(PROP_MATTERS_TO_PATHS);
@@ -295,7 +295,7 @@ void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureF
         out.Floats({door.x - w + c * w, door.y, door.z - s * w, a, 0, 1, 0, 1, 1, 1});
     }
     out.U8(1); // the door's switch
-    WriteDoorSwitch(out, DemoDoorSwitchName(uiIndex), name);
+    WriteDoorSwitch(out, DemoDoorSwitchName(door, uiIndex), name);
     out.U8(0); // option flag
 }
 

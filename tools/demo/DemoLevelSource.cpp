@@ -43,6 +43,8 @@ struct LineReader
         *pValue = static_cast<UINT8>(value);
         return true;
     }
+    // The next word when there is one (an optional last word).
+    bool OptionalWord(std::string* pWord) { return static_cast<bool>(words >> *pWord); }
     bool End()
     {
         std::string rest;
@@ -234,9 +236,11 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
     if (keyword == "door")
     {
         DemoDoor door;
-        if (!ReadTextureName(in, *pLevel, &door.uiTexture) || !in.Floats(v, 6) || !in.End())
+        if (!ReadTextureName(in, *pLevel, &door.uiTexture) || !in.Floats(v, 6))
             return false;
-        door = {door.uiTexture, v[0], v[1], v[2], v[3], v[4], v[5]};
+        door = {door.uiTexture, v[0], v[1], v[2], v[3], v[4], v[5], {}};
+        if (in.OptionalWord(&door.name) && !in.End())
+            return false;
         pLevel->doors.push_back(door);
         return true;
     }
