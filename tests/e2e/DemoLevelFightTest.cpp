@@ -212,6 +212,9 @@ TEST_F(DemoLevelFight, AMembersSwordBlowHitsAndWoundsAGoblinOfTheDemoDatabase)
     // Phased combat: the player starts the round after giving the orders.
     gConfig.fCombatPause = 0;
     gConfig.uiCombatDelay = 100;
+    // The loop below steps combat alone, not the party camera: a timed turn
+    // towards a monster that targets the member would never end.
+    gConfig.fSmoothTurning = 0; // turns at once
     ASSERT_TRUE(InitCombat(true));
     pGoblin->iCombatAction = MONSTER_ACTION_DEFEND;
     Target goblin;
@@ -225,6 +228,10 @@ TEST_F(DemoLevelFight, AMembersSwordBlowHitsAndWoundsAGoblinOfTheDemoDatabase)
     // and does the least damage of its dice.
     fixtures::ScriptedRandom lowest({0});
     StartCombatRound();
+    // The round's start lets the monster AI choose, and with every roll at
+    // its lowest its flight check succeeds; the fight under test is the
+    // member's blow against a defending goblin.
+    pGoblin->iCombatAction = MONSTER_ACTION_DEFEND;
     for (UINT32 uiFrames = 0;
          gpCombat != nullptr && gpCombat->fRoundInProgress != 0 && uiFrames < 2000; ++uiFrames)
     {

@@ -1,5 +1,6 @@
 #include "demo/DemoFrontEnd.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,19 +118,26 @@ bool BuildDemoFrontEndFiles(std::vector<DemoFile>* pFiles, std::string* pError)
     std::vector<std::vector<uint32_t>> frames;
     for (int f = 0; f < DEMO_MOVIE_FRAMES; ++f)
         frames.push_back(DemoMovieFrame(f));
+    // The encoder writes to a file; a folder of this run's own keeps data
+    // sets written side by side (parallel tests) from sharing it.
     std::error_code error;
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path(error) /
-        ("kar8-demo-movie-" + std::to_string(std::hash<std::string>{}(DEMO_INTRO_MOVIE_PATH)) +
-         ".avi");
-    if (!movie::WriteMovie(scratch.string(), DEMO_MOVIE_WIDTH, DEMO_MOVIE_HEIGHT, DEMO_MOVIE_FPS,
-                           frames, pError))
+    std::string folder =
+        (std::filesystem::temp_directory_path(error) / "kar8-demo-movie-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr)
+    {
+        *pError = "no scratch folder for the intro movie";
         return false;
+    }
+    const std::filesystem::path scratch = std::filesystem::path(folder) / "intro.avi";
+    const bool fWritten = movie::WriteMovie(scratch.string(), DEMO_MOVIE_WIDTH, DEMO_MOVIE_HEIGHT,
+                                            DEMO_MOVIE_FPS, frames, pError);
     std::ifstream in(scratch, std::ios::binary);
     DemoFile movieFile{DEMO_INTRO_MOVIE_PATH, std::vector<UINT8>(std::istreambuf_iterator<char>(in),
                                                                  std::istreambuf_iterator<char>())};
     in.close();
-    std::filesystem::remove(scratch, error);
+    std::filesystem::remove_all(folder, error);
+    if (!fWritten)
+        return false;
     if (movieFile.bytes.empty())
     {
         *pError = "the intro movie came out empty";
