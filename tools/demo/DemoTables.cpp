@@ -11,6 +11,8 @@ namespace
 {
 constexpr Dice NO_DICE = {0, 0, 0};
 constexpr UINT8 NO_NPC = 250;
+constexpr UINT8 DEMO_BOW_RANGE = 3;
+constexpr INT8 DEMO_ARROW_MISSILE = 0;
 } // namespace
 
 const std::vector<DemoItem>& DemoItems()
@@ -72,6 +74,12 @@ const std::vector<DemoItem>& DemoItems()
             {u"Healing Herbs", 16, 100, 0x01, 1, -1, NO_DICE, 0, 1, 1, 1, {0, 1, 1}, 10, 15, 2, -1},
         };
         list.insert(list.end(), std::begin(gear), std::end(gear));
+        // The bow shoots at long range; its arrows fly as missile row 0.
+        for (DemoItem& item : list)
+            if (item.name == u"Short Bow")
+                item.ubRange = DEMO_BOW_RANGE;
+            else if (item.name == u"Arrows")
+                item.bMissileType = DEMO_ARROW_MISSILE;
         return list;
     }();
     return items;
