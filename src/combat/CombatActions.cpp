@@ -11,6 +11,7 @@
 #include "combat/CombatRanges.h"
 #include "combat/CombatSupport.h"
 #include "combat/Hostility.h"
+#include "combat/MonsterAttacks.h"
 #include "combat/MonsterActionChoice.h"
 #include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
@@ -1014,7 +1015,7 @@ bool StartOneMonsterAction(MonsterInfoEntry* pMonster, bool fQuiet)
     {
         Source source;
         SetSourceMonster(pMonster, &source);
-        Target target;
+        const Target target = MonsterChosenTarget(pMonster);
         ProvokeTarget(&source, &target);
     }
     switch (iAction)

@@ -422,6 +422,29 @@ void CombatServicesImpl::ResolveMissileHit(Missile* pMissile, bool fDeflected)
     ::ResolveMissileHit(pMissile, fDeflected);
 }
 
+// ---- hostility and dispositions ------------------------------------------------------------
+
+void CombatServicesImpl::SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
+                                             bool fSpread)
+{
+    MakeGroupHostile(pGroup, ubDisposition, fSpread);
+}
+
+void CombatServicesImpl::ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition)
+{
+    SetMonsterDisposition(pMonster, ubDisposition);
+}
+
+void CombatServicesImpl::UpdateHostileMonsterCount()
+{
+    ::UpdateHostileMonsterCount();
+}
+
+bool CombatServicesImpl::CombatBeforeFirstRound()
+{
+    return ::CombatBeforeFirstRound();
+}
+
 // ---- the monster AI and its combat action choice -----------------------------------------
 
 void CombatServicesImpl::DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag)

@@ -87,6 +87,11 @@ class CombatServicesImpl final : public NotBuiltCombatServices
                                        INT32 iChance) override;
     INT32 MissileDeflectionChance(const UINT8* pTarget) override;
     void ResolveMissileHit(Missile* pMissile, bool fDeflected) override;
+    // ---- hostility and dispositions
+    void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
+    void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) override;
+    void UpdateHostileMonsterCount() override;
+    bool CombatBeforeFirstRound() override;
     // ---- the monster AI and its combat action choice
     void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) override;
     void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
