@@ -13,6 +13,7 @@ constexpr Dice NO_DICE = {0, 0, 0};
 constexpr UINT8 NO_NPC = 250;
 constexpr UINT8 DEMO_BOW_RANGE = 3;
 constexpr INT8 DEMO_ARROW_MISSILE = 0;
+constexpr UINT16 MODE_SHOOT_BIT = 0x0100;
 } // namespace
 
 const std::vector<DemoItem>& DemoItems()
@@ -75,11 +76,19 @@ const std::vector<DemoItem>& DemoItems()
         };
         list.insert(list.end(), std::begin(gear), std::end(gear));
         // The bow shoots at long range; its arrows fly as missile row 0.
+        // Both know only the shooting mode, which the arrow's penetration
+        // is rolled in.
         for (DemoItem& item : list)
             if (item.name == u"Short Bow")
+            {
                 item.ubRange = DEMO_BOW_RANGE;
+                item.usAttackModes = MODE_SHOOT_BIT;
+            }
             else if (item.name == u"Arrows")
+            {
                 item.bMissileType = DEMO_ARROW_MISSILE;
+                item.usAttackModes = MODE_SHOOT_BIT;
+            }
         return list;
     }();
     return items;
