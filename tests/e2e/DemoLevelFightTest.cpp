@@ -18,6 +18,7 @@
 #include "combat/CombatActions.h"
 #include "combat/CombatRanges.h"
 #include "combat/CombatSight.h"
+#include "combat/MissileAttacks.h"
 #include "combat/SourceTarget.h"
 #include "combat/Targeting.h"
 #include "game/CharacterRecord.h"
@@ -30,6 +31,7 @@
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
 #include "objects/Missile.h"
+#include "objects/Monster.h"
 #include "render/3dapi.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
@@ -353,5 +355,56 @@ TEST_F(DemoLevelFight, AMembersArrowFliesAtAGoblinOfTheDemoDatabaseAndWoundsIt)
     EXPECT_LT(UINT32(pc.EquippedItem[SECOND_HAND_SLOT].ubCount), UINT32(ARROWS))
         << "each shot uses an arrow";
     EXPECT_EQ(NextWorldMissile(true), nullptr) << "the arrow left the world when it struck";
+}
+} // namespace
+
+namespace
+{
+TEST_F(DemoLevelFight, AGoblinsStoneFliesAtAMemberAndTheAttackStrikesThatMember)
+{
+    PlaceParty(6, 1.5f);
+    ASSERT_TRUE(MovementFlag10()) << "the party stands on the floor";
+    PCRecord& pc = Swordsman();
+    MonsterInfoEntry* pGoblin = HostileGoblin(9.5f, FIGHTER);
+    ASSERT_NE(pGoblin, nullptr);
+    ASSERT_NE(pGoblin->p3D, nullptr);
+    // The demo goblin's attack taken as its sling: a stone (missile row 2)
+    // thrown at long range. The demo monster has no throwing cycle, so the
+    // test releases the stone the way that cycle's release frame does.
+    MonsterDBRecord* pSpecies = MonsterDBFromInfo(pGoblin);
+    ASSERT_NE(pSpecies, nullptr);
+    constexpr INT8 STONE = 2;
+    pSpecies->Attack[0].bMissile = STONE;
+    pSpecies->Attack[0].ubExtraRange = RANGE_EXTREME;
+    ASSERT_TRUE(InitCombat(true));
+    MonsterCombat(pGoblin)->uiAttackIndex = 0;
+    MonsterCombat(pGoblin)->uiSwingsRemaining = 1;
+    pGoblin->iCombatAction = 0; // attack
+    pGoblin->iActionParam = 4;  // throw
+    Target member;
+    member.iType = TARGET_TYPE_CHAR;
+    member.iChar = FIGHTER;
+    StoreTarget(member, pGoblin->Target);
+    gpCombat->pActionMonsterInfo = pGoblin;
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_IN_PROGRESS;
+
+    fixtures::ScriptedRandom lowest({0});
+    pGoblin->p3D->FireMissile();
+    EXPECT_EQ(+pGoblin->fMissileReleased, 1);
+    EXPECT_TRUE(m_debug.Contains("FireMissileSourceToTarget: Missile Type 2"))
+        << "the stone flew as the demo's stone missile";
+    for (UINT32 uiFrames = 0; gpCombat->bMissileCollision == 0 && uiFrames < 200; ++uiFrames)
+    {
+        m_session.Clock().Advance(FRAME_MS);
+        GetRenderServices().UpdateGDCamera(float(FRAME_MS) / 1000.0f);
+        UpdateWorld(m_pWorld);
+    }
+    EXPECT_EQ(gpCombat->bMissileCollision, 1) << "the stone struck the party";
+    EXPECT_EQ(gpCombat->TargetHit, member) << "the member it was thrown at";
+    EXPECT_FALSE(AnyWaitedMissileInFlight()) << "the combat step goes on";
+    // The swing resolves on the stone's hit.
+    EXPECT_EQ(ContinueMonsterAttack(pGoblin), UINT32(COMBAT_ACTION_COMPLETED));
+    EXPECT_TRUE(m_debug.Contains("TO PENETRATE")) << "the stone's blow was rolled";
+    EXPECT_LE(UINT32(pc.uiHP), 40u);
 }
 } // namespace
