@@ -10,15 +10,18 @@
 #include "combat/CombatRanges.h"
 #include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
+#include "combat/MissileAttacks.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
 #include "game/AttributesSkills.h"
 #include "game/Configuration.h"
+#include "game/GameplayCode.h"
 #include "game/GameplayMods.h"
 #include "game/HealthStaminaMana.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
+#include "objects/Missile.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "services/ConversationServices.h"
@@ -67,6 +70,7 @@ constexpr UINT32 ABILITY_GROUP_ATTACK = 20;
 constexpr INT32 SKILL_UNARMED = 14;
 constexpr INT32 SKILL_LIGHT_WEAPON = 7;
 constexpr INT32 SKILL_CLOSE_COMBAT = 16;
+constexpr INT32 SKILL_RANGED = 17;
 constexpr UINT32 SKILL_WEAPON_TRAINING = 19;
 constexpr UINT32 SKILL_CLOSE_TRAINING = 34;
 constexpr UINT32 SKILL_RANGED_TRAINING = 40;
@@ -104,6 +108,7 @@ constexpr double CRITICAL_SHARE_PER_DIE = 0.05;
 
 // Game texts.
 constexpr UINT32 TEXT_MISS = 521;
+constexpr UINT32 TEXT_MISSILE_DEFLECTED = 522;
 constexpr UINT32 TEXT_HIT_LOCATION = 524;
 constexpr UINT32 TEXT_EXTRA_DICE = 525;
 constexpr UINT32 TEXT_NO_DAMAGE = 526;
@@ -1168,6 +1173,72 @@ void WeaponExtras(INT32 iSlot, UINT32 uiLocation, UINT32 uiTaken, INT32 iRange,
         pVictim->EquippedItem[ARMOUR_SLOT_BODY].iItemNo == ITEM_STRIKING_ARMOUR)
         ReportNotBuilt("SpellEffects.ItemStrikesBack");
 }
+// A ranged swing: the missile leaves with the hand's release sound; the
+// swing resolves once it has landed.
+void LaunchRangedSwing(INT32 iSlot, PCRecord* pPC, CharCombatRecord* pRecord, INT32 iRange)
+{
+    const UINT32 uiHand = std::min<UINT32>(pRecord->uiHand, HAND_COUNT - 1);
+    gpCombat->bMissileCollision = 0;
+    FireCharMissile(iSlot, pPC, pRecord, iRange);
+    PlayHandAttackSound(pRecord, &pPC->Hand[uiHand], pRecord->aiAttackMode[uiHand], false, 0);
+    pRecord->fSwingStarted = 1;
+}
+
+// The ranged hand automatically pierces for an archer of the right weapon.
+bool ArcherPierces(const PCRecord* pPC, const HandRecord& hand)
+{
+    constexpr INT32 SKILL_BOW = 9;
+    constexpr UINT16 SUBTYPE_NO_PIERCE = 13;
+    const ItemDBRecord* pWeapon = SlotItem(pPC, WEAPON_SLOT_PRIMARY);
+    return CharHasAbility(pPC, ABILITY_AUTO_PENETRATE) && hand.iCombatSkill == SKILL_RANGED &&
+           hand.iWeaponSkill == SKILL_BOW && pWeapon != nullptr &&
+           pWeapon->usSubtype != SUBTYPE_NO_PIERCE;
+}
+
+// A piece of ammunition or a thrown weapon is used by a ranged swing.
+void UseRangedAmmunition(INT32 iSlot, PCRecord* pPC, const CharCombatRecord& record,
+                         const HandRecord& hand)
+{
+    if (record.iAmmoSlot >= 0)
+    {
+        PCItem& ammo = pPC->EquippedItem[record.iAmmoSlot];
+        if (ammo.iItemNo == BAD_INDEX || ammo.ubCount == 0)
+            return;
+        if (--ammo.ubCount == 0)
+        {
+            ClearPCItemRecord(&ammo);
+            ReloadLauncherAmmo(pPC, &pPC->EquippedItem[WEAPON_SLOT_PRIMARY], record.iAmmoItem,
+                               record.iAmmoSlot);
+            CalcAttacks(pPC);
+        }
+        return;
+    }
+    if (hand.iCombatSkill != SKILL_RANGED)
+        return;
+    PCItem& weapon = pPC->EquippedItem[record.uiWeaponSlot];
+    const ItemDBRecord* pWeapon = ItemRecord(INT32(weapon.iItemNo));
+    if (pWeapon == nullptr || pWeapon->ubSpellNumber != 0)
+        return;
+    constexpr UINT8 ITEM_TYPE_THROWN_WEAPON = 2;
+    constexpr UINT8 ITEM_FLAG_RETURNS = 0x80;
+    const bool fStack = pWeapon->ubMultiKind == MULTI_STACK;
+    if (pWeapon->ubType == ITEM_TYPE_THROWN_WEAPON && fStack && weapon.ubCount > 1)
+    {
+        --weapon.ubCount;
+        return;
+    }
+    if (pWeapon->ubType == ITEM_TYPE_THROWN_WEAPON && !fStack &&
+        (pWeapon->ubFlags & ITEM_FLAG_RETURNS) != 0)
+        return;
+    // The last piece, or a weapon thrown whole, leaves the hand; a thrown
+    // weapon lands in the world, which the item drop of the level runtime
+    // does not take from combat.
+    (void)iSlot;
+    ClearPCItemRecord(&weapon);
+    SplitThrownStack(pPC, INT32(record.uiWeaponSlot));
+    PCItemSlotChanged(&weapon, pPC, true);
+    CalcAttacks(pPC);
+}
 } // namespace
 
 bool StartCharHandAttack(INT32 iSlot, INT32 iMode)
@@ -1233,9 +1304,8 @@ bool StartCharHandAttack(INT32 iSlot, INT32 iMode)
     record.fSwingStarted = 0;
     if (iRange >= 2)
     {
-        // The launch belongs to the missile attacks.
-        ReportNotBuilt("Missiles.FireCharMissile");
-        return false;
+        LaunchRangedSwing(iSlot, pPC, &record, iRange);
+        return true;
     }
     GetConversationServices().PlayPCQuote(pPC, QUOTE_CLOSE_ATTACK_FIRST + INT32(Random(3)), 0, 0,
                                           QUOTE_VOLUME_FULL);
@@ -1273,17 +1343,38 @@ UINT32 ResolveCharSwing(INT32 iSlot)
     const HandRecord& hand = pPC->Hand[uiHand];
     const INT32 iMode = std::max(record.aiAttackMode[uiHand], 0);
 
-    // To hit, with the fumble chance of the same roll.
-    const INT32 iChance = CalcCharToHit(iSlot, uiHand, iMode, false);
-    INT32 iRoll = INT32(Random(100)) + 1;
-    bool fAutoHit = iRoll <= AUTO_HIT_ROLL;
-    bool fAutoPenetrate = fAutoHit;
-    const bool fAutoMiss = iRoll > AUTO_MISS_ROLL;
+    const INT32 iRange = CharHandRange(pPC, uiHand);
+    const bool fRanged = iRange >= RANGE_LONG;
+    INT32 iChance = 0;
+    INT32 iRoll = 0;
+    bool fAutoHit = false;
+    bool fAutoPenetrate = false;
+    bool fAutoMiss = false;
+    bool fDeflected = false;
     std::vector<Target> fumbleTargets;
-    BuildCharFumbleTargets(iSlot, uiHand, &fumbleTargets);
-    const INT32 iFumble =
-        FumbleChance(CalcCharToHit(iSlot, uiHand, iMode, true), UINT32(fumbleTargets.size()));
-    CombatLog("TO HIT: Chance %d, Rolled %d (fumble %d%%)", iChance, iRoll, iFumble);
+    INT32 iFumble = 0;
+    if (fRanged)
+    {
+        // The missile's accuracy roll already decided whether it struck.
+        fAutoHit = gpCombat->bMissileCollision == MISSILE_RESULT_HIT;
+        fDeflected = gpCombat->bMissileCollision == MISSILE_RESULT_DEFLECTED;
+        fAutoMiss = !fAutoHit && !fDeflected;
+        fAutoPenetrate = fAutoHit && ArcherPierces(pPC, hand);
+        iRoll = INT32(Random(100)) + 1;
+    }
+    else
+    {
+        // To hit, with the fumble chance of the same roll.
+        iChance = CalcCharToHit(iSlot, uiHand, iMode, false);
+        iRoll = INT32(Random(100)) + 1;
+        fAutoHit = iRoll <= AUTO_HIT_ROLL;
+        fAutoPenetrate = fAutoHit;
+        fAutoMiss = iRoll > AUTO_MISS_ROLL;
+        BuildCharFumbleTargets(iSlot, uiHand, &fumbleTargets);
+        iFumble =
+            FumbleChance(CalcCharToHit(iSlot, uiHand, iMode, true), UINT32(fumbleTargets.size()));
+        CombatLog("TO HIT: Chance %d, Rolled %d (fumble %d%%)", iChance, iRoll, iFumble);
+    }
     // The shared report, or one of the swing's own when it strikes elsewhere.
     AttackReport localReport;
     AttackReport* pReport = Detailed() ? nullptr : &gpCombat->Report;
@@ -1301,7 +1392,7 @@ UINT32 ResolveCharSwing(INT32 iSlot)
         if (pReport != nullptr)
             pReport = &localReport;
     }
-    else
+    else if (!fRanged)
         gpCombat->TargetHit = pOrder->target;
     NoteDefensiveSkills(pOrder->target);
     if (pReport != nullptr)
@@ -1313,6 +1404,14 @@ UINT32 ResolveCharSwing(INT32 iSlot)
     if (fAutoMiss && !fFumbled)
     {
         PrintDetailed(TEXT_MISS);
+        InitTarget(&gpCombat->TargetHit);
+    }
+    else if (fDeflected)
+    {
+        if (Detailed())
+            PrintDetailed(TEXT_MISSILE_DEFLECTED);
+        else if (pReport != nullptr)
+            pReport->fMissileDeflected = 1;
         InitTarget(&gpCombat->TargetHit);
     }
     else if (!TargetIsValid(&gpCombat->TargetHit))
@@ -1414,6 +1513,8 @@ UINT32 ResolveCharSwing(INT32 iSlot)
     if (uiOutcome > best.uiBestResult)
         best = HandBestResult{uiOutcome, hand.iWeaponSkill, hand.iCombatSkill, pPC->fDualWield};
     FatigueCharacter(iSlot, CharActionFatigueCost(iSlot, ORDER_ATTACK), true, nullptr);
+    if (fRanged)
+        UseRangedAmmunition(iSlot, pPC, record, hand);
 
     SR_ASSERT(record.uiSwingsRemaining > 0 && "pCmbt->uiSwingsRemaining > 0");
     if (record.uiSwingsRemaining > 0)
@@ -1433,6 +1534,8 @@ UINT32 ResolveCharSwing(INT32 iSlot)
                   INT32(record.uiSwingsRemaining));
         InitTarget(&gpCombat->TargetHit);
         record.fSwingStarted = 0;
+        if (CharHandRange(pPC, uiHand) >= RANGE_LONG)
+            LaunchRangedSwing(iSlot, pPC, &record, CharHandRange(pPC, uiHand));
         return COMBAT_ACTION_IN_PROGRESS;
     }
     if (pReport != nullptr)

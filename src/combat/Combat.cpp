@@ -13,6 +13,7 @@
 #include "combat/CombatSupport.h"
 #include "combat/Formation.h"
 #include "combat/Hostility.h"
+#include "combat/MissileAttacks.h"
 #include "combat/MonsterAI.h"
 #include "combat/SpellCasts.h"
 #include "combat/Targeting.h"

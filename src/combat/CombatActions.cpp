@@ -11,7 +11,9 @@
 #include "combat/CombatRanges.h"
 #include "combat/CombatSupport.h"
 #include "combat/Hostility.h"
+#include "combat/MonsterAI.h"
 #include "combat/MonsterActionChoice.h"
+#include "combat/MonsterAttacks.h"
 #include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
@@ -979,10 +981,35 @@ INT32 ApproachAttackRange(MonsterInfoEntry* pMonster, INT32 iAction)
     return 1;
 }
 
+// Once a round a moving monster's pace is set: half for following a lure,
+// half again for a hurried approach, slowed by condition 5 otherwise.
+void SetMonsterCombatPace(MonsterInfoEntry* pMonster, INT32 iAction)
+{
+    constexpr float LURE_PACE = 50.0f;
+    constexpr float FAST_PACE = 150.0f;
+    constexpr float NORMAL_PACE = 100.0f;
+    constexpr float SLOWED_LOSS = 50.0f;
+    constexpr UINT32 COND_SLOWED = 5;
+    MonsterCombatState* pCombat = MonsterCombat(pMonster);
+    const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
+    if (pCombat == nullptr || pSpecies == nullptr || pMonster->p3D == nullptr ||
+        pCombat->fSpeedSet != 0)
+        return;
+    float flPace = iAction == MONSTER_ACTION_FOLLOW_LURE     ? LURE_PACE
+                   : iAction == MONSTER_ACTION_APPROACH_FAST ? FAST_PACE
+                                                             : NORMAL_PACE;
+    if (iAction != MONSTER_ACTION_FOLLOW_LURE && MonsterHasCondition(pMonster, COND_SLOWED))
+        flPace -= SLOWED_LOSS;
+    const float flRate = pSpecies->flCombatMoveRate;
+    GetObjectServices().Monster3DSetMovementRate(pMonster->p3D, flRate * flPace / 100.0f);
+    pCombat->fSpeedSet = 1;
+}
+
 // Fleeing and moving away go through the monster's navigator, moving to
-// attack range too; following a lure is the monster AI's.
+// attack range too; following a lure goes after the lure's creature.
 bool StartMonsterMove(MonsterInfoEntry* pMonster, INT32 iAction)
 {
+    SetMonsterCombatPace(pMonster, iAction);
     if (iAction == MONSTER_ACTION_APPROACH || iAction == MONSTER_ACTION_APPROACH_FAST)
     {
         const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
@@ -996,8 +1023,7 @@ bool StartMonsterMove(MonsterInfoEntry* pMonster, INT32 iAction)
     }
     if (iAction == MONSTER_ACTION_FLEE || iAction == MONSTER_ACTION_MOVE_AWAY)
         return GetObjectServices().Monster3DFleeParty(pMonster->p3D) != 0;
-    ReportNotBuilt("MonsterAI.MonsterFollowLure");
-    return false;
+    return MonsterFollowLure(pMonster) != 0;
 }
 
 bool IsMovementAction(INT32 iAction)
@@ -1014,7 +1040,7 @@ bool StartOneMonsterAction(MonsterInfoEntry* pMonster, bool fQuiet)
     {
         Source source;
         SetSourceMonster(pMonster, &source);
-        Target target;
+        const Target target = MonsterChosenTarget(pMonster);
         ProvokeTarget(&source, &target);
     }
     switch (iAction)
@@ -1139,9 +1165,8 @@ UINT32 ContinueMonsterAction(MonsterInfoEntry* pMonster)
     else if (iAction == MONSTER_ACTION_SPECIAL)
         uiStatus = ContinueMonsterSpecialAttack(pMonster);
     else if (IsMovementAction(iAction))
-        uiStatus = GetObjectServices().Monster3DArrived(pMonster->p3D)
-                       ? COMBAT_ACTION_COMPLETED
-                       : COMBAT_ACTION_IN_PROGRESS;
+        uiStatus = GetObjectServices().Monster3DArrived(pMonster->p3D) ? COMBAT_ACTION_COMPLETED
+                                                                       : COMBAT_ACTION_IN_PROGRESS;
     else if (iAction == MONSTER_ACTION_SPELL)
     {
         // The spell cast completes it, not built.

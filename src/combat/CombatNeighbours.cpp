@@ -166,18 +166,6 @@ bool Monster3DStillTurning([[maybe_unused]] Monster* pMonster)
     return false;
 }
 
-bool AnyWaitedMissileInFlight()
-{
-    ReportNotBuilt("Objects.AnyWaitedMissileInFlight");
-    return false;
-}
-
-bool TrackedMissileActive()
-{
-    ReportNotBuilt("Objects.TrackedMissileActive");
-    return false;
-}
-
 void ResetSoundOcclusionTimer([[maybe_unused]] UINT32 uiMs)
 {
     ReportNotBuilt("Level.ResetSoundOcclusionTimer");

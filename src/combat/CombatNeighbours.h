@@ -54,7 +54,5 @@ void Monster3DFaceMonster(Monster* pMonster, MonsterInfoEntry* pOther);
 bool Monster3DStillTurning(Monster* pMonster);
 INT32 Monster3DCurrentCycle(Monster* pMonster);
 bool Monster3DCycleHalfPlayed(Monster* pMonster);
-// ---- missiles and the level's sound
-bool AnyWaitedMissileInFlight();
-bool TrackedMissileActive();
+// ---- the level's sound
 void ResetSoundOcclusionTimer(UINT32 uiMs);

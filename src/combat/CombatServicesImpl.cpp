@@ -1,18 +1,22 @@
 #include "combat/CombatServicesImpl.h"
 
+#include <cstring>
+
 #include "combat/Attacks.h"
 #include "combat/AutoTarget.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
 #include "combat/CombatRanges.h"
-#include "combat/CombatSounds.h"
 #include "combat/CombatSight.h"
+#include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
 #include "combat/Factions.h"
 #include "combat/Hostility.h"
+#include "combat/MissileAttacks.h"
 #include "combat/MonsterAI.h"
 #include "combat/MonsterActionChoice.h"
+#include "combat/MonsterAttacks.h"
 #include "combat/PointerTargets.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellBooks.h"
@@ -360,6 +364,85 @@ void CombatServicesImpl::SetSourceMonster(MonsterInfoEntry* pMonster, UINT8* pSo
 INT32 CombatServicesImpl::ChooseAttackMode(UINT16 usAttackModes)
 {
     return ::ChooseAttackMode(usAttackModes);
+}
+
+// ---- missile attacks ------------------------------------------------------------------------
+
+INT32 CombatServicesImpl::MonsterActionAttack(MonsterInfoEntry* pMonster)
+{
+    constexpr INT32 MONSTER_ACTION_ATTACK = 0;
+    const MonsterCombatState* pCombat = MonsterCombat(pMonster);
+    if (gpCombat == nullptr || pCombat == nullptr || gpCombat->pActionMonsterInfo != pMonster ||
+        gpCombat->eCombatActionStatus == COMBAT_ACTION_NONE ||
+        pMonster->iCombatAction != MONSTER_ACTION_ATTACK ||
+        pCombat->uiAttackIndex >= MAX_MONSTER_ATTACKS)
+        return -1;
+    return INT32(pCombat->uiAttackIndex);
+}
+
+INT32 CombatServicesImpl::CalcMonsterToHit(MonsterInfoEntry* pMonster, const UINT8* pAttack,
+                                           INT32 iAttackMode, INT32 iFlag)
+{
+    if (pMonster == nullptr || pAttack == nullptr)
+        return 0;
+    MonsterAttack attack;
+    std::memcpy(&attack, pAttack, sizeof(attack));
+    return ::CalcMonsterToHit(pMonster, &attack, iAttackMode, iFlag != 0);
+}
+
+Missile* CombatServicesImpl::FireMissileSourceToTarget(INT32 iMissileType, const UINT8* pSource,
+                                                       const UINT8* pTarget, const UINT8* pAmount,
+                                                       bool fNotCombatShot, INT32 iAttackKind,
+                                                       INT32 iChance)
+{
+    Source source;
+    Target target;
+    if (pSource == nullptr || pTarget == nullptr ||
+        !LoadSource(pSource, &source, "FireMissileSourceToTarget") ||
+        !LoadTarget(pTarget, &target, "FireMissileSourceToTarget"))
+        return nullptr;
+    AttackResult result;
+    InitAttackResult(&result);
+    if (pAmount != nullptr)
+        std::memcpy(&result, pAmount, sizeof(result));
+    return ::FireMissileSourceToTarget(iMissileType, &source, &target, &result, fNotCombatShot,
+                                       iAttackKind, iChance);
+}
+
+INT32 CombatServicesImpl::MissileDeflectionChance(const UINT8* pTarget)
+{
+    Target target;
+    if (pTarget == nullptr || !LoadTarget(pTarget, &target, "MissileDeflectionChance"))
+        return 0;
+    return ::MissileDeflectionChance(&target);
+}
+
+void CombatServicesImpl::ResolveMissileHit(Missile* pMissile, bool fDeflected)
+{
+    ::ResolveMissileHit(pMissile, fDeflected);
+}
+
+// ---- hostility and dispositions ------------------------------------------------------------
+
+void CombatServicesImpl::SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
+                                             bool fSpread)
+{
+    MakeGroupHostile(pGroup, ubDisposition, fSpread);
+}
+
+void CombatServicesImpl::ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition)
+{
+    SetMonsterDisposition(pMonster, ubDisposition);
+}
+
+void CombatServicesImpl::UpdateHostileMonsterCount()
+{
+    ::UpdateHostileMonsterCount();
+}
+
+bool CombatServicesImpl::CombatBeforeFirstRound()
+{
+    return ::CombatBeforeFirstRound();
 }
 
 // ---- the monster AI and its combat action choice -----------------------------------------

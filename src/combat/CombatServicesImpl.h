@@ -77,6 +77,21 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     // ---- what the 3D monster's release frames ask of combat
     void SetSourceMonster(MonsterInfoEntry* pMonster, UINT8* pSource) override;
     INT32 ChooseAttackMode(UINT16 usAttackModes) override;
+    // ---- missile attacks
+    INT32 MonsterActionAttack(MonsterInfoEntry* pMonster) override;
+    INT32 CalcMonsterToHit(MonsterInfoEntry* pMonster, const UINT8* pAttack, INT32 iAttackMode,
+                           INT32 iFlag) override;
+    Missile* FireMissileSourceToTarget(INT32 iMissileType, const UINT8* pSource,
+                                       const UINT8* pTarget, const UINT8* pAmount,
+                                       bool fNotCombatShot, INT32 iAttackKind,
+                                       INT32 iChance) override;
+    INT32 MissileDeflectionChance(const UINT8* pTarget) override;
+    void ResolveMissileHit(Missile* pMissile, bool fDeflected) override;
+    // ---- hostility and dispositions
+    void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
+    void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) override;
+    void UpdateHostileMonsterCount() override;
+    bool CombatBeforeFirstRound() override;
     // ---- the monster AI and its combat action choice
     void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) override;
     void ResetMonsterAI(MonsterInfoEntry* pMonster) override;

@@ -200,14 +200,6 @@ void GroupDistanceBehaviour(MonsterGroupEntry*)
 {
     ReportNotBuilt("MonsterGroup.GroupDistanceBehaviour");
 }
-void MakeGroupHostile(MonsterGroupEntry*)
-{
-    ReportNotBuilt("Hostility.MakeGroupHostile");
-}
-void SpreadGroupHostility(MonsterGroupEntry*)
-{
-    ReportNotBuilt("Hostility.SpreadGroupHostility");
-}
 
 // ---- small reads
 UINT8 ModeOf(const MonsterInfoEntry* m)
@@ -1225,7 +1217,7 @@ void UpdateMonsterGroupsAI()
         [](MonsterGroupEntry* g, INT32)
         {
             if (g->fInCombat != 0 && g->ubDisposition == DISP_HOSTILE)
-                SpreadGroupHostility(g);
+                SpreadHostilityToAllies(g);
         });
     ForEachGroup(
         [](MonsterGroupEntry* g, INT32)
@@ -1238,7 +1230,7 @@ void UpdateMonsterGroupsAI()
                 (pSpecies->ubFlags & MONSTER_FLAG_IS_NPC) == 0 &&
                 pSpecies->iAlliedFaction == SPECIES_NO_FACTION && pSpecies->iHostileRange != 0 &&
                 pSpecies->iHostileRange != NO_AGGRESSION_RADIUS)
-                MakeGroupHostile(g);
+                MakeGroupHostile(g, DISP_HOSTILE, true);
         });
 }
 

@@ -155,7 +155,9 @@ TEST_F(CombatOrders, MonsterActionsThatCannotStartFallBack)
     for (const Case c :
          {Case{MONSTER_ACTION_DEFEND, MONSTER_ACTION_DEFEND}, Case{0, MONSTER_ACTION_DEFEND},
           Case{MONSTER_ACTION_PROTECT, MONSTER_ACTION_DEFEND}, Case{2, MONSTER_ACTION_DEFEND},
-          Case{-1, -1}})
+          // Following a lure with no lure cast does not start and leaves no
+          // action, without a new choice.
+          Case{9, -1}, Case{-1, -1}})
     {
         MonsterInfoEntry* pMonster = foes[0];
         pMonster->iCombatAction = c.iAction;

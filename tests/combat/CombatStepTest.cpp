@@ -357,6 +357,8 @@ TEST_F(CombatFight, AWipedOutPartyIsDead)
 TEST_F(CombatFight, WithoutTheFinalCheckCombatGoesOnWhenHostilesAreGone)
 {
     ASSERT_TRUE(InitCombat(true));
+    for (MonsterInfoEntry* pMonster : foes)
+        pMonster->ubDisposition = DISP_NEUTRAL;
     gXStatus.uiHostileMonsters = 0;
     EXPECT_FALSE(CheckCombatOver(false));
     EXPECT_NE(gpCombat, nullptr);

@@ -59,7 +59,8 @@ RecordImage ItemRecord(const DemoItem& item)
     r.Put(offsetof(ItemDBRecord, iHitSound), static_cast<INT32>(-1));
     r.Put(offsetof(ItemDBRecord, iImpactSound), item.iImpactSound);
     r.Put(offsetof(ItemDBRecord, bMergeSkill), static_cast<INT8>(-1));
-    r.Put(offsetof(ItemDBRecord, bMissileType), static_cast<INT8>(-1));
+    r.Put(offsetof(ItemDBRecord, bMissileType), item.bMissileType);
+    r.Put(offsetof(ItemDBRecord, ubExtraRange), item.ubRange);
     return r;
 }
 

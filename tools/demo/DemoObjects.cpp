@@ -36,6 +36,17 @@ std::vector<UINT8> EffectCycleBytes()
     return fixtures::CycleFileBytes(spec);
 }
 
+// A small looping shape for missiles in flight.
+std::vector<UINT8> ShotCycleBytes()
+{
+    fixtures::CycleFileSpec spec;
+    spec.anim.flFrameRate = EFFECT_FRAME_RATE;
+    const std::vector<fixtures::MeshSpec> frames = {fixtures::TriangleMesh(0.0f, 0.1f)};
+    for (UINT8 l = 0; l < EFFECT_LODS; ++l)
+        spec.anim.lods.emplace_back(l, frames);
+    return fixtures::CycleFileBytes(spec);
+}
+
 std::vector<UINT8> TextBytes(const std::string& text)
 {
     return std::vector<UINT8>(text.begin(), text.end());
@@ -50,5 +61,11 @@ std::vector<DemoFile> BuildDemoObjectFiles()
          TextBytes("# every kind at power 1: spells without an effect of their own\r\n"
                    "FLASH1 generic\r\nEXPLOSION1 generic\r\nTARGET1 generic\r\nCONE1 generic\r\n")},
         {"Data\\Spells\\generic.mon", EffectCycleBytes()},
+        // The arrow, the bolt and the stone fly as one small shape.
+        {"Data\\Missiles\\Arrow.mls", TextBytes("# an arrow\r\nvelocity 20\r\nFLY shot\r\n")},
+        {"Data\\Missiles\\Bolt.mls", TextBytes("# a bolt\r\nvelocity 24\r\nFLY shot\r\n")},
+        {"Data\\Missiles\\Stone.mls",
+         TextBytes("# a stone\r\nvelocity 14\r\ngravity\r\nFLY shot\r\n")},
+        {"Data\\Missiles\\shot.mon", ShotCycleBytes()},
     };
 }

@@ -11,6 +11,9 @@ namespace
 {
 constexpr Dice NO_DICE = {0, 0, 0};
 constexpr UINT8 NO_NPC = 250;
+constexpr UINT8 DEMO_BOW_RANGE = 3;
+constexpr INT8 DEMO_ARROW_MISSILE = 0;
+constexpr UINT16 MODE_SHOOT_BIT = 0x0100;
 } // namespace
 
 const std::vector<DemoItem>& DemoItems()
@@ -72,6 +75,20 @@ const std::vector<DemoItem>& DemoItems()
             {u"Healing Herbs", 16, 100, 0x01, 1, -1, NO_DICE, 0, 1, 1, 1, {0, 1, 1}, 10, 15, 2, -1},
         };
         list.insert(list.end(), std::begin(gear), std::end(gear));
+        // The bow shoots at long range; its arrows fly as missile row 0.
+        // Both know only the shooting mode, which the arrow's penetration
+        // is rolled in.
+        for (DemoItem& item : list)
+            if (item.name == u"Short Bow")
+            {
+                item.ubRange = DEMO_BOW_RANGE;
+                item.usAttackModes = MODE_SHOOT_BIT;
+            }
+            else if (item.name == u"Arrows")
+            {
+                item.bMissileType = DEMO_ARROW_MISSILE;
+                item.usAttackModes = MODE_SHOOT_BIT;
+            }
         return list;
     }();
     return items;

@@ -28,6 +28,8 @@ struct DemoItem
     UINT16 usWeight; // tenths
     INT32 iImpactSound;
     UINT16 usAttackModes = 0; // weapons: a bit per attack mode
+    UINT8 ubRange = 0;        // range category of a weapon
+    INT8 bMissileType = -1;   // the missile a launcher's ammunition flies as
 };
 
 struct DemoDropEntry
