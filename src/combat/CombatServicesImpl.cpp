@@ -6,8 +6,8 @@
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
 #include "combat/CombatRanges.h"
-#include "combat/CombatSounds.h"
 #include "combat/CombatSight.h"
+#include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
 #include "combat/Factions.h"
 #include "combat/Hostility.h"
@@ -427,4 +427,9 @@ void CombatServicesImpl::SortKnownSpells(PCRecord* pPC)
 void CombatServicesImpl::RecountRealmSpells(PCRecord* pPC)
 {
     RecountKnownSpells(pPC);
+}
+
+void CombatServicesImpl::SpellCastCollectMissile(Missile* pMissile)
+{
+    ::SpellCastCollectMissile(pMissile);
 }

@@ -25,7 +25,6 @@
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvParticle.h"
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -103,7 +102,7 @@ bool ReadU8(FileHandle hFile, UINT8* pValue)
     return FileRead(hFile, pValue, 1, &uiRead) && uiRead == 1;
 }
 
-// The kinds' objects: the monster's Part is not built yet.
+// The object of each kind.
 GrCycle* CreateCycleObject(INT32 iKind)
 {
     switch (iKind)

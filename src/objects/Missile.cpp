@@ -22,7 +22,6 @@
 #include "services/CombatServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "world/Navigator.h"
@@ -443,11 +442,29 @@ INT32 Missile::GetState(INT32 iQuery)
 void Missile::EndFlight()
 {
     fDone = 1;
-    if (iType == MISSILE_TYPE_ROCKET)
-        ReportNotBuilt("Combat.RocketExplodes");
+    if (iType == MISSILE_TYPE_ROCKET && ubHitResult != MISSILE_RESULT_DEFLECTED)
+        RocketExplodes();
     const MissileTableRecord* pRow = MissileTableEntry(iType);
     if (pRow != nullptr && pRow->fSpellMissile)
-        ReportNotBuilt("Combat.SpellCastCollectMissile");
+        GetCombatServices().SpellCastCollectMissile(this);
+}
+
+void Missile::RocketExplodes()
+{
+    if (MissileRecordField(abSource, RECORD_TYPE_OFFSET) != MISSILE_SOURCE_CHAR)
+        return srAssertFail("m_Source.iType == SOURCE_TYPE_CHAR", __FILE__, __LINE__, nullptr);
+    Vector3 at;
+    GetPosition(at);
+    const float afPoint[3] = {at.x, at.y, at.z};
+    GetCombatServices().CastSpellAtPoint(ROCKET_SPELL, ROCKET_SPELL_POWER, abSource, afPoint);
+    DEBUG_MSG(FormatString("Rocket collided and exploded: Target Type %d(char %d,ID %d), Source "
+                           "Type %d(char %d,ID %d)",
+                           MissileRecordField(abTarget, RECORD_TYPE_OFFSET),
+                           MissileRecordField(abTarget, RECORD_CHAR_OFFSET),
+                           MissileRecordField(abTarget, RECORD_MONSTER_OFFSET),
+                           MissileRecordField(abSource, RECORD_TYPE_OFFSET),
+                           MissileRecordField(abSource, RECORD_CHAR_OFFSET),
+                           MissileRecordField(abSource, RECORD_MONSTER_OFFSET)));
 }
 
 void Missile::Explode()
@@ -528,6 +545,7 @@ bool Missile::OnCollision(Navigator* pOther, INT32 iId)
             ubResult = MISSILE_RESULT_DEFLECTED;
         }
     }
+    ubHitResult = ubResult;
     if (fSpell)
         GetCombatServices().SpellMissileHit(this);
     else
@@ -722,6 +740,7 @@ Missile* CreateMissile(INT32 iType)
     pMissile->iType = iType;
     pMissile->Rep().bPendingCycle = MISSILE_CYCLE_FLY;
     pMissile->fDone = 0;
+    pMissile->ubHitResult = 0;
     pMissile->fExploding = 0;
     if (World* pWorld = GetWorld())
         pWorld->plsMissiles.push_back(pMissile);

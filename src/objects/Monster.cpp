@@ -16,7 +16,6 @@
 #include "render/dvLight.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "sr/srNode.h"
 #include "world/PartyCamera.h"
@@ -274,8 +273,8 @@ MonsterRep::~MonsterRep()
     }
     for (srNode* pNode : plsDamageNumbers)
         DestroyMonsterNode(pNode);
-    for (srNode* pNode : plsSpellIcons)
-        DestroyMonsterNode(pNode);
+    for (const MonsterSpellIcon& icon : plsSpellIcons)
+        DestroyMonsterNode(icon.pNode);
     DestroyMonsterNode(pMonsterLight);
 }
 

@@ -8,6 +8,7 @@
 #include "world/Vector3.h"
 
 class Monster;
+class srNode;
 
 // Turns the monster toward the camera unless its record's movement mode is 1.
 void Monster3DGetInfo(Monster* pMonster, bool fAtOnce);
@@ -50,3 +51,17 @@ INT32 MonsterRangedCycle(Monster* pMonster);
 // false when the monster has no such cycle or no release frame.
 bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint);
 bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint);
+
+// ---- appearance and combat presentation
+// A camera-facing 500 x 500 poster of the texture file, standing on its
+// origin (the sign layout raises it by half its height); null when the
+// texture or the poster cannot be made. The caller holds one reference.
+srNode* CreateBillboardNode(const char* zTextureFile);
+// The highlight colour (red, green, blue, alpha); refused while the monster dies.
+void Monster3DSetHighlight(Monster* pMonster, const float* pColour);
+void Monster3DGetHighlight(Monster* pMonster, float* pColour);
+bool Monster3DIsUnderMouse(Monster* pMonster);
+// The width of a damage number at that distance from the camera.
+float DamageNumberSize(float flDistance);
+// The number rises over the monster with a burst of blood.
+void MonsterShowDamageNumber(Monster* pMonster, UINT32 uiDamage);

@@ -12,6 +12,7 @@
 #include "objects/AnimObj.h"
 #include "objects/Missile.h"
 #include "objects/Monster.h"
+#include "objects/MonsterServices.h"
 #include "objects/ShakeEvent.h"
 #include "objects/SoundEvent.h"
 #include "platform/DebugOutput.h"
@@ -19,7 +20,6 @@
 #include "render/3dapi.h"
 #include "render/dvModelInstance.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "world/Navigator.h"
@@ -480,9 +480,19 @@ void Spell::FollowCaster(Monster* pMonster)
 {
     if (pMonster == nullptr || pMonster->Rep()->bCycle != CYCLE_SPELL)
         return;
-    // The point the spell leaves from is the monster's SPELL marker, which
-    // the monster services find.
-    ReportNotBuilt("Objects.Monster::StartSpellCycle");
+    Vector3 vertex;
+    if (!MonsterStartSpellCycle(pMonster, &vertex))
+        return;
+    SetPosition(vertex);
+    Matrix3 m;
+    m.SetIdentity();
+    const float flHeading = pMonster->GetHeading();
+    if (flHeading != 0.0f)
+        m.RotateY(flHeading);
+    const float flElevation = ElevationToTarget(vertex, CameraPosition());
+    if (flElevation != 0.0f)
+        m.RotateX(flElevation);
+    m_rep.mOrientation = m;
 }
 
 // ---- reading and making effects ---------------------------------------------------------
@@ -590,7 +600,7 @@ Spell* CreateSpellConeEffect(const char* pacName, INT32 iPower, INT32 iMonsterId
         pSpell->TakeMonsterScale(pMonster);
         // Without its spell point the monster's hit point serves.
         Vector3 point;
-        if (pMonster->GetVertexPosition(&point))
+        if (MonsterStartSpellCycle(pMonster, &point) || pMonster->GetVertexPosition(&point))
             pSpell->SetPosition(point);
     }
     else if (pSpell->iMonsterId == 0)
@@ -617,18 +627,46 @@ const char* SpellIconName(INT32 iIcon)
     return iIcon >= 0 && iIcon < SPELL_NUM_ICONS ? ICON_NAMES[iIcon] : nullptr;
 }
 
-void ShowSpellIconOverMonster(INT32, INT32 iIcon, bool fShow)
+void ShowSpellIconOverMonster(Monster* pMonster, INT32 iIcon, bool fShow)
 {
     if (iIcon == SPELL_ICON_NONE || (fShow && iIcon >= SPELL_NUM_ICONS))
         return srAssertFail("iIcon != SPELL_ICON_NONE && iIcon < SPELL_NUM_ICONS", __FILE__,
                             __LINE__, nullptr);
-    // The icon list lives in the monster's 3D representation.
-    ReportNotBuilt("Objects.Monster3DSpellIcons");
+    if (pMonster == nullptr)
+        return srAssertFail("pMonster", __FILE__, __LINE__, nullptr);
+    MonsterRep* pMonRep = pMonster->Rep();
+    if (pMonRep == nullptr)
+        return srAssertFail("pMonRep", __FILE__, __LINE__, nullptr);
+    std::vector<MonsterSpellIcon>& icons = pMonRep->plsSpellIcons;
+    if (fShow)
+    {
+        srNode* pNode = CreateBillboardNode(
+            (std::string("Data\\Icons\\MonsterSpells\\") + ICON_NAMES[iIcon] + "_A.TGA").c_str());
+        if (pNode == nullptr)
+            return srAssertFail("pSpellMI->psrBMO", __FILE__, __LINE__, nullptr);
+        if (World* pWorld = GetWorld(); pWorld != nullptr && pWorld->pDynamicScene != nullptr)
+            pNode->setParent(pWorld->pDynamicScene);
+        icons.push_back({iIcon, pNode});
+    }
+    else
+        std::erase_if(icons,
+                      [iIcon](const MonsterSpellIcon& icon)
+                      {
+                          if (icon.iIcon != iIcon)
+                              return false;
+                          DestroyMonsterNode(icon.pNode);
+                          return true;
+                      });
+    pMonster->LayoutOverheadSigns();
 }
 
-void ClearMonsterSpellIcons(INT32)
+void ClearMonsterSpellIcons(Monster* pMonster)
 {
-    ReportNotBuilt("Objects.Monster3DSpellIcons");
+    if (pMonster == nullptr || pMonster->Rep() == nullptr)
+        return;
+    for (const MonsterSpellIcon& icon : pMonster->Rep()->plsSpellIcons)
+        DestroyMonsterNode(icon.pNode);
+    pMonster->Rep()->plsSpellIcons.clear();
 }
 
 void ShowTargetingCone(bool fShow)

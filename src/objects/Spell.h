@@ -101,8 +101,8 @@ Spell* CreateSpellConeEffect(const char* pacName, INT32 iPower, INT32 iMonsterId
 Spell* CreateSpellConeEffectAt(const char* pacName, INT32 iPower, const Vector3& position,
                                const Matrix3& orientation, INT32 iValue1, INT32 iValue2);
 
-void ShowSpellIconOverMonster(INT32 iMonsterId, INT32 iIcon, bool fShow);
-void ClearMonsterSpellIcons(INT32 iMonsterId);
+void ShowSpellIconOverMonster(Monster* pMonster, INT32 iIcon, bool fShow);
+void ClearMonsterSpellIcons(Monster* pMonster);
 const char* SpellIconName(INT32 iIcon);
 void ShowTargetingCone(bool fShow);
 Spell* TargetingCone();
