@@ -19,6 +19,7 @@
 #include "platform/LittleEndian.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
+#include "render/dvLight.h"
 #include "services/CombatServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
@@ -247,12 +248,18 @@ MissileRep::MissileRep(const MissileRep& other) : AnimRep(other)
     {
         apAnim[i] = other.apAnim[i] != nullptr ? AnimObjDuplicate(other.apAnim[i]) : nullptr;
         aflFrameRate[i] = other.aflFrameRate[i];
+        aplsLights[i] = CopyLightList(other.aplsLights[i]);
     }
     bCycle = other.bCycle;
 }
 
 MissileRep::~MissileRep()
 {
+    for (std::vector<dvLight*>*& pList : aplsLights)
+    {
+        FreeLightList(pList);
+        pList = nullptr;
+    }
     for (AnimObj*& pao : apAnim)
         if (pao != nullptr)
         {
@@ -355,6 +362,12 @@ void Missile::SetCycle(INT32 iCycle)
     if (iCycle < 0 || iCycle >= MISSILE_NUM_CYCLES)
         return srAssertFail("bCycle >= MISSILE_CYCLE_FIRST && bCycle <= MISSILE_CYCLE_LAST",
                             __FILE__, __LINE__, nullptr);
+    // The lights of the cycle that ends leave the scene; the new cycle's
+    // lights come and go with its frames.
+    if (Lights() != nullptr)
+        for (dvLight* pLight : *Lights())
+            pLight->setParent(nullptr);
+    SetLights(m_rep.aplsLights[iCycle]);
     m_rep.bCycle = static_cast<INT8>(iCycle);
     m_rep.bFrame = 0;
     m_rep.fAnimating = 1;
@@ -386,15 +399,25 @@ bool Missile::ReadCycleData(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
         srAssertFail("bCycle<MISSILE_NUM_CYCLES", __FILE__, __LINE__, nullptr);
         return false;
     }
+    auto* plsLights = new std::vector<dvLight*>();
     AnimObj* pao = AnimObjCreate();
-    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, nullptr))
+    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, plsLights))
     {
         AnimObjFree(pao);
+        FreeLightList(plsLights);
         return false;
     }
     if (m_rep.apAnim[iCycle] != nullptr)
         AnimObjFree(m_rep.apAnim[iCycle]);
     m_rep.apAnim[iCycle] = pao;
+    if (Lights() == m_rep.aplsLights[iCycle])
+        SetLights(nullptr);
+    FreeLightList(m_rep.aplsLights[iCycle]);
+    m_rep.aplsLights[iCycle] = nullptr;
+    if (plsLights->empty())
+        delete plsLights;
+    else
+        m_rep.aplsLights[iCycle] = plsLights;
     m_rep.aflFrameRate[iCycle] = pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate)
                                      ? pao->flFrameRate
                                      : DEFAULT_FRAME_RATE;

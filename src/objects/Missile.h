@@ -77,7 +77,8 @@ struct MissileRep : AnimRep
 
     AnimObj* apAnim[MISSILE_NUM_CYCLES] = {};
     float aflFrameRate[MISSILE_NUM_CYCLES] = {15.0f, 15.0f};
-    std::vector<dvLight*> alsLights[MISSILE_NUM_CYCLES];
+    // Each cycle's lights, null for none (owned).
+    std::vector<dvLight*>* aplsLights[MISSILE_NUM_CYCLES] = {};
 };
 
 // What the hit resolution fills and the owning spell cast collects.

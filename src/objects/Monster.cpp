@@ -80,40 +80,6 @@ UINT8 EffectiveBehaviour(const AnimRep* pRep)
     return pRep->bBehaviour == BEHAVIOUR_NONE ? BEHAVIOUR_REPORT : pRep->bBehaviour;
 }
 
-void FreeLightList(std::vector<dvLight*>* pList)
-{
-    // The list holds a reference on each light: out of the world's lists and
-    // the scene, then that reference goes.
-    ListRemoveDeadNodes(GetWorld(), pList);
-}
-
-std::vector<dvLight*>* CopyLightList(const std::vector<dvLight*>* pSource)
-{
-    if (pSource == nullptr)
-        return nullptr;
-    auto* pList = new (std::nothrow) std::vector<dvLight*>();
-    if (pList == nullptr)
-    {
-        srAssertFail("plsNewLights", __FILE__, __LINE__,
-                     "Out of memory creating monster light list");
-        return nullptr;
-    }
-    pList->reserve(pSource->size());
-    for (const dvLight* pLight : *pSource)
-    {
-        dvLight* pNew = ConstructGameLight(nullptr);
-        if (pNew == nullptr)
-        {
-            srAssertFail("pstNewLight", __FILE__, __LINE__, "Out of memory creating monster light");
-            continue;
-        }
-        CopyGameLight(pNew, pLight);
-        pNew->setLocation(pLight->getLocation());
-        pList->push_back(pNew);
-    }
-    return pList;
-}
-
 // Every frame mesh node of an anim object at every level of detail.
 template <typename F> void ForEachAnimObjNode(AnimObj* pao, F&& fn)
 {

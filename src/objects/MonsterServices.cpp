@@ -11,6 +11,8 @@
 #include "game/HealthStaminaMana.h"
 #include "game/MonsterManager.h"
 #include "game/UtilityFunctions.h"
+#include "objects/AnimObj.h"
+#include "objects/GrCycle.h"
 #include "objects/Missile.h"
 #include "objects/MissileTable.h"
 #include "objects/Monster.h"
@@ -20,6 +22,7 @@
 #include "objects/SpellTable.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/Fatal.h"
 #include "platform/Font.h"
 #include "platform/Format.h"
 #include "platform/WideString.h"
@@ -27,6 +30,7 @@
 #include "render/3dapi.h"
 #include "render/Video2.h"
 #include "render/dvBillboard.h"
+#include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvParticle.h"
 #include "render/dvTextureFile.h"
@@ -91,12 +95,6 @@ void Face(Monster* pMonster, const Vector3& point, bool fAtOnce)
         pMonster->FaceTowardsNow(point);
     else
         pMonster->FaceTowards(point);
-}
-
-bool HasReleaseFrame(Monster* pMonster, INT32 iCycle)
-{
-    const INT32 iFrame = iCycle == CYCLE_SPELL ? pMonster->iSpellStart : pMonster->iMissileStart;
-    return iFrame >= 0;
 }
 } // namespace
 
@@ -301,12 +299,14 @@ INT32 MonsterRangedCycle(Monster* pMonster)
 
 namespace
 {
-// Meshes here carry no marker vertices: the missile and the spell leave
-// from the top of the monster.
-bool LaunchPoint(Monster* pMonster, INT32 iCycle, UINT8* pfWarned, const char* zWarning,
-                 Vector3* pPoint)
+constexpr INT32 MARKER_MISSILE = 5;
+constexpr INT32 MARKER_SPELL = 6;
+constexpr UINT8 MARKER_LOD = 2;
+
+bool LaunchPoint(Monster* pMonster, INT32 iCycle, INT32 iMarker, UINT8* pfWarned,
+                 const char* zWarning, Vector3* pPoint)
 {
-    if (iCycle >= 0 && HasReleaseFrame(pMonster, iCycle) && pMonster->GetTopPosition(pPoint))
+    if (iCycle >= 0 && Monster3DGetMarkerPosition(pMonster, iCycle, iMarker, pPoint))
         return true;
     if (!*pfWarned)
     {
@@ -319,12 +319,56 @@ bool LaunchPoint(Monster* pMonster, INT32 iCycle, UINT8* pfWarned, const char* z
 }
 } // namespace
 
+bool Monster3DGetMarkerPosition(Monster* pMonster, INT32 iCycle, INT32 iMarker, Vector3* pPoint)
+{
+    if (pMonster == nullptr || pPoint == nullptr)
+        return false;
+    MonsterRep& rep = *pMonster->Rep();
+    const INT32 iWhich = iCycle < 0 ? rep.bCycle : iCycle;
+    const INT32 iSub = iCycle < 0 ? rep.bSubCycle : 0;
+    if (iWhich < 0 || iWhich >= CYCLE_NUM_UNIQUE || iSub < 0 ||
+        size_t(iSub) >= rep.aplsSubCycles[iWhich].size())
+    {
+        FatalError(FormatString("Monster %s: Missing CYCLE_%s, sub-cycle %d", rep.strName.c_str(),
+                                MonsterCycleText(iWhich), iSub));
+        return false;
+    }
+    AnimObj* pao = rep.aplsSubCycles[iWhich][size_t(iSub)];
+    const INT32 iFrame = iMarker == MARKER_MISSILE ? pMonster->iMissileStart
+                         : iMarker == MARKER_SPELL ? pMonster->iSpellStart
+                                                   : 0;
+    // A monster given no release frame has no launch point.
+    if (iFrame < 0 || pao == nullptr)
+        return false;
+    if (AnimObjKind(pao) != ANIMOBJ_MORPH)
+        return pMonster->GetTopPosition(pPoint);
+    srNode* pNode = AnimObjGetFrameMesh(pao, MARKER_LOD, UINT8(std::min(iFrame, 255)));
+    if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
+        return false;
+    dvMeshModel* pModel = static_cast<dvModelInstance*>(pNode)->GetMeshModel();
+    const INT32 iVertex = FindTaggedVertex(&pModel, iMarker);
+    Vector3 local;
+    if (iVertex < 0 || !FrameVertex(pModel, iVertex, iFrame, 0.0f, &local))
+        return false;
+    const float flScale = rep.flScale;
+    srVector3T<double> turned(local.x * flScale, local.y * flScale, local.z * flScale);
+    if (srNode* pMesh = pMonster->GetCurrentMesh())
+        turned = pMesh->getRotation() * turned;
+    Vector3 at;
+    pMonster->GetPosition(at);
+    *pPoint =
+        Vector3(at.x + float(turned.x), at.y + float(turned.y) + pMonster->Request().flHoverHeight,
+                at.z + float(turned.z));
+    return true;
+}
+
 bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint)
 {
     if (pMonster == nullptr || pPoint == nullptr)
         return false;
-    return LaunchPoint(pMonster, MonsterRangedCycle(pMonster), &pMonster->afWarnedOnce[0],
-                       "WARNING: %s does not have a MISSILE vertex marked", pPoint);
+    return LaunchPoint(pMonster, MonsterRangedCycle(pMonster), MARKER_MISSILE,
+                       &pMonster->afWarnedOnce[0],
+                       "WARNING: %s does not have a MISSILE vertex marked --> Tarrin!", pPoint);
 }
 
 bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint)
@@ -332,8 +376,8 @@ bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint)
     if (pMonster == nullptr || pPoint == nullptr)
         return false;
     const INT32 iCycle = pMonster->IsCycleSupported(CYCLE_SPELL) ? INT32(CYCLE_SPELL) : -1;
-    return LaunchPoint(pMonster, iCycle, &pMonster->afWarnedOnce[1],
-                       "WARNING: %s does not have a SPELL vertex marked!", pPoint);
+    return LaunchPoint(pMonster, iCycle, MARKER_SPELL, &pMonster->afWarnedOnce[1],
+                       "WARNING: %s does not have a SPELL vertex marked! --> Tarrin", pPoint);
 }
 
 // ---- missile and spell release ---------------------------------------------------

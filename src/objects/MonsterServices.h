@@ -50,6 +50,10 @@ INT32 MonsterRangedCycle(Monster* pMonster);
 // The launch point of the monster's missile (spell: its spell point);
 // false when the monster has no such cycle or no release frame.
 bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint);
+// The world point of the marker (5 missile, 6 spell) in the release frame of
+// the cycle (-1: the current cycle and sub-cycle); a rigid-parts model gives
+// its top. False without the marker or the release frame.
+bool Monster3DGetMarkerPosition(Monster* pMonster, INT32 iCycle, INT32 iMarker, Vector3* pPoint);
 bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint);
 
 // ---- appearance and combat presentation

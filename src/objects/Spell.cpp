@@ -18,6 +18,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/dvLight.h"
 #include "render/dvModelInstance.h"
 #include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
@@ -267,12 +268,15 @@ SpellRep::SpellRep(const SpellRep& other) : AnimRep(other), fBillboard(other.fBi
     {
         apAnim[i] = other.apAnim[i] != nullptr ? AnimObjDuplicate(other.apAnim[i]) : nullptr;
         aflFrameRate[i] = other.aflFrameRate[i];
+        aplsLights[i] = CopyLightList(other.aplsLights[i]);
     }
     bCycle = other.bCycle;
 }
 
 SpellRep::~SpellRep()
 {
+    for (std::vector<dvLight*>* pList : aplsLights)
+        FreeLightList(pList);
     for (AnimObj* pao : apAnim)
         if (pao != nullptr)
             AnimObjFree(pao);
@@ -357,6 +361,12 @@ void Spell::SetCycle(INT32 iCycle)
     if (iCycle < 0 || iCycle >= SPELL_NUM_CYCLES)
         return srAssertFail("bCycle >= SPELL_CYCLE_FIRST && bCycle <= SPELL_CYCLE_LAST", __FILE__,
                             __LINE__, nullptr);
+    // The lights of the cycle that ends leave the scene; the new cycle's
+    // lights come and go with its frames.
+    if (Lights() != nullptr)
+        for (dvLight* pLight : *Lights())
+            pLight->setParent(nullptr);
+    SetLights(m_rep.aplsLights[iCycle]);
     m_rep.bCycle = static_cast<INT8>(iCycle);
     m_rep.bFrame = 0;
     m_rep.fAnimating = 1;
@@ -388,15 +398,25 @@ bool Spell::ReadCycleData(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
         srAssertFail("bCycle<SPELL_NUM_CYCLES", __FILE__, __LINE__, nullptr);
         return false;
     }
+    auto* plsLights = new std::vector<dvLight*>();
     AnimObj* pao = AnimObjCreate();
-    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, nullptr))
+    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, plsLights))
     {
         AnimObjFree(pao);
+        FreeLightList(plsLights);
         return false;
     }
     if (m_rep.apAnim[iCycle] != nullptr)
         AnimObjFree(m_rep.apAnim[iCycle]);
     m_rep.apAnim[iCycle] = pao;
+    if (Lights() == m_rep.aplsLights[iCycle])
+        SetLights(nullptr);
+    FreeLightList(m_rep.aplsLights[iCycle]);
+    m_rep.aplsLights[iCycle] = nullptr;
+    if (plsLights->empty())
+        delete plsLights;
+    else
+        m_rep.aplsLights[iCycle] = plsLights;
     m_rep.aflFrameRate[iCycle] = pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate)
                                      ? pao->flFrameRate
                                      : DEFAULT_FRAME_RATE;

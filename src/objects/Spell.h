@@ -9,6 +9,7 @@
 #include "platform/Types.h"
 
 class Monster;
+class dvLight;
 struct World;
 
 inline constexpr INT32 SPELL_KIND_FLASH = 0;
@@ -37,6 +38,8 @@ struct SpellRep : AnimRep
 
     AnimObj* apAnim[SPELL_NUM_CYCLES] = {};
     float aflFrameRate[SPELL_NUM_CYCLES] = {};
+    // Each cycle's lights, null for none (owned).
+    std::vector<dvLight*>* aplsLights[SPELL_NUM_CYCLES] = {};
     UINT8 fBillboard = 0;
 };
 

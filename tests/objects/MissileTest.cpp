@@ -401,4 +401,30 @@ TEST_F(MissileTest, ARocketBlastsWhereItsFlightEndsAndASpellMissileHandsOnItsHit
     ASSERT_EQ(collected.size(), 1u);
     EXPECT_EQ(collected[0], pSpell);
 }
+
+// A cycle's lights are read with it and every missile of the kind carries
+// its own copies.
+TEST_F(MissileTest, AMissileCarriesTheLightsOfItsCycle)
+{
+    fixtures::CycleFileSpec spec;
+    spec.anim.ubPlayMode = NEVER_STOP;
+    spec.anim.flFrameRate = 50.0f;
+    spec.anim.ubLightCount = 1;
+    spec.anim.lightBytes = fixtures::AnimLightBytes(fixtures::AnimLightSpec{});
+    const std::vector<fixtures::MeshSpec> frames(2, fixtures::TriangleMesh(0, 0.1f));
+    spec.anim.lods = {{0, frames}, {1, frames}, {2, frames}};
+    m_dir.WriteFile("Data/Missiles/glow.mon", fixtures::CycleFileBytes(spec));
+    m_dir.WriteFile("Data/Missiles/Glow.mls", std::string("FLY glow\r\n"));
+    WriteTable({"Glow"});
+    Missile* pFirst = Launch(0, Vector3(2000, EYE, 1000));
+    Missile* pSecond = Launch(0, Vector3(2000, EYE, 1000));
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    Frame();
+    ASSERT_NE(pFirst->Lights(), nullptr);
+    ASSERT_NE(pSecond->Lights(), nullptr);
+    ASSERT_EQ(pFirst->Lights()->size(), 1u);
+    ASSERT_EQ(pSecond->Lights()->size(), 1u);
+    EXPECT_NE(pFirst->Lights()->front(), pSecond->Lights()->front());
+}
 } // namespace

@@ -704,6 +704,57 @@ TEST_F(MonsterReleaseTest, ItTakesPartInTheSceneAsThePartysViewOfItSays)
     EXPECT_TRUE(pMonster->IsActive(0)) << "without a record";
 }
 
+// The missile leaves from the vertex its model marks, as it stands in the
+// release frame; a model without the mark, or a monster without a release
+// frame, has no launch point.
+TEST_F(MonsterReleaseTest, TheLaunchPointIsTheMarkedVertexInTheReleaseFrame)
+{
+    auto marked = [](INT32 iCycle)
+    {
+        fixtures::CycleFileSpec spec = fixtures::MonsterCycleSpec(UINT8(iCycle), 8);
+        for (auto& lod : spec.anim.lods)
+            for (fixtures::MeshSpec& frame : lod.second)
+                frame.markers = {{5, 2}};
+        return spec;
+    };
+    auto heightAt = [&](const char* zName, INT32 iRelease)
+    {
+        fixtures::MonsterFilesSpec spec =
+            Spec(zName, {std::string("ATTACK_RANGED ") + zName + "_act",
+                         "missilestart " + std::to_string(iRelease)});
+        spec.cycles.push_back({std::string(zName) + "_act", marked(CYCLE_ATTACK_RANGED)});
+        Monster* pMonster = ReadSpec(spec);
+        EXPECT_NE(pMonster, nullptr);
+        if (pMonster == nullptr)
+            return -1.0f;
+        pMonster->SetPosition(Vector3(1000, 200, 2000));
+        Vector3 at;
+        EXPECT_TRUE(GetObjectServices().MonsterStartRangedAttack(pMonster, &at));
+        // The mesh node's turn decides the sign; the height's size is the vertex's.
+        return std::fabs(at.y - 200.0f);
+    };
+    // The marked vertex is the third, its height 1 + frame (times 500) in the mesh.
+    const float flAt2 = heightAt("Sling2", 2);
+    const float flAt4 = heightAt("Sling4", 4);
+    EXPECT_NEAR(flAt2, 1500.0f, 1.0f);
+    EXPECT_NEAR(flAt4, 2500.0f, 1.0f);
+
+    Monster* pPlain = ReadSpec(Spec("Plain", {"ATTACK_RANGED Plain_act", "missilestart 2"},
+                                    {{"Plain_act", fixtures::MonsterCycleSpec(7, 8)}}));
+    ASSERT_NE(pPlain, nullptr);
+    Vector3 at;
+    EXPECT_FALSE(GetObjectServices().MonsterStartRangedAttack(pPlain, &at));
+    EXPECT_EQ(pPlain->afWarnedOnce[0], 1) << "warned once";
+    fixtures::MonsterFilesSpec unset = Spec("Unset", {"ATTACK_RANGED Unset_act", "missilestart 3"});
+    unset.cycles.push_back({"Unset_act", marked(CYCLE_ATTACK_RANGED)});
+    Monster* pUnset = ReadSpec(unset);
+    ASSERT_NE(pUnset, nullptr);
+    EXPECT_TRUE(GetObjectServices().MonsterStartRangedAttack(pUnset, &at));
+    pUnset->iMissileStart = -1;
+    EXPECT_FALSE(GetObjectServices().MonsterStartRangedAttack(pUnset, &at))
+        << "no release frame, no launch point";
+}
+
 TEST_F(MonsterReleaseTest, TheMissileLeavesOnceWhenAStepCrossesItsFrame)
 {
     Monster* pMonster =
