@@ -511,3 +511,8 @@ void CombatServicesImpl::RecountRealmSpells(PCRecord* pPC)
 {
     RecountKnownSpells(pPC);
 }
+
+void CombatServicesImpl::SpellCastCollectMissile(Missile* pMissile)
+{
+    ::SpellCastCollectMissile(pMissile);
+}

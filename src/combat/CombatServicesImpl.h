@@ -105,6 +105,7 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     void LureEffectTurnStep() override;
     void RunLureEffect(void* pLure) override;
     INT32 SpellFailureChance(UINT32 uiSkillValue, UINT32 uiSpell, UINT32 uiPower) override;
+    void SpellCastCollectMissile(Missile* pMissile) override;
 
     // ---- spell books
     void SortKnownSpells(PCRecord* pPC) override;

@@ -25,7 +25,6 @@
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvParticle.h"
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -103,7 +102,7 @@ bool ReadU8(FileHandle hFile, UINT8* pValue)
     return FileRead(hFile, pValue, 1, &uiRead) && uiRead == 1;
 }
 
-// The kinds' objects: the monster's Part is not built yet.
+// The object of each kind.
 GrCycle* CreateCycleObject(INT32 iKind)
 {
     switch (iKind)
@@ -1082,6 +1081,40 @@ void ListRemoveDeadNodes(World* pWorld, std::vector<dvLight*>* plsLights)
         DropNode(pLight);
     }
     delete plsLights;
+}
+
+void FreeLightList(std::vector<dvLight*>* pList)
+{
+    // The list holds a reference on each light: out of the world's lists and
+    // the scene, then that reference goes.
+    ListRemoveDeadNodes(GetWorld(), pList);
+}
+
+std::vector<dvLight*>* CopyLightList(const std::vector<dvLight*>* pSource)
+{
+    if (pSource == nullptr)
+        return nullptr;
+    auto* pList = new (std::nothrow) std::vector<dvLight*>();
+    if (pList == nullptr)
+    {
+        srAssertFail("plsNewLights", __FILE__, __LINE__,
+                     "Out of memory creating monster light list");
+        return nullptr;
+    }
+    pList->reserve(pSource->size());
+    for (const dvLight* pLight : *pSource)
+    {
+        dvLight* pNew = ConstructGameLight(nullptr);
+        if (pNew == nullptr)
+        {
+            srAssertFail("pstNewLight", __FILE__, __LINE__, "Out of memory creating monster light");
+            continue;
+        }
+        CopyGameLight(pNew, pLight);
+        pNew->setLocation(pLight->getLocation());
+        pList->push_back(pNew);
+    }
+    return pList;
 }
 
 srNode* LevelSceneOf(World* pWorld)

@@ -186,5 +186,9 @@ INT32 FindTaggedVertex(dvMeshModel** ppModel, INT32 iTag);
 // Takes every light out of the world (and the world's lists) and frees the
 // list.
 void ListRemoveDeadNodes(World* pWorld, std::vector<dvLight*>* plsLights);
+// A cycle's light list: freed (out of the world, the list deleted), and
+// copied as new lights at the same places (null for none).
+void FreeLightList(std::vector<dvLight*>* pList);
+std::vector<dvLight*>* CopyLightList(const std::vector<dvLight*>* pSource);
 // The scene node the objects of a world hang under.
 srNode* LevelSceneOf(World* pWorld);

@@ -18,7 +18,6 @@
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "sr/srScene.h"

@@ -19,10 +19,10 @@
 #include "platform/LittleEndian.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
+#include "render/dvLight.h"
 #include "services/CombatServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "world/Navigator.h"
@@ -248,12 +248,18 @@ MissileRep::MissileRep(const MissileRep& other) : AnimRep(other)
     {
         apAnim[i] = other.apAnim[i] != nullptr ? AnimObjDuplicate(other.apAnim[i]) : nullptr;
         aflFrameRate[i] = other.aflFrameRate[i];
+        aplsLights[i] = CopyLightList(other.aplsLights[i]);
     }
     bCycle = other.bCycle;
 }
 
 MissileRep::~MissileRep()
 {
+    for (std::vector<dvLight*>*& pList : aplsLights)
+    {
+        FreeLightList(pList);
+        pList = nullptr;
+    }
     for (AnimObj*& pao : apAnim)
         if (pao != nullptr)
         {
@@ -356,6 +362,12 @@ void Missile::SetCycle(INT32 iCycle)
     if (iCycle < 0 || iCycle >= MISSILE_NUM_CYCLES)
         return srAssertFail("bCycle >= MISSILE_CYCLE_FIRST && bCycle <= MISSILE_CYCLE_LAST",
                             __FILE__, __LINE__, nullptr);
+    // The lights of the cycle that ends leave the scene; the new cycle's
+    // lights come and go with its frames.
+    if (Lights() != nullptr)
+        for (dvLight* pLight : *Lights())
+            pLight->setParent(nullptr);
+    SetLights(m_rep.aplsLights[iCycle]);
     m_rep.bCycle = static_cast<INT8>(iCycle);
     m_rep.bFrame = 0;
     m_rep.fAnimating = 1;
@@ -387,15 +399,25 @@ bool Missile::ReadCycleData(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
         srAssertFail("bCycle<MISSILE_NUM_CYCLES", __FILE__, __LINE__, nullptr);
         return false;
     }
+    auto* plsLights = new std::vector<dvLight*>();
     AnimObj* pao = AnimObjCreate();
-    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, nullptr))
+    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, plsLights))
     {
         AnimObjFree(pao);
+        FreeLightList(plsLights);
         return false;
     }
     if (m_rep.apAnim[iCycle] != nullptr)
         AnimObjFree(m_rep.apAnim[iCycle]);
     m_rep.apAnim[iCycle] = pao;
+    if (Lights() == m_rep.aplsLights[iCycle])
+        SetLights(nullptr);
+    FreeLightList(m_rep.aplsLights[iCycle]);
+    m_rep.aplsLights[iCycle] = nullptr;
+    if (plsLights->empty())
+        delete plsLights;
+    else
+        m_rep.aplsLights[iCycle] = plsLights;
     m_rep.aflFrameRate[iCycle] = pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate)
                                      ? pao->flFrameRate
                                      : DEFAULT_FRAME_RATE;
@@ -443,11 +465,29 @@ INT32 Missile::GetState(INT32 iQuery)
 void Missile::EndFlight()
 {
     fDone = 1;
-    if (iType == MISSILE_TYPE_ROCKET)
-        ReportNotBuilt("Combat.RocketExplodes");
+    if (iType == MISSILE_TYPE_ROCKET && ubHitResult != MISSILE_RESULT_DEFLECTED)
+        RocketExplodes();
     const MissileTableRecord* pRow = MissileTableEntry(iType);
     if (pRow != nullptr && pRow->fSpellMissile)
-        ReportNotBuilt("Combat.SpellCastCollectMissile");
+        GetCombatServices().SpellCastCollectMissile(this);
+}
+
+void Missile::RocketExplodes()
+{
+    if (MissileRecordField(abSource, RECORD_TYPE_OFFSET) != MISSILE_SOURCE_CHAR)
+        return srAssertFail("m_Source.iType == SOURCE_TYPE_CHAR", __FILE__, __LINE__, nullptr);
+    Vector3 at;
+    GetPosition(at);
+    const float afPoint[3] = {at.x, at.y, at.z};
+    GetCombatServices().CastSpellAtPoint(ROCKET_SPELL, ROCKET_SPELL_POWER, abSource, afPoint);
+    DEBUG_MSG(FormatString("Rocket collided and exploded: Target Type %d(char %d,ID %d), Source "
+                           "Type %d(char %d,ID %d)",
+                           MissileRecordField(abTarget, RECORD_TYPE_OFFSET),
+                           MissileRecordField(abTarget, RECORD_CHAR_OFFSET),
+                           MissileRecordField(abTarget, RECORD_MONSTER_OFFSET),
+                           MissileRecordField(abSource, RECORD_TYPE_OFFSET),
+                           MissileRecordField(abSource, RECORD_CHAR_OFFSET),
+                           MissileRecordField(abSource, RECORD_MONSTER_OFFSET)));
 }
 
 void Missile::Explode()
@@ -528,6 +568,7 @@ bool Missile::OnCollision(Navigator* pOther, INT32 iId)
             ubResult = MISSILE_RESULT_DEFLECTED;
         }
     }
+    ubHitResult = ubResult;
     if (fSpell)
         GetCombatServices().SpellMissileHit(this);
     else
@@ -722,6 +763,7 @@ Missile* CreateMissile(INT32 iType)
     pMissile->iType = iType;
     pMissile->Rep().bPendingCycle = MISSILE_CYCLE_FLY;
     pMissile->fDone = 0;
+    pMissile->ubHitResult = 0;
     pMissile->fExploding = 0;
     if (World* pWorld = GetWorld())
         pWorld->plsMissiles.push_back(pMissile);

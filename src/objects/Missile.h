@@ -34,6 +34,8 @@ inline constexpr UINT32 MISSILE_TARGET_SIZE = 32;
 inline constexpr UINT32 MISSILE_HIT_COUNTERS = 20;
 inline constexpr UINT8 MISSILE_RESULT_HIT = 1;
 inline constexpr UINT8 MISSILE_RESULT_DEFLECTED = 2;
+inline constexpr UINT32 ROCKET_SPELL = 131;
+inline constexpr UINT32 ROCKET_SPELL_POWER = 1;
 inline constexpr const char* MISSILE_DIRECTORY = "Data\\Missiles";
 inline constexpr const char* MISSILE_BITMAP_DIRECTORY = "Data\\Spells\\Bitmaps";
 
@@ -75,7 +77,8 @@ struct MissileRep : AnimRep
 
     AnimObj* apAnim[MISSILE_NUM_CYCLES] = {};
     float aflFrameRate[MISSILE_NUM_CYCLES] = {15.0f, 15.0f};
-    std::vector<dvLight*> alsLights[MISSILE_NUM_CYCLES];
+    // Each cycle's lights, null for none (owned).
+    std::vector<dvLight*>* aplsLights[MISSILE_NUM_CYCLES] = {};
 };
 
 // What the hit resolution fills and the owning spell cast collects.
@@ -109,6 +112,8 @@ class Missile : public GrCycle
     void Explode();
     // Done: hit, explosion played out or range used up.
     void EndFlight();
+    // The rocket's blast: its spell cast at the point where it ends.
+    void RocketExplodes();
     // Whether the hit counts; iId is the monster's id, 0 for the party.
     bool OnCollision(Navigator* pOther, INT32 iId);
     bool InFlight();
@@ -121,6 +126,9 @@ class Missile : public GrCycle
 
     INT32 iType = -1;
     UINT8 fDone = 0;
+    // The result of its last hit on a creature (0 none, 1 hit, 2 deflected):
+    // a deflected rocket does not explode at the end of its flight.
+    UINT8 ubHitResult = 0;
     UINT8 fExploding = 0;
     UINT8 fRemoveWhenDone = 1;
     UINT8 fGravity = 0;

@@ -16,7 +16,6 @@
 #include "render/dvLight.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "sr/srNode.h"
 #include "world/PartyCamera.h"
@@ -79,40 +78,6 @@ bool ValidCycle(INT32 iCycle)
 UINT8 EffectiveBehaviour(const AnimRep* pRep)
 {
     return pRep->bBehaviour == BEHAVIOUR_NONE ? BEHAVIOUR_REPORT : pRep->bBehaviour;
-}
-
-void FreeLightList(std::vector<dvLight*>* pList)
-{
-    // The list holds a reference on each light: out of the world's lists and
-    // the scene, then that reference goes.
-    ListRemoveDeadNodes(GetWorld(), pList);
-}
-
-std::vector<dvLight*>* CopyLightList(const std::vector<dvLight*>* pSource)
-{
-    if (pSource == nullptr)
-        return nullptr;
-    auto* pList = new (std::nothrow) std::vector<dvLight*>();
-    if (pList == nullptr)
-    {
-        srAssertFail("plsNewLights", __FILE__, __LINE__,
-                     "Out of memory creating monster light list");
-        return nullptr;
-    }
-    pList->reserve(pSource->size());
-    for (const dvLight* pLight : *pSource)
-    {
-        dvLight* pNew = ConstructGameLight(nullptr);
-        if (pNew == nullptr)
-        {
-            srAssertFail("pstNewLight", __FILE__, __LINE__, "Out of memory creating monster light");
-            continue;
-        }
-        CopyGameLight(pNew, pLight);
-        pNew->setLocation(pLight->getLocation());
-        pList->push_back(pNew);
-    }
-    return pList;
 }
 
 // Every frame mesh node of an anim object at every level of detail.
@@ -274,8 +239,8 @@ MonsterRep::~MonsterRep()
     }
     for (srNode* pNode : plsDamageNumbers)
         DestroyMonsterNode(pNode);
-    for (srNode* pNode : plsSpellIcons)
-        DestroyMonsterNode(pNode);
+    for (const MonsterSpellIcon& icon : plsSpellIcons)
+        DestroyMonsterNode(icon.pNode);
     DestroyMonsterNode(pMonsterLight);
 }
 

@@ -83,6 +83,13 @@ struct MonsterTimer
 class Monster;
 using MonsterCycleEnd = void (*)(Monster*);
 
+// A spell icon shown above the monster: its number and its billboard.
+struct MonsterSpellIcon
+{
+    INT32 iIcon;
+    srNode* pNode; // a reference is held
+};
+
 struct MonsterRep : AnimRep
 {
     // MonsterRepInit.
@@ -110,7 +117,7 @@ struct MonsterRep : AnimRep
     std::string strName;
     INT32 iTriangleCount = 0;
     srNode* apTriangles[MONSTER_PARTY_SLOTS] = {};
-    std::vector<srNode*> plsSpellIcons;
+    std::vector<MonsterSpellIcon> plsSpellIcons;
     float flTopHeight = 0.0f;
     float flScale = 1.0f;
     float flScaleStart = 0.0f;
@@ -280,6 +287,8 @@ extern UINT32 guiMonsterModelMemory;
 
 // ---- per-frame behaviour
 INT32 RandomMouthFrame(INT32 iCurrent);
+// Shows or takes away the triangle of a party slot above the monster.
+void SetTargetTriangle(INT32 iSlot, Monster* pMonster, bool fOn);
 // Whether a frame step from iPrevious to iNow crosses the release frame
 // (0: the step reaches frame 1).
 bool SpellReleaseFrame(INT32 iRelease, INT32 iPrevious, INT32 iNow);

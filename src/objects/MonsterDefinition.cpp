@@ -32,7 +32,6 @@
 #include "render/dvModelInstance.h"
 #include "render/materials.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "sr/srNode.h"

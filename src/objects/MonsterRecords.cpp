@@ -78,6 +78,24 @@ bool MonsterRecordSpottedByParty(INT32 iGameplayId)
     return pMonster != nullptr && pMonster->fSeenByParty != 0;
 }
 
+bool MonsterRecordSightedByParty(INT32 iGameplayId)
+{
+    const MonsterInfoEntry* pMonster = Record(iGameplayId);
+    return pMonster != nullptr && pMonster->PartyView.fSighted != 0;
+}
+
+bool MonsterRecordVisibleToParty(INT32 iGameplayId)
+{
+    const MonsterInfoEntry* pMonster = Record(iGameplayId);
+    return pMonster != nullptr && pMonster->PartyView.fLineClear != 0;
+}
+
+bool MonsterRecordWithinViewingDistance(INT32 iGameplayId)
+{
+    const MonsterInfoEntry* pMonster = Record(iGameplayId);
+    return pMonster != nullptr && pMonster->PartyView.fWithinViewingDistance != 0;
+}
+
 bool GameInCombatMode()
 {
     return gXStatus.fCombatMode != 0;

@@ -21,6 +21,11 @@ void MonsterRecordRemoveFromPlay(INT32 iGameplayId);
 // false without a record.
 bool MonsterRecordHidesUntilSpotted(INT32 iGameplayId);
 bool MonsterRecordSpottedByParty(INT32 iGameplayId);
+// The party's view of the monster as the sight passes left it: the sight test
+// succeeded; the party's line to it is clear; it is within viewing distance.
+bool MonsterRecordSightedByParty(INT32 iGameplayId);
+bool MonsterRecordVisibleToParty(INT32 iGameplayId);
+bool MonsterRecordWithinViewingDistance(INT32 iGameplayId);
 bool GameInCombatMode();
 bool GamePartyMovementMode();
 // The editor that places monsters by hand is running.

@@ -6,25 +6,41 @@
 #include <cstring>
 #include <string>
 
+#include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
 #include "game/MonsterManager.h"
 #include "game/UtilityFunctions.h"
+#include "objects/AnimObj.h"
+#include "objects/GrCycle.h"
 #include "objects/Missile.h"
 #include "objects/MissileTable.h"
 #include "objects/Monster.h"
 #include "objects/MonsterRecords.h"
+#include "objects/MonsterSight.h"
 #include "objects/Spell.h"
 #include "objects/SpellTable.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/Fatal.h"
+#include "platform/Font.h"
 #include "platform/Format.h"
 #include "platform/WideString.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
+#include "render/Video2.h"
+#include "render/dvBillboard.h"
+#include "render/dvMeshModel.h"
+#include "render/dvModelInstance.h"
+#include "render/dvParticle.h"
+#include "render/dvTextureFile.h"
+#include "render/materials.h"
 #include "services/CombatServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
+#include "sr/srColorSurface.h"
+#include "sr/srMaterial.h"
+#include "sr/srModel.h"
 #include "sr/srNode.h"
 #include "world/Navigator.h"
 #include "world/PartyCamera.h"
@@ -79,12 +95,6 @@ void Face(Monster* pMonster, const Vector3& point, bool fAtOnce)
         pMonster->FaceTowardsNow(point);
     else
         pMonster->FaceTowards(point);
-}
-
-bool HasReleaseFrame(Monster* pMonster, INT32 iCycle)
-{
-    const INT32 iFrame = iCycle == CYCLE_SPELL ? pMonster->iSpellStart : pMonster->iMissileStart;
-    return iFrame >= 0;
 }
 } // namespace
 
@@ -217,17 +227,7 @@ UINT32 Monster3DApproach(Monster* pMonster, Monster* pOther, float flDistance, f
 
 bool MonsterIsActive(Monster* pMonster, bool fVisibleToParty)
 {
-    if (pMonster == nullptr || pMonster->fForcedInactive)
-        return false;
-    if (pMonster->fForcedActive || pMonster->fAlwaysActive || pMonster->iGameplayId <= 0 ||
-        (pMonster->uiFlags & MONSTER_FADING_OUT) || pMonster->iFadeState != FADE_NONE)
-        return true;
-    const INT32 id = pMonster->iGameplayId;
-    if (!MonsterRecordExists(id))
-        return true;
-    if (MonsterRecordCamouflaged(id))
-        return MonsterRecordSeenByParty(id);
-    return fVisibleToParty ? MonsterRecordSeenByParty(id) : MonsterRecordSeesParty(id);
+    return pMonster != nullptr && pMonster->IsActive(fVisibleToParty ? 1 : 0);
 }
 
 bool MonsterIsVisible(Monster* pMonster)
@@ -299,12 +299,14 @@ INT32 MonsterRangedCycle(Monster* pMonster)
 
 namespace
 {
-// Meshes here carry no marker vertices: the missile and the spell leave
-// from the top of the monster.
-bool LaunchPoint(Monster* pMonster, INT32 iCycle, UINT8* pfWarned, const char* zWarning,
-                 Vector3* pPoint)
+constexpr INT32 MARKER_MISSILE = 5;
+constexpr INT32 MARKER_SPELL = 6;
+constexpr UINT8 MARKER_LOD = 2;
+
+bool LaunchPoint(Monster* pMonster, INT32 iCycle, INT32 iMarker, UINT8* pfWarned,
+                 const char* zWarning, Vector3* pPoint)
 {
-    if (iCycle >= 0 && HasReleaseFrame(pMonster, iCycle) && pMonster->GetTopPosition(pPoint))
+    if (iCycle >= 0 && Monster3DGetMarkerPosition(pMonster, iCycle, iMarker, pPoint))
         return true;
     if (!*pfWarned)
     {
@@ -317,12 +319,56 @@ bool LaunchPoint(Monster* pMonster, INT32 iCycle, UINT8* pfWarned, const char* z
 }
 } // namespace
 
+bool Monster3DGetMarkerPosition(Monster* pMonster, INT32 iCycle, INT32 iMarker, Vector3* pPoint)
+{
+    if (pMonster == nullptr || pPoint == nullptr)
+        return false;
+    MonsterRep& rep = *pMonster->Rep();
+    const INT32 iWhich = iCycle < 0 ? rep.bCycle : iCycle;
+    const INT32 iSub = iCycle < 0 ? rep.bSubCycle : 0;
+    if (iWhich < 0 || iWhich >= CYCLE_NUM_UNIQUE || iSub < 0 ||
+        size_t(iSub) >= rep.aplsSubCycles[iWhich].size())
+    {
+        FatalError(FormatString("Monster %s: Missing CYCLE_%s, sub-cycle %d", rep.strName.c_str(),
+                                MonsterCycleText(iWhich), iSub));
+        return false;
+    }
+    AnimObj* pao = rep.aplsSubCycles[iWhich][size_t(iSub)];
+    const INT32 iFrame = iMarker == MARKER_MISSILE ? pMonster->iMissileStart
+                         : iMarker == MARKER_SPELL ? pMonster->iSpellStart
+                                                   : 0;
+    // A monster given no release frame has no launch point.
+    if (iFrame < 0 || pao == nullptr)
+        return false;
+    if (AnimObjKind(pao) != ANIMOBJ_MORPH)
+        return pMonster->GetTopPosition(pPoint);
+    srNode* pNode = AnimObjGetFrameMesh(pao, MARKER_LOD, UINT8(std::min(iFrame, 255)));
+    if (pNode == nullptr || !pNode->isKindOf(dvModelInstance::CLASS_ID))
+        return false;
+    dvMeshModel* pModel = static_cast<dvModelInstance*>(pNode)->GetMeshModel();
+    const INT32 iVertex = FindTaggedVertex(&pModel, iMarker);
+    Vector3 local;
+    if (iVertex < 0 || !FrameVertex(pModel, iVertex, iFrame, 0.0f, &local))
+        return false;
+    const float flScale = rep.flScale;
+    srVector3T<double> turned(local.x * flScale, local.y * flScale, local.z * flScale);
+    if (srNode* pMesh = pMonster->GetCurrentMesh())
+        turned = pMesh->getRotation() * turned;
+    Vector3 at;
+    pMonster->GetPosition(at);
+    *pPoint =
+        Vector3(at.x + float(turned.x), at.y + float(turned.y) + pMonster->Request().flHoverHeight,
+                at.z + float(turned.z));
+    return true;
+}
+
 bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint)
 {
     if (pMonster == nullptr || pPoint == nullptr)
         return false;
-    return LaunchPoint(pMonster, MonsterRangedCycle(pMonster), &pMonster->afWarnedOnce[0],
-                       "WARNING: %s does not have a MISSILE vertex marked", pPoint);
+    return LaunchPoint(pMonster, MonsterRangedCycle(pMonster), MARKER_MISSILE,
+                       &pMonster->afWarnedOnce[0],
+                       "WARNING: %s does not have a MISSILE vertex marked --> Tarrin!", pPoint);
 }
 
 bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint)
@@ -330,8 +376,8 @@ bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint)
     if (pMonster == nullptr || pPoint == nullptr)
         return false;
     const INT32 iCycle = pMonster->IsCycleSupported(CYCLE_SPELL) ? INT32(CYCLE_SPELL) : -1;
-    return LaunchPoint(pMonster, iCycle, &pMonster->afWarnedOnce[1],
-                       "WARNING: %s does not have a SPELL vertex marked!", pPoint);
+    return LaunchPoint(pMonster, iCycle, MARKER_SPELL, &pMonster->afWarnedOnce[1],
+                       "WARNING: %s does not have a SPELL vertex marked! --> Tarrin", pPoint);
 }
 
 // ---- missile and spell release ---------------------------------------------------
@@ -491,4 +537,215 @@ void Monster::CheckSpellRelease(UINT8 ubPrevious)
     pRecord->fSpellReleased = 1;
     DEBUG_MSG(
         FormatString("Monster::CheckSpellRelease (ID %d) - Spell released TRUE", iGameplayId));
+}
+
+// ---- appearance and combat presentation ---------------------------------------------
+
+namespace
+{
+constexpr float BILLBOARD_SIDE = 500.0f;
+constexpr INT32 DAMAGE_SURFACE_SIDE = 256;
+constexpr float DAMAGE_TOWARD_CAMERA = 500.0f;
+constexpr float DAMAGE_SIZE_DISTANCE_CAP = 50000.0f;
+constexpr float DAMAGE_SIZE_PER_UNIT = 0.0002f;
+constexpr float DAMAGE_SIZE_BASE = 375.0f;
+constexpr UINT16 ARGB1555_OPAQUE = 0x8000;
+constexpr UINT32 BLOOD_PARTICLES = 10;
+constexpr UINT32 BLOOD_EMITTED = 8;
+constexpr UINT32 BLOOD_MODE = 0x100C4B3;
+constexpr float BLOOD_SPREAD = 1.5707964f;
+constexpr float BLOOD_MIN_SPEED = 1000.0f;
+constexpr float BLOOD_MAX_SPEED = 3000.0f;
+constexpr UINT32 BLOOD_LIFETIME_MS = 10000;
+constexpr float BLOOD_SPHERE_RADIUS = 1000.0f;
+constexpr double BLOOD_SIZE = 20.0;
+constexpr float HALF_TURN = 3.1415926f;
+const char* const BLOOD_TEXTURE = "BloodParticle.tga";
+const char* const MONSTER_BITMAPS = "Data\\Monsters\\Bitmaps\\";
+
+srNode* DynamicSceneRoot()
+{
+    World* pWorld = GetWorld();
+    return pWorld != nullptr ? pWorld->pDynamicScene : nullptr;
+}
+
+// The damage as text on a 256 x 256 surface, transparent around it; the
+// font's pixels are made opaque for the alpha bit of the surface.
+srColorSurface* DamageSurface(UINT32 uiDamage)
+{
+    auto* pSurface = new (std::nothrow)
+        srColorSurface(DAMAGE_SURFACE_SIDE, DAMAGE_SURFACE_SIDE, SR_PIXEL_ARGB1555);
+    if (pSurface == nullptr)
+        return nullptr;
+    pSurface->addReference();
+    auto* pPixels = static_cast<UINT8*>(pSurface->lock());
+    if (pPixels == nullptr)
+    {
+        pSurface->release();
+        return nullptr;
+    }
+    const UINT32 uiPitch = UINT32(pSurface->getPitch());
+    std::memset(pPixels, 0, size_t(uiPitch) * DAMAGE_SURFACE_SIDE);
+    const INT32 iFont = giGameFonts[FONT_MONSTER_DAMAGE];
+    if (iFont >= 0)
+    {
+        const WideString text = WidenAscii(std::to_string(uiDamage));
+        SaveFontSettings();
+        const INT32 x = DAMAGE_SURFACE_SIDE / 2 - StringPixelWidth(text.c_str(), iFont) / 2;
+        const INT32 y = DAMAGE_SURFACE_SIDE / 2 - GetFontHeight(iFont) / 2;
+        PrintTextToBuffer(pPixels, uiPitch, iFont, x, y, u"%s", text.c_str());
+        RestoreFontSettings();
+    }
+    for (INT32 row = 0; row < DAMAGE_SURFACE_SIDE; ++row)
+    {
+        UINT8* pRow = pPixels + size_t(row) * uiPitch;
+        for (INT32 col = 0; col < DAMAGE_SURFACE_SIDE; ++col)
+        {
+            UINT16 usPixel = UINT16(pRow[2 * col] | (pRow[2 * col + 1] << 8));
+            if (usPixel != 0)
+                usPixel |= ARGB1555_OPAQUE;
+            pRow[2 * col] = UINT8(usPixel);
+            pRow[2 * col + 1] = UINT8(usPixel >> 8);
+        }
+    }
+    pSurface->unlock();
+    pSurface->touch();
+    return pSurface;
+}
+
+void StartBloodBurst(Monster* pMonster, const Vector3& at)
+{
+    // Outside a world's scene nothing would draw the burst, nor release it.
+    srNode* pRoot = DynamicSceneRoot();
+    if (pRoot == nullptr)
+        return;
+    dvParticle* pBurst = ConstructParticleSystem(pRoot, BLOOD_PARTICLES);
+    if (pBurst == nullptr)
+        return;
+    if (auto* pMaterial = new (std::nothrow) srMaterial())
+    {
+        pMaterial->setAmbient(0, 0, 0, 1);
+        pMaterial->setDiffuse(0, 0, 0, 1);
+        pBurst->SetParticleMaterial(pMaterial);
+    }
+    if (FileExists((std::string(MONSTER_BITMAPS) + BLOOD_TEXTURE).c_str()))
+        pBurst->SetParticleTexture(LoadTextureFile(MONSTER_BITMAPS, BLOOD_TEXTURE, true));
+    ParticleSettings& set = pBurst->settings;
+    set.uiRenderFlags = BLOOD_MODE;
+    set.iDirectionMode = PARTICLE_DIRECTION_CONE;
+    set.flConeYawSpread = set.flConePitchSpread = BLOOD_SPREAD;
+    set.iSpeedMode = PARTICLE_SPEED_RANDOM;
+    set.flMinSpeed = BLOOD_MIN_SPEED;
+    set.flMaxSpeed = BLOOD_MAX_SPEED;
+    set.uiEmissionLimit = BLOOD_EMITTED;
+    set.iEmissionMode = PARTICLE_EMIT_ONE;
+    set.uiInterval = 1;
+    set.uiLifetime = BLOOD_LIFETIME_MS;
+    set.iBoundsMode = PARTICLE_BOUNDS_SPHERE;
+    set.sphereOffset = {0, 0, 0};
+    set.flSphereRadius = BLOOD_SPHERE_RADIUS;
+    set.dblSize = BLOOD_SIZE;
+    pBurst->ubReleaseWhenFinished = 1;
+    pBurst->setLocation(at);
+    srMatrix3T<double> rotation;
+    rotation.setIdentity();
+    if (srNode* pMesh = pMonster->GetCurrentMesh())
+        rotation = pMesh->getRotation();
+    pBurst->setRotation(rotation * srMatrix3T<double>::rotY(HALF_TURN));
+}
+} // namespace
+
+srNode* CreateBillboardNode(const char* zTextureFile)
+{
+    if (zTextureFile == nullptr || !FileExists(zTextureFile))
+        return nullptr;
+    dvTextureFile* pTexture = ConstructFileTexture(zTextureFile, true);
+    if (pTexture == nullptr)
+        return nullptr;
+    pTexture->addReference();
+    pTexture->LoadTextureSurface();
+    srColorSurface* pImage = pTexture->GetImage();
+    dvModelInstance* pPoster =
+        pImage != nullptr ? VideoMakePoster(pImage, BILLBOARD_SIDE, BILLBOARD_SIDE, true) : nullptr;
+    pTexture->release();
+    if (pPoster == nullptr)
+        return nullptr;
+    pPoster->addReference();
+    // The square stands on its origin rather than around it.
+    if (srModel* pModel = pPoster->getModel();
+        pModel != nullptr && pModel->isKindOf(srMeshModel::CLASS_ID))
+    {
+        auto* pMesh = static_cast<srMeshModel*>(pModel);
+        srVertLoc* pVertices = pMesh->getVertexLoc();
+        for (INT32 i = 0; pVertices != nullptr && i < pMesh->getVertexCount(); ++i)
+            pVertices[i].y += BILLBOARD_SIDE / 2.0f;
+        pMesh->setChanged(SR_MODEL_GEOMETRY_CHANGED | SR_MODEL_BOUNDS_DIRTY);
+    }
+    SetBillboard(pPoster, true);
+    return pPoster;
+}
+
+void Monster3DSetHighlight(Monster* pMonster, const float* pColour)
+{
+    if (pMonster == nullptr || pColour == nullptr || pMonster->Rep()->bCycle == CYCLE_DIE)
+        return;
+    float* h = pMonster->Rep()->aflHighlight;
+    h[0] = pColour[3];
+    h[1] = pColour[0];
+    h[2] = pColour[1];
+    h[3] = pColour[2];
+}
+
+void Monster3DGetHighlight(Monster* pMonster, float* pColour)
+{
+    if (pColour == nullptr)
+        return;
+    if (pMonster == nullptr)
+    {
+        std::fill(pColour, pColour + 4, 0.0f);
+        return;
+    }
+    const float* h = pMonster->Rep()->aflHighlight;
+    pColour[0] = h[1];
+    pColour[1] = h[2];
+    pColour[2] = h[3];
+    pColour[3] = h[0];
+}
+
+bool Monster3DIsUnderMouse(Monster* pMonster)
+{
+    if (pMonster == nullptr)
+        return false;
+    srNode* pMesh = pMonster->GetCurrentMesh();
+    return pMesh != nullptr && GetPickedNode() == pMesh;
+}
+
+float DamageNumberSize(float flDistance)
+{
+    return (std::min(flDistance, DAMAGE_SIZE_DISTANCE_CAP) * DAMAGE_SIZE_PER_UNIT + 1.0f) *
+           DAMAGE_SIZE_BASE;
+}
+
+void MonsterShowDamageNumber(Monster* pMonster, UINT32 uiDamage)
+{
+    if (pMonster == nullptr || (pMonster->uiFlags & MONSTER_FADED_OUT))
+        return;
+    Vector3 at;
+    pMonster->GetVertexPosition(&at);
+    MovePointAlongHeading(DAMAGE_TOWARD_CAMERA, at, AngleFromPartyToPos(at), ElevationToParty(at));
+    const float flSize = DamageNumberSize(PointDistance(CameraPoint(), at));
+    srColorSurface* pSurface = DamageSurface(uiDamage);
+    if (pSurface == nullptr)
+        return;
+    dvModelInstance* pNode = VideoMakePoster(pSurface, flSize, flSize, true);
+    pSurface->release();
+    if (pNode == nullptr)
+        return;
+    pNode->addReference();
+    SetBillboard(pNode, true);
+    pNode->setLocation(at);
+    if (srNode* pRoot = DynamicSceneRoot())
+        pNode->setParent(pRoot);
+    pMonster->Rep()->plsDamageNumbers.push_back(pNode);
+    StartBloodBurst(pMonster, at);
 }

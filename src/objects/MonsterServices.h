@@ -8,6 +8,7 @@
 #include "world/Vector3.h"
 
 class Monster;
+class srNode;
 
 // Turns the monster toward the camera unless its record's movement mode is 1.
 void Monster3DGetInfo(Monster* pMonster, bool fAtOnce);
@@ -49,4 +50,22 @@ INT32 MonsterRangedCycle(Monster* pMonster);
 // The launch point of the monster's missile (spell: its spell point);
 // false when the monster has no such cycle or no release frame.
 bool MonsterStartRangedAttack(Monster* pMonster, Vector3* pPoint);
+// The world point of the marker (5 missile, 6 spell) in the release frame of
+// the cycle (-1: the current cycle and sub-cycle); a rigid-parts model gives
+// its top. False without the marker or the release frame.
+bool Monster3DGetMarkerPosition(Monster* pMonster, INT32 iCycle, INT32 iMarker, Vector3* pPoint);
 bool MonsterStartSpellCycle(Monster* pMonster, Vector3* pPoint);
+
+// ---- appearance and combat presentation
+// A camera-facing 500 x 500 poster of the texture file, standing on its
+// origin (the sign layout raises it by half its height); null when the
+// texture or the poster cannot be made. The caller holds one reference.
+srNode* CreateBillboardNode(const char* zTextureFile);
+// The highlight colour (red, green, blue, alpha); refused while the monster dies.
+void Monster3DSetHighlight(Monster* pMonster, const float* pColour);
+void Monster3DGetHighlight(Monster* pMonster, float* pColour);
+bool Monster3DIsUnderMouse(Monster* pMonster);
+// The width of a damage number at that distance from the camera.
+float DamageNumberSize(float flDistance);
+// The number rises over the monster with a burst of blood.
+void MonsterShowDamageNumber(Monster* pMonster, UINT32 uiDamage);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "game/CharacterRecord.h"
 #include "game/UtilityFunctions.h"
 #include "objects/AnimObj.h"
 #include "objects/Monster.h"
 #include "objects/MonsterRecords.h"
+#include "objects/MonsterServices.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Sound.h"
@@ -20,7 +23,6 @@
 #include "render/dvTextureAnim.h"
 #include "services/CombatServices.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -51,6 +53,9 @@ constexpr float SHRINK_STEP = 0.1f;
 constexpr float HALF_TURN = 3.1415925f;
 constexpr float SIGN_SCALE_PER_UNIT = 0.0004f;
 constexpr float TRIANGLE_RAISE = 30.0f;
+const char* const TRIANGLE_TEXTURES[MONSTER_PARTY_SLOTS] = {
+    "TriRed.tga",    "TriGreen.tga",  "TriPurple.tga", "TriBlue.tga",
+    "TriOrange.tga", "TriYellow.tga", "TriPink.tga",   "TriBrown.tga"};
 constexpr float SPELL_ICON_RAISE = 255.0f;
 constexpr float SPELL_ROW_HEIGHT = 75.0f;
 constexpr size_t SPELL_ICONS_PER_ROW = 4;
@@ -600,19 +605,47 @@ bool Monster::IsActive(UINT8 fFlag)
 {
     if (fForcedInactive)
         return false;
-    if (fForcedActive || iGameplayId <= 0 || (uiFlags & MONSTER_FADING_OUT) ||
-        iFadeState != FADE_NONE)
+    if (fForcedActive || fAlwaysActive || iGameplayId <= 0 || (uiFlags & MONSTER_FADING_OUT) ||
+        iFadeState != FADE_NONE || !MonsterRecordExists(iGameplayId))
         return true;
+    // The sight passes keep these flags on the record.
     if (MonsterRecordHidesUntilSpotted(iGameplayId))
-        return MonsterRecordSpottedByParty(iGameplayId);
-    // The sight code does not keep the within-sight-range and seen-by-the-
-    // party flags on the record yet: until it does, an unhidden monster takes
-    // part in the scene.
-    (void)fFlag;
-    return true;
+        return MonsterRecordSightedByParty(iGameplayId);
+    return fFlag ? MonsterRecordVisibleToParty(iGameplayId)
+                 : MonsterRecordWithinViewingDistance(iGameplayId);
 }
 
 // ---- signs above the monster --------------------------------------------------
+
+void SetTargetTriangle(INT32 iSlot, Monster* pMonster, bool fOn)
+{
+    if (pMonster == nullptr || iSlot < 0 || iSlot >= MONSTER_PARTY_SLOTS)
+        return;
+    MonsterRep& rep = *pMonster->Rep();
+    srNode*& pTriangle = rep.apTriangles[iSlot];
+    if (fOn && pTriangle == nullptr)
+    {
+        const XCharRecord* pChar = PartyXChar(iSlot);
+        const INT32 iColour = pChar != nullptr ? pChar->iColour : iSlot;
+        const char* zTexture =
+            TRIANGLE_TEXTURES[iColour >= 0 && iColour < MONSTER_PARTY_SLOTS ? iColour : iSlot];
+        pTriangle =
+            CreateBillboardNode((std::string("Data\\Monsters\\Bitmaps\\") + zTexture).c_str());
+        if (pTriangle == nullptr)
+            return;
+        World* pWorld = GetWorld();
+        if (pWorld != nullptr && pWorld->pDynamicScene != nullptr)
+            pTriangle->setParent(pWorld->pDynamicScene);
+        ++rep.iTriangleCount;
+    }
+    else if (!fOn && pTriangle != nullptr)
+    {
+        DestroyMonsterNode(pTriangle);
+        pTriangle = nullptr;
+        --rep.iTriangleCount;
+    }
+    pMonster->LayoutOverheadSigns();
+}
 
 void Monster::LayoutOverheadSigns()
 {
@@ -655,7 +688,7 @@ void Monster::LayoutOverheadSigns()
         const size_t uiInRow = std::min(SPELL_ICONS_PER_ROW, uiIcons - uiRow * SPELL_ICONS_PER_ROW);
         const SignRow& row = SIGN_ROWS[uiInRow];
         const size_t j = i % SPELL_ICONS_PER_ROW;
-        PlaceSign(rep.plsSpellIcons[i], rotation, row.aflX[j],
+        PlaceSign(rep.plsSpellIcons[i].pNode, rotation, row.aflX[j],
                   row.aflY[j] + SPELL_ROW_HEIGHT * static_cast<float>(uiRow), g, iconBase,
                   row.flSize, fHidden);
     }

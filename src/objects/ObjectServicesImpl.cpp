@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "objects/AniMesh.h"
+#include "objects/AnimObj.h"
 #include "objects/GrCycle.h"
 #include "objects/GrObject.h"
 #include "objects/Item3D.h"
 #include "objects/Missile.h"
 #include "objects/MissileTable.h"
 #include "objects/Monster.h"
+#include "objects/MonsterQueries.h"
 #include "objects/MonsterScript.h"
 #include "objects/MonsterServices.h"
 #include "objects/MonsterSight.h"
@@ -23,7 +25,6 @@
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "render/3dapi.h"
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "world/Navigator.h"
 
@@ -1073,4 +1074,79 @@ bool ObjectServicesImpl::Monster3DRestoreOrders(Monster* pMonster, const UINT8* 
 UINT32 ObjectServicesImpl::MonsterModelMemoryTotal()
 {
     return guiMonsterModelMemory;
+}
+
+// ---- appearance, signs above the monster and damage numbers -------------------------------
+
+void ObjectServicesImpl::PrepareMonsterFrame()
+{
+    // Before the monsters' updates: which member of each group is heard.
+    Monster3DUpdateGroupVoices();
+}
+
+void ObjectServicesImpl::Monster3DSetHighlight(Monster* pMonster, const float* pColour)
+{
+    ::Monster3DSetHighlight(pMonster, pColour);
+}
+
+void ObjectServicesImpl::Monster3DGetHighlight(Monster* pMonster, float* pColour)
+{
+    ::Monster3DGetHighlight(pMonster, pColour);
+}
+
+bool ObjectServicesImpl::Monster3DIsUnderMouse(Monster* pMonster)
+{
+    return ::Monster3DIsUnderMouse(pMonster);
+}
+
+void ObjectServicesImpl::ShowTargetTriangleOnMonster(INT32 iSlot, Monster* pMonster, bool fShow)
+{
+    SetTargetTriangle(iSlot, pMonster, fShow);
+}
+
+void ObjectServicesImpl::MonsterShowDamageNumber(Monster* pMonster, UINT32 uiDamage)
+{
+    ::MonsterShowDamageNumber(pMonster, uiDamage);
+}
+
+// The effects of conditions and enchantments are their icons over the monster.
+void ObjectServicesImpl::MonsterStartEffect(Monster* pMonster, INT32 iEffect)
+{
+    if (pMonster != nullptr)
+        ShowSpellIconOverMonster(pMonster, iEffect, true);
+}
+
+void ObjectServicesImpl::MonsterStopEffect(Monster* pMonster, INT32 iEffect)
+{
+    if (pMonster != nullptr)
+        ShowSpellIconOverMonster(pMonster, iEffect, false);
+}
+
+void ObjectServicesImpl::MonsterRemoveSpellEffects(Monster* pMonster)
+{
+    ClearMonsterSpellIcons(pMonster);
+}
+
+// ---- the parts of an animated object ------------------------------------------------------
+
+UINT32 ObjectServicesImpl::AnimObjMeshCount(void* pAnimObject, INT32 iKind)
+{
+    if (pAnimObject == nullptr || iKind < 0 || iKind >= ANIMOBJ_LODS)
+        return 0;
+    return ::AnimObjMeshCount(static_cast<AnimObj*>(pAnimObject), UINT8(iKind));
+}
+
+srNode* ObjectServicesImpl::AnimObjMeshNode(void* pAnimObject, INT32 iKind, UINT32 uiIndex)
+{
+    if (pAnimObject == nullptr || iKind < 0 || iKind >= ANIMOBJ_LODS || uiIndex > UINT8(~0u))
+        return nullptr;
+    auto* pao = static_cast<AnimObj*>(pAnimObject);
+    return ::AnimObjKind(pao) == ANIMOBJ_RIGID_PARTS
+               ? AnimObjGetMorphNode(pao, UINT8(iKind), UINT8(uiIndex))
+               : AnimObjGetFrameMesh(pao, UINT8(iKind), UINT8(uiIndex));
+}
+
+INT32 ObjectServicesImpl::AnimObjKind(void* pAnimObject)
+{
+    return pAnimObject != nullptr ? ::AnimObjKind(static_cast<AnimObj*>(pAnimObject)) : -1;
 }

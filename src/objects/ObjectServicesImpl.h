@@ -1,11 +1,11 @@
 #pragma once
 // The animated world objects' side of the interface the game state, the
-// rendering layer and the world call. What is not built yet answers as not
-// built.
+// rendering layer and the world call: the whole interface, so that a method
+// left out does not compile.
 
-#include "services/NotBuiltServices.h"
+#include "services/ObjectServices.h"
 
-class ObjectServicesImpl final : public NotBuiltObjectServices
+class ObjectServicesImpl final : public ObjectServices
 {
   public:
     // ---- the bookkeeping of world objects: the mesh cache and object ids
@@ -177,4 +177,18 @@ class ObjectServicesImpl final : public NotBuiltObjectServices
     bool Monster3DRestoreScript(Monster* pMonster, const UINT8* pBytes, UINT32 uiSize) override;
     bool Monster3DRestoreOrders(Monster* pMonster, const UINT8* pBytes, UINT32 uiSize) override;
     UINT32 MonsterModelMemoryTotal() override;
+    // ---- appearance, signs above the monster and damage numbers
+    void PrepareMonsterFrame() override;
+    void Monster3DSetHighlight(Monster* pMonster, const float* pColour) override;
+    void Monster3DGetHighlight(Monster* pMonster, float* pColour) override;
+    bool Monster3DIsUnderMouse(Monster* pMonster) override;
+    void ShowTargetTriangleOnMonster(INT32 iSlot, Monster* pMonster, bool fShow) override;
+    void MonsterShowDamageNumber(Monster* pMonster, UINT32 uiDamage) override;
+    void MonsterStartEffect(Monster* pMonster, INT32 iEffect) override;
+    void MonsterStopEffect(Monster* pMonster, INT32 iEffect) override;
+    void MonsterRemoveSpellEffects(Monster* pMonster) override;
+    // ---- the parts of an animated object
+    UINT32 AnimObjMeshCount(void* pAnimObject, INT32 iKind) override;
+    srNode* AnimObjMeshNode(void* pAnimObject, INT32 iKind, UINT32 uiIndex) override;
+    INT32 AnimObjKind(void* pAnimObject) override;
 };

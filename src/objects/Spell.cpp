@@ -12,14 +12,15 @@
 #include "objects/AnimObj.h"
 #include "objects/Missile.h"
 #include "objects/Monster.h"
+#include "objects/MonsterServices.h"
 #include "objects/ShakeEvent.h"
 #include "objects/SoundEvent.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/dvLight.h"
 #include "render/dvModelInstance.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "world/Navigator.h"
@@ -267,12 +268,15 @@ SpellRep::SpellRep(const SpellRep& other) : AnimRep(other), fBillboard(other.fBi
     {
         apAnim[i] = other.apAnim[i] != nullptr ? AnimObjDuplicate(other.apAnim[i]) : nullptr;
         aflFrameRate[i] = other.aflFrameRate[i];
+        aplsLights[i] = CopyLightList(other.aplsLights[i]);
     }
     bCycle = other.bCycle;
 }
 
 SpellRep::~SpellRep()
 {
+    for (std::vector<dvLight*>* pList : aplsLights)
+        FreeLightList(pList);
     for (AnimObj* pao : apAnim)
         if (pao != nullptr)
             AnimObjFree(pao);
@@ -357,6 +361,12 @@ void Spell::SetCycle(INT32 iCycle)
     if (iCycle < 0 || iCycle >= SPELL_NUM_CYCLES)
         return srAssertFail("bCycle >= SPELL_CYCLE_FIRST && bCycle <= SPELL_CYCLE_LAST", __FILE__,
                             __LINE__, nullptr);
+    // The lights of the cycle that ends leave the scene; the new cycle's
+    // lights come and go with its frames.
+    if (Lights() != nullptr)
+        for (dvLight* pLight : *Lights())
+            pLight->setParent(nullptr);
+    SetLights(m_rep.aplsLights[iCycle]);
     m_rep.bCycle = static_cast<INT8>(iCycle);
     m_rep.bFrame = 0;
     m_rep.fAnimating = 1;
@@ -388,15 +398,25 @@ bool Spell::ReadCycleData(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
         srAssertFail("bCycle<SPELL_NUM_CYCLES", __FILE__, __LINE__, nullptr);
         return false;
     }
+    auto* plsLights = new std::vector<dvLight*>();
     AnimObj* pao = AnimObjCreate();
-    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, nullptr))
+    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, plsLights))
     {
         AnimObjFree(pao);
+        FreeLightList(plsLights);
         return false;
     }
     if (m_rep.apAnim[iCycle] != nullptr)
         AnimObjFree(m_rep.apAnim[iCycle]);
     m_rep.apAnim[iCycle] = pao;
+    if (Lights() == m_rep.aplsLights[iCycle])
+        SetLights(nullptr);
+    FreeLightList(m_rep.aplsLights[iCycle]);
+    m_rep.aplsLights[iCycle] = nullptr;
+    if (plsLights->empty())
+        delete plsLights;
+    else
+        m_rep.aplsLights[iCycle] = plsLights;
     m_rep.aflFrameRate[iCycle] = pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate)
                                      ? pao->flFrameRate
                                      : DEFAULT_FRAME_RATE;
@@ -480,9 +500,19 @@ void Spell::FollowCaster(Monster* pMonster)
 {
     if (pMonster == nullptr || pMonster->Rep()->bCycle != CYCLE_SPELL)
         return;
-    // The point the spell leaves from is the monster's SPELL marker, which
-    // the monster services find.
-    ReportNotBuilt("Objects.Monster::StartSpellCycle");
+    Vector3 vertex;
+    if (!MonsterStartSpellCycle(pMonster, &vertex))
+        return;
+    SetPosition(vertex);
+    Matrix3 m;
+    m.SetIdentity();
+    const float flHeading = pMonster->GetHeading();
+    if (flHeading != 0.0f)
+        m.RotateY(flHeading);
+    const float flElevation = ElevationToTarget(vertex, CameraPosition());
+    if (flElevation != 0.0f)
+        m.RotateX(flElevation);
+    m_rep.mOrientation = m;
 }
 
 // ---- reading and making effects ---------------------------------------------------------
@@ -590,7 +620,7 @@ Spell* CreateSpellConeEffect(const char* pacName, INT32 iPower, INT32 iMonsterId
         pSpell->TakeMonsterScale(pMonster);
         // Without its spell point the monster's hit point serves.
         Vector3 point;
-        if (pMonster->GetVertexPosition(&point))
+        if (MonsterStartSpellCycle(pMonster, &point) || pMonster->GetVertexPosition(&point))
             pSpell->SetPosition(point);
     }
     else if (pSpell->iMonsterId == 0)
@@ -617,18 +647,46 @@ const char* SpellIconName(INT32 iIcon)
     return iIcon >= 0 && iIcon < SPELL_NUM_ICONS ? ICON_NAMES[iIcon] : nullptr;
 }
 
-void ShowSpellIconOverMonster(INT32, INT32 iIcon, bool fShow)
+void ShowSpellIconOverMonster(Monster* pMonster, INT32 iIcon, bool fShow)
 {
     if (iIcon == SPELL_ICON_NONE || (fShow && iIcon >= SPELL_NUM_ICONS))
         return srAssertFail("iIcon != SPELL_ICON_NONE && iIcon < SPELL_NUM_ICONS", __FILE__,
                             __LINE__, nullptr);
-    // The icon list lives in the monster's 3D representation.
-    ReportNotBuilt("Objects.Monster3DSpellIcons");
+    if (pMonster == nullptr)
+        return srAssertFail("pMonster", __FILE__, __LINE__, nullptr);
+    MonsterRep* pMonRep = pMonster->Rep();
+    if (pMonRep == nullptr)
+        return srAssertFail("pMonRep", __FILE__, __LINE__, nullptr);
+    std::vector<MonsterSpellIcon>& icons = pMonRep->plsSpellIcons;
+    if (fShow)
+    {
+        srNode* pNode = CreateBillboardNode(
+            (std::string("Data\\Icons\\MonsterSpells\\") + ICON_NAMES[iIcon] + "_A.TGA").c_str());
+        if (pNode == nullptr)
+            return srAssertFail("pSpellMI->psrBMO", __FILE__, __LINE__, nullptr);
+        if (World* pWorld = GetWorld(); pWorld != nullptr && pWorld->pDynamicScene != nullptr)
+            pNode->setParent(pWorld->pDynamicScene);
+        icons.push_back({iIcon, pNode});
+    }
+    else
+        std::erase_if(icons,
+                      [iIcon](const MonsterSpellIcon& icon)
+                      {
+                          if (icon.iIcon != iIcon)
+                              return false;
+                          DestroyMonsterNode(icon.pNode);
+                          return true;
+                      });
+    pMonster->LayoutOverheadSigns();
 }
 
-void ClearMonsterSpellIcons(INT32)
+void ClearMonsterSpellIcons(Monster* pMonster)
 {
-    ReportNotBuilt("Objects.Monster3DSpellIcons");
+    if (pMonster == nullptr || pMonster->Rep() == nullptr)
+        return;
+    for (const MonsterSpellIcon& icon : pMonster->Rep()->plsSpellIcons)
+        DestroyMonsterNode(icon.pNode);
+    pMonster->Rep()->plsSpellIcons.clear();
 }
 
 void ShowTargetingCone(bool fShow)

@@ -9,6 +9,7 @@
 #include "platform/Types.h"
 
 class Monster;
+class dvLight;
 struct World;
 
 inline constexpr INT32 SPELL_KIND_FLASH = 0;
@@ -37,6 +38,8 @@ struct SpellRep : AnimRep
 
     AnimObj* apAnim[SPELL_NUM_CYCLES] = {};
     float aflFrameRate[SPELL_NUM_CYCLES] = {};
+    // Each cycle's lights, null for none (owned).
+    std::vector<dvLight*>* aplsLights[SPELL_NUM_CYCLES] = {};
     UINT8 fBillboard = 0;
 };
 
@@ -101,8 +104,8 @@ Spell* CreateSpellConeEffect(const char* pacName, INT32 iPower, INT32 iMonsterId
 Spell* CreateSpellConeEffectAt(const char* pacName, INT32 iPower, const Vector3& position,
                                const Matrix3& orientation, INT32 iValue1, INT32 iValue2);
 
-void ShowSpellIconOverMonster(INT32 iMonsterId, INT32 iIcon, bool fShow);
-void ClearMonsterSpellIcons(INT32 iMonsterId);
+void ShowSpellIconOverMonster(Monster* pMonster, INT32 iIcon, bool fShow);
+void ClearMonsterSpellIcons(Monster* pMonster);
 const char* SpellIconName(INT32 iIcon);
 void ShowTargetingCone(bool fShow);
 Spell* TargetingCone();

@@ -276,6 +276,14 @@ class CombatServices
     // Announces the monster's spell and casts it; the casting cost.
     virtual INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell,
                                     UINT32 uiPower) = 0;
+
+    // ---- what a missile asks of magic when it ends
+    // A spell missile's hits go to the cast in flight that launched it.
+    virtual void SpellCastCollectMissile(Missile* pMissile) = 0;
+    // Casts the spell at that power from the source record (52 bytes),
+    // standing at the point, toward a point target at the same point.
+    virtual void CastSpellAtPoint(UINT32 uiSpell, UINT32 uiPower, const UINT8* pSource,
+                                  const float* pPoint) = 0;
 };
 
 inline constexpr UINT32 COMBAT_EFFECT_TABLE_ENTRIES = 9;

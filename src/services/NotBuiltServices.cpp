@@ -2944,6 +2944,16 @@ INT32 NotBuiltCombatServices::MonsterStartSpell(MonsterInfoEntry*, UINT32, UINT3
     return 0;
 }
 
+void NotBuiltCombatServices::SpellCastCollectMissile(Missile*)
+{
+    ReportNotBuilt("Combat.SpellCastCollectMissile");
+}
+
+void NotBuiltCombatServices::CastSpellAtPoint(UINT32, UINT32, const UINT8*, const float*)
+{
+    ReportNotBuilt("Combat.CastSpellAtPoint");
+}
+
 UINT16* NotBuiltInterfaceServices::GetVideoObjectPalette(UINT32, UINT32)
 {
     ReportNotBuilt("Interface.GetVideoObjectPalette");

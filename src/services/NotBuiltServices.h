@@ -593,6 +593,9 @@ class NotBuiltCombatServices : public CombatServices
     bool MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,
                              UINT32* puiPower) override;
     INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell, UINT32 uiPower) override;
+    void SpellCastCollectMissile(Missile* pMissile) override;
+    void CastSpellAtPoint(UINT32 uiSpell, UINT32 uiPower, const UINT8* pSource,
+                          const float* pPoint) override;
 };
 
 class NotBuiltInterfaceServices : public InterfaceServices

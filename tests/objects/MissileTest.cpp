@@ -355,4 +355,76 @@ TEST_F(MissileTest, TheFlightRecordIsCopiedWithoutItsMissile)
     EXPECT_EQ(MissileRecordField(pMissile->abAmount, 0), 7) << "the row's amount word";
     EXPECT_EQ(pMissile->abAmount[4], 0x11);
 }
+
+// The end of a flight hands on what magic needs: the rocket's blast where it
+// ends (unless its hit was deflected) and a spell missile's hits to its cast.
+TEST_F(MissileTest, ARocketBlastsWhereItsFlightEndsAndASpellMissileHandsOnItsHits)
+{
+    WriteTable(std::vector<std::string>(MISSILE_TYPE_ROCKET + 1, "Plain"));
+    std::vector<std::pair<UINT32, UINT32>> casts;
+    Vector3 blast;
+    m_pFakes->combat.onCastSpellAtPoint =
+        [&](UINT32 uiSpell, UINT32 uiPower, const UINT8* pSource, const float* pPoint)
+    {
+        casts.emplace_back(uiSpell, uiPower);
+        blast = Vector3(pPoint[0], pPoint[1], pPoint[2]);
+        EXPECT_EQ(MissileRecordField(pSource, RECORD_TYPE_OFFSET), MISSILE_SOURCE_CHAR);
+    };
+    Missile* pRocket = LaunchMissileAt(MISSILE_TYPE_ROCKET, Vector3(500, EYE, 1000),
+                                       Vector3(2000, EYE, 1000), SPEED, 1, true, 1500.0f);
+    ASSERT_NE(pRocket, nullptr);
+    SetMissileRecordField(pRocket->abSource, RECORD_TYPE_OFFSET, MISSILE_SOURCE_CHAR);
+    FlyUntilGone(5000);
+    ASSERT_EQ(casts.size(), 1u);
+    EXPECT_EQ(casts[0], std::make_pair(131u, 1u));
+    EXPECT_GT(blast.x, 1500.0f) << "near the end of its 1500-unit range";
+    EXPECT_NEAR(blast.y, EYE, 1.0f);
+
+    // A deflected rocket ends without a blast.
+    casts.clear();
+    pRocket = LaunchMissileAt(MISSILE_TYPE_ROCKET, Vector3(500, EYE, 1000),
+                              Vector3(2000, EYE, 1000), SPEED, 1, true, 1500.0f);
+    ASSERT_NE(pRocket, nullptr);
+    SetMissileRecordField(pRocket->abSource, RECORD_TYPE_OFFSET, MISSILE_SOURCE_CHAR);
+    pRocket->ubHitResult = MISSILE_RESULT_DEFLECTED;
+    FlyUntilGone(5000);
+    EXPECT_TRUE(casts.empty());
+
+    WriteTable({"Plain"}, 1);
+    std::vector<Missile*> collected;
+    m_pFakes->combat.onSpellCastCollectMissile = [&](Missile* p) { collected.push_back(p); };
+    Missile* pSpell = LaunchMissileAt(0, Vector3(500, EYE, 1000), Vector3(2000, EYE, 1000), SPEED,
+                                      1, true, 1500.0f);
+    ASSERT_NE(pSpell, nullptr);
+    SetMissileRecordField(pSpell->abSource, RECORD_TYPE_OFFSET, MISSILE_SOURCE_CHAR);
+    FlyUntilGone(5000);
+    ASSERT_EQ(collected.size(), 1u);
+    EXPECT_EQ(collected[0], pSpell);
+}
+
+// A cycle's lights are read with it and every missile of the kind carries
+// its own copies.
+TEST_F(MissileTest, AMissileCarriesTheLightsOfItsCycle)
+{
+    fixtures::CycleFileSpec spec;
+    spec.anim.ubPlayMode = NEVER_STOP;
+    spec.anim.flFrameRate = 50.0f;
+    spec.anim.ubLightCount = 1;
+    spec.anim.lightBytes = fixtures::AnimLightBytes(fixtures::AnimLightSpec{});
+    const std::vector<fixtures::MeshSpec> frames(2, fixtures::TriangleMesh(0, 0.1f));
+    spec.anim.lods = {{0, frames}, {1, frames}, {2, frames}};
+    m_dir.WriteFile("Data/Missiles/glow.mon", fixtures::CycleFileBytes(spec));
+    m_dir.WriteFile("Data/Missiles/Glow.mls", std::string("FLY glow\r\n"));
+    WriteTable({"Glow"});
+    Missile* pFirst = Launch(0, Vector3(2000, EYE, 1000));
+    Missile* pSecond = Launch(0, Vector3(2000, EYE, 1000));
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    Frame();
+    ASSERT_NE(pFirst->Lights(), nullptr);
+    ASSERT_NE(pSecond->Lights(), nullptr);
+    ASSERT_EQ(pFirst->Lights()->size(), 1u);
+    ASSERT_EQ(pSecond->Lights()->size(), 1u);
+    EXPECT_NE(pFirst->Lights()->front(), pSecond->Lights()->front());
+}
 } // namespace

@@ -25,16 +25,20 @@
 #include "objects/AnimObj.h"
 #include "objects/MissileTable.h"
 #include "objects/Monster.h"
+#include "objects/MonsterServices.h"
 #include "objects/MonsterSight.h"
 #include "objects/ShakeEvent.h"
 #include "objects/SoundEvent.h"
+#include "objects/Spell.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
+#include "platform/ImageWriters.h"
 #include "platform/Library.h"
 #include "render/3dapi.h"
 #include "render/Quality.h"
+#include "render/Video2.h"
 #include "render/dvBinIStream.h"
 #include "render/dvGroundShadow.h"
 #include "services/ObjectServices.h"
@@ -662,6 +666,95 @@ class MonsterReleaseTest : public MonsterTest
     std::unique_ptr<fixtures::ServiceFakes> m_pFakes;
 };
 
+// Whether a monster takes part in the scene follows the party's view of it as
+// the sight passes left it on the record.
+TEST_F(MonsterReleaseTest, ItTakesPartInTheSceneAsThePartysViewOfItSays)
+{
+    Monster* pMonster = ReadSpec(Spec("Lurker", {}));
+    ASSERT_NE(pMonster, nullptr);
+    pMonster->iGameplayId = INT32(ID);
+    struct Case
+    {
+        UINT8 ubCamouflage, fSighted, fLineClear, fWithin;
+        bool fActive, fActiveForParty;
+    };
+    const Case CASES[] = {
+        {0, 0, 0, 0, false, false}, {0, 0, 0, 1, true, false},  {0, 0, 1, 0, false, true},
+        {0, 1, 1, 1, true, true},   {5, 0, 1, 1, false, false}, {5, 1, 0, 0, true, true},
+    };
+    for (const Case& c : CASES)
+    {
+        releasetest::SetSight(ID, c.ubCamouflage, c.fSighted, c.fLineClear, c.fWithin);
+        EXPECT_EQ(pMonster->IsActive(0), c.fActive)
+            << int(c.ubCamouflage) << int(c.fSighted) << int(c.fLineClear) << int(c.fWithin);
+        EXPECT_EQ(pMonster->IsActive(1), c.fActiveForParty)
+            << int(c.ubCamouflage) << int(c.fSighted) << int(c.fLineClear) << int(c.fWithin);
+    }
+    releasetest::SetSight(ID, 0, 0, 0, 0);
+    pMonster->fAlwaysActive = 1;
+    EXPECT_TRUE(GetObjectServices().MonsterIsActive(pMonster));
+    pMonster->fForcedInactive = 1;
+    EXPECT_FALSE(GetObjectServices().MonsterIsActive(pMonster));
+    pMonster->fForcedInactive = 0;
+    pMonster->fAlwaysActive = 0;
+    pMonster->iFadeState = FADE_IN;
+    EXPECT_TRUE(pMonster->IsActive(0)) << "while a fade runs";
+    pMonster->iFadeState = FADE_NONE;
+    pMonster->iGameplayId = 9999;
+    EXPECT_TRUE(pMonster->IsActive(0)) << "without a record";
+}
+
+// The missile leaves from the vertex its model marks, as it stands in the
+// release frame; a model without the mark, or a monster without a release
+// frame, has no launch point.
+TEST_F(MonsterReleaseTest, TheLaunchPointIsTheMarkedVertexInTheReleaseFrame)
+{
+    auto marked = [](INT32 iCycle)
+    {
+        fixtures::CycleFileSpec spec = fixtures::MonsterCycleSpec(UINT8(iCycle), 8);
+        for (auto& lod : spec.anim.lods)
+            for (fixtures::MeshSpec& frame : lod.second)
+                frame.markers = {{5, 2}};
+        return spec;
+    };
+    auto heightAt = [&](const char* zName, INT32 iRelease)
+    {
+        fixtures::MonsterFilesSpec spec =
+            Spec(zName, {std::string("ATTACK_RANGED ") + zName + "_act",
+                         "missilestart " + std::to_string(iRelease)});
+        spec.cycles.push_back({std::string(zName) + "_act", marked(CYCLE_ATTACK_RANGED)});
+        Monster* pMonster = ReadSpec(spec);
+        EXPECT_NE(pMonster, nullptr);
+        if (pMonster == nullptr)
+            return -1.0f;
+        pMonster->SetPosition(Vector3(1000, 200, 2000));
+        Vector3 at;
+        EXPECT_TRUE(GetObjectServices().MonsterStartRangedAttack(pMonster, &at));
+        // The mesh node's turn decides the sign; the height's size is the vertex's.
+        return std::fabs(at.y - 200.0f);
+    };
+    // The marked vertex is the third, its height 1 + frame (times 500) in the mesh.
+    const float flAt2 = heightAt("Sling2", 2);
+    const float flAt4 = heightAt("Sling4", 4);
+    EXPECT_NEAR(flAt2, 1500.0f, 1.0f);
+    EXPECT_NEAR(flAt4, 2500.0f, 1.0f);
+
+    Monster* pPlain = ReadSpec(Spec("Plain", {"ATTACK_RANGED Plain_act", "missilestart 2"},
+                                    {{"Plain_act", fixtures::MonsterCycleSpec(7, 8)}}));
+    ASSERT_NE(pPlain, nullptr);
+    Vector3 at;
+    EXPECT_FALSE(GetObjectServices().MonsterStartRangedAttack(pPlain, &at));
+    EXPECT_EQ(pPlain->afWarnedOnce[0], 1) << "warned once";
+    fixtures::MonsterFilesSpec unset = Spec("Unset", {"ATTACK_RANGED Unset_act", "missilestart 3"});
+    unset.cycles.push_back({"Unset_act", marked(CYCLE_ATTACK_RANGED)});
+    Monster* pUnset = ReadSpec(unset);
+    ASSERT_NE(pUnset, nullptr);
+    EXPECT_TRUE(GetObjectServices().MonsterStartRangedAttack(pUnset, &at));
+    pUnset->iMissileStart = -1;
+    EXPECT_FALSE(GetObjectServices().MonsterStartRangedAttack(pUnset, &at))
+        << "no release frame, no launch point";
+}
+
 TEST_F(MonsterReleaseTest, TheMissileLeavesOnceWhenAStepCrossesItsFrame)
 {
     Monster* pMonster =
@@ -1198,7 +1291,7 @@ TEST_F(MonsterTest, TargetTrianglesSpreadAlongTheScreenAndSpellIconsSitAboveThem
         rep.apTriangles[slot] = new srNode();
     rep.iTriangleCount = 3;
     auto* pIcon = new srNode();
-    rep.plsSpellIcons.push_back(pIcon);
+    rep.plsSpellIcons.push_back({0, pIcon});
     pMonster->LayoutOverheadSigns();
     const float g = 0.5f;
     const float afX[] = {-75.0f, 0.0f, 75.0f};
@@ -1287,3 +1380,125 @@ TEST(MonsterNodeTest, DestroyingAnOwnedNodeFreesItUnlessAnotherHolderRemains)
     pScene->release();
     srExit();
 }
+
+// ---- signs above the monster, highlight and activity -----------------------------
+
+namespace
+{
+std::vector<UINT8> SignTexture()
+{
+    return WriteTarga32(4, 4, std::vector<UINT8>(4 * 4 * 4, 0xFF));
+}
+
+// The posters of the signs are built with the overlay's quad builder (the
+// overlay set itself needs a frame buffer, which these tests do not open).
+struct OverlayScenes
+{
+    OverlayScenes() { (void)CreateOverlayScenes(); }
+    ~OverlayScenes() { ReleaseOverlayScenes(); }
+};
+
+TEST_F(MonsterTest, SpellIconsComeAndGoByNumberAndAMissingTextureAsserts)
+{
+    OverlayScenes overlay;
+    Monster* pMonster = ReadSpec(Spec("Iconic", {}));
+    ASSERT_NE(pMonster, nullptr);
+    m_dir.WriteFile("Data/Icons/MonsterSpells/Hexed_A.TGA", SignTexture());
+    m_dir.WriteFile("Data/Icons/MonsterSpells/Asleep_A.TGA", SignTexture());
+    ObjectServices& objects = GetObjectServices();
+    objects.MonsterStartEffect(pMonster, 0);  // condition 1
+    objects.MonsterStartEffect(pMonster, 14); // condition 15
+    objects.MonsterStartEffect(pMonster, 9);  // enchantment icon 9 is "Hexed" too
+    std::vector<MonsterSpellIcon>& icons = pMonster->Rep()->plsSpellIcons;
+    ASSERT_EQ(icons.size(), 3u);
+    EXPECT_EQ(icons[1].iIcon, 14);
+    for (const MonsterSpellIcon& icon : icons)
+        EXPECT_NE(icon.pNode, nullptr);
+    objects.MonsterStopEffect(pMonster, 0);
+    ASSERT_EQ(icons.size(), 2u) << "only the icon of that number goes";
+    EXPECT_EQ(icons[0].iIcon, 14);
+
+    g_asserts.clear();
+    objects.MonsterStartEffect(pMonster, 3); // "Nauseated" has no texture here
+    EXPECT_TRUE(Asserted("pSpellMI->psrBMO"));
+    EXPECT_EQ(icons.size(), 2u);
+    ShowSpellIconOverMonster(pMonster, SPELL_NUM_ICONS, true);
+    EXPECT_TRUE(Asserted("iIcon != SPELL_ICON_NONE && iIcon < SPELL_NUM_ICONS"));
+
+    objects.MonsterRemoveSpellEffects(pMonster);
+    EXPECT_TRUE(icons.empty());
+    objects.MonsterStartEffect(nullptr, 0); // a null monster is ignored
+}
+
+TEST_F(MonsterTest, ATargetTriangleIsShownOncePerSlotAndTakenAwayAgain)
+{
+    OverlayScenes overlay;
+    Monster* pMonster = ReadSpec(Spec("Marked", {}));
+    ASSERT_NE(pMonster, nullptr);
+    for (const char* zName : {"TriRed", "TriGreen", "TriPurple", "TriBlue", "TriOrange",
+                              "TriYellow", "TriPink", "TriBrown"})
+        m_dir.WriteFile(std::string("Data/Monsters/Bitmaps/") + zName + ".tga", SignTexture());
+    ObjectServices& objects = GetObjectServices();
+    MonsterRep& rep = *pMonster->Rep();
+    objects.ShowTargetTriangleOnMonster(3, pMonster, true);
+    objects.ShowTargetTriangleOnMonster(3, pMonster, true);
+    objects.ShowTargetTriangleOnMonster(5, pMonster, true);
+    EXPECT_EQ(rep.iTriangleCount, 2);
+    EXPECT_NE(rep.apTriangles[3], nullptr);
+    objects.ShowTargetTriangleOnMonster(3, pMonster, false);
+    objects.ShowTargetTriangleOnMonster(3, pMonster, false);
+    EXPECT_EQ(rep.iTriangleCount, 1);
+    EXPECT_EQ(rep.apTriangles[3], nullptr);
+    objects.ShowTargetTriangleOnMonster(MONSTER_PARTY_SLOTS, pMonster, true);
+    EXPECT_EQ(rep.iTriangleCount, 1) << "no slot beyond the party";
+}
+
+TEST_F(MonsterTest, TheHighlightIsKeptAsSetButNotTakenWhileDying)
+{
+    Monster* pMonster = ReadSpec(Spec("Glow", {}));
+    ASSERT_NE(pMonster, nullptr);
+    ObjectServices& objects = GetObjectServices();
+    const float afRed[4] = {1, 0, 0, 1};
+    objects.Monster3DSetHighlight(pMonster, afRed);
+    float afRead[4] = {};
+    objects.Monster3DGetHighlight(pMonster, afRead);
+    EXPECT_THAT(afRead, ::testing::ElementsAre(1.0f, 0.0f, 0.0f, 1.0f));
+    pMonster->Rep()->bCycle = CYCLE_DIE;
+    const float afGreen[4] = {0, 1, 0, 1};
+    objects.Monster3DSetHighlight(pMonster, afGreen);
+    objects.Monster3DGetHighlight(pMonster, afRead);
+    EXPECT_EQ(afRead[0], 1.0f) << "a dying monster keeps its colour";
+    objects.Monster3DGetHighlight(nullptr, afRead);
+    EXPECT_THAT(afRead, ::testing::ElementsAre(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(objects.Monster3DIsUnderMouse(pMonster)) << "nothing picked";
+}
+
+TEST(DamageNumber, TheSizeGrowsWithTheDistanceUpToItsCap)
+{
+    struct Case
+    {
+        float flDistance, flSize;
+    };
+    for (const Case& c :
+         {Case{0, 375}, Case{3000, 600}, Case{5000, 750}, Case{50000, 4125}, Case{90000, 4125}})
+        EXPECT_NEAR(DamageNumberSize(c.flDistance), c.flSize, 1e-2) << c.flDistance;
+}
+
+TEST_F(MonsterTest, ADamageNumberRisesOverTheMonsterUnlessItIsFadedOut)
+{
+    OverlayScenes overlay;
+    Monster* pMonster = ReadSpec(Spec("Hurt", {}));
+    ASSERT_NE(pMonster, nullptr);
+    pMonster->SetPosition(Vector3(0, 0, 0));
+    SetGDCameraPosition(Vector3(0, 0, -3000));
+    ObjectServices& objects = GetObjectServices();
+    objects.MonsterShowDamageNumber(pMonster, 12);
+    std::vector<srNode*>& numbers = pMonster->Rep()->plsDamageNumbers;
+    ASSERT_EQ(numbers.size(), 1u);
+    // 500 units toward the camera from the monster's hit point.
+    EXPECT_LT(numbers[0]->getLocation().z, -400.0);
+    pMonster->uiFlags |= MONSTER_FADED_OUT;
+    objects.MonsterShowDamageNumber(pMonster, 3);
+    EXPECT_EQ(numbers.size(), 1u);
+}
+} // namespace

@@ -74,4 +74,16 @@ RecordView ViewRecord(std::uint32_t uiMonsterID)
             p->iActionParam,
             {GetInt(p->Target), GetInt(p->Target + 4), GetInt(p->Target + 8)}};
 }
+
+void SetSight(std::uint32_t uiMonsterID, std::uint8_t ubCamouflage, std::uint8_t fSighted,
+              std::uint8_t fLineClear, std::uint8_t fWithin)
+{
+    MonsterInfoEntry* p = MonsterInfoFromID(__LINE__, __FILE__, uiMonsterID, false);
+    if (p == nullptr)
+        return;
+    gXStatus.pMonsterDBCache[SPECIES]->ubCamouflage = ubCamouflage;
+    p->PartyView.fSighted = fSighted;
+    p->PartyView.fLineClear = fLineClear;
+    p->PartyView.fWithinViewingDistance = fWithin;
+}
 } // namespace releasetest

@@ -22,4 +22,8 @@ struct RecordView
     std::int32_t aiTarget[3]; // kind, party slot, monster
 };
 RecordView ViewRecord(std::uint32_t uiMonsterID);
+// What the sight passes leave on the record: the species' camouflage and the
+// party's view (sighted, line clear, within viewing distance).
+void SetSight(std::uint32_t uiMonsterID, std::uint8_t ubCamouflage, std::uint8_t fSighted,
+              std::uint8_t fLineClear, std::uint8_t fWithin);
 } // namespace releasetest
