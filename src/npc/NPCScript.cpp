@@ -268,6 +268,8 @@ bool LoadNPCScript(NPCNode* pNode)
     const std::string name = NPCPrefixedScriptName(pNode);
     char zPath[FILE_FIND_NAME_SIZE];
     std::snprintf(zPath, sizeof(zPath), NPC_SCRIPT_PATH_FORMAT, name.c_str());
+    // A node bound again reads its script again: the old one goes first.
+    FreeNPCScript(pNode->pScript);
     pNode->pScript = ReadNPCScriptFile(zPath);
     if (pNode->pScript == nullptr)
         return false;
