@@ -61,6 +61,8 @@
 #include "sr/srStream.h"
 #include "sr/srSurfaceIO.h"
 #include "world/GameData.h"
+#include "demo/DemoScripts.h"
+#include "npc/NPCScriptWriter.h"
 
 namespace
 {
@@ -1283,6 +1285,40 @@ void FrontEndSeeds()
     Seed("Credits", "kinds.txt", bytes);
 }
 
+// ---- the conversation scripts: the demo's, and one with an action of every
+// type (each with a parameter), a text-only node, an empty line and the
+// special lines; the gap tables: pairs, and an odd count.
+void ConversationSeeds()
+{
+    Seed("NPCScript", "demo-tobin.nsf", BuildNPCScriptFile(DemoTobinScript()));
+    NPCScriptSource every;
+    every.Title = "every action";
+    NPCScriptSourceNode node;
+    node.Lines = {u"first", u"", u"UNKNOWN"};
+    for (UINT8 ubType = 0; ubType <= 36; ++ubType)
+        node.Actions.push_back({.ubType = ubType,
+                                .a = 1,
+                                .b = ubType % 3,
+                                .c = ubType % 5,
+                                .Params = {{.iValue = 2, .Text = std::string("NPC_word")},
+                                           {.iValue = 0, .Text = std::nullopt}}});
+    NPCScriptSourceNode special;
+    special.Lines = {u"CLASSIFIED", u"SOUND", u"EMPTY"};
+    NPCScriptSourceNode timed;
+    timed.fTextOnly = true;
+    timed.Lines = {u"a notice"};
+    every.Nodes = {node, special, timed};
+    Seed("NPCScript", "every-action.nsf", BuildNPCScriptFile(every));
+    fixtures::ByteWriter pairs;
+    for (UINT32 value : {100u, 250u, 900u, 1300u})
+        pairs.U32(value);
+    Seed("VoiceGap", "two-stretches.gap", pairs.Data());
+    fixtures::ByteWriter odd;
+    for (UINT32 value : {40u, 80u, 120u})
+        odd.U32(value);
+    Seed("VoiceGap", "odd-count.gap", odd.Data());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1322,6 +1358,7 @@ int main(int argc, char** argv)
     TextDatabaseSeeds();
     HitSoundSeeds();
     FrontEndSeeds();
+    ConversationSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

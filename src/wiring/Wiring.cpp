@@ -17,6 +17,7 @@
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "mainscreen/MainScreenServicesImpl.h"
+#include "npc/ConversationServicesImpl.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/DiskSpace.h"
@@ -115,12 +116,12 @@ void UnwireInterfaceControls()
 // ---- combat and magic (subsystem 7) ----
 CombatServicesImpl s_combatServices;
 
-// A new game's tables: the factions are combat's; the NPC states and the NPC
-// interaction belong to the conversation code, which is not built yet.
+// A new game's tables: the factions are combat's; the NPC scripts' state and
+// the NPC interaction are the conversation code's.
 void InitNewGameTables()
 {
     InitFactionTables();
-    ReportNotBuilt("Conversation.InitNewGameTables");
+    InitNewGameConversation();
 }
 
 void WireCombat()
@@ -180,6 +181,19 @@ void WireMainScreen()
                            {MakeChunkID("TEXT"), MGSTextBoxSave, MGSTextBoxLoad, nullptr, nullptr});
 }
 
+// ---- NPC conversation and trade (subsystem 10) ----
+ConversationServicesImpl s_conversationServices;
+
+void WireConversation()
+{
+    SetConversationServices(&s_conversationServices);
+}
+
+void UnwireConversation()
+{
+    InitNewGameConversation();
+}
+
 void UnwireMainScreen()
 {
     ScreenTable[MAIN_GAME_SCREEN] = s_previousMainScreenRow;
@@ -207,6 +221,7 @@ void WireSubsystems()
     WireCombat();
     WireFrontEnd();
     WireMainScreen();
+    WireConversation();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
     RegisterGameSaveChunks();
@@ -267,4 +282,5 @@ void UnwireSubsystems()
     UnwireCombat();
     UnwireFrontEnd();
     UnwireMainScreen();
+    UnwireConversation();
 }

@@ -16,6 +16,7 @@
 #include "fixtures/ServiceFakes.h"
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
+#include "npc/StoryEvents.h"
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
@@ -62,14 +63,15 @@ TEST(CombatWiring, TheRulesReachSourcesAndFactionsThroughTheInterface)
         EXPECT_EQ(combat.GetFactionAttitude(RUDIVI), FACTION_BAND_HOSTILE);
         combat.SetFactionFlag(16, 1);
         EXPECT_TRUE(combat.FactionFlag(16));
-        // The new game's tables: the factions return to their defaults; the
-        // conversation's share is not built yet.
-        fixtures::ExpectNotBuilt conversation({"Conversation.InitNewGameTables"});
+        // The new game's tables: the factions return to their defaults and
+        // the story queue of the conversation code is emptied.
+        QueueScriptCommand(STORY_GAME_TEXT, 1);
+        ASSERT_FALSE(StoryQueueEmpty());
         ASSERT_NE(GetGameplayInitHooks().InitNewGameTables, nullptr);
         GetGameplayInitHooks().InitNewGameTables();
         EXPECT_EQ(GetFactionStanding(RUDIVI), 80);
         EXPECT_FALSE(combat.FactionFlag(16));
-        EXPECT_EQ(conversation.Calls("Conversation.InitNewGameTables"), 1u);
+        EXPECT_TRUE(StoryQueueEmpty());
     }
     UnwireSubsystems();
     EXPECT_EQ(GetGameplayInitHooks().InitNewGameTables, nullptr);

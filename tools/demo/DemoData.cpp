@@ -23,6 +23,7 @@
 #include "demo/DemoLevel.h"
 #include "demo/DemoMonsters.h"
 #include "demo/DemoObjects.h"
+#include "demo/DemoScripts.h"
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
 #include "game/Strings.h"
@@ -223,6 +224,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     for (DemoFile& file : BuildDemoMonsterFiles())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoObjectFiles())
+        pFiles->push_back(std::move(file));
+    // The conversation scripts.
+    for (DemoFile& file : BuildDemoScriptFiles())
         pFiles->push_back(std::move(file));
     pFiles->push_back({VIDEO_CONFIG_GAME_PATH, VideoConfigBytes()});
     // ---- the front end: the intro movie, the main menu and the credits

@@ -1,0 +1,23 @@
+#pragma once
+// The demo's conversation scripts under "Data\NPC Scripts": old Tobin of
+// the demo level greets the party, answers two keywords, asks a question
+// and takes his leave.
+
+#include <vector>
+
+#include "demo/DemoData.h"
+
+struct NPCScriptSource;
+
+// The node numbers and words of Tobin's script that the tests talk with.
+inline constexpr const char* DEMO_TOBIN_SCRIPT_PATH = "Data\\NPC Scripts\\NPC_NP_Tobin.nsf";
+inline constexpr int DEMO_TOBIN_NODE_RUMOURS = 1;
+inline constexpr int DEMO_TOBIN_NODE_CRYPT = 2;
+inline constexpr int DEMO_TOBIN_NODE_YES = 3;
+inline constexpr int DEMO_TOBIN_NODE_NO = 4;
+inline constexpr int DEMO_TOBIN_NODE_FAREWELL = 5;
+// The fact Tobin sets when the party promises to go to the crypt.
+inline constexpr int DEMO_TOBIN_PROMISE_FACT = 50;
+
+const NPCScriptSource& DemoTobinScript();
+std::vector<DemoFile> BuildDemoScriptFiles();
