@@ -1,25 +1,32 @@
 #include "combat/CombatServicesImpl.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "combat/Attacks.h"
 #include "combat/AutoTarget.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
 #include "combat/CombatRanges.h"
-#include "combat/CombatSounds.h"
 #include "combat/CombatSight.h"
+#include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
 #include "combat/Factions.h"
 #include "combat/Hostility.h"
 #include "combat/MonsterAI.h"
 #include "combat/MonsterActionChoice.h"
 #include "combat/PointerTargets.h"
+#include "combat/Resistances.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellBooks.h"
+#include "combat/SpellCasting.h"
 #include "combat/SpellCasts.h"
+#include "combat/SpellEffectFamilies.h"
 #include "combat/Targeting.h"
 #include "game/MonsterGroup.h"
 #include "game/PCItem.h"
+#include "objects/SpellTable.h"
 
 namespace
 {
@@ -427,4 +434,112 @@ void CombatServicesImpl::SortKnownSpells(PCRecord* pPC)
 void CombatServicesImpl::RecountRealmSpells(PCRecord* pPC)
 {
     RecountKnownSpells(pPC);
+}
+
+void CombatServicesImpl::LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce)
+{
+    ::LearnSpell(pPC, INT32(uiSpell), fAnnounce);
+}
+
+bool CombatServicesImpl::SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell)
+{
+    return ::SpellAllowedForProfession(pPC, INT32(uiSpell));
+}
+
+INT32 CombatServicesImpl::CastingLevel(const PCRecord* pPC, INT32 iProfession)
+{
+    return CasterLevelForClass(pPC, iProfession);
+}
+
+namespace
+{
+bool PCItemBelongsTo(const PCRecord* pPC, const PCItem* pItem)
+{
+    const auto within = [pItem](const auto& items)
+    { return pItem >= std::begin(items) && pItem < std::end(items); };
+    return within(pPC->EquippedItem) || within(pPC->CarriedItem);
+}
+} // namespace
+
+bool CombatServicesImpl::ItemIsSpellScroll(const PCItem* pItem)
+{
+    // The item's owner decides whether it can be used: the carrier is found
+    // by the item's place.
+    for (INT32 iSlot = 0; iSlot < PARTY_SLOTS; ++iSlot)
+    {
+        const PCRecord* pPC = OccupiedChar(iSlot);
+        if (pPC != nullptr && PCItemBelongsTo(pPC, pItem))
+            return ::ItemIsSpellScroll(pPC, pItem);
+    }
+    return ::ItemIsSpellScroll(OccupiedChar(gStatus.iSelectedCharacter), pItem);
+}
+
+bool CombatServicesImpl::SpellUsableNow(INT32 iSlot, UINT32 uiSpell)
+{
+    return !SpellBlockedForChar(OccupiedChar(iSlot), INT32(uiSpell)) &&
+           ::SpellUsableNow(INT32(uiSpell), false);
+}
+
+// ---- casting by monsters, points and items ---------------------------------------------
+
+bool CombatServicesImpl::MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,
+                                             UINT32* puiPower)
+{
+    INT32 iSpell = 0, iPower = 0;
+    if (!::MonsterPendingSpell(pMonster, &iSpell, &iPower))
+        return false;
+    *puiSpell = UINT32(std::max(iSpell, 0));
+    *puiPower = UINT32(std::max(iPower, 0));
+    return true;
+}
+
+INT32 CombatServicesImpl::MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell,
+                                            UINT32 uiPower)
+{
+    return ::MonsterStartSpell(pMonster, INT32(uiSpell), INT32(uiPower));
+}
+
+void CombatServicesImpl::PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom)
+{
+    if (pFrom == nullptr)
+        return;
+    ::PointCastSpell(pFrom[0], pFrom[1], pFrom[2], INT32(uiSpell), INT32(uiPower));
+}
+
+INT32 CombatServicesImpl::SpellRealm(UINT32 uiSpell)
+{
+    const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));
+    return p != nullptr ? p->iRealm : -1;
+}
+
+UINT32 CombatServicesImpl::SpellLevel(UINT32 uiSpell)
+{
+    const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));
+    return p != nullptr ? UINT32(std::max<INT32>(p->iLevel, 0)) : 0;
+}
+
+INT32 CombatServicesImpl::SpellRangeCategory(UINT32 uiSpell)
+{
+    const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));
+    return p != nullptr ? p->iRangeCategory : -1;
+}
+
+const char16_t* CombatServicesImpl::SpellName(UINT32 uiSpell)
+{
+    // The caller copies the name before the next call.
+    static WideString s_name;
+    s_name = SpellNameText(INT32(uiSpell));
+    return s_name.c_str();
+}
+
+// ---- resistances and conditions ---------------------------------------------------------
+
+void CombatServicesImpl::RecalcCharResistances(PCRecord* pPC)
+{
+    ::RecalcCharResistances(pPC);
+}
+
+UINT32 CombatServicesImpl::ConditionTextNumber(UINT32 uiCondition, UINT32 uiText)
+{
+    return ::ConditionTextNumber(uiCondition, uiText);
 }

@@ -94,4 +94,23 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     // ---- spell books
     void SortKnownSpells(PCRecord* pPC) override;
     void RecountRealmSpells(PCRecord* pPC) override;
+    void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) override;
+    bool SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell) override;
+    INT32 CastingLevel(const PCRecord* pPC, INT32 iProfession) override;
+    bool ItemIsSpellScroll(const PCItem* pItem) override;
+    bool SpellUsableNow(INT32 iSlot, UINT32 uiSpell) override;
+
+    // ---- casting by monsters, points and items, and the spell records
+    bool MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,
+                             UINT32* puiPower) override;
+    INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell, UINT32 uiPower) override;
+    void PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom) override;
+    INT32 SpellRealm(UINT32 uiSpell) override;
+    UINT32 SpellLevel(UINT32 uiSpell) override;
+    INT32 SpellRangeCategory(UINT32 uiSpell) override;
+    const char16_t* SpellName(UINT32 uiSpell) override;
+
+    // ---- resistances and conditions
+    void RecalcCharResistances(PCRecord* pPC) override;
+    UINT32 ConditionTextNumber(UINT32 uiCondition, UINT32 uiText) override;
 };
