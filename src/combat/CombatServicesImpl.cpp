@@ -532,6 +532,64 @@ const char16_t* CombatServicesImpl::SpellName(UINT32 uiSpell)
     return s_name.c_str();
 }
 
+// ---- spells cast from items ---------------------------------------------------------------
+
+bool CombatServicesImpl::CanCastItemSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower,
+                                          bool fFreeUse)
+{
+    if (uiSpell == 0 || fFreeUse)
+        return true;
+    return OccupiedChar(iSlot) != nullptr && ::SpellUsableNow(INT32(uiSpell), false) &&
+           CharSpellTargetsOK(iSlot, INT32(uiSpell), INT32(uiPower), true, false);
+}
+
+INT32 CombatServicesImpl::AdjustCastChance(INT32 iSlot, INT32 iChance)
+{
+    CombatFailureAdjust(iSlot, &iChance);
+    return iChance;
+}
+
+void CombatServicesImpl::CountSpellUse(INT32 iSlot, UINT32 uiSpell)
+{
+    (void)iSlot;
+    CountItemSpellUse(INT32(uiSpell));
+}
+
+void CombatServicesImpl::SetSourceCharacter(INT32 iSlot)
+{
+    ::SetSourceCharacter(iSlot, &m_itemSource);
+    // An item's cast names the item, not the character, and carries the
+    // item's power score.
+    m_itemSource.fNameSelf = 1;
+}
+
+INT32 CombatServicesImpl::CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel,
+                                    UINT32 uiRealm, INT32 iFailure, bool fAppendMessages)
+{
+    (void)fAppendMessages;
+    m_iLastItemCast = CAST_NOTHING;
+    if (OccupiedChar(iSlot) == nullptr || SpellTableEntry(INT32(uiSpell)) == nullptr)
+        return CAST_NOTHING;
+    Source source = m_itemSource;
+    if (source.iType != SOURCE_TYPE_CHAR || source.iChar != iSlot)
+    {
+        ::SetSourceCharacter(iSlot, &source);
+        source.fNameSelf = 1;
+    }
+    source.ubItemPowerScore =
+        UINT8(std::clamp(PowerScore(INT32(uiLevel), INT32(uiSpell), INT32(uiPower)), 0, 255));
+    const Target* pTarget = ::GetCharActionTarget(iSlot, ACTION_SLOT_CURRENT);
+    const Target target = pTarget != nullptr ? *pTarget : Target{};
+    m_iLastItemCast = ::CastSpell(INT32(uiSpell), source, target, INT32(uiPower), 0, iFailure,
+                                  false, nullptr, INT32(uiRealm), nullptr, nullptr);
+    return m_iLastItemCast;
+}
+
+bool CombatServicesImpl::SpellCastCountsForTraining()
+{
+    return m_iLastItemCast == CAST_DONE;
+}
+
 // ---- resistances and conditions ---------------------------------------------------------
 
 void CombatServicesImpl::RecalcCharResistances(PCRecord* pPC)

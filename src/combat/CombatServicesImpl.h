@@ -2,10 +2,15 @@
 // Combat's side of the interface the lower subsystems call. What combat does
 // not do yet answers as not built.
 
+#include "combat/SourceTarget.h"
 #include "services/NotBuiltServices.h"
 
 class CombatServicesImpl final : public NotBuiltCombatServices
 {
+    // The source of the item cast being prepared, and the last cast's result.
+    Source m_itemSource;
+    INT32 m_iLastItemCast = 0;
+
   public:
     // ---- the hit-sound table
     bool LoadHitSounds() override;
@@ -109,6 +114,15 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     UINT32 SpellLevel(UINT32 uiSpell) override;
     INT32 SpellRangeCategory(UINT32 uiSpell) override;
     const char16_t* SpellName(UINT32 uiSpell) override;
+
+    // ---- spells cast from items
+    bool CanCastItemSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, bool fFreeUse) override;
+    INT32 AdjustCastChance(INT32 iSlot, INT32 iChance) override;
+    void CountSpellUse(INT32 iSlot, UINT32 uiSpell) override;
+    void SetSourceCharacter(INT32 iSlot) override;
+    INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel, UINT32 uiRealm,
+                    INT32 iFailure, bool fAppendMessages) override;
+    bool SpellCastCountsForTraining() override;
 
     // ---- resistances and conditions
     void RecalcCharResistances(PCRecord* pPC) override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "combat/Combat.h"
+#include "combat/CombatActions.h"
 #include "combat/CombatSupport.h"
 #include "combat/SpellCasting.h"
 #include "combat/SpellCasts.h"
@@ -481,4 +482,87 @@ bool SpellUsableNow(INT32 iSpell, bool fForce)
 bool SpellBlockedForChar(const PCRecord* pPC, INT32 iSpell)
 {
     return pPC != nullptr && iSpell == SPELL_RECALL && pPC->fPlaceRemembered == 0;
+}
+
+// ---- the queued spell action of a member ------------------------------------------------
+namespace
+{
+constexpr INT32 SPELL_SUMMON = 60;
+constexpr INT32 POWER_AUTO = 8;
+constexpr INT32 POWER_MODE_REPEATS = 1;
+constexpr INT32 POWER_TOP = 7;
+constexpr UINT32 DEPENDENCE_LINK = 0;
+
+bool QueuedSpell(INT32 iSlot, INT32* piSpell, INT32* piPower)
+{
+    CharOrder order;
+    if (!GetCharQueuedAction(iSlot, ORDER_KIND_QUEUED, &order) || order.iCode != ORDER_SPELL)
+        return false;
+    *piSpell = order.iValue;
+    *piPower = order.item.iWord;
+    return true;
+}
+} // namespace
+
+bool CharSpellActionValid(INT32 iSlot)
+{
+    const PCRecord* pPC = OccupiedChar(iSlot);
+    INT32 iSpell = 0, iPower = 0;
+    if (pPC == nullptr || !QueuedSpell(iSlot, &iSpell, &iPower) || iSpell <= 0 ||
+        iSpell >= INT32(SPELL_COUNT))
+        return false;
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    const INT32 iRealm = BookRealm(iSpell);
+    if (pRecord == nullptr || iRealm < 0)
+        return false;
+    if (iSpell == SPELL_SUMMON && GetCharDependence(iSlot, DEPENDENCE_LINK) != 0)
+        return false;
+    if (pPC->iSpellStatus[iSpell] != STATE_CASTABLE)
+        return false;
+    if (iPower == POWER_AUTO && pRecord->iPowerMode == POWER_MODE_REPEATS && gpCombat != nullptr)
+        return false;
+    const INT32 iLevels = iPower == POWER_AUTO ? 1 : iPower;
+    return pPC->iSPLeft[iRealm] >= iLevels * INT32(pRecord->iSPCost) &&
+           SpellUsableNow(iSpell, false);
+}
+
+INT32 CharActionSpell(INT32 iSlot)
+{
+    const PCRecord* pPC = OccupiedChar(iSlot);
+    INT32 iSpell = 0, iPower = 0;
+    if (pPC == nullptr || !QueuedSpell(iSlot, &iSpell, &iPower) || !CharSpellActionValid(iSlot))
+        return 0;
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    const INT32 iCost = pRecord->iSPCost;
+    const INT32 iPoints = pPC->iSPLeft[BookRealm(iSpell)];
+    for (INT32 iLevel = std::min(iPower == POWER_AUTO ? 1 : iPower, POWER_TOP); iLevel >= 1;
+         --iLevel)
+    {
+        if (iLevel * iCost <= iPoints)
+            return iLevel;
+    }
+    return 0;
+}
+
+bool PartySpellEffectActive(INT32 iSpell)
+{
+    for (const SpellEffectEntry& e : gStatus.PartySpellEffect)
+    {
+        if (e.fActive != 0 && e.iSpell == iSpell)
+            return true;
+    }
+    return false;
+}
+
+bool CombatSpellEffectActive(INT32 iSpell)
+{
+    if (gpCombat == nullptr)
+        return false;
+    for (const SpellEffectEntry& e : gpCombat->EffectsA)
+        if (e.fActive != 0 && e.iSpell == iSpell)
+            return true;
+    for (const SpellEffectEntry& e : gpCombat->EffectsB)
+        if (e.fActive != 0 && e.iSpell == iSpell)
+            return true;
+    return false;
 }

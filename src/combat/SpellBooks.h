@@ -42,6 +42,16 @@ void LearnSpellFromItem(PCRecord* pPC, PCItem* pItem);
 bool SpellUsableNow(INT32 iSpell, bool fForce);
 bool SpellBlockedForChar(const PCRecord* pPC, INT32 iSpell);
 
+// ---- the queued spell action of a member
+bool CharSpellActionValid(INT32 iSlot);
+// The highest power up to the queued one (8 counts as 1) the points pay;
+// 0 when none or the action is not valid.
+INT32 CharActionSpell(INT32 iSlot);
+// An active entry of the spell in the party's table, or in either table of
+// the combat record.
+bool PartySpellEffectActive(INT32 iSpell);
+bool CombatSpellEffectActive(INT32 iSpell);
+
 // ---- the developer's cast statistics, for the whole run
 void CountSpellCast(INT32 iSpell);
 void CountSpellChance(INT32 iSpell);

@@ -898,7 +898,8 @@ INT32 CastSpell(INT32 iSpell, const Source& sourceIn, const Target& targetIn, IN
         }
     }
     SpellCast* pRecord = pCast.release();
-    if (AppliesAtOnce())
+    const bool fAtOnce = AppliesAtOnce();
+    if (fAtOnce)
     {
         ApplySpellQueueEffect(pRecord);
         if (gXStatus.fNPCInteractionMode != 0)
@@ -910,7 +911,7 @@ INT32 CastSpell(INT32 iSpell, const Source& sourceIn, const Target& targetIn, IN
     ShowAttackTargetInfo(&source, &target);
     if (fBackfired)
         ReportBackfire(pRecord, sourceIn, iCasterKind);
-    if (AppliesAtOnce())
+    if (fAtOnce)
         DeleteAppliedCast(pRecord);
     if (piPowerUsed != nullptr)
         *piPowerUsed = iPower;

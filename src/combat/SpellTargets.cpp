@@ -159,6 +159,33 @@ bool PointTurnsBack(Source* pSource, Target* pTarget)
     *pTarget = target;
     return true;
 }
+// A cone turned back: it leaves from where its line ends toward the caster.
+Vector3 EmissionPointOf(INT32 iSpell, const Source& source, Vector3* pCasterPoint);
+
+bool ConeTurnsBack(INT32 iSpell, Source* pSource, Target* pTarget)
+{
+    const Source caster = *pSource;
+    Vector3 casterPoint(0, 0, 0);
+    const Vector3 from = EmissionPointOf(iSpell, caster, &casterPoint);
+    Vector3 end(pTarget->vPosition[0], pTarget->vPosition[1], pTarget->vPosition[2]);
+    if (gpOctree != nullptr)
+        gpOctree->TraceSegment(from, end, true, -1, -1, true, false);
+    Source point;
+    point.iType = SOURCE_TYPE_3D_POINT;
+    point.fHasPosition = 1;
+    point.vPosition[0] = end.x;
+    point.vPosition[1] = end.y;
+    point.vPosition[2] = end.z;
+    point.fReflection = caster.fReflection;
+    *pSource = point;
+    Target target;
+    target.iType = TARGET_TYPE_3D_POINT;
+    target.vPosition[0] = casterPoint.x;
+    target.vPosition[1] = casterPoint.y;
+    target.vPosition[2] = casterPoint.z;
+    *pTarget = target;
+    return true;
+}
 } // namespace
 
 bool SpellBackfires(INT32 iSpell, Source* pSource, Target* pTarget)
@@ -184,9 +211,7 @@ bool SpellBackfires(INT32 iSpell, Source* pSource, Target* pTarget)
     case 4:
         return SwapRoles(pSource, pTarget);
     case 5:
-        // The cone is traced from the caster's emission point.
-        ReportNotBuilt("SpellTargets.ConeBackfire");
-        return false;
+        return ConeTurnsBack(iSpell, pSource, pTarget);
     case 6:
         return PointTurnsBack(pSource, pTarget);
     default:
@@ -305,6 +330,24 @@ SourceGeometry GeometryOf(INT32 iSpell, const Source& source)
     }
     g.centre = g.emission = ToVector(source.vPosition);
     return g;
+}
+
+// The caster's emission point; *pCasterPoint: the camera for a member, the
+// monster's eye, or the point itself.
+Vector3 EmissionPointOf(INT32 iSpell, const Source& source, Vector3* pCasterPoint)
+{
+    const SourceGeometry g = GeometryOf(iSpell, source);
+    if (source.iType == SOURCE_TYPE_CHAR)
+        *pCasterPoint = Camera();
+    else if (source.iType == SOURCE_TYPE_MONSTER && g.pMonster != nullptr &&
+             g.pMonster->p3D != nullptr)
+    {
+        *pCasterPoint = g.centre;
+        pCasterPoint->y += GetObjectServices().MonsterEyeHeight(g.pMonster->p3D);
+    }
+    else
+        *pCasterPoint = ToVector(source.vPosition);
+    return g.emission;
 }
 
 bool IsRedirected(const Source& source)

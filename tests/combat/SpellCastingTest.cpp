@@ -21,6 +21,7 @@
 #include "fixtures/Fixtures.h"
 #include "game/AttackResult.h"
 #include "game/Configuration.h"
+#include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/GameplayMods.h"
 #include "objects/SpellTable.h"
@@ -70,6 +71,9 @@ class SpellCasting : public monsters::MonsterWorld
         pMonster->uiHP = pMonster->uiHPMax = 40;
         gConfig.fDetailedCombatMessages = 1;
         gConfig.uiDifficulty = 1;
+        // Away from the main game screen a cast applies at once.
+        m_iSavedScreen = gCurrentScreen.iScreenId;
+        gCurrentScreen.iScreenId = 0;
         pPC = &gStatus.Char[SLOT];
         pPC->uiHPMax = 30;
         pPC->uiHP = 10;
@@ -82,6 +86,7 @@ class SpellCasting : public monsters::MonsterWorld
         FreeSpellTables();
         gConfig.fDetailedCombatMessages = 0;
         gConfig.uiDifficulty = 0;
+        gCurrentScreen.iScreenId = m_iSavedScreen;
         MonsterWorld::TearDown();
     }
 
@@ -151,6 +156,7 @@ class SpellCasting : public monsters::MonsterWorld
     MonsterGroupEntry* pGroup = nullptr;
     MonsterInfoEntry* pMonster = nullptr;
     PCRecord* pPC = nullptr;
+    INT32 m_iSavedScreen = 0;
 };
 
 // ---- the cast ------------------------------------------------------------------------------
