@@ -317,8 +317,7 @@ SourceGeometry GeometryOf(INT32 iSpell, const Source& source)
             return g;
         ObjectServices& objects = GetObjectServices();
         objects.Monster3DGetPosition(g.pMonster->p3D, &g.centre);
-        if (const Navigator* pNav = objects.Monster3DNavigator(g.pMonster->p3D))
-            g.flRadius = pNav->m_flCurrentRadius;
+        g.flRadius = objects.MonsterRadius(g.pMonster->p3D, false);
         const bool fVertex = iSpell != CONE_SPELL && source.fFromBody == 0 &&
                              objects.MonsterStartSpellCycle(g.pMonster->p3D, &g.emission);
         if (!fVertex)

@@ -438,4 +438,49 @@ TEST_F(SpellCasting, ACharactersResistancesFromRaceAndModifiers)
     EXPECT_EQ(INT32(pPC->Resistance[1].iCurrent), -10);
     EXPECT_EQ(INT32(pPC->Resistance[4].iBase), 35);
 }
+
+TEST_F(SpellCasting, AReflectingMonsterThrowsAHostileSpellBackAtLowerPower)
+{
+    pMonster->Enchantment[4].uiStrength = 2;
+    pMonster->Enchantment[4].uiDuration = 10;
+    pPC->uiHP = 30;
+    SpellCast cast = Landed(SPELL_HURT, true);
+    SetSourceCharacter(SLOT, &cast.source);
+    AttackResult amount = SpellAmount(&cast);
+    amount.iPowerLevel = 5;
+    std::memcpy(cast.amount, &amount, AMOUNT_BLOCK_SIZE);
+    // The cast wounds the monster (2d4 rolling 1, 1), then comes back at the
+    // member at power 2 (4d4 rolling 1 each).
+    fixtures::ScriptedRandom lowest({0});
+    ApplySpellQueueEffect(&cast);
+    EXPECT_EQ(UINT32(pMonster->uiHP), 40U - 2U);
+    EXPECT_LT(UINT32(pPC->uiHP), 30U) << "the reflected cast struck its caster";
+    EXPECT_EQ(UINT32(pMonster->Enchantment[4].uiStrength), 1U);
+}
+
+TEST_F(SpellCasting, TheRadiusOfASphereGrowsWithThePower)
+{
+    Spell(SPELL_GOLD).flAreaBase = 1.0f;
+    Spell(SPELL_GOLD).flAreaPerLevel = 0.5f;
+    EXPECT_FLOAT_EQ(SpellAreaRadius(SPELL_GOLD, 3), 1250.0f);
+    EXPECT_FLOAT_EQ(SpellAreaRadius(SPELL_GOLD, 0), 500.0f);
+}
+
+TEST_F(SpellCasting, HealingAtTheAutomaticLevelIsTheFirstThatCoversTheWound)
+{
+    pPC->iProfession = 4;
+    pPC->uiProfessionLevel[4] = 12;
+    pPC->Skill[24].uiBase = pPC->Skill[24].uiCurrent = 200;
+    pPC->Skill[28].uiCurrent = 200;
+    // The average of n dice of 4 is (4n + n) / 2, truncated: a wound of 1
+    // takes level 1 (2 > 1), one of 2 level 2 (5 > 2), one of 6 level 3
+    // (7 > 6); 20 is more than level 7 promises (17), which it stays at.
+    const struct
+    {
+        UINT32 uiDeficit;
+        INT32 iLevel;
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {6, 3}, {20, 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HealLevel(SLOT, SPELL_HEAL, 0, c.uiDeficit), c.iLevel) << c.uiDeficit;
+}
 } // namespace
