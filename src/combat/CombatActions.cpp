@@ -14,6 +14,7 @@
 #include "combat/MonsterAI.h"
 #include "combat/MonsterActionChoice.h"
 #include "combat/MonsterAttacks.h"
+#include "combat/SpellBooks.h"
 #include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
@@ -340,10 +341,7 @@ bool CheckCharActionValid(INT32 iSlot, INT32 iKind, bool fSkipTarget, bool fRepa
     if (!GetCharQueuedAction(iSlot, iKind, &order))
         return false;
     if (iKind == ORDER_KIND_PREVIEW && order.iCode == ORDER_SPELL)
-    {
-        ReportNotBuilt("SpellCasts.CanCastAnySpell");
-        return false;
-    }
+        return CanCastAnySpell(pPC);
     if (!OrderValidForCode(iSlot, iKind, order, fRepairHands))
         return false;
     return fSkipTarget || !NeedsTarget(order.iCode) ||
@@ -1168,11 +1166,7 @@ UINT32 ContinueMonsterAction(MonsterInfoEntry* pMonster)
         uiStatus = GetObjectServices().Monster3DArrived(pMonster->p3D) ? COMBAT_ACTION_COMPLETED
                                                                        : COMBAT_ACTION_IN_PROGRESS;
     else if (iAction == MONSTER_ACTION_SPELL)
-    {
-        // The spell cast completes it, not built.
-        ReportNotBuilt("SpellCasts.ContinueMonsterSpell");
-        uiStatus = COMBAT_ACTION_COMPLETED;
-    }
+        uiStatus = ContinueMonsterSpell(pMonster);
     if (uiStatus != gpCombat->eCombatActionStatus)
     {
         gpCombat->eCombatActionStatus = CombatActionStatus(uiStatus);

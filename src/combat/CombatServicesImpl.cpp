@@ -1,6 +1,8 @@
 #include "combat/CombatServicesImpl.h"
 
 #include <cstring>
+#include <algorithm>
+#include <iterator>
 
 #include "combat/Attacks.h"
 #include "combat/AutoTarget.h"
@@ -18,12 +20,16 @@
 #include "combat/MonsterActionChoice.h"
 #include "combat/MonsterAttacks.h"
 #include "combat/PointerTargets.h"
+#include "combat/Resistances.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellBooks.h"
+#include "combat/SpellCasting.h"
 #include "combat/SpellCasts.h"
+#include "combat/SpellEffectFamilies.h"
 #include "combat/Targeting.h"
 #include "game/MonsterGroup.h"
 #include "game/PCItem.h"
+#include "objects/SpellTable.h"
 
 namespace
 {
@@ -515,4 +521,170 @@ void CombatServicesImpl::RecountRealmSpells(PCRecord* pPC)
 void CombatServicesImpl::SpellCastCollectMissile(Missile* pMissile)
 {
     ::SpellCastCollectMissile(pMissile);
+}
+
+void CombatServicesImpl::LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce)
+{
+    ::LearnSpell(pPC, INT32(uiSpell), fAnnounce);
+}
+
+bool CombatServicesImpl::SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell)
+{
+    return ::SpellAllowedForProfession(pPC, INT32(uiSpell));
+}
+
+INT32 CombatServicesImpl::CastingLevel(const PCRecord* pPC, INT32 iProfession)
+{
+    return CasterLevelForClass(pPC, iProfession);
+}
+
+namespace
+{
+bool PCItemBelongsTo(const PCRecord* pPC, const PCItem* pItem)
+{
+    const auto within = [pItem](const auto& items)
+    { return pItem >= std::begin(items) && pItem < std::end(items); };
+    return within(pPC->EquippedItem) || within(pPC->CarriedItem);
+}
+} // namespace
+
+bool CombatServicesImpl::ItemIsSpellScroll(const PCItem* pItem)
+{
+    // The item's owner decides whether it can be used: the carrier is found
+    // by the item's place.
+    for (INT32 iSlot = 0; iSlot < PARTY_SLOTS; ++iSlot)
+    {
+        const PCRecord* pPC = OccupiedChar(iSlot);
+        if (pPC != nullptr && PCItemBelongsTo(pPC, pItem))
+            return ::ItemIsSpellScroll(pPC, pItem);
+    }
+    return ::ItemIsSpellScroll(OccupiedChar(gStatus.iSelectedCharacter), pItem);
+}
+
+bool CombatServicesImpl::SpellUsableNow(INT32 iSlot, UINT32 uiSpell)
+{
+    return !SpellBlockedForChar(OccupiedChar(iSlot), INT32(uiSpell)) &&
+           ::SpellUsableNow(INT32(uiSpell), false);
+}
+
+// ---- casting by monsters, points and items ---------------------------------------------
+
+bool CombatServicesImpl::MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,
+                                             UINT32* puiPower)
+{
+    INT32 iSpell = 0, iPower = 0;
+    if (!::MonsterPendingSpell(pMonster, &iSpell, &iPower))
+        return false;
+    *puiSpell = UINT32(std::max(iSpell, 0));
+    *puiPower = UINT32(std::max(iPower, 0));
+    return true;
+}
+
+INT32 CombatServicesImpl::MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell,
+                                            UINT32 uiPower)
+{
+    return ::MonsterStartSpell(pMonster, INT32(uiSpell), INT32(uiPower));
+}
+
+void CombatServicesImpl::PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom)
+{
+    if (pFrom == nullptr)
+        return;
+    ::PointCastSpell(pFrom[0], pFrom[1], pFrom[2], INT32(uiSpell), INT32(uiPower));
+}
+
+INT32 CombatServicesImpl::SpellRealm(UINT32 uiSpell)
+{
+    const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));
+    return p != nullptr ? p->iRealm : -1;
+}
+
+UINT32 CombatServicesImpl::SpellLevel(UINT32 uiSpell)
+{
+    const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));
+    return p != nullptr ? UINT32(std::max<INT32>(p->iLevel, 0)) : 0;
+}
+
+INT32 CombatServicesImpl::SpellRangeCategory(UINT32 uiSpell)
+{
+    const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));
+    return p != nullptr ? p->iRangeCategory : -1;
+}
+
+const char16_t* CombatServicesImpl::SpellName(UINT32 uiSpell)
+{
+    // The caller copies the name before the next call.
+    static WideString s_name;
+    s_name = SpellNameText(INT32(uiSpell));
+    return s_name.c_str();
+}
+
+// ---- spells cast from items ---------------------------------------------------------------
+
+bool CombatServicesImpl::CanCastItemSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower,
+                                          bool fFreeUse)
+{
+    if (uiSpell == 0 || fFreeUse)
+        return true;
+    return OccupiedChar(iSlot) != nullptr && ::SpellUsableNow(INT32(uiSpell), false) &&
+           CharSpellTargetsOK(iSlot, INT32(uiSpell), INT32(uiPower), true, false);
+}
+
+INT32 CombatServicesImpl::AdjustCastChance(INT32 iSlot, INT32 iChance)
+{
+    CombatFailureAdjust(iSlot, &iChance);
+    return iChance;
+}
+
+void CombatServicesImpl::CountSpellUse(INT32 iSlot, UINT32 uiSpell)
+{
+    (void)iSlot;
+    CountItemSpellUse(INT32(uiSpell));
+}
+
+void CombatServicesImpl::SetSourceCharacter(INT32 iSlot)
+{
+    ::SetSourceCharacter(iSlot, &m_itemSource);
+    // An item's cast names the item, not the character, and carries the
+    // item's power score.
+    m_itemSource.fNameSelf = 1;
+}
+
+INT32 CombatServicesImpl::CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel,
+                                    UINT32 uiRealm, INT32 iFailure, bool fAppendMessages)
+{
+    (void)fAppendMessages;
+    m_iLastItemCast = CAST_NOTHING;
+    if (OccupiedChar(iSlot) == nullptr || SpellTableEntry(INT32(uiSpell)) == nullptr)
+        return CAST_NOTHING;
+    Source source = m_itemSource;
+    if (source.iType != SOURCE_TYPE_CHAR || source.iChar != iSlot)
+    {
+        ::SetSourceCharacter(iSlot, &source);
+        source.fNameSelf = 1;
+    }
+    source.ubItemPowerScore =
+        UINT8(std::clamp(PowerScore(INT32(uiLevel), INT32(uiSpell), INT32(uiPower)), 0, 255));
+    const Target* pTarget = ::GetCharActionTarget(iSlot, ACTION_SLOT_CURRENT);
+    const Target target = pTarget != nullptr ? *pTarget : Target{};
+    m_iLastItemCast = ::CastSpell(INT32(uiSpell), source, target, INT32(uiPower), 0, iFailure,
+                                  false, nullptr, INT32(uiRealm), nullptr, nullptr);
+    return m_iLastItemCast;
+}
+
+bool CombatServicesImpl::SpellCastCountsForTraining()
+{
+    return m_iLastItemCast == CAST_DONE;
+}
+
+// ---- resistances and conditions ---------------------------------------------------------
+
+void CombatServicesImpl::RecalcCharResistances(PCRecord* pPC)
+{
+    ::RecalcCharResistances(pPC);
+}
+
+UINT32 CombatServicesImpl::ConditionTextNumber(UINT32 uiCondition, UINT32 uiText)
+{
+    return ::ConditionTextNumber(uiCondition, uiText);
 }

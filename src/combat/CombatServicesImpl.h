@@ -2,10 +2,15 @@
 // Combat's side of the interface the lower subsystems call. What combat does
 // not do yet answers as not built.
 
+#include "combat/SourceTarget.h"
 #include "services/NotBuiltServices.h"
 
 class CombatServicesImpl final : public NotBuiltCombatServices
 {
+    // The source of the item cast being prepared, and the last cast's result.
+    Source m_itemSource;
+    INT32 m_iLastItemCast = 0;
+
   public:
     // ---- the hit-sound table
     bool LoadHitSounds() override;
@@ -110,4 +115,32 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     // ---- spell books
     void SortKnownSpells(PCRecord* pPC) override;
     void RecountRealmSpells(PCRecord* pPC) override;
+    void LearnSpell(PCRecord* pPC, UINT32 uiSpell, bool fAnnounce) override;
+    bool SpellAllowedForProfession(const PCRecord* pPC, UINT32 uiSpell) override;
+    INT32 CastingLevel(const PCRecord* pPC, INT32 iProfession) override;
+    bool ItemIsSpellScroll(const PCItem* pItem) override;
+    bool SpellUsableNow(INT32 iSlot, UINT32 uiSpell) override;
+
+    // ---- casting by monsters, points and items, and the spell records
+    bool MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,
+                             UINT32* puiPower) override;
+    INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell, UINT32 uiPower) override;
+    void PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom) override;
+    INT32 SpellRealm(UINT32 uiSpell) override;
+    UINT32 SpellLevel(UINT32 uiSpell) override;
+    INT32 SpellRangeCategory(UINT32 uiSpell) override;
+    const char16_t* SpellName(UINT32 uiSpell) override;
+
+    // ---- spells cast from items
+    bool CanCastItemSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, bool fFreeUse) override;
+    INT32 AdjustCastChance(INT32 iSlot, INT32 iChance) override;
+    void CountSpellUse(INT32 iSlot, UINT32 uiSpell) override;
+    void SetSourceCharacter(INT32 iSlot) override;
+    INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel, UINT32 uiRealm,
+                    INT32 iFailure, bool fAppendMessages) override;
+    bool SpellCastCountsForTraining() override;
+
+    // ---- resistances and conditions
+    void RecalcCharResistances(PCRecord* pPC) override;
+    UINT32 ConditionTextNumber(UINT32 uiCondition, UINT32 uiText) override;
 };

@@ -1,5 +1,7 @@
 #include "combat/PointerTargets.h"
 
+#include "combat/SpellCasts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -772,13 +774,11 @@ void CollectSpellVictimsAtPoint(const Vector3& point, std::vector<INT32>* pList,
 void CollectSpellVictims(INT32 iSpell, const Source* pSource, const Target* pTarget,
                          std::vector<INT32>* pList, bool fPreview)
 {
-    (void)iSpell;
-    (void)pSource;
-    (void)pTarget;
-    (void)pList;
-    (void)fPreview;
-    // Which monsters a spell strikes is the spell effects' own reckoning.
-    ReportNotBuilt("SpellEffects.ApplySpellEffect");
+    if (pSource == nullptr || pTarget == nullptr || pList == nullptr)
+        return;
+    Target target = *pTarget;
+    std::vector<INT32> party;
+    ApplySpellEffect(iSpell, 1, *pSource, target, *pList, party, fPreview);
 }
 
 void ResetPointerTargets()

@@ -248,3 +248,113 @@ bool InflictCondition(const Source* pSource, const Target* pTarget, UINT32 uiCon
         ReportResisted(pTarget);
     return fResisted;
 }
+
+// ---- a character's resistances ------------------------------------------------------------
+namespace
+{
+constexpr INT32 RESIST_BASE = 25;
+constexpr INT32 RESIST_BASE_TRAINED = 30;
+constexpr INT32 REALM_SKILL_DIVISOR = 10;
+constexpr INT32 TRAINING_DIVISOR = 5;
+constexpr INT32 CLASS_RESISTANT = 14;
+constexpr INT32 CLASS_BONUS = 5;
+constexpr INT32 ATTRIBUTE_AMOUNT = 1000;
+constexpr INT32 ATTRIBUTE_DIVISOR = 5;
+constexpr UINT32 ATTRIBUTE_BODY = 1;
+constexpr UINT32 ATTRIBUTE_MIND = 2;
+constexpr UINT32 ATTRIBUTE_THRESHOLD = 80;
+constexpr UINT32 KIND_BODY = 4;
+constexpr UINT32 KIND_MIND = 5;
+constexpr INT32 RESIST_CAP = 100;
+constexpr UINT32 REALM_SKILL_FIRST = 28;
+constexpr UINT32 RESIST_RACE_COUNT = 11;
+constexpr INT32 RACE_ENTRIES = 6;
+
+struct RaceResistance
+{
+    INT32 iKind;
+    INT32 iAmount;
+};
+
+// Per race up to six {kind, amount}; -1 ends a row; an amount above 1000
+// is the base of attribute (amount - 1000) / 5.
+constexpr RaceResistance RACE_RESISTANCES[RESIST_RACE_COUNT][RACE_ENTRIES] = {
+    {{-1, 0}},
+    {{4, 20}, {2, 10}, {-1, 0}},
+    {{0, 1003}, {-1, 0}},
+    {{4, 1003}, {3, 10}, {-1, 0}},
+    {{3, 1003}, {-1, 0}},
+    {{2, 15}, {3, 15}, {4, 15}, {5, 15}, {-1, 0}},
+    {{1, 10}, {3, 10}, {0, 15}, {5, -10}, {4, -10}, {-1, 0}},
+    {{1, 15}, {2, 5}, {5, -5}, {4, -5}, {-1, 0}},
+    {{1, -15}, {3, 10}, {2, 10}, {4, 10}, {-1, 0}},
+    {{1, 10}, {3, 5}, {5, 15}, {-1, 0}},
+    {{5, 10}, {1, 15}, {4, 15}, {-1, 0}},
+};
+} // namespace
+
+void RecalcCharResistances(PCRecord* pPC)
+{
+    if (pPC == nullptr)
+        return;
+    INT32 aiBase[RESISTANCE_KIND_COUNT] = {};
+    const bool fTrained = SkillUsable(pPC, SKILL_RESISTANCE_TRAINING);
+    for (UINT32 k = 0; k < RESISTANCE_KIND_COUNT; ++k)
+    {
+        const INT32 iRealmSkill = INT32(SkillCurrent(pPC, REALM_SKILL_FIRST + k));
+        aiBase[k] = fTrained
+                        ? RESIST_BASE_TRAINED + iRealmSkill / REALM_SKILL_DIVISOR +
+                              INT32(SkillCurrent(pPC, SKILL_RESISTANCE_TRAINING)) / TRAINING_DIVISOR
+                        : RESIST_BASE + iRealmSkill / REALM_SKILL_DIVISOR;
+        if (pPC->iProfession == CLASS_RESISTANT)
+            aiBase[k] += CLASS_BONUS;
+    }
+    if (pPC->iRace >= 0 && UINT32(pPC->iRace) < RESIST_RACE_COUNT)
+    {
+        for (const RaceResistance& entry : RACE_RESISTANCES[pPC->iRace])
+        {
+            if (entry.iKind < 0)
+                break;
+            INT32 iAmount = entry.iAmount;
+            if (iAmount > ATTRIBUTE_AMOUNT)
+                iAmount =
+                    INT32(pPC->Attribute[iAmount - ATTRIBUTE_AMOUNT].uiBase) / ATTRIBUTE_DIVISOR;
+            aiBase[entry.iKind] += iAmount;
+        }
+    }
+    const UINT32 uiBody = AttributeCurrent(pPC, ATTRIBUTE_BODY);
+    if (uiBody > ATTRIBUTE_THRESHOLD)
+        aiBase[KIND_BODY] += INT32(uiBody - ATTRIBUTE_THRESHOLD) / 2;
+    const UINT32 uiMind = AttributeCurrent(pPC, ATTRIBUTE_MIND);
+    if (uiMind > ATTRIBUTE_THRESHOLD)
+        aiBase[KIND_MIND] += INT32(uiMind - ATTRIBUTE_THRESHOLD) / 2;
+    const INT32 iGeneral = ModValue(&pPC->TotalMods, MOD_ALL_RESISTANCES);
+    for (UINT32 k = 0; k < RESISTANCE_KIND_COUNT; ++k)
+    {
+        pPC->Resistance[k].iBase = aiBase[k];
+        pPC->Resistance[k].iCurrent = std::min(
+            aiBase[k] + iGeneral + ModValue(&pPC->TotalMods, MOD_FIRST_RESISTANCE + k), RESIST_CAP);
+    }
+}
+
+void ReduceByResistanceAndReport(UINT32* puiAmount, const Target* pTarget, UINT32 uiKind,
+                                 INT32 iPower)
+{
+    ReduceByResistance(puiAmount, pTarget, uiKind, iPower);
+    if (*puiAmount == 0)
+        ReportResisted(pTarget);
+}
+
+bool LureSavingRoll(const Target* pTarget, INT32 iPower)
+{
+    constexpr UINT8 TYPE_UNDEAD = 20;
+    constexpr UINT32 KIND_LURE = 4;
+    const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget);
+    const MonsterDBRecord* pSpecies = pMonster != nullptr ? MonsterDBFromInfo(pMonster) : nullptr;
+    if (pSpecies == nullptr || pSpecies->ubType == TYPE_UNDEAD || pMonster->uiWorstCondition > 17)
+        return true;
+    INT32 iChance =
+        LEVEL_FACTOR * (INT32(pSpecies->ubLevel) - iPower) + TargetResistance(pTarget, KIND_LURE);
+    ClampInt(&iChance, SAVE_MIN, SAVE_MAX);
+    return INT32(Random(100)) < iChance;
+}

@@ -8,6 +8,8 @@
 #include "game/AttackResult.h"
 #include "platform/Types.h"
 
+struct PCRecord;
+
 inline constexpr UINT32 RESISTANCE_KIND_COUNT = 6;
 inline constexpr UINT32 DURATION_PERMANENT = 9999;
 
@@ -19,6 +21,15 @@ INT32 TargetLevel(const Target* pTarget);
 bool SpellSavingRoll(const Target* pTarget, UINT32 uiKind, INT32 iPower, UINT32 uiCondition);
 // Cuts *puiAmount by h..r+h-1 percent for a resistance r (9999 stays).
 void ReduceByResistance(UINT32* puiAmount, const Target* pTarget, UINT32 uiKind, INT32 iPower);
+
+// A character's six resistances from its realm skills, class, race,
+// attributes and modifiers.
+void RecalcCharResistances(PCRecord* pPC);
+// ReduceByResistance, and the resisted line when nothing is left.
+void ReduceByResistanceAndReport(UINT32* puiAmount, const Target* pTarget, UINT32 uiKind,
+                                 INT32 iPower);
+// True when a monster resists the lure.
+bool LureSavingRoll(const Target* pTarget, INT32 iPower);
 
 UINT32 CalcSpellDuration(const AttackResult* pAmount);
 UINT32 RollSpellAmount(const AttackResult* pAmount);

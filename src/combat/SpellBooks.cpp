@@ -6,13 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "combat/Combat.h"
+#include "combat/CombatActions.h"
+#include "combat/CombatSupport.h"
+#include "combat/SpellCasting.h"
 #include "combat/SpellCasts.h"
+#include "game/Abilities.h"
+#include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
 #include "game/FileReplace.h"
+#include "game/HealthStaminaMana.h"
+#include "game/PCItem.h"
 #include "objects/SpellTable.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
 #include "platform/Format.h"
+#include "services/ConversationServices.h"
+#include "services/InterfaceServices.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srAssert.h"
 
 namespace
 {
@@ -246,4 +258,311 @@ bool DumpCastCounts()
         return false;
     }
     return ReplaceFileWithTemporary(zTemporary, CAST_COUNT_DUMP_FILE);
+}
+
+// ---- learning and the skills a cast uses -----------------------------------------------
+namespace
+{
+constexpr INT32 LIST_SKILL_FIRST = 24;
+constexpr INT32 LIST_COUNT = 4;
+constexpr UINT32 REALM_SKILL_FIRST = 28;
+constexpr UINT32 SKILL_LIST_3 = 26;
+constexpr UINT32 SKILL_SCROLLS = 20;
+constexpr UINT32 COND_SILENCED = 8;
+constexpr UINT32 ABILITY_NO_SPELLS = 31;
+constexpr INT32 HIGHEST_SPELL_LEVEL = 7;
+constexpr INT32 SKILL_CAP_DIVISOR = 15;
+constexpr UINT8 USE_TYPE_SCROLL = 3;
+constexpr UINT32 TEXT_LEARNED = 441;
+constexpr UINT32 TEXT_LEARNED_REALM = 442;
+constexpr UINT32 TEXT_CANNOT_LEARN = 443;
+constexpr INT32 QUOTE_LEARNED = 33;
+constexpr INT32 SPELL_OPEN_LOCK = 39;
+constexpr INT32 SPELL_DISARM = 18;
+constexpr INT32 SPELL_IDENTIFY = 23;
+constexpr INT32 SPELL_REMOVE_CURSE = 58;
+constexpr INT32 SPELL_RECALL = 73;
+constexpr INT32 REVIEW_SCREEN = 6;
+
+const SkillRecord& SkillOf(const PCRecord* pPC, INT32 iSkill)
+{
+    return pPC->Skill[iSkill];
+}
+
+void Announce(const WideString& text)
+{
+    if (IsInterfaceServicesRegistered())
+        GetInterfaceServices().ShowScreenMessage(text.c_str());
+    else
+        DEBUG_MSG(ToUtf8(text).c_str());
+}
+
+bool TrapPanelPending()
+{
+    return gXStatus.fTrapDisarmMode != 0;
+}
+
+bool LockOrTrapPending()
+{
+    return gXStatus.fLockPickMode != 0 || gXStatus.fTrapDisarmMode != 0;
+}
+
+bool TradeTextMode()
+{
+    return gXStatus.fNPCInteractionMode != 0;
+}
+} // namespace
+
+INT32 BestSpellListSkill(const PCRecord* pPC, INT32 iSlot, INT32 iSpell, bool fCasting,
+                         bool fPreferOpen, INT32 iPower)
+{
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    if (pPC == nullptr || pRecord == nullptr)
+        return -1;
+    if (fCasting && pRecord->fList3 != 0 && CharHasCondition(pPC, COND_SILENCED))
+        return INT32(SKILL_LIST_3);
+    const UINT32 uiMask = SpellListMask(iSpell);
+    INT32 iBest = -1;
+    INT32 iBestOpen = -1;
+    for (INT32 i = 0; i < LIST_COUNT; ++i)
+    {
+        if ((uiMask & (1U << i)) == 0)
+            continue;
+        const INT32 iSkill = LIST_SKILL_FIRST + i;
+        const UINT32 uiBase = SkillOf(pPC, iSkill).uiBase;
+        if (iBest < 0 || uiBase > SkillOf(pPC, iBest).uiBase)
+            iBest = iSkill;
+        if (fPreferOpen && SkillOf(pPC, iSkill).fUsable != 0 &&
+            (iBestOpen < 0 || uiBase > SkillOf(pPC, iBestOpen).uiBase))
+            iBestOpen = iSkill;
+    }
+    if (iBest < 0)
+    {
+        srAssertFail(FormatString("(iHighestSkill != SKILL_NONE) Failed on spell %ld, usability "
+                                  "byte %ld",
+                                  long(iSpell), long(pRecord->uiSpellUsableWhen)),
+                     __FILE__, __LINE__, nullptr);
+        return -1;
+    }
+    if (iBestOpen < 0 || iBestOpen == iBest)
+        return iBest;
+    if (fCasting && CharFailureWithSkill(pPC, iSlot, UINT32(iBestOpen), iSpell, iPower, true) != 0)
+        return iBest;
+    DEBUG_MSG("BestSpellListSkill: Using a lower-rated open skill over a closed one");
+    return iBestOpen;
+}
+
+bool SpellAllowedForProfession(const PCRecord* pPC, INT32 iSpell)
+{
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    if (pPC == nullptr || pRecord == nullptr)
+        return false;
+    if ((ClassListMask(pPC->iProfession) & SpellListMask(iSpell)) == 0 ||
+        CharHasAbility(pPC, ABILITY_NO_SPELLS))
+        return false;
+    const INT32 iLevels = SpellCasterLevel(pPC, SpellListMask(iSpell), false);
+    INT32 n = 0;
+    for (INT32 iLevel = HIGHEST_SPELL_LEVEL; iLevel >= 1; --iLevel)
+    {
+        if (SpellLevelToTier(iLevel) <= iLevels)
+        {
+            n = iLevel;
+            break;
+        }
+    }
+    const INT32 iSkill = BestSpellListSkill(pPC, PartySlotOf(pPC), iSpell, false, false, 0);
+    if (iSkill < 0)
+        return false;
+    const INT32 iRealm = pRecord->iRealm;
+    if (iRealm < 0 || iRealm >= SPELL_BOOK_REALMS)
+        return false;
+    const INT32 iCap = INT32((SkillCurrent(pPC, UINT32(iSkill)) +
+                              SkillOf(pPC, INT32(REALM_SKILL_FIRST) + iRealm).uiBase / 10) /
+                             SKILL_CAP_DIVISOR) +
+                       1;
+    return std::min(n, iCap) >= INT32(pRecord->iLevel);
+}
+
+void LearnSpell(PCRecord* pPC, INT32 iSpell, bool fTell)
+{
+    const INT32 iRealm = BookRealm(iSpell);
+    if (pPC == nullptr || iSpell <= 0 || iSpell >= INT32(SPELL_COUNT) || iRealm < 0)
+        return;
+    const bool fNew = !InBook(pPC->iSpellStatus[iSpell]);
+    pPC->iSpellStatus[iSpell] = STATE_CASTABLE;
+    if (fNew)
+        ++pPC->uiRealmSpellCount[iRealm];
+    RecalcCharSpellPoints(pPC);
+    if (!fTell)
+        return;
+    WideString text = FormatToWideString(GameTextOrEmpty(TEXT_LEARNED), CharName(pPC).c_str());
+    text += FormatToWideString(u": \"%s\" - ", SpellNameText(iSpell).c_str());
+    text +=
+        FormatToWideString(GameTextOrEmpty(TEXT_LEARNED_REALM),
+                           GameTextOrEmpty(TEXT_REALM_NAME + UINT32(iRealm)), pPC->iSPMax[iRealm]);
+    Announce(text);
+}
+
+bool ItemIsSpellScroll(const PCRecord* pPC, const PCItem* pItem)
+{
+    const ItemDBRecord* pRecord = pItem != nullptr ? ItemRecord(pItem) : nullptr;
+    return pRecord != nullptr && pRecord->ubUseType == USE_TYPE_SCROLL && pItem->fIdentified != 0 &&
+           PCCanUseItem(pPC, pItem->iItemNo);
+}
+
+void LearnSpellFromItem(PCRecord* pPC, PCItem* pItem)
+{
+    const ItemDBRecord* pRecord = pItem != nullptr ? ItemRecord(pItem) : nullptr;
+    if (pPC == nullptr || pRecord == nullptr || pRecord->ubSpellNumber == 0)
+    {
+        srAssertFail("gpItemDB[pPCItem->iItemNo].ubSpellNumber != SPELL_NONE", __FILE__, __LINE__,
+                     nullptr);
+        return;
+    }
+    const INT32 iSpell = pRecord->ubSpellNumber;
+    if (!SpellAllowedForProfession(pPC, iSpell))
+    {
+        Announce(FormatToWideString(GameTextOrEmpty(TEXT_CANNOT_LEARN), CharName(pPC).c_str()));
+        return;
+    }
+    LearnSpell(pPC, iSpell, true);
+    const SpellTableRecord* pSpell = SpellTableEntry(iSpell);
+    const UINT32 uiLevel = UINT32(std::max<INT32>(pSpell->iLevel, 0));
+    TrainCharSkill(pPC, SKILL_SCROLLS, 2 * uiLevel, false);
+    TrainCharSkill(pPC, REALM_SKILL_FIRST + UINT32(pSpell->iRealm), uiLevel, false);
+    const UINT32 uiMask = SpellListMask(iSpell);
+    for (INT32 i = 0; i < LIST_COUNT; ++i)
+    {
+        if ((uiMask & (1U << i)) != 0)
+            TrainCharSkill(pPC, UINT32(LIST_SKILL_FIRST + i), uiLevel, false);
+    }
+    ClearPCItem(pItem, pPC, true);
+    if (IsConversationServicesRegistered())
+        GetConversationServices().PlayPCQuote(pPC, QUOTE_LEARNED, 0, 0, 127);
+}
+
+bool SpellUsableNow(INT32 iSpell, bool fForce)
+{
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    if (iSpell < 0 || iSpell >= INT32(CAST_STATISTICS_SPELLS) || pRecord == nullptr)
+    {
+        srAssertFail("uiSpell < SPELL_COUNT", __FILE__, __LINE__, nullptr);
+        return false;
+    }
+    const bool fCombat = gXStatus.fCombatMode != 0;
+    if (CurrentScreenId() == REVIEW_SCREEN && !fCombat && TradeTextMode() &&
+        (iSpell == SPELL_IDENTIFY || iSpell == SPELL_REMOVE_CURSE))
+        return true;
+    const INT32 iWhen = pRecord->uiSpellUsableWhen;
+    if (iWhen < 0 || iWhen >= 5)
+    {
+        srAssertFail("uiSpellUsableWhen < SPELL_USAGE_COUNT", __FILE__, __LINE__, nullptr);
+        return false;
+    }
+    const bool fBusy = TradeTextMode() || LockOrTrapPending();
+    switch (iWhen)
+    {
+    case 0:
+        return !fBusy;
+    case 1:
+        return !fBusy && (fCombat || fForce);
+    case 2:
+        return !fBusy && !fCombat;
+    case 3:
+        return TradeTextMode() && !LockOrTrapPending();
+    default:
+        if (iSpell == SPELL_OPEN_LOCK)
+            return LockOrTrapPending();
+        if (iSpell == SPELL_DISARM)
+            return TrapPanelPending();
+        return false;
+    }
+}
+
+bool SpellBlockedForChar(const PCRecord* pPC, INT32 iSpell)
+{
+    return pPC != nullptr && iSpell == SPELL_RECALL && pPC->fPlaceRemembered == 0;
+}
+
+// ---- the queued spell action of a member ------------------------------------------------
+namespace
+{
+constexpr INT32 SPELL_SUMMON = 60;
+constexpr INT32 POWER_AUTO = 8;
+constexpr INT32 POWER_MODE_REPEATS = 1;
+constexpr INT32 POWER_TOP = 7;
+constexpr UINT32 DEPENDENCE_LINK = 0;
+
+bool QueuedSpell(INT32 iSlot, INT32* piSpell, INT32* piPower)
+{
+    CharOrder order;
+    if (!GetCharQueuedAction(iSlot, ORDER_KIND_QUEUED, &order) || order.iCode != ORDER_SPELL)
+        return false;
+    *piSpell = order.iValue;
+    *piPower = order.item.iWord;
+    return true;
+}
+} // namespace
+
+bool CharSpellActionValid(INT32 iSlot)
+{
+    const PCRecord* pPC = OccupiedChar(iSlot);
+    INT32 iSpell = 0, iPower = 0;
+    if (pPC == nullptr || !QueuedSpell(iSlot, &iSpell, &iPower) || iSpell <= 0 ||
+        iSpell >= INT32(SPELL_COUNT))
+        return false;
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    const INT32 iRealm = BookRealm(iSpell);
+    if (pRecord == nullptr || iRealm < 0)
+        return false;
+    if (iSpell == SPELL_SUMMON && GetCharDependence(iSlot, DEPENDENCE_LINK) != 0)
+        return false;
+    if (pPC->iSpellStatus[iSpell] != STATE_CASTABLE)
+        return false;
+    if (iPower == POWER_AUTO && pRecord->iPowerMode == POWER_MODE_REPEATS && gpCombat != nullptr)
+        return false;
+    const INT32 iLevels = iPower == POWER_AUTO ? 1 : iPower;
+    return pPC->iSPLeft[iRealm] >= iLevels * INT32(pRecord->iSPCost) &&
+           SpellUsableNow(iSpell, false);
+}
+
+INT32 CharActionSpell(INT32 iSlot)
+{
+    const PCRecord* pPC = OccupiedChar(iSlot);
+    INT32 iSpell = 0, iPower = 0;
+    if (pPC == nullptr || !QueuedSpell(iSlot, &iSpell, &iPower) || !CharSpellActionValid(iSlot))
+        return 0;
+    const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
+    const INT32 iCost = pRecord->iSPCost;
+    const INT32 iPoints = pPC->iSPLeft[BookRealm(iSpell)];
+    for (INT32 iLevel = std::min(iPower == POWER_AUTO ? 1 : iPower, POWER_TOP); iLevel >= 1;
+         --iLevel)
+    {
+        if (iLevel * iCost <= iPoints)
+            return iLevel;
+    }
+    return 0;
+}
+
+bool PartySpellEffectActive(INT32 iSpell)
+{
+    for (const SpellEffectEntry& e : gStatus.PartySpellEffect)
+    {
+        if (e.fActive != 0 && e.iSpell == iSpell)
+            return true;
+    }
+    return false;
+}
+
+bool CombatSpellEffectActive(INT32 iSpell)
+{
+    if (gpCombat == nullptr)
+        return false;
+    for (const SpellEffectEntry& e : gpCombat->EffectsA)
+        if (e.fActive != 0 && e.iSpell == iSpell)
+            return true;
+    for (const SpellEffectEntry& e : gpCombat->EffectsB)
+        if (e.fActive != 0 && e.iSpell == iSpell)
+            return true;
+    return false;
 }

@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 struct PCRecord;
+struct PCItem;
 
 inline constexpr INT32 SPELL_BOOK_REALMS = 6;
 inline constexpr INT32 SPELL_BOOK_REALM_SIZE = 40;
@@ -27,6 +28,29 @@ void RecountKnownSpells(PCRecord* pPC);
 // State 1 (in the book and castable) with the realm's points for its cost.
 bool SpellCastableNow(const PCRecord* pPC, INT32 iSpell);
 bool CanCastAnySpell(const PCRecord* pPC);
+
+// ---- learning and the skills a cast uses
+// The list skill (24..27) a character uses for the spell; -1 when the spell
+// is on none of the lists.
+INT32 BestSpellListSkill(const PCRecord* pPC, INT32 iSlot, INT32 iSpell, bool fCasting,
+                         bool fPreferOpen, INT32 iPower);
+bool SpellAllowedForProfession(const PCRecord* pPC, INT32 iSpell);
+void LearnSpell(PCRecord* pPC, INT32 iSpell, bool fTell);
+bool ItemIsSpellScroll(const PCRecord* pPC, const PCItem* pItem);
+void LearnSpellFromItem(PCRecord* pPC, PCItem* pItem);
+// Whether the situation allows the spell (its usable-when class).
+bool SpellUsableNow(INT32 iSpell, bool fForce);
+bool SpellBlockedForChar(const PCRecord* pPC, INT32 iSpell);
+
+// ---- the queued spell action of a member
+bool CharSpellActionValid(INT32 iSlot);
+// The highest power up to the queued one (8 counts as 1) the points pay;
+// 0 when none or the action is not valid.
+INT32 CharActionSpell(INT32 iSlot);
+// An active entry of the spell in the party's table, or in either table of
+// the combat record.
+bool PartySpellEffectActive(INT32 iSpell);
+bool CombatSpellEffectActive(INT32 iSpell);
 
 // ---- the developer's cast statistics, for the whole run
 void CountSpellCast(INT32 iSpell);

@@ -10,8 +10,12 @@
 #include "combat/CombatSupport.h"
 #include "combat/Hostility.h"
 #include "combat/SpellBooks.h"
+#include "combat/SpellCasting.h"
+#include "combat/SpellEffects.h"
+#include "combat/SpellTargets.h"
 #include "game/AttributesSkills.h"
 #include "game/Chunk.h"
+#include "game/Configuration.h"
 #include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
 #include "objects/Missile.h"
@@ -20,10 +24,15 @@
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/LittleEndian.h"
+#include "services/MainScreenServices.h"
+#include "services/MonsterCycles.h"
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
 #include "sr/srAssert.h"
+#include "world/Octree.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
@@ -38,19 +47,47 @@ bool SpellCastableNow(INT32 iSlot, INT32 iSpell)
     return SpellCastableNow(OccupiedChar(iSlot), iSpell);
 }
 
-INT32 StartCharSpell([[maybe_unused]] INT32 iSlot, [[maybe_unused]] INT32 iSpell,
-                     [[maybe_unused]] INT32 iPower, UINT32* puiCost)
+namespace
 {
-    ReportNotBuilt("SpellCasts.StartCharSpell");
-    if (puiCost != nullptr)
-        *puiCost = 0;
-    return 0;
+constexpr UINT32 ACTION_DATA_POWER = 0;
+constexpr INT32 MONSTER_SPELL_CYCLE = CYCLE_SPELL;
+} // namespace
+
+bool MonsterPendingSpell(MonsterInfoEntry* pMonster, INT32* piSpell, INT32* piPower)
+{
+    constexpr INT32 ACTION_SPELL = 2;
+    if (pMonster == nullptr || pMonster->iCombatAction != ACTION_SPELL)
+        return false;
+    *piSpell = pMonster->iActionParam;
+    *piPower = INT32(GetLE32(pMonster->ActionData + ACTION_DATA_POWER));
+    return true;
 }
 
-bool StartMonsterSpell([[maybe_unused]] MonsterInfoEntry* pMonster)
+bool StartMonsterSpell(MonsterInfoEntry* pMonster)
 {
-    ReportNotBuilt("SpellCasts.StartMonsterSpell");
-    return false;
+    if (pMonster == nullptr || pMonster->p3D == nullptr)
+        return false;
+    const INT32 iSpell = pMonster->iActionParam;
+    if (!MonsterOKToCastSpell(pMonster, iSpell))
+        return false;
+    const INT32 iPower = MonsterChoosePowerLevel(pMonster, iSpell);
+    PutLE32(pMonster->ActionData + ACTION_DATA_POWER, UINT32(iPower));
+    pMonster->fSpellReleased = 0;
+    GetObjectServices().Monster3DSetCycle(pMonster->p3D, MONSTER_SPELL_CYCLE, 0);
+    return true;
+}
+
+UINT32 ContinueMonsterSpell(MonsterInfoEntry* pMonster)
+{
+    if (pMonster == nullptr || gpCombat == nullptr)
+        return COMBAT_ACTION_COMPLETED;
+    // The cast completes the action once it lands (or fizzles); until the
+    // spell leaves the monster, the action is under way.
+    if (gpCombat->eCombatActionStatus == COMBAT_ACTION_COMPLETED)
+        return COMBAT_ACTION_COMPLETED;
+    if (pMonster->fSpellReleased != 0 && NoSpellCastPending())
+        return COMBAT_ACTION_COMPLETED;
+    return COMBAT_ACTION_IN_PROGRESS;
 }
 
 WideString SpellNameText(INT32 iSpell)
@@ -74,14 +111,6 @@ bool MonsterSilencedForSpell(const MonsterInfoEntry* pMonster, INT32 iSpell)
                                                  pSpecies->ubType == TYPE_SPEAKS_SILENCED_B ||
                                                  pSpecies->ubType == TYPE_SPEAKS_SILENCED_C);
     return !(pRecord != nullptr && pRecord->fList3 != 0 && fSpeaks);
-}
-
-void ApplySpellEffect([[maybe_unused]] INT32 iSpell, [[maybe_unused]] INT32 iPower,
-                      [[maybe_unused]] const Source& source, [[maybe_unused]] Target& target,
-                      [[maybe_unused]] std::vector<INT32>& monsters,
-                      [[maybe_unused]] std::vector<INT32>& party, [[maybe_unused]] bool fPreview)
-{
-    ReportNotBuilt("SpellCasts.ApplySpellEffect");
 }
 
 // ---- the casts in flight ------------------------------------------------------------
@@ -189,9 +218,17 @@ void ApplyCast(SpellCast* pCast)
 {
     pCast->fApplied = 1;
     if (SpellIsHostile(pCast->iSpell) && pCast->source.fBackfire == 0 &&
-        pCast->source.fReflection == 0 && !pCast->monsters.empty())
-        ReportNotBuilt("Hostility.ProvokeMonsters");
-    ReportNotBuilt("SpellEffects.ApplySpellCastEffects");
+        pCast->source.fReflection == 0)
+    {
+        for (const INT32 iMonsterID : pCast->monsters)
+        {
+            Target target;
+            target.iType = TARGET_TYPE_MONSTER;
+            target.iMonsterID = iMonsterID;
+            ProvokeTarget(&pCast->source, &target);
+        }
+    }
+    ApplySpellQueueEffect(pCast);
     if (pCast->firstSource.iType != SOURCE_TYPE_MONSTER || gpCombat == nullptr)
         return;
     const INT32 iMonster = pCast->firstSource.iMonsterID;
@@ -234,12 +271,77 @@ bool ReportsMissileResults(INT32 iSpell)
     return iKind != SPELL_KIND_POINT_MISSILE && iKind != SPELL_KIND_PARTY;
 }
 
-void EndDeathMark([[maybe_unused]] SpellCast* pCast)
+constexpr UINT32 TEXT_DEATH_MARK = 405;
+
+// A marked target that died bursts: spell 118 goes off where it fell.
+void EndDeathMark(SpellCast* pCast)
 {
-    // The burst on a slain target is a new cast.
-    ReportNotBuilt("SpellCasts.CastSpell");
+    const Target& marked = pCast->target;
+    Target at;
+    at.iType = TARGET_TYPE_3D_POINT;
+    const bool fDetailed = gConfig.fDetailedCombatMessages != 0;
+    if (marked.iType == TARGET_TYPE_MONSTER)
+    {
+        MonsterInfoEntry* pMonster =
+            marked.iMonsterID > 0
+                ? MonsterInfoFromID(__LINE__, __FILE__, UINT32(marked.iMonsterID), false)
+                : nullptr;
+        if (pMonster == nullptr || pMonster->uiHP > 0)
+            return;
+        Vector3 position(0, 0, 0);
+        if (pMonster->p3D != nullptr)
+            GetObjectServices().Monster3DGetPosition(pMonster->p3D, &position);
+        bool fFound = false;
+        const float flGround = GroundHeightAt(position, &fFound);
+        if (fFound)
+            position.y = flGround;
+        at.vPosition[0] = position.x;
+        at.vPosition[1] = position.y;
+        at.vPosition[2] = position.z;
+        if (IsMainScreenServicesRegistered())
+            GetMainScreenServices().MGSMonsterMessage(pMonster->uiMonsterID,
+                                                      GameTextOrEmpty(TEXT_DEATH_MARK));
+    }
+    else if (marked.iType == TARGET_TYPE_CHAR)
+    {
+        const PCRecord* pPC = OccupiedChar(marked.iChar);
+        if (pPC == nullptr || pPC->uiHP > 0)
+            return;
+        Vector3 camera(0, 0, 0);
+        GetGDCameraPosition(&camera);
+        if (IsWorldServicesRegistered())
+            camera.y -= GetWorldServices().PartyEyeHeight();
+        at.vPosition[0] = camera.x;
+        at.vPosition[1] = camera.y;
+        at.vPosition[2] = camera.z;
+        if (IsMainScreenServicesRegistered())
+            GetMainScreenServices().MGSCharacterMessage(marked.iChar,
+                                                        GameTextOrEmpty(TEXT_DEATH_MARK));
+    }
+    else
+        return;
+    (void)fDetailed;
+    const INT32 iPower = AmountWord(pCast, AMOUNT_OFFSET_POWER);
+    const INT32 iBonus = AmountWord(pCast, AMOUNT_OFFSET_BONUS);
+    CastSpell(SPELL_DEATH_MARK_BURST, pCast->source, at, iPower, iBonus, 0, false, nullptr,
+              CASTER_KIND_ANY, nullptr, nullptr);
 }
 
+} // namespace
+
+void DeleteAppliedCast(SpellCast* pCast)
+{
+    if (pCast == nullptr)
+        return;
+    for (Spell* pEffect : pCast->effects)
+        pEffect->fRemoveWhenFinished = 1;
+    for (Missile* pMissile : pCast->missiles)
+        pMissile->fRemoveWhenDone = 1;
+    delete pCast;
+}
+
+namespace
+{
 void ReleaseCast(SpellCast* pCast)
 {
     for (Spell* pEffect : pCast->effects)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "combat/SourceTarget.h"
+#include "game/HealthStaminaMana.h"
 #include "platform/Types.h"
 #include "platform/WideString.h"
 
@@ -73,6 +74,8 @@ struct SpellCast
     UINT8 fPointMissilePending = 0;
     UINT8 fApplied = 0;
     SpellCastResults results;
+    // What the effect step's wounds did, for its summary line.
+    AttackReport report;
 };
 
 // ---- the casts in flight
@@ -129,10 +132,22 @@ INT32 SpellRollOutcome(INT32 iFailure, INT32 iBackfire, INT32 iRoll);
 
 bool NoSpellCastPending();
 bool SpellCastableNow(INT32 iSlot, INT32 iSpell);
-// Starts a member's cast: 0 not cast, 2 cast; *puiCost takes the stamina
-// the cast reports.
-INT32 StartCharSpell(INT32 iSlot, INT32 iSpell, INT32 iPower, UINT32* puiCost);
+// Starts a member's cast at its queued target: the result of the cast (0
+// when it did not start); *puiValue takes the spell's adjusted level at the
+// power used (the stamina the cast costs).
+INT32 StartCharSpell(INT32 iSlot, INT32 iSpell, INT32 iPower, UINT32* puiValue,
+                     bool fFromItem = false);
+// A monster's spell action begins: its spell cycle starts, the cast leaves
+// at the cycle's release frame.
 bool StartMonsterSpell(MonsterInfoEntry* pMonster);
+// The action lasts until the spell has left and its cast has landed.
+UINT32 ContinueMonsterSpell(MonsterInfoEntry* pMonster);
+// The spell and power of the monster's spell action (false for none).
+bool MonsterPendingSpell(MonsterInfoEntry* pMonster, INT32* piSpell, INT32* piPower);
+// A cast applied at once is freed after its effects are handed to the world.
+void DeleteAppliedCast(SpellCast* pCast);
+// A backfired or reflected source.
+bool IsRedirectedSource(const Source& source);
 
 // The spell's name from the spell table ("" for a number outside it).
 WideString SpellNameText(INT32 iSpell);

@@ -26,11 +26,15 @@ extern SpellTableRecord* s_pSpellTable;
 
 namespace
 {
+// Spells whose effects are still to come report the family they would run:
+// a report says the cast applied.
 constexpr INT32 SPELL_BOLT = 20;
-constexpr INT32 SPELL_WAITING = 21;
-constexpr INT32 SPELL_POINT_MISSILE = 22;
+constexpr INT32 SPELL_WAITING = 26;
+constexpr INT32 SPELL_POINT_MISSILE = 48;
 constexpr INT32 MISSILE_KIND_POINT = 6;
-constexpr const char* APPLY = "SpellEffects.ApplySpellCastEffects";
+constexpr const char* APPLY = "SpellEffects.SetPartySpellEffect";
+constexpr const char* APPLY_AREA = "SpellEffects.SetCombatAreaEffect";
+constexpr const char* APPLY_LURE = "SpellEffects.LureMonsters";
 
 class SpellCasts : public ::testing::Test
 {
@@ -161,7 +165,7 @@ TEST_F(SpellCasts, APointMissileExplodesWhereItLandedBeforeTheCastApplies)
 {
     // Reading the explosion's file pauses the level's clock.
     fixtures::ExpectNotBuilt applies([](const std::string& name)
-                                     { return name == APPLY || name.starts_with("Level."); });
+                                     { return name == APPLY_AREA || name.starts_with("Level."); });
     SpellCast* pCast = Cast(SPELL_POINT_MISSILE);
     pCast->fPointMissilePending = 1;
     Missile* pMissile = Flying(pCast);
@@ -179,13 +183,13 @@ TEST_F(SpellCasts, APointMissileExplodesWhereItLandedBeforeTheCastApplies)
     EXPECT_TRUE(InFlight(pCast));
 
     SpellCastingDone();
-    EXPECT_EQ(applies.Calls(APPLY), 1U);
+    EXPECT_EQ(applies.Calls(APPLY_AREA), 1U);
     EXPECT_FALSE(InFlight(pCast));
 }
 
 TEST_F(SpellCasts, ALureHoldsForItsTurnsAndThenDropsItsLoopingVisuals)
 {
-    fixtures::ExpectNotBuilt applies({APPLY});
+    fixtures::ExpectNotBuilt applies({APPLY, APPLY_LURE});
     SpellCast* pLure = Cast(SPELL_LURE, 2);
     ::Spell* pEffect = Effect(pLure);
     SpellCast* pBolt = Cast(SPELL_BOLT);

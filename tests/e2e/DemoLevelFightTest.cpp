@@ -20,6 +20,7 @@
 #include "combat/CombatSight.h"
 #include "combat/MissileAttacks.h"
 #include "combat/SourceTarget.h"
+#include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
@@ -53,6 +54,8 @@ constexpr INT32 DEMO_ARROWS = 3;
 constexpr UINT32 SECOND_HAND_SLOT = 7;
 constexpr UINT32 FIRST_HAND_SLOT = 6;
 constexpr INT32 FIGHTER = 0;
+constexpr INT32 DEMO_FLAME_DART = 4;
+constexpr INT32 SORCERER_CLASS = 4;
 constexpr UINT32 FRAME_MS = 50;
 
 class DemoLevelFight : public GameTest
@@ -313,6 +316,49 @@ TEST_F(DemoLevelFight, AMembersSwordBlowHitsAndWoundsAGoblinOfTheDemoDatabase)
     EXPECT_EQ(gpCombat->TargetHit, goblin) << "the blow struck the goblin it was aimed at";
     EXPECT_TRUE(m_debug.Contains("WoundMonster: ID " + std::to_string(pGoblin->uiMonsterID)));
     EXPECT_EQ(UINT32(pc.uiHP), 40u) << "the goblin only defended";
+}
+
+TEST_F(DemoLevelFight, AMemberCastsFlameDartAtAGoblinAndBurnsIt)
+{
+    PlaceParty(6, 1.5f);
+    PCRecord& pc = Swordsman();
+    // A caster of the first list who knows the demo's Flame Dart.
+    pc.iProfession = SORCERER_CLASS;
+    pc.uiProfessionLevel[SORCERER_CLASS] = 10;
+    pc.Skill[24].uiBase = pc.Skill[24].uiCurrent = 100;
+    pc.Skill[28].uiBase = pc.Skill[28].uiCurrent = 100;
+    pc.iSpellStatus[DEMO_FLAME_DART] = 1;
+    pc.iSPLeft[0] = 10;
+
+    MonsterGroupEntry* pGroup =
+        CreateGroup(DEMO_GOBLIN, 1, Vector3{7 * UNITS, 0, 1.5f * UNITS}, true, false, true);
+    ASSERT_NE(pGroup, nullptr);
+    MonsterInfoEntry* pGoblin = GroupMember(pGroup, 0);
+    ASSERT_NE(pGoblin, nullptr);
+    pGoblin->uiHP = pGoblin->uiHPMax = 50;
+    pGoblin->fActive = 1;
+    pGroup->fActive = 1;
+    // The party sees it from the main game screen, where the cast flies
+    // and lands in the world's frame step.
+    m_iSavedScreen = gCurrentScreen.iScreenId;
+    gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
+    UpdateMonsterSight(pGoblin);
+    Target goblin;
+    goblin.iType = TARGET_TYPE_MONSTER;
+    goblin.iMonsterID = INT32(pGoblin->uiMonsterID);
+    SetCharAction(FIGHTER, ORDER_SPELL, DEMO_FLAME_DART, OrderItem{2, nullptr}, true, false);
+    SetCharTarget(FIGHTER, goblin, ACTION_SLOT_EXPLORATION);
+
+    // Every roll at its lowest: each of the four dice of power 2 rolls 1.
+    fixtures::ScriptedRandom lowest({0});
+    UINT32 uiValue = 0;
+    const INT32 iResult = StartCharSpell(FIGHTER, DEMO_FLAME_DART, 2, &uiValue);
+    EXPECT_EQ(iResult, CAST_DONE);
+    EXPECT_EQ(INT32(pc.iSPLeft[0]), 10 - 2 * 2) << "two levels at cost 2";
+    ASSERT_EQ(SpellCastsInFlight().size(), 1u) << "the cast flies";
+    SpellCastingDone();
+    EXPECT_LT(UINT32(pGoblin->uiHP), 50u) << "the dart burned the goblin";
+    EXPECT_TRUE(m_debug.Contains("WoundMonster: ID " + std::to_string(pGoblin->uiMonsterID)));
 }
 } // namespace
 

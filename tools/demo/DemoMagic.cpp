@@ -47,9 +47,22 @@ RecordImage MissileRecord(const DemoMissile& missile)
     return r;
 }
 
-RecordImage SpellRecord(const DemoSpell& spell)
+RecordImage SpellRecord(const DemoSpell& spell, INT32 iSpell)
 {
     RecordImage r(sizeof(SpellTableRecord));
+    // Monsters may cast every spell of the demo.
+    r.Put(offsetof(SpellTableRecord, fMonsterCastable), static_cast<UINT8>(1));
+    for (const DemoSpellAmount& amount : DemoSpellAmounts())
+    {
+        if (amount.iSpell != iSpell)
+            continue;
+        r.Put(offsetof(SpellTableRecord, AmountDice), amount.sBonus);
+        r.Put(offsetof(SpellTableRecord, AmountDice) + 2, amount.ubDice);
+        r.Put(offsetof(SpellTableRecord, AmountDice) + 3, amount.ubSides);
+        r.Put(offsetof(SpellTableRecord, iDurationBase), amount.iDurationBase);
+        r.Put(offsetof(SpellTableRecord, iDurationPerLevel), amount.iDurationPerLevel);
+        r.Put(offsetof(SpellTableRecord, iRangeCategory), amount.iRangeCategory);
+    }
     r.Put(offsetof(SpellTableRecord, iSPCost), spell.iSPCost);
     r.Put(offsetof(SpellTableRecord, iLevel), spell.iLevel);
     r.Put(offsetof(SpellTableRecord, fList1), static_cast<UINT8>(1));
@@ -100,10 +113,25 @@ const std::vector<DemoSpell>& DemoSpells()
         }
         spells[1] = {u"Fire Bolt", 1, 0, 3, 2, 3, "FireBolt"};
         spells[2] = {u"Healing", 1, 3, 1, 1, NO_MISSILE, "Generic"};
+        spells[4] = {u"Flame Dart", 1, 0, 3, 2, NO_MISSILE, "Generic"};
+        spells[6] = {u"Mend Wounds", 1, 3, 1, 2, NO_MISSILE, "Generic"};
+        spells[12] = {u"Slumber", 2, 4, 3, 3, NO_MISSILE, "Generic"};
         spells[131] = {u"Rocket Blast", 1, 0, 5, 0, NO_MISSILE, "Generic"};
         return spells;
     }();
     return s_spells;
+}
+
+const std::vector<DemoSpellAmount>& DemoSpellAmounts()
+{
+    // Flame Dart burns, Mend Wounds heals, Slumber puts to sleep for a few
+    // turns; all reach across a room.
+    static const std::vector<DemoSpellAmount> s_amounts = {
+        {4, 2, 6, 0, 0, 0, 2},
+        {6, 1, 8, 1, 0, 0, 2},
+        {12, 0, 0, 0, 2, 1, 2},
+    };
+    return s_amounts;
 }
 
 std::vector<UINT8> BuildMissileTable()
@@ -117,8 +145,8 @@ std::vector<UINT8> BuildMissileTable()
 std::vector<UINT8> BuildSpellTable()
 {
     std::vector<RecordImage> records;
-    for (const DemoSpell& spell : DemoSpells())
-        records.push_back(SpellRecord(spell));
+    for (size_t i = 0; i < DemoSpells().size(); ++i)
+        records.push_back(SpellRecord(DemoSpells()[i], static_cast<INT32>(i)));
     return TableFile(records);
 }
 

@@ -26,6 +26,20 @@ struct DemoSpell
     const char* zEffect;
 };
 
+// What a spell's effect rolls and how long it lasts (spells not listed roll
+// nothing).
+struct DemoSpellAmount
+{
+    INT32 iSpell;
+    UINT8 ubDice;
+    UINT8 ubSides;
+    INT16 sBonus;
+    INT32 iDurationBase;
+    INT32 iDurationPerLevel;
+    INT32 iRangeCategory;
+};
+const std::vector<DemoSpellAmount>& DemoSpellAmounts();
+
 // Every missile type, in row order; the rocket's row is among them.
 const std::vector<DemoMissile>& DemoMissiles();
 // Every spell number 0..149, in order; number 0 stands for no spell.
