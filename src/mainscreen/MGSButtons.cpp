@@ -227,6 +227,8 @@ struct SubmenuState
     std::unique_ptr<Panel> pPanel;
 };
 SubmenuState gSubmenu;
+// The entry whose region event is being passed to its button.
+INT32 giDispatchedEntry = NONE;
 
 bool gfButtonsDisabled = false;
 
@@ -780,7 +782,9 @@ bool SubmenuRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
         SetRegionHelpMode(true);
         SetHelpText(GameText(TEXT_REPEAT_ITEM));
     }
+    giDispatchedEntry = j;
     const bool fHandled = ControlRegionCallback(pEvent, pRegion);
+    giDispatchedEntry = NONE;
     MGSSetDirty(DIRTY_CONTROLS);
     return fHandled;
 }
@@ -799,11 +803,10 @@ void SubmenuClose()
     MGSCloseSubmenu();
 }
 
-// The control that was clicked is found by the region that dispatched.
+// The button that was clicked is the one whose region event runs.
 INT32 ClickedSubmenuButton()
 {
-    const UINT32 uiRegion = GetActiveRegion();
-    const INT32 j = static_cast<INT32>(uiRegion) - SUBMENU_FIRST_REGION;
+    const INT32 j = giDispatchedEntry;
     return j >= 0 && j < gSubmenu.sButtons ? j : NONE;
 }
 

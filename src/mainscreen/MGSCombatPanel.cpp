@@ -74,6 +74,8 @@ TextButton* gpCombatPanelButtons[COMBAT_PANEL_BUTTONS] = {};
 INT32 giPanelSlot = NONE;
 bool gafPanelOpen[MGS_SLOTS] = {};
 ActionIcon gIcons[MGS_SLOTS];
+// The button whose region event is being passed to it.
+INT32 giDispatchedButton = NONE;
 
 const WCHAR16* GameText(INT32 iText)
 {
@@ -111,7 +113,7 @@ void RunPanelEntry(INT32 iIndex)
 
 void PanelClick()
 {
-    const INT32 i = ButtonIndexOfRegion(GetActiveRegion());
+    const INT32 i = giDispatchedButton;
     if (i == NONE || i == CLOSE_INDEX)
     {
         MGSCloseCombatPanel();
@@ -159,13 +161,13 @@ bool PanelButtonCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
     if (i != NONE && pEvent->usType == MOUSE_POS && (pRegion->flags & REGION_ENTERING))
         SetRepeatHelp(i);
     // A held press repeats as a press.
-    if (pEvent->usType == LEFT_BUTTON_REPEAT)
-    {
-        RegionEvent down = *pEvent;
-        down.usType = LEFT_BUTTON_DOWN;
-        return ControlRegionCallback(&down, pRegion);
-    }
-    return ControlRegionCallback(pEvent, pRegion);
+    RegionEvent event = *pEvent;
+    if (event.usType == LEFT_BUTTON_REPEAT)
+        event.usType = LEFT_BUTTON_DOWN;
+    giDispatchedButton = i;
+    const bool fHandled = ControlRegionCallback(&event, pRegion);
+    giDispatchedButton = NONE;
+    return fHandled;
 }
 
 bool PanelRegionCallback(const RegionEvent* pEvent, ScreenRegion*)
