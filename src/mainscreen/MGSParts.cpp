@@ -79,37 +79,6 @@ void MGSRebuildMonsterSpellIcons()
     ReportNotBuilt("MGSSpellIcons.MGSRebuildMonsterSpellIcons");
 }
 
-// ---- the combat action icons and panel
-void MGSUpdateActionIcons()
-{
-    ReportNotBuilt("MGSCombatPanel.MGSUpdateActionIcons");
-}
-
-void MGSUpdateCombatPanel()
-{
-    ReportNotBuilt("MGSCombatPanel.MGSUpdateCombatPanel");
-}
-
-void MGSDrawCombatPanel(INT32, bool)
-{
-    ReportNotBuilt("MGSCombatPanel.MGSDrawCombatPanel");
-}
-
-void MGSDrawActionIcons()
-{
-    ReportNotBuilt("MGSCombatPanel.MGSDrawActionIcons");
-}
-
-void MGSCloseCombatPanel()
-{
-    ReportNotBuilt("MGSCombatPanel.MGSCloseCombatPanel");
-}
-
-void MGSEnableCombatPanelRegions()
-{
-    ReportNotBuilt("MGSCombatPanel.MGSEnableCombatPanelRegions");
-}
-
 // ---- the level-up and condition buttons
 void MGSCreateLevelUpButtons()
 {
@@ -151,65 +120,67 @@ void MGSShowConditionButtons(bool)
     ReportNotBuilt("MGSLevelUp.MGSShowConditionButtons");
 }
 
-// ---- the main interface buttons, the roof and the submenus
-void MGSCreateMainButtons()
+// ---- the use-item and spell-casting panels that the buttons open
+void OpenUseItemSelect(INT32)
 {
-    ReportNotBuilt("MGSButtons.MGSCreateMainButtons");
+    ReportNotBuilt("MGSUseItem.OpenUseItemSelect");
 }
 
-void MGSDestroyMainButtons()
+void CloseUseItemSelect()
 {
-    ReportNotBuilt("MGSButtons.MGSDestroyMainButtons");
+    ReportNotBuilt("MGSUseItem.CloseUseItemSelect");
 }
 
-void MGSDrawRoof()
+bool MGSSSpellCastingInit(INT32)
 {
-    ReportNotBuilt("MGSButtons.MGSDrawRoof");
+    ReportNotBuilt("MGSSpellCasting.MGSSSpellCastingInit");
+    return false;
 }
 
-void MGSDrawButtonBar()
+void MGSSpellCastingPreselectPower(INT32)
 {
-    ReportNotBuilt("MGSButtons.MGSDrawButtonBar");
+    ReportNotBuilt("MGSSpellCasting.MGSSpellCastingPreselectPower");
 }
 
-void MGSDrawStatusPlate()
+void MGSOpenFormationPopup()
 {
-    ReportNotBuilt("MGSButtons.MGSDrawStatusPlate");
+    ReportNotBuilt("MGSFormation.MGSOpenFormationPopup");
 }
 
-void MGSDrawSubmenu(bool)
+// ---- what the combat rules keep of a member's last spell and item
+bool CharItemActionValid(INT32)
 {
-    ReportNotBuilt("MGSButtons.MGSDrawSubmenu");
+    ReportNotBuilt("CombatActions.CharItemActionValid");
+    return false;
 }
 
-void MGSDrawOptionsButton()
+void CharRepeatLastItemUse(INT32)
 {
-    ReportNotBuilt("MGSButtons.MGSDrawOptionsButton");
+    ReportNotBuilt("CombatActions.CharRepeatLastItemUse");
 }
 
-void MGSDrawCombatControl()
+bool CharCanRecastLastSpell(INT32)
 {
-    ReportNotBuilt("MGSButtons.MGSDrawCombatControl");
+    ReportNotBuilt("SpellCasts.CharCanRecastLastSpell");
+    return false;
 }
 
-void MGSDrawPanelArrows()
+INT32 CharActionSpell(INT32)
 {
-    ReportNotBuilt("MGSButtons.MGSDrawPanelArrows");
+    ReportNotBuilt("SpellCasts.CharActionSpell");
+    return 0;
 }
 
-void MGSRefreshButtons()
+bool LastSpellTargetValid(INT32)
 {
-    ReportNotBuilt("MGSButtons.MGSRefreshButtons");
+    ReportNotBuilt("SpellCasts.LastSpellTargetValid");
+    return false;
 }
 
-void MGSUpdateSubmenuTimer()
+bool CharRepeatLastSpell(INT32, INT32)
 {
-    ReportNotBuilt("MGSButtons.MGSUpdateSubmenuTimer");
-}
-
-void MGSEnableSubmenuRegions()
-{
-    ReportNotBuilt("MGSButtons.MGSEnableSubmenuRegions");
+    ReportNotBuilt("SpellCasts.CharRepeatLastSpell");
+    return false;
 }
 
 // ---- the radar section
@@ -340,12 +311,6 @@ void MGSDrawPausedBanner()
 bool MGSPortraitBarsDirty(INT32)
 {
     ReportNotBuilt("MGSPortraits.MGSPortraitBarsDirty");
-    return false;
-}
-
-bool MGSCombatPanelFlagged(INT32)
-{
-    ReportNotBuilt("MGSCombatPanel.MGSCombatPanelFlagged");
     return false;
 }
 

@@ -19,7 +19,6 @@ void MGSRedrawPopup(INT32 iKind, INT32 iSlot);
 void MGSSelectCharacter(INT32 iSlot);
 // The slot's bars, or its combat action panel, ask to be drawn again.
 bool MGSPortraitBarsDirty(INT32 iSlot);
-bool MGSCombatPanelFlagged(INT32 iSlot);
 
 // ---- the spell-effect icons of the party and the monsters
 void MGSCreateSpellIconPanels();
@@ -27,13 +26,8 @@ void MGSDestroySpellIconPanels();
 void MGSRebuildPartySpellIcons();
 void MGSRebuildMonsterSpellIcons();
 
-// ---- the combat action icons and panel
-void MGSUpdateActionIcons();
-void MGSUpdateCombatPanel();
-void MGSDrawCombatPanel(INT32 iSlot, bool fFull);
-void MGSDrawActionIcons();
-void MGSCloseCombatPanel();
-void MGSEnableCombatPanelRegions();
+// ---- the combat action icons and panel: MGSCombatPanel.h
+#include "mainscreen/MGSCombatPanel.h"
 
 // ---- the level-up and condition buttons
 void MGSCreateLevelUpButtons();
@@ -45,19 +39,24 @@ void MGSHideLevelUpButtons();
 void MGSUpdateLevelUpRegions();
 void MGSShowConditionButtons(bool fShow);
 
-// ---- the main interface buttons, the roof and the submenus
-void MGSCreateMainButtons();
-void MGSDestroyMainButtons();
-void MGSDrawRoof();
-void MGSDrawButtonBar();
-void MGSDrawStatusPlate();
-void MGSDrawSubmenu(bool fFull);
-void MGSDrawOptionsButton();
-void MGSDrawCombatControl();
-void MGSDrawPanelArrows();
-void MGSRefreshButtons();
-void MGSUpdateSubmenuTimer();
-void MGSEnableSubmenuRegions();
+// ---- the main interface buttons, the roof and the submenus: MGSButtons.h
+#include "mainscreen/MGSButtons.h"
+
+// ---- the use-item and spell-casting panels that the buttons open
+void OpenUseItemSelect(INT32 iSlot);
+void CloseUseItemSelect();
+bool MGSSSpellCastingInit(INT32 iSlot);
+// Spell casting opened for a repeat preselects a power (1 to 7).
+void MGSSpellCastingPreselectPower(INT32 iPower);
+void MGSOpenFormationPopup();
+
+// ---- what the combat rules keep of a member's last spell and item
+bool CharItemActionValid(INT32 iSlot);
+void CharRepeatLastItemUse(INT32 iSlot);
+bool CharCanRecastLastSpell(INT32 iSlot);
+INT32 CharActionSpell(INT32 iSlot);
+bool LastSpellTargetValid(INT32 iSlot);
+bool CharRepeatLastSpell(INT32 iSlot, INT32 iPower);
 
 // ---- the radar section
 void MGSRadarUpdate();

@@ -142,6 +142,8 @@ struct MGSModeFlags
     UINT8 fPartyMovePanelOpen;
     UINT8 fWorldPaused;
     UINT8 fViewCaptured;
+    // The journal was opened from a conversation, which resumes after it.
+    UINT8 fJournalReturn;
 };
 extern MGSModeFlags gMGSModes;
 

@@ -1,6 +1,8 @@
 #include "mainscreen/MainScreenServicesImpl.h"
 
 #include "game/Configuration.h"
+#include "mainscreen/MGSButtons.h"
+#include "mainscreen/MGSCombatPanel.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSLayout.h"
@@ -103,4 +105,27 @@ INT32 MainScreenServicesImpl::MGSInterfaceLayout()
 void MainScreenServicesImpl::MGSRequestTargetUpdate()
 {
     ::MGSRequestTargetUpdate();
+}
+
+// ---- the buttons and the combat action panel
+void MainScreenServicesImpl::MGSRebuildSubmenu()
+{
+    ::MGSRebuildSubmenu();
+}
+
+// The panel belongs to one slot: a change of any member's possibilities
+// re-evaluates it.
+void MainScreenServicesImpl::MGSRefreshCombatPanel(INT32)
+{
+    ::MGSRefreshCombatPanel();
+}
+
+void MainScreenServicesImpl::MGSDisableButtons()
+{
+    ::MGSDisableButtons();
+}
+
+void MainScreenServicesImpl::MGSEnableButtons()
+{
+    ::MGSEnableButtons();
 }

@@ -76,7 +76,6 @@ struct BitCase
 
 const BitCase BIT_CASES[] = {
     {"roof", DIRTY_ROOF, 8, 0},
-    {"bottom panel", DIRTY_BOTTOM_PANEL, 9, 0},
     {"radar", DIRTY_RADAR, 10, 0},
     {"formation", DIRTY_FORMATION, 14, 0},
     {"button bar", DIRTY_BUTTON_BAR, 12, 0},
@@ -136,14 +135,21 @@ TEST_F(Interface, AShownSectionIsDrawnAndAHiddenOneNot)
     EXPECT_EQ(Pixel(300, 200), uitest::BACKGROUND) << "the view is left alone";
 }
 
-TEST_F(Interface, TheBottomPanelBitRedrawsEverySectionButFlagsOnlyThePanel)
+TEST_F(Interface, TheBottomPanelBitRedrawsEverySectionAndTheButtonBarBelowIt)
 {
     gpMGSV->fShowRadar = 1;
     gpMGSV->fShowFormation = 1;
     Redraw(DIRTY_BOTTOM_PANEL);
     EXPECT_NE(Pixel(24, 359), uitest::BACKGROUND);
     EXPECT_NE(Pixel(513, 359), uitest::BACKGROUND);
-    EXPECT_EQ(DirtyCellsNow(), CellsOf(0, 358, 639, 449));
+    // The button bar below the panel is drawn with it and flags its pieces
+    // (here the status plate) as they are drawn.
+    const Cells cells = DirtyCellsNow();
+    const Cells panel = CellsOf(0, 358, 639, 449);
+    const Cells withBar = CellsOf(0, 358, 639, 479);
+    EXPECT_TRUE(std::includes(cells.begin(), cells.end(), panel.begin(), panel.end()));
+    EXPECT_TRUE(std::includes(withBar.begin(), withBar.end(), cells.begin(), cells.end()));
+    EXPECT_TRUE(cells.count({343 / DIRTY_CELL_SIZE, 460 / DIRTY_CELL_SIZE}));
 }
 
 TEST_F(Interface, BitsAreOnlyTakenWhileTheScreenIsCurrent)

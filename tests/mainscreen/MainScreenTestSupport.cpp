@@ -14,7 +14,7 @@ namespace
 {
 // The images the screen draws, at their table paths: every frame solid
 // in colour index 100 + frame, so that what was drawn can be read back.
-constexpr INT32 SCREEN_IMAGES[] = {126, 131, 132, 134, 135, 136, 141};
+constexpr INT32 SCREEN_IMAGES[] = {126, 131, 132, 133, 134, 135, 136, 141};
 constexpr UINT16 IMAGE_SIDE = 16;
 constexpr UINT32 EXTRA_FRAMES = 16;
 

@@ -19,6 +19,7 @@
 #include "demo/DemoInterface.h"
 // The combat sounds and their table.
 #include "demo/DemoCombatSounds.h"
+#include "demo/DemoMainButtons.h"
 #include "demo/DemoMainScreen.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoMonsters.h"
@@ -218,6 +219,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The main game screen's panel images.
     for (DemoFile& file : BuildDemoMainScreenImages())
+        pFiles->push_back(std::move(file));
+    // The main game screen's buttons, submenus and combat action panel.
+    for (DemoFile& file : BuildDemoMainButtonImages())
         pFiles->push_back(std::move(file));
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
     pFiles->push_back({DEMO_LANTERN_CYCLE_PATH, DemoLanternCycleBytes()});

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "movie/Movie.h"
 #include "platform/ImageWriters.h"
 #include "ui/VideoObjectManager.h"

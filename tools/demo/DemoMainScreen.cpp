@@ -46,6 +46,29 @@ std::vector<UINT8> PanelImage(UINT16 usWidth, UINT16 usHeight, UINT8 ubFill)
     return WriteDvciFrames(PanelPalette(), {Framed(usWidth, usHeight, ubFill)});
 }
 
+// The bar's background pieces: the panel's two ends, then the pieces behind
+// the options disk, the combat control, the left buttons, the scroll arrows,
+// the status plate, the party buttons and the combat toggle (out of combat,
+// in combat).
+std::vector<UINT8> BottomBar()
+{
+    constexpr UINT16 BAR_HEIGHT = 30;
+    const std::pair<UINT16, UINT16> sizes[] = {{PANEL_END_WIDTH, PANEL_HEIGHT},
+                                               {PANEL_END_WIDTH, PANEL_HEIGHT},
+                                               {30, BAR_HEIGHT},
+                                               {30, BAR_HEIGHT},
+                                               {166, BAR_HEIGHT},
+                                               {51, BAR_HEIGHT},
+                                               {185, BAR_HEIGHT},
+                                               {82, BAR_HEIGHT},
+                                               {96, BAR_HEIGHT},
+                                               {96, BAR_HEIGHT}};
+    std::vector<DvciFrameSource> frames;
+    for (const auto& [usWidth, usHeight] : sizes)
+        frames.push_back(Framed(usWidth, usHeight, FILL));
+    return WriteDvciFrames(PanelPalette(), frames);
+}
+
 // Three tabs side by side; frame n lights tab n.
 std::vector<UINT8> Tabs()
 {
@@ -66,8 +89,7 @@ std::vector<UINT8> Tabs()
 std::vector<DemoFile> BuildDemoMainScreenImages()
 {
     return {
-        {"Data\\Main Interface\\main_bottom_bar.dvg",
-         PanelImage(PANEL_END_WIDTH, PANEL_HEIGHT, FILL)},
+        {"Data\\Main Interface\\main_bottom_bar.dvg", BottomBar()},
         {"Data\\Main Interface\\main_radar_back.dvg", PanelImage(RADAR_WIDTH, PANEL_HEIGHT, FILL)},
         {"Data\\Main Interface\\main_textbox_back.dvg",
          PanelImage(MESSAGE_WIDTH, PANEL_HEIGHT, FILL)},
