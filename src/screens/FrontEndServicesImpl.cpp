@@ -1,8 +1,19 @@
 #include "screens/FrontEndServicesImpl.h"
 
 #include "screens/AutomapData.h"
+#include "screens/PleaseWaitScreen.h"
 
 bool FrontEndServicesImpl::ReadAutomapNodes(FileHandle hFile)
 {
     return ReadAutomapCells(hFile) != 0;
+}
+
+void FrontEndServicesImpl::AutomapResetForLevel()
+{
+    ::AutomapResetForLevel();
+}
+
+void FrontEndServicesImpl::LoadingScreenTick()
+{
+    PleaseWaitScreenProgress();
 }

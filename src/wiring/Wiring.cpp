@@ -33,6 +33,8 @@
 #include "screens/FrontEndServicesImpl.h"
 #include "screens/IntroScreen.h"
 #include "screens/MainMenuScreen.h"
+#include "screens/OptionsScreen.h"
+#include "screens/PleaseWaitScreen.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
@@ -165,6 +167,25 @@ void UnwireFrontEnd()
     SetDiskSpaceCheck(nullptr);
 }
 
+// ---- the front end: level loading, automap, options and journal ----
+constexpr INT32 ROW_LEVEL_LOADING = 4;
+constexpr INT32 ROW_OPTIONS = 10;
+
+void WireFrontEndScreens()
+{
+    ScreenTable[ROW_LEVEL_LOADING] = {PleaseWaitScreenInit, PleaseWaitScreenLoad,
+                                      PleaseWaitScreenHandle, PleaseWaitScreenUnload, nullptr};
+    // The options pages are not built yet: only what lives for the run.
+    ScreenTable[ROW_OPTIONS] = {OptionsScreenInit, nullptr, nullptr, nullptr,
+                                OptionsScreenShutdown};
+}
+
+void UnwireFrontEndScreens()
+{
+    for (INT32 iRow : {ROW_LEVEL_LOADING, ROW_OPTIONS})
+        ScreenTable[iRow] = ScreenEntry{};
+}
+
 // ---- the main game screen (subsystem 9) ----
 MainScreenServicesImpl s_mainScreenServices;
 ScreenEntry s_previousMainScreenRow{};
@@ -206,6 +227,7 @@ void WireSubsystems()
     WireInterfaceControls();
     WireCombat();
     WireFrontEnd();
+    WireFrontEndScreens();
     WireMainScreen();
     // The saved game's chunk owners of the subsystems that exist: one line
     // per owner.
@@ -266,5 +288,6 @@ void UnwireSubsystems()
     UnwireInterfaceControls();
     UnwireCombat();
     UnwireFrontEnd();
+    UnwireFrontEndScreens();
     UnwireMainScreen();
 }
