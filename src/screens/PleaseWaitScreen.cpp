@@ -165,9 +165,11 @@ void DrawProgress()
 
 void DrawScreen()
 {
+    // Levels without a picture of their own show the screen cleared.
+    ClearFrameBuffer();
     const INT32 iPicture = LevelLoadPicture(gpPWSV->iLevel);
     if (iPicture != 0)
-        BltVideoObjectEx(FRAME_BUFFER, iPicture, 0, 0, 0, 0, 0, 0);
+        BltVideoObjectEx(FRAME_BUFFER, iPicture, 0, 0, 0, 0, BLT_TRANSPARENT, 0);
     BltVideoObjectEx(FRAME_BUFFER, IMAGE_CAPTION_BAR, 0, 0, 0, CAPTION_BAR_Y, BLT_TRANSPARENT, 0);
     if (GetFontObject(s_iFont) != nullptr)
     {

@@ -32,6 +32,7 @@
 #include "screens/Credits.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "screens/IntroScreen.h"
+#include "screens/JournalScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/OptionsScreen.h"
 #include "screens/PleaseWaitScreen.h"
@@ -170,6 +171,7 @@ void UnwireFrontEnd()
 // ---- the front end: level loading, automap, options and journal ----
 constexpr INT32 ROW_LEVEL_LOADING = 4;
 constexpr INT32 ROW_OPTIONS = 10;
+constexpr INT32 ROW_JOURNAL = 11;
 
 void WireFrontEndScreens()
 {
@@ -178,11 +180,13 @@ void WireFrontEndScreens()
     // The options pages are not built yet: only what lives for the run.
     ScreenTable[ROW_OPTIONS] = {OptionsScreenInit, nullptr, nullptr, nullptr,
                                 OptionsScreenShutdown};
+    ScreenTable[ROW_JOURNAL] = {JournalScreenInit, JournalScreenLoad, JournalScreenHandle,
+                                JournalScreenUnload, JournalScreenShutdown};
 }
 
 void UnwireFrontEndScreens()
 {
-    for (INT32 iRow : {ROW_LEVEL_LOADING, ROW_OPTIONS})
+    for (INT32 iRow : {ROW_LEVEL_LOADING, ROW_OPTIONS, ROW_JOURNAL})
         ScreenTable[iRow] = ScreenEntry{};
 }
 
