@@ -1,6 +1,7 @@
 #include "screens/FrontEndServicesImpl.h"
 
 #include "screens/AutomapData.h"
+#include "screens/AutomapScreen.h"
 #include "screens/PleaseWaitScreen.h"
 
 bool FrontEndServicesImpl::ReadAutomapNodes(FileHandle hFile)
@@ -11,6 +12,7 @@ bool FrontEndServicesImpl::ReadAutomapNodes(FileHandle hFile)
 void FrontEndServicesImpl::AutomapResetForLevel()
 {
     ::AutomapResetForLevel();
+    AutomapScreenResetForLevel();
 }
 
 void FrontEndServicesImpl::LoadingScreenTick()

@@ -82,7 +82,7 @@ struct FactionRow
     UINT32 uiName;
 };
 constexpr FactionRow FACTIONS[JOURNAL_FACTION_COUNT] = {
-    {4, 1760}, {5, 1761},  {6, 1762},  {7, 1763},  {8, 1764},  {9, 1765},
+    {4, 1760},  {5, 1761},  {6, 1762},  {7, 1763},  {8, 1764},  {9, 1765},
     {12, 1766}, {11, 1767}, {13, 1768}, {15, 1769}, {16, 1770},
 };
 
@@ -108,7 +108,8 @@ INT32 HintLimit()
 
 const FactDBRecord* FactRecord(INT32 iFact)
 {
-    if (gpFactDB == nullptr || iFact < 0 || static_cast<UINT32>(iFact) >= gXStatus.uiFactsInDatabase)
+    if (gpFactDB == nullptr || iFact < 0 ||
+        static_cast<UINT32>(iFact) >= gXStatus.uiFactsInDatabase)
         return nullptr;
     return &gpFactDB[iFact];
 }
@@ -282,8 +283,8 @@ JournalPanel::JournalPanel(UINT32* puiRegionSet)
     pNext = new TextButton(this, -1, NEXT_X, PAGE_BUTTON_Y, 0, 0, IMAGE_PAGE_BUTTONS, 0,
                            NEXT_FIRST_FRAME, NEXT_FIRST_FRAME + 1, NEXT_FIRST_FRAME + 2,
                            NEXT_FIRST_FRAME + 1, NEXT_FIRST_FRAME + 3);
-    pView = new TextButton(this, -1, VIEW_X, TOP_BUTTON_Y, 0, 0, IMAGE_VIEW_BUTTON, 0, 0, 1, 2, 1,
-                           3);
+    pView =
+        new TextButton(this, -1, VIEW_X, TOP_BUTTON_Y, 0, 0, IMAGE_VIEW_BUTTON, 0, 0, 1, 2, 1, 3);
     pView->AddStyle(BUTTON_TOGGLE);
     pExit = new TextButton(this, -1, EXIT_X, TOP_BUTTON_Y, 0, 0, IMAGE_EXIT, 0, EXIT_FIRST_FRAME,
                            EXIT_FIRST_FRAME + 1, EXIT_FIRST_FRAME + 2, EXIT_FIRST_FRAME + 1,
@@ -344,8 +345,7 @@ void JournalPanel::OnButton(ControlBase* pButton)
 
 // ---- drawing -------------------------------------------------------------------------------
 
-void DrawJournalText(const char16_t* wzText, INT32 iColumn, INT32 iY, INT32 iPalette,
-                     bool fCentred)
+void DrawJournalText(const char16_t* wzText, INT32 iColumn, INT32 iY, INT32 iPalette, bool fCentred)
 {
     if (wzText == nullptr || iColumn < 0 || iColumn > 1 || GetFontObject(s_iFont) == nullptr)
         return;

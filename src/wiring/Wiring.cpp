@@ -29,6 +29,7 @@
 #include "render/dvParticle.h"
 #include "render/dvTextureAnim.h"
 #include "screens/AutomapData.h"
+#include "screens/AutomapScreen.h"
 #include "screens/Credits.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "screens/IntroScreen.h"
@@ -170,6 +171,7 @@ void UnwireFrontEnd()
 
 // ---- the front end: level loading, automap, options and journal ----
 constexpr INT32 ROW_LEVEL_LOADING = 4;
+constexpr INT32 ROW_AUTOMAP = 8;
 constexpr INT32 ROW_OPTIONS = 10;
 constexpr INT32 ROW_JOURNAL = 11;
 
@@ -177,6 +179,8 @@ void WireFrontEndScreens()
 {
     ScreenTable[ROW_LEVEL_LOADING] = {PleaseWaitScreenInit, PleaseWaitScreenLoad,
                                       PleaseWaitScreenHandle, PleaseWaitScreenUnload, nullptr};
+    ScreenTable[ROW_AUTOMAP] = {AutomapScreenInit, AutomapScreenLoad, AutomapScreenHandle,
+                                AutomapScreenUnload, AutomapScreenShutdown};
     // The options pages are not built yet: only what lives for the run.
     ScreenTable[ROW_OPTIONS] = {OptionsScreenInit, nullptr, nullptr, nullptr,
                                 OptionsScreenShutdown};
@@ -186,7 +190,7 @@ void WireFrontEndScreens()
 
 void UnwireFrontEndScreens()
 {
-    for (INT32 iRow : {ROW_LEVEL_LOADING, ROW_OPTIONS, ROW_JOURNAL})
+    for (INT32 iRow : {ROW_LEVEL_LOADING, ROW_AUTOMAP, ROW_OPTIONS, ROW_JOURNAL})
         ScreenTable[iRow] = ScreenEntry{};
 }
 
