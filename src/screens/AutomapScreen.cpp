@@ -650,10 +650,10 @@ void AutomapRender()
 }
 
 // ---- the filter file
-std::vector<std::string> FilterLines()
+std::vector<std::string> FilterLines(const char* zPath)
 {
     std::vector<std::string> lines;
-    const FileHandle hFile = FileOpen(FILTER_FILE, FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    const FileHandle hFile = FileOpen(zPath, FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
     if (hFile == 0)
         return lines;
     char zLine[LINE_SIZE];
@@ -860,7 +860,14 @@ AutomapNote* AutomapNoteNear(float x, float z)
 
 void AutomapReadFilterLayers(INT32 iLevelId)
 {
-    const std::vector<std::string> lines = FilterLines();
+    AutomapReadFilterLayersFrom(FILTER_FILE, iLevelId);
+}
+
+void AutomapReadFilterLayersFrom(const char* zPath, INT32 iLevelId)
+{
+    if (s_layers.empty())
+        s_layers.assign(1, Layer{false, 0.0f});
+    const std::vector<std::string> lines = FilterLines(zPath);
     INT32 iSection = -1;
     for (const std::string& line : lines)
     {
@@ -872,13 +879,19 @@ void AutomapReadFilterLayers(INT32 iLevelId)
         if (iSection != iLevelId)
             continue;
         const size_t uiAt = line.find("LAYER=");
-        if (uiAt != std::string::npos && line.size() > LAYER_PREFIX)
+        if (uiAt != std::string::npos)
             s_layers.push_back(
                 {true, static_cast<float>(std::atof(line.c_str() + LAYER_PREFIX)) * LAYER_UNIT});
         // Other lines name textures to leave out; the level meshes draw all
         // their polygons here.
     }
     s_view.iLayerCount = static_cast<INT32>(s_layers.size());
+}
+
+void AutomapResetLayers()
+{
+    s_layers.assign(1, Layer{false, 0.0f});
+    s_view.iLayerCount = 1;
 }
 
 void AutomapScreenResetForLevel()

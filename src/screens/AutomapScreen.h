@@ -65,3 +65,7 @@ AutomapNote* AutomapEditedNote();
 AutomapNote* AutomapNoteNear(float x, float z);
 // The layers the filter file's section for a level id adds (heights).
 void AutomapReadFilterLayers(INT32 iLevelId);
+// The same from another file (the filter file's own path is fixed).
+void AutomapReadFilterLayersFrom(const char* zPath, INT32 iLevelId);
+// Empties the layer list to the one layer that clips nothing.
+void AutomapResetLayers();
