@@ -1283,6 +1283,10 @@ void FrontEndSeeds()
         bytes.push_back(static_cast<UINT8>(c >> 8));
     }
     Seed("Credits", "kinds.txt", bytes);
+    // ---- the automap's filter file: level sections with layers and textures
+    const std::string filters = "* Automap filters\r\n[Level 0]\r\nLAYER=4\r\nLAYER=12.5\r\n"
+                                "roof01\r\n\r\n[Level 1]\r\nLAYER=\r\nceiling\r\n[Level 2]\n";
+    Seed("AutomapFilters", "sections.txt", Bytes(filters.begin(), filters.end()));
 }
 
 // ---- the conversation scripts: the demo's, and one with an action of every

@@ -98,6 +98,12 @@ const std::vector<JournalEntry>& JournalEntries()
     return s_entries;
 }
 
+void FlipLastJournalEntry()
+{
+    if (!s_entries.empty())
+        s_entries.back().iState = s_entries.back().iState != 0 ? 0 : 1;
+}
+
 bool SaveJournal(CChunkFile* pFile)
 {
     if (!WriteChunkU32(pFile, JOURNAL_VERSION) || !WriteChunkU32(pFile, UINT32(s_entries.size())))

@@ -32,6 +32,9 @@ void SetJournalQuiet(bool fQuiet);
 void AddJournalEntry(INT32 iFact);
 // The entries in the order they were added.
 const std::vector<JournalEntry>& JournalEntries();
+// The last entry's recorded value turns over (a developer key of the
+// journal screen); nothing without entries.
+void FlipLastJournalEntry();
 
 // The "JRNL" chunk's contents.
 bool SaveJournal(CChunkFile* pFile);

@@ -37,6 +37,7 @@
 #include "render/dvCube.h"
 #include "render/dvMaterial.h"
 #include "services/CombatServices.h"
+#include "services/FrontEndServices.h"
 #include "services/NotBuilt.h"
 #include "services/InterfaceServices.h"
 #include "services/ServiceRegistry.h"
@@ -241,7 +242,7 @@ void EndCombat()
 }
 void ResetAutomapForLevel()
 {
-    ReportNotBuilt("FrontEnd.AutomapResetForLevel");
+    GetFrontEndServices().AutomapResetForLevel();
 }
 
 // Step 10: the working copy's status of the level, else its static status.

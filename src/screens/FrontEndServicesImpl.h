@@ -12,4 +12,7 @@ class FrontEndServicesImpl final : public NotBuiltFrontEndServices
     bool AutomapWantsUpdate(const Vector3& position) override;
     void UpdateAutomap() override;
     bool ReadAutomapNodes(FileHandle hFile) override;
+    void AutomapResetForLevel() override;
+    // The level-loading screen's progress while a level loads.
+    void LoadingScreenTick() override;
 };

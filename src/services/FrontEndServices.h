@@ -25,6 +25,9 @@ class FrontEndServices
     // True when the automap wants an update at the position.
     virtual bool AutomapWantsUpdate(const Vector3& position) = 0;
     virtual void UpdateAutomap() = 0;
+    // A level was loaded: the explored cells, notes and map view start anew
+    // (before the level's saved status brings its own back).
+    virtual void AutomapResetForLevel() = 0;
     // The end-of-game sequence (fade, closing movie and credits).
     virtual void StartEndGameSequence() = 0;
     // The running game's own save name (at most 63 characters; "" without

@@ -3598,6 +3598,11 @@ void NotBuiltFrontEndServices::UpdateAutomap()
     ReportNotBuilt("FrontEnd.UpdateAutomap");
 }
 
+void NotBuiltFrontEndServices::AutomapResetForLevel()
+{
+    ReportNotBuilt("FrontEnd.AutomapResetForLevel");
+}
+
 void NotBuiltFrontEndServices::StartEndGameSequence()
 {
     ReportNotBuilt("FrontEnd.StartEndGameSequence");

@@ -752,6 +752,7 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void AutomapFrameHook() override;
     bool AutomapWantsUpdate(const Vector3& position) override;
     void UpdateAutomap() override;
+    void AutomapResetForLevel() override;
     void StartEndGameSequence() override;
     const char16_t* CurrentSaveName() override;
     bool ReadAutomapNodes(FileHandle hFile) override;

@@ -30,10 +30,14 @@
 #include "render/dvParticle.h"
 #include "render/dvTextureAnim.h"
 #include "screens/AutomapData.h"
+#include "screens/AutomapScreen.h"
 #include "screens/Credits.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "screens/IntroScreen.h"
+#include "screens/JournalScreen.h"
 #include "screens/MainMenuScreen.h"
+#include "screens/OptionsScreen.h"
+#include "screens/PleaseWaitScreen.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
@@ -166,6 +170,31 @@ void UnwireFrontEnd()
     SetDiskSpaceCheck(nullptr);
 }
 
+// ---- the front end: level loading, automap, options and journal ----
+constexpr INT32 ROW_LEVEL_LOADING = 4;
+constexpr INT32 ROW_AUTOMAP = 8;
+constexpr INT32 ROW_OPTIONS = 10;
+constexpr INT32 ROW_JOURNAL = 11;
+
+void WireFrontEndScreens()
+{
+    ScreenTable[ROW_LEVEL_LOADING] = {PleaseWaitScreenInit, PleaseWaitScreenLoad,
+                                      PleaseWaitScreenHandle, PleaseWaitScreenUnload, nullptr};
+    ScreenTable[ROW_AUTOMAP] = {AutomapScreenInit, AutomapScreenLoad, AutomapScreenHandle,
+                                AutomapScreenUnload, AutomapScreenShutdown};
+    // The options pages are not built yet: only what lives for the run.
+    ScreenTable[ROW_OPTIONS] = {OptionsScreenInit, nullptr, nullptr, nullptr,
+                                OptionsScreenShutdown};
+    ScreenTable[ROW_JOURNAL] = {JournalScreenInit, JournalScreenLoad, JournalScreenHandle,
+                                JournalScreenUnload, JournalScreenShutdown};
+}
+
+void UnwireFrontEndScreens()
+{
+    for (INT32 iRow : {ROW_LEVEL_LOADING, ROW_AUTOMAP, ROW_OPTIONS, ROW_JOURNAL})
+        ScreenTable[iRow] = ScreenEntry{};
+}
+
 // ---- the main game screen (subsystem 9) ----
 MainScreenServicesImpl s_mainScreenServices;
 ScreenEntry s_previousMainScreenRow{};
@@ -220,6 +249,7 @@ void WireSubsystems()
     WireInterfaceControls();
     WireCombat();
     WireFrontEnd();
+    WireFrontEndScreens();
     WireMainScreen();
     WireConversation();
     // The saved game's chunk owners of the subsystems that exist: one line
@@ -281,6 +311,7 @@ void UnwireSubsystems()
     UnwireInterfaceControls();
     UnwireCombat();
     UnwireFrontEnd();
+    UnwireFrontEndScreens();
     UnwireMainScreen();
     UnwireConversation();
 }

@@ -1,6 +1,7 @@
 #include "demo/DemoFrontEnd.h"
 #include "demo/DemoData.h"
 #include "demo/DemoLevels.h"
+#include "demo/DemoScreens.h"
 
 #include <algorithm>
 #include <cctype>
@@ -244,6 +245,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         for (DemoFile& file : BuildDemoLevelFiles(level))
             pFiles->push_back(std::move(file));
     }
+    // ---- the level-loading, journal and automap screens
+    if (!BuildDemoScreenFiles(sources.fontDirectory, pFiles, pError))
+        return false;
     return true;
 }
 

@@ -6,8 +6,6 @@
 #include <iterator>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "movie/Movie.h"
 #include "platform/ImageWriters.h"
 #include "ui/VideoObjectManager.h"

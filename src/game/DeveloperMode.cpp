@@ -1,0 +1,3 @@
+#include "game/DeveloperMode.h"
+
+UINT8 gubDeveloperMode = 0;

@@ -1,0 +1,185 @@
+// The automap screen in the shipped game on the demo level: the party walks
+// the level, the main game screen opens the map, which starts on the whole
+// explored area with the party marker where the party stands; zoom, the
+// zoom-out steps, a typed note and leaving and coming back are read back.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "GameSession.h"
+#include "demo/DemoLevel.h"
+#include "fixtures/ServiceFakes.h"
+#include "game/CharacterRecord.h"
+#include "game/Gameloop.h"
+#include "game/GameplayInit.h"
+#include "level/Levels.h"
+#include "platform/Input.h"
+#include "platform/VideoSurface.h"
+#include "render/3dapi.h"
+#include "screens/AutomapData.h"
+#include "screens/AutomapScreen.h"
+#include "ui/Screens.h"
+
+namespace
+{
+using e2e::GameSession;
+using e2e::GameTest;
+
+constexpr UINT32 KEY_BACK = 8;
+constexpr UINT32 KEY_ENTER = 13;
+constexpr UINT32 KEY_ESCAPE = 27;
+constexpr UINT32 KEY_HOME = 36;
+constexpr UINT32 KEY_INSERT = 45;
+
+bool IsLaterStep(const std::string& call)
+{
+    static const char* const steps[] = {
+        "Conversation.LevelEntryEvents",
+        "Objects.Monster3DUnfreezeAll",
+    };
+    return std::find_if(std::begin(steps), std::end(steps),
+                        [&](const char* z) { return call == z; }) != std::end(steps);
+}
+
+void Key(UINT32 uiKey, INT32 x = 320, INT32 y = 240)
+{
+    QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(x, y));
+}
+
+UINT16 Pixel(INT32 x, INT32 y)
+{
+    UINT32 uiPitch = 0;
+    UINT8* pPixels = LockVideoSurface(FRAME_BUFFER, &uiPitch);
+    if (pPixels == nullptr)
+        return 0;
+    const UINT16 usPixel = reinterpret_cast<UINT16*>(pPixels + y * uiPitch)[x];
+    UnlockVideoSurface(FRAME_BUFFER);
+    return usPixel;
+}
+
+class AutomapScreenTest : public GameTest
+{
+  protected:
+    void TearDown() override
+    {
+        m_builtButNotBuilt.erase(
+            std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterStep),
+            m_builtButNotBuilt.end());
+        GameTest::TearDown();
+    }
+};
+
+TEST_F(AutomapScreenTest, TheMapOfTheWalkedDemoLevelZoomsTakesNotesAndComesBack)
+{
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    session.Steps(3);
+    {
+        fixtures::ServiceFakes props(true);
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        PartyXChar(0)->fOccupied = 1;
+        gStatus.iSelectedCharacter = 0;
+        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+        SetPendingScreen(MAIN_GAME_SCREEN);
+        session.Steps(3);
+        ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+        // Walk: the party's camera marks the cells it reaches.
+        float position[3] = {};
+        GetWorldCameraPosition(GetWorld(), position);
+        for (float dz : {0.0f, 2000.0f, 4000.0f})
+        {
+            const float at[3] = {position[0], position[1], position[2] + dz};
+            SetWorldCameraPosition(GetWorld(), at);
+            AutomapMarkPartyPosition({at[0], at[1], at[2]});
+            session.Step();
+        }
+        ASSERT_GT(GetAutomapExploredBits() ? GetAutomapExploredBits()->NumSet() : 0u, 0u);
+        GetWorldCameraPosition(GetWorld(), position);
+
+        SetPendingScreen(AUTOMAP_SCREEN);
+        session.Steps(2);
+        ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), AUTOMAP_SCREEN);
+        const AutomapView& view = GetAutomapView();
+        EXPECT_EQ(view.iZoomState, 0) << "the first visit shows the whole map";
+        EXPECT_TRUE(view.fCameraPlaced);
+        EXPECT_EQ(view.iLayer, 0);
+        EXPECT_FLOAT_EQ(view.flHeight, GetAutomapTopHeight());
+        Vector3 min{}, max{};
+        GetAutomapExploredBounds(&min, &max);
+        EXPECT_FLOAT_EQ(view.x, (min.x + max.x) / 2.0f);
+        // The party marker stands where the party stands.
+        INT32 x = 0, y = 0;
+        ASSERT_TRUE(AutomapMapPoint(position[0], position[2], &x, &y));
+        EXPECT_NE(Pixel(x, y), 0) << "the marker is drawn";
+        EXPECT_EQ(Pixel(AUTOMAP_VIEW_LEFT + 1, AUTOMAP_VIEW_TOP + 1), 0)
+            << "the rest of the view lets the map through";
+
+        // Zoom in twice: halfway (or at once the closest), then the closest.
+        Key(KEY_ENTER);
+        session.Step();
+        EXPECT_NE(view.iZoomState, 0);
+        Key(KEY_ENTER);
+        session.Step();
+        EXPECT_EQ(view.iZoomState, 2);
+        EXPECT_LE(view.v, AUTOMAP_CLOSEST + 1.0f);
+        // Stepping out works only below the top height: the demo level is
+        // small enough that its closest view already stands at the top.
+        Key(KEY_BACK);
+        Key(KEY_BACK);
+        session.Step();
+        if (view.iZoomState != 0)
+        {
+            EXPECT_GE(view.flHeight, GetAutomapTopHeight());
+            Key(KEY_HOME);
+            session.Step();
+        }
+        EXPECT_EQ(view.iZoomState, 0);
+        EXPECT_FLOAT_EQ(view.flHeight, GetAutomapTopHeight());
+
+        // A note: the add tool, a click in the view, "Ab", Enter.
+        Key(KEY_INSERT);
+        session.Step();
+        EXPECT_EQ(view.iTool, AUTOMAP_TOOL_ADD_NOTE);
+        const size_t uiNotes = GetAutomapNotes().size();
+        MouseHookProc(0, MSG_MOUSEMOVE, 240, 250);
+        session.Step();
+        QueueInputEvent(LEFT_BUTTON_UP, 0, MakeEventPosition(240, 250));
+        session.Step();
+        ASSERT_NE(AutomapEditedNote(), nullptr);
+        Key('A');
+        Key('B');
+        Key(KEY_ENTER);
+        session.Step();
+        EXPECT_EQ(AutomapEditedNote(), nullptr);
+        ASSERT_EQ(GetAutomapNotes().size(), uiNotes + 1);
+        const std::u16string text = GetAutomapNotes().back()->wzText;
+        EXPECT_EQ(text.size(), 2u);
+        EXPECT_EQ(text.find(u'_'), std::u16string::npos) << "the edit mark is gone";
+        EXPECT_EQ(view.iTool, AUTOMAP_TOOL_NONE);
+
+        // Zoomed in and left, the next visit keeps the zoom and centres on
+        // the party.
+        Key(KEY_ENTER);
+        session.Step();
+        const float flV = view.v;
+        Key(KEY_ESCAPE);
+        session.Steps(2);
+        ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+        SetPendingScreen(AUTOMAP_SCREEN);
+        session.Steps(2);
+        ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), AUTOMAP_SCREEN);
+        EXPECT_FLOAT_EQ(view.v, flV);
+        EXPECT_FLOAT_EQ(view.x, std::min(std::max(position[0], min.x), max.x));
+        Key(KEY_ESCAPE);
+        session.Steps(2);
+        ASSERT_TRUE(UnloadLevel(""));
+        UnloadSky();
+    }
+    session.Steps(2);
+    session.Shutdown();
+}
+} // namespace

@@ -1,0 +1,186 @@
+// The level-loading screen in the shipped game on the demo data: a new game
+// started as the party screen starts it reaches the monastery through the
+// cutscene and the loading screen; a save, a level change and a load go
+// through the screen to the main game screen; a damaged saved game from the
+// main menu gives the message and the menu.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GameSession.h"
+#include "game/CharacterRecord.h"
+#include "game/Gameloop.h"
+#include "game/GameplayInit.h"
+#include "game/LoadSaveGame.h"
+#include "level/Levels.h"
+#include "platform/FileManager.h"
+#include "platform/Input.h"
+#include "render/3dapi.h"
+#include "screens/IntroScreen.h"
+#include "screens/MainMenuScreen.h"
+#include "screens/PleaseWaitScreen.h"
+#include "ui/Screens.h"
+#include "ui/dialogs/DialogInterface.h"
+
+namespace
+{
+using e2e::GameSession;
+using e2e::GameTest;
+
+constexpr INT32 MONASTERY = 8;
+constexpr INT32 CRYPT_ROAD = 27;
+constexpr UINT32 KEY_ESCAPE = 27;
+constexpr INT32 ENOUGH_STEPS = 300;
+
+// The steps of the neighbours that are not built yet and that a level load
+// reaches through a registered interface.
+bool IsLaterStep(const std::string& call)
+{
+    static const char* const steps[] = {
+        "Conversation.LevelEntryEvents",
+        "Objects.Monster3DUnfreezeAll",
+        "Conversation.InitNewGameTables",
+    };
+    return std::find_if(std::begin(steps), std::end(steps),
+                        [&](const char* z) { return call == z; }) != std::end(steps);
+}
+
+// Steps until the screen is current (at most the limit); the steps taken.
+INT32 StepUntil(GameSession& session, INT32 iScreen, INT32 iLimit = ENOUGH_STEPS)
+{
+    for (INT32 i = 0; i < iLimit; ++i)
+    {
+        if (gCurrentScreen.iScreenId == iScreen && !ScreenChangePending())
+            return i;
+        session.Step();
+    }
+    return iLimit;
+}
+
+void ToMainMenu(GameSession& session)
+{
+    // The movie screen keeps its last entry for the run: a session after a
+    // new game would replay the new party's cutscene.
+    SetMovieToPlay(MOVIE_INTRO);
+    session.Steps(5);
+    QueueInputEvent(KEY_DOWN, KEY_ESCAPE, MakeEventPosition(320, 240));
+    StepUntil(session, MAIN_MENU_SCREEN);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_MENU_SCREEN);
+}
+
+void Request(INT32 iOperation, INT32 iLevel, const char* zName, INT32 iEntry = 0)
+{
+    gNextScreen.iOperation = iOperation;
+    gNextScreen.iLevelId = iLevel;
+    gNextScreen.uiParam1 = static_cast<UINT32>(iEntry);
+    std::snprintf(gNextScreen.zFileName, sizeof(gNextScreen.zFileName), "%s", zName);
+    SetPendingScreen(LEVEL_LOADING_SCREEN);
+}
+
+// A party of one, as the party screen leaves it before StartNewGame.
+void OneCharacterParty()
+{
+    ASSERT_TRUE(InitNewGameStatus());
+    PartyXChar(0)->fOccupied = 1;
+    gStatus.iSelectedCharacter = 0;
+}
+
+// Steps until the screen has been entered (at most the limit).
+void StepUntilEntered(GameSession& session, INT32 iScreen)
+{
+    for (INT32 i = 0; i < ENOUGH_STEPS && gCurrentScreen.iScreenId != iScreen; ++i)
+        session.Step();
+}
+
+class LevelLoadingScreenTest : public GameTest
+{
+  protected:
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const std::string& line : m_debug.Lines())
+                std::printf("DBG %s\n", line.c_str());
+        m_builtButNotBuilt.erase(
+            std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterStep),
+            m_builtButNotBuilt.end());
+        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        GameTest::TearDown();
+    }
+};
+
+TEST_F(LevelLoadingScreenTest, ANewGameSavedChangedAndLoadedGoesThroughTheLoadingScreen)
+{
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    ToMainMenu(session);
+    // A stale working copy of an earlier game goes before the new one loads.
+    Directory().WriteFile("Saves\\CurrentGame.SAV", std::string("stale"));
+
+    OneCharacterParty();
+    StartNewGame(true, nullptr);
+    // The cutscene picker, the new party's cutscene, then the loading screen.
+    StepUntilEntered(session, LEVEL_LOADING_SCREEN);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), LEVEL_LOADING_SCREEN);
+    EXPECT_FALSE(FileExistsOnDisk("Saves\\CurrentGame.SAV")) << "deleted at Load";
+    StepUntil(session, MAIN_GAME_SCREEN);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+    EXPECT_EQ(GetCurrentLevel(), MONASTERY);
+    ASSERT_NE(GetWorld(), nullptr);
+    float position[3] = {};
+    GetWorldCameraPosition(GetWorld(), position);
+    const float entry[3] = {position[0], position[1], position[2]};
+    EXPECT_NE(entry[0], 0.0f) << "the party stands at the entry trigger, not the origin";
+
+    // A save keeps the picture up for 500 ms, over frames.
+    Request(PLEASE_WAIT_SAVE, 0, "Demo1");
+    StepUntilEntered(session, LEVEL_LOADING_SCREEN);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), LEVEL_LOADING_SCREEN);
+    const INT32 iSteps = StepUntil(session, MAIN_GAME_SCREEN);
+    EXPECT_GE(iSteps, 45) << "500 ms of 10 ms steps";
+    EXPECT_LT(iSteps, ENOUGH_STEPS);
+    EXPECT_TRUE(FileExistsOnDisk("Saves\\Demo1.KGM"));
+    EXPECT_EQ(GetCurrentLevel(), MONASTERY);
+
+    // A level change: the crypt road, then the automatic save.
+    Request(PLEASE_WAIT_CHANGE_LEVEL, CRYPT_ROAD, "", 0);
+    StepUntilEntered(session, LEVEL_LOADING_SCREEN);
+    StepUntil(session, MAIN_GAME_SCREEN);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+    EXPECT_EQ(GetCurrentLevel(), CRYPT_ROAD);
+    EXPECT_NE(GetWorld(), nullptr);
+
+    // Loading the save brings the monastery back.
+    Request(PLEASE_WAIT_LOAD, GetSaveGameLevel("Demo1"), "Demo1");
+    StepUntilEntered(session, LEVEL_LOADING_SCREEN);
+    StepUntil(session, MAIN_GAME_SCREEN);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+    EXPECT_EQ(GetCurrentLevel(), MONASTERY);
+    ASSERT_NE(GetWorld(), nullptr);
+    GetWorldCameraPosition(GetWorld(), position);
+    EXPECT_FLOAT_EQ(position[0], entry[0]) << "where the party stood at the save";
+    EXPECT_FLOAT_EQ(position[2], entry[2]);
+    ASSERT_TRUE(UnloadLevel(""));
+    UnloadSky();
+    session.Shutdown();
+}
+
+TEST_F(LevelLoadingScreenTest, ADamagedSavedGameFromTheMenuGivesTheMessageAndTheMenu)
+{
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    ToMainMenu(session);
+    Directory().WriteFile("Saves\\Broken.KGM", std::string("not a saved game at all"));
+    Request(PLEASE_WAIT_LOAD, MONASTERY, "Broken");
+    session.Step();
+    StepUntil(session, MAIN_MENU_SCREEN);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_MENU_SCREEN);
+    EXPECT_EQ(GetWorld(), nullptr);
+    EXPECT_FALSE(PleaseWaitScreenActive()) << "the screen finished";
+    // The menu shows the reason in its message dialog; a key closes it.
+    EXPECT_GT(GetOpenDialogCount(), 0);
+    session.Shutdown();
+}
+} // namespace
