@@ -12,4 +12,8 @@ class FrontEndServicesImpl final : public NotBuiltFrontEndServices
     bool AutomapWantsUpdate(const Vector3& position) override;
     void UpdateAutomap() override;
     bool ReadAutomapNodes(FileHandle hFile) override;
+
+    // ---- the review-character screen
+    void RCSShowMessage(const char16_t* wzText) override;
+    void RCSSetDirty(UINT32 uiBits) override;
 };

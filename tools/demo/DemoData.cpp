@@ -20,6 +20,7 @@
 // The combat sounds and their table.
 #include "demo/DemoCombatSounds.h"
 #include "demo/DemoMainScreen.h"
+#include "demo/DemoReview.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoMonsters.h"
 #include "demo/DemoObjects.h"
@@ -217,6 +218,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The main game screen's panel images.
     for (DemoFile& file : BuildDemoMainScreenImages())
+        pFiles->push_back(std::move(file));
+    // The review-character screen's pictures.
+    for (DemoFile& file : BuildDemoReviewImages())
         pFiles->push_back(std::move(file));
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
     pFiles->push_back({DEMO_LANTERN_CYCLE_PATH, DemoLanternCycleBytes()});

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "movie/Movie.h"
 #include "platform/ImageWriters.h"
 #include "ui/VideoObjectManager.h"
@@ -121,7 +123,7 @@ bool BuildDemoFrontEndFiles(std::vector<DemoFile>* pFiles, std::string* pError)
     const std::filesystem::path scratch =
         std::filesystem::temp_directory_path(error) /
         ("kar8-demo-movie-" + std::to_string(std::hash<std::string>{}(DEMO_INTRO_MOVIE_PATH)) +
-         ".avi");
+         "-" + std::to_string(::getpid()) + ".avi");
     if (!movie::WriteMovie(scratch.string(), DEMO_MOVIE_WIDTH, DEMO_MOVIE_HEIGHT, DEMO_MOVIE_FPS,
                            frames, pError))
         return false;
