@@ -163,3 +163,4 @@ void RCSSetRealmRegionRects();
 void RCSRefreshSwapButtons();
 void RCSUpdateButtonBarStates();
 void RCSDrawItemNameOverlay();
+void RCSDrawInfoPanel();

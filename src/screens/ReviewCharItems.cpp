@@ -1280,7 +1280,8 @@ void RCSItemSlotClick(PCItem* pItem, INT32 iIndex, UINT32 uiSlotType)
             UseItem(s, pItem);
         return;
     case RCS_MODE_ITEM_SPELL:
-        RCSSetItemAction(RCS_MODE_NONE);
+        if (fFull)
+            RCSCastItemSpellOn(pItem);
         return;
     default:
         break;
@@ -1352,6 +1353,60 @@ void RCSItemSlotClick(PCItem* pItem, INT32 iIndex, UINT32 uiSlotType)
     Refresh(s, uiSlotType, iIndex, fStacked);
 }
 
+// ---- casting from the screen
+
+namespace
+{
+constexpr UINT32 SPELL_IDENTIFY = 23;
+constexpr UINT32 SCREEN_SPELL_POWER = 8;
+constexpr const char* FIZZLE_SOUND = "Data\\Sound\\Misc\\Spell Fizzle 01.wav";
+constexpr const char* LEARNED_SOUND = "Data\\Sound\\Misc\\Spell Learned.wav";
+constexpr INT32 SPELL_KNOWN = 1;
+
+// The reviewed character knows the spell and has the points for it now.
+bool CanCastFromScreen(UINT32 uiSpell)
+{
+    if (!SlotValid(giReviewCharSlot) || gpReviewPC->iSpellStatus[uiSpell] != SPELL_KNOWN)
+        return false;
+    CombatServices& combat = GetCombatServices();
+    const INT32 iRealm = combat.SpellRealm(uiSpell);
+    if (iRealm < 0 || iRealm >= static_cast<INT32>(REALM_COUNT))
+        return false;
+    return GetCharSPLeft(gpReviewPC, static_cast<UINT32>(iRealm)) >=
+               combat.SpellBaseCost(uiSpell) &&
+           combat.SpellUsableNow(giReviewCharSlot, uiSpell);
+}
+} // namespace
+
+void RCSCastItemSpellOn(PCItem* pItem)
+{
+    RCSState* s = RCS();
+    if (s == nullptr || pItem == nullptr || PCItemIsEmpty(*pItem))
+        return;
+    if (!SlotValid(giCasterCharSlot) || !CharOccupied(giCasterCharSlot))
+    {
+        SR_ASSERT(!"fCHAR_OCCUPIED(giCasterCharSlot)");
+        return;
+    }
+    PCRecord* pCaster = PartyPC(giCasterCharSlot);
+    RCSReactionQuote(giCasterCharSlot);
+    CombatServices& combat = GetCombatServices();
+    const INT32 iRealm = combat.SpellRealm(SPELL_IDENTIFY);
+    const INT32 iCost = combat.SpellBaseCost(SPELL_IDENTIFY);
+    if (iRealm >= 0 && iCost > 0)
+        SpendCharSP(giCasterCharSlot, static_cast<UINT32>(iRealm), static_cast<UINT32>(iCost));
+    const bool fIdentified = IdentifyBySpell(pItem, SCREEN_SPELL_POWER, 0);
+    PlaySoundFile(fIdentified ? LEARNED_SOUND : FIZZLE_SOUND);
+    if (fIdentified)
+        ShowItemInfo(pItem);
+    else
+        RCSSay(pCaster, QUOTE_CANNOT);
+    RCSBuildPartyItemList();
+    s->uiRedrawA = RCS_A_EVERYTHING;
+    RCSSetItemAction(RCS_MODE_NONE);
+    giCasterCharSlot = -1;
+}
+
 // ---- the action buttons
 // ----------------------------------------------------------------------------
 
@@ -1379,6 +1434,9 @@ bool RCSActionButtonEnabled(INT32 iButton)
         return true;
     case 5:
         return fAct && CharHasAbility(gpReviewPC, 13);
+    case 6:
+        return fAct && !RCSInCombat() && CanCastFromScreen(SPELL_IDENTIFY) &&
+               (!fCursor || !PCItemIsEmpty(gStatus.CursorItem));
     default:
         return false;
     }
@@ -1454,7 +1512,13 @@ void RCSActionButton(INT32 iButton, bool fSelected)
         break;
     case 6:
         giCasterCharSlot = giReviewCharSlot;
-        RCSSetItemAction(RCS_MODE_ITEM_SPELL);
+        if (fCursor)
+        {
+            RCSCastItemSpellOn(&gStatus.CursorItem);
+            s->apActionButtons[6]->Deselect(true);
+        }
+        else
+            RCSSetItemAction(RCS_MODE_ITEM_SPELL);
         break;
     case 7:
         giCasterCharSlot = giReviewCharSlot;

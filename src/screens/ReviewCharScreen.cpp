@@ -18,6 +18,7 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
+#include "game/PCItem.h"
 #include "game/Strings.h"
 #include "game/UtilityFunctions.h"
 #include "level/Music.h"
@@ -32,6 +33,7 @@
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
 #include "screens/ReviewCharInternal.h"
+#include "services/CombatServices.h"
 #include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
 #include "services/ServiceRegistry.h"
@@ -105,6 +107,10 @@ constexpr INT32 CHARACTER_GENERATION_LEVEL_UP = 2;
 constexpr INT32 TARGETING_ITEM = 6;
 constexpr INT32 TARGETING_NONE = 0;
 constexpr INT32 DEVELOPER_RACE_COUNT = 16;
+constexpr UINT32 DEVELOPER_GIFT_ITEM = 396;
+constexpr UINT32 RANDOM_ITEM_DRAWS = 100;
+constexpr UINT32 KEY_NUMPAD_PLUS = 0x6B;
+constexpr UINT32 KEY_NUMPAD_MINUS = 0x6D;
 
 struct PageButtonShape
 {
@@ -823,7 +829,8 @@ void ShowEquipPhaseMessage()
     }
     std::u16string text;
     if (slots.size() == 1)
-        text = FormatToWideString(u"%s %s", RCSName(PartyPC(slots[0])).c_str(), RCSText(TEXT_EQUIP_ONE));
+        text = FormatToWideString(u"%s %s", RCSName(PartyPC(slots[0])).c_str(),
+                                  RCSText(TEXT_EQUIP_ONE));
     else
     {
         for (size_t i = 0; i + 1 < slots.size(); ++i)
@@ -833,7 +840,8 @@ void ShowEquipPhaseMessage()
             text += RCSName(PartyPC(slots[i]));
         }
         text += u" ";
-        text += FormatToWideString(RCSText(TEXT_EQUIP_LAST), RCSName(PartyPC(slots.back())).c_str());
+        text +=
+            FormatToWideString(RCSText(TEXT_EQUIP_LAST), RCSName(PartyPC(slots.back())).c_str());
     }
     RCSShowMessage(text.c_str(), nullptr, true, false);
 }
@@ -853,6 +861,37 @@ void DismissClosed(CDialog* pDialog)
         return;
     gXStatus.iPendingDismissSlot = giReviewCharSlot;
     RCSLeaveScreen();
+}
+
+// Fills the party inventory with one-count random items. An item the game
+// does not hand out is drawn again, a bounded number of times, so that a
+// database of only such items cannot hang the screen.
+void FillPartyWithRandomItems(RCSState* s)
+{
+    const UINT32 uiItems = gXStatus.uiItemsInDatabase;
+    while (uiItems > 0 && gStatus.uiPartyItemCount < MAX_PARTY_ITEM_SLOTS)
+    {
+        const ItemDBRecord* pRecord = nullptr;
+        UINT32 uiItem = 0;
+        for (UINT32 uiDraw = 0; uiDraw < RANDOM_ITEM_DRAWS; ++uiDraw)
+        {
+            uiItem = Random(uiItems);
+            pRecord = ItemRecord(static_cast<INT32>(uiItem));
+            if (pRecord != nullptr && pRecord->fDeleted == 0 && pRecord->ubType != 23 &&
+                pRecord->ubType != 24 && pRecord->ubType != 25)
+                break;
+            pRecord = nullptr;
+        }
+        if (pRecord == nullptr)
+            break;
+        PCItem item{};
+        InitNewItem(&item, uiItem, false, true, false);
+        item.ubCount = 1;
+        if (PCItemIsEmpty(item) || !AddItemToPartyInventory(&item, false, true))
+            break;
+    }
+    RCSBuildPartyItemList();
+    s->uiRedrawB |= RCS_B_PARTY;
 }
 
 void HandleDeveloperKey(RCSState* s, const InputEvent& event)
@@ -885,6 +924,58 @@ void HandleDeveloperKey(RCSState* s, const InputEvent& event)
                 ++pPC->uiProfessionLevel[pPC->iProfession];
             UpdateCharacterStats(pPC);
             s->uiRedrawA = RCS_A_EVERYTHING;
+        }
+        break;
+    case 'I':
+        if (fCtrl && gStatus.fGameStarted)
+            FillPartyWithRandomItems(s);
+        break;
+    case 'J':
+        if (fCtrl && gStatus.fGameStarted)
+        {
+            PCItem item{};
+            InitNewItem(&item, DEVELOPER_GIFT_ITEM, true, true, false);
+            if (!PCItemIsEmpty(item))
+                AddItemToPartyInventory(&item, false, false);
+            RCSBuildPartyItemList();
+            s->uiRedrawB |= RCS_B_PARTY;
+        }
+        break;
+    case 'M':
+        if (fCtrl)
+        {
+            for (UINT32 uiSpell = 1; uiSpell < SPELL_COUNT; ++uiSpell)
+                if (pPC->iSpellStatus[uiSpell] != 1 && GetCombatServices().SpellRealm(uiSpell) >= 0)
+                    GetCombatServices().LearnSpell(pPC, uiSpell, false);
+            RCSSortRealmSpells();
+            s->uiRedrawA = RCS_A_EVERYTHING;
+        }
+        break;
+    case 'U':
+        if (gStatus.fGameStarted)
+        {
+            const INT32 iSlot = s->iHoveredRegion - static_cast<INT32>(RCS_REGION_EQUIPPED0);
+            if (iSlot >= 0 && iSlot < static_cast<INT32>(SLOT_COUNT) &&
+                !PCItemIsEmpty(pPC->EquippedItem[iSlot]))
+            {
+                pPC->EquippedItem[iSlot].fCurseLifted = 1;
+                pPC->EquippedItem[iSlot].fCurseKnown = 1;
+            }
+        }
+        break;
+    case KEY_NUMPAD_PLUS:
+    case KEY_NUMPAD_MINUS:
+        if (gStatus.fItemInCursor)
+        {
+            const ItemDBRecord* pRecord = ItemRecord(&gStatus.CursorItem);
+            if (pRecord != nullptr && pRecord->ubMultiKind == MULTI_STACK)
+            {
+                const UINT8 ubCount = gStatus.CursorItem.ubCount;
+                if (event.uiParameter == KEY_NUMPAD_PLUS && ubCount < pRecord->ubMaxPerSlot)
+                    gStatus.CursorItem.ubCount = static_cast<UINT8>(ubCount + 1);
+                else if (event.uiParameter == KEY_NUMPAD_MINUS && ubCount > 1)
+                    gStatus.CursorItem.ubCount = static_cast<UINT8>(ubCount - 1);
+            }
         }
         break;
     case 'S':

@@ -111,6 +111,8 @@ INT32 CountItemPenalties(const PCRecord* pPC, INT32 iSlot);
 void RCSLevelUpButton();
 void RCSDismissButton();
 void RCSActionButton(INT32 iButton, bool fSelected);
+// The identify spell of the caster on an item (action mode 8).
+void RCSCastItemSpellOn(PCItem* pItem);
 void RCSSetInfoToggle(UINT8 ubToggle);
 
 // ---- what the screen shows (for its tests and the developer tools)
@@ -133,5 +135,10 @@ const std::vector<INT32>& RCSRealmSpells(INT32 iRealm);
 std::vector<INT32> RCSSkillGroupRows(const PCRecord* pPC, INT32 iGroup);
 // The experience bar's width in pixels (0 to 103).
 INT32 RCSExperienceBarWidth(const PCRecord* pPC);
+// The combat information's roundings: a fifth rounded half away from zero,
+// and a hand's damage range scaled by its damage percentage (each end at
+// least 1).
+INT32 RCSFifthRounded(INT32 a);
+void RCSDamageRange(const Dice& dice, INT32 iPercent, INT32* piMin, INT32* piMax);
 // Whether the enabled flags of the action buttons allow button n.
 bool RCSActionButtonEnabled(INT32 iButton);
