@@ -618,3 +618,32 @@ void ShutdownGame()
     ShutdownFileDatabase();
     ReleaseRuntimeState();
 }
+
+// ---- pointers a screen record carries ----------------------------------------------
+
+namespace
+{
+constexpr UINT32 SCREEN_POINTER_SLOTS = 64;
+void* s_apScreenPointers[SCREEN_POINTER_SLOTS] = {};
+UINT32 s_uiNextScreenPointer = 0;
+} // namespace
+
+UINT32 ScreenPointerHandle(void* pPointer)
+{
+    if (pPointer == nullptr)
+        return 0;
+    for (UINT32 i = 0; i < SCREEN_POINTER_SLOTS; ++i)
+        if (s_apScreenPointers[i] == pPointer)
+            return i + 1;
+    const UINT32 uiSlot = s_uiNextScreenPointer;
+    s_uiNextScreenPointer = (s_uiNextScreenPointer + 1) % SCREEN_POINTER_SLOTS;
+    s_apScreenPointers[uiSlot] = pPointer;
+    return uiSlot + 1;
+}
+
+void* ScreenPointerFromHandle(UINT32 uiHandle)
+{
+    if (uiHandle == 0 || uiHandle > SCREEN_POINTER_SLOTS)
+        return nullptr;
+    return s_apScreenPointers[uiHandle - 1];
+}

@@ -49,6 +49,13 @@ static_assert(offsetof(ScreenRecord, iLevelId) == 8);
 static_assert(offsetof(ScreenRecord, uiParam3) == 20);
 static_assert(offsetof(ScreenRecord, zFileName) == 24);
 
+// ---- pointers a screen record carries
+// A screen record's parameter words are 32 bits; a record that hands a
+// character to the next screen stores a handle to it instead. Handles stay
+// valid until 64 other pointers have been handed over; 0 stands for none.
+UINT32 ScreenPointerHandle(void* pPointer);
+void* ScreenPointerFromHandle(UINT32 uiHandle);
+
 // One row of the screen table. A missing entry (null) that the screen does
 // not have does nothing and succeeds; one that it has belongs to a screen not
 // built yet, which reports itself and fails.

@@ -15,4 +15,8 @@ class FrontEndServicesImpl final : public NotBuiltFrontEndServices
     void AutomapResetForLevel() override;
     // The level-loading screen's progress while a level loads.
     void LoadingScreenTick() override;
+
+    // ---- the review-character screen
+    void RCSShowMessage(const char16_t* wzText) override;
+    void RCSSetDirty(UINT32 uiBits) override;
 };

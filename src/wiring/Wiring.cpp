@@ -38,6 +38,7 @@
 #include "screens/MainMenuScreen.h"
 #include "screens/OptionsScreen.h"
 #include "screens/PleaseWaitScreen.h"
+#include "screens/ReviewCharScreen.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
@@ -150,6 +151,7 @@ constexpr INT32 ROW_MOVIE = 0;
 constexpr INT32 ROW_MAIN_MENU = 1;
 constexpr INT32 ROW_CUTSCENE_PICKER = 2;
 constexpr INT32 ROW_CREDITS = 9;
+constexpr INT32 ROW_REVIEW_CHARACTER = 6;
 
 void WireFrontEnd()
 {
@@ -161,11 +163,15 @@ void WireFrontEnd()
     ScreenTable[ROW_CREDITS] = {nullptr, CreditsScreenLoad, CreditsScreenHandle,
                                 CreditsScreenUnload, nullptr};
     SetDiskSpaceCheck(DiskSpaceOver255MB);
+    // ---- the review-character screen
+    ScreenTable[ROW_REVIEW_CHARACTER] = {ReviewCharScreenInit, ReviewCharScreenLoad,
+                                         ReviewCharScreenHandle, ReviewCharScreenUnload, nullptr};
 }
 
 void UnwireFrontEnd()
 {
-    for (INT32 iRow : {ROW_MOVIE, ROW_MAIN_MENU, ROW_CUTSCENE_PICKER, ROW_CREDITS})
+    for (INT32 iRow :
+         {ROW_MOVIE, ROW_MAIN_MENU, ROW_CUTSCENE_PICKER, ROW_CREDITS, ROW_REVIEW_CHARACTER})
         ScreenTable[iRow] = ScreenEntry{};
     SetDiskSpaceCheck(nullptr);
 }

@@ -1,5 +1,5 @@
-#include "demo/DemoFrontEnd.h"
 #include "demo/DemoData.h"
+#include "demo/DemoFrontEnd.h"
 #include "demo/DemoLevels.h"
 #include "demo/DemoScreens.h"
 
@@ -11,20 +11,21 @@
 #include <system_error>
 
 #include "demo/DemoButtons.h"
-#include "demo/DemoDialogs.h"
 #include "demo/DemoDatabases.h"
 #include "demo/DemoDescriptions.h"
-#include "demo/DemoInfoDialogs.h"
-#include "demo/DemoMagic.h"
+#include "demo/DemoDialogs.h"
 #include "demo/DemoFonts.h"
+#include "demo/DemoInfoDialogs.h"
 #include "demo/DemoInterface.h"
+#include "demo/DemoMagic.h"
 // The combat sounds and their table.
 #include "demo/DemoCombatSounds.h"
+#include "demo/DemoLevel.h"
 #include "demo/DemoMainButtons.h"
 #include "demo/DemoMainScreen.h"
-#include "demo/DemoLevel.h"
 #include "demo/DemoMonsters.h"
 #include "demo/DemoObjects.h"
+#include "demo/DemoReview.h"
 #include "demo/DemoScripts.h"
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
@@ -223,6 +224,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The main game screen's buttons, submenus and combat action panel.
     for (DemoFile& file : BuildDemoMainButtonImages())
+        pFiles->push_back(std::move(file));
+    // The review-character screen's pictures.
+    for (DemoFile& file : BuildDemoReviewImages())
         pFiles->push_back(std::move(file));
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
     pFiles->push_back({DEMO_LANTERN_CYCLE_PATH, DemoLanternCycleBytes()});
