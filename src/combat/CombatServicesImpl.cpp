@@ -593,6 +593,24 @@ void CombatServicesImpl::PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const fl
     ::PointCastSpell(pFrom[0], pFrom[1], pFrom[2], INT32(uiSpell), INT32(uiPower));
 }
 
+// A caster's spell that goes off where something ended (a rocket's blast):
+// the stored caster, standing at the point and aimed at it.
+void CombatServicesImpl::CastSpellAtPoint(UINT32 uiSpell, UINT32 uiPower, const UINT8* pSource,
+                                          const float* pPoint)
+{
+    Source source;
+    if (pSource == nullptr || pPoint == nullptr ||
+        !LoadSource(pSource, &source, "CastSpellAtPoint"))
+        return;
+    source.fHasPosition = 1;
+    std::copy(pPoint, pPoint + 3, source.vPosition);
+    Target target;
+    target.iType = TARGET_TYPE_3D_POINT;
+    std::copy(pPoint, pPoint + 3, target.vPosition);
+    ::CastSpell(INT32(uiSpell), source, target, INT32(uiPower), 0, 0, false, nullptr,
+                CASTER_KIND_ANY, nullptr, nullptr);
+}
+
 INT32 CombatServicesImpl::SpellRealm(UINT32 uiSpell)
 {
     const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));

@@ -126,6 +126,8 @@ class CombatServicesImpl final : public NotBuiltCombatServices
                              UINT32* puiPower) override;
     INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell, UINT32 uiPower) override;
     void PointCastSpell(UINT32 uiSpell, UINT32 uiPower, const float* pFrom) override;
+    void CastSpellAtPoint(UINT32 uiSpell, UINT32 uiPower, const UINT8* pSource,
+                          const float* pPoint) override;
     INT32 SpellRealm(UINT32 uiSpell) override;
     UINT32 SpellLevel(UINT32 uiSpell) override;
     INT32 SpellRangeCategory(UINT32 uiSpell) override;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "combat/SpellBooks.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"

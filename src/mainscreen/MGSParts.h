@@ -54,7 +54,6 @@ void MGSOpenFormationPopup();
 bool CharItemActionValid(INT32 iSlot);
 void CharRepeatLastItemUse(INT32 iSlot);
 bool CharCanRecastLastSpell(INT32 iSlot);
-INT32 CharActionSpell(INT32 iSlot);
 bool LastSpellTargetValid(INT32 iSlot);
 bool CharRepeatLastSpell(INT32 iSlot, INT32 iPower);
 
