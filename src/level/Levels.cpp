@@ -6,9 +6,8 @@
 #include <strings.h>
 
 #include "game/GameplayInit.h"
+#include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
-#include "game/Strings.h"
-#include "game/UtilityFunctions.h"
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
 #include "game/MonsterGroup.h"
@@ -16,7 +15,8 @@
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/Search.h"
-#include "game/GameplayMods.h"
+#include "game/Strings.h"
+#include "game/UtilityFunctions.h"
 #include "level/AmbientSound.h"
 #include "level/LevelFunctions.h"
 #include "level/MonGen.h"
@@ -37,8 +37,8 @@
 #include "render/dvCube.h"
 #include "render/dvMaterial.h"
 #include "services/CombatServices.h"
-#include "services/NotBuilt.h"
 #include "services/InterfaceServices.h"
+#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
@@ -107,7 +107,7 @@ const UINT32 gLevelNameText[LEVEL_COUNT] = {
 UINT8 gfRenderDuringTeardown = 0;
 
 const char* const gSkyNames[SKY_COUNT] = {
-    "DefaultSky", "VorrakSky",  "MountainPassSky", "RiftSky1", "QuilletSky1", "QuilletSky2",
+    "DefaultSky",  "VorrakSky", "MountainPassSky", "RiftSky1",  "QuilletSky1", "QuilletSky2",
     "VermkinSky1", "CampSky",   "BluffSky1",       "BluffSky2", "CircleSky",
 };
 
@@ -683,6 +683,19 @@ INT32 GetCurrentLevel()
     return gStatus.iCurrentLevel;
 }
 
+INT32 ResolveLevelVariant(INT32 iLevel)
+{
+    constexpr INT32 LEVEL_VARIANT_LATER = 16;
+    constexpr INT32 LEVEL_VARIANT_EARLIER = 38;
+    constexpr UINT32 VARIANT_FACTS[] = {91, 462};
+    if (iLevel != LEVEL_VARIANT_LATER && iLevel != LEVEL_VARIANT_EARLIER)
+        return iLevel;
+    for (UINT32 uiFact : VARIANT_FACTS)
+        if (CheckFact(uiFact))
+            return LEVEL_VARIANT_LATER;
+    return LEVEL_VARIANT_EARLIER;
+}
+
 INT32 GetLevelRegion(INT32 iLevel)
 {
     iLevel = ResolveCampLevel(iLevel);
@@ -760,7 +773,8 @@ void* CreateLevelSelectDialog()
     const UINT32 uiCount = LevelSelectEntries(levels, TEST_LEVEL_COUNT);
     for (UINT32 i = 0; i < uiCount; ++i)
     {
-        const INT32 iLine = ui.dvListBoxAddItem(pDialog, LevelSelectText(levels[i]).c_str(), levels[i]);
+        const INT32 iLine =
+            ui.dvListBoxAddItem(pDialog, LevelSelectText(levels[i]).c_str(), levels[i]);
         if (levels[i] == GetCurrentLevel())
             ui.dvListBoxSetSelection(pDialog, iLine);
     }

@@ -33,11 +33,6 @@ void MGSDrawPortraitBars(INT32)
     ReportNotBuilt("MGSPortraits.MGSDrawPortraitBars");
 }
 
-void MGSUpdatePortraitBars()
-{
-    ReportNotBuilt("MGSPortraits.MGSUpdatePortraitBars");
-}
-
 void MGSTickPortraitAnimations()
 {
     ReportNotBuilt("MGSPortraits.MGSTickPortraitAnimations");
@@ -51,11 +46,6 @@ void MGSUpdatePortraitSlides()
 void MGSRedrawPopup(INT32, INT32)
 {
     ReportNotBuilt("MGSPortraits.MGSRedrawPopup");
-}
-
-void MGSSelectCharacter(INT32)
-{
-    ReportNotBuilt("MGSPortraits.MGSSelectCharacter");
 }
 
 // ---- the spell-effect icons of the party and the monsters
@@ -327,29 +317,43 @@ void MGSEnableOpenPanelRegions()
 }
 
 // ---- the main-game commands and the pause banner
-void MGSHandleAction(INT32)
-{
-    ReportNotBuilt("MGSActions.MGSHandleAction");
-}
-
-void MGSDrawPausedBanner()
-{
-    ReportNotBuilt("MGSActions.MGSDrawPausedBanner");
-}
-
-bool MGSPortraitBarsDirty(INT32)
-{
-    ReportNotBuilt("MGSPortraits.MGSPortraitBarsDirty");
-    return false;
-}
-
 bool MGSCombatPanelFlagged(INT32)
 {
     ReportNotBuilt("MGSCombatPanel.MGSCombatPanelFlagged");
     return false;
 }
 
-void MGSShowMessageDialog(const char16_t*)
+// ---- what the main-game actions need of the buttons, panels and radar
+INT32 MGSUpdateEntryState(INT32, INT32, INT32)
 {
-    ReportNotBuilt("MGSDialogs.MGSShowMessageDialog");
+    // Until the buttons exist every entry answers disabled: not usable, and
+    // no broken-invariant report either.
+    ReportNotBuilt("MGSButtons.MGSUpdateEntryState");
+    return ENTRY_STATE_DISABLED;
+}
+
+void MGSCloseSubmenu()
+{
+    ReportNotBuilt("MGSButtons.MGSCloseSubmenu");
+}
+
+void OpenUseItemSelect(INT32)
+{
+    ReportNotBuilt("MGSPanels.OpenUseItemSelect");
+}
+
+void MGSSSpellCastingInit(INT32)
+{
+    ReportNotBuilt("MGSPanels.MGSSSpellCastingInit");
+}
+
+void MGSRadarToggleScale()
+{
+    ReportNotBuilt("MGSRadar.MGSRadarToggleScale");
+}
+
+bool TrapPanelKey(const InputEvent&)
+{
+    ReportNotBuilt("MGSPanels.TrapPanelKey");
+    return false;
 }

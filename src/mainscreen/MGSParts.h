@@ -5,6 +5,8 @@
 
 #include "platform/Types.h"
 
+struct InputEvent;
+
 // ---- the portraits, their bars, pop-ups and animations
 void MGSCreatePortraits();
 void MGSReleasePortraits();
@@ -89,9 +91,14 @@ void MGSStepOpenPanel();
 void MGSDrawOpenPanel(bool fFull, bool fText);
 void MGSEnableOpenPanelRegions();
 
-// ---- the screen's own dialogs
-void MGSShowMessageDialog(const char16_t* wzText);
-
-// ---- the main-game commands and the pause banner
-void MGSHandleAction(INT32 iCommand);
-void MGSDrawPausedBanner();
+// ---- what the main-game actions need of the buttons, panels and radar
+// The state of an entry of the combat action table for a slot: 0 or 1
+// usable, 2 disabled, -1 an entry that does not exist.
+inline constexpr INT32 ENTRY_STATE_DISABLED = 2;
+INT32 MGSUpdateEntryState(INT32 iRow, INT32 iKind, INT32 iSlot);
+void MGSCloseSubmenu();
+void OpenUseItemSelect(INT32 iSlot);
+void MGSSSpellCastingInit(INT32 iSlot);
+void MGSRadarToggleScale();
+// A key for the trap panel's trap-type list; true when the list used it.
+bool TrapPanelKey(const InputEvent& event);

@@ -11,8 +11,8 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSResetState() override;
     void MGSTextBoxLineTimesToRemaining() override;
     void MGSTextBoxLineTimesToClock() override;
-    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer,
-                              INT32 iWidth, bool fFlag) override;
+    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
+                              bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
     void MGSSetDirty(UINT32 uiBits) override;
     bool MGSNoSubscreenOpen() override;
@@ -27,4 +27,15 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSRedrawMonsterGroups() override;
     INT32 MGSInterfaceLayout() override;
     void MGSRequestTargetUpdate() override;
+
+    // ---- dialogs, screen changes and the time fade
+    void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) override;
+    void MGSSetInfoCharacter(INT32 iSlot) override;
+    void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
+    bool MGSSetModalDialog(CDialog* pDialog) override;
+    void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;
+    void MGSBuildTimeFade() override;
+    void MGSToggleTimeFade() override;
+    bool MGSTimeFadeDone() override;
+    void MGSReleaseRestOverlays() override;
 };

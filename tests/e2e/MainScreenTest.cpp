@@ -101,12 +101,17 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
                                                  static_cast<std::ptrdiff_t>(uiBefore),
                                              m_notBuilt.Seen().end());
         const std::vector<std::string> order = {
-            "MGSPortraits.MGSUpdatePortraitBars",   "MGSPortraits.MGSTickPortraitAnimations",
-            "MGSPortraits.MGSUpdatePortraitSlides", "MGSPartyMove.HandlePartyMovement",
-            "MonsterAI.MonsterFrameStep",           "Trigger.AnyTriggerPickable",
-            "Formation.SyncPartyHeadingWithCamera", "MGSRadar.MGSRadarUpdate",
-            "MGSLevelUp.MGSUpdateLevelUpButtons",   "MGSLevelUp.MGSUpdateConditionButtons",
-            "MGSButtons.MGSRefreshButtons",         "MGSFormation.MGSFormationCreateViewport",
+            "MGSPortraits.MGSTickPortraitAnimations",
+            "MGSPortraits.MGSUpdatePortraitSlides",
+            "MGSPartyMove.HandlePartyMovement",
+            "MonsterAI.MonsterFrameStep",
+            "Trigger.AnyTriggerPickable",
+            "Formation.SyncPartyHeadingWithCamera",
+            "MGSRadar.MGSRadarUpdate",
+            "MGSLevelUp.MGSUpdateLevelUpButtons",
+            "MGSLevelUp.MGSUpdateConditionButtons",
+            "MGSButtons.MGSRefreshButtons",
+            "MGSFormation.MGSFormationCreateViewport",
             "MGSRadar.MGSRadarCreateViewport",
         };
         EXPECT_EQ(frame, order);
