@@ -6,8 +6,9 @@
 #include <strings.h>
 
 #include "game/GameplayInit.h"
-#include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
+#include "game/Strings.h"
+#include "game/UtilityFunctions.h"
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
 #include "game/MonsterGroup.h"
@@ -15,8 +16,7 @@
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/Search.h"
-#include "game/Strings.h"
-#include "game/UtilityFunctions.h"
+#include "game/GameplayMods.h"
 #include "level/AmbientSound.h"
 #include "level/LevelFunctions.h"
 #include "level/MonGen.h"
@@ -37,8 +37,8 @@
 #include "render/dvCube.h"
 #include "render/dvMaterial.h"
 #include "services/CombatServices.h"
-#include "services/InterfaceServices.h"
 #include "services/NotBuilt.h"
+#include "services/InterfaceServices.h"
 #include "services/ServiceRegistry.h"
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
@@ -107,7 +107,7 @@ const UINT32 gLevelNameText[LEVEL_COUNT] = {
 UINT8 gfRenderDuringTeardown = 0;
 
 const char* const gSkyNames[SKY_COUNT] = {
-    "DefaultSky",  "VorrakSky", "MountainPassSky", "RiftSky1",  "QuilletSky1", "QuilletSky2",
+    "DefaultSky", "VorrakSky",  "MountainPassSky", "RiftSky1", "QuilletSky1", "QuilletSky2",
     "VermkinSky1", "CampSky",   "BluffSky1",       "BluffSky2", "CircleSky",
 };
 
@@ -773,8 +773,7 @@ void* CreateLevelSelectDialog()
     const UINT32 uiCount = LevelSelectEntries(levels, TEST_LEVEL_COUNT);
     for (UINT32 i = 0; i < uiCount; ++i)
     {
-        const INT32 iLine =
-            ui.dvListBoxAddItem(pDialog, LevelSelectText(levels[i]).c_str(), levels[i]);
+        const INT32 iLine = ui.dvListBoxAddItem(pDialog, LevelSelectText(levels[i]).c_str(), levels[i]);
         if (levels[i] == GetCurrentLevel())
             ui.dvListBoxSetSelection(pDialog, iLine);
     }

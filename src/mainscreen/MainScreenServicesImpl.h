@@ -11,8 +11,8 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSResetState() override;
     void MGSTextBoxLineTimesToRemaining() override;
     void MGSTextBoxLineTimesToClock() override;
-    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
-                              bool fFlag) override;
+    void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer,
+                              INT32 iWidth, bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
     void MGSSetDirty(UINT32 uiBits) override;
     bool MGSNoSubscreenOpen() override;
