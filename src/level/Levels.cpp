@@ -683,19 +683,6 @@ INT32 GetCurrentLevel()
     return gStatus.iCurrentLevel;
 }
 
-INT32 ResolveLevelVariant(INT32 iLevel)
-{
-    constexpr INT32 LEVEL_VARIANT_LATER = 16;
-    constexpr INT32 LEVEL_VARIANT_EARLIER = 38;
-    constexpr UINT32 VARIANT_FACTS[] = {91, 462};
-    if (iLevel != LEVEL_VARIANT_LATER && iLevel != LEVEL_VARIANT_EARLIER)
-        return iLevel;
-    for (UINT32 uiFact : VARIANT_FACTS)
-        if (CheckFact(uiFact))
-            return LEVEL_VARIANT_LATER;
-    return LEVEL_VARIANT_EARLIER;
-}
-
 INT32 GetLevelRegion(INT32 iLevel)
 {
     iLevel = ResolveCampLevel(iLevel);

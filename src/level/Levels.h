@@ -77,8 +77,6 @@ const char* GetLevelDirectory(INT32 iLevel);
 // false (empty path) for an index that names no level.
 bool LevelStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity);
 INT32 GetCurrentLevel();
-// Levels 16 and 38 are two states of one place: the story decides which.
-INT32 ResolveLevelVariant(INT32 iLevel);
 INT32 GetLevelRegion(INT32 iLevel);
 UINT8 GetLevelDisc(INT32 iLevel);
 void StartLevelMusic(INT32 iFlag1, INT32 iFlag2);

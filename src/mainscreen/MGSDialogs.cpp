@@ -13,6 +13,7 @@
 #include "game/MonsterManager.h"
 #include "game/UtilityFunctions.h"
 #include "level/Levels.h"
+#include "level/scripts/MasterFunctionList.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MainGameScreen.h"
@@ -275,7 +276,7 @@ void MGSRequestLevelChange(INT32 iLevel, INT32 iEntry, bool fConfirm)
         RestorePartyPosition();
         return;
     }
-    iLevel = ResolveLevelVariant(iLevel);
+    iLevel = ResolveCampLevel(iLevel);
     gpMGSV->iPendingLevel = iLevel;
     gpMGSV->iPendingLevelEntry = iEntry;
     if (!fConfirm)
