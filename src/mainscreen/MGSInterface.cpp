@@ -9,6 +9,7 @@
 #include "game/MonsterGroup.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSParts.h"
+#include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Clock.h"

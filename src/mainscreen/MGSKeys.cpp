@@ -6,15 +6,19 @@
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
+#include "mainscreen/MGSActions.h"
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
-#include "services/NotBuilt.h"
+#include "services/ConversationServices.h"
+#include "services/ServiceRegistry.h"
+#include "ui/dialogs/EntryFields.h"
 #include "world/PartyMovement.h"
 
 namespace
 {
 KeyMap* s_pKeyMap = nullptr;
+INT32 s_iLastCommand = -1;
 
 constexpr INT32 NO_COMMAND = -1;
 constexpr INT32 CAMERA_LOCK_COMMAND = 602;
@@ -70,17 +74,27 @@ void MGSFreeKeyboardMap()
 
 void MGSDispatchKey(const InputEvent& event)
 {
-    // The text fields of dialogs, the NPC interaction, the trap panel and the
-    // developer tools take keys first once they exist; until then every key
-    // goes to the key map.
-    if (IsKeyPress(event) && (gXStatus.fNPCInteractionMode || gXStatus.fTrapDisarmMode))
+    const bool fPress = IsKeyPress(event);
+    if (fPress && EntryFieldHandleKey(event))
+        return;
+    if (fPress && gXStatus.fNPCInteractionMode)
     {
-        ReportNotBuilt("MGSKeys.PanelKeyHandler");
+        GetConversationServices().NPCTalkHandleKey(event);
         return;
     }
+    if (fPress && gXStatus.fTrapDisarmMode && TrapPanelKey(event))
+        return;
+    // The placement editor and the notes recorder are developer tools, which
+    // this program does not carry: nothing of theirs can hold the keys.
     const INT32 iCommand = s_pKeyMap != nullptr ? s_pKeyMap->FindKeyCommand(event) : NO_COMMAND;
-    if (iCommand != NO_COMMAND)
-        MGSHandleAction(iCommand);
+    if (fPress)
+        s_iLastCommand = iCommand;
+    MGSHandleAction(iCommand);
+}
+
+INT32 MGSLastDispatchedCommand()
+{
+    return s_iLastCommand;
 }
 
 void MGSPollKeys()

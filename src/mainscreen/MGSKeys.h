@@ -31,5 +31,7 @@ KeyMap* MGSGetKeyMap();
 void MGSFreeKeyboardMap();
 
 void MGSDispatchKey(const InputEvent& event);
+// The command the last key press that reached the key map gave, -1 none.
+INT32 MGSLastDispatchedCommand();
 void MGSPollKeys();
 void MGSPollMovementKeys();

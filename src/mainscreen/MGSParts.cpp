@@ -33,11 +33,6 @@ void MGSDrawPortraitBars(INT32)
     ReportNotBuilt("MGSPortraits.MGSDrawPortraitBars");
 }
 
-void MGSUpdatePortraitBars()
-{
-    ReportNotBuilt("MGSPortraits.MGSUpdatePortraitBars");
-}
-
 void MGSTickPortraitAnimations()
 {
     ReportNotBuilt("MGSPortraits.MGSTickPortraitAnimations");
@@ -51,11 +46,6 @@ void MGSUpdatePortraitSlides()
 void MGSRedrawPopup(INT32, INT32)
 {
     ReportNotBuilt("MGSPortraits.MGSRedrawPopup");
-}
-
-void MGSSelectCharacter(INT32)
-{
-    ReportNotBuilt("MGSPortraits.MGSSelectCharacter");
 }
 
 // ---- the spell-effect icons of the party and the monsters
@@ -291,24 +281,14 @@ void MGSEnableOpenPanelRegions()
     ReportNotBuilt("MGSPanels.MGSEnableOpenPanelRegions");
 }
 
-// ---- the main-game commands and the pause banner
-void MGSHandleAction(INT32)
+// ---- what the main-game actions need of the radar and the trap panel
+void MGSRadarToggleScale()
 {
-    ReportNotBuilt("MGSActions.MGSHandleAction");
+    ReportNotBuilt("MGSRadar.MGSRadarToggleScale");
 }
 
-void MGSDrawPausedBanner()
+bool TrapPanelKey(const InputEvent&)
 {
-    ReportNotBuilt("MGSActions.MGSDrawPausedBanner");
-}
-
-bool MGSPortraitBarsDirty(INT32)
-{
-    ReportNotBuilt("MGSPortraits.MGSPortraitBarsDirty");
+    ReportNotBuilt("MGSPanels.TrapPanelKey");
     return false;
-}
-
-void MGSShowMessageDialog(const char16_t*)
-{
-    ReportNotBuilt("MGSDialogs.MGSShowMessageDialog");
 }

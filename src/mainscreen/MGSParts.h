@@ -5,6 +5,8 @@
 
 #include "platform/Types.h"
 
+struct InputEvent;
+
 // ---- the portraits, their bars, pop-ups and animations
 void MGSCreatePortraits();
 void MGSReleasePortraits();
@@ -87,9 +89,7 @@ void MGSStepOpenPanel();
 void MGSDrawOpenPanel(bool fFull, bool fText);
 void MGSEnableOpenPanelRegions();
 
-// ---- the screen's own dialogs
-void MGSShowMessageDialog(const char16_t* wzText);
-
-// ---- the main-game commands and the pause banner
-void MGSHandleAction(INT32 iCommand);
-void MGSDrawPausedBanner();
+// ---- what the main-game actions need of the radar and the trap panel
+void MGSRadarToggleScale();
+// A key for the trap panel's trap-type list; true when the list used it.
+bool TrapPanelKey(const InputEvent& event);

@@ -13,6 +13,7 @@
 #include "game/GameplayInit.h"
 #include "game/MonsterManager.h"
 #include "mainscreen/MGSInterface.h"
+#include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Clock.h"
@@ -241,7 +242,7 @@ void WrapMessage(INT32 iBuffer, UINT32 uiPalette, const char16_t* wzText, INT32 
 
 void ShowInDialog(const char16_t* wzText)
 {
-    MGSShowMessageDialog(wzText);
+    MGSMessageDialog(wzText, nullptr, true, false);
 }
 
 // name + separator + text, the name's span in the given palette.

@@ -15,6 +15,8 @@
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSPortraits.h"
+#include "mainscreen/MGSWorldPause.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Input.h"
@@ -306,6 +308,9 @@ bool MainGameScreenLoad()
     gXStatus.fLevelUpCheckPending = 1;
     InitMouseRegions();
     ResetRegions();
+    MGSInstallViewBlock();
+    MGSInstallPortraitCallbacks();
+    MGSResetPortraitBars();
     MGSCreateMainButtons();
     MGSCreateSpellIconPanels();
     MGSCreatePortraits();

@@ -3,10 +3,12 @@
 #include "game/Configuration.h"
 #include "mainscreen/MGSButtons.h"
 #include "mainscreen/MGSCombatPanel.h"
+#include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
 
 void MainScreenServicesImpl::MGSTextBoxFreeAll()
@@ -128,4 +130,56 @@ void MainScreenServicesImpl::MGSDisableButtons()
 void MainScreenServicesImpl::MGSEnableButtons()
 {
     ::MGSEnableButtons();
+}
+
+// ---- dialogs, screen changes and the time fade
+
+void MainScreenServicesImpl::MGSMessageDialog(const char16_t* wzText, UINT32)
+{
+    ::MGSMessageDialog(wzText, nullptr, true, false);
+}
+
+void MainScreenServicesImpl::MGSSetInfoCharacter(INT32 iSlot)
+{
+    // The callers show a character for its equipment: with the inventory.
+    ::MGSSetInfoCharacter(iSlot, true);
+}
+
+void MainScreenServicesImpl::RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue)
+{
+    ::MGSRequestLevelChange(iLevel, iEntry, ubValue != 0);
+}
+
+bool MainScreenServicesImpl::MGSSetModalDialog(CDialog* pDialog)
+{
+    // One modal dialog at a time: a second one would leave the first unowned.
+    if (pDialog == nullptr || !MGSIsCurrent() || gpMGSModalDialog != nullptr)
+        return false;
+    ::MGSSetModalDialog(pDialog);
+    return true;
+}
+
+void MainScreenServicesImpl::MGSShowItemInfo(const PCItem* pItem, INT32 iSlot)
+{
+    ::MGSShowItemInfo(pItem, iSlot);
+}
+
+void MainScreenServicesImpl::MGSBuildTimeFade()
+{
+    MGSStartTimeFade();
+}
+
+void MainScreenServicesImpl::MGSToggleTimeFade()
+{
+    ::MGSToggleTimeFade();
+}
+
+bool MainScreenServicesImpl::MGSTimeFadeDone()
+{
+    return MGSStepTimeFade();
+}
+
+void MainScreenServicesImpl::MGSReleaseRestOverlays()
+{
+    MGSReleaseTimeFade();
 }

@@ -32,4 +32,15 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSRefreshCombatPanel(INT32 iSlot) override;
     void MGSDisableButtons() override;
     void MGSEnableButtons() override;
+
+    // ---- dialogs, screen changes and the time fade
+    void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) override;
+    void MGSSetInfoCharacter(INT32 iSlot) override;
+    void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
+    bool MGSSetModalDialog(CDialog* pDialog) override;
+    void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;
+    void MGSBuildTimeFade() override;
+    void MGSToggleTimeFade() override;
+    bool MGSTimeFadeDone() override;
+    void MGSReleaseRestOverlays() override;
 };

@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 #include "services/Vector3.h"
 
+struct InputEvent;
 struct PCRecord;
 struct PCItem;
 struct NPCNode;
@@ -146,4 +147,21 @@ class ConversationServices
     // The party portrait picture at (x, y), with the slot's face and overlay.
     virtual void DrawPCPortrait(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags,
                                 bool fWithFace, INT32 iSlot) = 0;
+
+    // ---- what the main game screen's keys and screen changes ask
+    // A key event while the NPC interaction is open.
+    virtual void NPCTalkHandleKey(const InputEvent& event) = 0;
+    // The open conversation shows its keyword list; it sits behind the
+    // bottom panel.
+    virtual bool NPCTalkKeywordListShown() = 0;
+    virtual bool NPCTalkIsInBackground() = 0;
+    // Ends an NPC speech line that is showing (not one begun under 501 ms ago).
+    virtual void SkipNPCSpeech(INT32 iMode) = 0;
+    virtual bool NPCSpeechInProgress() = 0;
+    // Readies the open conversation for a change of screen.
+    virtual void SuspendNPCInteraction() = 0;
+    // The selected character says again the last kind it spoke.
+    virtual void RepeatSelectedQuote() = 0;
+    // The report of the conversation scripts and the quote-length test.
+    virtual void WriteNPCScriptReport() = 0;
 };

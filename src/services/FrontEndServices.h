@@ -36,4 +36,6 @@ class FrontEndServices
     // The level's automap nodes at the file position of a processed level;
     // false when the block cannot be read.
     virtual bool ReadAutomapNodes(FileHandle hFile) = 0;
+    // Stores the name of the current saved game (a quick save took it).
+    virtual void SetCurrentSaveName(const char16_t* wzName) = 0;
 };

@@ -3557,6 +3557,49 @@ void NotBuiltConversationServices::DrawPCPortrait(INT32, INT32, INT32, UINT32, b
     ReportNotBuilt("Conversation.DrawPCPortrait");
 }
 
+void NotBuiltConversationServices::NPCTalkHandleKey(const InputEvent&)
+{
+    ReportNotBuilt("Conversation.NPCTalkHandleKey");
+}
+
+bool NotBuiltConversationServices::NPCTalkKeywordListShown()
+{
+    ReportNotBuilt("Conversation.NPCTalkKeywordListShown");
+    return false;
+}
+
+bool NotBuiltConversationServices::NPCTalkIsInBackground()
+{
+    ReportNotBuilt("Conversation.NPCTalkIsInBackground");
+    return false;
+}
+
+void NotBuiltConversationServices::SkipNPCSpeech(INT32)
+{
+    ReportNotBuilt("Conversation.SkipNPCSpeech");
+}
+
+bool NotBuiltConversationServices::NPCSpeechInProgress()
+{
+    ReportNotBuilt("Conversation.NPCSpeechInProgress");
+    return false;
+}
+
+void NotBuiltConversationServices::SuspendNPCInteraction()
+{
+    ReportNotBuilt("Conversation.SuspendNPCInteraction");
+}
+
+void NotBuiltConversationServices::RepeatSelectedQuote()
+{
+    ReportNotBuilt("Conversation.RepeatSelectedQuote");
+}
+
+void NotBuiltConversationServices::WriteNPCScriptReport()
+{
+    ReportNotBuilt("Conversation.WriteNPCScriptReport");
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");
@@ -3618,6 +3661,11 @@ bool NotBuiltFrontEndServices::ReadAutomapNodes(FileHandle)
 {
     ReportNotBuilt("FrontEnd.ReadAutomapNodes");
     return false;
+}
+
+void NotBuiltFrontEndServices::SetCurrentSaveName(const char16_t*)
+{
+    ReportNotBuilt("FrontEnd.SetCurrentSaveName");
 }
 
 bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)

@@ -739,6 +739,14 @@ class NotBuiltConversationServices : public ConversationServices
                      char16_t* wzText, UINT32 uiCapacity) override;
     void DrawPCPortrait(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, bool fWithFace,
                         INT32 iSlot) override;
+    void NPCTalkHandleKey(const InputEvent& event) override;
+    bool NPCTalkKeywordListShown() override;
+    bool NPCTalkIsInBackground() override;
+    void SkipNPCSpeech(INT32 iMode) override;
+    bool NPCSpeechInProgress() override;
+    void SuspendNPCInteraction() override;
+    void RepeatSelectedQuote() override;
+    void WriteNPCScriptReport() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices
@@ -756,6 +764,7 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void StartEndGameSequence() override;
     const char16_t* CurrentSaveName() override;
     bool ReadAutomapNodes(FileHandle hFile) override;
+    void SetCurrentSaveName(const char16_t* wzName) override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices

@@ -203,7 +203,7 @@ TEST_F(DemoDataSet, KeyFileGivesTheDefaultBindings)
 {
     KeyMap keyMap;
     ASSERT_TRUE(keyMap.LoadKeyboardIni(KEYBOARD_INI_PATH));
-    EXPECT_EQ(keyMap.BindingCount(), 25);
+    EXPECT_EQ(keyMap.BindingCount(), 79);
     struct Case
     {
         INT32 iCommand;
@@ -238,7 +238,7 @@ TEST_F(DemoDataSet, LoadConfigTakesTheDemoKeyMapAndWritesDefaults)
     ASSERT_TRUE(LoadConfig());
     KeyMap* pKeyMap = fakes.mainScreen.MGSGetKeyMap();
     ASSERT_NE(pKeyMap, nullptr);
-    EXPECT_EQ(pKeyMap->BindingCount(), 25);
+    EXPECT_EQ(pKeyMap->BindingCount(), 79);
     EXPECT_GE(pKeyMap->FindKeyBinding(213), 0);
     EXPECT_EQ(Copy(gConfig.uiMessageDelay), 2500u);
     EXPECT_TRUE(std::filesystem::exists(Directory().Path() / "Kar8.CFG"));

@@ -101,7 +101,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
                                                  static_cast<std::ptrdiff_t>(uiBefore),
                                              m_notBuilt.Seen().end());
         const std::vector<std::string> order = {
-            "MGSPortraits.MGSUpdatePortraitBars",
             "MGSPortraits.MGSTickPortraitAnimations",
             "MGSPortraits.MGSUpdatePortraitSlides",
             "MGSPartyMove.HandlePartyMovement",

@@ -1,6 +1,7 @@
 #include "demo/DemoMainScreen.h"
 
 #include "platform/ImageWriters.h"
+#include "ui/VideoObjectManager.h"
 
 namespace
 {
@@ -84,6 +85,40 @@ std::vector<UINT8> Tabs()
     }
     return WriteDvciFrames(PanelPalette(), frames);
 }
+// ---- the pause banner and the rest's picture
+constexpr INT32 IMAGE_PAUSED_BACKGROUND = 169;
+constexpr INT32 IMAGE_CAMPING_SCREEN = 480;
+constexpr UINT16 BANNER_WIDTH = 286;
+constexpr UINT16 BANNER_HEIGHT = 20;
+constexpr UINT16 SCREEN_WIDTH = 640;
+constexpr UINT16 SCREEN_HEIGHT = 480;
+
+const char* GamePathOfImage(INT32 iImage)
+{
+    return ImageTableFile(ImageTableRow(static_cast<UINT32>(iImage)).uiFirstFile).zPath;
+}
+
+// A night sky over a camp fire: dark blue above, the fire's glow below.
+std::vector<UINT8> CampingPicture()
+{
+    constexpr UINT16 SKY = (2 << 11) | (4 << 5) | 10;
+    constexpr UINT16 GROUND = (6 << 11) | (8 << 5) | 3;
+    constexpr UINT16 FIRE = (31 << 11) | (36 << 5) | 4;
+    constexpr INT32 HORIZON = 300;
+    constexpr INT32 FIRE_X = 320;
+    constexpr INT32 FIRE_Y = 360;
+    constexpr INT32 FIRE_RADIUS = 24;
+    std::vector<UINT16> pixels(size_t(SCREEN_WIDTH) * SCREEN_HEIGHT, SKY);
+    for (INT32 y = HORIZON; y < SCREEN_HEIGHT; ++y)
+        for (INT32 x = 0; x < SCREEN_WIDTH; ++x)
+        {
+            const INT32 dx = x - FIRE_X;
+            const INT32 dy = y - FIRE_Y;
+            const bool fFire = dx * dx + dy * dy <= FIRE_RADIUS * FIRE_RADIUS;
+            pixels[size_t(y) * SCREEN_WIDTH + x] = fFire ? FIRE : GROUND;
+        }
+    return WriteDvciRgbPicture(SCREEN_WIDTH, SCREEN_HEIGHT, pixels);
+}
 } // namespace
 
 std::vector<DemoFile> BuildDemoMainScreenImages()
@@ -98,5 +133,7 @@ std::vector<DemoFile> BuildDemoMainScreenImages()
         {"Data\\Main Interface\\main_textbox_tabs.dvg", Tabs()},
         {"Data\\Main Interface\\progressbar.dvg",
          PanelImage(ROUND_BAR_WIDTH, ROUND_BAR_HEIGHT, LIT)},
+        {GamePathOfImage(IMAGE_PAUSED_BACKGROUND), PanelImage(BANNER_WIDTH, BANNER_HEIGHT, FILL)},
+        {GamePathOfImage(IMAGE_CAMPING_SCREEN), CampingPicture()},
     };
 }
