@@ -307,6 +307,8 @@ bool MainGameScreenLoad()
     InitMouseRegions();
     ResetRegions();
     MGSCreateMainButtons();
+    MGSCreateLevelUpButtons();
+    MGSCreateConditionButtons();
     MGSCreateSpellIconPanels();
     MGSCreatePortraits();
     MGSCreatePortraitStatusIcons();
@@ -365,6 +367,8 @@ bool MainGameScreenUnload(bool fFinish)
     SetLevelWorldShown(false);
     DisableFog();
     MGSDestroyMainButtons();
+    MGSDestroyLevelUpButtons();
+    MGSDestroyConditionButtons();
     MGSDestroySpellIconPanels();
     return true;
 }

@@ -109,8 +109,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
             "Trigger.AnyTriggerPickable",
             "Formation.SyncPartyHeadingWithCamera",
             "MGSRadar.MGSRadarUpdate",
-            "MGSLevelUp.MGSUpdateLevelUpButtons",
-            "MGSLevelUp.MGSUpdateConditionButtons",
             "MGSFormation.MGSFormationCreateViewport",
             "MGSRadar.MGSRadarCreateViewport",
         };
