@@ -1,6 +1,8 @@
 #include "combat/CombatNeighbours.h"
 
+#include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
 
 void SelectMessageBuffer([[maybe_unused]] UINT32 uiBuffer)
 {
@@ -19,12 +21,12 @@ void CloseSubPanels()
 
 void RefreshLevelUpIndicators()
 {
-    ReportNotBuilt("MainScreen.RefreshLevelUpIndicators");
+    GetMainScreenServices().MGSRefreshLevelUpButtons();
 }
 
 void RefreshCombatPanel()
 {
-    ReportNotBuilt("MainScreen.RefreshCombatPanel");
+    GetMainScreenServices().MGSRefreshCombatPanel(-1);
 }
 
 void RedrawWholeInterface()
@@ -50,13 +52,12 @@ bool MainGameScreenIsCurrent()
 
 bool SubMenuOpen()
 {
-    ReportNotBuilt("MainScreen.SubMenuOpen");
-    return false;
+    return GetMainScreenServices().MGSSubmenuOpen();
 }
 
 void CloseSubMenu()
 {
-    ReportNotBuilt("MainScreen.CloseSubMenu");
+    GetMainScreenServices().MGSCloseSubmenu();
 }
 
 void ClearMovementPanelFlags()

@@ -70,7 +70,7 @@ constexpr INT32 CLOSE_HELP = 17;
 // ---- screens and game texts
 constexpr INT32 JOURNAL_SCREEN = 11;
 constexpr INT32 OPTIONS_SCREEN = 10;
-constexpr UINT32 OPTIONS_VARIANT = 3;
+constexpr INT32 OPTIONS_VARIANT = 3;
 constexpr INT32 TEXT_CLASS_NAMES = 676;
 constexpr INT32 TEXT_ACTION_NAMES = 1295;
 constexpr INT32 TEXT_WEAPON_NAMES = 1114;
@@ -628,7 +628,7 @@ void ClickOptions(dvButton*)
 {
     if (!GetWorldServices().IsMovementFree())
         return;
-    gNextScreen.uiParam1 = OPTIONS_VARIANT;
+    gNextScreen.iOperation = OPTIONS_VARIANT;
     SetPendingScreen(OPTIONS_SCREEN);
 }
 

@@ -69,47 +69,6 @@ void MGSRebuildMonsterSpellIcons()
     ReportNotBuilt("MGSSpellIcons.MGSRebuildMonsterSpellIcons");
 }
 
-// ---- the level-up and condition buttons
-void MGSCreateLevelUpButtons()
-{
-    ReportNotBuilt("MGSLevelUp.MGSCreateLevelUpButtons");
-}
-
-void MGSDestroyLevelUpButtons()
-{
-    ReportNotBuilt("MGSLevelUp.MGSDestroyLevelUpButtons");
-}
-
-void MGSRedrawLevelUpPanel()
-{
-    ReportNotBuilt("MGSLevelUp.MGSRedrawLevelUpPanel");
-}
-
-void MGSUpdateLevelUpButtons()
-{
-    ReportNotBuilt("MGSLevelUp.MGSUpdateLevelUpButtons");
-}
-
-void MGSUpdateConditionButtons()
-{
-    ReportNotBuilt("MGSLevelUp.MGSUpdateConditionButtons");
-}
-
-void MGSHideLevelUpButtons()
-{
-    ReportNotBuilt("MGSLevelUp.MGSHideLevelUpButtons");
-}
-
-void MGSUpdateLevelUpRegions()
-{
-    ReportNotBuilt("MGSLevelUp.MGSUpdateLevelUpRegions");
-}
-
-void MGSShowConditionButtons(bool)
-{
-    ReportNotBuilt("MGSLevelUp.MGSShowConditionButtons");
-}
-
 // ---- the use-item and spell-casting panels that the buttons open
 void OpenUseItemSelect(INT32)
 {

@@ -31,15 +31,8 @@ void MGSRebuildMonsterSpellIcons();
 // ---- the combat action icons and panel: MGSCombatPanel.h
 #include "mainscreen/MGSCombatPanel.h"
 
-// ---- the level-up and condition buttons
-void MGSCreateLevelUpButtons();
-void MGSDestroyLevelUpButtons();
-void MGSRedrawLevelUpPanel();
-void MGSUpdateLevelUpButtons();
-void MGSUpdateConditionButtons();
-void MGSHideLevelUpButtons();
-void MGSUpdateLevelUpRegions();
-void MGSShowConditionButtons(bool fShow);
+// ---- the level-up and condition buttons: MGSLevelUp.h
+#include "mainscreen/MGSLevelUp.h"
 
 // ---- the main interface buttons, the roof and the submenus: MGSButtons.h
 #include "mainscreen/MGSButtons.h"

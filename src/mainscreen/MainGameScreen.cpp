@@ -312,6 +312,8 @@ bool MainGameScreenLoad()
     MGSInstallPortraitCallbacks();
     MGSResetPortraitBars();
     MGSCreateMainButtons();
+    MGSCreateLevelUpButtons();
+    MGSCreateConditionButtons();
     MGSCreateSpellIconPanels();
     MGSCreatePortraits();
     MGSCreatePortraitStatusIcons();
@@ -370,6 +372,8 @@ bool MainGameScreenUnload(bool fFinish)
     SetLevelWorldShown(false);
     DisableFog();
     MGSDestroyMainButtons();
+    MGSDestroyLevelUpButtons();
+    MGSDestroyConditionButtons();
     MGSDestroySpellIconPanels();
     return true;
 }

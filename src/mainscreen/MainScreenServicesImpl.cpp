@@ -1,12 +1,14 @@
 #include "mainscreen/MainScreenServicesImpl.h"
 
 #include "game/Configuration.h"
+#include "game/GameplayInit.h"
 #include "mainscreen/MGSButtons.h"
 #include "mainscreen/MGSCombatPanel.h"
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSLayout.h"
+#include "mainscreen/MGSLevelUp.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
@@ -113,6 +115,24 @@ void MainScreenServicesImpl::MGSRequestTargetUpdate()
 void MainScreenServicesImpl::MGSRebuildSubmenu()
 {
     ::MGSRebuildSubmenu();
+}
+
+bool MainScreenServicesImpl::MGSSubmenuOpen()
+{
+    return gpMGSV != nullptr && gpMGSV->iOpenSubmenu != -1;
+}
+
+void MainScreenServicesImpl::MGSCloseSubmenu()
+{
+    ::MGSCloseSubmenu();
+}
+
+void MainScreenServicesImpl::MGSRefreshLevelUpButtons()
+{
+    if (gXStatus.fCombatMode)
+        ::MGSHideLevelUpButtons();
+    else
+        ::MGSUpdateLevelUpRegions();
 }
 
 // The panel belongs to one slot: a change of any member's possibilities

@@ -29,6 +29,9 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSRequestTargetUpdate() override;
     // ---- the buttons and the combat action panel
     void MGSRebuildSubmenu() override;
+    bool MGSSubmenuOpen() override;
+    void MGSCloseSubmenu() override;
+    void MGSRefreshLevelUpButtons() override;
     void MGSRefreshCombatPanel(INT32 iSlot) override;
     void MGSDisableButtons() override;
     void MGSEnableButtons() override;

@@ -39,6 +39,12 @@ class MainScreenServices
     virtual void MGSRefreshPortraits() = 0;
     virtual void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) = 0;
     virtual void MGSRebuildSubmenu() = 0;
+    // The combat action submenu of the button bar: open, and closing it.
+    virtual bool MGSSubmenuOpen() = 0;
+    virtual void MGSCloseSubmenu() = 0;
+    // The level-up buttons follow the combat mode: hidden in combat, their
+    // regions set again outside it.
+    virtual void MGSRefreshLevelUpButtons() = 0;
     // The combat panel of the slot's portrait is rebuilt.
     virtual void MGSRefreshCombatPanel(INT32 iSlot) = 0;
     virtual void MGSSetInfoCharacter(INT32 iSlot) = 0;

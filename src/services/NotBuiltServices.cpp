@@ -3144,6 +3144,22 @@ void NotBuiltMainScreenServices::MGSRebuildSubmenu()
     ReportNotBuilt("MainScreen.MGSRebuildSubmenu");
 }
 
+bool NotBuiltMainScreenServices::MGSSubmenuOpen()
+{
+    ReportNotBuilt("MainScreen.MGSSubmenuOpen");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSCloseSubmenu()
+{
+    ReportNotBuilt("MainScreen.MGSCloseSubmenu");
+}
+
+void NotBuiltMainScreenServices::MGSRefreshLevelUpButtons()
+{
+    ReportNotBuilt("MainScreen.MGSRefreshLevelUpButtons");
+}
+
 void NotBuiltMainScreenServices::MGSRefreshCombatPanel(INT32)
 {
     ReportNotBuilt("MainScreen.MGSRefreshCombatPanel");

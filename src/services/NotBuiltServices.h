@@ -647,6 +647,9 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSRefreshPortraits() override;
     void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) override;
     void MGSRebuildSubmenu() override;
+    bool MGSSubmenuOpen() override;
+    void MGSCloseSubmenu() override;
+    void MGSRefreshLevelUpButtons() override;
     void MGSRefreshCombatPanel(INT32 iSlot) override;
     void MGSSetInfoCharacter(INT32 iSlot) override;
     bool MGSWorldRunning() override;

@@ -32,6 +32,7 @@
 #include "level/Levels.h"
 #include "mainscreen/MGSButtons.h"
 #include "mainscreen/MGSCombatPanel.h"
+#include "mainscreen/MGSLevelUp.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
 #include "render/3dapi.h"
@@ -118,6 +119,7 @@ class MainButtons : public GameTest
         PCRecord& pc = gStatus.Char[iSlot];
         InitBlankCharacter(&pc);
         pc.uiExpLevel = 3;
+        pc.uiExpGoal = 1000;
         pc.uiHP = pc.uiHPMax = 40;
         pc.uiStamina = pc.uiStaminaMax = 40;
         for (PCItem& item : pc.EquippedItem)
@@ -387,5 +389,100 @@ TEST_F(MainButtons, TheSubmenuClosesHalfASecondAfterTheMouseLeftIt)
     EXPECT_EQ(gpMGSV->iOpenSubmenu, SUBMENU_DEFEND);
     m_session.Steps(60);
     EXPECT_EQ(gpMGSV->iOpenSubmenu, -1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MainButtons, AMemberWithTheExperienceGetsALevelUpButtonThatOpensTheLevelUp)
+{
+    EXPECT_FALSE(MGSLevelUpButtonShown(FIGHTER));
+    PCRecord& pc = gStatus.Char[FIGHTER];
+    pc.uiExpGoal = 100;
+    pc.uiExperience = 100;
+    gXStatus.fLevelUpCheckPending = 1;
+    m_session.Steps(3);
+    ASSERT_TRUE(MGSLevelUpButtonShown(FIGHTER));
+    EXPECT_FALSE(MGSLevelUpButtonShown(SECOND)) << "the other member has no experience";
+
+    // A press released outside the button opens nothing.
+    const INT32 x = 25 + 9;
+    const INT32 y = 70 + 9;
+    Mouse(MSG_MOUSEMOVE, x, y);
+    m_session.Step();
+    Mouse(MSG_LBUTTONDOWN, x, y);
+    m_session.Step();
+    Mouse(MSG_MOUSEMOVE, 320, 200);
+    m_session.Step();
+    Mouse(MSG_LBUTTONUP, 320, 200);
+    m_session.Step();
+    EXPECT_EQ(MGSLevelUpChar(), -1);
+    EXPECT_EQ(gNextScreen.iScreenId, NO_SCREEN);
+
+    // A click asks for the character screen in its level-up mode.
+    Mouse(MSG_MOUSEMOVE, x, y);
+    m_session.Step();
+    Mouse(MSG_LBUTTONDOWN, x, y);
+    m_session.Step();
+    Mouse(MSG_LBUTTONUP, x, y);
+    m_session.Step();
+    EXPECT_EQ(gNextScreen.iScreenId, 3);
+    EXPECT_EQ(gNextScreen.iOperation, 2);
+    EXPECT_EQ(gNextScreen.uiParam2, static_cast<UINT32>(FIGHTER));
+    gNextScreen.iScreenId = NO_SCREEN;
+
+    // In combat the button goes.
+    ASSERT_NE(StartFight(), nullptr);
+    m_session.Steps(2);
+    EXPECT_FALSE(MGSLevelUpButtonShown(FIGHTER));
+}
+
+TEST_F(MainButtons, ALevelTenMemberIsToldSoInsteadOfOpeningTheCharacterScreen)
+{
+    PCRecord& pc = gStatus.Char[FIGHTER];
+    pc.uiExpLevel = 10;
+    pc.uiExpGoal = 100;
+    pc.uiExperience = 100;
+    gXStatus.fLevelUpCheckPending = 1;
+    m_session.Steps(3);
+    ASSERT_TRUE(MGSLevelUpButtonShown(FIGHTER));
+    Click(25 + 9, 70 + 9);
+    EXPECT_EQ(gNextScreen.iScreenId, NO_SCREEN);
+}
+
+TEST_F(MainButtons, ATuckedPortraitShowsItsWorstConditionElseItsEnchantmentOnItsConditionButton)
+{
+    ClickButton(MGSGroupButton(MGSButtonGroup::LAYOUT, 2));
+    m_session.Steps(2);
+    ASSERT_EQ(e2e::Copy(gConfig.uiCurrentLayout), 2u);
+    PCRecord& pc = gStatus.Char[FIGHTER];
+    pc.uiWorstCondition = 0;
+    pc.uiTopEnchantment = 0;
+    m_session.Step();
+    EXPECT_FALSE(MGSConditionButtonShown(FIGHTER)) << "neither: hidden";
+    pc.uiTopEnchantment = 5;
+    m_session.Step();
+    ASSERT_TRUE(MGSConditionButtonShown(FIGHTER));
+    EXPECT_EQ(MGSConditionButtonKind(FIGHTER), 1);
+    EXPECT_EQ(MGSConditionButtonNumber(FIGHTER), 5u);
+    pc.uiWorstCondition = 3;
+    m_session.Step();
+    EXPECT_EQ(MGSConditionButtonKind(FIGHTER), 0) << "the condition comes first";
+    EXPECT_EQ(MGSConditionButtonNumber(FIGHTER), 3u);
+
+    // A held press shows the member's condition pop-up; letting go closes it.
+    Mouse(MSG_MOUSEMOVE, 23 + 9, 19 + 9);
+    m_session.Step();
+    Mouse(MSG_LBUTTONDOWN, 23 + 9, 19 + 9);
+    m_session.Step();
+    EXPECT_EQ(gpMGSV->iConditionPopup, FIGHTER);
+    Mouse(MSG_LBUTTONUP, 23 + 9, 19 + 9);
+    m_session.Step();
+    EXPECT_EQ(gpMGSV->iConditionPopup, -1);
+    pc.uiWorstCondition = 0;
+    pc.uiTopEnchantment = 0;
+    ClickButton(MGSGroupButton(MGSButtonGroup::LAYOUT, 0));
+    m_session.Step();
+    EXPECT_FALSE(MGSConditionButtonShown(FIGHTER));
 }
 } // namespace

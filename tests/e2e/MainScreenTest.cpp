@@ -108,8 +108,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
             "Trigger.AnyTriggerPickable",
             "Formation.SyncPartyHeadingWithCamera",
             "MGSRadar.MGSRadarUpdate",
-            "MGSLevelUp.MGSUpdateLevelUpButtons",
-            "MGSLevelUp.MGSUpdateConditionButtons",
             "MGSFormation.MGSFormationCreateViewport",
             "MGSRadar.MGSRadarCreateViewport",
         };

@@ -61,11 +61,29 @@ DemoFile File(const char* zName, std::vector<UINT8> bytes)
 {
     return {std::string(MAIN) + zName, std::move(bytes)};
 }
+
+// The condition and enchantment icons the condition buttons show.
+void AddIcons(std::vector<DemoFile>* pFiles)
+{
+    static const char* const CONDITIONS[] = {
+        "Drained",  "Diseased",  "Irritated",   "Nauseated", "Slowed", "Afraid",   "Poisoned",
+        "Silenced", "Hexed",     "Infatuated",  "Insane",    "Blind",  "Turncoat", "Webbed",
+        "Asleep",   "Paralyzed", "Unconscious", "Dead",      "Missing"};
+    static const char* const ENCHANTMENTS[] = {"Wyrmlin_Breath", "Guardian_Angel", "Razor_Cloak",
+                                               "Eye4Eye",        "Haste",          "Super_Man",
+                                               "Body_Stone"};
+    for (const char* zName : CONDITIONS)
+        pFiles->push_back(
+            {std::string("Data\\Icons\\Conditions\\") + zName + ".dvg", Frames(1, 15, 15)});
+    for (const char* zName : ENCHANTMENTS)
+        pFiles->push_back(
+            {std::string("Data\\Icons\\Enchantments\\") + zName + ".dvg", Frames(1, 15, 15)});
+}
 } // namespace
 
 std::vector<DemoFile> BuildDemoMainButtonImages()
 {
-    return {
+    std::vector<DemoFile> files = {
         File("icons_standard.dvg", Frames(45, 28, 26)),
         File("icon_combat_toggle.dvg", Frames(8, 30, 26)),
         File("main_scroll_arrows.dvg", Frames(8, 22, 20)),
@@ -84,5 +102,9 @@ std::vector<DemoFile> BuildDemoMainButtonImages()
         File("icons_portrait_shield.dvg", Frames(1, 12, 12)),
         File("icons_portrait_jewels.dvg", Frames(15, 10, 10)),
         File("CombatPortraitPanel.dvg", Sized({{82, 74}})),
+        File("leveling_button.dvg", Frames(5, 18, 18)),
+        File("cond_icon_rim_wide.dvg", Frames(2, 19, 19)),
     };
+    AddIcons(&files);
+    return files;
 }
