@@ -382,6 +382,8 @@ const char16_t* JournalLevelHeading(INT32 iLevel)
 
 bool JournalScreenInit()
 {
+    // Region sets belong to the run: a new run makes its own.
+    s_uiRegionSet = REGSET_NULL;
     s_iFont = LoadFont(FONT_FILE);
     s_pFontPalette = s_iFont >= 0 ? GetFontPalette(s_iFont) : nullptr;
     // The palette comes as a copy of our own.
