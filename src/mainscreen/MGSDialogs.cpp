@@ -223,11 +223,12 @@ void MGSSetInfoCharacter(INT32 iSlot, bool fInventory)
     }
     if (gXStatus.fNPCInteractionMode)
         GetConversationServices().SuspendNPCInteraction();
-    // The two character words stand for the slot's record (slot + 1; 0 is
-    // none): a record's address does not fit a stored word.
+    // The two character words hold the slot's record as a screen handle: a
+    // record's address does not fit a stored word.
+    const UINT32 uiRecord = ScreenPointerHandle(PartyPC(iSlot));
     gNextScreen.uiParam1 = static_cast<UINT32>(iSlot);
-    gNextScreen.uiParam2 = static_cast<UINT32>(iSlot) + 1;
-    gNextScreen.uiParam3 = fInventory ? static_cast<UINT32>(iSlot) + 1 : 0;
+    gNextScreen.uiParam2 = uiRecord;
+    gNextScreen.uiParam3 = fInventory ? uiRecord : 0;
     CloseOverlay();
     SetPendingScreen(REVIEW_CHARACTER_SCREEN);
     ClosePanelsForScreen();
