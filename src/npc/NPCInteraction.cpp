@@ -273,7 +273,7 @@ void FlushNPCSpeechTexts()
     s_pendingSpeech.clear();
 }
 
-void OpenNPCQuestion(const NPCScriptAction*, INT32)
+void OpenNPCQuestion(const ScriptAction*, INT32)
 {
     ReportNotBuilt("Conversation.OpenNPCQuestion");
 }

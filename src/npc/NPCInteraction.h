@@ -7,7 +7,7 @@
 #include "platform/Types.h"
 
 struct NPCNode;
-struct NPCScriptAction;
+struct ScriptAction;
 struct NPCScriptNode;
 struct PCItem;
 
@@ -70,7 +70,7 @@ bool IsNPCSpeechBoxShown();
 // The text of the shown speech box ("" when none).
 const char16_t* NPCSpeechBoxText();
 void FlushNPCSpeechTexts();
-void OpenNPCQuestion(const NPCScriptAction* pAction, INT32 iNode);
+void OpenNPCQuestion(const ScriptAction* pAction, INT32 iNode);
 
 // ---- the party's speech (the quote manager)
 void PlayPCQuoteOfSlot(INT32 iSlot, INT32 iQuote, INT32 iValue1, INT32 iValue2, UINT32 uiVolume);

@@ -104,7 +104,7 @@ bool ReadAction(FileHandle file, NPCScriptActionRecord* pRecord)
     UINT8 ubBytes[NSF_ACTION_RECORD_SIZE];
     if (!ReadExactly(file, ubBytes, sizeof(ubBytes)))
         return false;
-    NPCScriptAction& action = pRecord->Action;
+    ScriptAction& action = pRecord->Action;
     action.ubType = ubBytes[0];
     action.iValue = static_cast<INT32>(GetLE32(ubBytes + 1));
     action.iB = static_cast<INT32>(GetLE32(ubBytes + 5));
@@ -142,7 +142,7 @@ bool NPCScriptNode::HasActionOfType(UINT8 ubType) const
     return false;
 }
 
-const char* ParamText(const NPCScriptAction& action, UINT32 uiParam)
+const char* ParamText(const ScriptAction& action, UINT32 uiParam)
 {
     if (action.pParams == nullptr || uiParam >= action.ubParamCount)
         return nullptr;

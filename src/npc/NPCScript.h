@@ -25,10 +25,18 @@ inline constexpr char NSF_UNMAPPED_CHARACTER = '?';
 
 inline constexpr const char* NPC_SCRIPT_PATH_FORMAT = "Data\\NPC Scripts\\%s.nsf";
 
+// A script action as the runner reads it: the record the dialogs take (type,
+// first value, parameters) with its second and third values.
+struct ScriptAction : NPCScriptAction
+{
+    INT32 iB = 0;
+    INT32 iC = 0;
+};
+
 // One action with the storage its parameter list points into.
 struct NPCScriptActionRecord
 {
-    NPCScriptAction Action{};
+    ScriptAction Action{};
     std::vector<NPCScriptParam> Params;
     // The parameter texts (null: none); the heap blocks stay put when the
     // records move.
@@ -43,7 +51,7 @@ struct NPCScriptNode
     std::vector<NPCScriptActionRecord> Actions;
 
     UINT32 ActionCount() const { return static_cast<UINT32>(Actions.size()); }
-    const NPCScriptAction& ActionAt(UINT32 i) const { return Actions[i].Action; }
+    const ScriptAction& ActionAt(UINT32 i) const { return Actions[i].Action; }
     bool HasActionOfType(UINT8 ubType) const;
 };
 
@@ -63,7 +71,7 @@ struct NPCScript
 };
 
 // The text of a parameter, or null when it has none.
-const char* ParamText(const NPCScriptAction& action, UINT32 uiParam);
+const char* ParamText(const ScriptAction& action, UINT32 uiParam);
 
 // The file is read whole; null on any failure (the reason goes to the debug
 // output), with nothing left allocated.

@@ -140,7 +140,7 @@ WideString NPCDisplayName(const NPCNode* pNode)
 }
 
 // p0's text without the four leading characters that NPC names carry.
-const char* NamedNPCText(const NPCScriptAction& action)
+const char* NamedNPCText(const ScriptAction& action)
 {
     const char* zText = ParamText(action, 0);
     if (zText == nullptr || std::strlen(zText) < NAME_PREFIX_LENGTH)
@@ -148,7 +148,7 @@ const char* NamedNPCText(const NPCScriptAction& action)
     return zText + NAME_PREFIX_LENGTH;
 }
 
-NPCNode* NamedNPC(const NPCScriptAction& action)
+NPCNode* NamedNPC(const ScriptAction& action)
 {
     const char* zName = NamedNPCText(action);
     return zName != nullptr ? NPCNodeByScriptName(zName) : nullptr;
@@ -156,7 +156,7 @@ NPCNode* NamedNPC(const NPCScriptAction& action)
 
 // a + random(0 .. c - a); the difference is worked out on 8 bits, and a
 // range that runs backwards (c below a) keeps a instead of wrapping.
-INT32 RandomTarget(const NPCScriptAction& action)
+INT32 RandomTarget(const ScriptAction& action)
 {
     if (action.iC < action.iValue)
         return action.iValue;
@@ -169,7 +169,7 @@ bool InNoActionNodes(INT32 iNode)
     return iNode >= NO_ACTION_NODES_FIRST && iNode <= NO_ACTION_NODES_LAST;
 }
 
-bool IsSwitchToOtherNPC(const NPCScriptAction& action)
+bool IsSwitchToOtherNPC(const ScriptAction& action)
 {
     return action.iC == SELECTOR_OTHER_NPC && action.iB != MODE_RANDOM;
 }
@@ -179,7 +179,7 @@ void ShowNotice(const WideString& text)
     ShowNPCMessage(text.c_str(), true);
 }
 
-void LearnScriptKeyword(const NPCScriptAction& action, UINT32 uiCategory)
+void LearnScriptKeyword(const ScriptAction& action, UINT32 uiCategory)
 {
     if (gConfig.fScriptKeywords == 0)
         return;
@@ -212,7 +212,7 @@ UINT32 KeywordCategoryOf(UINT8 ubType)
 }
 
 // One action of the node whose last line shows; true when it ends the list.
-bool RunAction(const NPCScriptAction& action, INT32 iNode, INT32* piTarget)
+bool RunAction(const ScriptAction& action, INT32 iNode, INT32* piTarget)
 {
     switch (action.ubType)
     {
@@ -307,7 +307,7 @@ bool RunAction(const NPCScriptAction& action, INT32 iNode, INT32* piTarget)
     }
 }
 
-void SwitchToNamedNPC(const NPCScriptAction& action, bool fHidePanelForRecruit)
+void SwitchToNamedNPC(const ScriptAction& action, bool fHidePanelForRecruit)
 {
     NPCNode* pOther = NamedNPC(action);
     if (pOther == nullptr)
@@ -333,7 +333,7 @@ void SwitchToNamedNPC(const NPCScriptAction& action, bool fHidePanelForRecruit)
     FlushNPCSpeechTexts();
 }
 
-void GiveScriptItem(const NPCScriptAction& action)
+void GiveScriptItem(const ScriptAction& action)
 {
     PCItem item{};
     InitNewItem(&item, static_cast<UINT32>(action.iValue), false, true, false);
@@ -358,7 +358,7 @@ void GiveScriptItem(const NPCScriptAction& action)
         MGSRefreshInteractionLists();
 }
 
-void GiveScriptGold(const NPCScriptAction& action)
+void GiveScriptGold(const ScriptAction& action)
 {
     const WideString name = NPCDisplayName(s_state.pNPC);
     const WideString text =
@@ -556,11 +556,11 @@ void StopAfterThisNode()
     s_state.fStopAfterThisNode = 1;
 }
 
-INT32 ResolveScriptGoto(const NPCScriptAction* pAction)
+INT32 ResolveScriptGoto(const ScriptAction* pAction)
 {
     if (pAction == nullptr)
         return NO_TARGET;
-    const NPCScriptAction& action = *pAction;
+    const ScriptAction& action = *pAction;
     const bool fOther = IsSwitchToOtherNPC(action);
     for (UINT32 i = fOther ? 1 : 0; i + 1 < action.ubParamCount; i += 2)
     {
@@ -624,11 +624,11 @@ void RunNodeItemActions(INT32 iNode)
             RunNPCScriptNode(pNode->ActionAt(i).iValue, false);
 }
 
-void RunDeferredScriptAction(const NPCScriptAction* pAction, INT32 iNode)
+void RunDeferredScriptAction(const ScriptAction* pAction, INT32 iNode)
 {
     if (pAction == nullptr)
         return;
-    const NPCScriptAction& action = *pAction;
+    const ScriptAction& action = *pAction;
     switch (action.ubType)
     {
     case ACTION_GOTO:
@@ -898,7 +898,7 @@ INT32 FindNPCScriptKeyword(const char16_t* wzWord, INT32* piAction, INT32* piPar
     for (size_t n = 0; n < nodes.size(); ++n)
         for (UINT32 a = 0; a < nodes[n].ActionCount(); ++a)
         {
-            const NPCScriptAction& action = nodes[n].ActionAt(a);
+            const ScriptAction& action = nodes[n].ActionAt(a);
             if (action.ubType != ACTION_KEYWORD)
                 continue;
             for (UINT32 p = 0; p < action.ubParamCount; ++p)
@@ -924,7 +924,7 @@ INT32 FindNPCScriptItemNode(INT32 iItem, INT32* piAction, bool* pfTypeEleven)
     for (size_t n = 0; n < nodes.size(); ++n)
         for (UINT32 a = 0; a < nodes[n].ActionCount(); ++a)
         {
-            const NPCScriptAction& action = nodes[n].ActionAt(a);
+            const ScriptAction& action = nodes[n].ActionAt(a);
             if ((action.ubType != ACTION_ITEM_TAG && action.ubType != ACTION_ITEM_TAG_B) ||
                 action.iValue != iItem)
                 continue;
@@ -939,7 +939,7 @@ INT32 FindNPCScriptItemNode(INT32 iItem, INT32* piAction, bool* pfTypeEleven)
 
 namespace
 {
-bool ParamsContain(const NPCScriptAction& action, const WideString& word)
+bool ParamsContain(const ScriptAction& action, const WideString& word)
 {
     for (UINT32 p = 0; p < action.ubParamCount; ++p)
         if (action.pParams[p].zText != nullptr &&
@@ -952,7 +952,7 @@ INT32 FirstAnswerWithSelector(const NPCScriptNode& node, INT32 iSelector, const 
 {
     for (UINT32 a = 0; a < node.ActionCount(); ++a)
     {
-        const NPCScriptAction& action = node.ActionAt(a);
+        const ScriptAction& action = node.ActionAt(a);
         if (action.ubType == ACTION_ANSWER && action.iC == iSelector &&
             (pWord == nullptr || ParamsContain(action, *pWord)))
             return action.iValue;
@@ -967,7 +967,7 @@ INT32 FindNPCScriptAnswerNode(const char16_t* wzAnswer)
     if (pNode == nullptr || wzAnswer == nullptr)
         return -1;
     const WideString word = wzAnswer;
-    const NPCScriptAction* pQuestion = nullptr;
+    const ScriptAction* pQuestion = nullptr;
     for (UINT32 a = 0; a < pNode->ActionCount() && pQuestion == nullptr; ++a)
         if (pNode->ActionAt(a).ubType == ACTION_QUESTION ||
             pNode->ActionAt(a).ubType == ACTION_TYPED_QUESTION)

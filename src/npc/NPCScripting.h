@@ -96,10 +96,10 @@ void ForgetNPCScript(const NPCScript* pScript);
 // ---- running nodes
 void RunNPCScriptNode(INT32 iNode, bool fNPCVoice);
 void RunNodeItemActions(INT32 iNode);
-void RunDeferredScriptAction(const NPCScriptAction* pAction, INT32 iNode);
+void RunDeferredScriptAction(const ScriptAction* pAction, INT32 iNode);
 void StopAfterThisNode();
 // -1: no match; -2: a switch to another NPC was queued; else the target.
-INT32 ResolveScriptGoto(const NPCScriptAction* pAction);
+INT32 ResolveScriptGoto(const ScriptAction* pAction);
 
 // ---- speech
 UINT32 NPCSpeechDuration(const char16_t* wzText);

@@ -36,7 +36,6 @@ constexpr UINT32 TEXT_JOURNAL_NOTICE = 1866;
 constexpr const char* JOURNAL_SOUND = "Data\\Sound\\Misc\\Journal Entry.wav";
 constexpr const char* LEVEL_GAIN_SOUND = "Data\\Sound\\Misc\\GainLevel.wav";
 constexpr const char* MOANING_SOUND = "Data\\Sound\\Ambients\\Al_Vaelthor Moaning.wav";
-constexpr UINT32 HEAD_GROWTH = 5;
 constexpr UINT32 CONDITION_SCENE = 17;
 constexpr UINT32 CONDITION_CHOSEN = 19;
 constexpr UINT32 SCENE_TURNS = 9999;
@@ -306,7 +305,7 @@ bool RunNodeEvent(StoryEvent& event)
     if (pNode != nullptr)
         for (UINT32 i = 0; i < pNode->ActionCount(); ++i)
         {
-            const NPCScriptAction& action = pNode->ActionAt(i);
+            const ScriptAction& action = pNode->ActionAt(i);
             const bool fAlways = action.ubType == 30;
             if (!fAlways && action.ubType != 18)
                 continue;
@@ -647,7 +646,7 @@ UINT32 QueueScriptTextEvent(UINT32 uiType, const char16_t* wzText, const void* p
     return Append(std::move(pEvent));
 }
 
-UINT32 QueueScriptAction(const NPCScriptAction* pAction, INT32 iNode, bool fAtHead)
+UINT32 QueueScriptAction(const ScriptAction* pAction, INT32 iNode, bool fAtHead)
 {
     auto pEvent = NewEvent(STORY_DEFERRED_ACTION, 0);
     pEvent->pAction = pAction;

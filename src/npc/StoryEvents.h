@@ -12,7 +12,7 @@
 
 struct NPCNode;
 struct NPCScript;
-struct NPCScriptAction;
+struct ScriptAction;
 
 enum StoryEventType : UINT32
 {
@@ -43,7 +43,7 @@ struct StoryEvent
 {
     INT32 iNode = -1;
     UINT8 fRemember = 0;
-    const NPCScriptAction* pAction = nullptr;
+    const ScriptAction* pAction = nullptr;
     // The script the action lies in: the event goes when that script does.
     const NPCScript* pActionScript = nullptr;
     UINT32 uiType = 0;
@@ -66,7 +66,7 @@ UINT32 QueueScriptCommand(UINT32 uiType, INT32 iValue);
 UINT32 QueueScriptCommandData(UINT32 uiType, INT32 iValue, const void* pData, UINT32 uiSize);
 UINT32 QueueScriptTextEvent(UINT32 uiType, const char16_t* wzText, const void* pData,
                             UINT32 uiSize);
-UINT32 QueueScriptAction(const NPCScriptAction* pAction, INT32 iNode, bool fAtHead);
+UINT32 QueueScriptAction(const ScriptAction* pAction, INT32 iNode, bool fAtHead);
 UINT32 QueueScriptText(const char16_t* wzText);
 // Deletes the first queued event of the type; true when there was one.
 bool DeleteFirstEventOfType(UINT32 uiType);

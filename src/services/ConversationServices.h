@@ -18,17 +18,14 @@ struct NPCScriptParam
     const char* zText;
 };
 
-// A conversation script action: its type, its first value (a node, fact,
-// item or the base price of a payment), its parameter list and its second
-// and third values.
+// A conversation script action that asks the player: its type, its first
+// value (the base price of a payment) and its parameter list.
 struct NPCScriptAction
 {
     UINT8 ubType;
     INT32 iValue;
     UINT8 ubParamCount;
     const NPCScriptParam* pParams;
-    INT32 iB;
-    INT32 iC;
 };
 
 class ConversationServices

@@ -128,9 +128,11 @@ class LevelScriptTest : public monsters::MonsterWorld
         if (gfGameTimePaused)
             ResumeGameTime();
         // Steps of the neighbours that are not built yet: the automap of the
-        // front end and the spell casts in flight of combat.
+        // front end, the spell casts in flight of combat and the level entry
+        // events of the conversation code.
         for (const char* zLater :
-             {"FrontEnd.AutomapResetForLevel", "Combat.DeletePendingSpellCasts"})
+             {"FrontEnd.AutomapResetForLevel", "Combat.DeletePendingSpellCasts",
+              "Conversation.LevelEntryEvents"})
             std::erase(builtButNotBuilt, std::string(zLater));
         EXPECT_EQ(builtButNotBuilt, std::vector<std::string>{});
         ASSERT_NE(GetWorld(), nullptr);
@@ -359,10 +361,10 @@ CubeMarker* AddRegion(INT32 iType, INT32 iText, float x, INT32 iHidden = 0)
 TEST_F(LevelScriptTest, RegionsSpeakOnceOnEnteringAndRefuseRestAndMagic)
 {
     gStatus.iCurrentLevel = 40;
-    AddRegion(0, 3, 0.0f);     // A: message 3
-    AddRegion(0, 12, 1000.0f); // B: message 12 is missing from the file
-    AddRegion(3, 4, 2000.0f);  // no rest, message 4
-    AddRegion(2, 5, 3000.0f);  // no magic, message 5
+    AddRegion(0, 3, 0.0f);       // A: message 3
+    AddRegion(0, 12, 1000.0f);   // B: message 12 is missing from the file
+    AddRegion(3, 4, 2000.0f);    // no rest, message 4
+    AddRegion(2, 5, 3000.0f);    // no magic, message 5
     AddRegion(0, 6, 4000.0f, 1); // hidden message 6
 
     EXPECT_TRUE(DispatchRegionEvent(nullptr, REGION_EVENT_MOVE, 0)); // enters A

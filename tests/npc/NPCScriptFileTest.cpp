@@ -71,7 +71,7 @@ TEST_F(NPCScriptFile, EveryFieldReadsBackAsWritten)
     EXPECT_EQ(greeting.Lines[2], std::string("Caf\xe9 ?!"));
     EXPECT_EQ(greeting.fTextOnly, 0);
     ASSERT_EQ(greeting.ActionCount(), 2u);
-    const NPCScriptAction& keyword = greeting.ActionAt(0);
+    const ScriptAction& keyword = greeting.ActionAt(0);
     EXPECT_EQ(keyword.ubType, 4);
     ASSERT_EQ(keyword.ubParamCount, 3);
     EXPECT_EQ(keyword.pParams[0].iValue, 7);
@@ -79,7 +79,7 @@ TEST_F(NPCScriptFile, EveryFieldReadsBackAsWritten)
     EXPECT_EQ(keyword.pParams[1].iValue, -3);
     EXPECT_STREQ(keyword.pParams[1].zText, "");
     EXPECT_EQ(keyword.pParams[2].zText, nullptr);
-    const NPCScriptAction& fact = greeting.ActionAt(1);
+    const ScriptAction& fact = greeting.ActionAt(1);
     EXPECT_EQ(fact.iValue, 120);
     EXPECT_EQ(fact.iB, 0x101);
     EXPECT_EQ(fact.iC, -1);

@@ -10,14 +10,17 @@
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
+#include "game/GameplayCode.h"
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
+#include "npc/ConversationServicesImpl.h"
 #include "npc/NPCInteraction.h"
 #include "npc/NPCScript.h"
 #include "npc/NPCScriptWriter.h"
 #include "npc/NPCScripting.h"
 #include "npc/StoryEvents.h"
 #include "platform/FileManager.h"
+#include "services/ServiceRegistry.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -496,5 +499,27 @@ TEST_F(ScriptRunner, AGreetingNodeWithoutLinesShowsTheMissingQuoteText)
     m_node.pScript->Nodes[0].ubLineCount = 0;
     PlayNPCSpeechLine(&m_node.pScript->Nodes[0], 0, false);
     EXPECT_EQ(Shown(), u"Xander:  Missing quote #0 for Xander.");
+}
+} // namespace
+
+namespace
+{
+// The rules queue their announcements through the registered services: the
+// text and its record arrive in the story queue as the event's own copies.
+TEST_F(ScriptRunner, TheRulesAnnouncementsReachTheQueueThroughTheServices)
+{
+    ConversationServicesImpl services;
+    SetConversationServices(&services);
+    AddPartyExperience(120, 1);
+    SetConversationServices(nullptr);
+    ASSERT_EQ(GetNPCScriptState().Queue.size(), 1u);
+    const StoryEvent& event = *GetNPCScriptState().Queue.front();
+    EXPECT_EQ(event.uiType, STORY_AMOUNT_TEXT);
+    EXPECT_TRUE(event.fHasText);
+    ASSERT_EQ(event.Data.size(), 2 * sizeof(UINT32));
+    UINT32 uiRecord[2] = {};
+    std::memcpy(uiRecord, event.Data.data(), sizeof(uiRecord));
+    EXPECT_EQ(uiRecord[0], 120u);
+    EXPECT_EQ(uiRecord[1], 1u);
 }
 } // namespace
