@@ -165,12 +165,6 @@ bool CharCanRecastLastSpell(INT32)
     return false;
 }
 
-INT32 CharActionSpell(INT32)
-{
-    ReportNotBuilt("SpellCasts.CharActionSpell");
-    return 0;
-}
-
 bool LastSpellTargetValid(INT32)
 {
     ReportNotBuilt("SpellCasts.LastSpellTargetValid");
