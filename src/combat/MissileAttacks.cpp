@@ -473,8 +473,9 @@ void MissileMagicHit(Missile* pMissile)
         PlaySoundFile(FormatString("Data\\Missiles\\Sounds\\%s.wav", acName));
     }
     const UINT32 uiKind =
-        pSpell != nullptr ? UINT32(std::clamp(pSpell->iRealm, 0, INT32(RESISTANCE_KIND_COUNT) - 1))
-                          : 0;
+        pSpell != nullptr
+            ? UINT32(std::clamp(INT32(pSpell->iRealm), 0, INT32(RESISTANCE_KIND_COUNT) - 1))
+            : 0;
     const bool fDetailed = Detailed();
     AttackReport report;
     if (result.fRadius <= 0.0f)
@@ -552,7 +553,8 @@ void MissileStrike(Missile* pMissile, bool fDeflected)
         return;
     }
     const MissileTableRecord* pRow = MissileTableEntry(pMissile->iType);
-    const INT32 iMode = pRow != nullptr ? std::clamp(pRow->iHitValue, 0, ATTACK_MODE_COUNT - 1) : 0;
+    const INT32 iMode =
+        pRow != nullptr ? std::clamp(INT32(pRow->iHitValue), 0, ATTACK_MODE_COUNT - 1) : 0;
     const INT32 iSoundRow = pRow != nullptr ? pRow->iSoundValue : -1;
     UINT32 uiLocationText = 0;
     const UINT32 uiLocation = StruckHitLocation(&struck, &uiLocationText);

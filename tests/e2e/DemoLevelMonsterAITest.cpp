@@ -1,0 +1,308 @@
+// The monster AI on the demo level as the shipped program wires it: a
+// hostile goblin of the demo monster database stands down the hall from the
+// party. The real-time passes of the main game screen (the periodic pass
+// every 500 ms and the staggered group pass every frame) run with the world's
+// frame step; the goblin sees the party, would bring its group into combat
+// and attacks in the round; a badly wounded goblin without morale runs instead,
+// in real time and in the round's action choice. The
+// level runtime that would place the monster is not built: the test makes
+// the world, the lists and the goblin itself.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "GameSession.h"
+#include "combat/Combat.h"
+#include "combat/CombatActions.h"
+#include "combat/CombatSight.h"
+#include "combat/MonsterAI.h"
+#include "combat/MonsterActionChoice.h"
+#include "combat/SourceTarget.h"
+#include "combat/Targeting.h"
+#include "game/CharacterRecord.h"
+#include "game/Configuration.h"
+#include "game/Gameloop.h"
+#include "game/GameplayCode.h"
+#include "game/GameplayInit.h"
+#include "game/ItemManager.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
+#include "game/PCItem.h"
+#include "objects/Monster.h"
+#include "render/3dapi.h"
+#include "services/RenderServices.h"
+#include "services/ServiceRegistry.h"
+#include "services/WorldServices.h"
+#include "world/GameData.h"
+#include "world/PartyCamera.h"
+#include "world/PartyMovement.h"
+
+namespace
+{
+using e2e::GameTest;
+
+constexpr float UNITS = 500.0f; // a metre
+constexpr float HEADING_PLUS_X = 1.5707964f;
+constexpr UINT32 DEMO_GOBLIN = 0;
+constexpr INT32 DEMO_LONG_SWORD = 1;
+constexpr UINT32 FIRST_HAND_SLOT = 6;
+constexpr INT32 FIGHTER = 0;
+constexpr UINT32 FRAME_MS = 50;
+constexpr UINT32 AI_PERIOD_MS = 500;
+constexpr UINT32 CHANCE_FLEE = 4;
+constexpr INT32 ACTION_ATTACK = 0;
+constexpr INT32 ACTION_FLEE = 4;
+
+class DemoLevelMonsterAI : public GameTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_session.Start(), "");
+        m_pWorld = CreateWorld();
+        ASSERT_NE(m_pWorld, nullptr);
+        SetWorld(m_pWorld);
+        ASSERT_TRUE(LoadWorld(m_pWorld, "Spare14.lvl", "Levels\\Spare14",
+                              "Levels\\Spare14\\Bitmaps", true));
+        ASSERT_TRUE(InitItemLists());
+        m_fItemLists = true;
+        ASSERT_TRUE(InitMonsterLists());
+        m_fMonsterLists = true;
+        if (gStatus.Char == nullptr)
+        {
+            ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        }
+        m_iSavedScreen = gCurrentScreen.iScreenId;
+        gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
+    }
+
+    void TearDown() override
+    {
+        if (gpCombat != nullptr)
+            EndCombat(true);
+        gXStatus.uiHostileMonsters = 0;
+        if (m_fMonsterLists)
+        {
+            EXPECT_TRUE(ReleaseMonsterLists());
+        }
+        if (m_fItemLists)
+        {
+            EXPECT_TRUE(ReleaseItemLists());
+        }
+        if (m_pWorld != nullptr)
+        {
+            FreePartyMovement();
+            SetWorld(nullptr);
+            DestroyWorld(m_pWorld);
+        }
+        gCurrentScreen.iScreenId = m_iSavedScreen;
+        m_session.Shutdown();
+        // Subsystems with Parts still to be built answer not-built; Render
+        // and World are complete and must never answer so.
+        std::erase_if(m_builtButNotBuilt,
+                      [](const std::string& call)
+                      {
+                          const std::string module = call.substr(0, call.find('.'));
+                          if (module == "Render" || module == "World")
+                              return false;
+                          for (const char* zFolder : {"render", "world"})
+                              if (std::filesystem::exists(std::filesystem::path(KAR8_SOURCE_DIR) /
+                                                          zFolder / (module + ".cpp")))
+                                  return false;
+                          return true;
+                      });
+        GameTest::TearDown();
+    }
+
+    // The party's eye 2 m over the hall's floor, looking east, settled.
+    void PlaceParty(float xMetres, float zMetres)
+    {
+        CameraPlacement placement;
+        placement.position[0] = xMetres * UNITS;
+        placement.position[1] = 2 * UNITS;
+        placement.position[2] = zMetres * UNITS;
+        placement.heading[0] = HEADING_PLUS_X;
+        SetCameraView(m_pWorld, nullptr, &placement);
+        gfWalkMode = 1;
+        gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
+        Vector3 eye{placement.position[0], placement.position[1], placement.position[2]};
+        for (INT32 i = 0; i < 6; ++i)
+        {
+            m_session.Clock().Advance(FRAME_MS);
+            StepFrameTimer();
+            float aflHeading[9];
+            Matrix3 rotation;
+            rotation.SetIdentity();
+            TrackRotation(0, &rotation, aflHeading);
+            Vector3 d{0, 0, 0};
+            if (TrackMovement(gpGameData, 0, eye, &d, aflHeading))
+                eye.AddInPlace(d);
+        }
+    }
+
+    // A front-rank member with the long sword, alone in every quadrant.
+    static PCRecord& Swordsman()
+    {
+        gStatus.XChar[FIGHTER].fOccupied = 1;
+        PCRecord& pc = gStatus.Char[FIGHTER];
+        InitBlankCharacter(&pc);
+        pc.uiExpLevel = 3;
+        pc.uiHP = pc.uiHPMax = 40;
+        pc.uiStamina = pc.uiStaminaMax = 40;
+        for (PCItem& item : pc.EquippedItem)
+            ClearPCItemRecord(&item);
+        PCItem sword;
+        ClearPCItemRecord(&sword);
+        sword.iItemNo = DEMO_LONG_SWORD;
+        sword.ubCount = 1;
+        pc.EquippedItem[FIRST_HAND_SLOT] = sword;
+        CalcAttacks(&pc);
+        gStatus.iSelectedCharacter = FIGHTER;
+        return pc;
+    }
+
+    // A hostile goblin of the demo database at x metres, not yet in combat
+    // and not yet aware of the party; morale and flee chance as given.
+    MonsterInfoEntry* WanderingGoblin(float xMetres, UINT8 ubMorale)
+    {
+        m_pGroup = CreateGroup(DEMO_GOBLIN, 1, Vector3{xMetres * UNITS, 0, 1.5f * UNITS}, true,
+                               false, true);
+        if (m_pGroup == nullptr)
+            return nullptr;
+        MonsterInfoEntry* pGoblin = GroupMember(m_pGroup, 0);
+        MonsterDBRecord* pSpecies = pGoblin != nullptr ? MonsterDBFromInfo(pGoblin) : nullptr;
+        if (pGoblin == nullptr || pSpecies == nullptr || pGoblin->p3D == nullptr)
+            return nullptr;
+        pSpecies->ubMorale = ubMorale;
+        pSpecies->ubActionChance[CHANCE_FLEE] = 0;
+        pGoblin->uiHP = pGoblin->uiHPMax = 50;
+        pGoblin->fActive = 1;
+        pGoblin->ubDisposition = DISP_HOSTILE;
+        m_pGroup->fActive = 1;
+        m_pGroup->ubDisposition = DISP_HOSTILE;
+        // The member stands in the formation's quadrant facing the goblin.
+        const INT32 iFront = MonsterPositionIndex(pGoblin);
+        if (iFront < 0 || iFront >= INT32(QUADRANT_CENTER))
+            return nullptr;
+        PartyFormation& formation = gStatus.Formation;
+        std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
+        formation.bOccupantChar[iFront][0] = FIGHTER;
+        formation.SlotEntry[FIGHTER].ubQuadrant = UINT8(iFront);
+        return pGoblin;
+    }
+
+    // One frame of the main game screen outside combat: the AI's periodic
+    // pass on its timer, the staggered group pass, then the world's step.
+    void RealTimeFrame()
+    {
+        m_session.Clock().Advance(FRAME_MS);
+        m_uiSinceAIPass += FRAME_MS;
+        if (m_uiSinceAIPass >= AI_PERIOD_MS)
+        {
+            MonsterAIPeriodicPass();
+            m_uiSinceAIPass = 0;
+        }
+        MonsterGroupsRealTimePass(true);
+        GetRenderServices().UpdateGDCamera(float(FRAME_MS) / 1000.0f);
+        UpdateWorld(m_pWorld);
+    }
+
+    void RunRound()
+    {
+        for (UINT32 uiFrames = 0;
+             gpCombat != nullptr && gpCombat->fRoundInProgress != 0 && uiFrames < 2000; ++uiFrames)
+        {
+            m_session.Clock().Advance(FRAME_MS);
+            UpdateCombat();
+            GetRenderServices().UpdateGDCamera(float(FRAME_MS) / 1000.0f);
+            UpdateWorld(m_pWorld);
+        }
+    }
+
+    e2e::GameSession m_session;
+    World* m_pWorld = nullptr;
+    MonsterGroupEntry* m_pGroup = nullptr;
+    bool m_fItemLists = false;
+    bool m_fMonsterLists = false;
+    INT32 m_iSavedScreen = 0;
+    UINT32 m_uiSinceAIPass = 0;
+};
+
+TEST_F(DemoLevelMonsterAI, AGoblinSeesThePartyInRealTimeAndAttacksItInTheRound)
+{
+    PlaceParty(6, 1.5f);
+    ASSERT_TRUE(MovementFlag10()) << "the party stands on the floor";
+    PCRecord& pc = Swordsman();
+    // A metre before the party, within the reach of its club.
+    MonsterInfoEntry* pGoblin = WanderingGoblin(7, 100);
+    ASSERT_NE(pGoblin, nullptr);
+    ASSERT_TRUE(MonsterRealTimeAIOn());
+    EXPECT_NE(pGoblin->PartySight.fSeesParty, SEEN_NOW) << "nothing has looked yet";
+
+    for (UINT32 uiFrames = 0; uiFrames < 40; ++uiFrames)
+        RealTimeFrame();
+    EXPECT_EQ(pGoblin->PartySight.fSeesParty, SEEN_NOW) << "the goblin saw the party";
+    EXPECT_EQ(+pGoblin->PartySight.fTraceNoWall, 1) << "no wall between them";
+    EXPECT_TRUE(GroupShouldEnterCombat(m_pGroup)) << "the AI would bring it into the fight";
+    // The demo goblin runs its behaviour script, and a scripted group does
+    // not enter combat by itself: the test brings it in as the group rules
+    // would once the script has ended.
+    m_pGroup->fInCombat = 1;
+    MonsterEntersCombat(pGoblin);
+    ASSERT_NE(pGoblin->pCombat, nullptr);
+
+    // The frame starts combat once hostile monsters count.
+    gXStatus.uiHostileMonsters = std::max<UINT32>(gXStatus.uiHostileMonsters, 1);
+    gConfig.fCombatPause = 0;
+    gConfig.uiCombatDelay = 100;
+    ASSERT_TRUE(InitCombat(false));
+    SetCharAction(FIGHTER, ORDER_DEFEND, -1, OrderItem{}, false, false);
+    StartCombatRound();
+    EXPECT_EQ(INT32(pGoblin->iCombatAction), ACTION_ATTACK) << "with full morale it fights";
+    Target aimed;
+    ASSERT_TRUE(LoadTarget(pGoblin->Target, &aimed, "test"));
+    EXPECT_EQ(aimed.iType, TARGET_TYPE_CHAR) << "at the party";
+    RunRound();
+    ASSERT_NE(gpCombat, nullptr);
+    EXPECT_EQ(gpCombat->fRoundInProgress, 0) << "the round ended";
+    EXPECT_TRUE(m_debug.Contains("TO PENETRATE") || UINT32(pc.uiHP) < 40u)
+        << "the goblin swung at the member";
+}
+
+TEST_F(DemoLevelMonsterAI, ABadlyWoundedGoblinWithoutMoraleRunsFromTheParty)
+{
+    PlaceParty(6, 1.5f);
+    ASSERT_TRUE(MovementFlag10());
+    Swordsman();
+    MonsterInfoEntry* pGoblin = WanderingGoblin(9.5f, 0);
+    ASSERT_NE(pGoblin, nullptr);
+    pGoblin->uiHP = 5; // a tenth of its hit points
+
+    bool fFled = false;
+    for (UINT32 uiFrames = 0; uiFrames < 60; ++uiFrames)
+    {
+        RealTimeFrame();
+        fFled = fFled || (pGoblin->ubMoveFlags & RT_AI_MODE_MASK) == RT_AI_MODE_FLEE;
+        EXPECT_NE(pGoblin->ubMoveFlags & RT_AI_MODE_MASK, RT_AI_MODE_CHARGE_PARTY);
+    }
+    EXPECT_TRUE(fFled) << "the wounded leader runs";
+
+    // Caught in a fight all the same, its action is to flee.
+    m_pGroup->fInCombat = 1;
+    MonsterEntersCombat(pGoblin);
+    ASSERT_NE(pGoblin->pCombat, nullptr);
+    gXStatus.uiHostileMonsters = std::max<UINT32>(gXStatus.uiHostileMonsters, 1);
+    ASSERT_TRUE(InitCombat(false));
+    EXPECT_EQ(MonsterFleeChance(pGoblin, MonsterDBFromInfo(pGoblin)), 100)
+        << "no flee chance and no morale always runs";
+    EXPECT_EQ(ChooseMonsterCombatAction(pGoblin), ACTION_FLEE);
+    EXPECT_EQ(INT32(pGoblin->iCombatAction), ACTION_FLEE);
+}
+} // namespace
