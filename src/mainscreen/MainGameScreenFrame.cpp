@@ -224,12 +224,12 @@ void MonsterAIStep()
     MGSVars& v = *gpMGSV;
     if (ClockRemaining(v.uiMonsterAITime) == 0)
     {
-        UpdateMonsterGroupsAI();
+        MonsterAIPeriodicPass();
         v.uiMonsterAITime = ClockAfter(MONSTER_AI_PERIOD);
     }
     if (gMGSModes.fWorldPaused)
         return;
-    ReportNotBuilt("MonsterAI.MonsterFrameStep");
+    MonsterGroupsRealTimePass(true);
     if (!gXStatus.fCombatMode && AnyPartyMemberCanAct() && HostilesCounted() &&
         !gXStatus.fNPCInteractionMode)
         InitCombat(false);

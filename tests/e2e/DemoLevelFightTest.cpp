@@ -86,6 +86,9 @@ class DemoLevelFight : public GameTest
     {
         if (gpCombat != nullptr)
             EndCombat(true);
+        // A level's unload drops the casts still in flight; the test frees
+        // the world itself, and their effects go with it.
+        DeletePendingSpellCasts();
         gXStatus.uiHostileMonsters = 0;
         if (m_fMonsterLists)
         {

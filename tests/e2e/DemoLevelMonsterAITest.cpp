@@ -22,6 +22,7 @@
 #include "combat/MonsterAI.h"
 #include "combat/MonsterActionChoice.h"
 #include "combat/SourceTarget.h"
+#include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
@@ -87,6 +88,9 @@ class DemoLevelMonsterAI : public GameTest
     {
         if (gpCombat != nullptr)
             EndCombat(true);
+        // A level's unload drops the casts still in flight; the test frees
+        // the world itself, and their effects go with it.
+        DeletePendingSpellCasts();
         gXStatus.uiHostileMonsters = 0;
         if (m_fMonsterLists)
         {

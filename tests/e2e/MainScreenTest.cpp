@@ -104,7 +104,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
             "MGSPortraits.MGSTickPortraitAnimations",
             "MGSPortraits.MGSUpdatePortraitSlides",
             "MGSPartyMove.HandlePartyMovement",
-            "MonsterAI.MonsterFrameStep",
             "Trigger.AnyTriggerPickable",
             "Formation.SyncPartyHeadingWithCamera",
             "MGSRadar.MGSRadarUpdate",
