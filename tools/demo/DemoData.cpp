@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <system_error>
 
 #include "demo/DemoButtons.h"
@@ -255,11 +256,31 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     return true;
 }
 
+namespace
+{
+// Two builders writing one game file would leave whichever came last; the
+// error names every such file at once.
+bool EveryPathOnce(const std::vector<DemoFile>& files, std::string* pError)
+{
+    std::set<std::string> seen;
+    std::string twice;
+    for (const DemoFile& file : files)
+        if (!seen.insert(file.gamePath).second)
+            twice += (twice.empty() ? "" : ", ") + file.gamePath;
+    if (twice.empty())
+        return true;
+    *pError = "more than one builder writes " + twice;
+    return false;
+}
+} // namespace
+
 bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& sources,
                       std::string* pError)
 {
     std::vector<DemoFile> files;
     if (!BuildDemoFiles(sources, &files, pError))
+        return false;
+    if (!EveryPathOnce(files, pError))
         return false;
 
     std::vector<LibraryWriter> libraries;

@@ -157,20 +157,10 @@ void AddBodyPictures(std::vector<DemoFile>* pFiles)
         pFiles->push_back({Review(zName), Same(116, 285, 1, DARK, CLEAR)});
 }
 
-// The worst-condition and enchantment-count icons beside the large
-// portrait.
+// The travelling-spell icon beside the large portrait (the condition and
+// enchantment icons are the main screen's, which this screen shares).
 void AddIcons(std::vector<DemoFile>* pFiles)
 {
-    for (const char* zName :
-         {"Drained", "Diseased", "Irritated", "Nauseated", "Slowed", "Afraid", "Poisoned",
-          "Silenced", "Hexed", "Infatuated", "Insane", "Blind", "Turncoat", "Webbed", "Asleep",
-          "Paralyzed", "Unconscious", "Dead", "Missing"})
-        pFiles->push_back(
-            {std::string("Data\\Icons\\Conditions\\") + zName + ".dvg", Same(14, 14, 1, RED, LIT)});
-    for (const char* zName : {"Wyrmlin_Breath", "Guardian_Angel", "Razor_Cloak", "Eye4Eye", "Haste",
-                              "Super_Man", "Body_Stone"})
-        pFiles->push_back({std::string("Data\\Icons\\Enchantments\\") + zName + ".dvg",
-                           Same(14, 14, 1, GREEN, LIT)});
     pFiles->push_back(
         {"Data\\Icons\\TravelingSpells\\armor_plate.dvg", Same(14, 14, 1, GREEN, LIT)});
 }
@@ -191,7 +181,7 @@ void AddMainInterfacePieces(std::vector<DemoFile>* pFiles)
     pFiles->push_back(
         {main("main_column_info_normal"),
          Sheet({Box(20, 72, FILL), Box(24, 72, FILL), Box(20, 72, FILL), Box(24, 72, FILL)})});
-    pFiles->push_back({main("leveling_button"), Buttons(18, 18, 5)});
+    // The level-up button is the main screen's (DemoMainButtons).
 }
 } // namespace
 
