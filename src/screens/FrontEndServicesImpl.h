@@ -12,4 +12,11 @@ class FrontEndServicesImpl final : public NotBuiltFrontEndServices
     bool AutomapWantsUpdate(const Vector3& position) override;
     void UpdateAutomap() override;
     bool ReadAutomapNodes(FileHandle hFile) override;
+    // The fades, the party's death and the end of the game (ScreenFade.cpp).
+    void StartEndGameSequence() override;
+    void StartScreenFade(bool fWhite, INT32 iDirection, UINT32 uiDuration, ScreenFadeEnd pfnEnd,
+                         bool fOnTop, bool fSelfRender) override;
+    bool UpdateScreenFade() override;
+    void StartPartyDeadSequence() override;
+    void UpdateEndSequence() override;
 };

@@ -33,6 +33,7 @@
 #include "screens/FrontEndServicesImpl.h"
 #include "screens/IntroScreen.h"
 #include "screens/MainMenuScreen.h"
+#include "screens/ScreenFade.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
@@ -156,6 +157,9 @@ void WireFrontEnd()
     ScreenTable[ROW_CREDITS] = {nullptr, CreditsScreenLoad, CreditsScreenHandle,
                                 CreditsScreenUnload, nullptr};
     SetDiskSpaceCheck(DiskSpaceOver255MB);
+    // The fades and end sequences of the main game screen.
+    SetDarkEndingHook(StartDarkEndingFade);
+    ResetScreenFade();
 }
 
 void UnwireFrontEnd()
@@ -163,6 +167,8 @@ void UnwireFrontEnd()
     for (INT32 iRow : {ROW_MOVIE, ROW_MAIN_MENU, ROW_CUTSCENE_PICKER, ROW_CREDITS})
         ScreenTable[iRow] = ScreenEntry{};
     SetDiskSpaceCheck(nullptr);
+    SetDarkEndingHook(nullptr);
+    ResetScreenFade();
 }
 
 // ---- the main game screen (subsystem 9) ----
