@@ -14,6 +14,7 @@
 #include "fixtures/PlainVideoHost.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/GameplayInit.h"
+#include "game/NPCScriptingFacts.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
 #include "platform/VideoObject.h"
@@ -185,5 +186,39 @@ TEST_F(PartyDeathTest, ANamelessGameKeepsItsSavesWhenThePartyDies)
     m_dir.WriteFile("game/Saves/CurrentGame.SAV", "working copy");
     StartPartyDeadSequence();
     EXPECT_TRUE(m_dir.Exists("game/Saves/CurrentGame.SAV"));
+}
+
+struct EndingCase
+{
+    UINT32 uiFact;
+    UINT32 uiFadeMs;
+    bool fClosingFade;
+};
+
+TEST_F(PartyDeathTest, TheEndingsFactsChooseTheFadeTimeAndTheClosingFade)
+{
+    for (const EndingCase& c :
+         {EndingCase{756, 1, false}, EndingCase{418, 1500, true}, EndingCase{0, 1500, true}})
+    {
+        SCOPED_TRACE(c.uiFact);
+        ResetScreenFade();
+        NewGameFacts();
+        if (c.uiFact != 0)
+            SetFact(c.uiFact, 1, true);
+        StartEndgameFade();
+        EXPECT_EQ(static_cast<int>(gStatus.fGameEnded), 1);
+        EXPECT_TRUE(EndSequenceActive());
+        m_clock.Advance(c.uiFadeMs);
+        UpdateScreenFade();
+        EXPECT_TRUE(ScreenFadeRunning()) << "the fade takes its full time";
+        m_clock.Advance(1);
+        UpdateScreenFade();
+        EXPECT_EQ(ScreenFadeRunning(), c.fClosingFade) << "the ending's closing fade";
+        if (c.fClosingFade)
+        {
+            EXPECT_FLOAT_EQ(ScreenFadeOpacity(), 1.0f) << "it fades away from the colour";
+        }
+        EXPECT_TRUE(EndSequenceActive());
+    }
 }
 } // namespace
