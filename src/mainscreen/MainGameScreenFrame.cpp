@@ -35,6 +35,7 @@
 #include "render/Environment.h"
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
+#include "services/FrontEndServices.h"
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
@@ -343,20 +344,18 @@ bool FrameStart()
         if (gpMGSModalDialog == nullptr)
             PopupMessageBoxUpdate();
     }
-    if (v.fScreenFade)
-    {
-        ReportNotBuilt("FrontEnd.ScreenFadeStep");
+    if (v.fScreenFade && GetFrontEndServices().UpdateScreenFade())
         return false;
-    }
-    if (v.fGameOver)
+    if (!v.fScreenFade && v.fGameOver)
     {
-        ReportNotBuilt("FrontEnd.GameOverWait");
+        GetFrontEndServices().UpdateEndSequence();
         return false;
     }
     if (!AnyPartyMemberActive() || gStatus.fGameEnded)
     {
-        ReportNotBuilt("FrontEnd.StartGameOver");
-        v.fGameOver = 1;
+        // The sequence sets fGameOver; the screen only runs it from now on.
+        GetFrontEndServices().StartPartyDeadSequence();
+        return false;
     }
     if (gXStatus.fNPCReturnRequest)
     {

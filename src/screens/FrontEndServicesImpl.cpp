@@ -4,6 +4,7 @@
 #include "screens/AutomapScreen.h"
 #include "screens/PleaseWaitScreen.h"
 #include "screens/ReviewCharScreen.h"
+#include "screens/ScreenFade.h"
 
 bool FrontEndServicesImpl::ReadAutomapNodes(FileHandle hFile)
 {
@@ -31,4 +32,30 @@ void FrontEndServicesImpl::RCSShowMessage(const char16_t* wzText)
 void FrontEndServicesImpl::RCSSetDirty(UINT32 uiBits)
 {
     ::RCSSetDirty(uiBits);
+}
+
+void FrontEndServicesImpl::StartEndGameSequence()
+{
+    StartEndgameFade();
+}
+
+void FrontEndServicesImpl::StartScreenFade(bool fWhite, INT32 iDirection, UINT32 uiDuration,
+                                           ScreenFadeEnd pfnEnd, bool fOnTop, bool fSelfRender)
+{
+    ::StartScreenFade(fWhite, iDirection, uiDuration, pfnEnd, fOnTop, fSelfRender);
+}
+
+bool FrontEndServicesImpl::UpdateScreenFade()
+{
+    return ::UpdateScreenFade();
+}
+
+void FrontEndServicesImpl::StartPartyDeadSequence()
+{
+    ::StartPartyDeadSequence();
+}
+
+void FrontEndServicesImpl::UpdateEndSequence()
+{
+    ::UpdateEndSequence();
 }

@@ -19,4 +19,11 @@ class FrontEndServicesImpl final : public NotBuiltFrontEndServices
     // ---- the review-character screen
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;
+    // The fades, the party's death and the end of the game (ScreenFade.cpp).
+    void StartEndGameSequence() override;
+    void StartScreenFade(bool fWhite, INT32 iDirection, UINT32 uiDuration, ScreenFadeEnd pfnEnd,
+                         bool fOnTop, bool fSelfRender) override;
+    bool UpdateScreenFade() override;
+    void StartPartyDeadSequence() override;
+    void UpdateEndSequence() override;
 };

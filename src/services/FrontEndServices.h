@@ -5,6 +5,9 @@
 #include "platform/Types.h"
 #include "services/Vector3.h"
 
+// What a screen fade calls when it is done.
+using ScreenFadeEnd = void (*)();
+
 class FrontEndServices
 {
   public:
@@ -30,6 +33,15 @@ class FrontEndServices
     virtual void AutomapResetForLevel() = 0;
     // The end-of-game sequence (fade, closing movie and credits).
     virtual void StartEndGameSequence() = 0;
+    // ---- the main game screen's fades and end sequences
+    // A timed full-screen fade (direction 0 towards the colour, 1 away from
+    // it) that calls pfnEnd when done.
+    virtual void StartScreenFade(bool fWhite, INT32 iDirection, UINT32 uiDuration,
+                                 ScreenFadeEnd pfnEnd, bool fOnTop, bool fSelfRender) = 0;
+    // One fade step; true when the frame is finished.
+    virtual bool UpdateScreenFade() = 0;
+    virtual void StartPartyDeadSequence() = 0;
+    virtual void UpdateEndSequence() = 0;
     // The running game's own save name (at most 63 characters; "" without
     // one), under which named games and their automatic saves are written.
     virtual const char16_t* CurrentSaveName() = 0;

@@ -3667,6 +3667,27 @@ void NotBuiltFrontEndServices::StartEndGameSequence()
     ReportNotBuilt("FrontEnd.StartEndGameSequence");
 }
 
+void NotBuiltFrontEndServices::StartScreenFade(bool, INT32, UINT32, ScreenFadeEnd, bool, bool)
+{
+    ReportNotBuilt("FrontEnd.StartScreenFade");
+}
+
+bool NotBuiltFrontEndServices::UpdateScreenFade()
+{
+    ReportNotBuilt("FrontEnd.UpdateScreenFade");
+    return false;
+}
+
+void NotBuiltFrontEndServices::StartPartyDeadSequence()
+{
+    ReportNotBuilt("FrontEnd.StartPartyDeadSequence");
+}
+
+void NotBuiltFrontEndServices::UpdateEndSequence()
+{
+    ReportNotBuilt("FrontEnd.UpdateEndSequence");
+}
+
 const char16_t* NotBuiltFrontEndServices::CurrentSaveName()
 {
     ReportNotBuilt("FrontEnd.CurrentSaveName");

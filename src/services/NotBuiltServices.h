@@ -765,6 +765,11 @@ class NotBuiltFrontEndServices : public FrontEndServices
     void UpdateAutomap() override;
     void AutomapResetForLevel() override;
     void StartEndGameSequence() override;
+    void StartScreenFade(bool fWhite, INT32 iDirection, UINT32 uiDuration, ScreenFadeEnd pfnEnd,
+                         bool fOnTop, bool fSelfRender) override;
+    bool UpdateScreenFade() override;
+    void StartPartyDeadSequence() override;
+    void UpdateEndSequence() override;
     const char16_t* CurrentSaveName() override;
     bool ReadAutomapNodes(FileHandle hFile) override;
     void SetCurrentSaveName(const char16_t* wzName) override;

@@ -39,6 +39,7 @@
 #include "screens/OptionsScreen.h"
 #include "screens/PleaseWaitScreen.h"
 #include "screens/ReviewCharScreen.h"
+#include "screens/ScreenFade.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
@@ -166,6 +167,9 @@ void WireFrontEnd()
     // ---- the review-character screen
     ScreenTable[ROW_REVIEW_CHARACTER] = {ReviewCharScreenInit, ReviewCharScreenLoad,
                                          ReviewCharScreenHandle, ReviewCharScreenUnload, nullptr};
+    // The fades and end sequences of the main game screen.
+    SetDarkEndingHook(StartDarkEndingFade);
+    ResetScreenFade();
 }
 
 void UnwireFrontEnd()
@@ -174,6 +178,8 @@ void UnwireFrontEnd()
          {ROW_MOVIE, ROW_MAIN_MENU, ROW_CUTSCENE_PICKER, ROW_CREDITS, ROW_REVIEW_CHARACTER})
         ScreenTable[iRow] = ScreenEntry{};
     SetDiskSpaceCheck(nullptr);
+    SetDarkEndingHook(nullptr);
+    ResetScreenFade();
 }
 
 // ---- the front end: level loading, automap, options and journal ----

@@ -1,0 +1,4 @@
+#pragma once
+// Leaving the running game for the main menu without asking.
+
+void MGSLeaveGame();
