@@ -37,6 +37,7 @@
 #include "platform/Input.h"
 #include "render/3dapi.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/MessageDialog.h"
 #include "ui/dialogs/dvButton.h"
 #include "world/PartyMovement.h"
 
@@ -295,10 +296,12 @@ TEST_F(MainButtons, TheScrollArrowsWalkTheAbleMembersAndWrap)
 {
     gStatus.iSelectedCharacter = FIGHTER;
     ClickButton(MGSGroupButton(MGSButtonGroup::SCROLL, 0));
-    // Selecting goes through the portraits, which are later work: the
-    // arrow asked for the member, the selection itself stands.
-    const std::vector<std::string>& seen = m_notBuilt.Seen();
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "MGSPortraits.MGSSelectCharacter"), seen.end());
+    m_session.Step();
+    // Two members can act: either way round the arrow comes to the other.
+    EXPECT_EQ(e2e::Copy(gStatus.iSelectedCharacter), SECOND);
+    ClickButton(MGSGroupButton(MGSButtonGroup::SCROLL, 0));
+    m_session.Step();
+    EXPECT_EQ(e2e::Copy(gStatus.iSelectedCharacter), FIGHTER) << "and round again";
 }
 
 TEST_F(MainButtons, InAFightTheAttackSubmenuAndTheCombatPanelQueueOrdersAndTheControlStartsTheRound)
@@ -448,6 +451,12 @@ TEST_F(MainButtons, ALevelTenMemberIsToldSoInsteadOfOpeningTheCharacterScreen)
     ASSERT_TRUE(MGSLevelUpButtonShown(FIGHTER));
     Click(25 + 9, 70 + 9);
     EXPECT_EQ(gNextScreen.iScreenId, NO_SCREEN);
+    // The member is told in a message dialog, which the player closes.
+    auto* pDialog = dynamic_cast<dvMessageDialog*>(gpMGSModalDialog);
+    ASSERT_NE(pDialog, nullptr);
+    pDialog->fMessageOpen = 0;
+    m_session.Steps(2);
+    EXPECT_EQ(gpMGSModalDialog, nullptr);
 }
 
 TEST_F(MainButtons, ATuckedPortraitShowsItsWorstConditionElseItsEnchantmentOnItsConditionButton)

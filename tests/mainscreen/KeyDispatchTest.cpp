@@ -424,9 +424,14 @@ TEST_F(Keys, TheItemAndMagicActionsAskTheirButtonsEntryAndRespectItsAnswer)
     PartyXChar(0)->fOccupied = 1;
     PartyPC(0)->uiHP = PartyPC(0)->uiHPMax = 10;
     gStatus.iSelectedCharacter = 0;
-    // The buttons answer "disabled" until they exist.
+    // A member with empty hands and packs and no spells: the buttons' entries
+    // answer that neither action is offered.
+    for (PCItem& item : PartyPC(0)->EquippedItem)
+        ClearPCItemRecord(&item);
+    for (PCItem& item : PartyPC(0)->CarriedItem)
+        ClearPCItemRecord(&item);
     EXPECT_FALSE(MGSMainGameActionPossible(ACTION_USE_ITEM));
-    EXPECT_EQ(NotBuiltCount("MGSButtons.MGSUpdateEntryState"), 1u);
+    EXPECT_EQ(NotBuiltCount("MGSButtons.MGSUpdateEntryState"), 0u) << "the buttons are built";
     MGSHandleAction(CMD_MAGIC);
     EXPECT_EQ(NotBuiltCount("MGSPanels.MGSSSpellCastingInit"), 0u) << "not opened";
     FreeStatusChars(&gStatus);
