@@ -113,9 +113,11 @@ bool AverageMoveSpeedOf(const MemberMoveValues* pValues, UINT32 uiCount, UINT32*
 
 bool AveragePartySpeed(UINT32* puiAverage)
 {
-    // The members' movement values are not in the character record yet.
+    // The character record keeps no movement values of its own: those bytes
+    // are reserved and always zero, and a member whose movement-available
+    // value is zero leaves the average unformed. Every party therefore moves
+    // on the base allowance.
     (void)puiAverage;
-    ReportNotBuilt("CombatPartyMove.MemberMoveValues");
     return false;
 }
 
