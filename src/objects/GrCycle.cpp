@@ -1020,6 +1020,56 @@ void GrCycle::SetLights(std::vector<dvLight*>* plsLights)
     m_fDeleteLights = 0;
 }
 
+void GrCycle::StartOwnedCycle(AnimRep& rep, INT32 iCycle, const AnimObj* pao,
+                              std::vector<dvLight*>* plsLights)
+{
+    // The lights of the cycle that ends leave the scene; the new cycle's
+    // lights come and go with its frames.
+    if (Lights() != nullptr)
+        for (dvLight* pLight : *Lights())
+            pLight->setParent(nullptr);
+    SetLights(plsLights);
+    rep.bCycle = static_cast<INT8>(iCycle);
+    rep.bFrame = 0;
+    rep.fAnimating = 1;
+    rep.bDirection = FRAME_FORWARD;
+    rep.uiLastFrameTime = KitTimerMilliseconds();
+    if (pao != nullptr)
+    {
+        rep.SetFrameMethod(pao->ubEndMode);
+        if (pao->ubPlayMode >= BEHAVIOUR_FIRST && pao->ubPlayMode <= BEHAVIOUR_LAST)
+            rep.bBehaviour = pao->ubPlayMode;
+    }
+}
+
+bool GrCycle::ReadOwnedCycle(MeshReadInfo* pInfo, bool fLoadNow, AnimObj*& rpao,
+                             std::vector<dvLight*>*& rplsLights, float& rflFrameRate,
+                             float flDefaultRate)
+{
+    auto* plsLights = new std::vector<dvLight*>();
+    AnimObj* pao = AnimObjCreate();
+    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, plsLights))
+    {
+        AnimObjFree(pao);
+        FreeLightList(plsLights);
+        return false;
+    }
+    if (rpao != nullptr)
+        AnimObjFree(rpao);
+    rpao = pao;
+    if (Lights() == rplsLights)
+        SetLights(nullptr);
+    FreeLightList(rplsLights);
+    rplsLights = nullptr;
+    if (plsLights->empty())
+        delete plsLights;
+    else
+        rplsLights = plsLights;
+    rflFrameRate = pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate) ? pao->flFrameRate
+                                                                              : flDefaultRate;
+    return true;
+}
+
 void GrCycle::OwnLights(std::vector<dvLight*>* plsLights)
 {
     SetLights(plsLights);

@@ -20,6 +20,7 @@ class srNode;
 struct World;
 struct AniMesh;
 struct AnimObj;
+struct AnimRep;
 struct MeshReadInfo;
 struct ShakeEvent;
 
@@ -141,6 +142,18 @@ class GrCycle : public GrObject, public Navigator
     void OwnLights(std::vector<dvLight*>* plsLights);
     // RemoveFromWorld without a world: for a derived object going away.
     void TakeOutOfScene();
+
+    // For kinds whose cycles each own one animation and one light list
+    // (missiles, spell effects). Starts the cycle at its first frame with
+    // its animation's frame method and behaviour; the old cycle's lights
+    // leave the scene.
+    void StartOwnedCycle(AnimRep& rep, INT32 iCycle, const AnimObj* pao,
+                         std::vector<dvLight*>* plsLights);
+    // Reads one cycle's animation into its slots, replacing what they held;
+    // a rate that is not a positive number becomes flDefaultRate.
+    bool ReadOwnedCycle(MeshReadInfo* pInfo, bool fLoadNow, AnimObj*& rpao,
+                        std::vector<dvLight*>*& rplsLights, float& rflFrameRate,
+                        float flDefaultRate);
 
   private:
     void RunFrameEvents(UINT32 uiSoundMask);

@@ -361,23 +361,7 @@ void Spell::SetCycle(INT32 iCycle)
     if (iCycle < 0 || iCycle >= SPELL_NUM_CYCLES)
         return srAssertFail("bCycle >= SPELL_CYCLE_FIRST && bCycle <= SPELL_CYCLE_LAST", __FILE__,
                             __LINE__, nullptr);
-    // The lights of the cycle that ends leave the scene; the new cycle's
-    // lights come and go with its frames.
-    if (Lights() != nullptr)
-        for (dvLight* pLight : *Lights())
-            pLight->setParent(nullptr);
-    SetLights(m_rep.aplsLights[iCycle]);
-    m_rep.bCycle = static_cast<INT8>(iCycle);
-    m_rep.bFrame = 0;
-    m_rep.fAnimating = 1;
-    m_rep.bDirection = FRAME_FORWARD;
-    m_rep.uiLastFrameTime = KitTimerMilliseconds();
-    if (const AnimObj* pao = m_rep.apAnim[iCycle])
-    {
-        m_rep.SetFrameMethod(pao->ubEndMode);
-        if (pao->ubPlayMode >= BEHAVIOUR_FIRST && pao->ubPlayMode <= BEHAVIOUR_LAST)
-            m_rep.bBehaviour = pao->ubPlayMode;
-    }
+    StartOwnedCycle(m_rep, iCycle, m_rep.apAnim[iCycle], m_rep.aplsLights[iCycle]);
 }
 
 AnimObj* Spell::GetAnimObj()
@@ -398,28 +382,9 @@ bool Spell::ReadCycleData(MeshReadInfo* pInfo, INT32 iCycle, bool fLoadNow)
         srAssertFail("bCycle<SPELL_NUM_CYCLES", __FILE__, __LINE__, nullptr);
         return false;
     }
-    auto* plsLights = new std::vector<dvLight*>();
-    AnimObj* pao = AnimObjCreate();
-    if (!AnimObjReadFromFile(pInfo, pao, fLoadNow, plsLights))
-    {
-        AnimObjFree(pao);
-        FreeLightList(plsLights);
+    if (!ReadOwnedCycle(pInfo, fLoadNow, m_rep.apAnim[iCycle], m_rep.aplsLights[iCycle],
+                        m_rep.aflFrameRate[iCycle], DEFAULT_FRAME_RATE))
         return false;
-    }
-    if (m_rep.apAnim[iCycle] != nullptr)
-        AnimObjFree(m_rep.apAnim[iCycle]);
-    m_rep.apAnim[iCycle] = pao;
-    if (Lights() == m_rep.aplsLights[iCycle])
-        SetLights(nullptr);
-    FreeLightList(m_rep.aplsLights[iCycle]);
-    m_rep.aplsLights[iCycle] = nullptr;
-    if (plsLights->empty())
-        delete plsLights;
-    else
-        m_rep.aplsLights[iCycle] = plsLights;
-    m_rep.aflFrameRate[iCycle] = pao->flFrameRate > 0.0f && std::isfinite(pao->flFrameRate)
-                                     ? pao->flFrameRate
-                                     : DEFAULT_FRAME_RATE;
     // Animation data exists: the object may be placed in the world.
     m_rep.fReady = 1;
     return true;
