@@ -7,6 +7,20 @@ set(KAR8_WARNINGS -Wall -Wextra)
 set(KAR8_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined,float-cast-overflow)
 
+# The standard headers most files of a library include; precompiled once per
+# library on machines that build everything once (see KAR8_PRECOMPILED_HEADERS).
+set(KAR8_COMMON_STD_HEADERS <algorithm> <cmath> <cstring> <memory> <string> <vector>)
+
+# lld links the many sanitized test programs several times faster than the
+# default linker; without it the default one serves.
+macro(kar8_use_fast_linker)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" KAR8_HAVE_LLD)
+  if(KAR8_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endmacro()
+
 function(kar8_apply_settings target)
   target_compile_options(${target} PRIVATE ${KAR8_WARNINGS})
   if(KAR8_SANITIZE)
@@ -18,12 +32,16 @@ endfunction()
 # GCC 12 takes the standard library's own copies for overflows once -O3
 # inlines them into the tests' building of byte vectors and strings (false
 # positives); the test code is built without these, the game's keeps them.
+# In optimised configurations the test code itself is built at -O1: the
+# game's libraries under test keep the configuration's optimisation, and the
+# test drivers, most of the code there is, build far faster.
 function(kar8_apply_test_settings target)
   kar8_apply_settings(${target})
   target_compile_options(
     ${target}
     PRIVATE
-      "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds;-Wno-restrict;-Wno-stringop-overflow;-Wno-stringop-overread>")
+      "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds;-Wno-restrict;-Wno-stringop-overflow;-Wno-stringop-overread>"
+      "$<$<NOT:$<CONFIG:Debug>>:-O1>")
 endfunction()
 
 # kar8_add_library(<target> [DEPS <libs...>])
@@ -38,6 +56,13 @@ function(kar8_add_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   kar8_apply_settings(${target})
+  if(KAR8_PRECOMPILED_HEADERS)
+    # C files of a library (if any) get no C++ headers.
+    set(headers ${KAR8_COMMON_STD_HEADERS})
+    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+    list(TRANSFORM headers APPEND ">")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
 endfunction()
 
 # kar8_add_test(<target> [DEPS <libs...>] [LABELS <labels...>])
@@ -55,8 +80,9 @@ function(kar8_add_test target)
   kar8_apply_test_settings(${target})
   # Parsing GoogleTest's headers is most of a test file's compile; CI makes
   # them once per program (ccache does not cache files built on them).
-  if(KAR8_PRECOMPILED_TEST_HEADERS)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(KAR8_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${KAR8_COMMON_STD_HEADERS} <gtest/gtest.h>
+                              <gmock/gmock.h>)
   endif()
   # One ctest entry per program: starting a sanitized program costs far more
   # than most tests, so each program runs its tests in one process.
