@@ -13,6 +13,7 @@
 #include "game/UtilityFunctions.h"
 #include "level/GameTimer.h"
 #include "level/Trigger.h"
+#include "mainscreen/MGSButtons.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSPanels.h"
 #include "mainscreen/MGSParts.h"
@@ -495,7 +496,9 @@ class LockPanel final : public PinListener, public ControlListener
         const INT32 aiValues[3] = {CanPick() ? MGSLockSkillValue(Selected()) : NONE,
                                    MGSPanelSpellRating(Selected(), LOCK_SPELL),
                                    CanForce() ? ForceChance() : NONE};
-        pInfoPanel->SetValues(pPC != nullptr ? pPC->wszName : u"", aiValues);
+        const std::u16string name =
+            pPC != nullptr ? MGSPackedText(pPC->wszName, sizeof(pPC->wszName)) : u"";
+        pInfoPanel->SetValues(name.c_str(), aiValues);
     }
 
     // ---- events
@@ -611,7 +614,9 @@ class LockPanel final : public PinListener, public ControlListener
         const INT32 iChance = ForceChance();
         const PCRecord* pPC = PartyPC(Selected());
         FatigueCharacter(Selected(), FORCE_STAMINA, false, nullptr);
-        const char16_t* wzName = pPC != nullptr ? pPC->wszName : u"";
+        const std::u16string name =
+            pPC != nullptr ? MGSPackedText(pPC->wszName, sizeof(pPC->wszName)) : u"";
+        const char16_t* wzName = name.c_str();
         if (static_cast<INT32>(Random(100)) < iChance)
         {
             MGSPanelSound(SOUND_FORCED);

@@ -19,6 +19,7 @@
 #include "services/ConversationServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
+#include "ui/RegionManager.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -54,6 +55,9 @@ void MGSPanelOpenBand(UINT8* pfMode, INT32* piSavedLayout)
         MGSSetLayout(LAYOUT_SLIDING, true);
     else
         MGSSetViewport(MGSGetViewportIndex());
+    // The band's own sections give their regions to the panel.
+    for (UINT32 uiSet : {SET_MESSAGE_BOX, SET_RADAR, SET_FORMATION})
+        DisableRegionSet(uiSet);
     MGSTextBoxSelectBuffer(PANEL_BUFFER);
     MGSTextBoxClear(PANEL_BUFFER);
     HaltPartyMovement();
@@ -84,7 +88,7 @@ INT32 MGSLockSkillValue(INT32 iSlot)
     const PCRecord* pPC = PartyPC(iSlot);
     if (pPC == nullptr || !CharCanAct(iSlot))
         return -1;
-    const SkillRecord& skill = pPC->Skill[LOCK_SKILL];
+    const SkillRecord skill = pPC->Skill[LOCK_SKILL];
     if (skill.fUsable == 0 && skill.uiCurrent == 0)
         return -1;
     return static_cast<INT32>(skill.uiCurrent);

@@ -11,6 +11,7 @@
 #include "game/GameplayInit.h"
 #include "level/GameTimer.h"
 #include "level/Trigger.h"
+#include "mainscreen/MGSButtons.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSLockPanel.h"
 #include "mainscreen/MGSPanels.h"
@@ -175,7 +176,9 @@ class TrapInfoPanel final : public Panel
     {
         const INT32 iSlot = Selected();
         const PCRecord* pPC = PartyPC(iSlot);
-        labels[0].LabelSetText(pPC != nullptr ? pPC->wszName : u"", Font());
+        const std::u16string name =
+            pPC != nullptr ? MGSPackedText(pPC->wszName, sizeof(pPC->wszName)) : u"";
+        labels[0].LabelSetText(name.c_str(), Font());
         const INT32 iSkill = MGSLockSkillValue(iSlot);
         const INT32 aiValues[3] = {iSkill < 0 ? NONE : iSkill + KNOCK_SKILL_STEP * iKnockPower,
                                    MGSPanelSpellRating(iSlot, LOCK_SPELL),

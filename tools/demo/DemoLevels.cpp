@@ -47,6 +47,13 @@ struct CompileFailed : std::runtime_error
     throw CompileFailed(zText ? zText : "");
 }
 
+std::string Upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
 std::string Lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -210,7 +217,10 @@ class DemoLockChunk
         for (const DemoLock& lock : locks)
         {
             Trigger* pTrigger = new Trigger();
-            std::snprintf(pTrigger->zName, sizeof(pTrigger->zName), "%s", lock.trigger.c_str());
+            // The level's triggers carry their names upper-cased, as the
+            // status file must name them.
+            std::snprintf(pTrigger->zName, sizeof(pTrigger->zName), "%s",
+                          Upper(lock.trigger).c_str());
             pTrigger->lock.iKind = lock.fTrap ? LOCK_TRAP : LOCK_LOCK;
             pTrigger->lock.iDifficulty = lock.iValue;
             m_world.plsTriggers.push_back(pTrigger);
