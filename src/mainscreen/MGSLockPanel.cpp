@@ -925,6 +925,13 @@ void LockPanelRedraw()
     gpLockPanel->pButtonPanel->PanelAddDirtyRect(nullptr);
 }
 
+void DiscardLockPanel()
+{
+    gpLockPanel.reset();
+    gXStatus.fLockPickMode = 0;
+    gMGSModes.fLockPickPending = 0;
+}
+
 void LockSpellHook(INT32 iPower, INT32 iValue, bool fReverse)
 {
     if (gXStatus.fTrapDisarmMode)

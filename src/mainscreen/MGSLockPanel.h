@@ -24,6 +24,8 @@ void LockPanelCharacterChanged();
 void LockPanelSetSavedLayout(INT32 iLayout);
 void LockPanelEnableRegions();
 void LockPanelRedraw();
+// A hidden panel goes without a trace (its trigger goes with the level).
+void DiscardLockPanel();
 // Spell 39: to the trap panel when it is open, else to the pins, else the
 // message that it does nothing here.
 void LockSpellHook(INT32 iPower, INT32 iValue, bool fReverse);

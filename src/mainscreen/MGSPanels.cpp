@@ -200,3 +200,9 @@ void MGSPanelsSelectionChanged()
     if (gXStatus.fSpellCastMode || gXStatus.fItemSelectMode || gXStatus.fFormationPopupMode)
         ReportNotBuilt("MGSPanels.SelectionChanged");
 }
+
+void MGSDiscardPendingPanels()
+{
+    DiscardLockPanel();
+    DiscardTrapPanel();
+}

@@ -37,3 +37,6 @@ bool OpenSpellCastingForSpell(INT32 iSpell, INT32 iTarget, INT32 iPower);
 
 // ---- the screen's calls for the open band panel
 void MGSPanelsSelectionChanged();
+// The screen is left for good (its level may go): hidden lock and trap
+// panels go too, since they hold the level's triggers.
+void MGSDiscardPendingPanels();

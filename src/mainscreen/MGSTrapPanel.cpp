@@ -670,6 +670,13 @@ void TrapPanelRedraw()
     gpTrapPanel->pButtonPanel->PanelAddDirtyRect(nullptr);
 }
 
+void DiscardTrapPanel()
+{
+    gpTrapPanel.reset();
+    gXStatus.fTrapDisarmMode = 0;
+    gMGSModes.fTrapDisarmPending = 0;
+}
+
 bool TrapPanelKey(const InputEvent& event)
 {
     if (gpTrapPanel == nullptr || !gXStatus.fTrapDisarmMode)

@@ -25,6 +25,8 @@ void TrapPanelCharacterChanged();
 void TrapPanelSetSavedLayout(INT32 iLayout);
 void TrapPanelEnableRegions();
 void TrapPanelRedraw();
+// A hidden panel goes without a trace (its trigger goes with the level).
+void DiscardTrapPanel();
 // A key for the trap-type list; true when the list used it.
 bool TrapPanelKey(const InputEvent& event);
 // Spell 39 on the open panel, and spell 18.
