@@ -253,12 +253,11 @@ bool Trigger::CheckFire()
     // 7.
     if (lock.iKind != LOCK_NONE && lock.fOpened == 0 && fQuiet == 0)
     {
-        gfTriggerUseHandled = true;
+        // The panels answer "handled" also when they refused to open; only
+        // the other panel being there leaves the use unanswered.
         MainScreenServices& screen = GetMainScreenServices();
-        if (lock.iKind == LOCK_LOCK)
-            screen.OpenLockPanel(this);
-        else
-            screen.OpenTrapPanel(this);
+        gfTriggerUseHandled =
+            lock.iKind == LOCK_LOCK ? screen.OpenLockPanel(this) : screen.OpenTrapPanel(this);
         return false;
     }
     // 8.

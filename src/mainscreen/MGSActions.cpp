@@ -19,7 +19,9 @@
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSLayout.h"
+#include "mainscreen/MGSLockPanel.h"
 #include "mainscreen/MGSParts.h"
+#include "mainscreen/MGSTrapPanel.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
@@ -290,6 +292,11 @@ void NextLayout(UINT32 uiStep)
     if (MGSSubscreenInPanel())
         uiNext = uiLayout == LAYOUT_SLIDING ? LAYOUT_PORTRAITS : LAYOUT_SLIDING;
     MGSSetLayout(uiNext, true);
+    // The lock and trap panels give back the layout the player chose last.
+    if (gXStatus.fLockPickMode)
+        LockPanelSetSavedLayout(static_cast<INT32>(uiNext));
+    if (gXStatus.fTrapDisarmMode)
+        TrapPanelSetSavedLayout(static_cast<INT32>(uiNext));
 }
 
 bool LayoutSwitchAllowed()

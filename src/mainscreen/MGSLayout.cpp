@@ -249,7 +249,8 @@ void UpdateSlotRegions(INT32 s)
 void EnableModeRegions()
 {
     const MGSVars& v = *gpMGSV;
-    if (v.fShowMessageBox)
+    // The lock and trap panels lie over the message box: its regions wait.
+    if (v.fShowMessageBox && !gXStatus.fLockPickMode && !gXStatus.fTrapDisarmMode)
         EnableTextBoxRegions();
     if (MGSSubscreenInPanel())
     {

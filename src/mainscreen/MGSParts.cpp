@@ -200,16 +200,6 @@ void MGSDrawPartyMovePanel()
 }
 
 // ---- the lock, trap, spell-casting and use-item panels
-void MGSCloseLockPanel(bool)
-{
-    ReportNotBuilt("MGSPanels.MGSCloseLockPanel");
-}
-
-void MGSCloseTrapPanel(bool)
-{
-    ReportNotBuilt("MGSPanels.MGSCloseTrapPanel");
-}
-
 void MGSCloseSpellCasting()
 {
     ReportNotBuilt("MGSPanels.MGSCloseSpellCasting");
@@ -220,34 +210,9 @@ void MGSCloseUseItem()
     ReportNotBuilt("MGSPanels.MGSCloseUseItem");
 }
 
-void MGSOpenPendingPanels()
-{
-    ReportNotBuilt("MGSPanels.MGSOpenPendingPanels");
-}
-
-void MGSStepOpenPanel()
-{
-    ReportNotBuilt("MGSPanels.MGSStepOpenPanel");
-}
-
-void MGSDrawOpenPanel(bool, bool)
-{
-    ReportNotBuilt("MGSPanels.MGSDrawOpenPanel");
-}
-
-void MGSEnableOpenPanelRegions()
-{
-    ReportNotBuilt("MGSPanels.MGSEnableOpenPanelRegions");
-}
-
 // ---- what the main-game actions need of the radar and the trap panel
 void MGSRadarToggleScale()
 {
     ReportNotBuilt("MGSRadar.MGSRadarToggleScale");
 }
 
-bool TrapPanelKey(const InputEvent&)
-{
-    ReportNotBuilt("MGSPanels.TrapPanelKey");
-    return false;
-}

@@ -9,6 +9,7 @@
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSLayout.h"
+#include "mainscreen/MGSPanels.h"
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MainGameScreen.h"
 #include "mainscreen/MainGameScreenFrame.h"
@@ -358,9 +359,7 @@ void MGSSelectCharacter(INT32 iSlot)
         v.fRetarget = 1;
     }
     SetPartyFacing(iSlot);
-    if (gXStatus.fSpellCastMode || gXStatus.fItemSelectMode || gXStatus.fLockPickMode ||
-        gXStatus.fTrapDisarmMode || gXStatus.fFormationPopupMode)
-        ReportNotBuilt("MGSPanels.SelectionChanged");
+    MGSPanelsSelectionChanged();
     if (gpMGSV != nullptr && gpMGSV->iOpenSubmenu != -1)
         ReportNotBuilt("MGSButtons.MGSReopenSubmenu");
     if (gpMGSV != nullptr && gpMGSV->fActionPanelShown && gpMGSV->iActionPanelSlot != iSlot)

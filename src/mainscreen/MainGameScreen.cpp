@@ -13,12 +13,14 @@
 #include "level/Levels.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSLayout.h"
+#include "mainscreen/MGSPanels.h"
 #include "mainscreen/MGSParts.h"
-#include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSPortraits.h"
+#include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/Font.h"
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
 #include "platform/Sound.h"
@@ -26,11 +28,10 @@
 #include "render/Environment.h"
 #include "render/Video2.h"
 #include "render/dvTextureAnim.h"
-#include "services/ObjectServices.h"
-#include "services/ServiceRegistry.h"
 #include "services/ConversationServices.h"
 #include "services/InterfaceServices.h"
-#include "platform/Font.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
@@ -219,7 +220,8 @@ void AdoptSavedDifficulty()
     if (gStatus.uiDifficulty == gConfig.uiDifficulty)
         return;
     gConfig.uiDifficulty = gStatus.uiDifficulty;
-    UINT32 uiName = DIFFICULTY_NAME_TEXT + (gStatus.uiDifficulty < DIFFICULTY_COUNT ? gStatus.uiDifficulty : 0);
+    UINT32 uiName =
+        DIFFICULTY_NAME_TEXT + (gStatus.uiDifficulty < DIFFICULTY_COUNT ? gStatus.uiDifficulty : 0);
     MGSTextBoxPrintf(MESSAGE_PALETTE, GameTextOrEmpty(DIFFICULTY_CHANGED_TEXT),
                      GameTextOrEmpty(uiName));
 }
@@ -359,6 +361,7 @@ bool MainGameScreenUnload(bool fFinish)
     MGSCloseFormationAndRadar();
     if (fFinish)
     {
+        MGSDiscardPendingPanels();
         if (gStatus.iCurrentLevel != NO_LEVEL && !UnloadLevel(""))
         {
             DEBUG_MSG("MainGameScreenUnload: ERROR - UnloadLevel failed");

@@ -9,7 +9,9 @@
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSLevelUp.h"
+#include "mainscreen/MGSLockPanel.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSTrapPanel.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
 
@@ -202,4 +204,26 @@ bool MainScreenServicesImpl::MGSTimeFadeDone()
 void MainScreenServicesImpl::MGSReleaseRestOverlays()
 {
     MGSReleaseTimeFade();
+}
+
+// ---- the lock and trap panels ---------------------------------------------------------------
+
+bool MainScreenServicesImpl::OpenLockPanel(Trigger* pTrigger)
+{
+    return ::OpenLockPanel(pTrigger);
+}
+
+bool MainScreenServicesImpl::OpenTrapPanel(Trigger* pTrigger)
+{
+    return ::OpenTrapPanel(pTrigger);
+}
+
+void MainScreenServicesImpl::LockSpellHook(INT32 iPower, INT32 iValue, bool fReverse)
+{
+    ::LockSpellHook(iPower, iValue, fReverse);
+}
+
+void MainScreenServicesImpl::KnockKnockHook(INT32 iPower, INT32 iValue, bool fFlag)
+{
+    ::KnockKnockHook(iPower, iValue, fFlag);
 }

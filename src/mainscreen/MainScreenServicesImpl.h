@@ -46,4 +46,10 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSToggleTimeFade() override;
     bool MGSTimeFadeDone() override;
     void MGSReleaseRestOverlays() override;
+
+    // ---- the lock and trap panels
+    bool OpenLockPanel(Trigger* pTrigger) override;
+    bool OpenTrapPanel(Trigger* pTrigger) override;
+    void LockSpellHook(INT32 iPower, INT32 iValue, bool fReverse) override;
+    void KnockKnockHook(INT32 iPower, INT32 iValue, bool fFlag) override;
 };

@@ -86,9 +86,15 @@ class MainScreenServices
 
     // ---- what triggers ask of the main game screen
     // The lock or trap panel for the trigger; the panel fires it when it
-    // succeeds.
-    virtual void OpenLockPanel(Trigger* pTrigger) = 0;
-    virtual void OpenTrapPanel(Trigger* pTrigger) = 0;
+    // succeeds. True when the use was handled (also when the panel refused,
+    // in combat or with a panel already there); false only when the other
+    // panel of the two is open or pending.
+    virtual bool OpenLockPanel(Trigger* pTrigger) = 0;
+    virtual bool OpenTrapPanel(Trigger* pTrigger) = 0;
+    // ---- what the lock and "Knock Knock" spells do on the lock and trap
+    // panels (power 0..7; fReverse lowers pins, or sets the trap off)
+    virtual void LockSpellHook(INT32 iPower, INT32 iValue, bool fReverse) = 0;
+    virtual void KnockKnockHook(INT32 iPower, INT32 iValue, bool fFlag) = 0;
     // A chest waits for its lid: the screen counts as busy while it is set.
     virtual void SetPendingChest(bool fPending) = 0;
     // A teleport trigger asks for a level change to the level's entry.

@@ -3283,14 +3283,26 @@ void NotBuiltMainScreenServices::MGSClearHoverTargets()
     ReportNotBuilt("MainScreen.MGSClearHoverTargets");
 }
 
-void NotBuiltMainScreenServices::OpenLockPanel(Trigger*)
+bool NotBuiltMainScreenServices::OpenLockPanel(Trigger*)
 {
     ReportNotBuilt("MainScreen.OpenLockPanel");
+    return false;
 }
 
-void NotBuiltMainScreenServices::OpenTrapPanel(Trigger*)
+bool NotBuiltMainScreenServices::OpenTrapPanel(Trigger*)
 {
     ReportNotBuilt("MainScreen.OpenTrapPanel");
+    return false;
+}
+
+void NotBuiltMainScreenServices::LockSpellHook(INT32, INT32, bool)
+{
+    ReportNotBuilt("MainScreen.LockSpellHook");
+}
+
+void NotBuiltMainScreenServices::KnockKnockHook(INT32, INT32, bool)
+{
+    ReportNotBuilt("MainScreen.KnockKnockHook");
 }
 
 void NotBuiltMainScreenServices::SetPendingChest(bool)

@@ -673,8 +673,10 @@ class NotBuiltMainScreenServices : public MainScreenServices
     INT32 MGSInterfaceLayout() override;
     void MGSRequestTargetUpdate() override;
     void MGSClearHoverTargets() override;
-    void OpenLockPanel(Trigger* pTrigger) override;
-    void OpenTrapPanel(Trigger* pTrigger) override;
+    bool OpenLockPanel(Trigger* pTrigger) override;
+    bool OpenTrapPanel(Trigger* pTrigger) override;
+    void LockSpellHook(INT32 iPower, INT32 iValue, bool fReverse) override;
+    void KnockKnockHook(INT32 iPower, INT32 iValue, bool fFlag) override;
     void SetPendingChest(bool fPending) override;
     void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
     bool MGSSetModalDialog(CDialog* pDialog) override;

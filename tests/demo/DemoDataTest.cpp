@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -626,6 +628,8 @@ TEST_F(DemoDataSet, TheDemoLevelsMasterStatusHoldsItsOneContainer)
     EXPECT_EQ(children[0], CHUNK_ID_STAT);
     EXPECT_EQ(children[1], CHUNK_ID_MONS);
     EXPECT_EQ(children[2], CHUNK_ID_ITEM);
+    // The door's lock and the plate's trap of the level's description.
+    EXPECT_NE(std::find(children.begin(), children.end(), MakeChunkID("LOCK")), children.end());
 }
 
 // ---- the whole start-up -----------------------------------------------------

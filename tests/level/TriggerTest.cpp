@@ -49,8 +49,8 @@ TEST_F(TriggerTest, ASwitchRecordGivesItsFieldsUpperCasedAndScaled)
     EXPECT_EQ(t->sActionA, 44);
     EXPECT_FLOAT_EQ(t->flRadius, 1500.0f);
     EXPECT_FLOAT_EQ(t->flInnerRadius, 750.0f);
-    EXPECT_EQ(t->ulFlags, TF_ENABLED | TF_SOUND | TF_FIRE_RECIPIENTS | TF_RECIPIENTS_ON_RELEASE |
-                              TF_ACTIVE);
+    EXPECT_EQ(t->ulFlags,
+              TF_ENABLED | TF_SOUND | TF_FIRE_RECIPIENTS | TF_RECIPIENTS_ON_RELEASE | TF_ACTIVE);
     EXPECT_EQ(t->ubStateCount, 2);
     EXPECT_EQ(t->iInterfaceID, 7);
     EXPECT_EQ(t->iValue, 99);
@@ -483,6 +483,21 @@ TEST_F(TriggerTest, ALockedTriggerOpensItsPanelInsteadOfFiring)
     t->Unlock();
     t->Fire(-1);
     EXPECT_NE(t->ulFlags & TF_HAS_FIRED, 0u);
+}
+
+TEST_F(TriggerTest, ThePanelsAnswerSaysWhetherTheUseOfALockedTriggerWasHandled)
+{
+    Trigger* t = SimpleTrigger(m_world, "DOOR", 56);
+    t->lock.iKind = LOCK_LOCK;
+    for (const bool fAnswer : {true, false})
+    {
+        m_fakes.mainScreen.onOpenLockPanel = [fAnswer](Trigger*) { return fAnswer; };
+        gfTriggerUseHandled = !fAnswer;
+        t->Fire(-1);
+        EXPECT_EQ(gfTriggerUseHandled, fAnswer) << "the panel answered " << fAnswer;
+        EXPECT_EQ(t->ulFlags & TF_HAS_FIRED, 0u);
+    }
+    m_fakes.mainScreen.onOpenLockPanel = nullptr;
 }
 
 TEST_F(TriggerTest, TheNoEffectMessageNamesTheItemWhenOneIsNeeded)

@@ -22,6 +22,7 @@
 // The combat sounds and their table.
 #include "demo/DemoCombatSounds.h"
 #include "demo/DemoLevel.h"
+#include "demo/DemoLocksAndTraps.h"
 #include "demo/DemoMainButtons.h"
 #include "demo/DemoMainScreen.h"
 #include "demo/DemoMonsters.h"
@@ -226,6 +227,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     // The main game screen's buttons, submenus and combat action panel.
     for (DemoFile& file : BuildDemoMainButtonImages())
         pFiles->push_back(std::move(file));
+    // The lock and trap panels' pictures.
+    for (DemoFile& file : BuildDemoLockAndTrapImages())
+        pFiles->push_back(std::move(file));
     // The review-character screen's pictures.
     for (DemoFile& file : BuildDemoReviewImages())
         pFiles->push_back(std::move(file));
@@ -332,8 +336,18 @@ bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& so
             return false;
         }
     }
+    // The locks and traps of the demo level go into its static status file.
+    std::vector<DemoLock> locks;
+    for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
+    {
+        DemoLevelSource level;
+        if (!ReadDemoLevelSource(source, &level, pError))
+            return false;
+        if (level.levelPath == DEMO_LEVEL_PATH)
+            locks = level.locks;
+    }
     if (!CompileDemoLevels(output, pError, nullptr, DemoCompile::OnlyOutOfDate) ||
-        !WriteDemoMasterStatus(output, pError))
+        !WriteDemoMasterStatus(output, pError, &locks))
         return false;
     for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
     {

@@ -114,6 +114,17 @@ inline std::string DemoDoorSwitchName(const DemoDoor& door, size_t uiIndex)
     return door.name.empty() ? DemoDoorSwitchName(uiIndex) : door.name;
 }
 
+// A lock or a trap on a trigger of the level: the level's static status
+// file carries it (the game rolls a lock's pins when it first loads).
+inline constexpr INT32 DEMO_LOCK_MAX_PINS = 8;
+inline constexpr INT32 DEMO_TRAP_MAX_LEVEL = 10;
+struct DemoLock
+{
+    std::string trigger;
+    bool fTrap = false;
+    INT32 iValue = 0; // the pins of a lock, the level of a trap
+};
+
 struct DemoLevelSource
 {
     std::string levelPath; // game path without extension, "Levels\Spare14\Spare14"
@@ -124,6 +135,7 @@ struct DemoLevelSource
     std::vector<DemoDoor> doors;
     std::vector<DemoLight> lights;
     std::vector<DemoTrigger> triggers;
+    std::vector<DemoLock> locks;
     bool fFog = false;
     float flFogStart = 0, flFogEnd = 0, flViewDistance = 0;
     std::vector<DemoNamedPosition> positions;

@@ -295,6 +295,21 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
         pLevel->triggers.push_back(trigger);
         return true;
     }
+    if (keyword == "lock" || keyword == "trap")
+    {
+        DemoLock lock;
+        lock.fTrap = keyword == "trap";
+        if (!in.Word(&lock.trigger) || !in.Floats(v, 1) || !in.End())
+            return false;
+        const float flLow = lock.fTrap ? 1.0f : 2.0f;
+        const float flHigh = lock.fTrap ? float(DEMO_TRAP_MAX_LEVEL) : float(DEMO_LOCK_MAX_PINS);
+        if (v[0] < flLow || v[0] > flHigh || v[0] != std::floor(v[0]))
+            return in.Fail(lock.fTrap ? "a trap's level is a whole number from 1 to 10"
+                                      : "a lock has 2 to 8 pins");
+        lock.iValue = static_cast<INT32>(v[0]);
+        pLevel->locks.push_back(lock);
+        return true;
+    }
     if (keyword == "fog")
     {
         if (!in.Floats(v, 3) || !in.End())

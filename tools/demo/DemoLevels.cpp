@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "compiler/OctBuild.h"
 #include "demo/DemoLevel.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
+#include "level/Trigger.h"
+#include "platform/Clock.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
+#include "render/3dapi.h"
 #include "render/dvBinIStream.h"
 #include "services/NotBuilt.h"
 #include "sr/srCore.h"
@@ -40,6 +45,13 @@ struct CompileFailed : std::runtime_error
 [[noreturn]] void ThrowFatal(const char* zText)
 {
     throw CompileFailed(zText ? zText : "");
+}
+
+std::string Upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
 }
 
 std::string Lower(std::string s)
@@ -188,7 +200,64 @@ std::string DemoMasterStatusPath()
     return std::string(DEMO_LEVEL_PATH) + ".STS";
 }
 
-bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError)
+namespace
+{
+// The triggers that carry the level's locks while its status file is
+// written; the LOCK chunk is written from them by the game's own writer.
+World* s_pLockWorld = nullptr;
+constexpr UINT32 LOCK_CHUNK = MakeChunkID("LOCK");
+
+class DemoLockChunk
+{
+  public:
+    explicit DemoLockChunk(const std::vector<DemoLock>& locks)
+    {
+        const UINT32 uiNextID = gStatus.uiNextTriggerID;
+        const UINT32 uiRand = GameRandState();
+        for (const DemoLock& lock : locks)
+        {
+            Trigger* pTrigger = new Trigger();
+            // The level's triggers carry their names upper-cased, as the
+            // status file must name them.
+            std::snprintf(pTrigger->zName, sizeof(pTrigger->zName), "%s",
+                          Upper(lock.trigger).c_str());
+            pTrigger->lock.iKind = lock.fTrap ? LOCK_TRAP : LOCK_LOCK;
+            pTrigger->lock.iDifficulty = lock.iValue;
+            m_world.plsTriggers.push_back(pTrigger);
+        }
+        gStatus.uiNextTriggerID = uiNextID;
+        GameSeedRand(uiRand);
+        for (const SaveChunkOwner& owner : SaveChunkOwners(SaveChunkPlace::MasterStatus))
+            if (owner.uiChunkID == LOCK_CHUNK)
+                m_previous = owner;
+        s_pLockWorld = &m_world;
+        RegisterSaveChunkOwner(SaveChunkPlace::MasterStatus,
+                               {LOCK_CHUNK,
+                                [](CChunkFile* p) { return SaveLockStates(s_pLockWorld, p, true); },
+                                nullptr, nullptr, nullptr});
+    }
+    ~DemoLockChunk()
+    {
+        if (m_previous.uiChunkID != 0)
+            RegisterSaveChunkOwner(SaveChunkPlace::MasterStatus, m_previous);
+        else
+            UnregisterSaveChunkOwner(SaveChunkPlace::MasterStatus, LOCK_CHUNK);
+        s_pLockWorld = nullptr;
+        for (void* p : m_world.plsTriggers)
+            delete static_cast<Trigger*>(p);
+        m_world.plsTriggers.clear();
+    }
+    DemoLockChunk(const DemoLockChunk&) = delete;
+    DemoLockChunk& operator=(const DemoLockChunk&) = delete;
+
+  private:
+    World m_world;
+    SaveChunkOwner m_previous;
+};
+} // namespace
+
+bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError,
+                           const std::vector<DemoLock>* pLocks)
 {
     InGameDirectory inGame(gameDirectory);
     const std::string level = std::string(DEMO_LEVEL_PATH) + ".lvl";
@@ -205,7 +274,11 @@ bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::stri
     const INT32 iPreviousLevel = gStatus.iCurrentLevel;
     gStatus.iCurrentLevel = DEMO_LEVEL_INDEX;
     gfMasterStatus = true;
+    std::unique_ptr<DemoLockChunk> lockChunk;
+    if (pLocks != nullptr && !pLocks->empty())
+        lockChunk = std::make_unique<DemoLockChunk>(*pLocks);
     const bool fWritten = SaveLevelStatus(path.c_str());
+    lockChunk.reset();
     gfMasterStatus = false;
     gStatus.iCurrentLevel = iPreviousLevel;
     if (!fWritten)

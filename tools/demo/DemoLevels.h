@@ -26,7 +26,11 @@ bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* 
 // The demo level's master status file (the level table's folder and file,
 // extension STS): the level's one status container as a new game finds it.
 std::string DemoMasterStatusPath();
-bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError);
+// The demo level's static status file; with the level's locks and traps
+// (pLocks) its LOCK chunk carries them.
+struct DemoLock;
+bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError,
+                           const std::vector<DemoLock>* pLocks = nullptr);
 
 // Writes the waypoint set of the level's patrol (its .WPT beside the octree
 // file) through the world's own waypoint writer, on the compiled octree's

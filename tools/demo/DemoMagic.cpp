@@ -117,6 +117,8 @@ const std::vector<DemoSpell>& DemoSpells()
         spells[6] = {u"Mend Wounds", 1, 3, 1, 2, NO_MISSILE, "Generic"};
         spells[12] = {u"Slumber", 2, 4, 3, 3, NO_MISSILE, "Generic"};
         spells[131] = {u"Rocket Blast", 1, 0, 5, 0, NO_MISSILE, "Generic"};
+        // The spell a trap of the acid type releases at the party.
+        spells[36] = {u"Acid Spray", 2, 0, 3, 3, NO_MISSILE, "Generic"};
         return spells;
     }();
     return s_spells;
@@ -125,11 +127,12 @@ const std::vector<DemoSpell>& DemoSpells()
 const std::vector<DemoSpellAmount>& DemoSpellAmounts()
 {
     // Flame Dart burns, Mend Wounds heals, Slumber puts to sleep for a few
-    // turns; all reach across a room.
+    // turns, Acid Spray burns; all reach across a room.
     static const std::vector<DemoSpellAmount> s_amounts = {
         {4, 2, 6, 0, 0, 0, 2},
         {6, 1, 8, 1, 0, 0, 2},
         {12, 0, 0, 0, 2, 1, 2},
+        {36, 1, 6, 2, 0, 0, 2},
     };
     return s_amounts;
 }
