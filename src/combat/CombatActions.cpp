@@ -291,7 +291,8 @@ bool GetCharQueuedAction(INT32 iSlot, INT32 iKind, CharOrder* pOrder)
         order = pOrders->queued;
         break;
     case ORDER_KIND_CHOOSING:
-        SR_ASSERT(gXStatus.fItemSelectMode);
+        // Either selection mode is on: the item one picks the item order.
+        SR_ASSERT(gXStatus.fItemSelectMode || gXStatus.fSpellCastMode);
         order = gXStatus.fItemSelectMode != 0 ? pOrders->lastItem : pOrders->lastSpell;
         order.iCode = gXStatus.fItemSelectMode != 0 ? ORDER_ITEM : ORDER_SPELL;
         break;

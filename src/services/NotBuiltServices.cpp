@@ -3314,6 +3314,11 @@ void NotBuiltMainScreenServices::MGSShowItemInfo(const PCItem*, INT32)
     ReportNotBuilt("MainScreen.MGSShowItemInfo");
 }
 
+void NotBuiltMainScreenServices::MGSChooseActionTarget(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSChooseActionTarget");
+}
+
 void NotBuiltMainScreenServices::MGSMonsterMessage(UINT32, const char16_t*)
 {
     ReportNotBuilt("MainScreen.MGSMonsterMessage");

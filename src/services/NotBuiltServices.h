@@ -679,6 +679,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
     bool MGSSetModalDialog(CDialog* pDialog) override;
     void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;
+    void MGSChooseActionTarget(INT32 iSlot) override;
     void MGSMonsterMessage(UINT32 uiMonsterID, const char16_t* wzText) override;
     void MGSTextBoxColourSpan(UINT32 uiPalette, UINT32 uiStart, UINT32 uiStop,
                               INT32 iBuffer) override;
