@@ -429,6 +429,11 @@ void CombatServicesImpl::ResolveMissileHit(Missile* pMissile, bool fDeflected)
     ::ResolveMissileHit(pMissile, fDeflected);
 }
 
+void CombatServicesImpl::SpellMissileHit(Missile* pMissile)
+{
+    ::SpellMissileHit(pMissile);
+}
+
 // ---- hostility and dispositions ------------------------------------------------------------
 
 void CombatServicesImpl::SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,

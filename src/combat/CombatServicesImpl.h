@@ -95,6 +95,7 @@ class CombatServicesImpl final : public NotBuiltCombatServices
                                        INT32 iChance) override;
     INT32 MissileDeflectionChance(const UINT8* pTarget) override;
     void ResolveMissileHit(Missile* pMissile, bool fDeflected) override;
+    void SpellMissileHit(Missile* pMissile) override;
     // ---- hostility and dispositions
     void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
     void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) override;
