@@ -62,6 +62,11 @@ UINT32 CombatServicesImpl::ActingMonsterID()
     return ::ActingMonsterID();
 }
 
+UINT32 CombatServicesImpl::CombatActionStatus()
+{
+    return gpCombat != nullptr ? UINT32(gpCombat->eCombatActionStatus) : 0;
+}
+
 void CombatServicesImpl::ClearActingMonster()
 {
     ::ClearActingMonster();

@@ -22,6 +22,7 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     // ---- the combat state
     UINT32 ActingMonsterID() override;
     void ClearActingMonster() override;
+    UINT32 CombatActionStatus() override;
     void CombatRecordKill(UINT32 uiExperience) override;
     void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) override;
     void EndCombat(bool fLeavingLevel) override;

@@ -2676,6 +2676,12 @@ void NotBuiltCombatServices::ClearActingMonster()
     ReportNotBuilt("Combat.ClearActingMonster");
 }
 
+UINT32 NotBuiltCombatServices::CombatActionStatus()
+{
+    ReportNotBuilt("Combat.CombatActionStatus");
+    return 0;
+}
+
 void NotBuiltCombatServices::ClearMonsterSpellEffect(MonsterInfoEntry*, UINT32)
 {
     ReportNotBuilt("Combat.ClearMonsterSpellEffect");

@@ -537,6 +537,7 @@ class NotBuiltCombatServices : public CombatServices
     bool CombatBeforeFirstRound() override;
     UINT32 ActingMonsterID() override;
     void ClearActingMonster() override;
+    UINT32 CombatActionStatus() override;
     void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) override;
     void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
     void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
