@@ -376,6 +376,24 @@ TEST_F(SpellActions, ABreathIsQueuedAgainOnlyWhenTheMemberCanBreathe)
     EXPECT_EQ(pOrders->breathTarget, ahead);
 }
 
+TEST_F(SpellActions, ABreathWithNothingInItsConeDoesNotStartAndAnEndedOneTiresTheMember)
+{
+    ASSERT_TRUE(InitCombat(true));
+    pPC->Enchantment[ENCH_ABILITY_28].uiDuration = 5;
+    Target behind; // a point behind the party: the cone reaches nobody
+    behind.iType = TARGET_TYPE_3D_POINT;
+    behind.vPosition[2] = -5000.0f;
+    CharOrderRecords(SLOT)->breathTarget = behind;
+    EXPECT_FALSE(StartCharSpecialAttack(SLOT));
+    EXPECT_EQ(gpCombat->pBreathEffect, nullptr);
+
+    // The breath's effect has run (none is kept): it strikes what its cone
+    // holds and costs a fifth of the member's stamina.
+    const UINT32 uiStamina = UINT32(pPC->uiStamina);
+    EXPECT_EQ(ContinueCharSpecialAttack(SLOT), COMBAT_ACTION_COMPLETED);
+    EXPECT_LT(UINT32(pPC->uiStamina), uiStamina);
+}
+
 // ---- the source of an item's spell --------------------------------------------------------------
 
 TEST_F(SpellActions, AnItemUsedOnAnotherNamesThatOneAsTheSpellsSource)
