@@ -1,8 +1,12 @@
 #include "combat/CombatActions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "combat/Attacks.h"
 #include "combat/AutoTarget.h"
@@ -10,6 +14,7 @@
 #include "combat/CombatPartyMove.h"
 #include "combat/CombatRanges.h"
 #include "combat/CombatSupport.h"
+#include "combat/GroupAttacks.h"
 #include "combat/Hostility.h"
 #include "combat/MonsterAI.h"
 #include "combat/MonsterActionChoice.h"
@@ -23,14 +28,18 @@
 #include "game/HealthStaminaMana.h"
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
+#include "objects/Spell.h"
+#include "objects/SpellTable.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "services/MainScreenServices.h"
+#include "services/MonsterCycles.h"
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
@@ -291,7 +300,8 @@ bool GetCharQueuedAction(INT32 iSlot, INT32 iKind, CharOrder* pOrder)
         order = pOrders->queued;
         break;
     case ORDER_KIND_CHOOSING:
-        SR_ASSERT(gXStatus.fItemSelectMode);
+        // Either selection mode is on: the item one picks the item order.
+        SR_ASSERT(gXStatus.fItemSelectMode || gXStatus.fSpellCastMode);
         order = gXStatus.fItemSelectMode != 0 ? pOrders->lastItem : pOrders->lastSpell;
         order.iCode = gXStatus.fItemSelectMode != 0 ? ORDER_ITEM : ORDER_SPELL;
         break;
@@ -1207,31 +1217,176 @@ bool BreathAttackPossible(INT32 iSlot)
            pPC->uiStamina >= pPC->uiStaminaMax / BREATH_STAMINA_SHARE;
 }
 
+namespace
+{
+constexpr UINT32 TEXT_NO_BREATH_TARGET = 439;
+constexpr UINT32 TEXT_GROUP_ATTACK_FIRST = 1597; // + the group attack kind
+constexpr INT32 SHAPE_SUMMON = 6;
+constexpr UINT32 MONSTER_SPECIAL_STAMINA_SHARE = 10;
+constexpr INT32 TRIAL_POWER = 1;
+
+// A breath's or a special attack's hit list: the cone spell from the source
+// at the target, in trial or for real.
+void CollectConeHits(const Source& source, Target target, bool fTrial,
+                     std::vector<INT32>* pMonsters, std::vector<INT32>* pParty)
+{
+    ApplySpellEffect(CONE_SPELL, TRIAL_POWER, source, target, *pMonsters, *pParty, fTrial);
+}
+
+std::vector<UINT32> AsMonsterIDs(const std::vector<INT32>& ids)
+{
+    std::vector<UINT32> out;
+    for (const INT32 iID : ids)
+        if (iID > 0)
+            out.push_back(UINT32(iID));
+    return out;
+}
+
+void RunGroupAttack(UINT32 uiKind, const Source& source, const Target& target,
+                    const std::vector<INT32>& party, const std::vector<INT32>& monsters)
+{
+    const std::vector<UINT32> struck = AsMonsterIDs(monsters);
+    MakeTargetsHostile(&source, struck);
+    GroupAttackRequest request;
+    request.uiKind = uiKind;
+    request.pSource = &source;
+    request.pTarget = &target;
+    request.lsChars = party;
+    request.lsMonsters = struck;
+    GroupAttack(std::move(request));
+}
+
+std::string ConeEffectName()
+{
+    const SpellTableRecord* pRecord = SpellTableEntry(CONE_SPELL);
+    if (pRecord == nullptr)
+        return std::string();
+    return std::string(pRecord->acEffectName,
+                       strnlen(pRecord->acEffectName, SPELL_EFFECT_NAME_SIZE));
+}
+
+WideString GroupAttackText(UINT32 uiKind)
+{
+    return WideString(GameTextOrEmpty(TEXT_GROUP_ATTACK_FIRST + uiKind));
+}
+
+Target BreathTarget(INT32 iSlot)
+{
+    const Target* pTarget = GetCharActionTarget(iSlot, ACTION_SLOT_CONE);
+    return pTarget != nullptr ? *pTarget : Target{};
+}
+
+// The cone's turn about the x axis, from the camera toward the target point.
+Matrix3 ConeOrientation(const Vector3& from, const Target& target)
+{
+    const double dx = double(target.vPosition[0]) - from.x;
+    const double dy = double(target.vPosition[1]) - from.y;
+    const double dz = double(target.vPosition[2]) - from.z;
+    const double dFlat = std::sqrt(dx * dx + dz * dz);
+    Matrix3 rotation;
+    rotation.RotateX(std::atan2(dy, dFlat > 0 ? dFlat : 1.0));
+    return rotation;
+}
+} // namespace
+
 bool StartCharSpecialAttack(INT32 iSlot)
 {
-    // The breath's hit list comes from the spell effects, not built: it is
-    // empty, and the breath does not start.
-    (void)iSlot;
-    ReportNotBuilt("SpellEffects.ApplySpellEffect");
-    return false;
+    const PCRecord* pPC = OccupiedChar(iSlot);
+    if (pPC == nullptr || gpCombat == nullptr)
+        return false;
+    const Source source = CharSource(iSlot);
+    const Target target = BreathTarget(iSlot);
+    std::vector<INT32> monsters, party;
+    CollectConeHits(source, target, true, &monsters, &party);
+    if (monsters.empty() && party.empty())
+    {
+        const WideString breath = SpellNameText(CONE_SPELL);
+        PrintCombatMessage(
+            FormatToWideString(GameTextOrEmpty(TEXT_NO_BREATH_TARGET), breath.c_str()));
+        return false;
+    }
+    FacePartyTowardTarget(&target);
+    Vector3 camera(0, 0, 0);
+    GetGDCameraPosition(&camera);
+    Spell* pEffect = CreateSpellConeEffectAt(ConeEffectName().c_str(), TRIAL_POWER, camera,
+                                             ConeOrientation(camera, target), 0, 0);
+    if (pEffect == nullptr)
+        return false;
+    pEffect->fRemoveWhenFinished = 0; // the breath releases it when it has run
+    gpCombat->pBreathEffect = pEffect;
+    const WideString text = GroupAttackText(GROUP_ATTACK_BREATH);
+    PrintCombatMessage(
+        FormatToWideString(gConfig.fDetailedCombatMessages != 0 ? u"%s %s!" : u"%s %s -- ",
+                           CharName(pPC).c_str(), text.c_str()));
+    pEffect->fFinished = 0;
+    CombatLog("StartCharSpecialAttack (char %d) - Wyrmlin Breath animation started", iSlot);
+    return true;
 }
 
 UINT32 ContinueCharSpecialAttack(INT32 iSlot)
 {
-    (void)iSlot;
+    Spell* pEffect = gpCombat != nullptr ? static_cast<Spell*>(gpCombat->pBreathEffect) : nullptr;
+    if (pEffect != nullptr && pEffect->fFinished == 0)
+        return COMBAT_ACTION_IN_PROGRESS;
+    if (pEffect != nullptr)
+    {
+        pEffect->fRemoveWhenFinished = 1;
+        gpCombat->pBreathEffect = nullptr;
+    }
+    CombatLog("StartCharSpecialAttack (char %d) - Wyrmlin Breath animation completed", iSlot);
+    const PCRecord* pPC = OccupiedChar(iSlot);
+    if (pPC == nullptr)
+        return COMBAT_ACTION_COMPLETED;
+    const Source source = CharSource(iSlot);
+    const Target target = BreathTarget(iSlot);
+    std::vector<INT32> monsters, party;
+    CollectConeHits(source, target, false, &monsters, &party);
+    RunGroupAttack(GROUP_ATTACK_BREATH, source, target, party, monsters);
+    FatigueCharacter(iSlot, pPC->uiStaminaMax / BREATH_STAMINA_SHARE, true, nullptr);
     return COMBAT_ACTION_COMPLETED;
 }
 
 bool StartMonsterSpecialAttack(MonsterInfoEntry* pMonster)
 {
-    (void)pMonster;
-    ReportNotBuilt("MonsterActionChoice.MonsterCanUseSpecialAttack");
-    return false;
+    MonsterCombatState* pCombat = MonsterCombat(pMonster);
+    const MonsterDBRecord* pSpecies = pMonster != nullptr ? MonsterDBFromInfo(pMonster) : nullptr;
+    if (pCombat == nullptr || pSpecies == nullptr || pMonster->p3D == nullptr ||
+        !MonsterCanUseSpecialAttack(pMonster, pSpecies, false) ||
+        !ChooseSpecialAttackTarget(pMonster, pSpecies))
+        return false;
+    pCombat->fSpecialReleased = 0;
+    CombatLog("StartMonsterSpecialAttack (ID %d) - Special attack cycle started",
+              INT32(pMonster->uiMonsterID));
+    GetObjectServices().Monster3DSetCycle(pMonster->p3D, CYCLE_ATTACK_SPECIAL, 0);
+    const WideString text = GroupAttackText(pSpecies->ubGroupAttack);
+    PrintCombatMessage(
+        FormatToWideString(gConfig.fDetailedCombatMessages != 0 ? u"%s %s!" : u"%s %s",
+                           ShownMonsterName(pMonster).c_str(), text.c_str()),
+        MONSTER_MESSAGE_BUFFER);
+    return true;
 }
 
 UINT32 ContinueMonsterSpecialAttack(MonsterInfoEntry* pMonster)
 {
-    (void)pMonster;
+    MonsterCombatState* pCombat = MonsterCombat(pMonster);
+    const MonsterDBRecord* pSpecies = pMonster != nullptr ? MonsterDBFromInfo(pMonster) : nullptr;
+    if (pCombat == nullptr || pSpecies == nullptr)
+        return COMBAT_ACTION_COMPLETED;
+    // The attack is released when its cycle has played out.
+    if (pCombat->fSpecialReleased == 0 && pMonster->p3D != nullptr &&
+        GetObjectServices().Monster3DIsCyclePlaying(pMonster->p3D, CYCLE_ATTACK_SPECIAL))
+        return COMBAT_ACTION_IN_PROGRESS;
+    pCombat->fSpecialReleased = 1;
+    Source source;
+    SetSourceMonster(pMonster, &source);
+    Target target;
+    LoadTarget(pMonster->Target, &target, "a monster record");
+    std::vector<INT32> monsters, party;
+    if (GroupAttackShape(pSpecies->ubGroupAttack) != SHAPE_SUMMON)
+        CollectConeHits(source, target, true, &monsters, &party);
+    RunGroupAttack(pSpecies->ubGroupAttack, source, target, party, monsters);
+    pCombat->ubSpecialCooldown = pSpecies->ubGroupAttackRecycle;
+    FatigueMonster(pMonster, pMonster->uiStaminaMax / MONSTER_SPECIAL_STAMINA_SHARE, nullptr);
     return COMBAT_ACTION_COMPLETED;
 }
 

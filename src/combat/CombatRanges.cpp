@@ -157,9 +157,12 @@ bool Opposite(INT32 iA, INT32 iB)
 
 bool PointReachable(INT32 iSlot, const CharOrder& order)
 {
-    const INT32 iSpell = order.iCode == ORDER_ITEM && order.item.pItem != nullptr
-                             ? GetItemSpell(order.item.pItem)
-                             : order.iValue;
+    // A breath carries no spell number of its own: it is the cone spell.
+    INT32 iSpell = order.iValue;
+    if (order.iCode == ORDER_ITEM && order.item.pItem != nullptr)
+        iSpell = GetItemSpell(order.item.pItem);
+    else if (order.iCode == ORDER_BREATH)
+        iSpell = CONE_SPELL;
     if (iSpell <= 0)
     {
         srAssertFail("uiSpell != SPELL_NONE", __FILE__, __LINE__, nullptr);

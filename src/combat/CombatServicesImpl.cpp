@@ -1,7 +1,7 @@
 #include "combat/CombatServicesImpl.h"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "combat/Attacks.h"
@@ -28,6 +28,7 @@
 #include "combat/SpellEffectFamilies.h"
 #include "combat/Targeting.h"
 #include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
 #include "game/PCItem.h"
 #include "objects/SpellTable.h"
 
@@ -59,6 +60,11 @@ void CombatServicesImpl::FreeHitSounds()
 UINT32 CombatServicesImpl::ActingMonsterID()
 {
     return ::ActingMonsterID();
+}
+
+UINT32 CombatServicesImpl::CombatActionStatus()
+{
+    return gpCombat != nullptr ? UINT32(gpCombat->eCombatActionStatus) : 0;
 }
 
 void CombatServicesImpl::ClearActingMonster()
@@ -428,6 +434,11 @@ void CombatServicesImpl::ResolveMissileHit(Missile* pMissile, bool fDeflected)
     ::ResolveMissileHit(pMissile, fDeflected);
 }
 
+void CombatServicesImpl::SpellMissileHit(Missile* pMissile)
+{
+    ::SpellMissileHit(pMissile);
+}
+
 // ---- hostility and dispositions ------------------------------------------------------------
 
 void CombatServicesImpl::SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition,
@@ -656,8 +667,7 @@ INT32 CombatServicesImpl::AdjustCastChance(INT32 iSlot, INT32 iChance)
 
 void CombatServicesImpl::CountSpellUse(INT32 iSlot, UINT32 uiSpell)
 {
-    (void)iSlot;
-    CountItemSpellUse(INT32(uiSpell));
+    CountItemSpellChances(OccupiedChar(iSlot), INT32(uiSpell));
 }
 
 void CombatServicesImpl::SetSourceCharacter(INT32 iSlot)
@@ -666,6 +676,44 @@ void CombatServicesImpl::SetSourceCharacter(INT32 iSlot)
     // An item's cast names the item, not the character, and carries the
     // item's power score.
     m_itemSource.fNameSelf = 1;
+}
+
+void CombatServicesImpl::SetSourceFromTarget(INT32 iSlot)
+{
+    const Target* pTarget = ::GetCharActionTarget(iSlot, ACTION_SLOT_CURRENT);
+    if (pTarget == nullptr)
+        return;
+    if ((pTarget->iType == TARGET_TYPE_CHAR || pTarget->iType == TARGET_TYPE_DEAD_CHAR) &&
+        OccupiedChar(pTarget->iChar) != nullptr)
+    {
+        ::SetSourceCharacter(pTarget->iChar, &m_itemSource);
+        m_itemSource.fNameSelf = 1;
+    }
+    else if (pTarget->iType == TARGET_TYPE_MONSTER)
+    {
+        if (const MonsterInfoEntry* pMonster = MonsterInfoFromID(
+                __LINE__, __FILE__, UINT32(std::max(pTarget->iMonsterID, 0)), false))
+            ::SetSourceMonster(pMonster, &m_itemSource);
+    }
+}
+
+INT32 CombatServicesImpl::SpellSourceSlot(INT32 iSlot)
+{
+    return m_itemSource.iType == SOURCE_TYPE_CHAR && SlotInRange(m_itemSource.iChar)
+               ? m_itemSource.iChar
+               : iSlot;
+}
+
+const char16_t* CombatServicesImpl::SpellSourceMonsterName()
+{
+    if (m_itemSource.iType != SOURCE_TYPE_MONSTER)
+        return nullptr;
+    const MonsterInfoEntry* pMonster =
+        MonsterInfoFromID(__LINE__, __FILE__, UINT32(std::max(m_itemSource.iMonsterID, 0)), false);
+    if (pMonster == nullptr)
+        return nullptr;
+    m_sourceMonsterName = MonsterName(pMonster, MonsterDBFromInfo(pMonster), false);
+    return m_sourceMonsterName.c_str();
 }
 
 INT32 CombatServicesImpl::CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel,

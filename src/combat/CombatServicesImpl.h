@@ -3,6 +3,7 @@
 // not do yet answers as not built.
 
 #include "combat/SourceTarget.h"
+#include "platform/WideString.h"
 #include "services/NotBuiltServices.h"
 
 class CombatServicesImpl final : public NotBuiltCombatServices
@@ -10,6 +11,8 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     // The source of the item cast being prepared, and the last cast's result.
     Source m_itemSource;
     INT32 m_iLastItemCast = 0;
+    // The name SpellSourceMonsterName hands out.
+    WideString m_sourceMonsterName;
 
   public:
     // ---- the hit-sound table
@@ -19,6 +22,7 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     // ---- the combat state
     UINT32 ActingMonsterID() override;
     void ClearActingMonster() override;
+    UINT32 CombatActionStatus() override;
     void CombatRecordKill(UINT32 uiExperience) override;
     void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) override;
     void EndCombat(bool fLeavingLevel) override;
@@ -92,6 +96,7 @@ class CombatServicesImpl final : public NotBuiltCombatServices
                                        INT32 iChance) override;
     INT32 MissileDeflectionChance(const UINT8* pTarget) override;
     void ResolveMissileHit(Missile* pMissile, bool fDeflected) override;
+    void SpellMissileHit(Missile* pMissile) override;
     // ---- hostility and dispositions
     void SetGroupDisposition(MonsterGroupEntry* pGroup, UINT8 ubDisposition, bool fSpread) override;
     void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) override;
@@ -138,6 +143,9 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     INT32 AdjustCastChance(INT32 iSlot, INT32 iChance) override;
     void CountSpellUse(INT32 iSlot, UINT32 uiSpell) override;
     void SetSourceCharacter(INT32 iSlot) override;
+    void SetSourceFromTarget(INT32 iSlot) override;
+    INT32 SpellSourceSlot(INT32 iSlot) override;
+    const char16_t* SpellSourceMonsterName() override;
     INT32 CastSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, UINT32 uiLevel, UINT32 uiRealm,
                     INT32 iFailure, bool fAppendMessages) override;
     bool SpellCastCountsForTraining() override;

@@ -342,6 +342,12 @@ WideString GroupAttackSummary(UINT32 uiKind, const GroupAttackTally& tally)
     return text;
 }
 
+INT32 GroupAttackShape(UINT32 uiKind)
+{
+    const GroupAttackRow* pRow = GroupAttackTableRow(uiKind);
+    return pRow != nullptr ? INT32(pRow->effect[0].eKind) : 0;
+}
+
 void GroupAttack(GroupAttackRequest request)
 {
     const GroupAttackRow* pRow = GroupAttackTableRow(request.uiKind);

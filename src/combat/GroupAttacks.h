@@ -39,6 +39,9 @@ struct GroupAttackRow
 };
 
 const GroupAttackRow* GroupAttackTableRow(UINT32 uiKind);
+// The shape of a kind is its first effect: 6 (a summon) is an area around
+// the attacker, the others strike along the cone.
+INT32 GroupAttackShape(UINT32 uiKind);
 
 struct GroupAttackRequest
 {

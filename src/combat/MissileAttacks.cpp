@@ -13,6 +13,7 @@
 #include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
 #include "combat/Resistances.h"
+#include "combat/SpellCasts.h"
 #include "game/AttributesSkills.h"
 #include "game/Configuration.h"
 #include "game/HealthStaminaMana.h"
@@ -460,18 +461,39 @@ void ResolveMissileHit(Missile* pMissile, bool fDeflected)
         MissileStrike(pMissile, fDeflected);
 }
 
+namespace
+{
+void PlayMagicHitSound(const SpellTableRecord* pSpell)
+{
+    if (pSpell == nullptr || pSpell->acSoundName[0] == '\0')
+        return;
+    char acName[SPELL_SOUND_NAME_SIZE + 1] = {};
+    std::memcpy(acName, pSpell->acSoundName, SPELL_SOUND_NAME_SIZE);
+    PlaySoundFile(FormatString("Data\\Missiles\\Sounds\\%s.wav", acName));
+}
+} // namespace
+
+void SpellMissileHit(Missile* pMissile)
+{
+    if (pMissile == nullptr || ReportCombatMissileCollision(pMissile, false))
+        return;
+    // A cast's own missile only lands: the cast applies its spell to the
+    // targets it collected once its missiles are done.
+    if (SpellCastHoldsMissile(pMissile))
+    {
+        PlayMagicHitSound(SpellOfMissileType(pMissile->iType));
+        return;
+    }
+    MissileMagicHit(pMissile);
+}
+
 void MissileMagicHit(Missile* pMissile)
 {
     const Source source = MissileSource(pMissile);
     const Target struck = MissileTarget(pMissile);
     const AttackResult result = MissileResult(pMissile);
     const SpellTableRecord* pSpell = SpellOfMissileType(pMissile->iType);
-    if (pSpell != nullptr && pSpell->acSoundName[0] != '\0')
-    {
-        char acName[SPELL_SOUND_NAME_SIZE + 1] = {};
-        std::memcpy(acName, pSpell->acSoundName, SPELL_SOUND_NAME_SIZE);
-        PlaySoundFile(FormatString("Data\\Missiles\\Sounds\\%s.wav", acName));
-    }
+    PlayMagicHitSound(pSpell);
     const UINT32 uiKind =
         pSpell != nullptr
             ? UINT32(std::clamp(INT32(pSpell->iRealm), 0, INT32(RESISTANCE_KIND_COUNT) - 1))

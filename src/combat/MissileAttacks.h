@@ -40,6 +40,9 @@ bool ReportCombatMissileCollision(Missile* pMissile, bool fDeflected);
 // other resolves its own hit.
 void ResolveMissileHit(Missile* pMissile, bool fDeflected);
 void MissileMagicHit(Missile* pMissile);
+// A spell missile's hit: the waiting combat attack's, else a cast's own
+// missile's landing, else a free magic hit.
+void SpellMissileHit(Missile* pMissile);
 void MissileStrike(Missile* pMissile, bool fDeflected);
 // The deflection percentage of what the missile's target record names.
 INT32 MissileDeflectionChance(const Target* pTarget);

@@ -10,6 +10,7 @@
 #include "combat/CombatRanges.h"
 #include "combat/CombatSight.h"
 #include "combat/CombatSupport.h"
+#include "combat/GroupAttacks.h"
 #include "combat/Hostility.h"
 #include "combat/MonsterAI.h"
 #include "combat/SpellCasts.h"
@@ -205,14 +206,6 @@ void DestroyActionList(MonsterCombatState* pCombat)
         delete PLGetAs<MonsterCombatActionEntry>(pList, i);
     PLDestroy(pList);
     pCombat->plsCombatActionList = nullptr;
-}
-
-// ---- the group attack table of the other half of combat, not built
-INT32 GroupAttackShape(UINT8 ubKind)
-{
-    (void)ubKind;
-    ReportNotBuilt("GroupAttacks.GroupAttackShape");
-    return 0;
 }
 
 bool GroupAttackSilenceable(UINT8 ubKind)

@@ -8,13 +8,16 @@
 
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
+#include "combat/CombatRanges.h"
 #include "combat/CombatSupport.h"
 #include "combat/SpellCasting.h"
 #include "combat/SpellCasts.h"
+#include "combat/Targeting.h"
 #include "game/Abilities.h"
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
 #include "game/FileReplace.h"
+#include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
 #include "game/PCItem.h"
 #include "objects/SpellTable.h"
@@ -23,6 +26,7 @@
 #include "platform/Format.h"
 #include "services/ConversationServices.h"
 #include "services/InterfaceServices.h"
+#include "services/MainScreenServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
@@ -493,44 +497,131 @@ constexpr INT32 POWER_MODE_REPEATS = 1;
 constexpr INT32 POWER_TOP = 7;
 constexpr UINT32 DEPENDENCE_LINK = 0;
 
+// The member's last spell and power: what the spell panel queued last, or
+// the spell order given in combat.
 bool QueuedSpell(INT32 iSlot, INT32* piSpell, INT32* piPower)
 {
     CharOrder order;
-    if (!GetCharQueuedAction(iSlot, ORDER_KIND_QUEUED, &order) || order.iCode != ORDER_SPELL)
+    if (!GetCharQueuedAction(iSlot, ORDER_KIND_LAST_SPELL, &order) || order.iCode != ORDER_SPELL)
         return false;
     *piSpell = order.iValue;
     *piPower = order.item.iWord;
     return true;
 }
-} // namespace
 
-bool CharSpellActionValid(INT32 iSlot)
+bool InCombat()
+{
+    return gXStatus.fCombatMode != 0 && gpCombat != nullptr;
+}
+
+// Every test of the last spell but whether the points pay its power.
+bool LastSpellCastable(INT32 iSlot, INT32* piSpell, INT32* piPower)
 {
     const PCRecord* pPC = OccupiedChar(iSlot);
-    INT32 iSpell = 0, iPower = 0;
-    if (pPC == nullptr || !QueuedSpell(iSlot, &iSpell, &iPower) || iSpell <= 0 ||
-        iSpell >= INT32(SPELL_COUNT))
+    if (pPC == nullptr || !QueuedSpell(iSlot, piSpell, piPower))
+        return false;
+    const INT32 iSpell = *piSpell;
+    if (iSpell <= 0 || iSpell >= INT32(SPELL_COUNT))
         return false;
     const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
-    const INT32 iRealm = BookRealm(iSpell);
-    if (pRecord == nullptr || iRealm < 0)
+    if (pRecord == nullptr || BookRealm(iSpell) < 0)
         return false;
     if (iSpell == SPELL_SUMMON && GetCharDependence(iSlot, DEPENDENCE_LINK) != 0)
         return false;
     if (pPC->iSpellStatus[iSpell] != STATE_CASTABLE)
         return false;
-    if (iPower == POWER_AUTO && pRecord->iPowerMode == POWER_MODE_REPEATS && gpCombat != nullptr)
+    if (*piPower == POWER_AUTO && pRecord->iPowerMode == POWER_MODE_REPEATS && gpCombat != nullptr)
+        return false;
+    return SpellUsableNow(iSpell, false);
+}
+
+// The target kind a member's action slot needs for the spell, and whether
+// the slot's target fits it within reach.
+bool ActionTargetFits(INT32 iSlot, INT32 iNeeded, INT32 iActionSlot)
+{
+    const Target* pTarget = GetCharActionTarget(iSlot, iActionSlot);
+    return pTarget != nullptr && TargetMatchesKind(pTarget, iNeeded) &&
+           CharCanReachActionTarget(iSlot, 0, iActionSlot);
+}
+
+// The member speaks its reaction when the re-queued action's target fits;
+// otherwise the main screen asks the player for one.
+void ReactOrAskForTarget(INT32 iSlot, bool fFits)
+{
+    if (fFits)
+    {
+        if (IsConversationServicesRegistered())
+            GetConversationServices().PlayPCReactionQuote(iSlot, false);
+        return;
+    }
+    if (IsMainScreenServicesRegistered())
+        GetMainScreenServices().MGSChooseActionTarget(iSlot);
+}
+
+// Sets the order's target where the order will look for it: outside combat
+// the order starts at once and reads the exploration target, so that one is
+// set before; in combat queuing clears the queued target, so it is set after
+// (in the combat slot, which also keeps it as the last order's target).
+void SetTargetBeforeOrder(INT32 iSlot, const Target& target)
+{
+    if (!InCombat())
+        if (CharOrders* pOrders = CharOrderRecords(iSlot))
+            pOrders->current.target = target;
+}
+
+void SetTargetAfterOrder(INT32 iSlot, const Target& target)
+{
+    if (InCombat() && target.iType != TARGET_TYPE_NONE)
+        SetCharTarget(iSlot, target, ACTION_SLOT_COMBAT);
+}
+
+// The item of the member's last item use, where the item rules recorded it
+// (null for a slot type or index out of range).
+PCItem* QueuedItemPlace(INT32 iSlot, const XCharRecord* pXChar)
+{
+    const INT32 iType = pXChar->ubItemSlotType;
+    const INT32 iIndex = pXChar->sItemSlotIndex;
+    static constexpr INT32 aiLimit[SLOT_TYPE_COUNT] = {
+        INT32(MAX_CARRY_ITEM_SLOTS), INT32(SLOT_COUNT), INT32(MAX_PARTY_ITEM_SLOTS)};
+    if (iType < 0 || iType >= INT32(SLOT_TYPE_COUNT) || iIndex < 0 || iIndex >= aiLimit[iType])
+        return nullptr;
+    return GetPCItemSlot(iSlot, iType, iIndex);
+}
+
+// The target of the member's last item use: the one the order kept, else
+// the one the item rules stored with the item.
+Target QueuedItemTarget(INT32 iSlot, const XCharRecord* pXChar)
+{
+    const CharOrders* pOrders = CharOrderRecords(iSlot);
+    if (pOrders != nullptr && pOrders->lastItem.target.iType != TARGET_TYPE_NONE)
+        return pOrders->lastItem.target;
+    Target target;
+    if (pXChar != nullptr)
+        LoadTarget(pXChar->ItemUseTarget, &target, "QueuedItemTarget");
+    return target;
+}
+
+INT32 ItemSpell(const PCItem* pItem)
+{
+    const ItemDBRecord* pRecord = pItem != nullptr ? ItemRecord(pItem) : nullptr;
+    return pRecord != nullptr ? INT32(pRecord->ubSpellNumber) : 0;
+}
+} // namespace
+
+bool CharSpellActionValid(INT32 iSlot)
+{
+    INT32 iSpell = 0, iPower = 0;
+    if (!LastSpellCastable(iSlot, &iSpell, &iPower))
         return false;
     const INT32 iLevels = iPower == POWER_AUTO ? 1 : iPower;
-    return pPC->iSPLeft[iRealm] >= iLevels * INT32(pRecord->iSPCost) &&
-           SpellUsableNow(iSpell, false);
+    return OccupiedChar(iSlot)->iSPLeft[BookRealm(iSpell)] >= iLevels * SpellCost(iSpell);
 }
 
 INT32 CharActionSpell(INT32 iSlot)
 {
     const PCRecord* pPC = OccupiedChar(iSlot);
     INT32 iSpell = 0, iPower = 0;
-    if (pPC == nullptr || !QueuedSpell(iSlot, &iSpell, &iPower) || !CharSpellActionValid(iSlot))
+    if (!LastSpellCastable(iSlot, &iSpell, &iPower))
         return 0;
     const SpellTableRecord* pRecord = SpellTableEntry(iSpell);
     const INT32 iCost = pRecord->iSPCost;
@@ -542,6 +633,150 @@ INT32 CharActionSpell(INT32 iSlot)
             return iLevel;
     }
     return 0;
+}
+
+void SetCharSpellAction(INT32 iSlot, INT32 iSpell, INT32 iPower, const Target& target)
+{
+    CharOrders* pOrders = CharOrderRecords(iSlot);
+    if (pOrders == nullptr)
+        return;
+    pOrders->lastSpell.iValue = iSpell;
+    pOrders->lastSpell.item = OrderItem{iPower, nullptr};
+    pOrders->lastSpell.target = target;
+}
+
+void CharQueueSpell(PCRecord* pPC, INT32 iSpell, INT32 iPower)
+{
+    const INT32 iSlot = PartySlotOf(pPC);
+    if (OccupiedChar(iSlot) == nullptr)
+        return;
+    const Target* pPending = GetCharActionTarget(iSlot, ACTION_SLOT_CURRENT);
+    const Target target = pPending != nullptr ? *pPending : Target{};
+    // Outside combat the cast starts inside SetCharAction and reads the last
+    // spell's fields, so they are written first there.
+    if (!InCombat())
+        SetCharSpellAction(iSlot, iSpell, iPower, target);
+    SetTargetBeforeOrder(iSlot, target);
+    SetCharAction(iSlot, ORDER_SPELL, iSpell, OrderItem{iPower, nullptr}, false, true);
+    SetTargetAfterOrder(iSlot, target);
+    SetCharSpellAction(iSlot, iSpell, iPower, target);
+}
+
+bool CharSpellTargetValid(INT32 iSlot)
+{
+    INT32 iSpell = 0, iPower = 0;
+    return QueuedSpell(iSlot, &iSpell, &iPower) &&
+           ActionTargetFits(iSlot, GetTargetNeededForSpellFriendly(iSpell, false),
+                            ACTION_SLOT_SPELL_PANEL);
+}
+
+void CharStartsUsingItem(INT32 iSlot, INT32 iPower)
+{
+    INT32 iSpell = 0, iQueuedPower = 0;
+    if (OccupiedChar(iSlot) == nullptr || !QueuedSpell(iSlot, &iSpell, &iQueuedPower))
+        return;
+    const Target target = CharOrderRecords(iSlot)->lastSpell.target;
+    SetTargetBeforeOrder(iSlot, target);
+    SetCharAction(iSlot, ORDER_SPELL, iSpell,
+                  OrderItem{iPower != 0 ? iPower : iQueuedPower, nullptr}, false, true);
+    SetTargetAfterOrder(iSlot, target);
+    ReactOrAskForTarget(iSlot,
+                        ActionTargetFits(iSlot, GetTargetNeededForSpellFriendly(iSpell, false),
+                                         ACTION_SLOT_SPELL_PANEL));
+}
+
+// ---- the queued item use and breath of a member ---------------------------------------------
+
+bool CharItemActionValid(INT32 iSlot)
+{
+    const PCRecord* pPC = OccupiedChar(iSlot);
+    const XCharRecord* pXChar = PartyXChar(iSlot);
+    if (pPC == nullptr || pXChar == nullptr)
+        return false;
+    PCItem* pItem = QueuedItemPlace(iSlot, pXChar);
+    gXStatus.XCharLink[iSlot].pItemUse = pItem;
+    CharOrderRecords(iSlot)->lastItem.item.pItem = pItem;
+    if (pItem == nullptr || pItem->iItemNo < 0)
+        return false;
+    if (pXChar->ubItemSlotType == SLOT_TYPE_PARTY && InCombat())
+        return false;
+    if (INT32(pItem->iItemNo) != pXChar->iItemUseNumber)
+        return false;
+    if (!CanUseItemNow(iSlot, pItem) || !PCItemIsUsableEquipped(pPC, pItem))
+        return false;
+    const INT32 iSpell = ItemSpell(pItem);
+    const Target target = QueuedItemTarget(iSlot, pXChar);
+    const bool fSelf = target.iType == TARGET_TYPE_CHAR && target.iChar == iSlot;
+    if (TargetKindForItem(pItem) == TARGET_NEED_NONE && !fSelf)
+        return false;
+    return iSpell > 0 && iSpell < INT32(SPELL_COUNT) && SpellUsableNow(iSpell, false);
+}
+
+void CharThrowsItem(INT32 iSlot)
+{
+    const XCharRecord* pXChar = PartyXChar(iSlot);
+    if (OccupiedChar(iSlot) == nullptr || pXChar == nullptr)
+        return;
+    // The item is found again where it was queued: the live link may be
+    // stale after the inventory changed.
+    PCItem* pItem = QueuedItemPlace(iSlot, pXChar);
+    if (pItem != nullptr && INT32(pItem->iItemNo) != pXChar->iItemUseNumber)
+        pItem = nullptr;
+    gXStatus.XCharLink[iSlot].pItemUse = pItem;
+    const Target target = QueuedItemTarget(iSlot, pXChar);
+    SetTargetBeforeOrder(iSlot, target);
+    SetCharAction(iSlot, ORDER_ITEM, -1, OrderItem{-1, pItem}, false, true);
+    SetTargetAfterOrder(iSlot, target);
+    CharOrders* pOrders = CharOrderRecords(iSlot);
+    pOrders->lastItem.item.pItem = pItem;
+    pOrders->lastItem.target = target;
+    ReactOrAskForTarget(iSlot,
+                        ActionTargetFits(iSlot, TargetKindForItem(pItem), ACTION_SLOT_ITEM_PANEL));
+}
+
+bool CanCharReBreathe(INT32 iSlot)
+{
+    return BreathAttackPossible(iSlot);
+}
+
+void CharStartsBreath(INT32 iSlot)
+{
+    if (!CanCharReBreathe(iSlot))
+    {
+        srAssertFail("CanCharReBreathe(uiChar)", __FILE__, __LINE__, nullptr);
+        return;
+    }
+    const Target target = CharOrderRecords(iSlot)->breathTarget;
+    SetTargetBeforeOrder(iSlot, target);
+    SetCharAction(iSlot, ORDER_BREATH, -1, OrderItem{}, false, true);
+    SetTargetAfterOrder(iSlot, target);
+    CharOrderRecords(iSlot)->breathTarget = target;
+    ReactOrAskForTarget(iSlot,
+                        ActionTargetFits(iSlot, GetTargetNeededForSpellFriendly(CONE_SPELL, false),
+                                         ACTION_SLOT_CONE));
+}
+
+void CountItemSpellChances(const PCRecord* pPC, INT32 iSpell)
+{
+    if (pPC == nullptr)
+        return;
+    std::array<bool, CAST_STATISTICS_SPELLS> afCounted{};
+    auto count = [&](const PCItem& item)
+    {
+        const INT32 iItemSpell = ItemSpell(&item);
+        if (iItemSpell <= 0 || iItemSpell >= CAST_STATISTICS_SPELLS ||
+            afCounted[size_t(iItemSpell)])
+            return;
+        if (!PCItemIsUsableEquipped(pPC, &item) || !SpellUsableNow(iItemSpell, false))
+            return;
+        afCounted[size_t(iItemSpell)] = true;
+        CountItemSpellChance(iItemSpell);
+    };
+    for (UINT32 i = 0; i < SLOT_COUNT; ++i)
+        count(pPC->EquippedItem[i]);
+    for (UINT32 i = 0; i < MAX_CARRY_ITEM_SLOTS; ++i)
+        count(pPC->CarriedItem[i]);
+    CountItemSpellUse(iSpell);
 }
 
 bool PartySpellEffectActive(INT32 iSpell)

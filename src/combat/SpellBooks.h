@@ -2,6 +2,7 @@
 // The spell books of the party: the spells a character knows by realm, what
 // it can cast now, and the developer's cast statistics.
 
+#include "combat/SourceTarget.h"
 #include "platform/Types.h"
 
 struct PCRecord;
@@ -47,6 +48,29 @@ bool CharSpellActionValid(INT32 iSlot);
 // The highest power up to the queued one (8 counts as 1) the points pay;
 // 0 when none or the action is not valid.
 INT32 CharActionSpell(INT32 iSlot);
+// The last spell of a member: queued at the pending target as the member's
+// action, or only written into its action fields.
+void CharQueueSpell(PCRecord* pPC, INT32 iSpell, INT32 iPower);
+void SetCharSpellAction(INT32 iSlot, INT32 iSpell, INT32 iPower, const Target& target);
+// The last spell's target still fits the spell and is within reach.
+bool CharSpellTargetValid(INT32 iSlot);
+// The last spell queued again (power 0: its own power) at its own target;
+// then the reaction quote, or the main screen asks for a target.
+void CharStartsUsingItem(INT32 iSlot, INT32 iPower);
+
+// ---- the queued item use and breath of a member
+// The item of the last item use is still where it was queued, still the same
+// item, usable by the member now, and its spell usable now. The item found is
+// linked into the member's action fields.
+bool CharItemActionValid(INT32 iSlot);
+// The last item use queued again at its own target.
+void CharThrowsItem(INT32 iSlot);
+bool CanCharReBreathe(INT32 iSlot);
+void CharStartsBreath(INT32 iSlot);
+// One item chance for each spell the member's items could cast now, and one
+// item use of the spell used.
+void CountItemSpellChances(const PCRecord* pPC, INT32 iSpell);
+
 // An active entry of the spell in the party's table, or in either table of
 // the combat record.
 bool PartySpellEffectActive(INT32 iSpell);

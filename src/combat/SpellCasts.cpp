@@ -474,6 +474,11 @@ void SpellCastingDone()
     }
 }
 
+bool SpellCastHoldsMissile(const Missile* pMissile)
+{
+    return FindCastHolding(pMissile) != nullptr;
+}
+
 void SpellCastCollectMissile(Missile* pMissile)
 {
     SpellCast* pCast = FindCastHolding(pMissile);

@@ -86,6 +86,8 @@ const std::vector<SpellCast*>& SpellCastsInFlight();
 // The per-frame step: casts apply, report and end.
 void SpellCastingDone();
 void SpellCastCollectMissile(Missile* pMissile);
+// Some cast in flight owns the missile.
+bool SpellCastHoldsMissile(const Missile* pMissile);
 void RemoveMissileFromSpellCasts(Missile* pMissile);
 // The report of a cast's results; the messages are used up.
 WideString SpellCastResultText(SpellCast* pCast);

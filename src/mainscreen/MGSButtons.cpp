@@ -1026,7 +1026,7 @@ bool EntryOffered(const CombatActionEntry& e, INT32 iSlot)
     case 15:
         return CanCastAnySpell(pPC);
     case 16:
-        return CharCanRecastLastSpell(iSlot) || CharActionSpell(iSlot) > 0;
+        return CharSpellActionValid(iSlot) || CharActionSpell(iSlot) > 0;
     default:
         return true;
     }
@@ -1142,7 +1142,7 @@ void MGSRunActionEntry(INT32 iRow, INT32 iKind, INT32 iSlot)
             OpenUseItemSelect(iSlot);
         return;
     case 12:
-        CharRepeatLastItemUse(iSlot);
+        CharThrowsItem(iSlot);
         break;
     case 15: // cast a spell
         if (!gXStatus.fSpellCastMode)

@@ -613,16 +613,16 @@ bool MGSCombatPanelButtonEnabled(INT32 iIndex)
 
 void MGSRepeatLastSpell(INT32 iSlot)
 {
-    if (CharCanRecastLastSpell(iSlot))
+    if (CharSpellActionValid(iSlot))
     {
-        CharRepeatLastSpell(iSlot, 0);
+        CharStartsUsingItem(iSlot, 0);
         MGSSetDirty(DIRTY_STATUS_PLATE);
         return;
     }
     const INT32 p = CharActionSpell(iSlot);
-    if (p > 0 && LastSpellTargetValid(iSlot))
+    if (p > 0 && CharSpellTargetValid(iSlot))
     {
-        CharRepeatLastSpell(iSlot, p);
+        CharStartsUsingItem(iSlot, p);
         MGSCharacterMessage(iSlot, GameText(TEXT_QUEUED_AT_POWER), p);
     }
     else if (!gXStatus.fSpellCastMode && MGSSSpellCastingInit(iSlot) && p > 0)

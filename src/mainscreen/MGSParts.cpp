@@ -96,36 +96,6 @@ void MGSOpenFormationPopup()
     ReportNotBuilt("MGSFormation.MGSOpenFormationPopup");
 }
 
-// ---- what the combat rules keep of a member's last spell and item
-bool CharItemActionValid(INT32)
-{
-    ReportNotBuilt("CombatActions.CharItemActionValid");
-    return false;
-}
-
-void CharRepeatLastItemUse(INT32)
-{
-    ReportNotBuilt("CombatActions.CharRepeatLastItemUse");
-}
-
-bool CharCanRecastLastSpell(INT32)
-{
-    ReportNotBuilt("SpellCasts.CharCanRecastLastSpell");
-    return false;
-}
-
-bool LastSpellTargetValid(INT32)
-{
-    ReportNotBuilt("SpellCasts.LastSpellTargetValid");
-    return false;
-}
-
-bool CharRepeatLastSpell(INT32, INT32)
-{
-    ReportNotBuilt("SpellCasts.CharRepeatLastSpell");
-    return false;
-}
-
 // ---- the radar section
 void MGSRadarUpdate()
 {

@@ -45,13 +45,6 @@ bool MGSSSpellCastingInit(INT32 iSlot);
 void MGSSpellCastingPreselectPower(INT32 iPower);
 void MGSOpenFormationPopup();
 
-// ---- what the combat rules keep of a member's last spell and item
-bool CharItemActionValid(INT32 iSlot);
-void CharRepeatLastItemUse(INT32 iSlot);
-bool CharCanRecastLastSpell(INT32 iSlot);
-bool LastSpellTargetValid(INT32 iSlot);
-bool CharRepeatLastSpell(INT32 iSlot, INT32 iPower);
-
 // ---- the radar section
 void MGSRadarUpdate();
 void MGSRadarSetOn(bool fOn);

@@ -40,6 +40,7 @@ constexpr float SHADE_DARK = 0.0f;
 constexpr float SHADE_STEP = 0.05f;
 constexpr float SHADE_STEP_SECONDS = 0.025f;
 constexpr float FULL_LIGHT = 1.0f;
+constexpr UINT32 COMBAT_STATUS_IN_PROGRESS = 2; // the combat action status of a running action
 constexpr float FADE_OUT_SECONDS = 3.0f;
 constexpr float DEATH_WAIT_SECONDS = 5.0f;
 constexpr UINT32 TALK_BASE_MS = 2000;
@@ -596,9 +597,11 @@ void Monster::MoveMouth(srNode* pNode)
 
 bool Monster::ActsInCombatNow() const
 {
-    // The combat pause holds every monster but the one whose action runs.
-    return iGameplayId > 0 &&
-           GetCombatServices().ActingMonsterID() == static_cast<UINT32>(iGameplayId);
+    // The combat pause holds every monster but the one whose action is under
+    // way (a monster only selected to act still holds).
+    CombatServices& combat = GetCombatServices();
+    return iGameplayId > 0 && combat.ActingMonsterID() == static_cast<UINT32>(iGameplayId) &&
+           combat.CombatActionStatus() == COMBAT_STATUS_IN_PROGRESS;
 }
 
 bool Monster::IsActive(UINT8 fFlag)

@@ -171,6 +171,9 @@ class CombatServices
     // The monster whose action runs (0 none), and ending that action.
     virtual UINT32 ActingMonsterID() = 0;
     virtual void ClearActingMonster() = 0;
+    // The status of the combat action under way: 0 none, 1 selected, 2 in
+    // progress, 3 completed (0 outside combat).
+    virtual UINT32 CombatActionStatus() = 0;
     // One of the entries of a monster's combat record (nine, then six).
     virtual void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) = 0;
     virtual void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) = 0;

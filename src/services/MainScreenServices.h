@@ -106,6 +106,11 @@ class MainScreenServices
     // The item information dialog for an item, of a party slot or -1.
     virtual void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) = 0;
 
+    // ---- what combat asks of the main game screen's targeting
+    // A member's queued action turned out to need a target: the screen
+    // selects the member and asks the player for one.
+    virtual void MGSChooseActionTarget(INT32 iSlot) = 0;
+
     // ---- combat messages
     // A message in palette 9 that begins with the monster's display name.
     virtual void MGSMonsterMessage(UINT32 uiMonsterID, const char16_t* wzText) = 0;

@@ -2676,6 +2676,12 @@ void NotBuiltCombatServices::ClearActingMonster()
     ReportNotBuilt("Combat.ClearActingMonster");
 }
 
+UINT32 NotBuiltCombatServices::CombatActionStatus()
+{
+    ReportNotBuilt("Combat.CombatActionStatus");
+    return 0;
+}
+
 void NotBuiltCombatServices::ClearMonsterSpellEffect(MonsterInfoEntry*, UINT32)
 {
     ReportNotBuilt("Combat.ClearMonsterSpellEffect");
@@ -3324,6 +3330,11 @@ bool NotBuiltMainScreenServices::MGSSetModalDialog(CDialog*)
 void NotBuiltMainScreenServices::MGSShowItemInfo(const PCItem*, INT32)
 {
     ReportNotBuilt("MainScreen.MGSShowItemInfo");
+}
+
+void NotBuiltMainScreenServices::MGSChooseActionTarget(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSChooseActionTarget");
 }
 
 void NotBuiltMainScreenServices::MGSMonsterMessage(UINT32, const char16_t*)

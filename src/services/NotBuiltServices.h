@@ -537,6 +537,7 @@ class NotBuiltCombatServices : public CombatServices
     bool CombatBeforeFirstRound() override;
     UINT32 ActingMonsterID() override;
     void ClearActingMonster() override;
+    UINT32 CombatActionStatus() override;
     void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) override;
     void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
     void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
@@ -681,6 +682,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
     bool MGSSetModalDialog(CDialog* pDialog) override;
     void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;
+    void MGSChooseActionTarget(INT32 iSlot) override;
     void MGSMonsterMessage(UINT32 uiMonsterID, const char16_t* wzText) override;
     void MGSTextBoxColourSpan(UINT32 uiPalette, UINT32 uiStart, UINT32 uiStop,
                               INT32 iBuffer) override;

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "CombatFightFixture.h"
+#include "combat/CombatActions.h"
 #include "combat/GroupAttacks.h"
 #include "game/AttributesSkills.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/Strings.h"
 #include "platform/Clock.h"
+#include "services/MonsterCycles.h"
 
 namespace
 {
@@ -140,5 +142,46 @@ TEST_F(GroupAttackFight, AMembersBreathWoundsTheStruckMonstersInSummaryMode)
     GroupAttack(request);
     for (const MonsterInfoEntry* p : foes)
         EXPECT_LT(UINT32(p->uiHP), 100u) << "each struck monster is wounded";
+}
+TEST(GroupAttackShapes, TheSummoningKindsStrikeAroundTheAttackerTheOthersAlongTheCone)
+{
+    for (UINT32 uiKind = 0; uiKind < GROUP_ATTACK_KINDS; ++uiKind)
+    {
+        const bool fSummon = (uiKind >= 24 && uiKind <= 29) || uiKind == 31;
+        EXPECT_EQ(GroupAttackShape(uiKind) == GROUP_EFFECT_SUMMON, fSummon) << uiKind;
+    }
+    EXPECT_EQ(GroupAttackShape(GROUP_ATTACK_KINDS), 0) << "no such kind";
+}
+
+TEST_F(GroupAttackFight, AMonstersSpecialActionPlaysItsCycleThenAttacksAndRests)
+{
+    ASSERT_TRUE(InitCombat(true));
+    MonsterDBRecord* pSpecies = MonsterDBFromInfo(foes[0]);
+    ASSERT_NE(pSpecies, nullptr);
+    pSpecies->ubGroupAttack = 31; // summons species 12 beside itself
+    pSpecies->ubActionChance[3] = 100;
+    pSpecies->ubGroupAttackRecycle = 3;
+    DefineSpecies(12, 1);
+    MonsterInfoEntry* pGoblin = foes[0];
+    pGoblin->uiStamina = pGoblin->uiStaminaMax = 50;
+    bool fPlaying = true;
+    fakes.objects.onMonster3DIsCyclePlaying = [&](Monster*, INT32 iCycle)
+    { return fPlaying && iCycle == CYCLE_ATTACK_SPECIAL; };
+    fakes.objects.onMonster3DDistanceToParty = [](Monster*) { return 2000.0f; };
+
+    ASSERT_TRUE(StartMonsterSpecialAttack(pGoblin));
+    EXPECT_EQ(ObjectOf(pGoblin).iCycle, CYCLE_ATTACK_SPECIAL);
+    EXPECT_EQ(MonsterCombat(pGoblin)->fSpecialReleased, 0);
+    EXPECT_EQ(ContinueMonsterSpecialAttack(pGoblin), COMBAT_ACTION_IN_PROGRESS)
+        << "the attack waits for its cycle";
+    EXPECT_EQ(UINT32(pGoblin->uiStamina), 50u);
+
+    fPlaying = false;
+    EXPECT_EQ(ContinueMonsterSpecialAttack(pGoblin), COMBAT_ACTION_COMPLETED);
+    EXPECT_EQ(MonsterCombat(pGoblin)->fSpecialReleased, 1);
+    EXPECT_EQ(MonsterCombat(pGoblin)->ubSpecialCooldown, 3);
+    EXPECT_EQ(UINT32(pGoblin->uiStamina), 45u) << "a tenth of its stamina";
+    // Resting, it may not attack so again.
+    EXPECT_FALSE(StartMonsterSpecialAttack(pGoblin));
 }
 } // namespace

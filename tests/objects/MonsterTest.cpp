@@ -35,6 +35,7 @@
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
+#include "platform/Input.h"
 #include "platform/Library.h"
 #include "render/3dapi.h"
 #include "render/Quality.h"
@@ -665,6 +666,45 @@ class MonsterReleaseTest : public MonsterTest
     size_t Calls(const char* zRoutine) const { return m_pFakes->log.Count(zRoutine); }
     std::unique_ptr<fixtures::ServiceFakes> m_pFakes;
 };
+
+// With Control held in combat the idle monsters stand still; only the one
+// whose action is under way (not merely selected) keeps moving.
+TEST_F(MonsterReleaseTest, TheCombatPauseHoldsAllButTheMonsterWhoseActionRuns)
+{
+    Monster* pMonster = Caster("Pauser", {}, CYCLE_IDLE);
+    ASSERT_NE(pMonster, nullptr);
+    pMonster->Rep()->bBehaviour = NEVER_STOP;
+    pMonster->Rep()->bFrameMethod = DIR_WRAP;
+    pMonster->m_fStopped = 1; // standing idle
+    pMonster->m_fMoveFinished = 1;
+    m_pFakes->combat.onCombatHoldsPartyMove = [] { return true; };
+    UINT32 uiActing = ID;
+    UINT32 uiStatus = 0;
+    m_pFakes->combat.onActingMonsterID = [&] { return uiActing; };
+    m_pFakes->combat.onCombatActionStatus = [&] { return uiStatus; };
+    const UINT8 fSavedCombat = gXStatus.fCombatMode;
+    gXStatus.fCombatMode = 1;
+    gfKeyState[VK_CODE_CONTROL] = true;
+    struct Case
+    {
+        UINT32 uiActing, uiStatus;
+        bool fMoves;
+    };
+    const Case CASES[] = {{ID, 2, true}, {ID, 1, false}, {ID, 3, false}, {ID + 1, 2, false}};
+    for (const Case& c : CASES)
+    {
+        uiActing = c.uiActing;
+        uiStatus = c.uiStatus;
+        MonsterRep& rep = *pMonster->Rep();
+        rep.bFrame = 0;
+        rep.uiLastFrameTime = KitTimerMilliseconds();
+        m_clock.Advance(150);
+        pMonster->MonsterUpdate();
+        EXPECT_EQ(rep.bFrame != 0, c.fMoves) << c.uiActing << " " << c.uiStatus;
+    }
+    gfKeyState[VK_CODE_CONTROL] = false;
+    gXStatus.fCombatMode = fSavedCombat;
+}
 
 // Whether a monster takes part in the scene follows the party's view of it as
 // the sight passes left it on the record.
