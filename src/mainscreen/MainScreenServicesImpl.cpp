@@ -1,5 +1,7 @@
 #include "mainscreen/MainScreenServicesImpl.h"
 
+#include "mainscreen/MGSParts.h"
+
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
 #include "mainscreen/MGSButtons.h"
@@ -202,4 +204,9 @@ bool MainScreenServicesImpl::MGSTimeFadeDone()
 void MainScreenServicesImpl::MGSReleaseRestOverlays()
 {
     MGSReleaseTimeFade();
+}
+
+void MainScreenServicesImpl::MGSRebuildFormationRim()
+{
+    ::MGSRebuildFormationRim();
 }

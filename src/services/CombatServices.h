@@ -171,8 +171,11 @@ class CombatServices
     // The monster whose action runs (0 none), and ending that action.
     virtual UINT32 ActingMonsterID() = 0;
     virtual void ClearActingMonster() = 0;
-    // One of the entries of a monster's combat record (nine, then six).
-    virtual void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) = 0;
+    // One spell-effect entry of the monster (its own twelve or its combat
+    // record's): the icon over it goes, its modifiers follow.
+    virtual void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, SpellEffectEntry* pEntry) = 0;
+    // Every area and ward entry of the monster's combat record.
+    virtual void ClearMonsterCombatSpellEffects(MonsterInfoEntry* pMonster) = 0;
     virtual void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) = 0;
     virtual void ResetMonsterAI(MonsterInfoEntry* pMonster) = 0;
     virtual void DestroyMonsterAI(MonsterInfoEntry* pMonster) = 0;
@@ -274,8 +277,7 @@ class CombatServices
     virtual bool MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,
                                      UINT32* puiPower) = 0;
     // Announces the monster's spell and casts it; the casting cost.
-    virtual INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell,
-                                    UINT32 uiPower) = 0;
+    virtual INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell, UINT32 uiPower) = 0;
 
     // ---- what a missile asks of magic when it ends
     // A spell missile's hits go to the cast in flight that launched it.

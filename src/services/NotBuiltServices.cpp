@@ -2676,9 +2676,14 @@ void NotBuiltCombatServices::ClearActingMonster()
     ReportNotBuilt("Combat.ClearActingMonster");
 }
 
-void NotBuiltCombatServices::ClearMonsterSpellEffect(MonsterInfoEntry*, UINT32)
+void NotBuiltCombatServices::ClearMonsterSpellEffect(MonsterInfoEntry*, SpellEffectEntry*)
 {
     ReportNotBuilt("Combat.ClearMonsterSpellEffect");
+}
+
+void NotBuiltCombatServices::ClearMonsterCombatSpellEffects(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.ClearMonsterCombatSpellEffects");
 }
 
 void NotBuiltCombatServices::FreeMonsterCombatActions(MonsterInfoEntry*)
@@ -3324,6 +3329,36 @@ void NotBuiltMainScreenServices::MGSTextBoxColourSpan(UINT32, UINT32, UINT32, IN
     ReportNotBuilt("MainScreen.MGSTextBoxColourSpan");
 }
 
+void NotBuiltMainScreenServices::MGSRebuildFormationRim()
+{
+    ReportNotBuilt("MainScreen.MGSRebuildFormationRim");
+}
+
+void NotBuiltMainScreenServices::MGSRadarMapCreate()
+{
+    ReportNotBuilt("MainScreen.MGSRadarMapCreate");
+}
+
+void NotBuiltMainScreenServices::MGSRotateViewCone()
+{
+    ReportNotBuilt("MainScreen.MGSRotateViewCone");
+}
+
+void NotBuiltMainScreenServices::MGSInvalidateSpellIcons()
+{
+    ReportNotBuilt("MainScreen.MGSInvalidateSpellIcons");
+}
+
+void NotBuiltMainScreenServices::LockSpellHook(UINT32, bool, bool)
+{
+    ReportNotBuilt("MainScreen.LockSpellHook");
+}
+
+void NotBuiltMainScreenServices::KnockKnockHook(UINT32, bool, bool)
+{
+    ReportNotBuilt("MainScreen.KnockKnockHook");
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -3614,6 +3649,11 @@ void NotBuiltConversationServices::RepeatSelectedQuote()
 void NotBuiltConversationServices::WriteNPCScriptReport()
 {
     ReportNotBuilt("Conversation.WriteNPCScriptReport");
+}
+
+void NotBuiltConversationServices::ShowNPCMessage(const char16_t*, bool)
+{
+    ReportNotBuilt("Conversation.ShowNPCMessage");
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
