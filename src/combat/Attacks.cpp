@@ -11,6 +11,7 @@
 #include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
 #include "combat/MissileAttacks.h"
+#include "combat/SpellEffectTables.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
 #include "game/AttributesSkills.h"
@@ -1171,7 +1172,11 @@ void WeaponExtras(INT32 iSlot, UINT32 uiLocation, UINT32 uiTaken, INT32 iRange,
     const PCRecord* pVictim = TargetChar(&gpCombat->TargetHit);
     if (pVictim != nullptr && iRange <= 1 && uiLocation == 1 &&
         pVictim->EquippedItem[ARMOUR_SLOT_BODY].iItemNo == ITEM_STRIKING_ARMOUR)
-        ReportNotBuilt("SpellEffects.ItemStrikesBack");
+    {
+        Source attacker;
+        SetSourceCharacter(iSlot, &attacker);
+        RetaliateWithReflectingArmour(attacker, gpCombat->TargetHit, uiTaken);
+    }
 }
 // A ranged swing: the missile leaves with the hand's release sound; the
 // swing resolves once it has landed.
@@ -1497,7 +1502,11 @@ UINT32 ResolveCharSwing(INT32 iSlot)
                     ++pReport->uiHits;
             }
             if (CharHandRange(pPC, uiHand) <= 1 && StrikesBack(gpCombat->TargetHit))
-                ReportNotBuilt("SpellEffects.RetaliationEnchantment");
+            {
+                Source attacker;
+                SetSourceCharacter(iSlot, &attacker);
+                RetaliateWithRazorCloak(attacker, gpCombat->TargetHit);
+            }
         }
         else if (!BlockedForSpecialReason(AttackerSoundRow(pPC), &gpCombat->TargetHit, iRoll,
                                           iChance, UINT8(PALETTE_CHAR_SOURCE)))
@@ -1589,16 +1598,6 @@ bool StartCharProtect([[maybe_unused]] INT32 iSlot)
 {
     ReportNotBuilt("Attacks.StartCharProtect");
     return false;
-}
-
-void SetPartyFacing([[maybe_unused]] INT32 iSlot)
-{
-    ReportNotBuilt("Attacks.SetPartyFacing");
-}
-
-void FacePartyTowardTarget([[maybe_unused]] const Target* pTarget)
-{
-    ReportNotBuilt("Attacks.FacePartyTowardTarget");
 }
 
 bool StartMonsterProtect([[maybe_unused]] MonsterInfoEntry* pMonster)

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "combat/Formation.h"
 #include "combat/SourceTarget.h"
 #include "game/AttackResult.h"
 #include "game/HealthStaminaMana.h"
@@ -139,8 +140,6 @@ UINT32 ResolveCharWeaponAttack(INT32 iSlot);
 // another swing follows, 3 when the hand attack is done.
 UINT32 ResolveCharSwing(INT32 iSlot);
 bool StartCharProtect(INT32 iSlot);
-void SetPartyFacing(INT32 iSlot);
-void FacePartyTowardTarget(const Target* pTarget);
 bool BeginMonsterAttack(MonsterInfoEntry* pMonster);
 UINT32 ContinueMonsterAttack(MonsterInfoEntry* pMonster);
 bool StartMonsterProtect(MonsterInfoEntry* pMonster);

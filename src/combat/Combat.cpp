@@ -283,7 +283,7 @@ bool InitCombat(bool fPlayerStarted)
 
     IdentifyMonsterGroups();
     GetMainScreenServices().MGSRedrawMonsterGroups();
-    SaveCombatFormation();
+    SaveFormationForCombat();
     gpCombat->fSearchWasOn = gStatus.fSearchMode;
     gStatus.fSearchMode = 0;
     if (MovementFlag100())

@@ -196,6 +196,9 @@ struct MonsterCombatState
     UINT32 uiRetargets;
     UINT32 uiInterceptions;
     UINT8 fSwingStarted;
+    // What each party member's area spells have done to it (held at 255:
+    // the record has no room for wider counters).
+    UINT8 ubGrudge[MAX_CHARS];
 };
 #pragma pack(pop)
 

@@ -810,7 +810,7 @@ void StartCharAction(INT32 iSlot)
     }
     const bool fValid = orders.current.iCode != ORDER_NONE;
     if (fValid)
-        FacePartyTowardTarget(&orders.current.target);
+        FaceCharTowardTarget(UINT32(iSlot), &orders.current.target);
     const bool fBerserk = fCombat && gpCombat->Char[iSlot].fBerserk != 0;
     const bool fHostile = fValid && CharOrderIsHostile(iSlot, orders.current.iCode);
     if (fHostile && !(fCombat && (iBehaviour >= 0 || fBerserk)))

@@ -146,8 +146,8 @@ INT32 FormationQuadrantOf(INT32 iSlot)
 {
     if (!SlotInRange(iSlot))
         return INT32(QUADRANT_CENTER);
-    const UINT8 ubQuadrant = gStatus.Formation.SlotEntry[iSlot].ubQuadrant;
-    return ubQuadrant < QUADRANT_COUNT ? ubQuadrant : INT32(QUADRANT_CENTER);
+    const INT32 iQuadrant = gStatus.Formation.SlotEntry[iSlot].bQuadrant;
+    return iQuadrant >= 0 && iQuadrant < INT32(QUADRANT_COUNT) ? iQuadrant : INT32(QUADRANT_CENTER);
 }
 
 bool Opposite(INT32 iA, INT32 iB)

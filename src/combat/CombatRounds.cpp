@@ -528,7 +528,7 @@ void EndCombatRound()
         FinishPartyMove();
     if (gConfig.fCombatPause == 0)
         gpCombat->uiNextPartyAction = PARTY_ACTION_NONE;
-    CheckFormationChange();
+    ApplyRequestedFormation(&gXStatus.RequestedFormation, &gStatus.Formation);
     if (gXStatus.uiHostileMonsters > 0)
     {
         PrintCombatMessage(
@@ -703,7 +703,7 @@ void EndCombat(bool fLeavingLevel)
     gCombatHistory.uiMusicCooldownUntil = GetTickCount32() + MUSIC_COOLDOWN_MS;
     gpCombat->uiNextPartyAction = PARTY_ACTION_NONE;
     CloseSubPanels();
-    RestoreCombatFormation();
+    RestoreFormationAfterCombat();
     RestoreSwappedWeapons();
 
     gXStatus.fCombatMode = 0;

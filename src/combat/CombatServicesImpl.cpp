@@ -14,6 +14,7 @@
 #include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
 #include "combat/Factions.h"
+#include "combat/Formation.h"
 #include "combat/Hostility.h"
 #include "combat/MissileAttacks.h"
 #include "combat/MonsterAI.h"
@@ -26,6 +27,8 @@
 #include "combat/SpellCasting.h"
 #include "combat/SpellCasts.h"
 #include "combat/SpellEffectFamilies.h"
+#include "combat/SpellEffectSpecials.h"
+#include "combat/SpellEffectTables.h"
 #include "combat/Targeting.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
@@ -509,6 +512,7 @@ void CombatServicesImpl::LureEffectTurnStep()
 void CombatServicesImpl::RunLureEffect(void* pLure)
 {
     RestartLureVisuals(static_cast<SpellCast*>(pLure));
+    LureMonsters(static_cast<SpellCast*>(pLure));
 }
 
 INT32 CombatServicesImpl::SpellFailureChance(UINT32 uiSkillValue, UINT32 uiSpell, UINT32 uiPower)
@@ -753,4 +757,102 @@ void CombatServicesImpl::RecalcCharResistances(PCRecord* pPC)
 UINT32 CombatServicesImpl::ConditionTextNumber(UINT32 uiCondition, UINT32 uiText)
 {
     return ::ConditionTextNumber(uiCondition, uiText);
+}
+
+// ---- formation ----------------------------------------------------------------------------
+
+void CombatServicesImpl::CheckPartyFormationAfterLoad()
+{
+    RemoveAbsentFromFormation(&gStatus.Formation);
+    SyncRequestedFormation();
+}
+
+void CombatServicesImpl::RefreshFormationSlot(INT32 iSlot)
+{
+    RefreshFormationForCondition(iSlot);
+}
+
+void CombatServicesImpl::SetCharFormationPosition(INT32 iSlot)
+{
+    if (!SlotInRange(iSlot))
+        return;
+    PlaceNewMember(&gStatus.Formation, UINT32(iSlot));
+    if (gXStatus.fCombatMode == 0)
+        SyncRequestedFormation();
+}
+
+void CombatServicesImpl::RemoveFromFormation(INT32 iSlot)
+{
+    if (!SlotInRange(iSlot))
+        return;
+    ::SetCharFormationPosition(&gStatus.Formation, UINT32(iSlot), QUADRANT_NONE, -1, true, true,
+                               false);
+    gStatus.Formation.SlotEntry[iSlot].bPrevQuadrant = QUADRANT_NONE;
+    if (gXStatus.fCombatMode == 0)
+        SyncRequestedFormation();
+}
+
+// ---- lasting spell effects -------------------------------------------------------------
+
+const UINT8* CombatServicesImpl::CombatSpellEffectTable(UINT32 uiTable)
+{
+    if (gpCombat == nullptr || uiTable > 1)
+        return nullptr;
+    return reinterpret_cast<const UINT8*>(uiTable == 0 ? gpCombat->EffectsA : gpCombat->EffectsB);
+}
+
+const UINT8* CombatServicesImpl::MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable)
+{
+    const MonsterCombatState* pCombat =
+        MonsterCombat(MonsterInfoFromID(__LINE__, __FILE__, uiMonsterID, false));
+    if (pCombat == nullptr || uiTable > 1)
+        return nullptr;
+    return reinterpret_cast<const UINT8*>(uiTable == 0 ? pCombat->EffectsA : pCombat->EffectsB);
+}
+
+void CombatServicesImpl::CombatSpellEffectTurnStep()
+{
+    if (gpCombat == nullptr)
+        return;
+    Target party;
+    party.iType = TARGET_TYPE_PARTY;
+    TickCombatAreaEffects(gpCombat->EffectsA, &party);
+    TickCombatWardEffects(gpCombat->EffectsB);
+}
+
+bool CombatServicesImpl::AgeCombatSpellEffects(UINT32 uiTurns)
+{
+    return ::AgeCombatSpellEffects(uiTurns);
+}
+
+void CombatServicesImpl::ClearSpellEffectEntry(SpellEffectEntry* pEntry)
+{
+    ::ClearSpellEffectEntry(pEntry);
+}
+
+void CombatServicesImpl::ClearMonsterSpellEffect(MonsterInfoEntry* pMonster,
+                                                 SpellEffectEntry* pEntry)
+{
+    ::ClearMonsterSpellEffect(pMonster, pEntry);
+}
+
+void CombatServicesImpl::ClearMonsterCombatSpellEffects(MonsterInfoEntry* pMonster)
+{
+    ::ClearMonsterCombatSpellEffects(pMonster);
+}
+
+void CombatServicesImpl::MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster)
+{
+    MonsterCombatState* pCombat = MonsterCombat(pMonster);
+    if (pCombat == nullptr)
+        return;
+    Target target;
+    target.iType = TARGET_TYPE_MONSTER;
+    target.iMonsterID = INT32(pMonster->uiMonsterID);
+    TickCombatAreaEffects(pCombat->EffectsA, &target);
+}
+
+void CombatServicesImpl::AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns)
+{
+    ::AgeMonsterCombatEffects(pMonster, uiTurns);
 }

@@ -153,4 +153,21 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     // ---- resistances and conditions
     void RecalcCharResistances(PCRecord* pPC) override;
     UINT32 ConditionTextNumber(UINT32 uiCondition, UINT32 uiText) override;
+
+    // ---- formation
+    void CheckPartyFormationAfterLoad() override;
+    void RefreshFormationSlot(INT32 iSlot) override;
+    void SetCharFormationPosition(INT32 iSlot) override;
+    void RemoveFromFormation(INT32 iSlot) override;
+
+    // ---- lasting spell effects
+    const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
+    const UINT8* MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable) override;
+    void CombatSpellEffectTurnStep() override;
+    bool AgeCombatSpellEffects(UINT32 uiTurns) override;
+    void ClearSpellEffectEntry(SpellEffectEntry* pEntry) override;
+    void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, SpellEffectEntry* pEntry) override;
+    void ClearMonsterCombatSpellEffects(MonsterInfoEntry* pMonster) override;
+    void MonsterCombatSpellEffectTurnStep(MonsterInfoEntry* pMonster) override;
+    void AgeMonsterCombatEffects(MonsterInfoEntry* pMonster, UINT32 uiTurns) override;
 };

@@ -12,6 +12,7 @@
 #include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
 #include "combat/MonsterActionChoice.h"
+#include "combat/SpellEffectTables.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
 #include "game/AttributesSkills.h"
@@ -729,7 +730,8 @@ UINT32 ContinueMonsterAttack(MonsterInfoEntry* pMonster)
                             PALETTE_MONSTER_SOURCE,
                             FormatToWideString(Text(TEXT_EXTRA_DICE).c_str(), INT32(uiHits)));
                     PlayMonsterHitSound(&attack, &gpCombat->TargetHit, uiLocation, 0);
-                    if (WoundStruck(pMonster, UINT32(iDamage), pReport) > 0)
+                    if (const UINT32 uiTaken = WoundStruck(pMonster, UINT32(iDamage), pReport);
+                        uiTaken > 0)
                     {
                         AttackResult result;
                         FillMonsterAttackResult(pSpecies, &attack, &result);
@@ -738,7 +740,7 @@ UINT32 ContinueMonsterAttack(MonsterInfoEntry* pMonster)
                         const PCRecord* pVictim = CharOf(&gpCombat->TargetHit);
                         if (pVictim != nullptr && iRange <= 1 && uiLocation == 1 &&
                             pVictim->EquippedItem[ARMOUR_SLOT_BODY].iItemNo == ITEM_STRIKING_ARMOUR)
-                            ReportNotBuilt("SpellEffects.ItemStrikesBack");
+                            RetaliateWithReflectingArmour(source, gpCombat->TargetHit, uiTaken);
                     }
                 }
             }
@@ -752,7 +754,7 @@ UINT32 ContinueMonsterAttack(MonsterInfoEntry* pMonster)
                     ++pReport->uiHits;
             }
             if (iRange <= 1 && StrikesBackOnClose(gpCombat->TargetHit))
-                ReportNotBuilt("SpellEffects.RetaliationEnchantment");
+                RetaliateWithRazorCloak(source, gpCombat->TargetHit);
         }
         else if (!BlockedForSpecialReason(attack.bHitSound, &gpCombat->TargetHit, iRoll, iChance,
                                           UINT8(PALETTE_MONSTER_SOURCE)))

@@ -7,6 +7,7 @@
 #include "combat/CombatSupport.h"
 #include "combat/Resistances.h"
 #include "combat/SpellCasts.h"
+#include "combat/SpellEffectTables.h"
 #include "combat/SpellEffects.h"
 #include "game/AttributesSkills.h"
 #include "game/ConditionsEnchantments.h"
@@ -100,18 +101,6 @@ UINT32 TargetCount(const SpellCast* pQueue)
     return UINT32(pQueue->party.size() + pQueue->monsters.size());
 }
 
-void ShowResisted(const Target& target)
-{
-    if (!Detailed() || !IsMainScreenServicesRegistered())
-        return;
-    constexpr UINT32 TEXT_RESISTED = 435;
-    if (target.iType == TARGET_TYPE_MONSTER)
-        GetMainScreenServices().MGSMonsterMessage(UINT32(target.iMonsterID),
-                                                  GameTextOrEmpty(TEXT_RESISTED));
-    else
-        GetMainScreenServices().MGSCharacterMessage(target.iChar, GameTextOrEmpty(TEXT_RESISTED));
-}
-
 // The party targets that still stand in a slot.
 template <typename F> void ForPartyTargets(const SpellCast* pQueue, F f)
 {
@@ -155,7 +144,7 @@ UINT32 WoundTarget(SpellCast* pQueue, const Target& target, UINT32 uiAmount, UIN
     uiAmount = std::min(uiAmount, uiCap);
     if (uiAmount == 0)
     {
-        ShowResisted(target);
+        ShowSpellResisted(target);
         if (target.iType == TARGET_TYPE_MONSTER)
             if (MonsterInfoEntry* pMonster = SpellMonster(target.iMonsterID);
                 pMonster != nullptr && pMonster->p3D != nullptr)
@@ -176,23 +165,7 @@ UINT32 WoundTarget(SpellCast* pQueue, const Target& target, UINT32 uiAmount, UIN
 
 void PrintKills(SpellCast* pQueue)
 {
-    for (const KillEntry& kill : pQueue->report.kills)
-    {
-        if (kill.iKind == INT32(KILL_ENTRY_CHARACTER))
-        {
-            if (IsMainScreenServicesRegistered())
-                GetMainScreenServices().MGSCharacterMessage(
-                    kill.iSlot, FormatToWideString(u"%s!", GameTextOrEmpty(TEXT_KILLED)).c_str());
-        }
-        else
-        {
-            char16_t wzName[47] = {};
-            std::memcpy(wzName, kill.wzName, sizeof(kill.wzName));
-            PrintCombatMessageIn(PALETTE_MONSTER, FormatToWideString(u"%s %s!", wzName,
-                                                                     GameTextOrEmpty(TEXT_KILLED)));
-        }
-    }
-    pQueue->report.kills.clear();
+    PrintSpellKills(&pQueue->report);
 }
 
 WideString NameOfTarget(const SpellCast* pQueue)
@@ -231,6 +204,39 @@ void AppendSpellText(SpellCast* pQueue, const WideString& text, bool fDashOnly)
     const bool fFirst = fDashOnly || pQueue->results.fReported == 0;
     PrintCombatMessage(FormatToWideString(fFirst ? u" -- %s" : u", %s", text.c_str()));
     pQueue->results.fReported = 1;
+}
+
+void ShowSpellResisted(const Target& target)
+{
+    if (!Detailed() || !IsMainScreenServicesRegistered())
+        return;
+    constexpr UINT32 TEXT_RESISTED = 435;
+    if (target.iType == TARGET_TYPE_MONSTER)
+        GetMainScreenServices().MGSMonsterMessage(UINT32(target.iMonsterID),
+                                                  GameTextOrEmpty(TEXT_RESISTED));
+    else
+        GetMainScreenServices().MGSCharacterMessage(target.iChar, GameTextOrEmpty(TEXT_RESISTED));
+}
+
+void PrintSpellKills(AttackReport* pReport)
+{
+    for (const KillEntry& kill : pReport->kills)
+    {
+        if (kill.iKind == INT32(KILL_ENTRY_CHARACTER))
+        {
+            if (IsMainScreenServicesRegistered())
+                GetMainScreenServices().MGSCharacterMessage(
+                    kill.iSlot, FormatToWideString(u"%s!", GameTextOrEmpty(TEXT_KILLED)).c_str());
+        }
+        else
+        {
+            char16_t wzName[47] = {};
+            std::memcpy(wzName, kill.wzName, sizeof(kill.wzName));
+            PrintCombatMessageIn(PALETTE_MONSTER, FormatToWideString(u"%s %s!", wzName,
+                                                                     GameTextOrEmpty(TEXT_KILLED)));
+        }
+    }
+    pReport->kills.clear();
 }
 
 // ---- damage, healing, drains ------------------------------------------------------------
@@ -364,7 +370,7 @@ void DrainSpellTargetsHitPoints(SpellCast* pQueue)
                         ReduceByResistance(&a, &target, Kind(pQueue), amount.iPower);
                         if (a == 0)
                         {
-                            ShowResisted(target);
+                            ShowSpellResisted(target);
                             return;
                         }
                         DrainCharHitPoints(iSlot, a, Detailed());
@@ -830,7 +836,7 @@ void RandomCharSpellEffect(SpellCast* pQueue)
     else if (r < 95)
         InflictSpellCondition(pQueue, 9, 100, 0);
     else
-        ReportNotBuilt("SpellEffects.EnchantSpellTargets");
+        EnchantSpellTargets(pQueue, 6);
 }
 
 void StrengthenPoison(SpellCast* pQueue)

@@ -8,6 +8,8 @@
 #include "platform/WideString.h"
 
 struct SpellCast;
+struct Target;
+struct AttackReport;
 struct MonsterInfoEntry;
 
 // The cast's amount block as a record.
@@ -18,6 +20,10 @@ UINT32 ConditionTextNumber(UINT32 uiCondition, UINT32 uiText);
 // Adds a summary to the cast's line: " -- " before the first, ", " after
 // (fDashOnly: always " -- "); the cast has then given a message.
 void AppendSpellText(SpellCast* pQueue, const WideString& text, bool fDashOnly = false);
+// With detailed messages: the target resisted.
+void ShowSpellResisted(const Target& target);
+// The report's killed list printed and emptied.
+void PrintSpellKills(AttackReport* pReport);
 
 // ---- damage, healing, drains
 void DamageSpellTargets(SpellCast* pQueue);

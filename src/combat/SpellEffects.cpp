@@ -10,6 +10,8 @@
 #include "combat/SpellCasting.h"
 #include "combat/SpellCasts.h"
 #include "combat/SpellEffectFamilies.h"
+#include "combat/SpellEffectSpecials.h"
+#include "combat/SpellEffectTables.h"
 #include "combat/SpellTargets.h"
 #include "game/AttackResult.h"
 #include "game/AttributesSkills.h"
@@ -192,7 +194,7 @@ void DrainPartySpellPoints(SpellCast* pQueue)
     UINT32 uiAmount = UINT32(std::max(amount.iPowerLevel, 0)) * SP_DRAIN_PER_LEVEL;
     AddPercent(&uiAmount, UINT32(std::max(amount.iBonusPercent, 0)));
     DrainPartySP(uiAmount, false);
-    NotBuiltFamily("SpellEffects.ClearPartySpellEffects");
+    ClearPartySpellEffects();
     pQueue->results.fReported = 1;
 }
 
@@ -246,9 +248,11 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
     case 53:
     case 59:
     case 62:
-        return NotBuiltFamily("SpellEffects.SetCombatWardEffect");
+        SetCombatWardEffect(pQueue);
+        return true;
     case 3:
-        return NotBuiltFamily("SpellEffects.CharmMonster");
+        CharmMonster(pQueue);
+        return true;
     case 4:
     case 9:
     case 22:
@@ -292,7 +296,8 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
     case 40:
     case 45:
     case 64:
-        return NotBuiltFamily("SpellEffects.SetPartySpellEffect");
+        SetPartySpellEffect(pQueue);
+        return true;
     case 12:
         InflictSpellCondition(pQueue, 15, 100, 0);
         return true;
@@ -324,8 +329,8 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
             return fDone;
         }
     case 18:
-        pQueue->results.fReported = 1;
-        return NotBuiltFamily("SpellEffects.KnockKnockHook");
+        LockAndTrapSpell(pQueue, true);
+        return true;
     case 19:
     case 21:
     case 27:
@@ -343,8 +348,9 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
                 InflictSpellCondition(pQueue, 5, 100, 0);
             return true;
         }
+        EnchantSpellTargets(pQueue, SpellToEnchantment(UINT32(iSpell)));
         pQueue->results.fAffected = 1;
-        return NotBuiltFamily("SpellEffects.EnchantSpellTargets");
+        return true;
     case SPELL_IDENTIFY:
     {
         if (!SourceIsCharacter(&pQueue->source, false))
@@ -369,7 +375,8 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
         InflictSpellCondition(pQueue, 6, 100, 0);
         if (gpCombat == nullptr)
             pQueue->results.fAffected = 1;
-        return NotBuiltFamily("SpellEffects.SpellNoise");
+        SpellNoise(pQueue);
+        return true;
     case 31:
         InflictSpellCondition(pQueue, 14, 100, 0);
         return true;
@@ -392,13 +399,15 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
         InflictSpellCondition(pQueue, 16, 100, 0);
         return true;
     case 38:
-        return NotBuiltFamily("SpellEffects.LureMonsters");
+        LureMonsters(pQueue);
+        return true;
     case 39:
-        pQueue->results.fReported = 1;
-        return NotBuiltFamily("SpellEffects.LockSpellHook");
+        LockAndTrapSpell(pQueue, false);
+        return true;
     case 41:
+        SpellPersuadeNPC(pQueue);
         pQueue->results.fReported = 1;
-        return NotBuiltFamily("SpellEffects.SpellPersuadeNPC");
+        return true;
     case 42:
         DamageSpellTargets(pQueue);
         InflictSpellCondition(pQueue, 4, 90, 0);
@@ -413,7 +422,8 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
     case 80:
     case 81:
     case 93:
-        return NotBuiltFamily("SpellEffects.SetCombatAreaEffect");
+        SetCombatAreaEffect(pQueue);
+        return true;
     case 51:
         return CureSpellCondition(pQueue, 2, false);
     case 58:
@@ -424,7 +434,8 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
         }
         return CureSpellCondition(pQueue, 9, false);
     case 60:
-        return NotBuiltFamily("SpellEffects.SummonCreature");
+        SummonCreature(pQueue);
+        return true;
     case 69:
         InflictSpellCondition(pQueue, 9, 100, 0);
         return true;
@@ -439,11 +450,13 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
         InflictSpellCondition(pQueue, 11, 25, 0);
         return true;
     case 72:
+        DispelCombatAreaEffects(pQueue);
         pQueue->results.fAffected = 1;
-        return NotBuiltFamily("SpellEffects.DispelCombatAreaEffects");
+        return true;
     case 73:
+        RecallToRememberedPlace(pQueue);
         pQueue->results.fAffected = 1;
-        return NotBuiltFamily("SpellEffects.RecallToRememberedPlace");
+        return true;
     case 74:
         if (fBackfire)
         {
@@ -452,8 +465,9 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
         }
         return CureSpellCondition(pQueue, 11, false) & CureSpellCondition(pQueue, 13, false);
     case 75:
+        RememberPlace(pQueue);
         pQueue->results.fAffected = 1;
-        return NotBuiltFamily("SpellEffects.RememberPlace");
+        return true;
     case 78:
         DamageSpellTargets(pQueue);
         InflictSpellCondition(pQueue, 12, 25, 0);
@@ -484,7 +498,7 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
         InflictSpellCondition(pQueue, 17, 50, 0);
         return true;
     case 95:
-        NotBuiltFamily("SpellEffects.EarthquakeShake");
+        EarthquakeShake(pQueue);
         DamageSpellTargets(pQueue);
         return true;
     case 100:
@@ -505,7 +519,8 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
         DrainSpellTargetsHitPoints(pQueue);
         return true;
     case 126:
-        return NotBuiltFamily("SpellEffects.DestroyConsumableItems");
+        DestroyConsumableItems(pQueue);
+        return true;
     case 127:
         DrainPartySpellPoints(pQueue);
         return true;
@@ -594,5 +609,5 @@ UINT32 GetTargetCondition(const SpellCast* pQueue, UINT32 uiCondition, INT32* pi
 
 void EndCombatSpellEffects()
 {
-    ReportNotBuilt("SpellEffects.EndCombatSpellEffects");
+    ClearCombatSpellEffects();
 }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "game/AttributesSkills.h"
 #include "game/Abilities.h"
+#include "game/AttributesSkills.h"
 #include "game/CharGeneration.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayDatabase.h"
@@ -365,7 +365,7 @@ void SeatCharacter(INT32 iSlot, const PCRecord* pRecord, INT32 iNPCIndex)
     pXChar->iNPCIndex = iNPCIndex;
     pXChar->iColour = TakeFreeColour(iSlot);
     GetCombatServices().SetCharFormationPosition(iSlot);
-    gStatus.Formation.SlotEntry[iSlot].ubState = 255;
+    gStatus.Formation.SlotEntry[iSlot].bPrevQuadrant = -1;
     ++gStatus.uiCharsInParty;
     if (iNPCIndex == -1)
         ++gStatus.uiPCsInParty;

@@ -150,10 +150,10 @@ void InitPartyFormation(PartyFormation* pFormation)
     std::memset(pFormation->bOccupantChar, -1, sizeof(pFormation->bOccupantChar));
     for (FormationSlotEntry& entry : pFormation->SlotEntry)
     {
-        entry.ubQuadrant = 255;
-        entry.ubState = 255;
-        entry.ubPlace = 255;
-        entry.ubFacing = 4;
+        entry.bQuadrant = -1;
+        entry.bPrevQuadrant = -1;
+        entry.bSlot = -1;
+        entry.bFacing = 4;
     }
 }
 
@@ -199,6 +199,7 @@ bool InitNewGameStatus()
     }
     gStatus.iCurrentLevel = -1;
     InitPartyFormation(&gStatus.Formation);
+    InitPartyFormation(&gXStatus.RequestedFormation);
     for (INT32& iPlace : gStatus.iPartyOrder)
     {
         iPlace = -1;

@@ -52,13 +52,14 @@ struct SpellEffectEntry
     INT32 iValue[3];
 };
 
-// The party formation (132 bytes).
+// The party formation (132 bytes): who stands in each place of the five
+// quadrants, and per party slot where it stands and which way it faces.
 struct FormationSlotEntry
 {
-    UINT8 ubQuadrant; // 255 none
-    UINT8 ubState;    // 255 at start
-    UINT8 ubPlace;    // place within the quadrant, 255 none
-    UINT8 ubFacing;   // 4 at start
+    INT8 bQuadrant;     // -1 not placed
+    INT8 bPrevQuadrant; // the quadrant it had when it fell, -1 none
+    INT8 bSlot;         // place within the quadrant, -1 none
+    UINT8 bFacing;      // 0..3 front, right, rear, left; 4 none yet
     UINT8 ubReserved[8];
 };
 
@@ -67,6 +68,8 @@ struct PartyFormation
     INT8 bOccupantChar[QUADRANT_COUNT][MAX_CHARS_PER_QUADRANT];
     UINT8 ubQuadrantOccupants[QUADRANT_COUNT];
     FormationSlotEntry SlotEntry[MAX_CHARS];
+    // The record's unused tail, kept zero: copies and comparisons take the
+    // whole 132-byte image, so it stays in the record.
     UINT8 ubReserved[16];
 };
 
@@ -100,7 +103,8 @@ struct GameStatusRecord
     LevelStatistics LevelStats[LEVEL_STATISTICS_COUNT];
     UINT8 ubPartyConcealment;  // 8211: lowers the monsters' sight of the party
     UINT8 fPartyAllRoundSight; // 8212: the party sees all round
-    UINT8 ubReserved8213[658];
+    UINT32 uiViewHeading;      // 8213: whole degrees the view looks
+    UINT8 ubReserved8217[654];
     PlaceView PartyCameraView;
     ModifierRecord PartyMods;
     UINT32 uiNextMonsterGroupID;
@@ -193,7 +197,8 @@ static_assert(offsetof(GameStatusRecord, iPartyOrder) == 6368);
 static_assert(offsetof(GameStatusRecord, iCurrentLevel) == 6400);
 static_assert(offsetof(GameStatusRecord, LevelStats) == 6660);
 static_assert(offsetof(GameStatusRecord, ubPartyConcealment) == 8211);
-static_assert(offsetof(GameStatusRecord, ubReserved8213) == 8213);
+static_assert(offsetof(GameStatusRecord, uiViewHeading) == 8213);
+static_assert(offsetof(GameStatusRecord, ubReserved8217) == 8217);
 static_assert(offsetof(GameStatusRecord, PartyCameraView) == 8871);
 static_assert(offsetof(GameStatusRecord, PartyMods) == 8931);
 static_assert(offsetof(GameStatusRecord, uiNextMonsterGroupID) == 9034);
@@ -389,6 +394,10 @@ struct GameXStatus
     UINT32 uiEncounterCounter;
     UINT32 uiCubeCounter;
     UINT32 uiHostileMonsterCounter;
+
+    // The formation the player asked for: it takes effect at once out of
+    // combat and at the end of every round in combat.
+    PartyFormation RequestedFormation;
 };
 
 extern GameStatus gStatus;
@@ -411,8 +420,7 @@ struct GameplayInitHooks
     void (*ClearQueuedCombatAction)(INT32 iSlot) = nullptr;
     // New-game steps of other modules.
     void (*SetSaveName)(const char16_t* wzName) = nullptr;
-    void (*InitNewGameTables)() =
-        nullptr; // NPC states, factions, NPC interaction
+    void (*InitNewGameTables)() = nullptr; // NPC states, factions, NPC interaction
 };
 GameplayInitHooks& GetGameplayInitHooks();
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "game/Abilities.h"
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
-#include "game/Abilities.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/Configuration.h"
 #include "game/GameplayCode.h"
@@ -1247,7 +1247,7 @@ void MonsterCountdowns(MonsterInfoEntry* pMonster, UINT32 t)
             continue;
         if (INT64(entry.iValue[2]) <= INT64(t))
         {
-            combat.ClearMonsterSpellEffect(pMonster, i);
+            combat.ClearMonsterSpellEffect(pMonster, &pMonster->SpellEffect[i]);
             continue;
         }
         entry.iValue[2] -= INT32(t);

@@ -9,6 +9,7 @@
 // the lists hold.
 
 #include <cstddef>
+#include <cstring>
 
 #include "game/CharacterRecord.h"
 #include "game/GameplayInit.h"
@@ -388,7 +389,39 @@ inline constexpr UINT32 MONSTER_INFO_RECORD_SIZE = sizeof(MonsterInfoRecord);
 inline constexpr UINT32 MONSTER_OFFSET_LOOK_ABOUT = 900;
 inline UINT8& MonsterLookAbout(MonsterInfoRecord* pMonster)
 {
-    return pMonster->ubReserved900[MONSTER_OFFSET_LOOK_ABOUT - offsetof(MonsterInfoRecord, ubReserved900)];
+    return pMonster
+        ->ubReserved900[MONSTER_OFFSET_LOOK_ABOUT - offsetof(MonsterInfoRecord, ubReserved900)];
+}
+
+// The magic's bytes of the reserved tail: the charm strength (signed byte,
+// 0 not charmed) and the id of the creature the monster summoned (0 none;
+// ids are never 0, so a tail saved before these existed reads as none).
+inline constexpr UINT32 MONSTER_OFFSET_CHARM = 901;
+inline constexpr UINT32 MONSTER_OFFSET_SUMMONED_ID = 902;
+inline INT8 MonsterCharmStrength(const MonsterInfoRecord* pMonster)
+{
+    return INT8(
+        pMonster->ubReserved900[MONSTER_OFFSET_CHARM - offsetof(MonsterInfoRecord, ubReserved900)]);
+}
+inline void SetMonsterCharmStrength(MonsterInfoRecord* pMonster, INT8 bStrength)
+{
+    pMonster->ubReserved900[MONSTER_OFFSET_CHARM - offsetof(MonsterInfoRecord, ubReserved900)] =
+        UINT8(bStrength);
+}
+inline UINT32 MonsterSummonedID(const MonsterInfoRecord* pMonster)
+{
+    UINT32 uiID = 0;
+    std::memcpy(&uiID,
+                pMonster->ubReserved900 +
+                    (MONSTER_OFFSET_SUMMONED_ID - offsetof(MonsterInfoRecord, ubReserved900)),
+                sizeof(uiID));
+    return uiID;
+}
+inline void SetMonsterSummonedID(MonsterInfoRecord* pMonster, UINT32 uiID)
+{
+    std::memcpy(pMonster->ubReserved900 +
+                    (MONSTER_OFFSET_SUMMONED_ID - offsetof(MonsterInfoRecord, ubReserved900)),
+                &uiID, sizeof(uiID));
 }
 
 class Monster; // the 3D monster object of the animated world objects

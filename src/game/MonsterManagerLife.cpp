@@ -8,8 +8,8 @@
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayInit.h"
 #include "game/GameplayMods.h"
-#include "game/MonsterGroup.h"
 #include "game/LoadSaveGame.h"
+#include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "platform/Clock.h"
@@ -462,8 +462,7 @@ void MonsterLeavesCombat(MonsterInfoEntry* pMonster)
     }
     if (pMonster->pCombat != nullptr)
     {
-        for (UINT32 e = 0; e < MONSTER_COMBAT_EFFECT_ENTRIES; ++e)
-            combat.ClearMonsterSpellEffect(pMonster, e);
+        combat.ClearMonsterCombatSpellEffects(pMonster);
         combat.FreeMonsterCombatActions(pMonster);
         delete pMonster->pCombat;
         pMonster->pCombat = nullptr;

@@ -128,7 +128,8 @@ struct NPCNodeRecord
     UINT8 fJustLeft;                                  // 28
     UINT8 fNew;                                       // 29
     INT32 iLeftTimer;                                 // 30
-    UINT8 ubReserved34[2];                            // 34
+    UINT8 fPersuadedOnce;                             // 34: a spell spoke to it
+    UINT8 fPersuadedTwice;                            // 35
     UINT8 ubRegion;                                   // 36
     UINT8 fHasMonster;                                // 37
     UINT8 fInParty;                                   // 38

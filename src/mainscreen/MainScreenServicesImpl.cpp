@@ -1,5 +1,7 @@
 #include "mainscreen/MainScreenServicesImpl.h"
 
+#include "mainscreen/MGSParts.h"
+
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
 #include "mainscreen/MGSButtons.h"
@@ -226,4 +228,9 @@ void MainScreenServicesImpl::LockSpellHook(INT32 iPower, INT32 iValue, bool fRev
 void MainScreenServicesImpl::KnockKnockHook(INT32 iPower, INT32 iValue, bool fFlag)
 {
     ::KnockKnockHook(iPower, iValue, fFlag);
+}
+
+void MainScreenServicesImpl::MGSRebuildFormationRim()
+{
+    ::MGSRebuildFormationRim();
 }

@@ -40,6 +40,7 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) override;
     void MGSSetInfoCharacter(INT32 iSlot) override;
     void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
+    void MGSRebuildFormationRim() override;
     bool MGSSetModalDialog(CDialog* pDialog) override;
     void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;
     void MGSBuildTimeFade() override;

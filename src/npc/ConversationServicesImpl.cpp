@@ -93,3 +93,8 @@ void InitNewGameConversation()
     ClearNPCScriptState();
     ClearNPCInteractionState();
 }
+
+void ConversationServicesImpl::ShowNPCMessage(const char16_t* wzText, bool fWithSound)
+{
+    ::ShowNPCMessage(wzText, fWithSound);
+}

@@ -14,6 +14,7 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
     void QueueScriptCommandData(UINT32 uiEvent, const char16_t* wzText, const void* pData,
                                 UINT32 uiSize) override;
     void QueueScriptCommand(UINT32 uiEvent, UINT32 uiValue) override;
+    void ShowNPCMessage(const char16_t* wzText, bool fWithSound) override;
     void QueueScriptText(const char16_t* wzText) override;
     void SetStoryRestartFlag() override;
     void QueueScriptNode(INT32 iNode) override;

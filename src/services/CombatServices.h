@@ -174,8 +174,11 @@ class CombatServices
     // The status of the combat action under way: 0 none, 1 selected, 2 in
     // progress, 3 completed (0 outside combat).
     virtual UINT32 CombatActionStatus() = 0;
-    // One of the entries of a monster's combat record (nine, then six).
-    virtual void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) = 0;
+    // One spell-effect entry of the monster (its own twelve or its combat
+    // record's): the icon over it goes, its modifiers follow.
+    virtual void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, SpellEffectEntry* pEntry) = 0;
+    // Every area and ward entry of the monster's combat record.
+    virtual void ClearMonsterCombatSpellEffects(MonsterInfoEntry* pMonster) = 0;
     virtual void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) = 0;
     virtual void ResetMonsterAI(MonsterInfoEntry* pMonster) = 0;
     virtual void DestroyMonsterAI(MonsterInfoEntry* pMonster) = 0;
@@ -277,8 +280,7 @@ class CombatServices
     virtual bool MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,
                                      UINT32* puiPower) = 0;
     // Announces the monster's spell and casts it; the casting cost.
-    virtual INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell,
-                                    UINT32 uiPower) = 0;
+    virtual INT32 MonsterStartSpell(MonsterInfoEntry* pMonster, UINT32 uiSpell, UINT32 uiPower) = 0;
 
     // ---- what a missile asks of magic when it ends
     // A spell missile's hits go to the cast in flight that launched it.

@@ -161,4 +161,8 @@ class ConversationServices
     virtual void RepeatSelectedQuote() = 0;
     // The report of the conversation scripts and the quote-length test.
     virtual void WriteNPCScriptReport() = 0;
+
+    // ---- what magic asks of the conversation
+    // A text shown in the conversation for 2000 ms.
+    virtual void ShowNPCMessage(const char16_t* wzText, bool fWithSound) = 0;
 };

@@ -118,4 +118,13 @@ class MainScreenServices
     // (-1 the current one).
     virtual void MGSTextBoxColourSpan(UINT32 uiPalette, UINT32 uiStart, UINT32 uiStop,
                                       INT32 iBuffer) = 0;
+
+    // ---- what the formation and the lasting spell effects ask of the screen
+    // The formation cage around the portraits and the radar are rebuilt.
+    virtual void MGSRebuildFormationRim() = 0;
+    virtual void MGSRadarMapCreate() = 0;
+    // The radar's view cone follows the view heading.
+    virtual void MGSRotateViewCone() = 0;
+    // The active-spell icon strips are rebuilt.
+    virtual void MGSInvalidateSpellIcons() = 0;
 };

@@ -2682,9 +2682,14 @@ UINT32 NotBuiltCombatServices::CombatActionStatus()
     return 0;
 }
 
-void NotBuiltCombatServices::ClearMonsterSpellEffect(MonsterInfoEntry*, UINT32)
+void NotBuiltCombatServices::ClearMonsterSpellEffect(MonsterInfoEntry*, SpellEffectEntry*)
 {
     ReportNotBuilt("Combat.ClearMonsterSpellEffect");
+}
+
+void NotBuiltCombatServices::ClearMonsterCombatSpellEffects(MonsterInfoEntry*)
+{
+    ReportNotBuilt("Combat.ClearMonsterCombatSpellEffects");
 }
 
 void NotBuiltCombatServices::FreeMonsterCombatActions(MonsterInfoEntry*)
@@ -3347,6 +3352,26 @@ void NotBuiltMainScreenServices::MGSTextBoxColourSpan(UINT32, UINT32, UINT32, IN
     ReportNotBuilt("MainScreen.MGSTextBoxColourSpan");
 }
 
+void NotBuiltMainScreenServices::MGSRebuildFormationRim()
+{
+    ReportNotBuilt("MainScreen.MGSRebuildFormationRim");
+}
+
+void NotBuiltMainScreenServices::MGSRadarMapCreate()
+{
+    ReportNotBuilt("MainScreen.MGSRadarMapCreate");
+}
+
+void NotBuiltMainScreenServices::MGSRotateViewCone()
+{
+    ReportNotBuilt("MainScreen.MGSRotateViewCone");
+}
+
+void NotBuiltMainScreenServices::MGSInvalidateSpellIcons()
+{
+    ReportNotBuilt("MainScreen.MGSInvalidateSpellIcons");
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");
@@ -3637,6 +3662,11 @@ void NotBuiltConversationServices::RepeatSelectedQuote()
 void NotBuiltConversationServices::WriteNPCScriptReport()
 {
     ReportNotBuilt("Conversation.WriteNPCScriptReport");
+}
+
+void NotBuiltConversationServices::ShowNPCMessage(const char16_t*, bool)
+{
+    ReportNotBuilt("Conversation.ShowNPCMessage");
 }
 
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)

@@ -538,7 +538,8 @@ class NotBuiltCombatServices : public CombatServices
     UINT32 ActingMonsterID() override;
     void ClearActingMonster() override;
     UINT32 CombatActionStatus() override;
-    void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, UINT32 uiEntry) override;
+    void ClearMonsterSpellEffect(MonsterInfoEntry* pMonster, SpellEffectEntry* pEntry) override;
+    void ClearMonsterCombatSpellEffects(MonsterInfoEntry* pMonster) override;
     void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
     void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
     void DestroyMonsterAI(MonsterInfoEntry* pMonster) override;
@@ -686,6 +687,10 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSMonsterMessage(UINT32 uiMonsterID, const char16_t* wzText) override;
     void MGSTextBoxColourSpan(UINT32 uiPalette, UINT32 uiStart, UINT32 uiStop,
                               INT32 iBuffer) override;
+    void MGSRebuildFormationRim() override;
+    void MGSRadarMapCreate() override;
+    void MGSRotateViewCone() override;
+    void MGSInvalidateSpellIcons() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices
@@ -754,6 +759,7 @@ class NotBuiltConversationServices : public ConversationServices
     void SuspendNPCInteraction() override;
     void RepeatSelectedQuote() override;
     void WriteNPCScriptReport() override;
+    void ShowNPCMessage(const char16_t* wzText, bool fWithSound) override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

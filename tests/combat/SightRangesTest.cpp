@@ -320,7 +320,7 @@ TEST_F(SightWorld, FormationRowsLowerShortCategories)
     {
         PartyFormation& formation = gStatus.Formation;
         std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
-        formation.SlotEntry[2].ubQuadrant = UINT8(c.iMemberQuadrant);
+        formation.SlotEntry[2].bQuadrant = INT8(c.iMemberQuadrant);
         formation.bOccupantChar[c.iMemberQuadrant][0] = 2;
         // A second living member stands where the case needs a blocker.
         gStatus.XChar[5].fOccupied = 1;
@@ -340,10 +340,10 @@ TEST_F(SightWorld, FormationRowsLowerShortCategories)
     gXStatus.fCombatMode = 1;
     PartyFormation& formation = gStatus.Formation;
     std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
-    formation.SlotEntry[2].ubQuadrant = 0;
+    formation.SlotEntry[2].bQuadrant = 0;
     formation.bOccupantChar[0][0] = 2;
     gStatus.XChar[5].fOccupied = 1;
-    formation.SlotEntry[5].ubQuadrant = 4;
+    formation.SlotEntry[5].bQuadrant = 4;
     formation.bOccupantChar[4][0] = 5;
     iMonsterQuadrant = 2;
     EXPECT_EQ(ApplyFormationRows(pMonster, 2, RANGE_MELEE), RANGE_NONE);

@@ -219,7 +219,7 @@ class DemoLevelFight : public GameTest
         PartyFormation& formation = gStatus.Formation;
         std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
         formation.bOccupantChar[iFront][0] = INT8(iMember);
-        formation.SlotEntry[iMember].ubQuadrant = UINT8(iFront);
+        formation.SlotEntry[iMember].bQuadrant = INT8(iFront);
         MonsterEntersCombat(pGoblin);
         gXStatus.uiHostileMonsters = 1;
         return pGoblin;
@@ -283,7 +283,7 @@ TEST_F(DemoLevelFight, AMembersSwordBlowHitsAndWoundsAGoblinOfTheDemoDatabase)
     PartyFormation& formation = gStatus.Formation;
     std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
     formation.bOccupantChar[iFront][0] = FIGHTER;
-    formation.SlotEntry[FIGHTER].ubQuadrant = UINT8(iFront);
+    formation.SlotEntry[FIGHTER].bQuadrant = INT8(iFront);
     MonsterEntersCombat(pGoblin);
     ASSERT_NE(pGoblin->pCombat, nullptr);
     // The hostile count belongs to the hostility rules, not built: the test

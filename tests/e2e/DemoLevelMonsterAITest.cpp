@@ -198,7 +198,7 @@ class DemoLevelMonsterAI : public GameTest
         PartyFormation& formation = gStatus.Formation;
         std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
         formation.bOccupantChar[iFront][0] = FIGHTER;
-        formation.SlotEntry[FIGHTER].ubQuadrant = UINT8(iFront);
+        formation.SlotEntry[FIGHTER].bQuadrant = INT8(iFront);
         return pGoblin;
     }
 

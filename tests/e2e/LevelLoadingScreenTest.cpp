@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "GameSession.h"
+#include "combat/SourceTarget.h"
+#include "combat/SpellCasts.h"
+#include "combat/SpellEffects.h"
+#include "game/AttackResult.h"
 #include "game/CharacterRecord.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
@@ -181,6 +186,64 @@ TEST_F(LevelLoadingScreenTest, ADamagedSavedGameFromTheMenuGivesTheMessageAndThe
     EXPECT_FALSE(PleaseWaitScreenActive()) << "the screen finished";
     // The menu shows the reason in its message dialog; a key closes it.
     EXPECT_GT(GetOpenDialogCount(), 0);
+    session.Shutdown();
+}
+
+// The travel spells on the demo levels: a member remembers a place in the
+// monastery, the party goes to the crypt road, and the recall takes it back
+// through the loading screen to where it stood.
+TEST_F(LevelLoadingScreenTest, ARecallSpellTakesThePartyBackToTheRememberedPlaceOnAnotherLevel)
+{
+    constexpr INT32 SPELL_REMEMBER = 75;
+    constexpr INT32 SPELL_RECALL = 73;
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    ToMainMenu(session);
+    OneCharacterParty();
+    StartNewGame(true, nullptr);
+    StepUntilEntered(session, LEVEL_LOADING_SCREEN);
+    StepUntil(session, MAIN_GAME_SCREEN);
+    ASSERT_EQ(GetCurrentLevel(), MONASTERY);
+    float remembered[3] = {};
+    GetWorldCameraPosition(GetWorld(), remembered);
+
+    auto cast = [](INT32 iSpell)
+    {
+        SpellCast spell;
+        spell.iSpell = iSpell;
+        SetSourceCharacter(0, &spell.source);
+        spell.target.iType = TARGET_TYPE_CHAR;
+        spell.target.iChar = 0;
+        spell.party.push_back(0);
+        AttackResult amount;
+        InitAttackResult(&amount);
+        amount.iPowerLevel = 1;
+        std::memcpy(spell.amount, &amount, AMOUNT_BLOCK_SIZE);
+        ApplySpellQueueEffect(&spell);
+    };
+    cast(SPELL_REMEMBER);
+    EXPECT_EQ(+gStatus.Char[0].fPlaceRemembered, 1);
+    EXPECT_EQ(e2e::Copy(gStatus.Char[0].iRememberedPlaceLevel), MONASTERY);
+
+    Request(PLEASE_WAIT_CHANGE_LEVEL, CRYPT_ROAD, "", 0);
+    StepUntilEntered(session, LEVEL_LOADING_SCREEN);
+    StepUntil(session, MAIN_GAME_SCREEN);
+    ASSERT_EQ(GetCurrentLevel(), CRYPT_ROAD);
+
+    cast(SPELL_RECALL);
+    StepUntilEntered(session, LEVEL_LOADING_SCREEN);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), LEVEL_LOADING_SCREEN)
+        << "the recall leaves the main game screen for the level";
+    StepUntil(session, MAIN_GAME_SCREEN);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+    EXPECT_EQ(GetCurrentLevel(), MONASTERY);
+    ASSERT_NE(GetWorld(), nullptr);
+    float arrived[3] = {};
+    GetWorldCameraPosition(GetWorld(), arrived);
+    EXPECT_FLOAT_EQ(arrived[0], remembered[0]) << "where the member remembered it";
+    EXPECT_FLOAT_EQ(arrived[2], remembered[2]);
+    ASSERT_TRUE(UnloadLevel(""));
+    UnloadSky();
     session.Shutdown();
 }
 } // namespace

@@ -490,7 +490,7 @@ TEST_F(CharacterRulesTest, JoiningTakesTheRightSlotRangeAndAColour)
     EXPECT_EQ(+gStatus.uiCharsInParty, 2u);
     EXPECT_EQ(+gStatus.uiPCsInParty, 1u);
     EXPECT_EQ(+gStatus.uiNPCsInParty, 1u);
-    EXPECT_EQ(+gStatus.Formation.SlotEntry[2].ubState, 255);
+    EXPECT_EQ(+gStatus.Formation.SlotEntry[2].bPrevQuadrant, -1);
     EXPECT_EQ(AddCharacterToParty(&record, 6), 1);
     EXPECT_EQ(AddCharacterToParty(&record, 7), -1);
 }

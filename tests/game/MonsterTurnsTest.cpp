@@ -157,7 +157,7 @@ TEST_F(MonsterTurnsTest, ConditionsEnchantmentsAndSpellEffectsCountDown)
     EXPECT_EQ(V(monster.uiCondition[6]), DURATION_LASTING);
     EXPECT_EQ(V(monster.Enchantment[1].uiDuration), 0u);
     EXPECT_EQ(V(monster.SpellEffect[0].iValue[2]), 2);
-    EXPECT_EQ(Calls("Combat.ClearMonsterSpellEffect"), (std::vector<std::string>{"ptr 1"}));
+    EXPECT_EQ(Calls("Combat.ClearMonsterSpellEffect"), (std::vector<std::string>{"ptr ptr"}));
 }
 
 TEST_F(MonsterTurnsTest, AMonsterReMetAfterALongAbsenceGetsEveryTurnAtFullRate)

@@ -141,8 +141,8 @@ TEST(GameStatusLayoutTest, PartyFormationAndSpellEffectLayouts)
         RECORD_FIELD(PF, bOccupantChar[4][2], 14, 1),
         RECORD_FIELD(PF, ubQuadrantOccupants[0], 15, 1),
         RECORD_FIELD(PF, ubQuadrantOccupants[4], 19, 1),
-        RECORD_FIELD(PF, SlotEntry[0].ubQuadrant, 20, 1),
-        RECORD_FIELD(PF, SlotEntry[0].ubFacing, 23, 1),
+        RECORD_FIELD(PF, SlotEntry[0].bQuadrant, 20, 1),
+        RECORD_FIELD(PF, SlotEntry[0].bFacing, 23, 1),
         RECORD_FIELD(PF, SlotEntry[7].ubReserved[7], 20 + 7 * 12 + 11, 1),
         RECORD_FIELD(PF, ubReserved[15], 131, 1),
     });
@@ -270,10 +270,10 @@ TEST_F(GameStateTest, NewGameStatusEmptiesItemsAndSetsTheStartingValues)
         EXPECT_EQ(iPlace, -1);
     }
     EXPECT_EQ(+(gStatus.Formation.bOccupantChar[2][1]), -1);
-    EXPECT_EQ(+(gStatus.Formation.SlotEntry[5].ubQuadrant), 255);
-    EXPECT_EQ(+(gStatus.Formation.SlotEntry[5].ubState), 255);
-    EXPECT_EQ(+(gStatus.Formation.SlotEntry[5].ubPlace), 255);
-    EXPECT_EQ(+(gStatus.Formation.SlotEntry[5].ubFacing), 4);
+    EXPECT_EQ(+(gStatus.Formation.SlotEntry[5].bQuadrant), -1);
+    EXPECT_EQ(+(gStatus.Formation.SlotEntry[5].bPrevQuadrant), -1);
+    EXPECT_EQ(+(gStatus.Formation.SlotEntry[5].bSlot), -1);
+    EXPECT_EQ(+(gStatus.Formation.SlotEntry[5].bFacing), 4);
     EXPECT_EQ(+(gStatus.Formation.ubQuadrantOccupants[0]), 0);
 }
 
