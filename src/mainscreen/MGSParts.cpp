@@ -48,27 +48,6 @@ void MGSRedrawPopup(INT32, INT32)
     ReportNotBuilt("MGSPortraits.MGSRedrawPopup");
 }
 
-// ---- the spell-effect icons of the party and the monsters
-void MGSCreateSpellIconPanels()
-{
-    ReportNotBuilt("MGSSpellIcons.MGSCreateSpellIconPanels");
-}
-
-void MGSDestroySpellIconPanels()
-{
-    ReportNotBuilt("MGSSpellIcons.MGSDestroySpellIconPanels");
-}
-
-void MGSRebuildPartySpellIcons()
-{
-    ReportNotBuilt("MGSSpellIcons.MGSRebuildPartySpellIcons");
-}
-
-void MGSRebuildMonsterSpellIcons()
-{
-    ReportNotBuilt("MGSSpellIcons.MGSRebuildMonsterSpellIcons");
-}
-
 // ---- the use-item and spell-casting panels that the buttons open
 void OpenUseItemSelect(INT32)
 {
@@ -181,22 +160,6 @@ void MGSFormationCreateViewport()
 void MGSCloseFormationPopup()
 {
     ReportNotBuilt("MGSFormation.MGSCloseFormationPopup");
-}
-
-// ---- the party movement outside combat and its combat panel
-void HandlePartyMovement()
-{
-    ReportNotBuilt("MGSPartyMove.HandlePartyMovement");
-}
-
-void MGSPartyMovePanelRegions(bool)
-{
-    ReportNotBuilt("MGSPartyMove.MGSPartyMovePanelRegions");
-}
-
-void MGSDrawPartyMovePanel()
-{
-    ReportNotBuilt("MGSPartyMove.MGSDrawPartyMovePanel");
 }
 
 // ---- the lock, trap, spell-casting and use-item panels

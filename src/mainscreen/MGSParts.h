@@ -22,11 +22,8 @@ void MGSSelectCharacter(INT32 iSlot);
 // The slot's bars, or its combat action panel, ask to be drawn again.
 bool MGSPortraitBarsDirty(INT32 iSlot);
 
-// ---- the spell-effect icons of the party and the monsters
-void MGSCreateSpellIconPanels();
-void MGSDestroySpellIconPanels();
-void MGSRebuildPartySpellIcons();
-void MGSRebuildMonsterSpellIcons();
+// ---- the active-spell icon strips
+#include "mainscreen/MGSSpellIcons.h"
 
 // ---- the combat action icons and panel: MGSCombatPanel.h
 #include "mainscreen/MGSCombatPanel.h"
@@ -68,9 +65,7 @@ void MGSFormationCreateViewport();
 void MGSCloseFormationPopup();
 
 // ---- the party movement outside combat and its combat panel
-void HandlePartyMovement();
-void MGSPartyMovePanelRegions(bool fOn);
-void MGSDrawPartyMovePanel();
+#include "mainscreen/MGSPartyMove.h"
 
 // ---- the lock, trap, spell-casting and use-item panels
 void MGSCloseLockPanel(bool fKeepPending);

@@ -14,11 +14,13 @@
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSParts.h"
-#include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSPortraits.h"
+#include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSView.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/Font.h"
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
 #include "platform/Sound.h"
@@ -26,11 +28,10 @@
 #include "render/Environment.h"
 #include "render/Video2.h"
 #include "render/dvTextureAnim.h"
-#include "services/ObjectServices.h"
-#include "services/ServiceRegistry.h"
 #include "services/ConversationServices.h"
 #include "services/InterfaceServices.h"
-#include "platform/Font.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
@@ -219,7 +220,8 @@ void AdoptSavedDifficulty()
     if (gStatus.uiDifficulty == gConfig.uiDifficulty)
         return;
     gConfig.uiDifficulty = gStatus.uiDifficulty;
-    UINT32 uiName = DIFFICULTY_NAME_TEXT + (gStatus.uiDifficulty < DIFFICULTY_COUNT ? gStatus.uiDifficulty : 0);
+    UINT32 uiName =
+        DIFFICULTY_NAME_TEXT + (gStatus.uiDifficulty < DIFFICULTY_COUNT ? gStatus.uiDifficulty : 0);
     MGSTextBoxPrintf(MESSAGE_PALETTE, GameTextOrEmpty(DIFFICULTY_CHANGED_TEXT),
                      GameTextOrEmpty(uiName));
 }
@@ -310,6 +312,7 @@ bool MainGameScreenLoad()
     ResetRegions();
     MGSInstallViewBlock();
     MGSInstallPortraitCallbacks();
+    MGSInstallViewCallbacks();
     MGSResetPortraitBars();
     MGSCreateMainButtons();
     MGSCreateLevelUpButtons();
@@ -350,7 +353,7 @@ bool MainGameScreenUnload(bool fFinish)
     CloseOpenPanels();
     MGSReleasePortraits();
     if (gMGSModes.fPartyMovePanelOpen)
-        MGSPartyMovePanelRegions(false);
+        MGSDisableMovementPanel();
     FrameTimerEvent(FRAME_TIMER_STOPPED);
     SetDayClockRunning(false);
     if (fFinish)
@@ -478,7 +481,7 @@ void MGSPauseWorld()
 {
     gMGSModes.fWorldPaused = 1;
     if (gMGSModes.fPartyMovePanelOpen)
-        MGSPartyMovePanelRegions(false);
+        MGSDisableMovementPanel();
     if (!gXStatus.fCombatMode)
     {
         if (gMGSModes.fViewCaptured)

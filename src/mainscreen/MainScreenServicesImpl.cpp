@@ -9,6 +9,8 @@
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSLevelUp.h"
+#include "mainscreen/MGSPartyMove.h"
+#include "mainscreen/MGSSpellIcons.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
@@ -202,4 +204,46 @@ bool MainScreenServicesImpl::MGSTimeFadeDone()
 void MainScreenServicesImpl::MGSReleaseRestOverlays()
 {
     MGSReleaseTimeFade();
+}
+
+// ---- the party-movement panel and fatigue
+bool MainScreenServicesImpl::MGSOpenPartyMovementPanel()
+{
+    return ::MGSOpenPartyMovementPanel();
+}
+
+void MainScreenServicesImpl::MGSClosePartyMovementPanel()
+{
+    ::MGSClosePartyMovementPanel();
+}
+
+void MainScreenServicesImpl::MGSRefreshMovementButtons()
+{
+    ::MGSRefreshMovementButtons();
+}
+
+void MainScreenServicesImpl::MGSSetPartyMovementPercent(INT32 iPercent)
+{
+    if (gpMGSV != nullptr)
+        gpMGSV->iPartyMovementPercent = iPercent;
+    ::InvalidateMovementPanel();
+}
+
+void MainScreenServicesImpl::MGSSetFinishMoveEnabled(bool fEnabled)
+{
+    ::MGSSetFinishMoveEnabled(fEnabled);
+}
+
+void MainScreenServicesImpl::MGSFatiguePartyForDistances(float flDistance1, float flDistance2)
+{
+    ::FatiguePartyForDistances(flDistance1, flDistance2);
+}
+
+// ---- the active-spell icon strips
+void MainScreenServicesImpl::MGSInvalidateSpellIcons()
+{
+    ::MGSInvalidateSpellIcons();
+    // The strips are rebuilt from the tables with the roof and the view.
+    if (gpMGSV != nullptr)
+        ::MGSSetDirty(DIRTY_ROOF | DIRTY_MONSTER_ICONS);
 }

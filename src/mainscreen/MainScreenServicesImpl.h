@@ -46,4 +46,15 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSToggleTimeFade() override;
     bool MGSTimeFadeDone() override;
     void MGSReleaseRestOverlays() override;
+
+    // ---- the party-movement panel and fatigue
+    bool MGSOpenPartyMovementPanel() override;
+    void MGSClosePartyMovementPanel() override;
+    void MGSRefreshMovementButtons() override;
+    void MGSSetPartyMovementPercent(INT32 iPercent) override;
+    void MGSSetFinishMoveEnabled(bool fEnabled) override;
+    void MGSFatiguePartyForDistances(float flDistance1, float flDistance2) override;
+
+    // ---- the active-spell icon strips
+    void MGSInvalidateSpellIcons() override;
 };

@@ -3324,6 +3324,42 @@ void NotBuiltMainScreenServices::MGSTextBoxColourSpan(UINT32, UINT32, UINT32, IN
     ReportNotBuilt("MainScreen.MGSTextBoxColourSpan");
 }
 
+bool NotBuiltMainScreenServices::MGSOpenPartyMovementPanel()
+{
+    ReportNotBuilt("MainScreen.MGSOpenPartyMovementPanel");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSClosePartyMovementPanel()
+{
+    ReportNotBuilt("MainScreen.MGSClosePartyMovementPanel");
+}
+
+void NotBuiltMainScreenServices::MGSRefreshMovementButtons()
+{
+    ReportNotBuilt("MainScreen.MGSRefreshMovementButtons");
+}
+
+void NotBuiltMainScreenServices::MGSSetPartyMovementPercent(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSSetPartyMovementPercent");
+}
+
+void NotBuiltMainScreenServices::MGSSetFinishMoveEnabled(bool)
+{
+    ReportNotBuilt("MainScreen.MGSSetFinishMoveEnabled");
+}
+
+void NotBuiltMainScreenServices::MGSFatiguePartyForDistances(float, float)
+{
+    ReportNotBuilt("MainScreen.MGSFatiguePartyForDistances");
+}
+
+void NotBuiltMainScreenServices::MGSInvalidateSpellIcons()
+{
+    ReportNotBuilt("MainScreen.MGSInvalidateSpellIcons");
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");

@@ -682,6 +682,13 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSMonsterMessage(UINT32 uiMonsterID, const char16_t* wzText) override;
     void MGSTextBoxColourSpan(UINT32 uiPalette, UINT32 uiStart, UINT32 uiStop,
                               INT32 iBuffer) override;
+    bool MGSOpenPartyMovementPanel() override;
+    void MGSClosePartyMovementPanel() override;
+    void MGSRefreshMovementButtons() override;
+    void MGSSetPartyMovementPercent(INT32 iPercent) override;
+    void MGSSetFinishMoveEnabled(bool fEnabled) override;
+    void MGSFatiguePartyForDistances(float flDistance1, float flDistance2) override;
+    void MGSInvalidateSpellIcons() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices

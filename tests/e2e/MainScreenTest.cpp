@@ -103,7 +103,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
         const std::vector<std::string> order = {
             "MGSPortraits.MGSTickPortraitAnimations",
             "MGSPortraits.MGSUpdatePortraitSlides",
-            "MGSPartyMove.HandlePartyMovement",
             "Trigger.AnyTriggerPickable",
             "Formation.SyncPartyHeadingWithCamera",
             "MGSRadar.MGSRadarUpdate",
