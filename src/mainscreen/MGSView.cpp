@@ -63,6 +63,8 @@ constexpr INT32 KIND_BREATH = 4;
 constexpr INT32 KIND_GROUP = 5;
 constexpr INT32 MODE_NO_HOVER = 6;
 
+WideString gTipText;
+
 // The saved pointer of mouse-look.
 INT32 giLookX = 0;
 INT32 giLookY = 0;
@@ -101,9 +103,10 @@ bool InfoAllowed()
     return !PanelModeOpen() && (!InfoNeedsCtrl() || fCtrlDown);
 }
 
+// Some monster group is counted as visible (the list over the view shows it).
 bool GroupsCounted()
 {
-    return gpMGSV != nullptr && gpMGSV->iGroupLines > 0;
+    return MGSShownGroupAt(0) != NONE;
 }
 
 bool ItemsCounted()
@@ -128,6 +131,7 @@ bool WorldItemVisibleFromCamera(const ITEM_STRUCT* pItem)
 // The name tip above the pointer, moved inside the screen.
 void PlaceTip(const char16_t* wzText)
 {
+    gTipText = wzText;
     CreateOverlayImage(wzText);
     INT32 iWidth = 0;
     INT32 iHeight = 0;
@@ -150,6 +154,8 @@ void PlaceTip(const char16_t* wzText)
 
 bool TipDue()
 {
+    if (!HasOverlayImage())
+        gTipText.clear();
     return ClockRemaining(gpMGSV->uiHoverTipTime) == 0 && !HasOverlayImage();
 }
 
@@ -602,4 +608,9 @@ void MGSStopMouseLook()
     fMouseLook = 0;
     fMouseLookForward = 0;
     fQueueMouseMoves = false;
+}
+
+const char16_t* MGSHoverTipText()
+{
+    return HasOverlayImage() ? gTipText.c_str() : nullptr;
 }

@@ -29,3 +29,5 @@ void MGSDropMonsterTip(const MonsterInfoEntry* pMonster);
 void MGSChooseCursor(const InputEvent* pEvent, INT32 iTargetKind);
 void MGSStartMouseLook();
 void MGSStopMouseLook();
+// The text of the name tip shown now, null for none.
+const char16_t* MGSHoverTipText();

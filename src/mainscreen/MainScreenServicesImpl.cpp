@@ -12,8 +12,10 @@
 #include "mainscreen/MGSPartyMove.h"
 #include "mainscreen/MGSSpellIcons.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSView.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
+#include "render/Video2.h"
 
 void MainScreenServicesImpl::MGSTextBoxFreeAll()
 {
@@ -246,4 +248,31 @@ void MainScreenServicesImpl::MGSInvalidateSpellIcons()
     // The strips are rebuilt from the tables with the roof and the view.
     if (gpMGSV != nullptr)
         ::MGSSetDirty(DIRTY_ROOF | DIRTY_MONSTER_ICONS);
+}
+
+// ---- hover and targeting over the 3D view
+// The item or the whole list is going away: its highlight goes with it, so
+// the hover is only forgotten. -1 forgets any hovered item.
+void MainScreenServicesImpl::MGSClearHoveredItem(INT32 iItemID)
+{
+    if (gpMGSV != nullptr && (iItemID == -1 || gpMGSV->iHoverItem == iItemID))
+    {
+        gpMGSV->iHoverItem = -1;
+        FlushOverlayNodeList();
+    }
+}
+
+// The monster lists start over: the old ids name nothing.
+void MainScreenServicesImpl::MGSResetHoveredMonster()
+{
+    if (gpMGSV == nullptr)
+        return;
+    gpMGSV->iHoverMonster = -1;
+    FlushOverlayNodeList();
+}
+
+void MainScreenServicesImpl::MGSClearHoverTargets()
+{
+    if (gpMGSV != nullptr)
+        ::MGSClearHoverTargets();
 }

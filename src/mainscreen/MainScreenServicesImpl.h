@@ -57,4 +57,9 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
 
     // ---- the active-spell icon strips
     void MGSInvalidateSpellIcons() override;
+
+    // ---- hover and targeting over the 3D view
+    void MGSClearHoveredItem(INT32 iItemID) override;
+    void MGSResetHoveredMonster() override;
+    void MGSClearHoverTargets() override;
 };
