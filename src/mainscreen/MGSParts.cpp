@@ -106,31 +106,6 @@ bool CharRepeatLastSpell(INT32, INT32)
 }
 
 // ---- the radar section
-void MGSRadarUpdate()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarUpdate");
-}
-
-void MGSRadarSetOn(bool)
-{
-    ReportNotBuilt("MGSRadar.MGSRadarSetOn");
-}
-
-void MGSRadarSetLarge()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarSetLarge");
-}
-
-void MGSRadarSetSmall()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarSetSmall");
-}
-
-void MGSRadarRelease()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarRelease");
-}
-
 void MGSRadarCreateViewport()
 {
     ReportNotBuilt("MGSRadar.MGSRadarCreateViewport");
@@ -204,11 +179,6 @@ void MGSEnableOpenPanelRegions()
 }
 
 // ---- what the main-game actions need of the radar and the trap panel
-void MGSRadarToggleScale()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarToggleScale");
-}
-
 bool TrapPanelKey(const InputEvent&)
 {
     ReportNotBuilt("MGSPanels.TrapPanelKey");

@@ -50,11 +50,7 @@ bool LastSpellTargetValid(INT32 iSlot);
 bool CharRepeatLastSpell(INT32 iSlot, INT32 iPower);
 
 // ---- the radar section
-void MGSRadarUpdate();
-void MGSRadarSetOn(bool fOn);
-void MGSRadarSetLarge();
-void MGSRadarSetSmall();
-void MGSRadarRelease();
+#include "mainscreen/MGSRadar.h"
 void MGSRadarCreateViewport();
 
 // ---- the formation section and pop-up
@@ -78,6 +74,5 @@ void MGSDrawOpenPanel(bool fFull, bool fText);
 void MGSEnableOpenPanelRegions();
 
 // ---- what the main-game actions need of the radar and the trap panel
-void MGSRadarToggleScale();
 // A key for the trap panel's trap-type list; true when the list used it.
 bool TrapPanelKey(const InputEvent& event);

@@ -105,7 +105,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
             "MGSPortraits.MGSUpdatePortraitSlides",
             "Trigger.AnyTriggerPickable",
             "Formation.SyncPartyHeadingWithCamera",
-            "MGSRadar.MGSRadarUpdate",
             "MGSFormation.MGSFormationCreateViewport",
             "MGSRadar.MGSRadarCreateViewport",
         };
