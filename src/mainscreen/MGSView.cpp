@@ -83,8 +83,10 @@ MonsterInfoEntry* MonsterOfID(INT32 iMonsterID)
 {
     if (iMonsterID <= 0)
         return nullptr;
+    // A hovered monster may have left the lists since: its id then names
+    // nothing, which is not an error here.
     const UINT32 uiIndex = MonsterIndex(__LINE__, __FILE__, static_cast<UINT32>(iMonsterID), false);
-    return MonsterInfo(uiIndex);
+    return uiIndex != static_cast<UINT32>(BAD_INDEX) ? MonsterInfo(uiIndex) : nullptr;
 }
 
 INT32 Selected()
@@ -461,7 +463,7 @@ void MGSHoverItem(INT32 iItemID)
             PlaceTip(ItemDisplayName(&pItem->Item, true));
         return;
     }
-    if (v.iHoverItem != NONE)
+    if (v.iHoverItem != NONE && FindWorldItem(v.iHoverItem) != nullptr)
         SetItemHighlight(v.iHoverItem, false);
     if (iItemID == NONE)
     {
