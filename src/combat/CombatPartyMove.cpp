@@ -56,11 +56,34 @@ void PrintText(UINT32 uiText, INT32 iBuffer = -1)
     PrintCombatMessage(GameTextOrEmpty(uiText), iBuffer);
 }
 
-// The bar follows the panel's share; the main game screen has no bar yet,
-// so the panel is kept here and the redraw only asks for the portraits.
+MainScreenServices* Screen()
+{
+    return IsMainScreenServicesRegistered() ? &GetMainScreenServices() : nullptr;
+}
+
+// The main game screen draws the panel; its bar follows the share kept here.
 void RedrawBar()
 {
     gPanel.iDrawnPercent = gPanel.iPercent;
+    if (MainScreenServices* pScreen = Screen(); pScreen != nullptr && gPanel.fOpen)
+        pScreen->MGSSetPartyMovementPercent(gPanel.iPercent);
+}
+
+void OpenPanel()
+{
+    const bool fWasOpen = gPanel.fOpen;
+    gPanel.fOpen = true;
+    MainScreenServices* pScreen = Screen();
+    if (pScreen == nullptr)
+        return;
+    if (!fWasOpen && !pScreen->MGSOpenPartyMovementPanel())
+    {
+        pScreen->MGSClosePartyMovementPanel();
+        gPanel.fOpen = false;
+        return;
+    }
+    pScreen->MGSRefreshMovementButtons();
+    pScreen->MGSSetPartyMovementPercent(gPanel.iPercent);
 }
 
 void SetPercentFromWalked()
@@ -158,7 +181,7 @@ void StartRoundPartyMove(UINT32 uiAction)
 {
     gXStatus.flPartyMoveDistLimit = PartyMoveAllowance(uiAction);
     gPanel.iPercent = gPanel.iDrawnPercent = 100;
-    gPanel.fOpen = true;
+    OpenPanel();
 }
 
 void StartPartyActionThisRound(UINT32 uiAction)
@@ -205,7 +228,7 @@ void ResumeCombatPartyAction()
         ResumePartyMovement();
         if (gpCombat->uiCurrentPartyAction == PARTY_ACTION_MOVE_FAST)
             SetPartyRunFlag();
-        gPanel.fOpen = true;
+        OpenPanel();
         RedrawBar();
         if (Continuous())
             gpCombat->uiPartyMoveTime = GetTickCount32() + MOVE_TIMER_MS;
@@ -255,6 +278,8 @@ void CombatPartyMoveStep()
     if (TakePartyDistances(&flWalked, &flRun))
     {
         gPanel.flWalked += flWalked + flRun;
+        if (MainScreenServices* pScreen = Screen())
+            pScreen->MGSFatiguePartyForDistances(flWalked, flRun);
         SetPercentFromWalked();
     }
     else if (Continuous() && static_cast<INT32>(GetTickCount32() - gpCombat->uiPartyMoveTime) >= 0)
@@ -418,8 +443,8 @@ void RefreshMovementPanel()
                           gpCombat->uiCurrentPartyActionStatus != ACTION_STATUS_FINISHED;
     if (fCurrent || gpCombat->uiNextPartyAction != PARTY_ACTION_NONE)
     {
-        gPanel.fOpen = true;
         gPanel.iPercent = gPanel.iDrawnPercent = 100;
+        OpenPanel();
         return;
     }
     CloseMovementPanel();
@@ -427,5 +452,7 @@ void RefreshMovementPanel()
 
 void CloseMovementPanel()
 {
+    if (MainScreenServices* pScreen = Screen(); pScreen != nullptr && gPanel.fOpen)
+        pScreen->MGSClosePartyMovementPanel();
     gPanel.fOpen = false;
 }

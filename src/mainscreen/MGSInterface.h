@@ -57,6 +57,8 @@ void MGSRedrawMonsterGroups();
 void MGSRequestTargetUpdate();
 void MGSUpdateInterface();
 void MGSDrawGroupList();
+// The id of the group on a line of the drawn list, -1 none.
+INT32 MGSShownGroupAt(INT32 iLine);
 // The draw-and-invalidate part of the update (steps 5 to 7), for callers that
 // draw without stepping the world.
 void MGSRedrawDirty();

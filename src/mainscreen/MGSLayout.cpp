@@ -395,7 +395,7 @@ void MGSRefreshModeRegions()
     if (v.uiLayout != LAYOUT_BARE)
         EnableModeRegions();
     if (gMGSModes.fPartyMovePanelOpen && !gMGSModes.fWorldPaused)
-        MGSPartyMovePanelRegions(true);
+        MGSRefreshMovementButtons();
     if (gXStatus.fFormationPopupMode)
         EnableRegionSet(SET_FORMATION_POPUP);
     if (v.fActionPanelShown)

@@ -48,27 +48,6 @@ void MGSRedrawPopup(INT32, INT32)
     ReportNotBuilt("MGSPortraits.MGSRedrawPopup");
 }
 
-// ---- the spell-effect icons of the party and the monsters
-void MGSCreateSpellIconPanels()
-{
-    ReportNotBuilt("MGSSpellIcons.MGSCreateSpellIconPanels");
-}
-
-void MGSDestroySpellIconPanels()
-{
-    ReportNotBuilt("MGSSpellIcons.MGSDestroySpellIconPanels");
-}
-
-void MGSRebuildPartySpellIcons()
-{
-    ReportNotBuilt("MGSSpellIcons.MGSRebuildPartySpellIcons");
-}
-
-void MGSRebuildMonsterSpellIcons()
-{
-    ReportNotBuilt("MGSSpellIcons.MGSRebuildMonsterSpellIcons");
-}
-
 // ---- the use-item and spell-casting panels that the buttons open
 void OpenUseItemSelect(INT32)
 {
@@ -97,31 +76,6 @@ void MGSOpenFormationPopup()
 }
 
 // ---- the radar section
-void MGSRadarUpdate()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarUpdate");
-}
-
-void MGSRadarSetOn(bool)
-{
-    ReportNotBuilt("MGSRadar.MGSRadarSetOn");
-}
-
-void MGSRadarSetLarge()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarSetLarge");
-}
-
-void MGSRadarSetSmall()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarSetSmall");
-}
-
-void MGSRadarRelease()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarRelease");
-}
-
 void MGSRadarCreateViewport()
 {
     ReportNotBuilt("MGSRadar.MGSRadarCreateViewport");
@@ -153,22 +107,6 @@ void MGSCloseFormationPopup()
     ReportNotBuilt("MGSFormation.MGSCloseFormationPopup");
 }
 
-// ---- the party movement outside combat and its combat panel
-void HandlePartyMovement()
-{
-    ReportNotBuilt("MGSPartyMove.HandlePartyMovement");
-}
-
-void MGSPartyMovePanelRegions(bool)
-{
-    ReportNotBuilt("MGSPartyMove.MGSPartyMovePanelRegions");
-}
-
-void MGSDrawPartyMovePanel()
-{
-    ReportNotBuilt("MGSPartyMove.MGSDrawPartyMovePanel");
-}
-
 // ---- the lock, trap, spell-casting and use-item panels
 void MGSCloseSpellCasting()
 {
@@ -179,10 +117,3 @@ void MGSCloseUseItem()
 {
     ReportNotBuilt("MGSPanels.MGSCloseUseItem");
 }
-
-// ---- what the main-game actions need of the radar and the trap panel
-void MGSRadarToggleScale()
-{
-    ReportNotBuilt("MGSRadar.MGSRadarToggleScale");
-}
-

@@ -22,11 +22,8 @@ void MGSSelectCharacter(INT32 iSlot);
 // The slot's bars, or its combat action panel, ask to be drawn again.
 bool MGSPortraitBarsDirty(INT32 iSlot);
 
-// ---- the spell-effect icons of the party and the monsters
-void MGSCreateSpellIconPanels();
-void MGSDestroySpellIconPanels();
-void MGSRebuildPartySpellIcons();
-void MGSRebuildMonsterSpellIcons();
+// ---- the active-spell icon strips
+#include "mainscreen/MGSSpellIcons.h"
 
 // ---- the combat action icons and panel: MGSCombatPanel.h
 #include "mainscreen/MGSCombatPanel.h"
@@ -46,11 +43,7 @@ void MGSSpellCastingPreselectPower(INT32 iPower);
 void MGSOpenFormationPopup();
 
 // ---- the radar section
-void MGSRadarUpdate();
-void MGSRadarSetOn(bool fOn);
-void MGSRadarSetLarge();
-void MGSRadarSetSmall();
-void MGSRadarRelease();
+#include "mainscreen/MGSRadar.h"
 void MGSRadarCreateViewport();
 
 // ---- the formation section and pop-up
@@ -61,9 +54,7 @@ void MGSFormationCreateViewport();
 void MGSCloseFormationPopup();
 
 // ---- the party movement outside combat and its combat panel
-void HandlePartyMovement();
-void MGSPartyMovePanelRegions(bool fOn);
-void MGSDrawPartyMovePanel();
+#include "mainscreen/MGSPartyMove.h"
 
 // ---- the lock, trap, spell-casting and use-item panels
 void MGSCloseLockPanel(bool fKeepPending);
@@ -76,6 +67,5 @@ void MGSDrawOpenPanel(bool fFull, bool fText);
 void MGSEnableOpenPanelRegions();
 
 // ---- what the main-game actions need of the radar and the trap panel
-void MGSRadarToggleScale();
 // A key for the trap panel's trap-type list; true when the list used it.
 bool TrapPanelKey(const InputEvent& event);

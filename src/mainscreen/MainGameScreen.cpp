@@ -17,6 +17,7 @@
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MGSPortraits.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSView.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
@@ -312,6 +313,7 @@ bool MainGameScreenLoad()
     ResetRegions();
     MGSInstallViewBlock();
     MGSInstallPortraitCallbacks();
+    MGSInstallViewCallbacks();
     MGSResetPortraitBars();
     MGSCreateMainButtons();
     MGSCreateLevelUpButtons();
@@ -352,7 +354,7 @@ bool MainGameScreenUnload(bool fFinish)
     CloseOpenPanels();
     MGSReleasePortraits();
     if (gMGSModes.fPartyMovePanelOpen)
-        MGSPartyMovePanelRegions(false);
+        MGSDisableMovementPanel();
     FrameTimerEvent(FRAME_TIMER_STOPPED);
     SetDayClockRunning(false);
     if (fFinish)
@@ -481,7 +483,7 @@ void MGSPauseWorld()
 {
     gMGSModes.fWorldPaused = 1;
     if (gMGSModes.fPartyMovePanelOpen)
-        MGSPartyMovePanelRegions(false);
+        MGSDisableMovementPanel();
     if (!gXStatus.fCombatMode)
     {
         if (gMGSModes.fViewCaptured)

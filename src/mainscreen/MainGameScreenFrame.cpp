@@ -314,7 +314,7 @@ void WorldSteps()
     AnimateCursor();
     MonsterDies();
     if (!gXStatus.fCombatMode)
-        HandlePartyMovement();
+        HandlePartyMovement(nullptr, nullptr);
     else if (!gXStatus.fSpellCastMode && !gXStatus.fNPCInteractionMode && !gXStatus.fItemSelectMode)
         UpdateCombat();
     if (GameClockAccelerated() && !gXStatus.fCombatMode && AnyPartyMemberCanAct() &&
@@ -381,6 +381,11 @@ bool FrameStart()
     return true;
 }
 } // namespace
+
+bool MGSScriptedCameraRuns()
+{
+    return ScriptedCameraRuns();
+}
 
 bool MGSSlotOccupied(INT32 iSlot)
 {

@@ -21,4 +21,6 @@ bool MGSForwardMouseEvent(const InputEvent& event);
 bool MGSPassPortraitClick(const InputEvent& event);
 
 bool MGSSlotOccupied(INT32 iSlot);
+// A level camera path is playing.
+bool MGSScriptedCameraRuns();
 INT32 WorstCondition(INT32 iSlot);

@@ -12,10 +12,15 @@
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSLevelUp.h"
 #include "mainscreen/MGSLockPanel.h"
+#include "mainscreen/MGSPartyMove.h"
+#include "mainscreen/MGSRadar.h"
+#include "mainscreen/MGSSpellIcons.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSTrapPanel.h"
+#include "mainscreen/MGSView.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
+#include "render/Video2.h"
 
 void MainScreenServicesImpl::MGSTextBoxFreeAll()
 {
@@ -233,4 +238,78 @@ void MainScreenServicesImpl::KnockKnockHook(INT32 iPower, INT32 iValue, bool fFl
 void MainScreenServicesImpl::MGSRebuildFormationRim()
 {
     ::MGSRebuildFormationRim();
+}
+
+void MainScreenServicesImpl::MGSRadarMapCreate()
+{
+    ::MGSRadarMapCreate();
+}
+
+// ---- the party-movement panel and fatigue
+bool MainScreenServicesImpl::MGSOpenPartyMovementPanel()
+{
+    return ::MGSOpenPartyMovementPanel();
+}
+
+void MainScreenServicesImpl::MGSClosePartyMovementPanel()
+{
+    ::MGSClosePartyMovementPanel();
+}
+
+void MainScreenServicesImpl::MGSRefreshMovementButtons()
+{
+    ::MGSRefreshMovementButtons();
+}
+
+void MainScreenServicesImpl::MGSSetPartyMovementPercent(INT32 iPercent)
+{
+    if (gpMGSV != nullptr)
+        gpMGSV->iPartyMovementPercent = iPercent;
+    ::InvalidateMovementPanel();
+}
+
+void MainScreenServicesImpl::MGSSetFinishMoveEnabled(bool fEnabled)
+{
+    ::MGSSetFinishMoveEnabled(fEnabled);
+}
+
+void MainScreenServicesImpl::MGSFatiguePartyForDistances(float flDistance1, float flDistance2)
+{
+    ::FatiguePartyForDistances(flDistance1, flDistance2);
+}
+
+// ---- the active-spell icon strips
+void MainScreenServicesImpl::MGSInvalidateSpellIcons()
+{
+    ::MGSInvalidateSpellIcons();
+    // The strips are rebuilt from the tables with the roof and the view.
+    if (gpMGSV != nullptr)
+        ::MGSSetDirty(DIRTY_ROOF | DIRTY_MONSTER_ICONS);
+}
+
+// ---- hover and targeting over the 3D view
+// The item or the whole list is going away: its highlight goes with it, so
+// the hover is only forgotten. -1 forgets any hovered item.
+void MainScreenServicesImpl::MGSClearHoveredItem(INT32 iItemID)
+{
+    if (gpMGSV != nullptr && (iItemID == -1 || gpMGSV->iHoverItem == iItemID))
+    {
+        gpMGSV->iHoverItem = -1;
+        FlushOverlayNodeList();
+    }
+}
+
+// The monster lists start over: the old ids name nothing.
+void MainScreenServicesImpl::MGSResetHoveredMonster()
+{
+    if (gpMGSV == nullptr)
+        return;
+    gpMGSV->iHoverMonster = -1;
+    FlushOverlayNodeList();
+}
+
+void MainScreenServicesImpl::MGSClearHoverTargets()
+{
+    if (gpMGSV != nullptr)
+        ::MGSClearHoverTargets();
 }

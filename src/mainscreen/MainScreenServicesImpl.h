@@ -41,6 +41,7 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSSetInfoCharacter(INT32 iSlot) override;
     void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
     void MGSRebuildFormationRim() override;
+    void MGSRadarMapCreate() override;
     bool MGSSetModalDialog(CDialog* pDialog) override;
     void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;
     void MGSBuildTimeFade() override;
@@ -53,4 +54,20 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     bool OpenTrapPanel(Trigger* pTrigger) override;
     void LockSpellHook(INT32 iPower, INT32 iValue, bool fReverse) override;
     void KnockKnockHook(INT32 iPower, INT32 iValue, bool fFlag) override;
+
+    // ---- the party-movement panel and fatigue
+    bool MGSOpenPartyMovementPanel() override;
+    void MGSClosePartyMovementPanel() override;
+    void MGSRefreshMovementButtons() override;
+    void MGSSetPartyMovementPercent(INT32 iPercent) override;
+    void MGSSetFinishMoveEnabled(bool fEnabled) override;
+    void MGSFatiguePartyForDistances(float flDistance1, float flDistance2) override;
+
+    // ---- the active-spell icon strips
+    void MGSInvalidateSpellIcons() override;
+
+    // ---- hover and targeting over the 3D view
+    void MGSClearHoveredItem(INT32 iItemID) override;
+    void MGSResetHoveredMonster() override;
+    void MGSClearHoverTargets() override;
 };

@@ -125,6 +125,19 @@ class MainScreenServices
     virtual void MGSRadarMapCreate() = 0;
     // The radar's view cone follows the view heading.
     virtual void MGSRotateViewCone() = 0;
-    // The active-spell icon strips are rebuilt.
+
+    // ---- the party-movement panel of a combat move, and walking's fatigue
+    virtual bool MGSOpenPartyMovementPanel() = 0;
+    virtual void MGSClosePartyMovementPanel() = 0;
+    virtual void MGSRefreshMovementButtons() = 0;
+    // The share of the move left (0..100) for the bar, which is redrawn.
+    virtual void MGSSetPartyMovementPercent(INT32 iPercent) = 0;
+    virtual void MGSSetFinishMoveEnabled(bool fEnabled) = 0;
+    // The distances walked (d1) and ran (d2) that the combat move took from
+    // the party movement tire the members by their loads.
+    virtual void MGSFatiguePartyForDistances(float flDistance1, float flDistance2) = 0;
+
+    // ---- the active-spell icon strips
+    // A party effect, combat area effect or ward was set, changed or ended.
     virtual void MGSInvalidateSpellIcons() = 0;
 };

@@ -3367,6 +3367,37 @@ void NotBuiltMainScreenServices::MGSRotateViewCone()
     ReportNotBuilt("MainScreen.MGSRotateViewCone");
 }
 
+bool NotBuiltMainScreenServices::MGSOpenPartyMovementPanel()
+{
+    ReportNotBuilt("MainScreen.MGSOpenPartyMovementPanel");
+    return false;
+}
+
+void NotBuiltMainScreenServices::MGSClosePartyMovementPanel()
+{
+    ReportNotBuilt("MainScreen.MGSClosePartyMovementPanel");
+}
+
+void NotBuiltMainScreenServices::MGSRefreshMovementButtons()
+{
+    ReportNotBuilt("MainScreen.MGSRefreshMovementButtons");
+}
+
+void NotBuiltMainScreenServices::MGSSetPartyMovementPercent(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSSetPartyMovementPercent");
+}
+
+void NotBuiltMainScreenServices::MGSSetFinishMoveEnabled(bool)
+{
+    ReportNotBuilt("MainScreen.MGSSetFinishMoveEnabled");
+}
+
+void NotBuiltMainScreenServices::MGSFatiguePartyForDistances(float, float)
+{
+    ReportNotBuilt("MainScreen.MGSFatiguePartyForDistances");
+}
+
 void NotBuiltMainScreenServices::MGSInvalidateSpellIcons()
 {
     ReportNotBuilt("MainScreen.MGSInvalidateSpellIcons");

@@ -690,6 +690,12 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSRebuildFormationRim() override;
     void MGSRadarMapCreate() override;
     void MGSRotateViewCone() override;
+    bool MGSOpenPartyMovementPanel() override;
+    void MGSClosePartyMovementPanel() override;
+    void MGSRefreshMovementButtons() override;
+    void MGSSetPartyMovementPercent(INT32 iPercent) override;
+    void MGSSetFinishMoveEnabled(bool fEnabled) override;
+    void MGSFatiguePartyForDistances(float flDistance1, float flDistance2) override;
     void MGSInvalidateSpellIcons() override;
 };
 

@@ -103,10 +103,8 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
         const std::vector<std::string> order = {
             "MGSPortraits.MGSTickPortraitAnimations",
             "MGSPortraits.MGSUpdatePortraitSlides",
-            "MGSPartyMove.HandlePartyMovement",
             "Trigger.AnyTriggerPickable",
             "Formation.SyncPartyHeadingWithCamera",
-            "MGSRadar.MGSRadarUpdate",
             "MGSFormation.MGSFormationCreateViewport",
             "MGSRadar.MGSRadarCreateViewport",
         };

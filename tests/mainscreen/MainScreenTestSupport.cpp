@@ -38,6 +38,26 @@ void WriteScreenImages(const fixtures::TempDir& dir)
 }
 } // namespace
 
+void WriteSolidImages(const fixtures::TempDir& dir, const std::vector<INT32>& images,
+                      UINT32 uiFrames)
+{
+    std::map<std::string, UINT32> frames;
+    for (INT32 iImage : images)
+    {
+        const ImageRow& row = ImageTableRow(static_cast<UINT32>(iImage));
+        std::string path = ImageTableFile(row.uiFirstFile).zPath;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        frames[path] = std::max<UINT32>(frames[path], row.usFirstFrame + uiFrames);
+    }
+    for (const auto& [path, uiCount] : frames)
+    {
+        std::vector<DvciFrameSource> solid;
+        for (UINT32 i = 0; i < uiCount; ++i)
+            solid.push_back(fixtures::SolidFrame(IMAGE_SIDE, IMAGE_SIDE, static_cast<UINT8>(100 + i)));
+        fixtures::WriteImageFile(dir, path, WriteDvciFrames(fixtures::TestPalette(), solid));
+    }
+}
+
 void MainScreenTest::SetUp()
 {
     UiTest::SetUp();

@@ -20,6 +20,11 @@ namespace mstest
 inline constexpr UINT16 PALETTE_INK = 0x0100;
 inline constexpr UINT32 PALETTES = 16; // 0-14 and the box's own (15)
 
+// Writes the images at their table paths, each frame solid in colour index
+// 100 + frame (16 pixels square), with uiFrames frames past the first.
+void WriteSolidImages(const fixtures::TempDir& dir, const std::vector<INT32>& images,
+                      UINT32 uiFrames);
+
 class MainScreenTest : public uitest::UiTest
 {
   protected:
