@@ -3,35 +3,35 @@
 #include <algorithm>
 
 #include "combat/Combat.h"
+#include "combat/CombatActions.h"
+#include "combat/SourceTarget.h"
 #include "combat/Targeting.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSParts.h"
-#include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
+#include "platform/Blitters.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
-#include "platform/Blitters.h"
 #include "platform/Font.h"
 #include "platform/Format.h"
-#include "services/NotBuilt.h"
-#include "ui/dialogs/DialogInterface.h"
-#include "combat/CombatActions.h"
-#include "combat/SourceTarget.h"
-#include "game/MonsterManager.h"
 #include "platform/Lists.h"
 #include "platform/VideoSurface.h"
 #include "render/3dapi.h"
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
+#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/VideoObjectManager.h"
+#include "ui/dialogs/DialogInterface.h"
 
 MGSDirtyRect MGSDirtyRects[DIRTY_RECT_ROWS];
 
@@ -43,13 +43,13 @@ constexpr INT32 SCREEN_BOTTOM = 480;
 
 // Rows 8 to 22 (the portraits' rows 0 to 7 are filled by the Init entry).
 constexpr MGSDirtyRect FIXED_ROWS[DIRTY_RECT_ROWS - MGS_SLOTS] = {
-    {0, 0, 639, 16, 0, 0, NONE},        {0, 358, 639, 449, 0, 1, NONE},
-    {23, 360, 127, 449, 0, 1, NONE},    {129, 358, 510, 449, 0, 1, NONE},
-    {31, 450, 606, 476, 0, 1, NONE},    {469, 382, 500, 461, 0, 1, NONE},
-    {512, 358, 616, 449, 0, 1, NONE},   {128, 18, 511, 357, 0, 0, NONE},
-    {127, 260, 513, 356, 0, 0, NONE},   {250, 25, 250, 25, 0, 0, NONE},
-    {1, 450, 29, 476, 0, 1, NONE},      {293, 450, 524, 476, 0, 1, NONE},
-    {612, 452, 636, 473, 0, 1, NONE},   {0, 0, 0, 0, 0, 0, NONE},
+    {0, 0, 639, 16, 0, 0, NONE},      {0, 358, 639, 449, 0, 1, NONE},
+    {23, 360, 127, 449, 0, 1, NONE},  {129, 358, 510, 449, 0, 1, NONE},
+    {31, 450, 606, 476, 0, 1, NONE},  {469, 382, 500, 461, 0, 1, NONE},
+    {512, 358, 616, 449, 0, 1, NONE}, {128, 18, 511, 357, 0, 0, NONE},
+    {127, 260, 513, 356, 0, 0, NONE}, {250, 25, 250, 25, 0, 0, NONE},
+    {1, 450, 29, 476, 0, 1, NONE},    {293, 450, 524, 476, 0, 1, NONE},
+    {612, 452, 636, 473, 0, 1, NONE}, {0, 0, 0, 0, 0, 0, NONE},
     {0, 0, 0, 0, 0, 0, NONE},
 };
 
@@ -179,7 +179,8 @@ void DrawMessageTabs()
     INT32 iFrame = iBuffer == 3 ? CONVERSATION_TAB_FRAME : iBuffer;
     if (iBuffer < 0 || iBuffer == 2 || iBuffer > 3)
     {
-        DEBUG_MSG(FormatString("WARNING: Drawing text box while Text Buffer = %d (Morvek)", iBuffer));
+        DEBUG_MSG(
+            FormatString("WARNING: Drawing text box while Text Buffer = %d (Morvek)", iBuffer));
         return;
     }
     BltVideoObjectEx(FRAME_BUFFER, IMAGE_MESSAGE_TABS, 0, iFrame, TABS_X, TABS_Y, BLIT_PLAIN, 0);
@@ -241,8 +242,8 @@ void RedrawPass()
         DrawRoundBar();
     if (gXStatus.fFormationPopupMode)
     {
-        const bool fNoPopup = v.iConditionPopup == NONE && v.iEnchantmentPopup == NONE &&
-                              v.iVitalsPopup == NONE;
+        const bool fNoPopup =
+            v.iConditionPopup == NONE && v.iEnchantmentPopup == NONE && v.iVitalsPopup == NONE;
         MGSDrawFormationPopup(Has(uiBits, DIRTY_VIEW) && fNoPopup);
     }
     DrawPortraits(uiBits);
@@ -453,6 +454,7 @@ void MGSUpdateInterface()
     if (gMGSModes.fPartyMovePanelOpen && !gMGSModes.fWorldPaused)
         MGSDrawPartyMovePanel();
     MGSRefreshButtons();
+    GetConversationServices().RedrawPartySpeechBoxes();
     if (ClockRemaining(v.uiStatsTime) == 0 && GetTickCount32() - v.uiStatsTime >= 500)
     {
         if (v.fShowVideoStats && !MGSSubscreenInPanel() && !gXStatus.fNPCInteractionMode)
@@ -504,8 +506,13 @@ void MGSDrawGroupList()
     SetFontPalette(iFont, nullptr);
     if (iLines == v.iGroupLines && iWidth == v.iGroupListWidth)
         return;
-    MGSDirtyRects[DIRTY_ROW_GROUP_LIST] = {GROUP_LIST_X, GROUP_LIST_Y, GROUP_LIST_X + iWidth,
-                                           GROUP_LIST_Y + GROUP_LINE_HEIGHT * iLines, 0, 0, NONE};
+    MGSDirtyRects[DIRTY_ROW_GROUP_LIST] = {GROUP_LIST_X,
+                                           GROUP_LIST_Y,
+                                           GROUP_LIST_X + iWidth,
+                                           GROUP_LIST_Y + GROUP_LINE_HEIGHT * iLines,
+                                           0,
+                                           0,
+                                           NONE};
     if (iLines > 0)
     {
         SetRegionRect(REGION_GROUP_LIST, GROUP_LIST_X, GROUP_LIST_Y, GROUP_LIST_X - 1 + iWidth,

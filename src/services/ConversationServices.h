@@ -161,4 +161,18 @@ class ConversationServices
     virtual void RepeatSelectedQuote() = 0;
     // The report of the conversation scripts and the quote-length test.
     virtual void WriteNPCScriptReport() = 0;
+
+    // ---- the party's speech on the screens with portraits
+    // One frame of it: the quote queue (which also gives the NPC's next
+    // line and the story events their turn) and the speaking faces.
+    virtual void UpdatePartySpeech() = 0;
+    virtual void RedrawPartySpeechBoxes() = 0;
+    // The slot's face over its portrait; true when something was drawn.
+    virtual bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
+                                  bool fForce) = 0;
+    virtual bool NoPCSpeaking() = 0;
+    // The main screen's idle check: a bored member may speak; input makes
+    // the party forget its chatter.
+    virtual void IdleQuoteTick() = 0;
+    virtual void ClearIdleQuoteState() = 0;
 };
