@@ -14,20 +14,20 @@
 
 #include "combat/CombatActions.h"
 #include "combat/Factions.h"
-#include "mainscreen/MGSTextBox.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellCasts.h"
 #include "demo/DemoCombatSounds.h"
 #include "demo/DemoData.h"
 #include "demo/DemoFrontEnd.h"
 #include "demo/DemoMagic.h"
+#include "demo/DemoScripts.h"
 #include "fixtures/CollisionWorld.h"
+#include "fixtures/CycleFileWriter.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ImageWriters.h"
 #include "fixtures/JpegWriter.h"
 #include "fixtures/KgdWriter.h"
 #include "fixtures/MeshWriter.h"
-#include "fixtures/CycleFileWriter.h"
 #include "fixtures/MonsterFileWriter.h"
 #include "fixtures/PathAIWriter.h"
 #include "fixtures/PropWriter.h"
@@ -35,7 +35,6 @@
 #include "fixtures/TriggerRecords.h"
 #include "fixtures/WavWriter.h"
 #include "game/Chunk.h"
-#include "ui/TextDatabase.h"
 #include "game/Configuration.h"
 #include "game/InputMapper.h"
 #include "game/ItemManager.h"
@@ -45,24 +44,25 @@
 #include "game/MonsterManager.h"
 #include "game/Strings.h"
 #include "level/MonGen.h"
+#include "mainscreen/MGSTextBox.h"
 #include "movie/Movie.h"
+#include "npc/NPCScriptWriter.h"
 #include "platform/FileManager.h"
 #include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
 #include "render/OctMeshModel.h"
-#include "render/dvCube.h"
-#include "setup/VideoConfig.h"
 #include "render/RenderServicesImpl.h"
+#include "render/dvCube.h"
 #include "services/ServiceRegistry.h"
+#include "setup/VideoConfig.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
 #include "sr/srHeap.h"
 #include "sr/srHuffman.h"
 #include "sr/srStream.h"
 #include "sr/srSurfaceIO.h"
+#include "ui/TextDatabase.h"
 #include "world/GameData.h"
-#include "demo/DemoScripts.h"
-#include "npc/NPCScriptWriter.h"
 
 namespace
 {
@@ -751,18 +751,47 @@ void MonsterDefinitionSeeds()
 {
     fixtures::MonsterFilesSpec full;
     full.strName = "full";
-    full.lines = {"# every keyword", "movementrate 3.5", "RotationRate 0.6", "scalefactor 1.1",
-                  "walkradius 1.2", "fightradius 1.4", "targetheight 1.5", "cameraheight 1.3",
-                  "deathscale 1.2", "scalerangestart 0.9", "scalerangeend 1.2",
-                  "hoverrangestart 0.1", "hoverrangeend 0.3", "bobrangestart 0.1",
-                  "bobrangeend 0.2", "missilestart 2", "spellstart 1", "quadruped",
-                  "randomidlefps -2 2", "loddistance 6 14", "sound_falloff 20",
-                  "footstep_vol 10 30", "animscript none", "opacity 0.8", "glow 0.4",
-                  "shadow 1.5 1", "lefthanded 50", "fulltransition",
-                  "addlight pulsing (255 128 0) (0 64 255)", "skin default", "IDLE idle",
-                  "TRANSITION trans", "WALK walk 12", "WALK2 walk", "ATTACK_SWING walk",
-                  "SOUND_FRAME WALK 2 step LOOP", "pitch 3", "volume 40 90", "probability 70",
-                  "SOUND_CYCLE IDLE 0 growl", "SOUND_FOOTSTEP WALK2 1",
+    full.lines = {"# every keyword",
+                  "movementrate 3.5",
+                  "RotationRate 0.6",
+                  "scalefactor 1.1",
+                  "walkradius 1.2",
+                  "fightradius 1.4",
+                  "targetheight 1.5",
+                  "cameraheight 1.3",
+                  "deathscale 1.2",
+                  "scalerangestart 0.9",
+                  "scalerangeend 1.2",
+                  "hoverrangestart 0.1",
+                  "hoverrangeend 0.3",
+                  "bobrangestart 0.1",
+                  "bobrangeend 0.2",
+                  "missilestart 2",
+                  "spellstart 1",
+                  "quadruped",
+                  "randomidlefps -2 2",
+                  "loddistance 6 14",
+                  "sound_falloff 20",
+                  "footstep_vol 10 30",
+                  "animscript none",
+                  "opacity 0.8",
+                  "glow 0.4",
+                  "shadow 1.5 1",
+                  "lefthanded 50",
+                  "fulltransition",
+                  "addlight pulsing (255 128 0) (0 64 255)",
+                  "skin default",
+                  "IDLE idle",
+                  "TRANSITION trans",
+                  "WALK walk 12",
+                  "WALK2 walk",
+                  "ATTACK_SWING walk",
+                  "SOUND_FRAME WALK 2 step LOOP",
+                  "pitch 3",
+                  "volume 40 90",
+                  "probability 70",
+                  "SOUND_CYCLE IDLE 0 growl",
+                  "SOUND_FOOTSTEP WALK2 1",
                   "SHAKE_FRAME WALK 1 0.5 1 4"};
     Seed("MonsterDefinition", "full.mls", fixtures::MonsterFiles(full).front().second);
     fixtures::MonsterFilesSpec least;
@@ -864,8 +893,8 @@ void MagicTableSeeds()
     {
         Bytes seed{table.ubTable};
         seed.insert(seed.end(), table.bytes.begin(),
-                    table.bytes.begin() +
-                        static_cast<std::ptrdiff_t>(HEADER + RECORDS * (PREFIX + table.uiRecordSize)));
+                    table.bytes.begin() + static_cast<std::ptrdiff_t>(
+                                              HEADER + RECORDS * (PREFIX + table.uiRecordSize)));
         seed[1] = RECORDS;
         seed[2] = seed[3] = seed[4] = 0;
         Seed("MagicTable", table.zName, seed);
@@ -1096,8 +1125,8 @@ void TriggerSeeds()
     super.stateToMod = "Gate";
     super.ubInitialValue = 1;
     Seed("TriggerRecord", "every-type.bin",
-         fixtures::TriggerBlock({lever.Bytes(), ring.Bytes(), fixtures::SoundRecordBytes(5),
-                                 super.Bytes()}));
+         fixtures::TriggerBlock(
+             {lever.Bytes(), ring.Bytes(), fixtures::SoundRecordBytes(5), super.Bytes()}));
     fixtures::InvisibleRecord old;
     old.ubVersion = 1;
     fixtures::SwitchRecord plain;
@@ -1154,8 +1183,8 @@ void PropSeeds()
     door.triggerBytes = opener.Bytes();
     Seed("Prop", "door-with-switch.bin", fixtures::PropRecordBytes(door));
     Seed("Prop", "old-layout.bin",
-         fixtures::OldPropRecordBytes(2, 2, 0, 10.0f,
-                                      {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}));
+         fixtures::OldPropRecordBytes(
+             2, 2, 0, 10.0f, {fixtures::TriangleMesh(0, 1), fixtures::TriangleMesh(0, 2)}));
     fixtures::PropStateSpec lift;
     lift.strName = "Lift";
     lift.aubState[0] = 4;
@@ -1323,6 +1352,18 @@ void ConversationSeeds()
     Seed("VoiceGap", "odd-count.gap", odd.Data());
 }
 
+void QuoteFileSeeds()
+{
+    std::vector<std::u16string> texts(20, u"\n");
+    texts[0] = u"Ready.\n";
+    texts[5] = u"I feel ill.\n";
+    texts[14] = u"Are we there yet?\n";
+    Seed("QuoteFile", "scrambled.MSG", BuildMSGStringFileImage(texts, true));
+    Seed("QuoteFile", "plain.MSG", BuildMSGStringFileImage(texts, false));
+    Seed("QuoteFile", "longest.MSG",
+         BuildMSGStringFileImage({std::u16string(MSG_STRING_MAX_LENGTH, u'a')}, true));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1363,6 +1404,7 @@ int main(int argc, char** argv)
     HitSoundSeeds();
     FrontEndSeeds();
     ConversationSeeds();
+    QuoteFileSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }

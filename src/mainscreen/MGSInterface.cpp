@@ -454,6 +454,7 @@ void MGSUpdateInterface()
     if (gMGSModes.fPartyMovePanelOpen && !gMGSModes.fWorldPaused)
         MGSDrawPartyMovementPanel();
     MGSRefreshButtons();
+    GetConversationServices().RedrawPartySpeechBoxes();
     if (ClockRemaining(v.uiStatsTime) == 0 && GetTickCount32() - v.uiStatsTime >= 500)
     {
         if (v.fShowVideoStats && !MGSSubscreenInPanel() && !gXStatus.fNPCInteractionMode)

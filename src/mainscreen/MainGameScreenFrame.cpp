@@ -370,6 +370,7 @@ bool FrameStart()
     MGSUpdatePortraitBars();
     if (gpMGSModalDialog != nullptr)
         RunModalDialog();
+    GetConversationServices().UpdatePartySpeech();
     MGSTickPortraitAnimations();
     if (gXStatus.fCombatMode)
     {
@@ -570,10 +571,11 @@ void MGSUpdateIdle(bool fHadInput)
     if (fBusy || fHadInput)
     {
         v.uiIdleTime = ClockAfter(IDLE_MS);
+        GetConversationServices().ClearIdleQuoteState();
         return;
     }
     if (ClockRemaining(v.uiIdleTime) == 0)
-        ReportNotBuilt("Conversation.PartyIdleStep");
+        GetConversationServices().IdleQuoteTick();
 }
 
 void MGSApplyHighlightRequest()

@@ -1,9 +1,15 @@
 #include "npc/ConversationServicesImpl.h"
 
+#include "game/ConditionsEnchantments.h"
+#include "game/GameplayInit.h"
 #include "npc/NPCInteraction.h"
 #include "npc/NPCScript.h"
 #include "npc/NPCScripting.h"
+#include "npc/PortraitFaces.h"
+#include "npc/Quotes.h"
 #include "npc/StoryEvents.h"
+#include "platform/WideString.h"
+#include "ui/TextDatabase.h"
 
 void ConversationServicesImpl::QueueScriptAction(UINT32 uiEvent, const char16_t* wzText,
                                                  const void* pData, UINT32 uiSize)
@@ -49,8 +55,11 @@ bool ConversationServicesImpl::SkipSpeechOnClick()
         SkipNPCSpeech(true);
         return true;
     }
-    // The party's quote on show is the quote manager's to end.
-    return NotBuiltConversationServices::SkipSpeechOnClick();
+    CQuoteManager* pManager = GetQuoteManager();
+    if (pManager == nullptr || !pManager->HasQuotes())
+        return false;
+    pManager->EndCurrentQuote();
+    return true;
 }
 
 void ConversationServicesImpl::LockPlayerInput()
@@ -97,4 +106,215 @@ void InitNewGameConversation()
 void ConversationServicesImpl::ShowNPCMessage(const char16_t* wzText, bool fWithSound)
 {
     ::ShowNPCMessage(wzText, fWithSound);
+}
+
+// ---- the party's speech ------------------------------------------------------------
+
+namespace
+{
+// The member's comment on a target out of its reach or out of its sight.
+constexpr INT32 QUOTE_TARGET_UNREACHABLE = 529;
+} // namespace
+
+bool ConversationServicesImpl::IsQuotePlaying()
+{
+    const CQuoteManager* pManager = GetQuoteManager();
+    return pManager != nullptr && pManager->HasQuotes();
+}
+
+void ConversationServicesImpl::EndCurrentQuote()
+{
+    if (CQuoteManager* pManager = GetQuoteManager())
+        pManager->EndCurrentQuote();
+}
+
+void ConversationServicesImpl::PlayPCQuote(PCRecord* pPC, INT32 iQuote, INT32 iFlags,
+                                           INT32 iOrderHint, UINT32 uiVolume)
+{
+    ::PlayPCQuote(pPC, iQuote, iFlags, iOrderHint, static_cast<INT32>(uiVolume));
+}
+
+void ConversationServicesImpl::SpeechReaction(INT32 iSlot, UINT32 uiEvent, UINT32 uiValue)
+{
+    PCRecord* pPC = PartyPC(iSlot);
+    if (pPC == nullptr)
+        return;
+    switch (uiEvent)
+    {
+    case SPEECH_WORST_CONDITION:
+        QuoteOnCondition(pPC);
+        break;
+    case SPEECH_CONDITION_REMOVED:
+        QuoteOnConditionRemoved(pPC, uiValue);
+        break;
+    case SPEECH_HURT:
+        QuoteOnWound(pPC);
+        break;
+    case SPEECH_DEATH:
+        QuoteOnMemberDied(iSlot);
+        break;
+    default:
+        break;
+    }
+}
+
+void ConversationServicesImpl::SetPortraitExpression(INT32 iSlot, INT32 iExpression)
+{
+    ::SetPortraitExpression(iSlot, iExpression);
+}
+
+INT32 ConversationServicesImpl::PortraitExpression(INT32 iSlot)
+{
+    return SpeechState(iSlot).iTargetExpression;
+}
+
+void ConversationServicesImpl::DropCharacterQuotes(PCRecord* pPC)
+{
+    if (CQuoteManager* pManager = GetQuoteManager())
+        pManager->RemovePCQuotes(pPC);
+}
+
+void ConversationServicesImpl::ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind)
+{
+    if (CQuoteManager* pManager = GetQuoteManager())
+        pManager->SetQuoteSuppressed(static_cast<INT32>(uiKind), iSlot, false);
+}
+
+void ConversationServicesImpl::QueuePositionedQuote(INT32 iSlot, INT32 iQuote, const float*)
+{
+    // Party voices play at the listener; the find's place does not move them.
+    if (PCRecord* pPC = CharOccupied(iSlot) ? PartyPC(iSlot) : nullptr)
+        ::PlayPCQuote(pPC, iQuote, 0, 0, QUOTE_FULL_VOLUME);
+}
+
+void ConversationServicesImpl::PlayRandomPCQuote(INT32 iQuote)
+{
+    ::PlayRandomPCQuote(iQuote, -1, 0, 0);
+}
+
+bool ConversationServicesImpl::ReadMSGString(const char* zFile, INT32 iMessage, char16_t* wzText,
+                                             UINT32 uiCapacity)
+{
+    if (wzText == nullptr || uiCapacity == 0)
+        return false;
+    char16_t wzBuffer[MSG_STRING_BUFFER_SIZE] = {};
+    const bool fRead = ::ReadMSGString(zFile, iMessage, wzBuffer, nullptr, nullptr);
+    WideCopy(wzText, uiCapacity, wzBuffer);
+    return fRead;
+}
+
+void ConversationServicesImpl::StopPlayingQuotes()
+{
+    if (CQuoteManager* pManager = GetQuoteManager())
+        pManager->StopPlayingQuotes();
+}
+
+void ConversationServicesImpl::ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText)
+{
+    if (iValue == 0 || wzText == nullptr || wzText[0] == 0)
+        CloseNPCSpeechBox();
+    else
+        ShowNPCMessage(wzText, false);
+}
+
+INT32 ConversationServicesImpl::PickQuoteSpeaker(INT32 iQuote, INT32 iExcludedSlot)
+{
+    return ::PickQuoteSpeaker(iQuote, iExcludedSlot);
+}
+
+void ConversationServicesImpl::PlayPCReactionQuote(INT32 iSlot, bool fForce)
+{
+    ::PlayPCReactionQuote(iSlot, fForce);
+}
+
+void ConversationServicesImpl::PlayOutOfRangeQuote(INT32 iSlot)
+{
+    PlayPCQuoteOfSlot(iSlot, QUOTE_TARGET_UNREACHABLE, 0, 0, QUOTE_FULL_VOLUME);
+}
+
+void ConversationServicesImpl::PlayNoLineQuote(INT32 iSlot)
+{
+    PlayPCQuoteOfSlot(iSlot, QUOTE_TARGET_UNREACHABLE, 0, 0, QUOTE_FULL_VOLUME);
+}
+
+bool ConversationServicesImpl::PCQuoteText(PCRecord* pPC, INT32 iQuote, INT32, INT32, UINT32,
+                                           char16_t* wzText, UINT32 uiCapacity)
+{
+    if (wzText == nullptr || uiCapacity == 0)
+        return false;
+    const bool fText = GetPCQuoteText(pPC, iQuote, nullptr);
+    WideCopy(wzText, uiCapacity, fText ? SharedQuoteText() : u"");
+    return fText;
+}
+
+void ConversationServicesImpl::DrawPCPortrait(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags,
+                                              bool fWithFace, INT32 iSlot)
+{
+    ::DrawPCPortrait(iPortrait, x, y, uiBltFlags, fWithFace, iSlot);
+}
+
+void ConversationServicesImpl::RepeatSelectedQuote()
+{
+    ::RepeatSelectedQuote();
+}
+
+void ConversationServicesImpl::UpdatePartySpeech()
+{
+    if (CQuoteManager* pManager = GetQuoteManager())
+        pManager->Update();
+    UpdatePCQuoteStates();
+}
+
+void ConversationServicesImpl::RedrawPartySpeechBoxes()
+{
+    ::RedrawPartySpeechBoxes();
+}
+
+bool ConversationServicesImpl::DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y,
+                                                UINT32 uiBltFlags, INT32 iSlot, bool fForce)
+{
+    return ::DrawPortraitFace(iPortrait, x, y, uiBltFlags, iSlot, fForce);
+}
+
+bool ConversationServicesImpl::NoPCSpeaking()
+{
+    return ::NoPCSpeaking();
+}
+
+void ConversationServicesImpl::IdleQuoteTick()
+{
+    if (CQuoteManager* pManager = GetQuoteManager())
+        pManager->IdleQuoteTick();
+}
+
+void ConversationServicesImpl::ClearIdleQuoteState()
+{
+    if (CQuoteManager* pManager = GetQuoteManager())
+        pManager->ClearIdleState();
+}
+
+// ---- the game's hooks to the quote manager -----------------------------------------
+
+void WirePartyQuotes()
+{
+    GameplayInitHooks& hooks = GetGameplayInitHooks();
+    hooks.CreateQuoteManager = [] { return reinterpret_cast<QuoteManager*>(CreateQuoteManager()); };
+    hooks.DestroyQuoteManager = [](QuoteManager* pManager)
+    { DestroyQuoteManager(reinterpret_cast<CQuoteManager*>(pManager)); };
+    hooks.ClearQuoteQueues = [](QuoteManager* pManager)
+    { ClearQuoteManager(reinterpret_cast<CQuoteManager*>(pManager)); };
+}
+
+void UnwirePartyQuotes()
+{
+    GameplayInitHooks& hooks = GetGameplayInitHooks();
+    if (CQuoteManager* pManager = GetQuoteManager())
+    {
+        if (gXStatus.pQuoteManager == reinterpret_cast<QuoteManager*>(pManager))
+            gXStatus.pQuoteManager = nullptr;
+        DestroyQuoteManager(pManager);
+    }
+    hooks.CreateQuoteManager = nullptr;
+    hooks.DestroyQuoteManager = nullptr;
+    hooks.ClearQuoteQueues = nullptr;
 }

@@ -31,8 +31,44 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
     void FreeNPCScript(NPCScript* pScript) override;
     void ResetNPCScripts() override;
     void ResetNPCInteraction() override;
+
+    // ---- the party's speech
+    bool IsQuotePlaying() override;
+    void EndCurrentQuote() override;
+    void PlayPCQuote(PCRecord* pPC, INT32 iQuote, INT32 iFlags, INT32 iOrderHint,
+                     UINT32 uiVolume) override;
+    void SpeechReaction(INT32 iSlot, UINT32 uiEvent, UINT32 uiValue) override;
+    void SetPortraitExpression(INT32 iSlot, INT32 iExpression) override;
+    INT32 PortraitExpression(INT32 iSlot) override;
+    void DropCharacterQuotes(PCRecord* pPC) override;
+    void ClearQuoteKindFlag(INT32 iSlot, UINT32 uiKind) override;
+    void QueuePositionedQuote(INT32 iSlot, INT32 iQuote, const float* pPosition) override;
+    void PlayRandomPCQuote(INT32 iQuote) override;
+    bool ReadMSGString(const char* zFile, INT32 iMessage, char16_t* wzText,
+                       UINT32 uiCapacity) override;
+    void StopPlayingQuotes() override;
+    void ShowNPCQuoteBox(INT32 iValue, const char16_t* wzText) override;
+    INT32 PickQuoteSpeaker(INT32 iQuote, INT32 iExcludedSlot) override;
+    void PlayPCReactionQuote(INT32 iSlot, bool fForce) override;
+    void PlayOutOfRangeQuote(INT32 iSlot) override;
+    void PlayNoLineQuote(INT32 iSlot) override;
+    bool PCQuoteText(PCRecord* pPC, INT32 iQuote, INT32 iValue1, INT32 iValue2, UINT32 uiVolume,
+                     char16_t* wzText, UINT32 uiCapacity) override;
+    void DrawPCPortrait(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, bool fWithFace,
+                        INT32 iSlot) override;
+    void RepeatSelectedQuote() override;
+    void UpdatePartySpeech() override;
+    void RedrawPartySpeechBoxes() override;
+    bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
+                          bool fForce) override;
+    bool NoPCSpeaking() override;
+    void IdleQuoteTick() override;
+    void ClearIdleQuoteState() override;
 };
 
 // A new game's conversation state (the runner, the story queue, the
 // interaction record).
 void InitNewGameConversation();
+// The game's hooks to the party's quote manager.
+void WirePartyQuotes();
+void UnwirePartyQuotes();

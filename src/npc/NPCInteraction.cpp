@@ -277,27 +277,3 @@ void OpenNPCQuestion(const ScriptAction*, INT32)
 {
     ReportNotBuilt("Conversation.OpenNPCQuestion");
 }
-
-// ---- the party's speech ----------------------------------------------------------------
-
-void PlayPCQuoteOfSlot(INT32, INT32, INT32, INT32, UINT32)
-{
-    ReportNotBuilt("Conversation.PlayPCQuote");
-}
-
-bool PCHasQuoteText(INT32, INT32)
-{
-    ReportNotBuilt("Conversation.PCHasQuoteText");
-    return false;
-}
-
-bool QuoteManagerHasQueued()
-{
-    ReportNotBuilt("Conversation.QuoteManagerHasQueued");
-    return false;
-}
-
-void EndRecruitPortraitSpeech(INT32)
-{
-    ReportNotBuilt("Conversation.EndRecruitPortraitSpeech");
-}

@@ -15,6 +15,7 @@
 #include "game/PCItem.h"
 #include "level/Levels.h"
 #include "npc/NPCInteraction.h"
+#include "npc/Quotes.h"
 #include "objects/Monster.h"
 #include "objects/MonsterScript.h"
 #include "objects/MonsterServices.h"
@@ -761,7 +762,8 @@ void PlayNPCSpeechLine(const NPCScriptNode* pNode, UINT32 uiLine, bool fNPCVoice
     s_state.ShownText = text;
     StartVoice(text);
     if (fRecruit)
-        ReportNotBuilt("Conversation.RecruitPortraitSpeech");
+        RecruitPortraitSpeech(s_state.pNPC->ubPartySlot, text.c_str(), s_state.iVoice,
+                              s_state.fSpeechSound != 0 ? 0 : s_state.uiDisplayMs);
 }
 
 void EndNPCSpeechLine(bool fAdvance)
@@ -1006,5 +1008,6 @@ void StripKeywordPunctuation(char16_t* wzText)
 void UpdateConversationFrame()
 {
     UpdateNPCSpeech();
-    UpdateStoryEvents();
+    if (NoPCSpeaking())
+        UpdateStoryEvents();
 }

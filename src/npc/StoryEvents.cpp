@@ -19,6 +19,7 @@
 #include "mainscreen/MGSTextBox.h"
 #include "npc/NPCInteraction.h"
 #include "npc/NPCScripting.h"
+#include "npc/Quotes.h"
 #include "objects/Monster.h"
 #include "objects/MonsterScript.h"
 #include "platform/Clock.h"
@@ -446,6 +447,8 @@ bool CarryOut(StoryEvent& event)
         HaltOrResumeParty(event.iValue);
         break;
     case 30:
+        // The member's fall is its own remark: the condition's comes not.
+        SkipNextConditionQuote();
         AddCharCondition(event.iValue, CONDITION_CHOSEN, SCENE_TURNS, 0, 0, 0);
         s_iChosenCharacter = event.iValue;
         break;

@@ -165,4 +165,18 @@ class ConversationServices
     // ---- what magic asks of the conversation
     // A text shown in the conversation for 2000 ms.
     virtual void ShowNPCMessage(const char16_t* wzText, bool fWithSound) = 0;
+
+    // ---- the party's speech on the screens with portraits
+    // One frame of it: the quote queue (which also gives the NPC's next
+    // line and the story events their turn) and the speaking faces.
+    virtual void UpdatePartySpeech() = 0;
+    virtual void RedrawPartySpeechBoxes() = 0;
+    // The slot's face over its portrait; true when something was drawn.
+    virtual bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
+                                  bool fForce) = 0;
+    virtual bool NoPCSpeaking() = 0;
+    // The main screen's idle check: a bored member may speak; input makes
+    // the party forget its chatter.
+    virtual void IdleQuoteTick() = 0;
+    virtual void ClearIdleQuoteState() = 0;
 };

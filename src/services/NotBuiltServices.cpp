@@ -3700,6 +3700,38 @@ void NotBuiltConversationServices::ShowNPCMessage(const char16_t*, bool)
     ReportNotBuilt("Conversation.ShowNPCMessage");
 }
 
+void NotBuiltConversationServices::UpdatePartySpeech()
+{
+    ReportNotBuilt("Conversation.UpdatePartySpeech");
+}
+
+void NotBuiltConversationServices::RedrawPartySpeechBoxes()
+{
+    ReportNotBuilt("Conversation.RedrawPartySpeechBoxes");
+}
+
+bool NotBuiltConversationServices::DrawPortraitFace(INT32, INT32, INT32, UINT32, INT32, bool)
+{
+    ReportNotBuilt("Conversation.DrawPortraitFace");
+    return false;
+}
+
+bool NotBuiltConversationServices::NoPCSpeaking()
+{
+    ReportNotBuilt("Conversation.NoPCSpeaking");
+    return false;
+}
+
+void NotBuiltConversationServices::IdleQuoteTick()
+{
+    ReportNotBuilt("Conversation.IdleQuoteTick");
+}
+
+void NotBuiltConversationServices::ClearIdleQuoteState()
+{
+    ReportNotBuilt("Conversation.ClearIdleQuoteState");
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");

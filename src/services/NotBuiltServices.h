@@ -766,6 +766,13 @@ class NotBuiltConversationServices : public ConversationServices
     void RepeatSelectedQuote() override;
     void WriteNPCScriptReport() override;
     void ShowNPCMessage(const char16_t* wzText, bool fWithSound) override;
+    void UpdatePartySpeech() override;
+    void RedrawPartySpeechBoxes() override;
+    bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
+                          bool fForce) override;
+    bool NoPCSpeaking() override;
+    void IdleQuoteTick() override;
+    void ClearIdleQuoteState() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

@@ -228,11 +228,15 @@ ConversationServicesImpl s_conversationServices;
 void WireConversation()
 {
     SetConversationServices(&s_conversationServices);
+    // ---- the party's quote manager
+    WirePartyQuotes();
 }
 
 void UnwireConversation()
 {
     InitNewGameConversation();
+    // ---- the party's quote manager
+    UnwirePartyQuotes();
 }
 
 void UnwireMainScreen()

@@ -30,6 +30,8 @@
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
 #include "render/3dapi.h"
+#include "services/ConversationServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/MessageDialog.h"
@@ -144,6 +146,8 @@ TEST_F(MainScreenKeys, TheShippedKeyFileBindsEveryCommandToAKeyOfItsOwn)
 TEST_F(MainScreenKeys, TheCancelKeyThroughTheWindowSystemAsksTheLeaveQuestion)
 {
     Enter();
+    // The cancel key first cuts short a member's remark on arrival.
+    GetConversationServices().StopPlayingQuotes();
     Press(m_session, SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(MGSLastDispatchedCommand(), CMD_CANCEL);
     auto* pDialog = dynamic_cast<dvMessageDialog*>(gpMGSModalDialog);

@@ -19,6 +19,7 @@
 #include "demo/DemoInfoDialogs.h"
 #include "demo/DemoInterface.h"
 #include "demo/DemoMagic.h"
+#include "demo/DemoQuotes.h"
 // The combat sounds and their table.
 #include "demo/DemoCombatSounds.h"
 #include "demo/DemoLevel.h"
@@ -206,6 +207,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoDescriptionFiles())
         pFiles->push_back(std::move(file));
+    // The party's quote files.
+    if (!BuildDemoQuoteFiles(sources.dataDirectory, pFiles, pError))
+        return false;
     for (DemoFile& file : BuildDemoInfoDialogImages())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoInterfaceFiles())
