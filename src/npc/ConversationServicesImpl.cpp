@@ -1,9 +1,12 @@
 #include "npc/ConversationServicesImpl.h"
 
+#include "game/NPCManager.h"
 #include "npc/NPCInteraction.h"
+#include "npc/NPCMerchant.h"
 #include "npc/NPCScript.h"
 #include "npc/NPCScripting.h"
 #include "npc/StoryEvents.h"
+#include "platform/DebugOutput.h"
 
 void ConversationServicesImpl::QueueScriptAction(UINT32 uiEvent, const char16_t* wzText,
                                                  const void* pData, UINT32 uiSize)
@@ -86,6 +89,27 @@ void ConversationServicesImpl::ResetNPCScripts()
 void ConversationServicesImpl::ResetNPCInteraction()
 {
     ClearNPCInteractionState();
+}
+
+void ConversationServicesImpl::RestockNPCMerchant(NPCNode* pNode)
+{
+    ::RestockNPCMerchant(pNode);
+}
+
+void ConversationServicesImpl::AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds)
+{
+    NPCNode* pNode = NPCNodeFromID(static_cast<INT32>(uiNPC));
+    if (pNode == nullptr)
+    {
+        DEBUG_MSG(FormatString("AddMerchantStockItem: no NPC %u", uiNPC));
+        return;
+    }
+    AddTimedItemToNPCStock(pNode, iItem, 1, uiSeconds);
+}
+
+INT32 ConversationServicesImpl::ItemTradePrice(const PCItem* pItem, bool fPurchase)
+{
+    return ItemPrice(GetNPCInteractionState().pNPC, pItem, fPurchase);
 }
 
 void InitNewGameConversation()

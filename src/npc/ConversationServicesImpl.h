@@ -30,6 +30,11 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
     void FreeNPCScript(NPCScript* pScript) override;
     void ResetNPCScripts() override;
     void ResetNPCInteraction() override;
+
+    // ---- merchants
+    void RestockNPCMerchant(NPCNode* pNode) override;
+    void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
+    INT32 ItemTradePrice(const PCItem* pItem, bool fPurchase) override;
 };
 
 // A new game's conversation state (the runner, the story queue, the
