@@ -88,7 +88,7 @@ void ConversationServicesImpl::ResetNPCScripts()
 
 void ConversationServicesImpl::ResetNPCInteraction()
 {
-    ClearNPCInteractionState();
+    ResetNPCInteractionState();
 }
 
 void ConversationServicesImpl::RestockNPCMerchant(NPCNode* pNode)
@@ -115,5 +115,5 @@ INT32 ConversationServicesImpl::ItemTradePrice(const PCItem* pItem, bool fPurcha
 void InitNewGameConversation()
 {
     ClearNPCScriptState();
-    ClearNPCInteractionState();
+    ResetNPCInteractionState();
 }

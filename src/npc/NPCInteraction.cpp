@@ -91,6 +91,13 @@ void ClearNPCInteractionState()
     s_pendingSpeech.clear();
     s_talk = NPCInteractionState{};
     s_fInputLocked = false;
+    ResetLearnedKeywords();
+}
+
+void ResetNPCInteractionState()
+{
+    ClearNPCInteractionState();
+    LoadTalkKeywordLists();
 }
 
 bool NPCInteractionOpen()
@@ -178,24 +185,6 @@ void EnterTalkMode()
 void MGSRefreshInteractionLists()
 {
     ReportNotBuilt("Conversation.MGSRefreshInteractionLists");
-}
-
-// ---- keywords ------------------------------------------------------------------------
-
-void AddKeywordToList(const char16_t*, UINT32, bool)
-{
-    ReportNotBuilt("Conversation.AddKeywordToList");
-}
-
-void LearnKeyword(const char16_t*, UINT32)
-{
-    ReportNotBuilt("Conversation.LearnKeyword");
-}
-
-const char16_t* TranslateKeyword(const char16_t* wzWord)
-{
-    ReportNotBuilt("Conversation.TranslateKeyword");
-    return wzWord;
 }
 
 // ---- the speech box ------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // and its entry points. The subscreen itself, its keywords and its speech box
 // come in later; until then those entry points report that they are not built.
 
+#include "npc/NPCKeywords.h"
 #include "platform/Types.h"
 
 struct NPCNode;
@@ -29,6 +30,9 @@ struct NPCInteractionState
 };
 NPCInteractionState& GetNPCInteractionState();
 void ClearNPCInteractionState();
+// The state of a new, ended or loaded game: cleared, with no keyword
+// learned, and the keyword files read again.
+void ResetNPCInteractionState();
 
 // The subscreen is open (the talk flag of the game state).
 bool NPCInteractionOpen();
@@ -51,13 +55,6 @@ void OpenPendingNPCInteraction();
 void LeaveAttitudeMenu();
 void EnterTalkMode();
 void MGSRefreshInteractionLists();
-
-// ---- keywords
-void AddKeywordToList(const char16_t* wzWord, UINT32 uiCategory, bool fChime);
-void LearnKeyword(const char16_t* wzWord, UINT32 uiCategory);
-// The word as the scripts know it (the translated keyword list maps the
-// player's language to the scripts'); the word itself when no entry maps it.
-const char16_t* TranslateKeyword(const char16_t* wzWord);
 
 // ---- the speech box and the question dialogs
 // Shows (or closes) the NPC's speech box; the text stays readable until the

@@ -18,6 +18,7 @@
 #include "mainscreen/MainGameScreen.h"
 #include "mainscreen/MainScreenServicesImpl.h"
 #include "npc/ConversationServicesImpl.h"
+#include "npc/NPCKeywords.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/DiskSpace.h"
@@ -228,11 +229,15 @@ ConversationServicesImpl s_conversationServices;
 void WireConversation()
 {
     SetConversationServices(&s_conversationServices);
+    // ---- the learned keywords are saved with the game
+    RegisterSaveChunkOwner(SaveChunkPlace::Game, {MakeChunkID("NPCI"), WriteNPCIChunk,
+                                                  ReadNPCIChunk, nullptr, CheckNPCIChunk});
 }
 
 void UnwireConversation()
 {
     InitNewGameConversation();
+    FreeTalkKeywordLists();
 }
 
 void UnwireMainScreen()
