@@ -63,6 +63,8 @@
 #include "world/GameData.h"
 #include "demo/DemoScripts.h"
 #include "npc/NPCScriptWriter.h"
+#include "npc/NPCKeywords.h"
+#include "demo/DemoKeywords.h"
 
 namespace
 {
@@ -1323,6 +1325,41 @@ void ConversationSeeds()
     Seed("VoiceGap", "odd-count.gap", odd.Data());
 }
 
+// ---- the talk keywords: the demo's keyword files, and NPCI chunks of an
+// empty list, of learned words and of an older version without settings.
+void KeywordSeeds()
+{
+    Seed("KeywordFile", "english.txt",
+         BuildKeywordFile(u"English keywords", DemoEnglishKeywordLines()));
+    Seed("KeywordFile", "translated.txt",
+         BuildKeywordFile(u"Deutsch", DemoTranslatedKeywordLines()));
+    Seed("KeywordFile", "cut-groups.txt",
+         BuildKeywordFile(u"title", {u" a / b //c", u"", u"word"}));
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    auto write = [&](const char* zName)
+    {
+        CChunkFile file;
+        bool fOk = file.Create(zName) && file.BeginChunk(MakeChunkID("NPCI")) &&
+                   WriteNPCIChunk(&file) && file.EndChunk();
+        fOk = file.Close() && fOk;
+        if (!fOk)
+            s_fOk = false;
+        Seed("NPCIChunk", zName, ReadHostFile(dir / zName));
+    };
+    ResetLearnedKeywords();
+    write("empty.sav");
+    LearnKeyword(u"crypt", KEYWORD_TOPIC);
+    LearnKeyword(u"Tobin", KEYWORD_PERSON);
+    LearnKeyword(u"rumours", KEYWORD_OTHER);
+    KeywordListCategory() = KEYWORD_PERSON;
+    KeywordListSorted() = 1;
+    write("three-words.sav");
+    ResetLearnedKeywords();
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1363,6 +1400,7 @@ int main(int argc, char** argv)
     HitSoundSeeds();
     FrontEndSeeds();
     ConversationSeeds();
+    KeywordSeeds();
     srExit();
     return s_fOk ? 0 : 1;
 }
