@@ -92,6 +92,7 @@ void ClearNPCInteractionState()
     s_talk = NPCInteractionState{};
     s_fInputLocked = false;
     ResetLearnedKeywords();
+    ResetTradeState();
 }
 
 void ResetNPCInteractionState()
@@ -180,11 +181,6 @@ void LeaveAttitudeMenu()
 void EnterTalkMode()
 {
     ReportNotBuilt("Conversation.EnterTalkMode");
-}
-
-void MGSRefreshInteractionLists()
-{
-    ReportNotBuilt("Conversation.MGSRefreshInteractionLists");
 }
 
 // ---- the speech box ------------------------------------------------------------------

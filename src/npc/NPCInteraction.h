@@ -5,6 +5,7 @@
 // come in later; until then those entry points report that they are not built.
 
 #include "npc/NPCKeywords.h"
+#include "npc/NPCTrade.h"
 #include "platform/Types.h"
 
 struct NPCNode;
@@ -54,7 +55,6 @@ bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode
 void OpenPendingNPCInteraction();
 void LeaveAttitudeMenu();
 void EnterTalkMode();
-void MGSRefreshInteractionLists();
 
 // ---- the speech box and the question dialogs
 // Shows (or closes) the NPC's speech box; the text stays readable until the

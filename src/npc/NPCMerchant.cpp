@@ -611,6 +611,12 @@ bool SellItemToNPC(NPCNode* pNode, const PCItem* pItem, INT32 n, bool fNoGold)
     return true;
 }
 
+INT32 StockPurchasePrice(const NPCNode* pNode, INT32 iIndex, INT32 n)
+{
+    const NPCStockItem* pEntry = GetNPCStockEntry(pNode, iIndex);
+    return pEntry != nullptr ? PurchasePrice(pNode, *pEntry, std::max(n, 1)) : 0;
+}
+
 bool BuyItemFromNPC(NPCNode* pNode, INT32 iIndex, INT32 n, bool fNoGold, INT32* piLeft)
 {
     NPCStockItem* pEntry = GetNPCStockEntry(pNode, iIndex);

@@ -64,6 +64,8 @@ INT32 PriceOfItemNumber(const NPCNode* pNode, INT32 iItem, bool fPartyBuys, INT3
 // ---- deals
 bool SellItemToNPC(NPCNode* pNode, const PCItem* pItem, INT32 n, bool fNoGold);
 bool BuyItemFromNPC(NPCNode* pNode, INT32 iIndex, INT32 n, bool fNoGold, INT32* piLeft);
+// What n units of a stock entry cost the party.
+INT32 StockPurchasePrice(const NPCNode* pNode, INT32 iIndex, INT32 n);
 
 // ---- the time-driven restock
 bool UpdateNPCStock(NPCNode* pNode, bool fForce);
