@@ -111,25 +111,21 @@ void PrintStockLine(INT32 iIndex)
 
 void ListStock()
 {
-    const INT32 iCount = NPCStockCount(TradeNPC());
-    INT32 iShown = 0;
-    INT32 iLeftOut = 0;
-    for (INT32 i = 0; i < iCount; ++i)
-    {
-        if (!StockEntryOffered(GetNPCStockEntry(TradeNPC(), i)))
-            continue;
-        // The list buffer holds 350 lines: the last says what did not fit.
-        if (iShown >= TRADE_LIST_LINES - 1 && i < iCount - 1)
-        {
-            ++iLeftOut;
-            continue;
-        }
-        PrintStockLine(i);
-        ++iShown;
-    }
-    if (iLeftOut > 0)
-        AddListLine(PALETTE_GREYED,
-                    FormatToWideString(u"(%d more not shown)", iLeftOut + 1).c_str(), WideString());
+    std::vector<INT32> offered;
+    for (INT32 i = 0; i < NPCStockCount(TradeNPC()); ++i)
+        if (StockEntryOffered(GetNPCStockEntry(TradeNPC(), i)))
+            offered.push_back(i);
+    // The list buffer holds 350 lines: a longer stock shows 349 and says how
+    // many entries it left out.
+    const size_t uiShown =
+        offered.size() <= size_t(TRADE_LIST_LINES) ? offered.size() : size_t(TRADE_LIST_LINES - 1);
+    for (size_t i = 0; i < uiShown; ++i)
+        PrintStockLine(offered[i]);
+    if (uiShown < offered.size())
+        AddListLine(
+            PALETTE_GREYED,
+            FormatToWideString(u"(%d more not shown)", INT32(offered.size() - uiShown)).c_str(),
+            WideString());
 }
 
 // The party's items of the source, in order, as the list shows them.
