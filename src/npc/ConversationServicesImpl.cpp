@@ -91,6 +91,23 @@ void ConversationServicesImpl::ResetNPCInteraction()
     ResetNPCInteractionState();
 }
 
+bool ConversationServicesImpl::RequestNPCInteraction(NPCNode* pNode, const PCItem* pGivenItem,
+                                                     INT32 iStartNode, INT32 iFlag1, INT32 iFlag2)
+{
+    return ::RequestNPCInteraction(pNode, pGivenItem, iStartNode, iFlag1, iFlag2);
+}
+
+void ConversationServicesImpl::BeginNPCInteractionNow(NPCNode* pNode, const Vector3*,
+                                                      INT32 iStartNode, INT32 iFlag1, INT32 iFlag2)
+{
+    ::BeginNPCInteractionNow(pNode, nullptr, iStartNode, iFlag1, iFlag2);
+}
+
+void ConversationServicesImpl::EndNPCInteraction()
+{
+    ::EndNPCInteraction(false);
+}
+
 void ConversationServicesImpl::RestockNPCMerchant(NPCNode* pNode)
 {
     ::RestockNPCMerchant(pNode);

@@ -31,6 +31,13 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
     void ResetNPCScripts() override;
     void ResetNPCInteraction() override;
 
+    // ---- asking for a conversation
+    bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pGivenItem, INT32 iStartNode,
+                               INT32 iFlag1, INT32 iFlag2) override;
+    void BeginNPCInteractionNow(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                                INT32 iFlag1, INT32 iFlag2) override;
+    void EndNPCInteraction() override;
+
     // ---- merchants
     void RestockNPCMerchant(NPCNode* pNode) override;
     void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;

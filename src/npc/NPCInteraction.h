@@ -21,6 +21,10 @@ inline constexpr UINT8 NPC_MODE_CHARACTER_CHOICE = 3;
 struct NPCInteractionState
 {
     NPCNode* pNPC = nullptr;
+    INT32 iNPCMonsterID = -1;
+    INT32 iSpeakerSlot = -1;
+    INT32 iTalkEntries = 0;
+    UINT8 fCameraSaved = 0;
     UINT8 fQuestionPending = 0;
     UINT8 ubMode = 0;
     UINT8 fInBackground = 0;
@@ -50,9 +54,30 @@ void EndNPCInteractionIfOpen();
 void NPCTalkShowSidePanel(bool fShow);
 void SetNPCInteractionTarget(NPCNode* pNode, INT32 iFlag);
 void FaceNPC(NPCNode* pNode);
-bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iFlag1,
-                           INT32 iFlag2);
+// What became of a request: refused (the NPC cannot talk now), refused
+// because its monster cannot act, dropped while another request waits, or
+// queued to open on a later frame.
+enum NPCRequestResult
+{
+    NPC_REQUEST_REFUSED = 0,
+    NPC_REQUEST_UNABLE = 1,
+    NPC_REQUEST_PENDING = 2,
+    NPC_REQUEST_QUEUED = 3,
+};
+NPCRequestResult RequestNPCInteractionResult(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode,
+                                             INT32 iStartGiven, INT32 iResume);
+// True only when the request was queued.
+bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iStartGiven,
+                           INT32 iResume);
+bool NPCInteractionRequestPending();
 void OpenPendingNPCInteraction();
+void BeginNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iStartGiven,
+                         INT32 iResume);
+// The NPC's greeting: node 0 at the first meeting (its name learned, the
+// party practising its trade skill), node 1 after.
+void GreetNPC(bool fOnlyOnce);
+void BeginNPCInteractionNow(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode,
+                            INT32 iStartGiven, INT32 iResume);
 void LeaveAttitudeMenu();
 void EnterTalkMode();
 

@@ -566,7 +566,9 @@ INT32 ItemPrice(const NPCNode* pNode, const PCItem* pItem, bool fPartyBuys)
     const ItemDBRecord* pRecord = pItem != nullptr ? ItemRecord(pItem->iItemNo) : nullptr;
     if (pRecord == nullptr)
         return 1;
-    const MerchantFactors factors = NPCMerchantFactors(pNode);
+    // Without a merchant (no conversation open) an item is worth its value.
+    const MerchantFactors factors =
+        pNode != nullptr ? NPCMerchantFactors(pNode) : MerchantFactors{1.0f, 1.0f, 0};
     const INT64 iBuy = FactorUnits(factors.flBuyFactor);
     const INT64 iSell = FactorUnits(factors.flSellFactor);
     const INT64 iSkill = BestPartySkill(TRADE_SKILL, nullptr);
