@@ -2,6 +2,7 @@
 
 #include "game/NPCManager.h"
 #include "npc/NPCInteraction.h"
+#include "npc/NPCKeywords.h"
 #include "npc/NPCMerchant.h"
 #include "npc/NPCScript.h"
 #include "npc/NPCScripting.h"
@@ -106,6 +107,11 @@ void ConversationServicesImpl::BeginNPCInteractionNow(NPCNode* pNode, const Vect
 void ConversationServicesImpl::EndNPCInteraction()
 {
     ::EndNPCInteraction(false);
+}
+
+void ConversationServicesImpl::LevelEntryEvents()
+{
+    LearnRegionKeyword();
 }
 
 void ConversationServicesImpl::RestockNPCMerchant(NPCNode* pNode)

@@ -38,6 +38,9 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
                                 INT32 iFlag1, INT32 iFlag2) override;
     void EndNPCInteraction() override;
 
+    // ---- entering a level
+    void LevelEntryEvents() override;
+
     // ---- merchants
     void RestockNPCMerchant(NPCNode* pNode) override;
     void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;

@@ -161,4 +161,9 @@ class ConversationServices
     virtual void RepeatSelectedQuote() = 0;
     // The report of the conversation scripts and the quote-length test.
     virtual void WriteNPCScriptReport() = 0;
+
+    // ---- what the level loader asks on entering a level
+    // The level's region becomes a talk keyword (and region 14 sets its
+    // story facts).
+    virtual void LevelEntryEvents() = 0;
 };

@@ -3616,6 +3616,11 @@ void NotBuiltConversationServices::WriteNPCScriptReport()
     ReportNotBuilt("Conversation.WriteNPCScriptReport");
 }
 
+void NotBuiltConversationServices::LevelEntryEvents()
+{
+    ReportNotBuilt("Conversation.LevelEntryEvents");
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");

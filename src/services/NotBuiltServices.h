@@ -750,6 +750,7 @@ class NotBuiltConversationServices : public ConversationServices
     void SuspendNPCInteraction() override;
     void RepeatSelectedQuote() override;
     void WriteNPCScriptReport() override;
+    void LevelEntryEvents() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices
