@@ -40,6 +40,7 @@
 #include "services/FrontEndServices.h"
 #include "services/NotBuilt.h"
 #include "services/InterfaceServices.h"
+#include "services/ConversationServices.h"
 #include "services/ServiceRegistry.h"
 #include "world/Octree.h"
 #include "world/PartyCamera.h"
@@ -230,7 +231,7 @@ void RenderDuringTeardown()
 // ---- what the neighbours' interfaces do not offer yet -------------------------
 void LevelEntryEvents()
 {
-    ReportNotBuilt("Conversation.LevelEntryEvents");
+    GetConversationServices().LevelEntryEvents();
 }
 void ClearCombatMusicCooldown()
 {

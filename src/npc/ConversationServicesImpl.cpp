@@ -2,12 +2,16 @@
 
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayInit.h"
+#include "game/NPCManager.h"
 #include "npc/NPCInteraction.h"
+#include "npc/NPCKeywords.h"
+#include "npc/NPCMerchant.h"
 #include "npc/NPCScript.h"
 #include "npc/NPCScripting.h"
 #include "npc/PortraitFaces.h"
 #include "npc/Quotes.h"
 #include "npc/StoryEvents.h"
+#include "platform/DebugOutput.h"
 #include "platform/WideString.h"
 #include "ui/TextDatabase.h"
 
@@ -94,13 +98,56 @@ void ConversationServicesImpl::ResetNPCScripts()
 
 void ConversationServicesImpl::ResetNPCInteraction()
 {
-    ClearNPCInteractionState();
+    ResetNPCInteractionState();
+}
+
+bool ConversationServicesImpl::RequestNPCInteraction(NPCNode* pNode, const PCItem* pGivenItem,
+                                                     INT32 iStartNode, INT32 iFlag1, INT32 iFlag2)
+{
+    return ::RequestNPCInteraction(pNode, pGivenItem, iStartNode, iFlag1, iFlag2);
+}
+
+void ConversationServicesImpl::BeginNPCInteractionNow(NPCNode* pNode, const Vector3*,
+                                                      INT32 iStartNode, INT32 iFlag1, INT32 iFlag2)
+{
+    ::BeginNPCInteractionNow(pNode, nullptr, iStartNode, iFlag1, iFlag2);
+}
+
+void ConversationServicesImpl::EndNPCInteraction()
+{
+    ::EndNPCInteraction(false);
+}
+
+void ConversationServicesImpl::LevelEntryEvents()
+{
+    LearnRegionKeyword();
+}
+
+void ConversationServicesImpl::RestockNPCMerchant(NPCNode* pNode)
+{
+    ::RestockNPCMerchant(pNode);
+}
+
+void ConversationServicesImpl::AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds)
+{
+    NPCNode* pNode = NPCNodeFromID(static_cast<INT32>(uiNPC));
+    if (pNode == nullptr)
+    {
+        DEBUG_MSG(FormatString("AddMerchantStockItem: no NPC %u", uiNPC));
+        return;
+    }
+    AddTimedItemToNPCStock(pNode, iItem, 1, uiSeconds);
+}
+
+INT32 ConversationServicesImpl::ItemTradePrice(const PCItem* pItem, bool fPurchase)
+{
+    return ItemPrice(GetNPCInteractionState().pNPC, pItem, fPurchase);
 }
 
 void InitNewGameConversation()
 {
     ClearNPCScriptState();
-    ClearNPCInteractionState();
+    ResetNPCInteractionState();
 }
 
 void ConversationServicesImpl::ShowNPCMessage(const char16_t* wzText, bool fWithSound)

@@ -64,6 +64,20 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
     bool NoPCSpeaking() override;
     void IdleQuoteTick() override;
     void ClearIdleQuoteState() override;
+    // ---- asking for a conversation
+    bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pGivenItem, INT32 iStartNode,
+                               INT32 iFlag1, INT32 iFlag2) override;
+    void BeginNPCInteractionNow(NPCNode* pNode, const Vector3* pPosition, INT32 iStartNode,
+                                INT32 iFlag1, INT32 iFlag2) override;
+    void EndNPCInteraction() override;
+
+    // ---- entering a level
+    void LevelEntryEvents() override;
+
+    // ---- merchants
+    void RestockNPCMerchant(NPCNode* pNode) override;
+    void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
+    INT32 ItemTradePrice(const PCItem* pItem, bool fPurchase) override;
 };
 
 // A new game's conversation state (the runner, the story queue, the

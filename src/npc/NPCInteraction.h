@@ -4,6 +4,8 @@
 // and its entry points. The subscreen itself, its keywords and its speech box
 // come in later; until then those entry points report that they are not built.
 
+#include "npc/NPCKeywords.h"
+#include "npc/NPCTrade.h"
 #include "platform/Types.h"
 
 struct NPCNode;
@@ -19,6 +21,10 @@ inline constexpr UINT8 NPC_MODE_CHARACTER_CHOICE = 3;
 struct NPCInteractionState
 {
     NPCNode* pNPC = nullptr;
+    INT32 iNPCMonsterID = -1;
+    INT32 iSpeakerSlot = -1;
+    INT32 iTalkEntries = 0;
+    UINT8 fCameraSaved = 0;
     UINT8 fQuestionPending = 0;
     UINT8 ubMode = 0;
     UINT8 fInBackground = 0;
@@ -29,6 +35,9 @@ struct NPCInteractionState
 };
 NPCInteractionState& GetNPCInteractionState();
 void ClearNPCInteractionState();
+// The state of a new, ended or loaded game: cleared, with no keyword
+// learned, and the keyword files read again.
+void ResetNPCInteractionState();
 
 // The subscreen is open (the talk flag of the game state).
 bool NPCInteractionOpen();
@@ -45,19 +54,32 @@ void EndNPCInteractionIfOpen();
 void NPCTalkShowSidePanel(bool fShow);
 void SetNPCInteractionTarget(NPCNode* pNode, INT32 iFlag);
 void FaceNPC(NPCNode* pNode);
-bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iFlag1,
-                           INT32 iFlag2);
+// What became of a request: refused (the NPC cannot talk now), refused
+// because its monster cannot act, dropped while another request waits, or
+// queued to open on a later frame.
+enum NPCRequestResult
+{
+    NPC_REQUEST_REFUSED = 0,
+    NPC_REQUEST_UNABLE = 1,
+    NPC_REQUEST_PENDING = 2,
+    NPC_REQUEST_QUEUED = 3,
+};
+NPCRequestResult RequestNPCInteractionResult(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode,
+                                             INT32 iStartGiven, INT32 iResume);
+// True only when the request was queued.
+bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iStartGiven,
+                           INT32 iResume);
+bool NPCInteractionRequestPending();
 void OpenPendingNPCInteraction();
+void BeginNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iStartGiven,
+                         INT32 iResume);
+// The NPC's greeting: node 0 at the first meeting (its name learned, the
+// party practising its trade skill), node 1 after.
+void GreetNPC(bool fOnlyOnce);
+void BeginNPCInteractionNow(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode,
+                            INT32 iStartGiven, INT32 iResume);
 void LeaveAttitudeMenu();
 void EnterTalkMode();
-void MGSRefreshInteractionLists();
-
-// ---- keywords
-void AddKeywordToList(const char16_t* wzWord, UINT32 uiCategory, bool fChime);
-void LearnKeyword(const char16_t* wzWord, UINT32 uiCategory);
-// The word as the scripts know it (the translated keyword list maps the
-// player's language to the scripts'); the word itself when no entry maps it.
-const char16_t* TranslateKeyword(const char16_t* wzWord);
 
 // ---- the speech box and the question dialogs
 // Shows (or closes) the NPC's speech box; the text stays readable until the

@@ -179,4 +179,8 @@ class ConversationServices
     // the party forget its chatter.
     virtual void IdleQuoteTick() = 0;
     virtual void ClearIdleQuoteState() = 0;
+    // ---- what the level loader asks on entering a level
+    // The level's region becomes a talk keyword (and region 14 sets its
+    // story facts).
+    virtual void LevelEntryEvents() = 0;
 };

@@ -3732,6 +3732,11 @@ void NotBuiltConversationServices::ClearIdleQuoteState()
     ReportNotBuilt("Conversation.ClearIdleQuoteState");
 }
 
+void NotBuiltConversationServices::LevelEntryEvents()
+{
+    ReportNotBuilt("Conversation.LevelEntryEvents");
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");

@@ -773,6 +773,7 @@ class NotBuiltConversationServices : public ConversationServices
     bool NoPCSpeaking() override;
     void IdleQuoteTick() override;
     void ClearIdleQuoteState() override;
+    void LevelEntryEvents() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices

@@ -18,6 +18,7 @@
 #include "mainscreen/MainGameScreen.h"
 #include "mainscreen/MainScreenServicesImpl.h"
 #include "npc/ConversationServicesImpl.h"
+#include "npc/NPCKeywords.h"
 #include "objects/ObjectServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/DiskSpace.h"
@@ -230,6 +231,9 @@ void WireConversation()
     SetConversationServices(&s_conversationServices);
     // ---- the party's quote manager
     WirePartyQuotes();
+    // ---- the learned keywords are saved with the game
+    RegisterSaveChunkOwner(SaveChunkPlace::Game, {MakeChunkID("NPCI"), WriteNPCIChunk,
+                                                  ReadNPCIChunk, nullptr, CheckNPCIChunk});
 }
 
 void UnwireConversation()
@@ -237,6 +241,7 @@ void UnwireConversation()
     InitNewGameConversation();
     // ---- the party's quote manager
     UnwirePartyQuotes();
+    FreeTalkKeywordLists();
 }
 
 void UnwireMainScreen()

@@ -445,7 +445,15 @@ TEST_F(DemoDataSet, NPCsReadBackWithTheMerchantsStock)
     EXPECT_EQ(Copy(pFirst->iItem), 6);
     EXPECT_EQ(Copy(pFirst->ubCount), 5);
     EXPECT_EQ(Copy(pFirst->fAlwaysInStock), 1);
-    EXPECT_EQ(gpNPCDB[1].plsStockList, nullptr);
+    // Tobin keeps a small stock, bought at half and sold at one and a half
+    // times the value.
+    const NPCDBEntry& tobin = gpNPCDB[1];
+    ASSERT_NE(tobin.plsStockList, nullptr);
+    EXPECT_EQ(PLLength(tobin.plsStockList), 2);
+    float flFactors[2] = {};
+    std::memcpy(flFactors, tobin.MerchantData, sizeof(flFactors));
+    EXPECT_EQ(flFactors[0], 0.5f);
+    EXPECT_EQ(flFactors[1], 1.5f);
     EXPECT_EQ(Copy(gpNPCDB[2].fRecruitable), 1);
     EXPECT_EQ(WideField(&gpNPCDB[2], offsetof(NPCDBRecord, zFullName), 40), u"Sir Aldric of Venn");
     FreeNPCDatabase();

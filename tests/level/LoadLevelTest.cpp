@@ -163,7 +163,8 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     // The front end reset the automap for the level (its block exists).
     EXPECT_FALSE(Has(steps, "FrontEnd.AutomapResetForLevel"));
     EXPECT_TRUE(gpAMSV != nullptr);
-    EXPECT_TRUE(Has(steps, "Conversation.LevelEntryEvents"));
+    // The conversation code takes the level's entry (its region's keyword).
+    EXPECT_FALSE(Has(steps, "Conversation.LevelEntryEvents"));
     for (const std::string& step : steps)
         EXPECT_NE(step.rfind("Game.", 0), 0u) << step;
     EXPECT_TRUE(m_debug.Contains("Loading level..."));

@@ -137,7 +137,7 @@ TEST(Wiring, TheSavedGameChunkOwnersThatExistAreHandedOver)
         return text;
     };
     // In file order, whatever the order they registered in.
-    EXPECT_EQ(ids(SaveChunkPlace::Game), "TEXTTVARNPCTNPCFFATAJRNLHYPN");
+    EXPECT_EQ(ids(SaveChunkPlace::Game), "TEXTTVARNPCINPCTNPCFFATAJRNLHYPN");
     EXPECT_EQ(ids(SaveChunkPlace::LevelStatus), "AUTOTRIGAPSTCUBSMGNSLCKSAMBSPARTLGHT");
     EXPECT_EQ(ids(SaveChunkPlace::MasterStatus), "CUBEMONGLOCKTRES");
     UnwireSubsystems();

@@ -33,6 +33,7 @@
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
 #include "game/Strings.h"
+#include "demo/DemoKeywords.h"
 #include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
 
@@ -180,7 +181,9 @@ bool IsDemoLevelFile(const std::string& gamePath)
 {
     // The editor files of the levels stay on disk beside the run-time files
     // the compiler writes from them.
-    return StartsWithNoCase(gamePath, "Levels\\");
+    return StartsWithNoCase(gamePath, "Levels\\") ||
+           // ---- the talk keyword files, which the game reads from disk only
+           IsDemoKeywordFile(gamePath);
 }
 
 bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, std::string* pError)
@@ -245,6 +248,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The conversation scripts.
     for (DemoFile& file : BuildDemoScriptFiles())
+        pFiles->push_back(std::move(file));
+    // ---- the talk keyword files
+    for (DemoFile& file : BuildDemoKeywordFiles())
         pFiles->push_back(std::move(file));
     pFiles->push_back({VIDEO_CONFIG_GAME_PATH, VideoConfigBytes()});
     // ---- the front end: the intro movie, the main menu and the credits

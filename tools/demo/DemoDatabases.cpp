@@ -182,6 +182,10 @@ RecordImage NPCRecord(const DemoNPC& npc, INT32 iIndex)
         r.Put(offsetof(NPCDBRecord, sCarried) + 2 * i, static_cast<INT16>(-1));
     r.Put(offsetof(NPCDBRecord, bGender), npc.bGender);
     r.Put(offsetof(NPCDBRecord, iGold), npc.iGold);
+    // The merchant's factors and the item types it buys.
+    r.PutFloat(offsetof(NPCDBRecord, MerchantData), npc.flBuyFactor);
+    r.PutFloat(offsetof(NPCDBRecord, MerchantData) + 4, npc.flSellFactor);
+    r.Put(offsetof(NPCDBRecord, MerchantData) + 8, npc.uiTypesBought);
     return r;
 }
 

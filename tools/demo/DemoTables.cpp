@@ -247,7 +247,7 @@ const std::vector<DemoNPC>& DemoNPCs()
          .scriptName = "NP_Tobin",
          .ubAttitude = 50,
          .ubFaction = 0,
-         .fMerchant = false,
+         .fMerchant = true,
          .fRecruitable = false,
          .iItemTable = 0,
          .iGold = 12,
@@ -255,7 +255,10 @@ const std::vector<DemoNPC>& DemoNPCs()
          .iRace = 0,
          .iLevel = 1,
          .bGender = 0,
-         .stock = {}},
+         // Tobin sells a little of what the road needs: healing draughts
+         // and a dagger.
+         .stock = {{.iItem = 6, .ubCount = 3, .fAlwaysInStock = true},
+                   {.iItem = 0, .ubCount = 1, .fAlwaysInStock = true}}},
         {.name = u"Aldric",
          .firstName = u"Aldric",
          .fullName = u"Sir Aldric of Venn",

@@ -103,6 +103,11 @@ struct DemoNPC
     INT32 iLevel;
     INT8 bGender;
     std::vector<DemoStockEntry> stock; // merchants
+    // ---- what a merchant pays and asks: times the value, and the item
+    // types it buys (bit t for type t)
+    float flBuyFactor = 0.5f;
+    float flSellFactor = 1.5f;
+    UINT32 uiTypesBought = 0x3FFFFFF;
 };
 
 struct DemoFact
