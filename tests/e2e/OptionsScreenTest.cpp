@@ -68,11 +68,20 @@ void Key(UINT32 uiKey)
     QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
 }
 
+// Types as the keyboard does: a character's own key, with Shift held for
+// the characters only a shifted key gives.
 void Type(GameSession& session, const std::string& text)
 {
     for (char c : text)
     {
-        Key(static_cast<UINT32>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+        const WCHAR16 wc = static_cast<WCHAR16>(c);
+        const UINT32 uiKey = CharacterToKey(wc);
+        const bool fShift = KeyToCharacter(uiKey, 0) != wc;
+        if (fShift)
+            KeyboardHookProc(0, VK_CODE_SHIFT, 0);
+        Key(uiKey);
+        if (fShift)
+            KeyboardHookProc(0, VK_CODE_SHIFT, KEY_FLAG_RELEASED | KEY_FLAG_WAS_DOWN);
         session.Step();
     }
 }
@@ -217,7 +226,7 @@ TEST_F(OptionsScreenTest, SavingRenamingAndDeletingGoThroughTheLists)
     EXPECT_EQ(ListPage()->iType, OPTIONS_PAGE_SAVE);
     ASSERT_TRUE(GetOptionsMenuSet()->NameFieldOpen());
     // The characters no file name can hold are dropped.
-    Type(session, "fi/r*st");
+    Type(session, "fi/r*s\\t:");
     WCHAR16 wzTyped[SAVE_NAME_BUFFER];
     GetEntryFieldText(0, wzTyped, SAVE_NAME_BUFFER);
     EXPECT_EQ(std::u16string(wzTyped), u"first");
@@ -298,6 +307,22 @@ TEST_F(OptionsScreenTest, SavingRenamingAndDeletingGoThroughTheLists)
     EXPECT_FALSE(ListPage()->pDelete->fEnabled) << "nothing left to delete";
     EXPECT_FALSE(ListPage()->pAction->fEnabled);
     EXPECT_FALSE(GetOptionsMenuSet()->apTabs[OPTIONS_MENU_LOAD]->fEnabled);
+    Key(KEY_ESCAPE);
+    StepUntil(session, MAIN_GAME_SCREEN);
+
+    // In combat the save menu is a notice, and the menu shown last (save)
+    // reopens as the load menu.
+    gXStatus.fCombatMode = 1;
+    OpenOptions(session, OPTIONS_OPERATION_SAVE);
+    EXPECT_EQ(GetOptionsMenuSet()->iCurrentMenu, OPTIONS_MENU_SAVE);
+    EXPECT_TRUE(GetOptionsMenuSet()->Menu(OPTIONS_MENU_SAVE)->fMessagePage);
+    EXPECT_EQ(ListPage(), nullptr);
+    EXPECT_FALSE(GetOptionsMenuSet()->pNavigator->fVisible);
+    Key(KEY_ESCAPE);
+    StepUntil(session, MAIN_GAME_SCREEN);
+    OpenOptions(session, OPTIONS_OPERATION_LAST_MENU);
+    EXPECT_EQ(GetOptionsMenuSet()->iCurrentMenu, OPTIONS_MENU_LOAD);
+    gXStatus.fCombatMode = 0;
     Key(KEY_ESCAPE);
     StepUntil(session, MAIN_GAME_SCREEN);
     EXPECT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
