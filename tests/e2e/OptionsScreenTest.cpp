@@ -444,12 +444,38 @@ TEST_F(OptionsScreenTest, AKeyReboundOnTheKeyPagesReachesItsCommandInTheGame)
     EXPECT_EQ(pMap->GetKeyBinding(pMap->FindKeyBinding(303))->usKeyCode, 0)
         << "the map's key moved to the forward row";
     EXPECT_EQ(pPage->m_lsButtons[0]->name, u"(Shift) M");
+    // Esc while a row waits ends the wait and stays on the screen.
+    Click(session, PAGE_X + 200, 68 + 10);
+    ASSERT_EQ(GetOptionsMenuSet()->pKeyReceiver, pPage);
+    Key(KEY_ESCAPE);
+    session.Steps(2);
+    EXPECT_EQ(e2e::Copy(gCurrentScreen.iScreenId), OPTIONS_SCREEN);
+    EXPECT_EQ(GetOptionsMenuSet()->pKeyReceiver, nullptr);
+    // Defaults answered No changes no binding.
+    Click(session, PAGE_X + 190, 409);
+    ASSERT_NE(GetOptionsMenuSet()->pDialog, nullptr);
+    Key(KEY_ESCAPE);
+    session.Steps(2);
+    EXPECT_EQ(pMap->GetKeyBinding(pMap->FindKeyBinding(200))->usKeyCode, 'M');
     Key(KEY_ESCAPE);
     StepUntil(session, MAIN_GAME_SCREEN);
     ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
     Key('M');
     session.Steps(2);
     EXPECT_EQ(MGSLastDispatchedCommand(), 200);
+
+    // Defaults answered Yes brings the keyboard file's keys back.
+    OpenOptions(session, OPTIONS_OPERATION_LAST_MENU);
+    ASSERT_EQ(GetOptionsMenuSet()->iCurrentMenu, OPTIONS_MENU_KEYS);
+    Click(session, PAGE_X + 190, 409);
+    ASSERT_NE(GetOptionsMenuSet()->pDialog, nullptr);
+    Key(KEY_ENTER);
+    session.Steps(2);
+    pMap = MGSGetKeyMap();
+    EXPECT_EQ(pMap->GetKeyBinding(pMap->FindKeyBinding(200))->usKeyCode, 38) << "the up arrow";
+    EXPECT_EQ(pMap->GetKeyBinding(pMap->FindKeyBinding(303))->usKeyCode, 'M');
+    Key(KEY_ESCAPE);
+    StepUntil(session, MAIN_GAME_SCREEN);
     EndSession(session);
 }
 } // namespace
