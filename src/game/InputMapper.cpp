@@ -393,6 +393,12 @@ const KeyBinding* KeyMap::GetKeyBinding(INT32 iIndex) const
     return m_Bindings[static_cast<size_t>(iIndex)];
 }
 
+void KeyMap::SetBindingKey(INT32 iIndex, UINT16 usKeyCode)
+{
+    if (iIndex >= 0 && iIndex < BindingCount())
+        m_Bindings[static_cast<size_t>(iIndex)]->usKeyCode = usKeyCode;
+}
+
 INT32 KeyMap::FindKeyCommand(const InputEvent& event) const
 {
     for (const KeyBinding* pBinding : m_Bindings)

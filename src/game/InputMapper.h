@@ -51,6 +51,8 @@ class KeyMap
     INT32 BindingCount() const { return static_cast<INT32>(m_Bindings.size()); }
     // Adds a binding, removing its command's old one first.
     void AddKeyBinding(const KeyBinding& binding);
+    // Writes a binding's key alone: its modifiers, event and place stay.
+    void SetBindingKey(INT32 iIndex, UINT16 usKeyCode);
     // Adds bindings in order, as AddKeyBinding of each would.
     void AddKeyBindings(const KeyBinding* pBindings, size_t uiCount);
 

@@ -2,6 +2,7 @@
 
 #include "screens/AutomapData.h"
 #include "screens/AutomapScreen.h"
+#include "screens/OptionsScreen.h"
 #include "screens/PleaseWaitScreen.h"
 #include "screens/ReviewCharScreen.h"
 #include "screens/ScreenFade.h"
@@ -58,4 +59,14 @@ void FrontEndServicesImpl::StartPartyDeadSequence()
 void FrontEndServicesImpl::UpdateEndSequence()
 {
     ::UpdateEndSequence();
+}
+
+const char16_t* FrontEndServicesImpl::CurrentSaveName()
+{
+    return GetCurrentSaveName();
+}
+
+void FrontEndServicesImpl::SetCurrentSaveName(const char16_t* wzName)
+{
+    ::SetCurrentSaveName(wzName);
 }

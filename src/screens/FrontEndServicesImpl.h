@@ -26,4 +26,7 @@ class FrontEndServicesImpl final : public NotBuiltFrontEndServices
     bool UpdateScreenFade() override;
     void StartPartyDeadSequence() override;
     void UpdateEndSequence() override;
+    // The name of the current saved game (the options screen's lists).
+    const char16_t* CurrentSaveName() override;
+    void SetCurrentSaveName(const char16_t* wzName) override;
 };

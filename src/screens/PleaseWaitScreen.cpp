@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "game/AttributesSkills.h"
 #include "game/Gameloop.h"
@@ -111,6 +112,8 @@ dvMessageDialog* s_pDiscPrompt = nullptr;
 bool s_fPromptShown = false;
 UINT32 s_uiPolls = 0;
 std::unique_ptr<SaveGameThumbnail> s_pHandedThumbnail;
+// The save a rename replaces: it goes once the new save is whole.
+std::string s_replacedSave;
 
 const char16_t* Text(UINT32 uiNumber)
 {
@@ -296,11 +299,25 @@ void HandOver()
         SetPendingScreen(MAIN_GAME_SCREEN);
 }
 
+void DeleteReplacedSave(bool fSaved)
+{
+    const std::string name = std::move(s_replacedSave);
+    s_replacedSave.clear();
+    char zPath[SAVE_PATH_BUFFER];
+    if (!fSaved || name.empty() || name == gpPWSV->zFileName ||
+        !SaveGamePath(name.c_str(), zPath, sizeof(zPath)) || !FileExistsOnDisk(zPath))
+        return;
+    FileClearAttributes(zPath);
+    if (!FileDelete(zPath))
+        DEBUG_MSG(FormatString("PleaseWaitScreenHandle: WARNING - %s was not deleted", zPath));
+}
+
 // A save: the message, the thumbnail freed; the screen then stays until
 // 500 ms have passed since Load (over frames, not in a busy wait).
 void RunSave()
 {
     const bool fSaved = SaveGame(gpPWSV->zFileName, gpPWSV->pThumbnail.get());
+    DeleteReplacedSave(fSaved);
     if (fSaved)
         MGSTextBoxPrintf(MESSAGE_PALETTE, u"%s", Text(TEXT_SAVED));
     else
@@ -424,6 +441,11 @@ INT32 LevelLoadPicture(INT32 iLevel)
 void SetPleaseWaitThumbnail(SaveGameThumbnail* pThumbnail)
 {
     s_pHandedThumbnail.reset(pThumbnail);
+}
+
+void SetPleaseWaitReplacedSave(const char* zOldName)
+{
+    s_replacedSave = zOldName != nullptr ? zOldName : "";
 }
 
 const char16_t* PleaseWaitCaption()

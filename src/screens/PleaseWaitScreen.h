@@ -37,6 +37,9 @@ void PleaseWaitScreenProgress();
 // The thumbnail the next save stores; the screen owns it from here on and
 // frees it (operator delete) after the save.
 void SetPleaseWaitThumbnail(SaveGameThumbnail* pThumbnail);
+// The saved game the next save replaces under a new name (a rename): it is
+// deleted only after the new one was written. "" for none.
+void SetPleaseWaitReplacedSave(const char* zOldName);
 
 // The loading picture of a level (image 228 above the table).
 INT32 LevelLoadPicture(INT32 iLevel);

@@ -195,9 +195,8 @@ void WireFrontEndScreens()
                                       PleaseWaitScreenHandle, PleaseWaitScreenUnload, nullptr};
     ScreenTable[ROW_AUTOMAP] = {AutomapScreenInit, AutomapScreenLoad, AutomapScreenHandle,
                                 AutomapScreenUnload, AutomapScreenShutdown};
-    // The options pages are not built yet: only what lives for the run.
-    ScreenTable[ROW_OPTIONS] = {OptionsScreenInit, nullptr, nullptr, nullptr,
-                                OptionsScreenShutdown};
+    ScreenTable[ROW_OPTIONS] = {OptionsScreenInit, OptionsScreenLoad, OptionsScreenHandle,
+                                OptionsScreenUnload, OptionsScreenShutdown};
     ScreenTable[ROW_JOURNAL] = {JournalScreenInit, JournalScreenLoad, JournalScreenHandle,
                                 JournalScreenUnload, JournalScreenShutdown};
 }

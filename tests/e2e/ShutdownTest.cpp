@@ -126,10 +126,12 @@ TEST_F(GameTest, ASecondRunInTheSameProcessStartsAfreshAndReadsTheSavedSettings)
         GameSession first;
         ASSERT_EQ(first.Start(), "");
         first.Steps(5);
+        // Set before the options screen opens: it edits a copy of the
+        // settings and writes that back when it is unloaded.
+        gConfig.uiMessageDelay = 1234;
         gNextScreen.iScreenId = OPTIONS_SCREEN; // leave a suspended screen behind
         first.Step();
         ASSERT_EQ(StackSize(gScreenStack), 1u);
-        gConfig.uiMessageDelay = 1234;
         first.Shutdown();
     }
     ExpectEveryModuleDown();
@@ -177,8 +179,8 @@ std::vector<std::string> MappedDriverModules()
         if (slash == std::string::npos)
             continue;
         const std::string name = line.substr(slash + 1);
-        const bool driver = name.find("_dri.so") != std::string::npos ||
-                            name.rfind("libgallium", 0) == 0;
+        const bool driver =
+            name.find("_dri.so") != std::string::npos || name.rfind("libgallium", 0) == 0;
         if (driver && std::find(modules.begin(), modules.end(), name) == modules.end())
             modules.push_back(name);
     }

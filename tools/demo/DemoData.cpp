@@ -1,5 +1,6 @@
 #include "demo/DemoData.h"
 #include "demo/DemoFrontEnd.h"
+#include "demo/DemoOptions.h"
 #include "demo/DemoLevels.h"
 #include "demo/DemoScreens.h"
 
@@ -264,6 +265,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         for (DemoFile& file : BuildDemoLevelFiles(level))
             pFiles->push_back(std::move(file));
     }
+    // ---- the options screen
+    for (DemoFile& file : BuildDemoOptionsImages())
+        pFiles->push_back(std::move(file));
     // ---- the level-loading, journal and automap screens
     if (!BuildDemoScreenFiles(sources.fontDirectory, pFiles, pError))
         return false;
