@@ -91,11 +91,11 @@ constexpr INT32 MESSAGE_H = 200;
 constexpr UINT16 MESSAGE_LINE = 350;
 constexpr INT32 GREYED_SHADE = 6;
 
-constexpr UINT32 KEY_ENTER = 13;
-constexpr UINT32 KEY_ESCAPE = 27;
-constexpr UINT32 KEY_UP = 38;
-constexpr UINT32 KEY_DOWN = 40;
-constexpr UINT32 KEY_DELETE = 46;
+constexpr UINT32 CODE_ENTER = 13;
+constexpr UINT32 CODE_ESCAPE = 27;
+constexpr UINT32 CODE_UP = 38;
+constexpr UINT32 CODE_DOWN = 40;
+constexpr UINT32 CODE_DELETE = 46;
 
 UINT32 s_uiScreenSet = REGSET_NULL;
 UINT32 s_uiOptionsSet = REGSET_NULL;
@@ -1188,20 +1188,24 @@ void PartyScreen::Frame()
 
 void PartyScreen::HandleKey(const InputEvent& event)
 {
-    if (RegionMouseButton(&event))
-        return;
-    if (event.usType != KEY_DOWN && event.usType != KEY_REPEAT)
-        return;
+    const bool fKey = event.usType == KEY_DOWN || event.usType == KEY_REPEAT;
+    // The name field takes its keys first: a control under the mouse would
+    // take them otherwise.
+    if (!fKey || !fNameEntry)
+    {
+        if (RegionMouseButton(&event) || !fKey)
+            return;
+    }
     const UINT32 uiKey = event.uiParameter;
     if (fNameEntry)
     {
-        if (uiKey == KEY_ENTER)
+        if (uiKey == CODE_ENTER)
         {
             if (GetEntryFieldLength(PARTY_NAME_FIELD) > 0)
                 NameDone();
             return;
         }
-        if (uiKey == KEY_ESCAPE)
+        if (uiKey == CODE_ESCAPE)
         {
             CloseNameEntry();
             SetStage(iOriginStage);
@@ -1218,24 +1222,24 @@ void PartyScreen::HandleKey(const InputEvent& event)
     }
     switch (uiKey)
     {
-    case KEY_ENTER:
+    case CODE_ENTER:
         if (pCurrent != nullptr && iStage == PARTY_STAGE_ROSTER)
             ToggleMember();
         break;
-    case KEY_ESCAPE:
+    case CODE_ESCAPE:
         Back();
         break;
-    case KEY_UP:
-    case KEY_DOWN:
+    case CODE_UP:
+    case CODE_DOWN:
         if (iStage == PARTY_STAGE_ROSTER && !entries.empty())
         {
             const INT32 i = ListIndexOf(pCurrent);
             const INT32 iNext =
-                std::clamp(i + (uiKey == KEY_UP ? -1 : 1), 0, INT32(entries.size()) - 1);
+                std::clamp(i + (uiKey == CODE_UP ? -1 : 1), 0, INT32(entries.size()) - 1);
             Select(iNext, false, true);
         }
         break;
-    case KEY_DELETE:
+    case CODE_DELETE:
         if (iStage == PARTY_STAGE_ROSTER && pCurrent != nullptr)
             OnControl(pDelete);
         break;

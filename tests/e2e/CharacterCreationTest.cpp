@@ -46,6 +46,8 @@ constexpr INT32 CREATE_X = 400, CREATE_Y = 320;
 constexpr INT32 ADD_X = 400, ADD_Y = 346;
 constexpr INT32 PARTY_NEXT_X = 430, PARTY_NEXT_Y = 447;
 constexpr INT32 CGS_NEXT_X = 610, CGS_NEXT_Y = 460;
+// The options panel's second toggle.
+constexpr INT32 OPTIONS_TOGGLE_X = 475, OPTIONS_TOGGLE_Y = 262;
 // The right arrows of the class, race and gender selectors.
 constexpr INT32 SELECTOR_RIGHT_X = 386;
 constexpr INT32 SELECTOR_RIGHT_Y[3] = {66, 117, 168};
@@ -57,6 +59,8 @@ bool IsLaterStep(const std::string& call)
         "Objects.Monster3DUnfreezeAll",
         "Conversation.InitNewGameTables",
         "FrontEnd.AutomapResetForLevel",
+        // The running game's save name belongs to the saved-game lists.
+        "FrontEnd.SetSaveName",
     };
     return std::find_if(std::begin(steps), std::end(steps),
                         [&](const char* z) { return call == z; }) != std::end(steps);
@@ -380,6 +384,8 @@ TEST_F(CharacterCreation, ALevelUpThroughTheScreenAddsTheLevelsPoints)
     for (UINT32 a = 0; a < ATTR_COUNT; ++a)
         auiBase[a] = pMember->Attribute[a].uiBase;
 
+    // Enough experience for more levels: Finish will start the next one.
+    pMember->uiExperience = 100000000;
     // The review screen's request: the level-up of a party member.
     gNextScreen.iOperation = CGS_MODE_DEVELOP;
     gNextScreen.uiParam2 = ScreenPointerHandle(pMember);
@@ -406,13 +412,26 @@ TEST_F(CharacterCreation, ALevelUpThroughTheScreenAddsTheLevelsPoints)
     SpendPoints(INT32(SKILL_COUNT), false);
     EXPECT_EQ(e2e::Copy(pMember->uiExpLevel), uiLevel) << "nothing stored before Finish";
     Click(CGS_NEXT_X, CGS_NEXT_Y);
-    ASSERT_TRUE(StepUntil(PARTY_CREATION_SCREEN));
+    m_session.Steps(3);
     EXPECT_EQ(e2e::Copy(pMember->uiExpLevel), uiLevel + 1);
     EXPECT_EQ(e2e::Copy(pMember->fInParty), 1);
     UINT32 uiGained = 0;
     for (UINT32 a = 0; a < ATTR_COUNT; ++a)
         uiGained += pMember->Attribute[a].uiBase - auiBase[a];
     EXPECT_EQ(uiGained, UINT32(LEVEL_UP_ATTRIBUTE_POINTS));
+    ASSERT_TRUE(StepUntil(CHARACTER_GENERATION_SCREEN));
+    EXPECT_EQ(CGSMode(), CGS_MODE_DEVELOP) << "the chained mode works as a level-up";
+    EXPECT_EQ(CGSDialogKind(), CGS_DIALOG_NOTICE) << "the level is announced (text 217)";
+    EXPECT_EQ(e2e::Copy(CGSWorkingCopy()->uiExpLevel), uiLevel + 2);
+    Key(KEY_ENTER);
+    m_session.Steps(3);
+    // Cancelled, the member keeps the level it had.
+    Key(KEY_ESCAPE);
+    m_session.Steps(2);
+    ASSERT_EQ(CGSDialogKind(), CGS_DIALOG_CANCEL);
+    Key(KEY_ENTER);
+    ASSERT_TRUE(StepUntil(PARTY_CREATION_SCREEN));
+    EXPECT_EQ(e2e::Copy(pMember->uiExpLevel), uiLevel + 1);
     m_session.Shutdown();
 }
 
@@ -444,6 +463,54 @@ TEST_F(CharacterCreation, APartyOfSixIsCreatedAndTheGameStartsOnTheDemoLevel)
                   std::u16string(NAMES[s - 2], NAMES[s - 2] + std::strlen(NAMES[s - 2])));
     }
     ASSERT_NE(GetWorld(), nullptr);
+    ASSERT_TRUE(UnloadLevel(""));
+    UnloadSky();
+    m_session.Shutdown();
+}
+TEST_F(CharacterCreation, AFewMembersAskAndANamedPartyRefusesForbiddenCharacters)
+{
+    ToPartyScreen();
+    CreateCharacter("ann", "ann", 1);
+    ASSERT_TRUE(StepUntil(PARTY_CREATION_SCREEN));
+    Click(ADD_X, ADD_Y);
+    // One member: Next asks (text 1753), No stays, Yes goes on.
+    Click(PARTY_NEXT_X, PARTY_NEXT_Y);
+    ASSERT_EQ(PartyScreenMessageKind(), PARTY_MESSAGE_FEW_MEMBERS);
+    Key(KEY_ESCAPE);
+    m_session.Steps(3);
+    EXPECT_EQ(PartyScreenStage(), PARTY_STAGE_ROSTER);
+    Click(PARTY_NEXT_X, PARTY_NEXT_Y);
+    Key(KEY_ENTER);
+    m_session.Steps(3);
+    ASSERT_EQ(PartyScreenStage(), PARTY_STAGE_OPTIONS);
+    // The second toggle names the party: the notice, then the name field.
+    Click(OPTIONS_TOGGLE_X, OPTIONS_TOGGLE_Y);
+    Click(PARTY_NEXT_X, PARTY_NEXT_Y);
+    ASSERT_EQ(PartyScreenStage(), PARTY_STAGE_NOTICE);
+    Click(PARTY_NEXT_X, PARTY_NEXT_Y);
+    ASSERT_EQ(PartyScreenStage(), PARTY_STAGE_NAME);
+    ASSERT_TRUE(PartyScreenNameEntryOpen());
+    EXPECT_FALSE(PartyScreenNextEnabled()) << "an empty name";
+    Key(KEY_ENTER);
+    m_session.Steps(2);
+    EXPECT_EQ(PartyScreenStage(), PARTY_STAGE_NAME) << "Enter with an empty field does nothing";
+    Type("my/pa\\rty");
+    EXPECT_TRUE(PartyScreenNextEnabled());
+    // A saved game of that name exists: the screen asks before overwriting.
+    Directory().WriteFile("Saves\\myparty.KGM", std::string("old"));
+    Key(KEY_ENTER);
+    m_session.Steps(2);
+    ASSERT_EQ(PartyScreenMessageKind(), PARTY_MESSAGE_NAME_TAKEN);
+    Key(KEY_ESCAPE);
+    m_session.Steps(3);
+    EXPECT_EQ(PartyScreenStage(), PARTY_STAGE_NAME);
+    Key(KEY_ENTER);
+    m_session.Steps(2);
+    ASSERT_EQ(PartyScreenMessageKind(), PARTY_MESSAGE_NAME_TAKEN);
+    Key(KEY_ENTER);
+    m_session.Step();
+    EXPECT_EQ(e2e::Copy(gStatus.fSingleSaveGame), 1) << "started under the typed name";
+    ASSERT_TRUE(StepUntil(MAIN_GAME_SCREEN));
     ASSERT_TRUE(UnloadLevel(""));
     UnloadSky();
     m_session.Shutdown();
