@@ -141,10 +141,10 @@ void LevelUpClick()
     }
     if (pPC->uiExpLevel < LEVEL_CAP)
     {
-        // The screen finds the character by its party slot: a record
-        // pointer has no place in a 32-bit parameter word.
+        // The character screen takes the record as a screen handle, as the
+        // review screen hands it over.
         gNextScreen.iOperation = CHAR_GEN_LEVEL_UP;
-        gNextScreen.uiParam2 = static_cast<UINT32>(s);
+        gNextScreen.uiParam2 = ScreenPointerHandle(PartyPC(s));
         SetPendingScreen(CHAR_GEN_SCREEN);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "screens/AutomapData.h"
 #include "screens/AutomapScreen.h"
+#include "screens/CharGenScreen.h"
 #include "screens/OptionsScreen.h"
 #include "screens/PleaseWaitScreen.h"
 #include "screens/ReviewCharScreen.h"
@@ -21,6 +22,18 @@ void FrontEndServicesImpl::AutomapResetForLevel()
 void FrontEndServicesImpl::LoadingScreenTick()
 {
     PleaseWaitScreenProgress();
+}
+
+// ---- character generation
+
+void FrontEndServicesImpl::CGSEnableSkill(UINT32 uiSkill)
+{
+    ::CGSEnableSkill(uiSkill);
+}
+
+void FrontEndServicesImpl::CGSDisableSkill(UINT32 uiSkill)
+{
+    ::CGSDisableSkill(uiSkill);
 }
 
 // ---- the review-character screen

@@ -16,6 +16,10 @@ class FrontEndServicesImpl final : public NotBuiltFrontEndServices
     // The level-loading screen's progress while a level loads.
     void LoadingScreenTick() override;
 
+    // ---- character generation: a skill became usable or unusable
+    void CGSEnableSkill(UINT32 uiSkill) override;
+    void CGSDisableSkill(UINT32 uiSkill) override;
+
     // ---- the review-character screen
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;

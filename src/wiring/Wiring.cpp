@@ -32,12 +32,14 @@
 #include "render/dvTextureAnim.h"
 #include "screens/AutomapData.h"
 #include "screens/AutomapScreen.h"
+#include "screens/CharGenScreen.h"
 #include "screens/Credits.h"
 #include "screens/FrontEndServicesImpl.h"
 #include "screens/IntroScreen.h"
 #include "screens/JournalScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/OptionsScreen.h"
+#include "screens/PartyScreen.h"
 #include "screens/PleaseWaitScreen.h"
 #include "screens/ReviewCharScreen.h"
 #include "screens/ScreenFade.h"
@@ -201,6 +203,24 @@ void WireFrontEndScreens()
                                 JournalScreenUnload, JournalScreenShutdown};
 }
 
+// ---- the front end: party creation and character generation ----
+constexpr INT32 ROW_CHARACTER_GENERATION = 3;
+constexpr INT32 ROW_PARTY_CREATION = 5;
+
+void WireCreationScreens()
+{
+    ScreenTable[ROW_CHARACTER_GENERATION] = {CharGenScreenInit, CharGenScreenLoad,
+                                             CharGenScreenHandle, CharGenScreenUnload, nullptr};
+    ScreenTable[ROW_PARTY_CREATION] = {PartyScreenInit, PartyScreenLoad, PartyScreenHandle,
+                                       PartyScreenUnload, nullptr};
+}
+
+void UnwireCreationScreens()
+{
+    for (INT32 iRow : {ROW_CHARACTER_GENERATION, ROW_PARTY_CREATION})
+        ScreenTable[iRow] = ScreenEntry{};
+}
+
 void UnwireFrontEndScreens()
 {
     for (INT32 iRow : {ROW_LEVEL_LOADING, ROW_AUTOMAP, ROW_OPTIONS, ROW_JOURNAL})
@@ -270,6 +290,7 @@ void WireSubsystems()
     WireCombat();
     WireFrontEnd();
     WireFrontEndScreens();
+    WireCreationScreens();
     WireMainScreen();
     WireConversation();
     // The saved game's chunk owners of the subsystems that exist: one line
@@ -332,6 +353,7 @@ void UnwireSubsystems()
     UnwireCombat();
     UnwireFrontEnd();
     UnwireFrontEndScreens();
+    UnwireCreationScreens();
     UnwireMainScreen();
     UnwireConversation();
 }

@@ -431,7 +431,7 @@ TEST_F(MainButtons, AMemberWithTheExperienceGetsALevelUpButtonThatOpensTheLevelU
     m_session.Step();
     EXPECT_EQ(gNextScreen.iScreenId, 3);
     EXPECT_EQ(gNextScreen.iOperation, 2);
-    EXPECT_EQ(gNextScreen.uiParam2, static_cast<UINT32>(FIGHTER));
+    EXPECT_EQ(ScreenPointerFromHandle(gNextScreen.uiParam2), PartyPC(FIGHTER));
     gNextScreen.iScreenId = NO_SCREEN;
 
     // In combat the button goes.

@@ -30,6 +30,7 @@
 #include "demo/DemoMonsters.h"
 #include "demo/DemoObjects.h"
 #include "demo/DemoReview.h"
+#include "demo/DemoCharGen.h"
 #include "demo/DemoScripts.h"
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
@@ -240,6 +241,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The review-character screen's pictures.
     for (DemoFile& file : BuildDemoReviewImages())
+        pFiles->push_back(std::move(file));
+    // The party creation and character generation screens' pictures.
+    for (DemoFile& file : BuildDemoCharGenImages())
         pFiles->push_back(std::move(file));
     pFiles->push_back({"Data\\Monsters\\Bitmaps\\Shadow.tga", ShadowTextureBytes()});
     pFiles->push_back({DEMO_LANTERN_CYCLE_PATH, DemoLanternCycleBytes()});

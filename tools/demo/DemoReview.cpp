@@ -215,7 +215,6 @@ std::vector<DemoFile> BuildDemoReviewImages()
         {Review("ReviewSkillsIcons"), Same(20, 20, 5, LIT)},
         {Review("ReviewFXFilters"), Buttons(24, 24, 18)},
         {Review("SecondaryOccupied"), Same(34, 72, 1, DARK, RED)},
-        {"Data\\Char Generation\\CG_BottomButtons.dvg", Buttons(44, 30, 20)},
     };
     AddSmallPortraits(&files);
     AddBodyPictures(&files);
