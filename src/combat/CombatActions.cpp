@@ -14,6 +14,7 @@
 #include "combat/CombatPartyMove.h"
 #include "combat/CombatRanges.h"
 #include "combat/CombatSupport.h"
+#include "combat/Formation.h"
 #include "combat/GroupAttacks.h"
 #include "combat/Hostility.h"
 #include "combat/MonsterAI.h"
@@ -1305,7 +1306,7 @@ bool StartCharSpecialAttack(INT32 iSlot)
             FormatToWideString(GameTextOrEmpty(TEXT_NO_BREATH_TARGET), breath.c_str()));
         return false;
     }
-    FacePartyTowardTarget(&target);
+    FaceCharTowardTarget(UINT32(iSlot), &target);
     Vector3 camera(0, 0, 0);
     GetGDCameraPosition(&camera);
     Spell* pEffect = CreateSpellConeEffectAt(ConeEffectName().c_str(), TRIAL_POWER, camera,
