@@ -785,8 +785,7 @@ void CombatServicesImpl::RemoveFromFormation(INT32 iSlot)
 {
     if (!SlotInRange(iSlot))
         return;
-    ::SetCharFormationPosition(&gStatus.Formation, UINT32(iSlot), QUADRANT_NONE, -1, true, true,
-                               false);
+    TakeOutOfFormation(&gStatus.Formation, UINT32(iSlot), true);
     gStatus.Formation.SlotEntry[iSlot].bPrevQuadrant = QUADRANT_NONE;
     if (gXStatus.fCombatMode == 0)
         SyncRequestedFormation();

@@ -414,13 +414,35 @@ void CompactQuadrant(PartyFormation* pFormation, INT8 bQuadrant)
     }
 }
 
+namespace
+{
+bool HoldsMemberAtItsPlace(PartyFormation* pFormation, UINT32 uiChar)
+{
+    const FormationSlotEntry* pEntry = EntryOf(pFormation, uiChar);
+    return pEntry != nullptr && PlaceValid(pEntry->bQuadrant, pEntry->bSlot) &&
+           pFormation->bOccupantChar[pEntry->bQuadrant][pEntry->bSlot] == INT8(uiChar) &&
+           pFormation->ubQuadrantOccupants[pEntry->bQuadrant] > 0;
+}
+} // namespace
+
+void TakeOutOfFormation(PartyFormation* pFormation, UINT32 uiChar, bool fMessage)
+{
+    FormationSlotEntry* pEntry = EntryOf(pFormation, uiChar);
+    if (pEntry == nullptr)
+        return;
+    // An entry the grid does not back (a record never set up) only forgets its place.
+    if (HoldsMemberAtItsPlace(pFormation, uiChar))
+        SetCharFormationPosition(pFormation, uiChar, QUADRANT_NONE, -1, fMessage, true, false);
+    pEntry->bQuadrant = QUADRANT_NONE;
+    pEntry->bSlot = -1;
+}
+
 void PlaceNewMember(PartyFormation* pFormation, UINT32 uiChar)
 {
     FormationSlotEntry* pEntry = EntryOf(pFormation, uiChar);
     if (pEntry == nullptr)
         return;
-    if (pEntry->bQuadrant != QUADRANT_NONE)
-        SetCharFormationPosition(pFormation, uiChar, QUADRANT_NONE, -1, false, true, false);
+    TakeOutOfFormation(pFormation, uiChar, false);
     pEntry->bQuadrant = QUADRANT_NONE;
     pEntry->bSlot = -1;
     PlaceInFirstRoom(pFormation, uiChar, true);

@@ -30,6 +30,9 @@ void SetCharFormationPosition(PartyFormation* pFormation, UINT32 uiChar, INT8 bQ
 void CompactQuadrant(PartyFormation* pFormation, INT8 bQuadrant);
 // A member joining: the front, the centre or the rear, whichever has room.
 void PlaceNewMember(PartyFormation* pFormation, UINT32 uiChar);
+// Takes a member out of its place; an entry that names a place the grid does
+// not give it is only forgotten.
+void TakeOutOfFormation(PartyFormation* pFormation, UINT32 uiChar, bool fMessage);
 void MoveCharToQuadrant(PartyFormation* pFormation, UINT32 uiChar, INT8 bQuadrant);
 void SwapCharPositions(PartyFormation* pFormation, UINT32 uiChar1, UINT32 uiChar2);
 // A member's worst condition changed: the fallen leave, the raised return.

@@ -294,4 +294,21 @@ TEST_F(FormationTest, ALoadedFormationLosesTheAbsentAndMendsADamagedImage)
     EXPECT_LE(FacingOf(2), 4);
     ExpectConsistent();
 }
+
+TEST_F(FormationTest, AMemberJoiningARecordNeverSetUpTakesTheFrontWithoutAssertion)
+{
+    // A record left all zero names every slot at the front's first place,
+    // while the grid holds nobody there for it.
+    std::memset(&Party(), 0, sizeof(PartyFormation));
+    for (auto& row : Party().bOccupantChar)
+        for (INT8& bChar : row)
+            bChar = -1;
+    PlaceNewMember(&Party(), 2);
+    EXPECT_EQ(QuadrantOf(2), QUADRANT_FRONT);
+    EXPECT_EQ(SlotOf(2), 0);
+    EXPECT_EQ(+Party().ubQuadrantOccupants[QUADRANT_FRONT], 1);
+    TakeOutOfFormation(&Party(), 3, false);
+    EXPECT_EQ(QuadrantOf(3), -1) << "slot 3 only forgets its place";
+    EXPECT_EQ(QuadrantOf(2), QUADRANT_FRONT);
+}
 } // namespace
