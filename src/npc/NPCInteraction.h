@@ -94,7 +94,7 @@ const char16_t* NPCSpeechBoxText();
 void FlushNPCSpeechTexts();
 void OpenNPCQuestion(const ScriptAction* pAction, INT32 iNode);
 
-// ---- the party's speech (the quote manager, Quotes.h)
+// ---- the party's speech (the quote manager)
 void PlayPCQuoteOfSlot(INT32 iSlot, INT32 iQuote, INT32 iValue1, INT32 iValue2, UINT32 uiVolume);
 bool PCHasQuoteText(INT32 iSlot, INT32 iQuote);
 bool QuoteManagerHasQueued();

@@ -476,6 +476,10 @@ void RecruitPortraitSpeech(INT32 iSlot, const char16_t* wzText, SoundId iVoice, 
     // The runner owns the voice and ends the line; the mouth follows it.
     speech.iVoice = iVoice;
     speech.uiRemainingMs = uiShowMs;
+    INT32 iTotal = 0;
+    INT32 iCurrent = 0;
+    if (iVoice != NO_SOUND && GetSoundMsPosition(iVoice, &iTotal, &iCurrent) && iTotal > 0)
+        speech.uiRemainingMs = static_cast<UINT32>(iTotal);
 }
 
 void EndRecruitPortraitSpeech(INT32 iSlot)

@@ -491,8 +491,11 @@ bool CQuoteManager::AddQuote(CQuote* pQuote)
                 delete pCurrent;
             }
         }
+        const INT32 iReactionSlot = pQuote->Slot();
         if (!pQuote->Start())
             delete pQuote;
+        else if (SpeechState(iReactionSlot).fSpeaking == 0)
+            Forget(pQuote);
         return true;
     }
     if (iKind == QUOTE_ENTERS_COMBAT)
@@ -620,6 +623,9 @@ void CQuoteManager::Update()
             return;
         }
         m_Playing.push_back(pQuote);
+        // A recruit without the node says nothing: its quote is over at once.
+        if (SpeechState(iSlot).fSpeaking == 0)
+            Forget(pQuote);
         return;
     }
 }

@@ -28,7 +28,9 @@
 #include "render/3dapi.h"
 #include "render/CameraPaths.h"
 #include "render/Environment.h"
+#include "services/FrontEndServices.h"
 #include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -560,6 +562,11 @@ bool CarryOut(StoryEvent& event)
             pPlane->Fire(-1);
         }
         TalkTo(141, 7);
+        break;
+    case 53:
+        // The story's last scene: the game ends.
+        UnlockPlayerInput();
+        GetFrontEndServices().StartEndGameSequence();
         break;
     case STORY_OPEN_PENDING_INTERACTION:
         OpenPendingNPCInteraction();

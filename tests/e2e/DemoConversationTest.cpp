@@ -3,8 +3,9 @@
 // the conversation services, his greeting is spoken, a keyword finds its
 // node and both of its lines follow in turn, his question is answered and
 // the answer sets its fact, and his farewell ends the talk. The party's quote
-// manager, which steps the conversation each frame, is not built: the test
-// steps it after each main-loop turn.
+// manager steps the conversation each frame of the screens with portraits;
+// the level runs here without one, so the test steps the party's speech
+// after each main-loop turn as those screens do.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include "npc/NPCScripting.h"
 #include "npc/StoryEvents.h"
 #include "render/3dapi.h"
+#include "services/ConversationServices.h"
+#include "services/ServiceRegistry.h"
 
 namespace
 {
@@ -40,7 +43,7 @@ class DemoConversation : public GameTest
     {
         m_session.Clock().Advance(EXTRA_MS_PER_TURN);
         m_session.Step();
-        UpdateConversationFrame();
+        GetConversationServices().UpdatePartySpeech();
     }
 
     // Main-loop turns with the conversation's frame after each, until the
