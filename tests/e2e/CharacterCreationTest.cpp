@@ -99,6 +99,14 @@ class CharacterCreation : public GameTest
             std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterStep),
             m_builtButNotBuilt.end());
         EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        // A started game's flags and the new party's cutscene outlive the
+        // session in this process; later tests begin without a game, on the
+        // logo movie.
+        gStatus.fGameStarted = 0;
+        gStatus.fSingleSaveGame = 0;
+        SetMovieToPlay(MOVIE_LOGO);
+        if (m_session.IsStarted())
+            m_session.Shutdown();
         GameTest::TearDown();
     }
 
@@ -465,7 +473,7 @@ TEST_F(CharacterCreation, APartyOfSixIsCreatedAndTheGameStartsOnTheDemoLevel)
     ASSERT_NE(GetWorld(), nullptr);
     ASSERT_TRUE(UnloadLevel(""));
     UnloadSky();
-    m_session.Shutdown();
+    m_session.Steps(3);
 }
 TEST_F(CharacterCreation, AFewMembersAskAndANamedPartyRefusesForbiddenCharacters)
 {
@@ -513,6 +521,6 @@ TEST_F(CharacterCreation, AFewMembersAskAndANamedPartyRefusesForbiddenCharacters
     ASSERT_TRUE(StepUntil(MAIN_GAME_SCREEN));
     ASSERT_TRUE(UnloadLevel(""));
     UnloadSky();
-    m_session.Shutdown();
+    m_session.Steps(3);
 }
 } // namespace
