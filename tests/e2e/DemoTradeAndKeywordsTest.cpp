@@ -64,6 +64,9 @@ class DemoTradeAndKeywords : public GameTest
             for (const std::string& line : m_debug.Lines())
                 std::printf("DBG %s\n", line.c_str());
         std::erase_if(m_builtButNotBuilt, IsLaterStep);
+        // The movie screen keeps its last movie for the run: after a new game
+        // it is the party's cutscene, which the next run would play.
+        SetMovieToPlay(MOVIE_INTRO);
         EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
         GameTest::TearDown();
     }
@@ -225,22 +228,24 @@ TEST_F(DemoTradeAndKeywords, LearnedKeywordsComeBackWithTheSavedGameAndTypedWord
     EXPECT_EQ(std::u16string(TranslateKeyword(u"gruft")), u"crypt");
     EXPECT_EQ(std::u16string(TranslateKeyword(u"Neuigkeiten")), u"news");
 
+    // Entering the monastery may have taught its region's name already.
+    const size_t uiBefore = LearnedKeywords().size();
     LearnKeyword(u"Tobin", KEYWORD_ALL);
     LearnKeyword(u"crypt!", KEYWORD_TOPIC);
     KeywordListCategory() = KEYWORD_TOPIC;
     KeywordListSorted() = 1;
-    ASSERT_EQ(LearnedKeywords().size(), 2u);
-    EXPECT_EQ(LearnedKeywords()[0].ubCategory, KEYWORD_PERSON) << "an NPC of the database";
+    ASSERT_EQ(LearnedKeywords().size(), uiBefore + 2);
+    EXPECT_EQ(LearnedKeywords()[uiBefore].ubCategory, KEYWORD_PERSON) << "an NPC of the database";
     ThroughLoadingScreen(PLEASE_WAIT_SAVE, 0, "Words");
 
     // Words learned after the save are forgotten by the load.
     LearnKeyword(u"lantern", KEYWORD_ITEM);
     KeywordListSorted() = 0;
     ThroughLoadingScreen(PLEASE_WAIT_LOAD, GetSaveGameLevel("Words"), "Words");
-    ASSERT_EQ(LearnedKeywords().size(), 2u);
-    EXPECT_EQ(std::u16string(LearnedKeywords()[0].wzText), u"Tobin");
-    EXPECT_EQ(std::u16string(LearnedKeywords()[1].wzText), u"crypt");
-    EXPECT_EQ(LearnedKeywords()[1].ubCategory, KEYWORD_TOPIC);
+    ASSERT_EQ(LearnedKeywords().size(), uiBefore + 2);
+    EXPECT_EQ(std::u16string(LearnedKeywords()[uiBefore].wzText), u"Tobin");
+    EXPECT_EQ(std::u16string(LearnedKeywords()[uiBefore + 1].wzText), u"crypt");
+    EXPECT_EQ(LearnedKeywords()[uiBefore + 1].ubCategory, KEYWORD_TOPIC);
     EXPECT_EQ(KeywordListCategory(), KEYWORD_TOPIC);
     EXPECT_EQ(KeywordListSorted(), 1);
     Finish();

@@ -155,7 +155,7 @@ const PriceCase PRICE_CASES[] = {
     {"skill 600 sells at 1.0", 0.5f, 1.5f, 600, SWORD, 1, true, false, 10},
     {"no skill buys at 1.5", 0.5f, 1.5f, 0, SWORD, 1, true, true, 15},
     {"no skill sells at 0.5", 0.5f, 1.5f, 0, SWORD, 1, true, false, 5},
-    {"0.35 of 20 (float 6)", 0.35f, 1.0f, 0, BANNER, 1, true, false, 14},
+    {"0.35 of 40 (float 13)", 0.35f, 1.0f, 0, BANNER, 1, true, false, 14},
     {"a stack pays per unit, truncated", 0.5f, 1.5f, 100, POTION, 5, true, true, 15},
     {"a single stackable", 0.5f, 1.5f, 100, POTION, 1, true, true, 3},
     {"arrows by the quiver of 25", 0.5f, 1.5f, 0, ARROWS, 25, true, true, 1},
