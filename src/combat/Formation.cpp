@@ -498,7 +498,7 @@ void UpdateFormationForCondition(PartyFormation* pFormation, UINT32 uiChar)
         if (pEntry->bQuadrant == QUADRANT_NONE)
             return;
         const INT8 bQuadrant = pEntry->bQuadrant;
-        SetCharFormationPosition(pFormation, uiChar, QUADRANT_NONE, -1, false, true, true);
+        TakeOutOfFormation(pFormation, uiChar, false);
         pEntry->bPrevQuadrant = bQuadrant;
         return;
     }
@@ -522,7 +522,7 @@ void RemoveAbsentFromFormation(PartyFormation* pFormation)
     {
         if (OccupiedChar(INT32(c)) != nullptr)
             continue;
-        SetCharFormationPosition(pFormation, c, QUADRANT_NONE, -1, false, true, false);
+        TakeOutOfFormation(pFormation, c, false);
         pFormation->SlotEntry[c].bPrevQuadrant = QUADRANT_NONE;
     }
     // A place that names an absent or misplaced member is emptied.
