@@ -4,6 +4,7 @@
 
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
+#include "combat/Formation.h"
 #include "combat/SourceTarget.h"
 #include "combat/Targeting.h"
 #include "game/Gameloop.h"
@@ -421,8 +422,8 @@ void MGSUpdateInterface()
     if (gpMGSV == nullptr)
         return;
     MGSVars& v = *gpMGSV;
-    // The party's facing follows the camera once the formation code turns it.
-    ReportNotBuilt("Formation.SyncPartyHeadingWithCamera");
+    // The party's facing follows the camera.
+    SyncPartyHeadingWithCamera();
     MGSRadarUpdate();
     if (v.fPortraitRefreshPending && ClockRemaining(v.uiPortraitRefreshTime) == 0)
     {

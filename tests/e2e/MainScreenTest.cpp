@@ -104,7 +104,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
             "MGSPortraits.MGSTickPortraitAnimations",
             "MGSPortraits.MGSUpdatePortraitSlides",
             "Trigger.AnyTriggerPickable",
-            "Formation.SyncPartyHeadingWithCamera",
             "MGSFormation.MGSFormationCreateViewport",
             "MGSRadar.MGSRadarCreateViewport",
         };
