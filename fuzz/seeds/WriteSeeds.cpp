@@ -1364,83 +1364,85 @@ void QuoteFileSeeds()
     Seed("QuoteFile", "plain.MSG", BuildMSGStringFileImage(texts, false));
     Seed("QuoteFile", "longest.MSG",
          BuildMSGStringFileImage({std::u16string(MSG_STRING_MAX_LENGTH, u'a')}, true));
-    // ---- the talk keywords: the demo's keyword files, and NPCI chunks of an
-    // empty list, of learned words and of an older version without settings.
-    void KeywordSeeds()
-    {
-        Seed("KeywordFile", "english.txt",
-             BuildKeywordFile(u"English keywords", DemoEnglishKeywordLines()));
-        Seed("KeywordFile", "translated.txt",
-             BuildKeywordFile(u"Deutsch", DemoTranslatedKeywordLines()));
-        Seed("KeywordFile", "cut-groups.txt",
-             BuildKeywordFile(u"title", {u" a / b //c", u"", u"word"}));
-        fixtures::TempDir dir;
-        const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
-        SetGameDirectory(dir.Path().string().c_str());
-        auto write = [&](const char* zName)
-        {
-            CChunkFile file;
-            bool fOk = file.Create(zName) && file.BeginChunk(MakeChunkID("NPCI")) &&
-                       WriteNPCIChunk(&file) && file.EndChunk();
-            fOk = file.Close() && fOk;
-            if (!fOk)
-                s_fOk = false;
-            Seed("NPCIChunk", zName, ReadHostFile(dir / zName));
-        };
-        ResetLearnedKeywords();
-        write("empty.sav");
-        LearnKeyword(u"crypt", KEYWORD_TOPIC);
-        LearnKeyword(u"Tobin", KEYWORD_PERSON);
-        LearnKeyword(u"rumours", KEYWORD_OTHER);
-        KeywordListCategory() = KEYWORD_PERSON;
-        KeywordListSorted() = 1;
-        write("three-words.sav");
-        ResetLearnedKeywords();
-        SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
-    }
+}
 
-    int main(int argc, char** argv)
+// ---- the talk keywords: the demo's keyword files, and NPCI chunks of an
+// empty list, of learned words and of an older version without settings.
+void KeywordSeeds()
+{
+    Seed("KeywordFile", "english.txt",
+         BuildKeywordFile(u"English keywords", DemoEnglishKeywordLines()));
+    Seed("KeywordFile", "translated.txt",
+         BuildKeywordFile(u"Deutsch", DemoTranslatedKeywordLines()));
+    Seed("KeywordFile", "cut-groups.txt",
+         BuildKeywordFile(u"title", {u" a / b //c", u"", u"word"}));
+    fixtures::TempDir dir;
+    const std::string previous = GetGameDirectory() ? GetGameDirectory() : "";
+    SetGameDirectory(dir.Path().string().c_str());
+    auto write = [&](const char* zName)
     {
-        if (argc != 2)
-        {
-            std::fprintf(stderr, "usage: kar8-fuzz-seeds <corpus folder>\n");
-            return 2;
-        }
-        s_root = argv[1];
-        srInit();
-        DemoSeeds();
-        MagicTableSeeds();
-        ItemModelSeeds();
-        MissileDefinitionSeeds();
-        LibrarySeeds();
-        StringSeeds();
-        ChunkAndConfigSeeds();
-        ItemPileSeeds();
-        SavedGameSeeds();
-        CubeStatusSeeds();
-        ImageSeeds();
-        RenderingLibrarySeeds();
-        SoundSeeds();
-        VideoConfigSeeds();
-        PlatformIniSeeds();
-        OctMeshSeeds();
-        PvlSeeds();
-        LinkSeeds();
-        MeshSeeds();
-        CollisionSeeds();
-        ObjectSeeds();
-        CombatSeeds();
-        TextChunkSeeds();
-        CombatOrderSeeds();
-        TriggerSeeds();
-        PropSeeds();
-        LevelRuntimeSeeds();
-        TextDatabaseSeeds();
-        HitSoundSeeds();
-        FrontEndSeeds();
-        ConversationSeeds();
-        QuoteFileSeeds();
-        KeywordSeeds();
-        srExit();
-        return s_fOk ? 0 : 1;
+        CChunkFile file;
+        bool fOk = file.Create(zName) && file.BeginChunk(MakeChunkID("NPCI")) &&
+                   WriteNPCIChunk(&file) && file.EndChunk();
+        fOk = file.Close() && fOk;
+        if (!fOk)
+            s_fOk = false;
+        Seed("NPCIChunk", zName, ReadHostFile(dir / zName));
+    };
+    ResetLearnedKeywords();
+    write("empty.sav");
+    LearnKeyword(u"crypt", KEYWORD_TOPIC);
+    LearnKeyword(u"Tobin", KEYWORD_PERSON);
+    LearnKeyword(u"rumours", KEYWORD_OTHER);
+    KeywordListCategory() = KEYWORD_PERSON;
+    KeywordListSorted() = 1;
+    write("three-words.sav");
+    ResetLearnedKeywords();
+    SetGameDirectory(previous.empty() ? nullptr : previous.c_str());
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: kar8-fuzz-seeds <corpus folder>\n");
+        return 2;
     }
+    s_root = argv[1];
+    srInit();
+    DemoSeeds();
+    MagicTableSeeds();
+    ItemModelSeeds();
+    MissileDefinitionSeeds();
+    LibrarySeeds();
+    StringSeeds();
+    ChunkAndConfigSeeds();
+    ItemPileSeeds();
+    SavedGameSeeds();
+    CubeStatusSeeds();
+    ImageSeeds();
+    RenderingLibrarySeeds();
+    SoundSeeds();
+    VideoConfigSeeds();
+    PlatformIniSeeds();
+    OctMeshSeeds();
+    PvlSeeds();
+    LinkSeeds();
+    MeshSeeds();
+    CollisionSeeds();
+    ObjectSeeds();
+    CombatSeeds();
+    TextChunkSeeds();
+    CombatOrderSeeds();
+    TriggerSeeds();
+    PropSeeds();
+    LevelRuntimeSeeds();
+    TextDatabaseSeeds();
+    HitSoundSeeds();
+    FrontEndSeeds();
+    ConversationSeeds();
+    QuoteFileSeeds();
+    KeywordSeeds();
+    srExit();
+    return s_fOk ? 0 : 1;
+}
