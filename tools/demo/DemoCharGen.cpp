@@ -157,7 +157,6 @@ std::vector<DemoFile> BuildDemoCharGenImages()
         {Party("portraithighlight"), Sheet({Box(89, 72, CLEAR, GREEN), Box(89, 72, CLEAR, LIT)})},
         {Party("options_back"), Sheet({Box(400, 380, FILL, RIM), Box(220, 24, DARK, LIT)})},
         {Party("import_addon"), Sheet({Box(160, 120, FILL, LIT)})},
-        {"Data\\Options\\options_controls.dvg", Buttons(16, 16, 8)},
         // ---- the character generation screen
         {CharGen("CG_Profession"),
          Sheet({PageBackground(), Box(128, 22, FILL), Box(128, 22, LIT), Box(128, 22, GREEN)})},
