@@ -164,7 +164,8 @@ bool TipDue()
 void RestartTipDelay()
 {
     FlushOverlayNodeList();
-    gpMGSV->uiHoverTipTime = ClockAfter(std::min(gConfig.uiHelpDelay, TIP_DELAY_MAX_MS));
+    const UINT32 uiDelay = gConfig.uiHelpDelay; // a packed field, by value
+    gpMGSV->uiHoverTipTime = ClockAfter(std::min(uiDelay, TIP_DELAY_MAX_MS));
 }
 
 void UntintMonster(INT32 iMonsterID, INT32 iKind)

@@ -73,7 +73,6 @@ constexpr INT32 DIALOG_H = 100;
 constexpr INT32 DIALOG_FINAL_W = 250;
 constexpr INT32 DIALOG_FINAL_H = 200;
 constexpr UINT16 DIALOG_LINE = 350;
-constexpr INT32 NAME_FIELD_X = 363;
 constexpr INT32 NAME_FIELD_W = 250;
 constexpr INT32 NAME_FIELD_H = 12;
 constexpr UINT8 NAME_FIELD_LENGTH = 59;
