@@ -56,7 +56,10 @@ function(kar8_add_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   kar8_apply_settings(${target})
-  if(KAR8_PRECOMPILED_HEADERS)
+  # Only the debug build precompiles them: GCC 12 loses the system-header
+  # mark of code from a precompiled header, so -O3's false bounds warnings on
+  # the standard library's inlined copies would show.
+  if(KAR8_PRECOMPILED_HEADERS AND CMAKE_BUILD_TYPE STREQUAL "Debug")
     # C files of a library (if any) get no C++ headers.
     set(headers ${KAR8_COMMON_STD_HEADERS})
     list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
