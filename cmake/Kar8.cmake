@@ -44,6 +44,30 @@ function(kar8_apply_test_settings target)
       "$<$<NOT:$<CONFIG:Debug>>:-O1>")
 endfunction()
 
+include(UnityGroups OPTIONAL)
+
+# Puts the target's files into the unity groups cmake/UnityGroups.cmake
+# names (KAR8_UNITY_GROUP_<file relative to the source root>).
+function(kar8_apply_unity_groups target)
+  if(NOT KAR8_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  if(KAR8_UNITY_CHECK)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    if(DEFINED KAR8_UNITY_GROUP_${relative})
+      set_source_files_properties(${source} PROPERTIES UNITY_GROUP
+                                  "${target}_${KAR8_UNITY_GROUP_${relative}}")
+    endif()
+  endforeach()
+endfunction()
+
 # kar8_add_library(<target> [DEPS <libs...>])
 # One static library from every .cpp and .c file of the calling folder and
 # its subfolders (level/scripts, ui/dialogs).
@@ -56,6 +80,7 @@ function(kar8_add_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   kar8_apply_settings(${target})
+  kar8_apply_unity_groups(${target})
   # Only the debug build precompiles them: GCC 12 loses the system-header
   # mark of code from a precompiled header, so -O3's false bounds warnings on
   # the standard library's inlined copies would show.
@@ -81,6 +106,7 @@ function(kar8_add_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kar8_fixtures
                         GTest::gtest GTest::gmock)
   kar8_apply_test_settings(${target})
+  kar8_apply_unity_groups(${target})
   # Parsing GoogleTest's headers is most of a test file's compile; CI makes
   # them once per program (ccache does not cache files built on them).
   if(KAR8_PRECOMPILED_HEADERS)

@@ -25,6 +25,7 @@
 #include "platform/Fatal.h"
 #include "platform/Font.h"
 #include "platform/Format.h"
+#include "platform/LittleEndian.h"
 #include "platform/WideString.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
@@ -399,12 +400,6 @@ constexpr UINT32 AMOUNT_DICE = 4;
 constexpr UINT32 AMOUNT_SPECIAL = 8;
 constexpr UINT32 AMOUNT_POWER_SCORE = 24;
 constexpr UINT32 AMOUNT_STRENGTH = 28;
-
-void PutLE32(UINT8* p, UINT32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = UINT8(v >> (8 * i));
-}
 
 MonsterInfoEntry* RecordOf(const Monster* pMonster)
 {
