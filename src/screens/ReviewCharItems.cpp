@@ -64,6 +64,8 @@ constexpr INT32 TEXT_EXPERIENCE = 2330;
 constexpr INT32 TEXT_GOAL = 2331;
 constexpr INT32 TEXT_HP = 2332;
 constexpr INT32 TEXT_ATTRIBUTES = 2335;
+constexpr INT32 TEXT_LOAD_FIRST = 2238;
+constexpr INT32 TEXT_LOAD_SECOND = 2239;
 constexpr INT32 TEXT_ROW_2336 = 2336;
 constexpr INT32 TEXT_ARMOUR = 2337;
 constexpr INT32 TEXT_CARRIED = 2345;
@@ -273,11 +275,24 @@ void DrawItemBox(const PCItem& item, INT32 x, INT32 y, bool fHovered)
         BltVideoObject(FRAME_BUFFER, IMAGE_HIGHLIGHTS, 0, FRAME_HOVER, x, y, BLT_TRANSPARENT, 0);
 }
 
+// The weights (tenths) at which the first two load categories begin; the
+// record keeps no thresholds, so they follow the categories' bounds.
+UINT32 LoadThreshold(const PCRecord* pPC, UINT32 uiWhich)
+{
+    constexpr UINT64 LOAD_CATEGORY_PERCENT[2] = {50, 70};
+    return static_cast<UINT32>(UINT64(pPC->uiCarryCapacity) * LOAD_CATEGORY_PERCENT[uiWhich] / 100);
+}
+
 void DrawInfoBlock(RCSState* s)
 {
     const PCRecord* pPC = gpReviewPC;
+    RCSInvalidateInfoTogglePanel();
     if (s->ubInfoToggle == 1)
+    {
+        // The combat information panel stands in the block's place.
+        RCSInvalidateInfoPanel();
         return;
+    }
     BltVideoObjectEx(FRAME_BUFFER, IMAGE_ITEM_PAGE, 0, 0, 310, 0, BLT_TRANSPARENT, 0);
     const INT32 iBar = RCSExperienceBarWidth(pPC);
     if (iBar > 0)
@@ -302,6 +317,9 @@ void DrawInfoBlock(RCSState* s)
         397, 86, 44, RCS_CENTRE,
         FormatToWideString(u"%d/%d", pPC->uiTotalLoad / 10, pPC->uiCarryCapacity / 10).c_str(),
         pPC->uiLoadCategory > 0 ? static_cast<INT32>(pPC->uiLoadCategory) : -1);
+    RCSSetLoadSpotText(FormatToWideString(u"%s: %d, %s: %d", RCSText(TEXT_LOAD_FIRST),
+                                          LoadThreshold(pPC, 0) / 10, RCSText(TEXT_LOAD_SECOND),
+                                          LoadThreshold(pPC, 1) / 10));
     RCSDrawLabel(324, 114, 117, RCS_LEFT, RCSText(TEXT_ATTRIBUTES));
     for (UINT32 i = 0; i < ATTR_COUNT; ++i)
     {
@@ -818,6 +836,7 @@ void RCSEnableItemsPage(bool fEnable)
     {
         EnableRegionSet(RCS_SET_CHAR_ITEMS);
         RCSRefreshSwapButtons();
+        RCSEnableInfoTogglePanel(true);
         s->pFilterPanel->PanelEnable(true);
         for (size_t i = 0; i < s->apFilterButtons.size(); ++i)
         {
@@ -840,24 +859,11 @@ void RCSEnableItemsPage(bool fEnable)
         DisableRegionSet(RCS_SET_PARTY_ITEMS);
         s->pSwapPanel->PanelEnable(false);
         s->pFilterPanel->PanelEnable(false);
+        RCSEnableInfoTogglePanel(false);
         s->pPartyScroll->PanelEnable(false);
         if (s->uiPartyScrollSet != 0)
             s->pPartyScroll->PanelEnableRegions(false);
     }
-}
-
-void RCSSetInfoToggle(UINT8 ubToggle)
-{
-    RCSState* s = RCS();
-    if (s == nullptr)
-        return;
-    if (ubToggle > 1)
-    {
-        SR_ASSERT(!"Info toggle error");
-        return;
-    }
-    s->ubInfoToggle = ubToggle;
-    s->uiRedrawA |= RCS_A_INFO_BLOCK;
 }
 
 // ---- drawing
@@ -880,6 +886,9 @@ void RCSDrawItemsPage()
             s->pFilterPanel->PanelAddDirtyRect(nullptr);
         s->pFilterPanel->PanelDraw();
     }
+    // The combat information first: the toggle stands over its corner.
+    RCSDrawInfoPanel();
+    RCSDrawInfoTogglePanel();
 }
 
 void RCSDrawItemNameOverlay()
@@ -1433,7 +1442,9 @@ bool RCSActionButtonEnabled(INT32 iButton)
     case 4:
         return true;
     case 5:
-        return fAct && CharHasAbility(gpReviewPC, 13);
+        // The class ability's use on a member has no rules in the game yet:
+        // its button stays off rather than pretend to work.
+        return false;
     case 6:
         return fAct && !RCSInCombat() && CanCastFromScreen(SPELL_IDENTIFY) &&
                (!fCursor || !PCItemIsEmpty(gStatus.CursorItem));

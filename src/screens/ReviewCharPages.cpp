@@ -271,8 +271,28 @@ bool SkillRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
         RefreshRegionHelp(false);
         s->iHoveredSkillRow = iRow;
     }
+    if (pEvent->usType == RIGHT_BUTTON_UP && fSkill)
+        RCSShowSkillInfo(rows[static_cast<size_t>(iRow)]);
     return true;
 }
+
+class RealmScrollListener final : public ScrollListener
+{
+  public:
+    void OnControl(ScrollPanel* pPanel) override
+    {
+        RCSState* s = RCS();
+        if (s == nullptr)
+            return;
+        for (size_t r = 0; r < s->apRealmScroll.size(); ++r)
+            if (s->apRealmScroll[r].get() == pPanel)
+            {
+                s->aiRealmOffset[r] = pPanel->iPos;
+                s->uiRedrawA |= RCS_A_REALM_PANEL0 << r;
+            }
+    }
+};
+RealmScrollListener s_realmScrollListener;
 
 bool RealmRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
 {
@@ -299,6 +319,18 @@ bool RealmRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
         const INT32 iSpell =
             spells[static_cast<size_t>(s->aiRealmOffset[static_cast<size_t>(r)] + iRow)];
         SetReviewPopup(new SpellInfoDialog(iSpell));
+    }
+    ScrollPanel* pScroll = s->apRealmScroll[static_cast<size_t>(r)].get();
+    if (pEvent->usType == MOUSE_WHEEL && pScroll != nullptr && pScroll->fEnabled)
+    {
+        const INT32 iNotches = static_cast<INT16>(pEvent->uiParameter >> 16) / WHEEL_DELTA;
+        for (INT32 i = 0; i < std::abs(iNotches); ++i)
+        {
+            if (iNotches > 0)
+                pScroll->SliderStepUp();
+            else
+                pScroll->SliderStepDown();
+        }
     }
     return true;
 }
@@ -342,6 +374,7 @@ void RCSEnableStatsPage(bool fEnable)
         s->pStatsPanel->PanelEnableRegions(true);
         s->pStatsScroll->PanelEnable(true);
         s->pStatsScroll->PanelEnableRegions(true);
+        RCSEnableInfoPanel(true);
     }
     else
     {
@@ -349,6 +382,7 @@ void RCSEnableStatsPage(bool fEnable)
         s->pStatsPanel->PanelEnableRegions(false);
         s->pStatsScroll->PanelEnable(false);
         s->pStatsScroll->PanelEnableRegions(false);
+        RCSEnableInfoPanel(false);
         s->effects.clear();
     }
 }
@@ -508,7 +542,6 @@ void RCSDrawStatsPage()
     if (s->uiRedrawA == RCS_A_EVERYTHING)
     {
         BltVideoObjectEx(FRAME_BUFFER, IMAGE_STATS_PAGE, 0, 1, 0, 165, BLT_TRANSPARENT, 0);
-        BltVideoObjectEx(FRAME_BUFFER, IMAGE_STATS_PAGE, 0, 0, 310, 0, BLT_TRANSPARENT, 0);
         RCSDrawLabel(10, 175, 287, RCS_CENTRE, RCSText(TEXT_STATS_TITLE));
         for (UINT32 i = 0; i < ATTR_COUNT; ++i)
         {
@@ -529,7 +562,7 @@ void RCSDrawStatsPage()
             RCSDrawLabel(16, (fTight ? 334 : 336) + static_cast<INT32>(i) * (fTight ? 12 : 14), 280,
                          RCS_LEFT, RCSText(TEXT_ABILITIES + abilities[i]));
         RCSDrawLabel(315, 175, 315, RCS_CENTRE, RCSText(TEXT_EFFECTS_TITLE));
-        RCSDrawInfoPanel();
+        RCSInvalidateInfoPanel();
         s->pStatsPanel->PanelAddDirtyRect(nullptr);
         s->uiRedrawA |= RCS_A_EFFECT_LIST;
     }
@@ -539,6 +572,7 @@ void RCSDrawStatsPage()
         BltVideoObjectRect(FRAME_BUFFER, 349, 190, 608, 437, IMAGE_SLOT_BACK, 349, 190);
         ShowFXList(s);
     }
+    RCSDrawInfoPanel();
     s->pStatsPanel->PanelDraw();
     s->pStatsScroll->PanelAddDirtyRect(nullptr);
     s->pStatsScroll->PanelDraw();
@@ -696,6 +730,68 @@ void RCSSortRealmSpells()
         s->aiRealmOffset[r] = 0;
 }
 
+void RCSCreateRealmScrolls()
+{
+    RCSState* s = RCS();
+    for (size_t r = 0; r < s->apRealmScroll.size(); ++r)
+    {
+        const INT32 x = 187 + 213 * static_cast<INT32>(r % 3);
+        const INT32 y = 195 + 140 * static_cast<INT32>(r / 3);
+        s->apRealmScroll[r] =
+            std::make_unique<ScrollPanel>(x, y, x + 18, y + 102, &s->auiRealmScrollSet[r]);
+        s->apRealmScroll[r]->pListener = &s_realmScrollListener;
+        s->apRealmScroll[r]->PanelEnable(false);
+        s->apRealmScroll[r]->PanelEnableRegions(false);
+    }
+}
+
+// A realm with more spells than rows scrolls over the rest.
+void RCSSetupRealmScrolls()
+{
+    RCSState* s = RCS();
+    for (size_t r = 0; r < s->apRealmScroll.size(); ++r)
+    {
+        ScrollPanel* pScroll = s->apRealmScroll[r].get();
+        if (pScroll == nullptr)
+            continue;
+        const INT32 iCount = static_cast<INT32>(s->realmSpells[r].size());
+        const bool fScrolls = iCount > RCS_SPELL_ROWS;
+        pScroll->ScrollPanelEnable(fScrolls);
+        if (fScrolls)
+            pScroll->SliderSetRange(0, iCount - RCS_SPELL_ROWS);
+        pScroll->SliderSetValue(s->aiRealmOffset[r]);
+        pScroll->PanelAddDirtyRect(nullptr);
+    }
+}
+
+void RCSEnableRealmScrolls(bool fEnable)
+{
+    RCSState* s = RCS();
+    for (const auto& pScroll : s->apRealmScroll)
+        if (pScroll)
+        {
+            pScroll->PanelEnable(fEnable);
+            pScroll->PanelEnableRegions(fEnable);
+        }
+}
+
+bool RCSRealmScrollEnabled(INT32 iRealm)
+{
+    const RCSState* s = RCS();
+    if (s == nullptr || iRealm < 0 || iRealm >= 6)
+        return false;
+    const ScrollPanel* pScroll = s->apRealmScroll[static_cast<size_t>(iRealm)].get();
+    return pScroll != nullptr && pScroll->fEnabled != 0;
+}
+
+INT32 RCSRealmOffset(INT32 iRealm)
+{
+    const RCSState* s = RCS();
+    if (s == nullptr || iRealm < 0 || iRealm >= 6)
+        return 0;
+    return s->aiRealmOffset[static_cast<size_t>(iRealm)];
+}
+
 void RCSEnableSpellsPage(bool fEnable)
 {
     RCSState* s = RCS();
@@ -703,10 +799,15 @@ void RCSEnableSpellsPage(bool fEnable)
     {
         EnableRegionSet(RCS_SET_REALMS);
         RCSSortRealmSpells();
+        RCSEnableRealmScrolls(true);
+        RCSSetupRealmScrolls();
         s->iHoveredSpellRow = -1;
     }
     else
+    {
         DisableRegionSet(RCS_SET_REALMS);
+        RCSEnableRealmScrolls(false);
+    }
 }
 
 const std::vector<INT32>& RCSRealmSpells(INT32 iRealm)
@@ -760,6 +861,8 @@ void RCSDrawSpellsPage()
             RCSDrawLabel(x + 150, y + 25 + 13 * k, 27, RCS_RIGHT,
                          FormatToWideString(u"%3d", iCost).c_str(), iPalette);
         }
+        if (ScrollPanel* pScroll = s->apRealmScroll[static_cast<size_t>(r)].get())
+            pScroll->PanelAddDirtyRect(nullptr);
         HostInvalidateScreenRect(x, y, x + 210, y + 135, 0);
     }
     for (INT32 r = 0; r < 6; ++r)
@@ -774,6 +877,9 @@ void RCSDrawSpellsPage()
             pPC->iSPMax[r] > 0 ? s->aiRealmFrame[static_cast<size_t>(r)] : REALM_STILL_FRAMES[r];
         BltVideoObjectEx(FRAME_BUFFER, IMAGE_LARGE_REALMS + r, 0, iFrame, x, y, BLT_TRANSPARENT, 0);
     }
+    for (const auto& pScroll : s->apRealmScroll)
+        if (pScroll)
+            pScroll->PanelDraw();
 }
 
 // ---- combat information ---------------------------------------------------
@@ -790,115 +896,4 @@ void RCSDamageRange(const Dice& dice, INT32 iPercent, INT32* piMin, INT32* piMax
     const INT32 iHigh = iBase + dice.ubNumber * dice.ubSides;
     *piMin = std::max(((iPercent + 100) * iLow + 50) / 100, 1);
     *piMax = std::max(((iPercent + 100) * iHigh + 50) / 100, 1);
-}
-
-namespace
-{
-constexpr INT32 TEXT_INFO_VALUE_A = 2355;
-constexpr INT32 TEXT_INFO_VALUE_B = 2356;
-constexpr INT32 TEXT_RESIST_TITLE = 2236;
-constexpr INT32 TEXT_RESIST_NAMES = 1052;
-constexpr INT32 TEXT_RESIST_ALL = 2237;
-constexpr INT32 TEXT_WEAPONS_TITLE = 2222;
-constexpr INT32 TEXT_INITIATIVE = 2223;
-constexpr INT32 INFO_ROW_TEXTS[8] = {2228, 2235, 2234, 2232, 2233, 2229, 2230, 2231};
-
-// Whether a hand's figures are hidden behind question marks.
-bool HandFiguresHidden(const PCRecord* pPC, UINT32 uiHand)
-{
-    const PCItem& item = pPC->EquippedItem[6 + uiHand];
-    if (PCItemIsEmpty(item))
-        return false;
-    if (!item.fIdentified)
-        return true;
-    const PCItem& second = pPC->EquippedItem[7];
-    return uiHand == 0 && ItemIsTypeGroupA(item.iItemNo) && !PCItemIsEmpty(second) &&
-           !second.fIdentified;
-}
-
-void DrawHandColumn(const PCRecord* pPC, UINT32 uiHand, INT32 x)
-{
-    const HandRecord& hand = pPC->Hand[uiHand];
-    if (!hand.fCanAttack)
-        return;
-    if (HandFiguresHidden(pPC, uiHand))
-    {
-        for (INT32 row = 0; row < 8; ++row)
-            RCSDrawLabel(x, 48 + 14 * row, 32, RCS_CENTRE, u"?");
-        return;
-    }
-    const INT32 a = static_cast<INT32>(hand.uiSkillRating);
-    const INT32 b = static_cast<INT32>(hand.uiAttacks);
-    const INT32 c = static_cast<INT32>(hand.uiSwings);
-    const INT32 d = hand.iInitiativeBonus;
-    const INT32 e = hand.iToHitBonus;
-    const INT32 f = hand.iToHitBonus2;
-    const INT32 m1 = TotalModifierValue(pPC, 0);
-    const INT32 m2 = TotalModifierValue(pPC, 1);
-    const INT32 m3 = TotalModifierValue(pPC, 2);
-    Dice dice{};
-    GetHandDamageDice(pPC, uiHand, &dice);
-    const INT32 p = GetHandDamageBonus(pPC, uiHand);
-    INT32 iMin = 0;
-    INT32 iMax = 0;
-    RCSDamageRange(dice, p, &iMin, &iMax);
-    const std::u16string rows[8] = {
-        FormatToWideString(u"%+d", m1 + d),
-        FormatToWideString(u"%d-%d", iMin, iMax),
-        FormatToWideString(u"%d", m2 + e + RCSFifthRounded(a)),
-        FormatToWideString(u"%d", b),
-        FormatToWideString(u"%d", c),
-        FormatToWideString(u"%+d", m2 + e),
-        FormatToWideString(u"%+d", m3 + f),
-        FormatToWideString(u"%+d%%", p),
-    };
-    for (INT32 row = 0; row < 8; ++row)
-        RCSDrawLabel(x, 48 + 14 * row, 32, RCS_CENTRE, rows[row].c_str());
-}
-} // namespace
-
-void RCSDrawInfoPanel()
-{
-    const PCRecord* pPC = gpReviewPC;
-    const RCSState* s = RCS();
-    if (pPC == nullptr || s == nullptr)
-        return;
-    if (s->ubInfoMode == 0)
-    {
-        RCSDrawLabel(347, 10, 285, RCS_CENTRE, RCSText(TEXT_RESIST_TITLE));
-        const INT32 iCount = static_cast<INT32>(std::size(pPC->Resistance));
-        for (INT32 i = 0; i < iCount && i < 12; ++i)
-        {
-            const INT32 x = i < 6 ? 350 : 495;
-            const INT32 y = 34 + 14 * (i % 6);
-            RCSDrawLabel(x, y, 103, RCS_LEFT, RCSText(TEXT_RESIST_NAMES + i));
-            const INT32 iValue = pPC->Resistance[i].iCurrent;
-            if (iValue != 0)
-                RCSDrawLabel(x + 105, y, 32, RCS_CENTRE,
-                             FormatToWideString(u"%+d", iValue).c_str());
-        }
-        RCSDrawLabel(474, 132, 124, RCS_LEFT, RCSText(TEXT_RESIST_ALL));
-        RCSDrawLabel(
-            600, 132, 30, RCS_LEFT,
-            FormatToWideString(u"%d%%", TotalModifierValue(pPC, MOD_ALL_RESISTANCES)).c_str());
-    }
-    else
-    {
-        RCSDrawLabel(347, 10, 285, RCS_CENTRE, RCSText(TEXT_WEAPONS_TITLE));
-        RCSDrawLabel(350, 48, 78, RCS_LEFT, RCSText(TEXT_INITIATIVE));
-        RCSDrawLabel(430, 48, 30, RCS_LEFT, FormatToWideString(u"%d", pPC->iInitiative).c_str());
-        const bool fBare =
-            PCItemIsEmpty(pPC->EquippedItem[6]) && PCItemIsEmpty(pPC->EquippedItem[7]);
-        RCSDrawLabel(470, 34, 80, RCS_CENTRE, RCSText(fBare ? 2227 : 2224));
-        RCSDrawLabel(552, 34, 80, RCS_CENTRE, RCSText(fBare ? 2226 : 2225));
-        for (INT32 row = 0; row < 8; ++row)
-            RCSDrawLabel(504, 48 + 14 * row, 94, RCS_CENTRE, RCSText(INFO_ROW_TEXTS[row]));
-        DrawHandColumn(pPC, 0, 470);
-        DrawHandColumn(pPC, 1, 600);
-    }
-    RCSDrawLabel(350, 132, 78, RCS_LEFT, RCSText(TEXT_INFO_VALUE_A));
-    RCSDrawLabel(430, 132, 30, RCS_LEFT, FormatToWideString(u"%d", pPC->iArmorClass).c_str());
-    RCSDrawLabel(350, 146, 78, RCS_LEFT, RCSText(TEXT_INFO_VALUE_B));
-    RCSDrawLabel(430, 146, 30, RCS_LEFT,
-                 FormatToWideString(u"%d", static_cast<INT32>(pPC->uiDamageAbsorption)).c_str());
 }

@@ -578,6 +578,7 @@ void Redraw(RCSState* s)
     if (s->uiRedrawA == 0 && s->uiRedrawB == 0 && !PopupMessageBoxActive() &&
         !gStatus.fItemInCursor)
     {
+        GetConversationServices().RedrawPartySpeechBoxes();
         if (s->pDialog != nullptr)
             DialogProcess(s->pDialog);
         RenderFrame();
@@ -617,6 +618,7 @@ void Redraw(RCSState* s)
     s->uiRedrawB = 0;
     if (s->iPage == RCS_PAGE_ITEMS && RCSCtrlHeld() && !s->fClassListShown)
         RCSDrawItemNameOverlay();
+    GetConversationServices().RedrawPartySpeechBoxes();
     if (s->pDialog != nullptr)
         DialogProcess(s->pDialog);
     if (PopupMessageBoxActive())
@@ -948,6 +950,8 @@ void HandleDeveloperKey(RCSState* s, const InputEvent& event)
                 if (pPC->iSpellStatus[uiSpell] != 1 && GetCombatServices().SpellRealm(uiSpell) >= 0)
                     GetCombatServices().LearnSpell(pPC, uiSpell, false);
             RCSSortRealmSpells();
+            if (s->iPage == RCS_PAGE_SPELLS)
+                RCSSetupRealmScrolls();
             s->uiRedrawA = RCS_A_EVERYTHING;
         }
         break;
@@ -1150,9 +1154,16 @@ void RCSSelectCharacter(INT32 iSlot)
         s->ubActionMode != RCS_MODE_ITEM_SPELL)
         RCSSetItemAction(RCS_MODE_NONE);
     if (s->iPage == RCS_PAGE_STATS)
+    {
         RCSBuildEffectList();
+        s->pStatsPanel->PanelAddDirtyRect(nullptr);
+        RCSInvalidateInfoPanel();
+    }
     else if (s->iPage == RCS_PAGE_SPELLS)
+    {
         RCSSortRealmSpells();
+        RCSSetupRealmScrolls();
+    }
     s->uiRedrawA = RCS_A_EVERYTHING;
 }
 
@@ -1282,6 +1293,8 @@ bool ReviewCharScreenLoad()
     RCSCreateItemsPageControls();
     CreateSmallPanels(s);
     RCSCreateStatsPageControls();
+    RCSCreateInfoPanels();
+    RCSCreateRealmScrolls();
     s->iPage = RCS_PAGE_ITEMS;
     s->ubInfoToggle = 0;
     if (gpIdentifyingPC != nullptr)
@@ -1341,6 +1354,8 @@ void ReviewCharScreenHandle()
         s->uiRealmClock = ClockAfter(REALM_CLOCK_MS);
         s->uiRedrawA |= RCS_A_REALM_ICONS;
     }
+    if (!s->fClassListShown)
+        GetConversationServices().UpdatePartySpeech();
     Redraw(s);
 }
 
@@ -1352,6 +1367,9 @@ bool ReviewCharScreenUnload(bool)
         DisablePage(s);
         CloseModalDialog();
         RCSDestroyPageControls();
+        RCSDestroyInfoPanels();
+        for (auto& pScroll : s->apRealmScroll)
+            pScroll.reset();
         s->pButtonBar.reset();
         s->pLevelUpPanel.reset();
         s->pDismissPanel.reset();
