@@ -182,6 +182,10 @@ void RCSEnableRealmScrolls(bool fEnable);
 void RCSRefreshSwapButtons();
 void RCSUpdateButtonBarStates();
 void RCSDrawItemNameOverlay();
+// The cursor over what an action mode works on (an item, or a party slot
+// when the item is null), and the merge mode's cursor.
+void RCSUpdateActionCursor(bool fEntering, const PCItem* pItem, INT32 iSlot);
+void RCSSetMergeCursor(bool fOverItem);
 // The combat information panel and the information toggle panel.
 void RCSCreateInfoPanels();
 void RCSDestroyInfoPanels();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "combat/CombatActions.h"
+#include "combat/SourceTarget.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
 #include "game/ConditionsEnchantments.h"
@@ -84,6 +85,8 @@ constexpr INT32 TEXT_SWAP_CANNOT_ACT = 2325;
 constexpr INT32 TEXT_SPLIT_DROPPED = 2323;
 constexpr INT32 TEXT_ATTRIBUTE_NAMES[ATTR_COUNT] = {2338, 2339, 2340, 2341, 2342, 2344, 2343};
 constexpr INT32 TEXT_SLOT_NAMES = 1075;
+constexpr INT32 TEXT_SPELL_ALREADY_KNOWN = 2350;
+constexpr UINT8 USE_TYPE_SPELL = 3;
 
 constexpr UINT32 CONDITION_DEAD = 19;
 constexpr UINT32 CONDITION_STONE = 14;
@@ -761,6 +764,8 @@ void ExchangeWithCursor(RCSState* s, PCItem* pItem, UINT32 uiSlotType, INT32 iIn
         RCSSay(gpReviewPC, QUOTE_NICE_ITEM);
     if (s->ubActionMode == RCS_MODE_DROP && gStatus.fItemInCursor)
         DropItemFromCursor();
+    else if (s->ubActionMode == RCS_MODE_MERGE && gStatus.fItemInCursor)
+        RCSSetMergeCursor(true);
 }
 } // namespace
 
@@ -1493,7 +1498,10 @@ void RCSActionButton(INT32 iButton, bool fSelected)
     case 1:
         RCSSetItemAction(RCS_MODE_MERGE);
         if (fCursor)
+        {
+            RCSSetMergeCursor(false);
             s->uiRedrawB |= RCS_B_EQUIPMENT;
+        }
         break;
     case 2:
         if (fCursor)
@@ -1564,6 +1572,22 @@ PCItem* PartySlotItem(RCSState* s, INT32 iVisible, INT32* piIndex)
     return &gStatus.PartyItem[*piIndex];
 }
 
+// A spell-carrying item whose spell the reviewed character knows already,
+// once the item has shown what it carries.
+bool SpellItemAlreadyKnown(const PCItem& item)
+{
+    const ItemDBRecord* pRecord = RecordOf(item);
+    if (pRecord == nullptr || pRecord->ubUseType != USE_TYPE_SPELL)
+        return false;
+    if (pRecord->ubSpellNumber == SPELL_NONE || pRecord->ubSpellNumber >= SPELL_COUNT)
+    {
+        SR_ASSERT(!"ubSpell != SPELL_NONE");
+        return false;
+    }
+    return gpReviewPC->iSpellStatus[pRecord->ubSpellNumber] == 1 &&
+           (item.fIdentified != 0 || item.fSpellKnown != 0);
+}
+
 void ShowItemTooltip(const PCItem* pItem, UINT32 uiRegion, INT32 iEquipSlot)
 {
     SetRegionHelpDelay(std::min<UINT32>(+gConfig.uiHelpDelay, 300));
@@ -1582,6 +1606,8 @@ void ShowItemTooltip(const PCItem* pItem, UINT32 uiRegion, INT32 iEquipSlot)
     {
         const char16_t* wzName = ItemDisplayName(pItem, true);
         text = wzName ? wzName : u"";
+        if (SpellItemAlreadyKnown(*pItem))
+            text += FormatToWideString(u" (%s)", RCSText(TEXT_SPELL_ALREADY_KNOWN));
         if (iEquipSlot >= 0)
             text =
                 FormatToWideString(u"%s (%s)", text.c_str(), RCSText(TEXT_SLOT_NAMES + iEquipSlot));
@@ -1590,6 +1616,29 @@ void ShowItemTooltip(const PCItem* pItem, UINT32 uiRegion, INT32 iEquipSlot)
     ShowRegionHelp(uiRegion);
 }
 
+// Whether an item is what the current action mode works on.
+bool ItemIsActionTarget(const RCSState* s, const PCItem& item)
+{
+    switch (s->ubActionMode)
+    {
+    case RCS_MODE_IDENTIFY:
+    case RCS_MODE_ITEM_SPELL:
+        return !PCItemIsEmpty(item);
+    case RCS_MODE_EXAMINE:
+    case RCS_MODE_DROP:
+        return true;
+    case RCS_MODE_SPLIT:
+        if (!ItemIsSplittable(item))
+            return false;
+        return !RCSInCombat() || ItemIsQuickKind(item) ||
+               (GetCombatServices().CombatAllowsChanges() && SlotValid(giReviewCharSlot) &&
+                PartyXChar(giReviewCharSlot)->iAction == ACTION_EQUIP);
+    case RCS_MODE_USE:
+        return !PCItemIsEmpty(item) && ItemUsableHere(item);
+    default:
+        return false;
+    }
+}
 bool ItemSlotEvent(const RegionEvent* pEvent, ScreenRegion* pRegion, UINT32 uiSlotType)
 {
     RCSState* s = RCS();
@@ -1621,10 +1670,12 @@ bool ItemSlotEvent(const RegionEvent* pEvent, ScreenRegion* pRegion, UINT32 uiSl
     if (pRegion->flags & (REGION_ENTERING | REGION_LEAVING))
     {
         s->uiRedrawB |= uiFlagBit;
-        if (pRegion->flags & REGION_ENTERING)
+        const bool fEntering = (pRegion->flags & REGION_ENTERING) != 0;
+        if (fEntering)
             ShowItemTooltip(pItem, uiRegion, iEquipSlot);
         else
             SetHelpText(nullptr);
+        RCSUpdateActionCursor(fEntering, pItem, -1);
     }
     if (pEvent->usType == LEFT_BUTTON_DOWN)
         s->fLeftHeld[uiHeld] = 1;
@@ -1685,4 +1736,52 @@ void RCSSetItemRegionCallbacks()
     }
     for (UINT16 n = 0; n < RCS_VISIBLE_PARTY_SLOTS; ++n)
         SetRegionCallback(RCS_REGION_PARTY0 + n, ReviewCharHandleMouse, n);
+}
+
+// ---- the cursor over targets of an action mode
+// ---------------------------------------------------------------------
+
+void RCSSetMergeCursor(bool fOverItem)
+{
+    constexpr INT32 CURSOR_MERGE_ONTO = 14;
+    constexpr INT32 CURSOR_MERGE_HELD = 15;
+    constexpr INT32 CURSOR_MERGE_PICK = 4;
+    constexpr INT32 CURSOR_MERGE_NONE = 3;
+    const bool fCursor = gStatus.fItemInCursor != 0;
+    if (fCursor)
+    {
+        SetCurrentCursor(fOverItem ? CURSOR_MERGE_ONTO : CURSOR_MERGE_HELD);
+        SetItemCursor(fOverItem ? CURSOR_MERGE_HELD : CURSOR_MERGE_ONTO);
+    }
+    else
+        SetCurrentCursor(fOverItem ? CURSOR_MERGE_PICK : CURSOR_MERGE_NONE);
+}
+
+void RCSUpdateActionCursor(bool fEntering, const PCItem* pItem, INT32 iSlot)
+{
+    const RCSState* s = RCS();
+    if (s == nullptr || s->ubActionMode == RCS_MODE_NONE)
+        return;
+    constexpr INT32 TARGETING_CHARACTER = 1;
+    constexpr INT32 TARGETING_DEAD_CHARACTER = 7;
+    const INT32 iTargeting = GetTargetingMode();
+    bool fTarget = false;
+    if (pItem != nullptr && s->ubActionMode == RCS_MODE_MERGE)
+    {
+        RCSSetMergeCursor(fEntering && !PCItemIsEmpty(*pItem));
+        return;
+    }
+    if (pItem != nullptr && iTargeting == TARGETING_ITEM)
+        fTarget = ItemIsActionTarget(s, *pItem);
+    else if (pItem == nullptr && SlotValid(iSlot) && iTargeting == TARGETING_CHARACTER)
+    {
+        const bool fCharMode =
+            s->ubActionMode == RCS_MODE_ABILITY || s->ubActionMode == RCS_MODE_CHAR_SPELL;
+        fTarget = fCharMode ? CharOccupied(iSlot) && !RCSCharHasCondition(PartyPC(iSlot), 19)
+                            : CharIsAlive(iSlot);
+    }
+    else if (pItem == nullptr && SlotValid(iSlot) && iTargeting == TARGETING_DEAD_CHARACTER)
+        fTarget = CharIsDead(iSlot);
+    if (fTarget)
+        SetCurrentCursor(GetTargetingCursor(fEntering));
 }

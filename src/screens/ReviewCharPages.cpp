@@ -2,6 +2,7 @@
 // skills and spells pages.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -9,11 +10,13 @@
 #include "combat/Attacks.h"
 #include "game/Abilities.h"
 #include "game/AttributesSkills.h"
+#include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/GameplayMods.h"
 #include "game/HealthStaminaMana.h"
 #include "game/PCItem.h"
 #include "platform/DebugOutput.h"
+#include "platform/Font.h"
 #include "platform/Format.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
@@ -76,6 +79,35 @@ INT32 SkillGroupOf(INT32 iSkill)
 bool SkillKnown(const SkillRecord& skill)
 {
     return skill.fUsable != 0 || skill.uiCurrent > 0 || skill.uiBase > 0;
+}
+
+constexpr INT32 CONDITION_DRAINED = 1;
+constexpr INT32 TEXT_REALM_SKILL = 2245;
+constexpr INT32 TEXT_REALM_POINTS = 2247;
+constexpr INT32 SKILL_FIRST_REALM = 28;
+constexpr INT32 PALETTE_HIGHLIGHT = 1;
+constexpr INT32 PALETTE_DIM = 5;
+
+bool PagesSlotValid(INT32 iSlot)
+{
+    return iSlot >= 0 && iSlot < static_cast<INT32>(MAX_CHARS);
+}
+constexpr INT32 TEXT_DRAINED_HP = 2264;
+constexpr INT32 TEXT_DRAINED_STAMINA = 2266;
+constexpr UINT32 SPECIAL_ATTACK_WITH_STRENGTH = 2;
+constexpr INT32 TEXT_SPECIAL_STRENGTH = 2259;
+constexpr INT32 TEXT_SPECIAL_SKILL = 2243;
+
+// What a drain has taken: hit points off the maximum (negative) and the
+// stamina drained.
+struct DrainedValues
+{
+    INT32 iHitPoints;
+    INT32 iStamina;
+};
+DrainedValues DrainedValuesOf(const PCRecord* pPC)
+{
+    return {pPC->iHPMaxAdjust, static_cast<INT32>(pPC->uiStaminaDrain)};
 }
 
 INT32 ConditionNameTextOf(UINT32 uiCondition)
@@ -171,6 +203,16 @@ void DrawEffectEntry(const PCRecord* pPC, const RCSEffectEntry& e, INT32 iLine)
                                            RCSText(ConditionNameTextOf(e.iIndex))));
         if (e.iDuration == static_cast<INT32>(DURATION_PERMANENT))
             lines.push_back(RCSText(TEXT_PERMANENT));
+        if (e.iIndex == CONDITION_DRAINED)
+        {
+            const DrainedValues drained = DrainedValuesOf(pPC);
+            if (drained.iHitPoints != 0)
+                lines.push_back(
+                    FormatToWideString(u"%s: %+d", RCSText(TEXT_DRAINED_HP), drained.iHitPoints));
+            if (drained.iStamina != 0)
+                lines.push_back(FormatToWideString(u"%s: %+d", RCSText(TEXT_DRAINED_STAMINA),
+                                                   -drained.iStamina));
+        }
     }
     else if (e.iKind == RCS_EFFECT_ENCHANTMENT)
     {
@@ -189,10 +231,17 @@ void DrawEffectEntry(const PCRecord* pPC, const RCSEffectEntry& e, INT32 iLine)
                 lines.push_back(
                     FormatToWideString(u"%s %+d", RCSText(2223), INT32(r->bInitiativeModifier)));
             for (UINT32 k = 0; k < ITEM_SPECIAL_ATTACK_COUNT; ++k)
-                if (r->ubSpecialAttack[k] != 0)
-                    lines.push_back(FormatToWideString(u"%s: %s %d%%", RCSText(2260),
-                                                       RCSText(1330 + static_cast<INT32>(k)),
-                                                       INT32(r->ubSpecialAttack[k])));
+            {
+                if (r->ubSpecialAttack[k] == 0)
+                    continue;
+                std::u16string line = FormatToWideString(u"%s: %s %d%%", RCSText(2260),
+                                                         RCSText(1330 + static_cast<INT32>(k)),
+                                                         INT32(r->ubSpecialAttack[k]));
+                if (k == SPECIAL_ATTACK_WITH_STRENGTH)
+                    line += FormatToWideString(u" (%s %d)", RCSText(TEXT_SPECIAL_STRENGTH),
+                                               INT32(r->ubSpecialStrength));
+                lines.push_back(std::move(line));
+            }
             if (r->bToHitModifier != 0)
                 lines.push_back(
                     FormatToWideString(u"%s %+d", RCSText(2229), INT32(r->bToHitModifier)));
@@ -251,6 +300,25 @@ void ShowFXList(RCSState* s)
             DrawEffectEntry(gpReviewPC, e, iLine);
         iLine += e.iLines + 1;
     }
+}
+
+bool EffectWheelCallback(const RegionEvent* pEvent, ScreenRegion*)
+{
+    RCSState* s = RCS();
+    if (s == nullptr)
+        return false;
+    SilenceNextButtonSound();
+    if (pEvent->usType != MOUSE_WHEEL || !s->pStatsScroll || !s->pStatsScroll->fEnabled)
+        return true;
+    const INT32 iNotches = static_cast<INT16>(pEvent->uiParameter >> 16) / WHEEL_DELTA;
+    for (INT32 i = 0; i < std::abs(iNotches); ++i)
+    {
+        if (iNotches > 0)
+            s->pStatsScroll->SliderStepUp();
+        else
+            s->pStatsScroll->SliderStepDown();
+    }
+    return true;
 }
 
 // ---- the skills region ------------------------------------------------------------------------
@@ -358,6 +426,13 @@ void RCSCreateStatsPageControls()
     }
     if (s->ubCategory == 1)
         s->apStatsButtons[2]->Select(false);
+    // The effect list's wheel region belongs to the stats panel's set.
+    const UINT32 uiWheel = AddRegionToSet(s->uiStatsSet);
+    if (uiWheel != 0)
+    {
+        SetRegionRect(uiWheel, 349, 190, 608, 437);
+        SetRegionCallback(uiWheel, EffectWheelCallback, 0);
+    }
     s->pStatsScroll = std::make_unique<ScrollPanel>(612, 190, 630, 437, &s->uiStatsScrollSet);
     s->pStatsScroll->pListener = &s_statsScrollListener;
 }
@@ -449,9 +524,14 @@ void RCSBuildEffectList()
         const UINT32 uiDuration = ConditionDurationOf(pPC, static_cast<UINT32>(c));
         if (uiDuration == 0)
             continue;
+        INT32 iLines = uiDuration == DURATION_PERMANENT ? 2 : 1;
+        if (c == CONDITION_DRAINED)
+        {
+            const DrainedValues drained = DrainedValuesOf(pPC);
+            iLines += (drained.iHitPoints != 0) + (drained.iStamina != 0);
+        }
         append(RCSEffectEntry{0, 0, 0, 1, RCS_EFFECT_CONDITION, c, 0,
-                              static_cast<INT32>(uiDuration),
-                              uiDuration == DURATION_PERMANENT ? 2 : 1});
+                              static_cast<INT32>(uiDuration), iLines});
     }
     for (INT32 e = static_cast<INT32>(ENCHANTMENT_COUNT) - 1; e >= 0; --e)
     {
@@ -553,6 +633,12 @@ void RCSDrawStatsPage()
                          FormatToWideString(u"%d", pPC->Attribute[i].uiCurrent).c_str());
         }
         RCSDrawLabel(10, 306, 287, RCS_CENTRE, RCSText(TEXT_SPECIAL_TITLE));
+        if (pPC->iProfession >= 0 && pPC->iProfession < static_cast<INT32>(PROF_COUNT))
+            RCSDrawLabel(16, 322, 280, RCS_LEFT,
+                         FormatToWideString(u"%s %s",
+                                            RCSText(TEXT_SKILLS + gPrimarySkill[pPC->iProfession]),
+                                            RCSText(TEXT_SPECIAL_SKILL))
+                             .c_str());
         std::vector<INT32> abilities;
         for (INT32 a = 0; a < SHOWN_ABILITY_COUNT; ++a)
             if (CharHasAbility(pPC, static_cast<UINT32>(a)))
@@ -587,6 +673,11 @@ const std::vector<RCSEffectEntry>& RCSEffectList()
 INT32 RCSShownEffectLines()
 {
     return RCS() ? RCS()->iShownLines : 0;
+}
+
+INT32 RCSEffectScrollOffset()
+{
+    return RCS() ? RCS()->iEffectOffset : 0;
 }
 
 INT32 RCSEffectScrollMaximum()
@@ -845,6 +936,14 @@ void RCSDrawSpellsPage()
         const INT32 y = 170 + 140 * (r / 3);
         BltVideoObject(FRAME_BUFFER, IMAGE_MAGIC_PAGE, 0, 3, x, y, BLT_TRANSPARENT, 0);
         const INT32 iLeft = GetCharSPLeft(pPC, static_cast<UINT32>(r));
+        // The realm's skill after its label, the spell points after theirs.
+        const std::u16string skillLabel = FormatToWideString(u"%s: ", RCSText(TEXT_REALM_SKILL));
+        RCSDrawLabel(x + 27, y + 8, 85, RCS_LEFT, skillLabel.c_str(), PALETTE_HIGHLIGHT);
+        RCSDrawLabel(
+            x + 27 + StringPixelWidth(skillLabel.c_str(), giGameFonts[FONT_SMFNT]), y + 8, 40,
+            RCS_LEFT,
+            FormatToWideString(u"%3d", pPC->Skill[SKILL_FIRST_REALM + r].uiCurrent).c_str());
+        RCSDrawLabel(x + 114, y + 8, 60, RCS_LEFT, RCSText(TEXT_REALM_POINTS), PALETTE_HIGHLIGHT);
         RCSDrawLabel(x + 114, y + 8, 86, RCS_RIGHT,
                      FormatToWideString(u"%d/%d", iLeft, pPC->iSPMax[r]).c_str());
         const auto& spells = s->realmSpells[static_cast<size_t>(r)];
@@ -855,7 +954,9 @@ void RCSDrawSpellsPage()
             const UINT32 uiSpell = static_cast<UINT32>(spells[static_cast<size_t>(iOffset + k)]);
             const INT32 iCost = GetCombatServices().SpellBaseCost(uiSpell);
             const bool fHover = s->iHoveredSpellRealm == r && s->iHoveredSpellRow == k;
-            const INT32 iPalette = fHover ? 1 : (iLeft < iCost ? 5 : -1);
+            const bool fDim = iLeft < iCost || !PagesSlotValid(giReviewCharSlot) ||
+                              !GetCombatServices().SpellUsableNow(giReviewCharSlot, uiSpell);
+            const INT32 iPalette = fHover ? PALETTE_HIGHLIGHT : (fDim ? PALETTE_DIM : -1);
             const char16_t* wzName = GetCombatServices().SpellName(uiSpell);
             RCSDrawLabel(x + 28, y + 25 + 13 * k, 140, RCS_LEFT, wzName ? wzName : u"", iPalette);
             RCSDrawLabel(x + 150, y + 25 + 13 * k, 27, RCS_RIGHT,

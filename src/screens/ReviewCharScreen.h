@@ -131,6 +131,7 @@ INT32 RCSFirstPartyItem();
 const std::vector<RCSEffectEntry>& RCSEffectList();
 INT32 RCSShownEffectLines();
 INT32 RCSEffectScrollMaximum();
+INT32 RCSEffectScrollOffset();
 bool RCSWantedItemPending();
 // The known spells of a realm as the spells page lists them.
 const std::vector<INT32>& RCSRealmSpells(INT32 iRealm);

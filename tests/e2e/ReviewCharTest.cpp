@@ -31,6 +31,7 @@
 #include "services/ServiceRegistry.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/AssayDialog.h"
 #include "ui/dialogs/SpellInfoDialog.h"
 #include "ui/dialogs/StatInfoDialog.h"
 
@@ -611,6 +612,84 @@ TEST_F(ReviewCharTest, ARealmWithMoreThanEightSpellsScrollsByTheWheel)
     ASSERT_EQ(RCSModalDialog(), nullptr);
     Wheel(m_session, 100, 250, -1);
     EXPECT_EQ(RCSRealmOffset(SCROLLING), 0) << "and back";
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+TEST_F(ReviewCharTest, TheEffectListCountsADrainsLinesAndScrollsByTheWheel)
+{
+    PCRecord* pPC = PartyPC(REVIEWED_SLOT);
+    // A lasting drain that took hit points and stamina, and five more
+    // lasting conditions: 4 + 1 and 5 x (2 + 1) lines, 20 in all.
+    pPC->uiCondition[1] = DURATION_LASTING;
+    pPC->iHPMaxAdjust = -5;
+    pPC->uiStaminaDrain = 3;
+    for (UINT32 c = 2; c <= 6; ++c)
+        pPC->uiCondition[c] = DURATION_LASTING;
+    Open(REVIEWED_SLOT, pPC);
+    ASSERT_TRUE(RCSIsLoaded());
+    Click(m_session, STATS_BUTTON_X, BAR_Y);
+    ASSERT_EQ(RCSPage(), RCS_PAGE_STATS);
+    const auto& effects = RCSEffectList();
+    ASSERT_EQ(effects.size(), 6u);
+    EXPECT_EQ(effects.back().iIndex, 1) << "conditions from the highest down";
+    EXPECT_EQ(effects.back().iLines, 4) << "name, lasting, hit points, stamina";
+    // The category button: the character's own effects.
+    constexpr INT32 CATEGORY_X = 328, CATEGORY_Y = 243 + 12;
+    Click(m_session, CATEGORY_X, CATEGORY_Y);
+    ASSERT_EQ(RCSShownEffectLines(), 20);
+    EXPECT_EQ(RCSEffectScrollMaximum(), 3) << "17 lines show at once";
+    // The wheel over the list steps its scroll bar.
+    Wheel(m_session, 450, 300, 1);
+    Wheel(m_session, 450, 300, 1);
+    EXPECT_EQ(RCSEffectScrollOffset(), 2);
+    // The penalties filter keeps every condition; the bonuses filter none.
+    constexpr INT32 BONUS_Y = 190 + 12, PENALTY_Y = 214 + 12;
+    Click(m_session, CATEGORY_X, PENALTY_Y);
+    EXPECT_EQ(RCSShownEffectLines(), 20);
+    Click(m_session, CATEGORY_X, BONUS_Y);
+    EXPECT_EQ(RCSShownEffectLines(), 0);
+    EXPECT_EQ(RCSEffectScrollMaximum(), 0);
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+TEST_F(ReviewCharTest, TheExamineButtonShowsAnItemsPageAndTheMergeModeTurnsTheCursor)
+{
+    PCRecord* pPC = PartyPC(REVIEWED_SLOT);
+    ClearAllPCItems(pPC);
+    PCItem dagger{};
+    InitNewItem(&dagger, DEMO_DAGGER, false, true, false);
+    pPC->CarriedItem[0] = dagger;
+    Open(REVIEWED_SLOT, pPC);
+    ASSERT_TRUE(RCSIsLoaded());
+    // The action buttons stand at the bar's left: examine at 0, merge at 44.
+    constexpr INT32 EXAMINE_X = 22, MERGE_X = 66;
+    // Merge mode: over an item the cursor shows the merge, off it the
+    // plain merge cursor; Esc ends the mode.
+    Click(m_session, MERGE_X, BAR_Y);
+    ASSERT_EQ(RCSActionMode(), RCS_MODE_MERGE);
+    Mouse(MSG_MOUSEMOVE, CARRIED0_X, CARRIED0_Y);
+    m_session.Steps(2);
+    EXPECT_EQ(e2e::Copy(gXStatus.iCurrentCursor), 4);
+    Mouse(MSG_MOUSEMOVE, CARRIED1_X, CARRIED0_Y);
+    m_session.Steps(2);
+    EXPECT_EQ(e2e::Copy(gXStatus.iCurrentCursor), 3);
+    Key(KEY_ESCAPE);
+    m_session.Steps(2);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_NONE);
+    EXPECT_EQ(e2e::Copy(gCurrentScreen.iScreenId), REVIEW_CHARACTER_SCREEN)
+        << "the first Esc only ends the mode";
+
+    // Examine: the button, then the item; its page opens, nothing moves.
+    ASSERT_TRUE(RCSActionButtonEnabled(0));
+    Click(m_session, EXAMINE_X, BAR_Y);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_EXAMINE);
+    Click(m_session, CARRIED0_X, CARRIED0_Y);
+    EXPECT_NE(dynamic_cast<AssayDialog*>(RCSModalDialog()), nullptr);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_NONE);
+    EXPECT_FALSE(e2e::Copy(gStatus.fItemInCursor)) << "examining takes nothing";
+    EXPECT_EQ(e2e::Copy(pPC->CarriedItem[0].iItemNo), DEMO_DAGGER);
     m_session.Shutdown();
     EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
 }
