@@ -95,6 +95,7 @@ constexpr INT32 TEXT_CLASS_ABBREVIATIONS = 706;
 constexpr UINT32 KEY_ESCAPE = 27;
 constexpr UINT32 KEY_INSERT = 45;
 constexpr UINT32 KEY_DELETE = 46;
+constexpr UINT32 KEY_SLASH = 0xBF;
 
 constexpr UINT32 CONDITION_DEAD = 19;
 constexpr UINT32 CONDITION_DYING = 18;
@@ -992,6 +993,13 @@ void HandleDeveloperKey(RCSState* s, const InputEvent& event)
             }
             s->uiRedrawA = RCS_A_EVERYTHING;
         }
+        break;
+    case KEY_SLASH:
+        if ((event.usModifiers & SHIFT_DOWN) != 0)
+            RCSShowMessage(FormatToWideString(u"Secondary hand holds %d",
+                                              static_cast<INT32>(pPC->Hand[1].uiHolds))
+                               .c_str(),
+                           nullptr, true, false);
         break;
     default:
         break;
