@@ -706,7 +706,8 @@ void CGSScreen::OpenSkillInfo(INT32 iSkill)
 {
     const bool fPrimary = copy.iProfession >= 0 && copy.iProfession < INT32(PROF_COUNT) &&
                           gPrimarySkill[copy.iProfession] == iSkill;
-    OpenDialog(new SkillInfoDialog(static_cast<UINT32>(iSkill), fPrimary, false, false),
+    // Creation shows only the special-skill note (the third).
+    OpenDialog(new SkillInfoDialog(static_cast<UINT32>(iSkill), false, false, fPrimary),
                CGS_DIALOG_NOTICE);
 }
 

@@ -12,6 +12,7 @@
 
 class Panel;
 class TextButton;
+class HelpTextButton;
 class ScrollPanel;
 
 inline constexpr UINT32 RCS_PARTY_LIST_LIMIT = 500;
@@ -21,6 +22,9 @@ inline constexpr INT32 RCS_SPELL_ROWS = 8;
 inline constexpr UINT32 RCS_ACTION_BUTTONS = 8;
 inline constexpr UINT32 RCS_PAGE_BUTTONS = 5;
 inline constexpr UINT32 RCS_FILTER_COUNT = 6;
+// The quiet spots of the character information block: seven attributes,
+// hit points, stamina, the two rows below the attributes, and the load.
+inline constexpr size_t RCS_INFO_SPOT_COUNT = 12;
 
 // Regions of the fixed table.
 inline constexpr UINT32 RCS_REGION_LEVEL_UP = 231;
@@ -111,6 +115,18 @@ struct RCSState
     INT32 iSkillsSet = 0;
     UINT32 uiSkillsSet = 0;
     INT32 iHoveredSkillRow = -1;
+    // The combat information panel (its own type; see ReviewCharInfoPanels).
+    std::unique_ptr<Panel> pInfoPanel;
+    UINT32 uiInfoPanelSet = 0;
+    // The items page's information toggle with the quiet spots of the
+    // character information block.
+    std::unique_ptr<Panel> pInfoTogglePanel;
+    UINT32 uiInfoToggleSet = 0;
+    std::array<TextButton*, 2> apInfoToggleButtons{};
+    std::array<HelpTextButton*, RCS_INFO_SPOT_COUNT> apInfoSpots{};
+    // The spells page's realm scroll panels.
+    std::array<std::unique_ptr<ScrollPanel>, 6> apRealmScroll;
+    std::array<UINT32, 6> auiRealmScrollSet{};
 };
 
 // The state while the screen is loaded; null otherwise.
@@ -160,7 +176,26 @@ void RCSCreateStatsPageControls();
 void RCSDestroyPageControls();
 void RCSSetItemRegionCallbacks();
 void RCSSetRealmRegionRects();
+void RCSCreateRealmScrolls();
+void RCSSetupRealmScrolls();
+void RCSEnableRealmScrolls(bool fEnable);
 void RCSRefreshSwapButtons();
 void RCSUpdateButtonBarStates();
 void RCSDrawItemNameOverlay();
+// The cursor over what an action mode works on (an item, or a party slot
+// when the item is null), and the merge mode's cursor.
+void RCSUpdateActionCursor(bool fEntering, const PCItem* pItem, INT32 iSlot);
+void RCSSetMergeCursor(bool fOverItem);
+// The combat information panel and the information toggle panel.
+void RCSCreateInfoPanels();
+void RCSDestroyInfoPanels();
+void RCSEnableInfoPanel(bool fEnable);
+void RCSInvalidateInfoPanel();
 void RCSDrawInfoPanel();
+void RCSEnableInfoTogglePanel(bool fEnable);
+void RCSInvalidateInfoTogglePanel();
+void RCSDrawInfoTogglePanel();
+// The load spot's hover text, refreshed with the information block.
+void RCSSetLoadSpotText(const std::u16string& text);
+// The skill information dialog of a skill row, with its three notes.
+void RCSShowSkillInfo(INT32 iSkill);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "combat/CombatActions.h"
+#include "combat/SourceTarget.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
 #include "game/ConditionsEnchantments.h"
@@ -64,6 +65,8 @@ constexpr INT32 TEXT_EXPERIENCE = 2330;
 constexpr INT32 TEXT_GOAL = 2331;
 constexpr INT32 TEXT_HP = 2332;
 constexpr INT32 TEXT_ATTRIBUTES = 2335;
+constexpr INT32 TEXT_LOAD_FIRST = 2238;
+constexpr INT32 TEXT_LOAD_SECOND = 2239;
 constexpr INT32 TEXT_ROW_2336 = 2336;
 constexpr INT32 TEXT_ARMOUR = 2337;
 constexpr INT32 TEXT_CARRIED = 2345;
@@ -82,6 +85,8 @@ constexpr INT32 TEXT_SWAP_CANNOT_ACT = 2325;
 constexpr INT32 TEXT_SPLIT_DROPPED = 2323;
 constexpr INT32 TEXT_ATTRIBUTE_NAMES[ATTR_COUNT] = {2338, 2339, 2340, 2341, 2342, 2344, 2343};
 constexpr INT32 TEXT_SLOT_NAMES = 1075;
+constexpr INT32 TEXT_SPELL_ALREADY_KNOWN = 2350;
+constexpr UINT8 USE_TYPE_SPELL = 3;
 
 constexpr UINT32 CONDITION_DEAD = 19;
 constexpr UINT32 CONDITION_STONE = 14;
@@ -273,11 +278,24 @@ void DrawItemBox(const PCItem& item, INT32 x, INT32 y, bool fHovered)
         BltVideoObject(FRAME_BUFFER, IMAGE_HIGHLIGHTS, 0, FRAME_HOVER, x, y, BLT_TRANSPARENT, 0);
 }
 
+// The weights (tenths) at which the first two load categories begin; the
+// record keeps no thresholds, so they follow the categories' bounds.
+UINT32 LoadThreshold(const PCRecord* pPC, UINT32 uiWhich)
+{
+    constexpr UINT64 LOAD_CATEGORY_PERCENT[2] = {50, 70};
+    return static_cast<UINT32>(UINT64(pPC->uiCarryCapacity) * LOAD_CATEGORY_PERCENT[uiWhich] / 100);
+}
+
 void DrawInfoBlock(RCSState* s)
 {
     const PCRecord* pPC = gpReviewPC;
+    RCSInvalidateInfoTogglePanel();
     if (s->ubInfoToggle == 1)
+    {
+        // The combat information panel stands in the block's place.
+        RCSInvalidateInfoPanel();
         return;
+    }
     BltVideoObjectEx(FRAME_BUFFER, IMAGE_ITEM_PAGE, 0, 0, 310, 0, BLT_TRANSPARENT, 0);
     const INT32 iBar = RCSExperienceBarWidth(pPC);
     if (iBar > 0)
@@ -302,6 +320,9 @@ void DrawInfoBlock(RCSState* s)
         397, 86, 44, RCS_CENTRE,
         FormatToWideString(u"%d/%d", pPC->uiTotalLoad / 10, pPC->uiCarryCapacity / 10).c_str(),
         pPC->uiLoadCategory > 0 ? static_cast<INT32>(pPC->uiLoadCategory) : -1);
+    RCSSetLoadSpotText(FormatToWideString(u"%s: %d, %s: %d", RCSText(TEXT_LOAD_FIRST),
+                                          LoadThreshold(pPC, 0) / 10, RCSText(TEXT_LOAD_SECOND),
+                                          LoadThreshold(pPC, 1) / 10));
     RCSDrawLabel(324, 114, 117, RCS_LEFT, RCSText(TEXT_ATTRIBUTES));
     for (UINT32 i = 0; i < ATTR_COUNT; ++i)
     {
@@ -743,6 +764,8 @@ void ExchangeWithCursor(RCSState* s, PCItem* pItem, UINT32 uiSlotType, INT32 iIn
         RCSSay(gpReviewPC, QUOTE_NICE_ITEM);
     if (s->ubActionMode == RCS_MODE_DROP && gStatus.fItemInCursor)
         DropItemFromCursor();
+    else if (s->ubActionMode == RCS_MODE_MERGE && gStatus.fItemInCursor)
+        RCSSetMergeCursor(true);
 }
 } // namespace
 
@@ -818,6 +841,7 @@ void RCSEnableItemsPage(bool fEnable)
     {
         EnableRegionSet(RCS_SET_CHAR_ITEMS);
         RCSRefreshSwapButtons();
+        RCSEnableInfoTogglePanel(true);
         s->pFilterPanel->PanelEnable(true);
         for (size_t i = 0; i < s->apFilterButtons.size(); ++i)
         {
@@ -840,24 +864,11 @@ void RCSEnableItemsPage(bool fEnable)
         DisableRegionSet(RCS_SET_PARTY_ITEMS);
         s->pSwapPanel->PanelEnable(false);
         s->pFilterPanel->PanelEnable(false);
+        RCSEnableInfoTogglePanel(false);
         s->pPartyScroll->PanelEnable(false);
         if (s->uiPartyScrollSet != 0)
             s->pPartyScroll->PanelEnableRegions(false);
     }
-}
-
-void RCSSetInfoToggle(UINT8 ubToggle)
-{
-    RCSState* s = RCS();
-    if (s == nullptr)
-        return;
-    if (ubToggle > 1)
-    {
-        SR_ASSERT(!"Info toggle error");
-        return;
-    }
-    s->ubInfoToggle = ubToggle;
-    s->uiRedrawA |= RCS_A_INFO_BLOCK;
 }
 
 // ---- drawing
@@ -880,6 +891,9 @@ void RCSDrawItemsPage()
             s->pFilterPanel->PanelAddDirtyRect(nullptr);
         s->pFilterPanel->PanelDraw();
     }
+    // The combat information first: the toggle stands over its corner.
+    RCSDrawInfoPanel();
+    RCSDrawInfoTogglePanel();
 }
 
 void RCSDrawItemNameOverlay()
@@ -1433,7 +1447,9 @@ bool RCSActionButtonEnabled(INT32 iButton)
     case 4:
         return true;
     case 5:
-        return fAct && CharHasAbility(gpReviewPC, 13);
+        // The class ability's use on a member has no rules in the game yet:
+        // its button stays off rather than pretend to work.
+        return false;
     case 6:
         return fAct && !RCSInCombat() && CanCastFromScreen(SPELL_IDENTIFY) &&
                (!fCursor || !PCItemIsEmpty(gStatus.CursorItem));
@@ -1482,7 +1498,10 @@ void RCSActionButton(INT32 iButton, bool fSelected)
     case 1:
         RCSSetItemAction(RCS_MODE_MERGE);
         if (fCursor)
+        {
+            RCSSetMergeCursor(false);
             s->uiRedrawB |= RCS_B_EQUIPMENT;
+        }
         break;
     case 2:
         if (fCursor)
@@ -1553,6 +1572,22 @@ PCItem* PartySlotItem(RCSState* s, INT32 iVisible, INT32* piIndex)
     return &gStatus.PartyItem[*piIndex];
 }
 
+// A spell-carrying item whose spell the reviewed character knows already,
+// once the item has shown what it carries.
+bool SpellItemAlreadyKnown(const PCItem& item)
+{
+    const ItemDBRecord* pRecord = RecordOf(item);
+    if (pRecord == nullptr || pRecord->ubUseType != USE_TYPE_SPELL)
+        return false;
+    if (pRecord->ubSpellNumber == SPELL_NONE || pRecord->ubSpellNumber >= SPELL_COUNT)
+    {
+        SR_ASSERT(!"ubSpell != SPELL_NONE");
+        return false;
+    }
+    return gpReviewPC->iSpellStatus[pRecord->ubSpellNumber] == 1 &&
+           (item.fIdentified != 0 || item.fSpellKnown != 0);
+}
+
 void ShowItemTooltip(const PCItem* pItem, UINT32 uiRegion, INT32 iEquipSlot)
 {
     SetRegionHelpDelay(std::min<UINT32>(+gConfig.uiHelpDelay, 300));
@@ -1571,6 +1606,8 @@ void ShowItemTooltip(const PCItem* pItem, UINT32 uiRegion, INT32 iEquipSlot)
     {
         const char16_t* wzName = ItemDisplayName(pItem, true);
         text = wzName ? wzName : u"";
+        if (SpellItemAlreadyKnown(*pItem))
+            text += FormatToWideString(u" (%s)", RCSText(TEXT_SPELL_ALREADY_KNOWN));
         if (iEquipSlot >= 0)
             text =
                 FormatToWideString(u"%s (%s)", text.c_str(), RCSText(TEXT_SLOT_NAMES + iEquipSlot));
@@ -1579,6 +1616,29 @@ void ShowItemTooltip(const PCItem* pItem, UINT32 uiRegion, INT32 iEquipSlot)
     ShowRegionHelp(uiRegion);
 }
 
+// Whether an item is what the current action mode works on.
+bool ItemIsActionTarget(const RCSState* s, const PCItem& item)
+{
+    switch (s->ubActionMode)
+    {
+    case RCS_MODE_IDENTIFY:
+    case RCS_MODE_ITEM_SPELL:
+        return !PCItemIsEmpty(item);
+    case RCS_MODE_EXAMINE:
+    case RCS_MODE_DROP:
+        return true;
+    case RCS_MODE_SPLIT:
+        if (!ItemIsSplittable(item))
+            return false;
+        return !RCSInCombat() || ItemIsQuickKind(item) ||
+               (GetCombatServices().CombatAllowsChanges() && SlotValid(giReviewCharSlot) &&
+                PartyXChar(giReviewCharSlot)->iAction == ACTION_EQUIP);
+    case RCS_MODE_USE:
+        return !PCItemIsEmpty(item) && ItemUsableHere(item);
+    default:
+        return false;
+    }
+}
 bool ItemSlotEvent(const RegionEvent* pEvent, ScreenRegion* pRegion, UINT32 uiSlotType)
 {
     RCSState* s = RCS();
@@ -1610,10 +1670,12 @@ bool ItemSlotEvent(const RegionEvent* pEvent, ScreenRegion* pRegion, UINT32 uiSl
     if (pRegion->flags & (REGION_ENTERING | REGION_LEAVING))
     {
         s->uiRedrawB |= uiFlagBit;
-        if (pRegion->flags & REGION_ENTERING)
+        const bool fEntering = (pRegion->flags & REGION_ENTERING) != 0;
+        if (fEntering)
             ShowItemTooltip(pItem, uiRegion, iEquipSlot);
         else
             SetHelpText(nullptr);
+        RCSUpdateActionCursor(fEntering, pItem, -1);
     }
     if (pEvent->usType == LEFT_BUTTON_DOWN)
         s->fLeftHeld[uiHeld] = 1;
@@ -1674,4 +1736,52 @@ void RCSSetItemRegionCallbacks()
     }
     for (UINT16 n = 0; n < RCS_VISIBLE_PARTY_SLOTS; ++n)
         SetRegionCallback(RCS_REGION_PARTY0 + n, ReviewCharHandleMouse, n);
+}
+
+// ---- the cursor over targets of an action mode
+// ---------------------------------------------------------------------
+
+void RCSSetMergeCursor(bool fOverItem)
+{
+    constexpr INT32 CURSOR_MERGE_ONTO = 14;
+    constexpr INT32 CURSOR_MERGE_HELD = 15;
+    constexpr INT32 CURSOR_MERGE_PICK = 4;
+    constexpr INT32 CURSOR_MERGE_NONE = 3;
+    const bool fCursor = gStatus.fItemInCursor != 0;
+    if (fCursor)
+    {
+        SetCurrentCursor(fOverItem ? CURSOR_MERGE_ONTO : CURSOR_MERGE_HELD);
+        SetItemCursor(fOverItem ? CURSOR_MERGE_HELD : CURSOR_MERGE_ONTO);
+    }
+    else
+        SetCurrentCursor(fOverItem ? CURSOR_MERGE_PICK : CURSOR_MERGE_NONE);
+}
+
+void RCSUpdateActionCursor(bool fEntering, const PCItem* pItem, INT32 iSlot)
+{
+    const RCSState* s = RCS();
+    if (s == nullptr || s->ubActionMode == RCS_MODE_NONE)
+        return;
+    constexpr INT32 TARGETING_CHARACTER = 1;
+    constexpr INT32 TARGETING_DEAD_CHARACTER = 7;
+    const INT32 iTargeting = GetTargetingMode();
+    bool fTarget = false;
+    if (pItem != nullptr && s->ubActionMode == RCS_MODE_MERGE)
+    {
+        RCSSetMergeCursor(fEntering && !PCItemIsEmpty(*pItem));
+        return;
+    }
+    if (pItem != nullptr && iTargeting == TARGETING_ITEM)
+        fTarget = ItemIsActionTarget(s, *pItem);
+    else if (pItem == nullptr && SlotValid(iSlot) && iTargeting == TARGETING_CHARACTER)
+    {
+        const bool fCharMode =
+            s->ubActionMode == RCS_MODE_ABILITY || s->ubActionMode == RCS_MODE_CHAR_SPELL;
+        fTarget = fCharMode ? CharOccupied(iSlot) && !RCSCharHasCondition(PartyPC(iSlot), 19)
+                            : CharIsAlive(iSlot);
+    }
+    else if (pItem == nullptr && SlotValid(iSlot) && iTargeting == TARGETING_DEAD_CHARACTER)
+        fTarget = CharIsDead(iSlot);
+    if (fTarget)
+        SetCurrentCursor(GetTargetingCursor(fEntering));
 }

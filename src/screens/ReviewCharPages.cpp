@@ -2,6 +2,7 @@
 // skills and spells pages.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -9,11 +10,13 @@
 #include "combat/Attacks.h"
 #include "game/Abilities.h"
 #include "game/AttributesSkills.h"
+#include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/GameplayMods.h"
 #include "game/HealthStaminaMana.h"
 #include "game/PCItem.h"
 #include "platform/DebugOutput.h"
+#include "platform/Font.h"
 #include "platform/Format.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
@@ -76,6 +79,35 @@ INT32 SkillGroupOf(INT32 iSkill)
 bool SkillKnown(const SkillRecord& skill)
 {
     return skill.fUsable != 0 || skill.uiCurrent > 0 || skill.uiBase > 0;
+}
+
+constexpr INT32 CONDITION_DRAINED = 1;
+constexpr INT32 TEXT_REALM_SKILL = 2245;
+constexpr INT32 TEXT_REALM_POINTS = 2247;
+constexpr INT32 SKILL_FIRST_REALM = 28;
+constexpr INT32 PALETTE_HIGHLIGHT = 1;
+constexpr INT32 PALETTE_DIM = 5;
+
+bool PagesSlotValid(INT32 iSlot)
+{
+    return iSlot >= 0 && iSlot < static_cast<INT32>(MAX_CHARS);
+}
+constexpr INT32 TEXT_DRAINED_HP = 2264;
+constexpr INT32 TEXT_DRAINED_STAMINA = 2266;
+constexpr UINT32 SPECIAL_ATTACK_WITH_STRENGTH = 2;
+constexpr INT32 TEXT_SPECIAL_STRENGTH = 2259;
+constexpr INT32 TEXT_SPECIAL_SKILL = 2243;
+
+// What a drain has taken: hit points off the maximum (negative) and the
+// stamina drained.
+struct DrainedValues
+{
+    INT32 iHitPoints;
+    INT32 iStamina;
+};
+DrainedValues DrainedValuesOf(const PCRecord* pPC)
+{
+    return {pPC->iHPMaxAdjust, static_cast<INT32>(pPC->uiStaminaDrain)};
 }
 
 INT32 ConditionNameTextOf(UINT32 uiCondition)
@@ -171,6 +203,16 @@ void DrawEffectEntry(const PCRecord* pPC, const RCSEffectEntry& e, INT32 iLine)
                                            RCSText(ConditionNameTextOf(e.iIndex))));
         if (e.iDuration == static_cast<INT32>(DURATION_PERMANENT))
             lines.push_back(RCSText(TEXT_PERMANENT));
+        if (e.iIndex == CONDITION_DRAINED)
+        {
+            const DrainedValues drained = DrainedValuesOf(pPC);
+            if (drained.iHitPoints != 0)
+                lines.push_back(
+                    FormatToWideString(u"%s: %+d", RCSText(TEXT_DRAINED_HP), drained.iHitPoints));
+            if (drained.iStamina != 0)
+                lines.push_back(FormatToWideString(u"%s: %+d", RCSText(TEXT_DRAINED_STAMINA),
+                                                   -drained.iStamina));
+        }
     }
     else if (e.iKind == RCS_EFFECT_ENCHANTMENT)
     {
@@ -189,10 +231,17 @@ void DrawEffectEntry(const PCRecord* pPC, const RCSEffectEntry& e, INT32 iLine)
                 lines.push_back(
                     FormatToWideString(u"%s %+d", RCSText(2223), INT32(r->bInitiativeModifier)));
             for (UINT32 k = 0; k < ITEM_SPECIAL_ATTACK_COUNT; ++k)
-                if (r->ubSpecialAttack[k] != 0)
-                    lines.push_back(FormatToWideString(u"%s: %s %d%%", RCSText(2260),
-                                                       RCSText(1330 + static_cast<INT32>(k)),
-                                                       INT32(r->ubSpecialAttack[k])));
+            {
+                if (r->ubSpecialAttack[k] == 0)
+                    continue;
+                std::u16string line = FormatToWideString(u"%s: %s %d%%", RCSText(2260),
+                                                         RCSText(1330 + static_cast<INT32>(k)),
+                                                         INT32(r->ubSpecialAttack[k]));
+                if (k == SPECIAL_ATTACK_WITH_STRENGTH)
+                    line += FormatToWideString(u" (%s %d)", RCSText(TEXT_SPECIAL_STRENGTH),
+                                               INT32(r->ubSpecialStrength));
+                lines.push_back(std::move(line));
+            }
             if (r->bToHitModifier != 0)
                 lines.push_back(
                     FormatToWideString(u"%s %+d", RCSText(2229), INT32(r->bToHitModifier)));
@@ -253,6 +302,25 @@ void ShowFXList(RCSState* s)
     }
 }
 
+bool EffectWheelCallback(const RegionEvent* pEvent, ScreenRegion*)
+{
+    RCSState* s = RCS();
+    if (s == nullptr)
+        return false;
+    SilenceNextButtonSound();
+    if (pEvent->usType != MOUSE_WHEEL || !s->pStatsScroll || !s->pStatsScroll->fEnabled)
+        return true;
+    const INT32 iNotches = static_cast<INT16>(pEvent->uiParameter >> 16) / WHEEL_DELTA;
+    for (INT32 i = 0; i < std::abs(iNotches); ++i)
+    {
+        if (iNotches > 0)
+            s->pStatsScroll->SliderStepUp();
+        else
+            s->pStatsScroll->SliderStepDown();
+    }
+    return true;
+}
+
 // ---- the skills region ------------------------------------------------------------------------
 
 bool SkillRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
@@ -271,8 +339,28 @@ bool SkillRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
         RefreshRegionHelp(false);
         s->iHoveredSkillRow = iRow;
     }
+    if (pEvent->usType == RIGHT_BUTTON_UP && fSkill)
+        RCSShowSkillInfo(rows[static_cast<size_t>(iRow)]);
     return true;
 }
+
+class RealmScrollListener final : public ScrollListener
+{
+  public:
+    void OnControl(ScrollPanel* pPanel) override
+    {
+        RCSState* s = RCS();
+        if (s == nullptr)
+            return;
+        for (size_t r = 0; r < s->apRealmScroll.size(); ++r)
+            if (s->apRealmScroll[r].get() == pPanel)
+            {
+                s->aiRealmOffset[r] = pPanel->iPos;
+                s->uiRedrawA |= RCS_A_REALM_PANEL0 << r;
+            }
+    }
+};
+RealmScrollListener s_realmScrollListener;
 
 bool RealmRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
 {
@@ -300,6 +388,18 @@ bool RealmRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
             spells[static_cast<size_t>(s->aiRealmOffset[static_cast<size_t>(r)] + iRow)];
         SetReviewPopup(new SpellInfoDialog(iSpell));
     }
+    ScrollPanel* pScroll = s->apRealmScroll[static_cast<size_t>(r)].get();
+    if (pEvent->usType == MOUSE_WHEEL && pScroll != nullptr && pScroll->fEnabled)
+    {
+        const INT32 iNotches = static_cast<INT16>(pEvent->uiParameter >> 16) / WHEEL_DELTA;
+        for (INT32 i = 0; i < std::abs(iNotches); ++i)
+        {
+            if (iNotches > 0)
+                pScroll->SliderStepUp();
+            else
+                pScroll->SliderStepDown();
+        }
+    }
     return true;
 }
 } // namespace
@@ -326,6 +426,13 @@ void RCSCreateStatsPageControls()
     }
     if (s->ubCategory == 1)
         s->apStatsButtons[2]->Select(false);
+    // The effect list's wheel region belongs to the stats panel's set.
+    const UINT32 uiWheel = AddRegionToSet(s->uiStatsSet);
+    if (uiWheel != 0)
+    {
+        SetRegionRect(uiWheel, 349, 190, 608, 437);
+        SetRegionCallback(uiWheel, EffectWheelCallback, 0);
+    }
     s->pStatsScroll = std::make_unique<ScrollPanel>(612, 190, 630, 437, &s->uiStatsScrollSet);
     s->pStatsScroll->pListener = &s_statsScrollListener;
 }
@@ -342,6 +449,7 @@ void RCSEnableStatsPage(bool fEnable)
         s->pStatsPanel->PanelEnableRegions(true);
         s->pStatsScroll->PanelEnable(true);
         s->pStatsScroll->PanelEnableRegions(true);
+        RCSEnableInfoPanel(true);
     }
     else
     {
@@ -349,6 +457,7 @@ void RCSEnableStatsPage(bool fEnable)
         s->pStatsPanel->PanelEnableRegions(false);
         s->pStatsScroll->PanelEnable(false);
         s->pStatsScroll->PanelEnableRegions(false);
+        RCSEnableInfoPanel(false);
         s->effects.clear();
     }
 }
@@ -415,9 +524,14 @@ void RCSBuildEffectList()
         const UINT32 uiDuration = ConditionDurationOf(pPC, static_cast<UINT32>(c));
         if (uiDuration == 0)
             continue;
+        INT32 iLines = uiDuration == DURATION_PERMANENT ? 2 : 1;
+        if (c == CONDITION_DRAINED)
+        {
+            const DrainedValues drained = DrainedValuesOf(pPC);
+            iLines += (drained.iHitPoints != 0) + (drained.iStamina != 0);
+        }
         append(RCSEffectEntry{0, 0, 0, 1, RCS_EFFECT_CONDITION, c, 0,
-                              static_cast<INT32>(uiDuration),
-                              uiDuration == DURATION_PERMANENT ? 2 : 1});
+                              static_cast<INT32>(uiDuration), iLines});
     }
     for (INT32 e = static_cast<INT32>(ENCHANTMENT_COUNT) - 1; e >= 0; --e)
     {
@@ -508,7 +622,6 @@ void RCSDrawStatsPage()
     if (s->uiRedrawA == RCS_A_EVERYTHING)
     {
         BltVideoObjectEx(FRAME_BUFFER, IMAGE_STATS_PAGE, 0, 1, 0, 165, BLT_TRANSPARENT, 0);
-        BltVideoObjectEx(FRAME_BUFFER, IMAGE_STATS_PAGE, 0, 0, 310, 0, BLT_TRANSPARENT, 0);
         RCSDrawLabel(10, 175, 287, RCS_CENTRE, RCSText(TEXT_STATS_TITLE));
         for (UINT32 i = 0; i < ATTR_COUNT; ++i)
         {
@@ -520,6 +633,12 @@ void RCSDrawStatsPage()
                          FormatToWideString(u"%d", pPC->Attribute[i].uiCurrent).c_str());
         }
         RCSDrawLabel(10, 306, 287, RCS_CENTRE, RCSText(TEXT_SPECIAL_TITLE));
+        if (pPC->iProfession >= 0 && pPC->iProfession < static_cast<INT32>(PROF_COUNT))
+            RCSDrawLabel(16, 322, 280, RCS_LEFT,
+                         FormatToWideString(u"%s %s",
+                                            RCSText(TEXT_SKILLS + gPrimarySkill[pPC->iProfession]),
+                                            RCSText(TEXT_SPECIAL_SKILL))
+                             .c_str());
         std::vector<INT32> abilities;
         for (INT32 a = 0; a < SHOWN_ABILITY_COUNT; ++a)
             if (CharHasAbility(pPC, static_cast<UINT32>(a)))
@@ -529,7 +648,7 @@ void RCSDrawStatsPage()
             RCSDrawLabel(16, (fTight ? 334 : 336) + static_cast<INT32>(i) * (fTight ? 12 : 14), 280,
                          RCS_LEFT, RCSText(TEXT_ABILITIES + abilities[i]));
         RCSDrawLabel(315, 175, 315, RCS_CENTRE, RCSText(TEXT_EFFECTS_TITLE));
-        RCSDrawInfoPanel();
+        RCSInvalidateInfoPanel();
         s->pStatsPanel->PanelAddDirtyRect(nullptr);
         s->uiRedrawA |= RCS_A_EFFECT_LIST;
     }
@@ -539,6 +658,7 @@ void RCSDrawStatsPage()
         BltVideoObjectRect(FRAME_BUFFER, 349, 190, 608, 437, IMAGE_SLOT_BACK, 349, 190);
         ShowFXList(s);
     }
+    RCSDrawInfoPanel();
     s->pStatsPanel->PanelDraw();
     s->pStatsScroll->PanelAddDirtyRect(nullptr);
     s->pStatsScroll->PanelDraw();
@@ -553,6 +673,11 @@ const std::vector<RCSEffectEntry>& RCSEffectList()
 INT32 RCSShownEffectLines()
 {
     return RCS() ? RCS()->iShownLines : 0;
+}
+
+INT32 RCSEffectScrollOffset()
+{
+    return RCS() ? RCS()->iEffectOffset : 0;
 }
 
 INT32 RCSEffectScrollMaximum()
@@ -696,6 +821,68 @@ void RCSSortRealmSpells()
         s->aiRealmOffset[r] = 0;
 }
 
+void RCSCreateRealmScrolls()
+{
+    RCSState* s = RCS();
+    for (size_t r = 0; r < s->apRealmScroll.size(); ++r)
+    {
+        const INT32 x = 187 + 213 * static_cast<INT32>(r % 3);
+        const INT32 y = 195 + 140 * static_cast<INT32>(r / 3);
+        s->apRealmScroll[r] =
+            std::make_unique<ScrollPanel>(x, y, x + 18, y + 102, &s->auiRealmScrollSet[r]);
+        s->apRealmScroll[r]->pListener = &s_realmScrollListener;
+        s->apRealmScroll[r]->PanelEnable(false);
+        s->apRealmScroll[r]->PanelEnableRegions(false);
+    }
+}
+
+// A realm with more spells than rows scrolls over the rest.
+void RCSSetupRealmScrolls()
+{
+    RCSState* s = RCS();
+    for (size_t r = 0; r < s->apRealmScroll.size(); ++r)
+    {
+        ScrollPanel* pScroll = s->apRealmScroll[r].get();
+        if (pScroll == nullptr)
+            continue;
+        const INT32 iCount = static_cast<INT32>(s->realmSpells[r].size());
+        const bool fScrolls = iCount > RCS_SPELL_ROWS;
+        pScroll->ScrollPanelEnable(fScrolls);
+        if (fScrolls)
+            pScroll->SliderSetRange(0, iCount - RCS_SPELL_ROWS);
+        pScroll->SliderSetValue(s->aiRealmOffset[r]);
+        pScroll->PanelAddDirtyRect(nullptr);
+    }
+}
+
+void RCSEnableRealmScrolls(bool fEnable)
+{
+    RCSState* s = RCS();
+    for (const auto& pScroll : s->apRealmScroll)
+        if (pScroll)
+        {
+            pScroll->PanelEnable(fEnable);
+            pScroll->PanelEnableRegions(fEnable);
+        }
+}
+
+bool RCSRealmScrollEnabled(INT32 iRealm)
+{
+    const RCSState* s = RCS();
+    if (s == nullptr || iRealm < 0 || iRealm >= 6)
+        return false;
+    const ScrollPanel* pScroll = s->apRealmScroll[static_cast<size_t>(iRealm)].get();
+    return pScroll != nullptr && pScroll->fEnabled != 0;
+}
+
+INT32 RCSRealmOffset(INT32 iRealm)
+{
+    const RCSState* s = RCS();
+    if (s == nullptr || iRealm < 0 || iRealm >= 6)
+        return 0;
+    return s->aiRealmOffset[static_cast<size_t>(iRealm)];
+}
+
 void RCSEnableSpellsPage(bool fEnable)
 {
     RCSState* s = RCS();
@@ -703,10 +890,15 @@ void RCSEnableSpellsPage(bool fEnable)
     {
         EnableRegionSet(RCS_SET_REALMS);
         RCSSortRealmSpells();
+        RCSEnableRealmScrolls(true);
+        RCSSetupRealmScrolls();
         s->iHoveredSpellRow = -1;
     }
     else
+    {
         DisableRegionSet(RCS_SET_REALMS);
+        RCSEnableRealmScrolls(false);
+    }
 }
 
 const std::vector<INT32>& RCSRealmSpells(INT32 iRealm)
@@ -744,6 +936,14 @@ void RCSDrawSpellsPage()
         const INT32 y = 170 + 140 * (r / 3);
         BltVideoObject(FRAME_BUFFER, IMAGE_MAGIC_PAGE, 0, 3, x, y, BLT_TRANSPARENT, 0);
         const INT32 iLeft = GetCharSPLeft(pPC, static_cast<UINT32>(r));
+        // The realm's skill after its label, the spell points after theirs.
+        const std::u16string skillLabel = FormatToWideString(u"%s: ", RCSText(TEXT_REALM_SKILL));
+        RCSDrawLabel(x + 27, y + 8, 85, RCS_LEFT, skillLabel.c_str(), PALETTE_HIGHLIGHT);
+        RCSDrawLabel(
+            x + 27 + StringPixelWidth(skillLabel.c_str(), giGameFonts[FONT_SMFNT]), y + 8, 40,
+            RCS_LEFT,
+            FormatToWideString(u"%3d", pPC->Skill[SKILL_FIRST_REALM + r].uiCurrent).c_str());
+        RCSDrawLabel(x + 114, y + 8, 60, RCS_LEFT, RCSText(TEXT_REALM_POINTS), PALETTE_HIGHLIGHT);
         RCSDrawLabel(x + 114, y + 8, 86, RCS_RIGHT,
                      FormatToWideString(u"%d/%d", iLeft, pPC->iSPMax[r]).c_str());
         const auto& spells = s->realmSpells[static_cast<size_t>(r)];
@@ -754,12 +954,16 @@ void RCSDrawSpellsPage()
             const UINT32 uiSpell = static_cast<UINT32>(spells[static_cast<size_t>(iOffset + k)]);
             const INT32 iCost = GetCombatServices().SpellBaseCost(uiSpell);
             const bool fHover = s->iHoveredSpellRealm == r && s->iHoveredSpellRow == k;
-            const INT32 iPalette = fHover ? 1 : (iLeft < iCost ? 5 : -1);
+            const bool fDim = iLeft < iCost || !PagesSlotValid(giReviewCharSlot) ||
+                              !GetCombatServices().SpellUsableNow(giReviewCharSlot, uiSpell);
+            const INT32 iPalette = fHover ? PALETTE_HIGHLIGHT : (fDim ? PALETTE_DIM : -1);
             const char16_t* wzName = GetCombatServices().SpellName(uiSpell);
             RCSDrawLabel(x + 28, y + 25 + 13 * k, 140, RCS_LEFT, wzName ? wzName : u"", iPalette);
             RCSDrawLabel(x + 150, y + 25 + 13 * k, 27, RCS_RIGHT,
                          FormatToWideString(u"%3d", iCost).c_str(), iPalette);
         }
+        if (ScrollPanel* pScroll = s->apRealmScroll[static_cast<size_t>(r)].get())
+            pScroll->PanelAddDirtyRect(nullptr);
         HostInvalidateScreenRect(x, y, x + 210, y + 135, 0);
     }
     for (INT32 r = 0; r < 6; ++r)
@@ -774,6 +978,9 @@ void RCSDrawSpellsPage()
             pPC->iSPMax[r] > 0 ? s->aiRealmFrame[static_cast<size_t>(r)] : REALM_STILL_FRAMES[r];
         BltVideoObjectEx(FRAME_BUFFER, IMAGE_LARGE_REALMS + r, 0, iFrame, x, y, BLT_TRANSPARENT, 0);
     }
+    for (const auto& pScroll : s->apRealmScroll)
+        if (pScroll)
+            pScroll->PanelDraw();
 }
 
 // ---- combat information ---------------------------------------------------
@@ -790,115 +997,4 @@ void RCSDamageRange(const Dice& dice, INT32 iPercent, INT32* piMin, INT32* piMax
     const INT32 iHigh = iBase + dice.ubNumber * dice.ubSides;
     *piMin = std::max(((iPercent + 100) * iLow + 50) / 100, 1);
     *piMax = std::max(((iPercent + 100) * iHigh + 50) / 100, 1);
-}
-
-namespace
-{
-constexpr INT32 TEXT_INFO_VALUE_A = 2355;
-constexpr INT32 TEXT_INFO_VALUE_B = 2356;
-constexpr INT32 TEXT_RESIST_TITLE = 2236;
-constexpr INT32 TEXT_RESIST_NAMES = 1052;
-constexpr INT32 TEXT_RESIST_ALL = 2237;
-constexpr INT32 TEXT_WEAPONS_TITLE = 2222;
-constexpr INT32 TEXT_INITIATIVE = 2223;
-constexpr INT32 INFO_ROW_TEXTS[8] = {2228, 2235, 2234, 2232, 2233, 2229, 2230, 2231};
-
-// Whether a hand's figures are hidden behind question marks.
-bool HandFiguresHidden(const PCRecord* pPC, UINT32 uiHand)
-{
-    const PCItem& item = pPC->EquippedItem[6 + uiHand];
-    if (PCItemIsEmpty(item))
-        return false;
-    if (!item.fIdentified)
-        return true;
-    const PCItem& second = pPC->EquippedItem[7];
-    return uiHand == 0 && ItemIsTypeGroupA(item.iItemNo) && !PCItemIsEmpty(second) &&
-           !second.fIdentified;
-}
-
-void DrawHandColumn(const PCRecord* pPC, UINT32 uiHand, INT32 x)
-{
-    const HandRecord& hand = pPC->Hand[uiHand];
-    if (!hand.fCanAttack)
-        return;
-    if (HandFiguresHidden(pPC, uiHand))
-    {
-        for (INT32 row = 0; row < 8; ++row)
-            RCSDrawLabel(x, 48 + 14 * row, 32, RCS_CENTRE, u"?");
-        return;
-    }
-    const INT32 a = static_cast<INT32>(hand.uiSkillRating);
-    const INT32 b = static_cast<INT32>(hand.uiAttacks);
-    const INT32 c = static_cast<INT32>(hand.uiSwings);
-    const INT32 d = hand.iInitiativeBonus;
-    const INT32 e = hand.iToHitBonus;
-    const INT32 f = hand.iToHitBonus2;
-    const INT32 m1 = TotalModifierValue(pPC, 0);
-    const INT32 m2 = TotalModifierValue(pPC, 1);
-    const INT32 m3 = TotalModifierValue(pPC, 2);
-    Dice dice{};
-    GetHandDamageDice(pPC, uiHand, &dice);
-    const INT32 p = GetHandDamageBonus(pPC, uiHand);
-    INT32 iMin = 0;
-    INT32 iMax = 0;
-    RCSDamageRange(dice, p, &iMin, &iMax);
-    const std::u16string rows[8] = {
-        FormatToWideString(u"%+d", m1 + d),
-        FormatToWideString(u"%d-%d", iMin, iMax),
-        FormatToWideString(u"%d", m2 + e + RCSFifthRounded(a)),
-        FormatToWideString(u"%d", b),
-        FormatToWideString(u"%d", c),
-        FormatToWideString(u"%+d", m2 + e),
-        FormatToWideString(u"%+d", m3 + f),
-        FormatToWideString(u"%+d%%", p),
-    };
-    for (INT32 row = 0; row < 8; ++row)
-        RCSDrawLabel(x, 48 + 14 * row, 32, RCS_CENTRE, rows[row].c_str());
-}
-} // namespace
-
-void RCSDrawInfoPanel()
-{
-    const PCRecord* pPC = gpReviewPC;
-    const RCSState* s = RCS();
-    if (pPC == nullptr || s == nullptr)
-        return;
-    if (s->ubInfoMode == 0)
-    {
-        RCSDrawLabel(347, 10, 285, RCS_CENTRE, RCSText(TEXT_RESIST_TITLE));
-        const INT32 iCount = static_cast<INT32>(std::size(pPC->Resistance));
-        for (INT32 i = 0; i < iCount && i < 12; ++i)
-        {
-            const INT32 x = i < 6 ? 350 : 495;
-            const INT32 y = 34 + 14 * (i % 6);
-            RCSDrawLabel(x, y, 103, RCS_LEFT, RCSText(TEXT_RESIST_NAMES + i));
-            const INT32 iValue = pPC->Resistance[i].iCurrent;
-            if (iValue != 0)
-                RCSDrawLabel(x + 105, y, 32, RCS_CENTRE,
-                             FormatToWideString(u"%+d", iValue).c_str());
-        }
-        RCSDrawLabel(474, 132, 124, RCS_LEFT, RCSText(TEXT_RESIST_ALL));
-        RCSDrawLabel(
-            600, 132, 30, RCS_LEFT,
-            FormatToWideString(u"%d%%", TotalModifierValue(pPC, MOD_ALL_RESISTANCES)).c_str());
-    }
-    else
-    {
-        RCSDrawLabel(347, 10, 285, RCS_CENTRE, RCSText(TEXT_WEAPONS_TITLE));
-        RCSDrawLabel(350, 48, 78, RCS_LEFT, RCSText(TEXT_INITIATIVE));
-        RCSDrawLabel(430, 48, 30, RCS_LEFT, FormatToWideString(u"%d", pPC->iInitiative).c_str());
-        const bool fBare =
-            PCItemIsEmpty(pPC->EquippedItem[6]) && PCItemIsEmpty(pPC->EquippedItem[7]);
-        RCSDrawLabel(470, 34, 80, RCS_CENTRE, RCSText(fBare ? 2227 : 2224));
-        RCSDrawLabel(552, 34, 80, RCS_CENTRE, RCSText(fBare ? 2226 : 2225));
-        for (INT32 row = 0; row < 8; ++row)
-            RCSDrawLabel(504, 48 + 14 * row, 94, RCS_CENTRE, RCSText(INFO_ROW_TEXTS[row]));
-        DrawHandColumn(pPC, 0, 470);
-        DrawHandColumn(pPC, 1, 600);
-    }
-    RCSDrawLabel(350, 132, 78, RCS_LEFT, RCSText(TEXT_INFO_VALUE_A));
-    RCSDrawLabel(430, 132, 30, RCS_LEFT, FormatToWideString(u"%d", pPC->iArmorClass).c_str());
-    RCSDrawLabel(350, 146, 78, RCS_LEFT, RCSText(TEXT_INFO_VALUE_B));
-    RCSDrawLabel(430, 146, 30, RCS_LEFT,
-                 FormatToWideString(u"%d", static_cast<INT32>(pPC->uiDamageAbsorption)).c_str());
 }

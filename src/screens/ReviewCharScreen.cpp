@@ -95,6 +95,7 @@ constexpr INT32 TEXT_CLASS_ABBREVIATIONS = 706;
 constexpr UINT32 KEY_ESCAPE = 27;
 constexpr UINT32 KEY_INSERT = 45;
 constexpr UINT32 KEY_DELETE = 46;
+constexpr UINT32 KEY_SLASH = 0xBF;
 
 constexpr UINT32 CONDITION_DEAD = 19;
 constexpr UINT32 CONDITION_DYING = 18;
@@ -578,6 +579,7 @@ void Redraw(RCSState* s)
     if (s->uiRedrawA == 0 && s->uiRedrawB == 0 && !PopupMessageBoxActive() &&
         !gStatus.fItemInCursor)
     {
+        GetConversationServices().RedrawPartySpeechBoxes();
         if (s->pDialog != nullptr)
             DialogProcess(s->pDialog);
         RenderFrame();
@@ -617,6 +619,7 @@ void Redraw(RCSState* s)
     s->uiRedrawB = 0;
     if (s->iPage == RCS_PAGE_ITEMS && RCSCtrlHeld() && !s->fClassListShown)
         RCSDrawItemNameOverlay();
+    GetConversationServices().RedrawPartySpeechBoxes();
     if (s->pDialog != nullptr)
         DialogProcess(s->pDialog);
     if (PopupMessageBoxActive())
@@ -948,6 +951,8 @@ void HandleDeveloperKey(RCSState* s, const InputEvent& event)
                 if (pPC->iSpellStatus[uiSpell] != 1 && GetCombatServices().SpellRealm(uiSpell) >= 0)
                     GetCombatServices().LearnSpell(pPC, uiSpell, false);
             RCSSortRealmSpells();
+            if (s->iPage == RCS_PAGE_SPELLS)
+                RCSSetupRealmScrolls();
             s->uiRedrawA = RCS_A_EVERYTHING;
         }
         break;
@@ -988,6 +993,13 @@ void HandleDeveloperKey(RCSState* s, const InputEvent& event)
             }
             s->uiRedrawA = RCS_A_EVERYTHING;
         }
+        break;
+    case KEY_SLASH:
+        if ((event.usModifiers & SHIFT_DOWN) != 0)
+            RCSShowMessage(FormatToWideString(u"Secondary hand holds %d",
+                                              static_cast<INT32>(pPC->Hand[1].uiHolds))
+                               .c_str(),
+                           nullptr, true, false);
         break;
     default:
         break;
@@ -1150,9 +1162,16 @@ void RCSSelectCharacter(INT32 iSlot)
         s->ubActionMode != RCS_MODE_ITEM_SPELL)
         RCSSetItemAction(RCS_MODE_NONE);
     if (s->iPage == RCS_PAGE_STATS)
+    {
         RCSBuildEffectList();
+        s->pStatsPanel->PanelAddDirtyRect(nullptr);
+        RCSInvalidateInfoPanel();
+    }
     else if (s->iPage == RCS_PAGE_SPELLS)
+    {
         RCSSortRealmSpells();
+        RCSSetupRealmScrolls();
+    }
     s->uiRedrawA = RCS_A_EVERYTHING;
 }
 
@@ -1282,6 +1301,8 @@ bool ReviewCharScreenLoad()
     RCSCreateItemsPageControls();
     CreateSmallPanels(s);
     RCSCreateStatsPageControls();
+    RCSCreateInfoPanels();
+    RCSCreateRealmScrolls();
     s->iPage = RCS_PAGE_ITEMS;
     s->ubInfoToggle = 0;
     if (gpIdentifyingPC != nullptr)
@@ -1341,6 +1362,8 @@ void ReviewCharScreenHandle()
         s->uiRealmClock = ClockAfter(REALM_CLOCK_MS);
         s->uiRedrawA |= RCS_A_REALM_ICONS;
     }
+    if (!s->fClassListShown)
+        GetConversationServices().UpdatePartySpeech();
     Redraw(s);
 }
 
@@ -1352,6 +1375,9 @@ bool ReviewCharScreenUnload(bool)
         DisablePage(s);
         CloseModalDialog();
         RCSDestroyPageControls();
+        RCSDestroyInfoPanels();
+        for (auto& pScroll : s->apRealmScroll)
+            pScroll.reset();
         s->pButtonBar.reset();
         s->pLevelUpPanel.reset();
         s->pDismissPanel.reset();

@@ -8,6 +8,7 @@
 // a character outside the party), uiParam2 the character and uiParam3 the
 // identifying character, both as ScreenPointerHandle values (0 for none).
 
+#include <string>
 #include <vector>
 
 #include "game/CharacterRecord.h"
@@ -114,6 +115,8 @@ void RCSActionButton(INT32 iButton, bool fSelected);
 // The identify spell of the caster on an item (action mode 8).
 void RCSCastItemSpellOn(PCItem* pItem);
 void RCSSetInfoToggle(UINT8 ubToggle);
+// The combat information panel's mode: 0 resistances, 1 weapons.
+void RCSSetInfoMode(UINT8 ubMode);
 
 // ---- what the screen shows (for its tests and the developer tools)
 bool RCSIsLoaded();
@@ -128,6 +131,7 @@ INT32 RCSFirstPartyItem();
 const std::vector<RCSEffectEntry>& RCSEffectList();
 INT32 RCSShownEffectLines();
 INT32 RCSEffectScrollMaximum();
+INT32 RCSEffectScrollOffset();
 bool RCSWantedItemPending();
 // The known spells of a realm as the spells page lists them.
 const std::vector<INT32>& RCSRealmSpells(INT32 iRealm);
@@ -142,3 +146,13 @@ INT32 RCSFifthRounded(INT32 a);
 void RCSDamageRange(const Dice& dice, INT32 iPercent, INT32* piMin, INT32* piMax);
 // Whether the enabled flags of the action buttons allow button n.
 bool RCSActionButtonEnabled(INT32 iButton);
+// The items page's information toggle (0 character, 1 combat information),
+// the combat information panel's mode and whether it shows, and the text of
+// its tooltip spots (0-1 the hands' to-hit, 2-3 their damage).
+UINT8 RCSInfoToggle();
+UINT8 RCSInfoMode();
+bool RCSInfoPanelShown();
+std::u16string RCSInfoTooltip(INT32 iSpot);
+// Whether a realm's spell list scrolls, and its first shown spell.
+bool RCSRealmScrollEnabled(INT32 iRealm);
+INT32 RCSRealmOffset(INT32 iRealm);

@@ -173,6 +173,9 @@ void WireFrontEnd()
     // The fades and end sequences of the main game screen.
     SetDarkEndingHook(StartDarkEndingFade);
     ResetScreenFade();
+    // A start of the game plays the maker's logo first, whatever movie the
+    // last game of this process played.
+    SetMovieToPlay(MOVIE_LOGO);
 }
 
 void UnwireFrontEnd()

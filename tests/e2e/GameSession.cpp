@@ -10,6 +10,7 @@
 
 #include "demo/DemoData.h"
 #include "game/Gameloop.h"
+#include "level/GameTimer.h"
 #include "npc/ConversationServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/FileManager.h"
@@ -236,6 +237,11 @@ std::string GameSession::Start(const char* zCommandLine)
         Forget();
         return failure;
     }
+    // A new process starts game time on a fresh clock. In this one the clock
+    // of an earlier game may live on (the frame-step timer its teardown made
+    // holds it), still paused by that game's main screen: give time back.
+    if (gfGameTimePaused)
+        ResumeGameTime();
     PinGraphicsDriverLibraries();
     SetApplicationActive(true);
     fGameRunning = true;

@@ -7,22 +7,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "GameSession.h"
+#include "combat/Attacks.h"
+#include "game/AttributesSkills.h"
 #include "game/CharGeneration.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/Gameloop.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/PCItem.h"
+#include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
 #include "platform/VideoHost.h"
 #include "screens/ReviewCharScreen.h"
+#include "services/CombatServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/AssayDialog.h"
+#include "ui/dialogs/SpellInfoDialog.h"
+#include "ui/dialogs/StatInfoDialog.h"
 
 namespace
 {
@@ -64,6 +75,33 @@ void Click(GameSession& session, INT32 x, INT32 y)
     // The next click is no double click.
     session.Clock().Advance(400);
 }
+
+void RightClick(GameSession& session, INT32 x, INT32 y)
+{
+    Mouse(MSG_MOUSEMOVE, x, y);
+    session.Steps(2);
+    Mouse(MSG_RBUTTONDOWN, x, y);
+    session.Step();
+    Mouse(MSG_RBUTTONUP, x, y);
+    session.Steps(2);
+    session.Clock().Advance(400);
+}
+
+// One notch of the wheel (positive away from the player) at a place.
+void Wheel(GameSession& session, INT32 x, INT32 y, INT32 iNotches)
+{
+    Mouse(MSG_MOUSEMOVE, x, y);
+    session.Steps(2);
+    const auto uiDelta = static_cast<UINT16>(static_cast<INT16>(iNotches * WHEEL_DELTA));
+    QueueInputEvent(MOUSE_WHEEL, static_cast<UINT32>(uiDelta) << 16, MakeEventPosition(x, y));
+    session.Steps(2);
+}
+
+// The information toggle's two buttons and the combat panel's mode button.
+constexpr INT32 TOGGLE_X = 328;
+constexpr INT32 CHAR_INFO_Y = 19;
+constexpr INT32 COMBAT_INFO_Y = 40;
+constexpr INT32 MODE_BUTTON_X = 328, MODE_BUTTON_Y = 149;
 
 // The page buttons in the bar at the bottom.
 constexpr INT32 BAR_Y = 465;
@@ -364,5 +402,295 @@ TEST_F(ReviewCharTest, TheExperienceBarNeverDividesByZero)
     pc.uiExperience = 2500;
     EXPECT_EQ(RCSExperienceBarWidth(&pc), 103);
     m_session.Shutdown();
+}
+
+TEST_F(ReviewCharTest, TheInformationToggleShowsTheCombatPanelWhoseButtonSwitchesItsModes)
+{
+    PCRecord* pPC = PartyPC(REVIEWED_SLOT);
+    ClearAllPCItems(pPC);
+    AddPartyItem(DEMO_DAGGER, 0);
+    Open(REVIEWED_SLOT, pPC);
+    ASSERT_TRUE(RCSIsLoaded());
+    // The dagger into the primary hand by clicks, so that the hand's
+    // figures are the game's own.
+    Click(m_session, PARTY0_X, PARTY0_Y);
+    Click(m_session, PRIMARY_X, PRIMARY_Y);
+    ASSERT_EQ(e2e::Copy(pPC->EquippedItem[SLOT_PRIMARY_1].iItemNo), DEMO_DAGGER);
+    EXPECT_EQ(RCSInfoToggle(), 0);
+    EXPECT_FALSE(RCSInfoPanelShown()) << "the character information shows first";
+
+    Click(m_session, TOGGLE_X, COMBAT_INFO_Y);
+    EXPECT_EQ(RCSInfoToggle(), 1);
+    ASSERT_TRUE(RCSInfoPanelShown());
+    EXPECT_EQ(RCSInfoMode(), 1) << "the weapons first";
+    // The primary hand's tooltips name the dagger's figures.
+    if (pPC->Hand[0].fCanAttack)
+    {
+        Dice dice{};
+        GetHandDamageDice(pPC, 0, &dice);
+        const INT32 iLow = dice.sBonus + dice.ubNumber;
+        const INT32 iHigh = dice.sBonus + dice.ubNumber * dice.ubSides;
+        const std::u16string damage = RCSInfoTooltip(2);
+        EXPECT_NE(damage.find(FormatToWideString(u" %d, ", iLow)), std::u16string::npos);
+        EXPECT_NE(damage.find(FormatToWideString(u" %d, ", iHigh)), std::u16string::npos);
+        EXPECT_NE(damage.find(FormatToWideString(u" %+d%%", GetHandDamageBonus(pPC, 0))),
+                  std::u16string::npos);
+        EXPECT_NE(RCSInfoTooltip(0).find(FormatToWideString(
+                      u" %d, ", RCSFifthRounded(static_cast<INT32>(pPC->Hand[0].uiSkillRating)))),
+                  std::u16string::npos);
+        EXPECT_EQ(damage.find(u'?'), std::u16string::npos);
+    }
+    else
+        ADD_FAILURE() << "a fighter with a dagger can attack";
+    EXPECT_TRUE(RCSInfoTooltip(1).empty() == !pPC->Hand[1].fCanAttack);
+
+    // The mode button: resistances (no tooltips), then weapons again.
+    Click(m_session, MODE_BUTTON_X, MODE_BUTTON_Y);
+    EXPECT_EQ(RCSInfoMode(), 0);
+    m_session.Steps(2);
+    EXPECT_TRUE(RCSInfoTooltip(2).empty());
+    Click(m_session, MODE_BUTTON_X, MODE_BUTTON_Y);
+    EXPECT_EQ(RCSInfoMode(), 1);
+
+    // A dagger nobody has identified hides its figures behind question marks.
+    pPC->EquippedItem[SLOT_PRIMARY_1].fIdentified = 0;
+    RCSSetInfoMode(1);
+    m_session.Steps(2);
+    EXPECT_NE(RCSInfoTooltip(2).find(u'?'), std::u16string::npos);
+    EXPECT_EQ(RCSInfoTooltip(2).find(FormatToWideString(u" %d, ", 1)), std::u16string::npos);
+
+    // The stats page shows the panel whatever the toggle; back on the items
+    // page the character information returns by its button.
+    Click(m_session, STATS_BUTTON_X, BAR_Y);
+    EXPECT_TRUE(RCSInfoPanelShown());
+    Click(m_session, ITEMS_BUTTON_X, BAR_Y);
+    EXPECT_EQ(RCSInfoToggle(), 1) << "the toggle is kept between pages";
+    EXPECT_TRUE(RCSInfoPanelShown());
+    Click(m_session, TOGGLE_X, CHAR_INFO_Y);
+    EXPECT_EQ(RCSInfoToggle(), 0);
+    EXPECT_FALSE(RCSInfoPanelShown());
+    // A second click on the selected button keeps it.
+    Click(m_session, TOGGLE_X, CHAR_INFO_Y);
+    EXPECT_EQ(RCSInfoToggle(), 0);
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+TEST_F(ReviewCharTest, RightClicksOnTheInformationBlockOpenTheAttributeAndStatisticPages)
+{
+    Open(REVIEWED_SLOT, PartyPC(REVIEWED_SLOT));
+    ASSERT_TRUE(RCSIsLoaded());
+    struct Spot
+    {
+        INT32 x, y;
+        bool fAttribute;
+        UINT32 uiIndex;
+    };
+    const Spot spots[] = {
+        {488, 64, true, 0},  {488, 106, true, 3},  {488, 148, true, 6},  {380, 64, false, 0},
+        {380, 78, false, 1}, {380, 134, false, 3}, {380, 148, false, 3}, {380, 90, false, 4},
+    };
+    for (const Spot& spot : spots)
+    {
+        // A left click opens nothing.
+        Click(m_session, spot.x, spot.y);
+        EXPECT_EQ(RCSModalDialog(), nullptr) << spot.x << "," << spot.y;
+        RightClick(m_session, spot.x, spot.y);
+        auto* pPage = dynamic_cast<StatInfoDialog*>(RCSModalDialog());
+        ASSERT_NE(pPage, nullptr) << spot.x << "," << spot.y;
+        EXPECT_EQ(dynamic_cast<AttributeInfoDialog*>(pPage) != nullptr, spot.fAttribute);
+        EXPECT_EQ(dynamic_cast<StatisticInfoDialog*>(pPage) != nullptr, !spot.fAttribute);
+        EXPECT_EQ(pPage->uiIndex, spot.uiIndex) << spot.x << "," << spot.y;
+        // A right click on the page closes it.
+        RightClick(m_session, 320, 240);
+        m_session.Steps(2);
+        EXPECT_EQ(RCSModalDialog(), nullptr) << spot.x << "," << spot.y;
+    }
+    // Under the combat information the spots are gone.
+    Click(m_session, TOGGLE_X, COMBAT_INFO_Y);
+    RightClick(m_session, 488, 64);
+    EXPECT_EQ(RCSModalDialog(), nullptr);
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+TEST_F(ReviewCharTest, ARightClickOnASkillRowOpensItsPageWithTheNotesThatApply)
+{
+    PCRecord* pPC = PartyPC(REVIEWED_SLOT);
+    Open(REVIEWED_SLOT, pPC);
+    ASSERT_TRUE(RCSIsLoaded());
+    Click(m_session, SKILLS_BUTTON_X, BAR_Y);
+    ASSERT_EQ(RCSPage(), RCS_PAGE_SKILLS);
+    const std::vector<INT32> rows = RCSSkillGroupRows(pPC, 0);
+    ASSERT_GE(rows.size(), 2u) << "a fighter knows weapon skills";
+    // The first two rows of the first group (its origin is (352, 8)).
+    constexpr INT32 ROW_X = 400, ROW0_Y = 8 + 165 + 7;
+    const auto open = [&](size_t uiRow) -> SkillInfoDialog*
+    {
+        RightClick(m_session, ROW_X, ROW0_Y + 14 * static_cast<INT32>(uiRow));
+        return dynamic_cast<SkillInfoDialog*>(RCSModalDialog());
+    };
+    const INT32 iSkill = rows[0];
+    SkillRecord& mine = pPC->Skill[iSkill];
+    const UINT32 uiValue = mine.uiCurrent; // a packed record: copy, then compare
+    mine.uiCurrent = std::max<UINT32>(uiValue, 1);
+    mine.fUsable = 1;
+    PartyPC(REVIEWED_SLOT + 1)->Skill[iSkill].uiCurrent = mine.uiCurrent;
+    SkillInfoDialog* pPage = open(0);
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(pPage->uiIndex, static_cast<UINT32>(iSkill));
+    EXPECT_TRUE(pPage->afNotes[0]) << "nobody in the party is better";
+    EXPECT_FALSE(pPage->afNotes[1]);
+    EXPECT_EQ(pPage->afNotes[2] != 0, gPrimarySkill[pPC->iProfession] == iSkill);
+    RightClick(m_session, 320, 240);
+    ASSERT_EQ(RCSModalDialog(), nullptr);
+
+    // Another member better at it, and the skill not usable: the notes
+    // follow; a left click opens nothing.
+    PartyPC(REVIEWED_SLOT + 1)->Skill[iSkill].uiCurrent = mine.uiCurrent + 5;
+    mine.fUsable = 0;
+    Click(m_session, ROW_X, ROW0_Y);
+    EXPECT_EQ(RCSModalDialog(), nullptr);
+    pPage = open(0);
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_FALSE(pPage->afNotes[0]);
+    EXPECT_TRUE(pPage->afNotes[1]);
+    RightClick(m_session, 320, 240);
+    ASSERT_EQ(RCSModalDialog(), nullptr);
+    // The second row names the second skill of the group.
+    mine.fUsable = 1;
+    pPage = open(1);
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(pPage->uiIndex, static_cast<UINT32>(rows[1]));
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+TEST_F(ReviewCharTest, ARealmWithMoreThanEightSpellsScrollsByTheWheel)
+{
+    PCRecord* pPC = PartyPC(REVIEWED_SLOT);
+    CombatServices& combat = GetCombatServices();
+    // Nine known spells of realm 0, eight of realm 3.
+    constexpr INT32 SCROLLING = 0, FITTING = 3;
+    INT32 aiKnown[6] = {};
+    for (UINT32 sp = 1; sp < SPELL_COUNT; ++sp)
+    {
+        const INT32 r = combat.SpellRealm(sp);
+        pPC->iSpellStatus[sp] = 0;
+        if ((r == SCROLLING && aiKnown[r] < 9) || (r == FITTING && aiKnown[r] < 8))
+        {
+            pPC->iSpellStatus[sp] = 1;
+            ++aiKnown[r];
+        }
+    }
+    ASSERT_EQ(aiKnown[SCROLLING], 9);
+    ASSERT_EQ(aiKnown[FITTING], 8);
+    pPC->iSPMax[SCROLLING] = pPC->iSPMax[FITTING] = 20;
+    Open(REVIEWED_SLOT, pPC);
+    ASSERT_TRUE(RCSIsLoaded());
+    Click(m_session, SPELLS_BUTTON_X, BAR_Y);
+    ASSERT_EQ(RCSPage(), RCS_PAGE_SPELLS);
+    ASSERT_EQ(RCSRealmSpells(SCROLLING).size(), 9u);
+    ASSERT_EQ(RCSRealmSpells(FITTING).size(), 8u);
+    EXPECT_TRUE(RCSRealmScrollEnabled(SCROLLING));
+    EXPECT_FALSE(RCSRealmScrollEnabled(FITTING));
+
+    // Realm 0's panel: (29, 195)-(182, 296); realm 3's is 140 lower.
+    // A notch steps the slider up, which shows later spells.
+    Wheel(m_session, 100, 250, 1);
+    EXPECT_EQ(RCSRealmOffset(SCROLLING), 1);
+    Wheel(m_session, 100, 250, 1);
+    EXPECT_EQ(RCSRealmOffset(SCROLLING), 1) << "the range ends at one";
+    Wheel(m_session, 100, 390, 1);
+    EXPECT_EQ(RCSRealmOffset(FITTING), 0);
+    // A click on the first shown row opens a spell's page.
+    Click(m_session, 100, 195 + 1 + 6);
+    auto* pPage = dynamic_cast<SpellInfoDialog*>(RCSModalDialog());
+    EXPECT_NE(pPage, nullptr);
+    RightClick(m_session, 320, 240);
+    m_session.Steps(2);
+    ASSERT_EQ(RCSModalDialog(), nullptr);
+    Wheel(m_session, 100, 250, -1);
+    EXPECT_EQ(RCSRealmOffset(SCROLLING), 0) << "and back";
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+TEST_F(ReviewCharTest, TheEffectListCountsADrainsLinesAndScrollsByTheWheel)
+{
+    PCRecord* pPC = PartyPC(REVIEWED_SLOT);
+    // A lasting drain that took hit points and stamina, and five more
+    // lasting conditions: 4 + 1 and 5 x (2 + 1) lines, 20 in all.
+    pPC->uiCondition[1] = DURATION_LASTING;
+    pPC->iHPMaxAdjust = -5;
+    pPC->uiStaminaDrain = 3;
+    for (UINT32 c = 2; c <= 6; ++c)
+        pPC->uiCondition[c] = DURATION_LASTING;
+    Open(REVIEWED_SLOT, pPC);
+    ASSERT_TRUE(RCSIsLoaded());
+    Click(m_session, STATS_BUTTON_X, BAR_Y);
+    ASSERT_EQ(RCSPage(), RCS_PAGE_STATS);
+    const auto& effects = RCSEffectList();
+    ASSERT_EQ(effects.size(), 6u);
+    EXPECT_EQ(effects.back().iIndex, 1) << "conditions from the highest down";
+    EXPECT_EQ(effects.back().iLines, 4) << "name, lasting, hit points, stamina";
+    // The category button: the character's own effects.
+    constexpr INT32 CATEGORY_X = 328, CATEGORY_Y = 243 + 12;
+    Click(m_session, CATEGORY_X, CATEGORY_Y);
+    ASSERT_EQ(RCSShownEffectLines(), 20);
+    EXPECT_EQ(RCSEffectScrollMaximum(), 3) << "17 lines show at once";
+    // The wheel over the list steps its scroll bar.
+    Wheel(m_session, 450, 300, 1);
+    Wheel(m_session, 450, 300, 1);
+    EXPECT_EQ(RCSEffectScrollOffset(), 2);
+    // The penalties filter keeps every condition; the bonuses filter none.
+    constexpr INT32 BONUS_Y = 190 + 12, PENALTY_Y = 214 + 12;
+    Click(m_session, CATEGORY_X, PENALTY_Y);
+    EXPECT_EQ(RCSShownEffectLines(), 20);
+    Click(m_session, CATEGORY_X, BONUS_Y);
+    EXPECT_EQ(RCSShownEffectLines(), 0);
+    EXPECT_EQ(RCSEffectScrollMaximum(), 0);
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+TEST_F(ReviewCharTest, TheExamineButtonShowsAnItemsPageAndTheMergeModeTurnsTheCursor)
+{
+    PCRecord* pPC = PartyPC(REVIEWED_SLOT);
+    ClearAllPCItems(pPC);
+    PCItem dagger{};
+    InitNewItem(&dagger, DEMO_DAGGER, false, true, false);
+    pPC->CarriedItem[0] = dagger;
+    Open(REVIEWED_SLOT, pPC);
+    ASSERT_TRUE(RCSIsLoaded());
+    // The action buttons stand at the bar's left: examine at 0, merge at 44.
+    constexpr INT32 EXAMINE_X = 22, MERGE_X = 66;
+    // Merge mode: over an item the cursor shows the merge, off it the
+    // plain merge cursor; Esc ends the mode.
+    Click(m_session, MERGE_X, BAR_Y);
+    ASSERT_EQ(RCSActionMode(), RCS_MODE_MERGE);
+    Mouse(MSG_MOUSEMOVE, CARRIED0_X, CARRIED0_Y);
+    m_session.Steps(2);
+    EXPECT_EQ(e2e::Copy(gXStatus.iCurrentCursor), 4);
+    Mouse(MSG_MOUSEMOVE, CARRIED1_X, CARRIED0_Y);
+    m_session.Steps(2);
+    EXPECT_EQ(e2e::Copy(gXStatus.iCurrentCursor), 3);
+    Key(KEY_ESCAPE);
+    m_session.Steps(2);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_NONE);
+    EXPECT_EQ(e2e::Copy(gCurrentScreen.iScreenId), REVIEW_CHARACTER_SCREEN)
+        << "the first Esc only ends the mode";
+
+    // Examine: the button, then the item; its page opens, nothing moves.
+    ASSERT_TRUE(RCSActionButtonEnabled(0));
+    Click(m_session, EXAMINE_X, BAR_Y);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_EXAMINE);
+    Click(m_session, CARRIED0_X, CARRIED0_Y);
+    EXPECT_NE(dynamic_cast<AssayDialog*>(RCSModalDialog()), nullptr);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_NONE);
+    EXPECT_FALSE(e2e::Copy(gStatus.fItemInCursor)) << "examining takes nothing";
+    EXPECT_EQ(e2e::Copy(pPC->CarriedItem[0].iItemNo), DEMO_DAGGER);
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
 }
 } // namespace

@@ -207,6 +207,13 @@ std::vector<DemoFile> BuildDemoReviewImages()
         {Review("InventorySwapButtons"), Buttons(28, 24, 12)},
         {Review("InventoryFilterButtons"), Buttons(24, 24, 45)},
         {Review("reviewscreen_popups"), Same(310, 165, 1, FILL)},
+        // The information toggle, its buttons and the combat information
+        // panel's three backgrounds (weapons; resistances without and with
+        // a twelfth row).
+        {Review("commod_button_bar"), Same(24, 45, 1, DARK)},
+        {Review("commod_buttons"), Buttons(20, 20, 20)},
+        {Review("commod_back"),
+         Sheet({Box(330, 165, FILL), Box(330, 165, FILL, LIT), Box(330, 165, FILL, GREEN)})},
         {Review("ReviewMagicPage"), PageSheet({Box(330, 165, FILL), Box(330, 165, FILL),
                                                Box(640, 285, FILL), Box(210, 135, DARK)})},
         {Review("ReviewSkillsPage"), PageSheet({Box(330, 165, FILL), Box(330, 165, FILL),
