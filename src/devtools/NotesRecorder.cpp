@@ -1,7 +1,9 @@
 #include "devtools/NotesRecorder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 
 #include "game/GameplayInit.h"
@@ -27,6 +29,9 @@ constexpr const char* kNoteNoLevel = "tst";
 char s_zNote[NOTE_CAPACITY] = {};
 INT32 s_iNoteLength = 0;
 UINT8 s_fRecordMode = 0;
+// Keys pressed since record mode began: the release of a key pressed
+// before (the one that started the recorder) types nothing.
+bool s_afKeyPressed[256] = {};
 
 void EndNote()
 {
@@ -74,6 +79,7 @@ void NoteRecorderStart()
     s_iNoteLength = 0;
     s_zNote[0] = 0;
     s_fRecordMode = 1;
+    std::fill(std::begin(s_afKeyPressed), std::end(s_afKeyPressed), false);
     NoteRecorderPrompt();
 }
 
@@ -85,10 +91,13 @@ void NoteRecorderPrompt()
 
 UINT8 NoteRecorderKey(const InputEvent& event, NoteEchoCallback pfnEcho)
 {
-    if ((event.usModifiers & CTRL_DOWN) != 0 || event.usType != KEY_UP)
+    const UINT32 uiCode = event.uiParameter & 0xFF;
+    if (event.usType == KEY_DOWN)
+        s_afKeyPressed[uiCode] = true;
+    if ((event.usModifiers & CTRL_DOWN) != 0 || event.usType != KEY_UP || !s_afKeyPressed[uiCode])
         return 0;
-    const UINT32 uiKey =
-        static_cast<UINT32>(std::toupper(static_cast<int>(event.uiParameter & 0xFF)));
+    s_afKeyPressed[uiCode] = false;
+    const UINT32 uiKey = static_cast<UINT32>(std::toupper(static_cast<int>(uiCode)));
     switch (uiKey)
     {
     case kNoteKeyBackspace:

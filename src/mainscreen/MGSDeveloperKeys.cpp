@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
+#include "combat/PointerTargets.h"
 #include "combat/SpellBooks.h"
 #include "game/CharacterRecord.h"
 #include "game/ConditionsEnchantments.h"
@@ -10,14 +12,21 @@
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
 #include "game/LoadSaveGame.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MainGameScreen.h"
+#include "objects/MonsterServices.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "services/ConversationServices.h"
 #include "services/DevToolsServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
+#include "ui/Screens.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -36,15 +45,18 @@ constexpr UINT32 kDevKeyMsPerHour = 3600000;
 constexpr INT32 kDevKeySecondSlot = 2;
 
 bool s_fPositiveSpellAnims = true;
+INT32 s_iQuoteCounter = 0;
+constexpr INT32 kDevKeyQuoteKinds = 146;
+constexpr UINT32 kDevKeyQuoteVolume = 127;
+constexpr INT32 kDevKeyPortraits = 80;
 
 // Every command of the developer table that is not carried yet: it reports
 // itself as not built instead of doing nothing quietly.
 constexpr INT32 kDevKeysNotBuilt[] = {
-    1103, 1104, 1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1209, 1210, 1211,
-    1212, 1213, 1214, 1215, 1302, 1303, 1304, 1305, 1306, 1307, 1308, 1309, 1310, 1400,
-    1401, 1402, 1403, 1404, 1405, 1500, 1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509,
-    1510, 1511, 1512, 1601, 1602, 1603, 1605, 1606, 1608, 1609, 1610, 1613, 1614, 1617,
-    1618, 5008, 5009, 5011, 5012, 5013, 5014, 5015, 5016, 5017, 5018, 5020, 5021};
+    1103, 1104, 1200, 1202, 1203, 1204, 1205, 1208, 1209, 1210, 1211, 1212, 1213, 1214, 1215,
+    1302, 1303, 1304, 1305, 1306, 1307, 1308, 1309, 1400, 1401, 1402, 1403, 1404, 1405, 1500,
+    1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509, 1510, 1511, 1512, 1601, 1602, 1603, 1605,
+    1606, 1608, 1610, 1613, 1614, 1617, 1618, 5008, 5009, 5011, 5014, 5015, 5016, 5020, 5021};
 constexpr INT32 kDevKeyMissileFirst = 1700;
 constexpr INT32 kDevKeyMissileLast = 1726;
 
@@ -172,6 +184,82 @@ void PrintTimes()
     DevKeyPrint(text.c_str());
 }
 
+// ---- the monsters
+MonsterInfoEntry* HoveredMonster()
+{
+    if (gpMGSV == nullptr || gpMGSV->iHoverMonster < 0)
+        return nullptr;
+    return MonsterInfoFromID(__LINE__, __FILE__, UINT32(gpMGSV->iHoverMonster), false);
+}
+
+bool DevKeyMonsterDying(MonsterInfoEntry* pMonster)
+{
+    return pMonster->p3D != nullptr && Monster3DIsDying(pMonster->p3D);
+}
+
+void StartKilling(MonsterInfoEntry* pMonster)
+{
+    if (pMonster->p3D != nullptr)
+        ModifyMonsterColor(pMonster->p3D, 0);
+    MonsterStartsDying(pMonster, true);
+}
+
+// Every live monster that is not dying yet (only those in combat when
+// asked) starts dying. The list is gathered first: dying changes it.
+void KillMonsters(bool fInCombatOnly)
+{
+    std::vector<MonsterInfoEntry*> victims;
+    for (MonsterInfoEntry* p = NextMonsterInfo(true); p != nullptr; p = NextMonsterInfo(false))
+        if (p->uiHP > 0 && !DevKeyMonsterDying(p) && (!fInCombatOnly || p->fInCombat))
+            victims.push_back(p);
+    for (MonsterInfoEntry* p : victims)
+        StartKilling(p);
+}
+
+void KillHoveredMonster()
+{
+    MonsterInfoEntry* pMonster = HoveredMonster();
+    if (pMonster == nullptr)
+        return DevKeyPrint(u"Highlight the monster to be killed!");
+    if (pMonster->uiGroupID == 0 || DevKeyMonsterDying(pMonster))
+        return;
+    if (MonsterIsUnborn(pMonster))
+    {
+        if (MonsterGroupEntry* pGroup = GroupFromID(pMonster->uiGroupID))
+            GroupBirth(pGroup);
+        return;
+    }
+    StartKilling(pMonster);
+}
+
+void ToggleMotionless()
+{
+    MonsterInfoEntry* pMonster = HoveredMonster();
+    if (pMonster == nullptr)
+        return DevKeyPrint(u"You must first highlight a monster!");
+    MonsterInfoSetMotionless(pMonster, pMonster->fMotionless == 0);
+}
+
+// ---- the party's voices and faces
+void NextQuoteKind()
+{
+    const INT32 iSlot = DevKeySelected();
+    if (iSlot < 0)
+        return DevKeyPrint(u"You must first select a character!");
+    GetConversationServices().PlayPCQuote(PartyPC(iSlot), s_iQuoteCounter++ % kDevKeyQuoteKinds, 0,
+                                          0, kDevKeyQuoteVolume);
+}
+
+void StepPortrait(INT32 iStep)
+{
+    const INT32 iSlot = DevKeySelected();
+    if (iSlot < 0)
+        return;
+    PCRecord* pPC = PartyPC(iSlot);
+    pPC->iPortrait = (pPC->iPortrait + iStep + kDevKeyPortraits) % kDevKeyPortraits;
+    FlagCharDisplayDirty(iSlot);
+}
+
 void LeaveDeveloperMode()
 {
     gubDeveloperMode = 0;
@@ -202,6 +290,7 @@ bool MGSDeveloperPositiveSpellAnims()
 void MGSResetDeveloperKeys()
 {
     s_fPositiveSpellAnims = true;
+    s_iQuoteCounter = 0;
 }
 
 void MGSDeveloperKeys(INT32 iCommand)
@@ -252,6 +341,24 @@ void MGSDeveloperKeys(INT32 iCommand)
         return tools.NotesRecorderStart();
     case CMD_DEV_CONDITION_15:
         return AfflictSecondSlot();
+    case CMD_DEV_KILL_ALL:
+        return KillMonsters(false);
+    case CMD_DEV_KILL_HOVERED:
+        return KillHoveredMonster();
+    case CMD_DEV_KILL_IN_COMBAT:
+        return KillMonsters(true);
+    case CMD_DEV_RESET_NPCS:
+        return ResetNPCTable();
+    case CMD_DEV_NEXT_QUOTE:
+        return NextQuoteKind();
+    case CMD_DEV_PORTRAIT_DOWN:
+        return StepPortrait(-1);
+    case CMD_DEV_PORTRAIT_UP:
+        return StepPortrait(1);
+    case CMD_DEV_RANDOM_QUOTE:
+        return GetConversationServices().PlayRandomPCQuote(INT32(Random(kDevKeyQuoteKinds)));
+    case CMD_DEV_MOTIONLESS:
+        return ToggleMotionless();
     default:
         break;
     }

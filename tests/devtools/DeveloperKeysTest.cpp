@@ -107,7 +107,10 @@ class DeveloperKeys : public mstest::MainScreenTest
     {
         gubDeveloperMode = 0;
         while (NoteRecorderActive())
+        {
+            NoteRecorderKey(KeyEvent(27, KEY_DOWN), nullptr);
             NoteRecorderKey(KeyEvent(27, KEY_UP), nullptr);
+        }
         gStatus.Char = m_pSavedChars;
         gStatus.XChar = m_pSavedXChars;
         gStatus.fGodMode = 0;
@@ -125,6 +128,11 @@ class DeveloperKeys : public mstest::MainScreenTest
         MGSGetKeyMap()->ClearKeyBindings();
         MGSGetKeyMap()->AddKeyBinding({usKey, 0, KEY_BINDING_EVENT_KEY_DOWN, iCommand});
         MGSDispatchKey(KeyEvent(usKey, KEY_DOWN));
+    }
+    static void Press(UINT16 usKey, UINT16 usModifiers = 0)
+    {
+        MGSDispatchKey(KeyEvent(usKey, KEY_DOWN, usModifiers));
+        MGSDispatchKey(KeyEvent(usKey, KEY_UP, usModifiers));
     }
     void Type(const std::string& text, UINT16 usModifiers = 0)
     {
@@ -209,6 +217,27 @@ TEST_F(DeveloperKeys, GoldTimeAndConditionsChangeAsTheCommandsSay)
     EXPECT_EQ(UINT32(m_chars[0].uiCondition[17]), 0u);
 }
 
+TEST_F(DeveloperKeys, PortraitNumbersWrapAndMonsterCommandsNeedAMonster)
+{
+    Occupy(0, u"Ann");
+    gStatus.iSelectedCharacter = 0;
+    m_chars[0].iPortrait = 0;
+    Command(CMD_DEV_PORTRAIT_DOWN);
+    EXPECT_EQ(INT32(m_chars[0].iPortrait), 79);
+    Command(CMD_DEV_PORTRAIT_UP);
+    Command(CMD_DEV_PORTRAIT_UP);
+    EXPECT_EQ(INT32(m_chars[0].iPortrait), 1);
+
+    gpMGSV->iHoverMonster = -1;
+    Command(CMD_DEV_KILL_HOVERED);
+    EXPECT_TRUE(RecentText().ends_with("Highlight the monster to be killed!"));
+    Command(CMD_DEV_MOTIONLESS);
+    EXPECT_TRUE(RecentText().ends_with("You must first highlight a monster!"));
+    gStatus.iSelectedCharacter = -1;
+    Command(CMD_DEV_NEXT_QUOTE);
+    EXPECT_TRUE(RecentText().ends_with("You must first select a character!"));
+}
+
 TEST_F(DeveloperKeys, ExportWritesEachMembersRecordIntoTheSavesDirectory)
 {
     Occupy(1, u"Bob");
@@ -267,7 +296,7 @@ TEST_F(DeveloperKeys, NotesAreAppendedAcrossRunsWithThePlaceAndTheLevel)
     EXPECT_EQ(RecentText(), "Type in your text, then ENTER or ESC.");
     Type("door");
     EXPECT_EQ(LastLine(), "door");
-    MGSDispatchKey(KeyEvent(13, KEY_UP));
+    Press(13);
     EXPECT_FALSE(NoteRecorderActive());
 
     // A second run of the game, somewhere without a level key: the first
@@ -275,7 +304,7 @@ TEST_F(DeveloperKeys, NotesAreAppendedAcrossRunsWithThePlaceAndTheLevel)
     gStatus.iCurrentLevel = -1;
     Command(CMD_DEV_NOTES);
     Type("hall", DEVKEY_SHIFT);
-    MGSDispatchKey(KeyEvent(13, KEY_UP));
+    Press(13);
     const std::vector<std::string> lines = FileLines(m_dir.ReadFile("Data/notes.txt"));
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "0.000000 0.000000 0.000000");
@@ -293,22 +322,25 @@ TEST_F(DeveloperKeys, TheRecorderTakesEditsAndLeavesCtrlKeysAlone)
     Command(CMD_DEV_NOTES);
     Type("ab");
     const size_t uiLinesBefore = MGSTextBoxLinesUsed(MGSTextBoxCurrentBuffer());
-    MGSDispatchKey(KeyEvent('C', KEY_UP, DEVKEY_CTRL));
+    Press('C', DEVKEY_CTRL);
     EXPECT_STREQ(NoteRecorderText(), "ab") << "Ctrl keys type nothing";
-    MGSDispatchKey(KeyEvent(8, KEY_UP));
-    MGSDispatchKey(KeyEvent(8, KEY_UP));
+    Press(8);
+    Press(8);
     EXPECT_STREQ(NoteRecorderText(), "");
     EXPECT_GT(MGSTextBoxLinesUsed(MGSTextBoxCurrentBuffer()) + 1, uiLinesBefore);
     // Backspace on an empty note prints nothing.
     const std::string last = LastLine();
-    MGSDispatchKey(KeyEvent(8, KEY_UP));
+    Press(8);
     EXPECT_EQ(LastLine(), last);
-    // Releasing Shift types nothing.
+    // Releasing Shift types nothing; nor does the release of a key pressed
+    // before record mode began.
+    MGSDispatchKey(KeyEvent(16, KEY_DOWN));
     MGSDispatchKey(KeyEvent(16, KEY_UP));
+    MGSDispatchKey(KeyEvent('Q', KEY_UP));
     EXPECT_STREQ(NoteRecorderText(), "");
     // Escape drops the note: nothing is written.
     Type("x");
-    MGSDispatchKey(KeyEvent(27, KEY_UP));
+    Press(27);
     EXPECT_FALSE(NoteRecorderActive());
     EXPECT_FALSE(m_dir.Exists("Data/notes.txt"));
 }
@@ -318,13 +350,13 @@ TEST_F(DeveloperKeys, DeleteLogInAnyCaseDeletesTheNotesFile)
     m_dir.WriteFile("Data/notes.txt", std::string("old note\n"));
     Command(CMD_DEV_NOTES);
     Type("delete log");
-    MGSDispatchKey(KeyEvent(13, KEY_UP));
+    Press(13);
     EXPECT_FALSE(m_dir.Exists("Data/notes.txt"));
     EXPECT_EQ(LastLine(), "Exiting record mode.");
     EXPECT_FALSE(NoteRecorderActive());
     Command(CMD_DEV_NOTES);
     Type("DELETE LOG", DEVKEY_SHIFT);
-    MGSDispatchKey(KeyEvent(13, KEY_UP));
+    Press(13);
     EXPECT_EQ(LastLine(), "Exiting record mode.");
     const INT32 iBuffer = MGSTextBoxCurrentBuffer();
     const UINT32 uiUsed = MGSTextBoxLinesUsed(iBuffer);

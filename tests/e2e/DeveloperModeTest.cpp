@@ -5,17 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "GameSession.h"
+#include "demo/DemoLevel.h"
+#include "fixtures/ServiceFakes.h"
+#include "game/CharacterRecord.h"
 #include "game/DeveloperMode.h"
 #include "game/Gameloop.h"
+#include "game/GameplayInit.h"
+#include "game/InputMapper.h"
+#include "level/Levels.h"
+#include "mainscreen/MGSKeys.h"
+#include "mainscreen/MainGameScreen.h"
 #include "platform/FileManager.h"
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
 #include "ui/PopupMessageBox.h"
+#include "ui/Screens.h"
 
 namespace
 {
@@ -81,6 +94,88 @@ TEST_F(GameTest, DeveloperModeOnTheMainMenuRunsTheReportsAndSwitchesOff)
     session.Step();
     EXPECT_FALSE(std::filesystem::exists(report));
     session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+// A key of the shipped key map that no command holds.
+UINT16 FreeKey()
+{
+    for (UINT16 usKey = 'A'; usKey <= 'Z'; ++usKey)
+    {
+        InputEvent event{};
+        event.usType = KEY_DOWN;
+        event.uiParameter = usKey;
+        if (MGSGetKeyMap()->FindKeyCommand(event) < 0)
+            return usKey;
+    }
+    return 0;
+}
+
+void DevKeyUp(UINT32 uiKey)
+{
+    QueueInputEvent(KEY_UP, uiKey, MakeEventPosition(320, 240));
+}
+
+// Reports of routines that later issues build, reached from the main screen.
+bool IsLaterDevStep(const std::string& call)
+{
+    static const char* const steps[] = {
+        "FrontEnd.AutomapResetForLevel", "Conversation.LevelEntryEvents",
+        "Objects.Monster3DUnfreezeAll",  "Conversation.NPCSpeechInProgress",
+        "Conversation.IsQuotePlaying",
+    };
+    return std::find_if(std::begin(steps), std::end(steps),
+                        [&](const char* z) { return call == z; }) != std::end(steps);
+}
+
+TEST_F(GameTest, OnTheDemoLevelADeveloperKeyStartsTheNotesRecorderAndANoteIsWritten)
+{
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    session.Steps(3);
+    auto props = std::make_unique<fixtures::ServiceFakes>(true);
+    ASSERT_TRUE(AllocateStatusChars(&gStatus));
+    PartyXChar(0)->fOccupied = 1;
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+    SetPendingScreen(MAIN_GAME_SCREEN);
+    session.Steps(5);
+    ASSERT_TRUE(MGSIsCurrent());
+
+    gubDeveloperMode = 1;
+    const UINT16 usKey = FreeKey();
+    ASSERT_NE(usKey, 0);
+    MGSGetKeyMap()->AddKeyBinding({usKey, 0, KEY_BINDING_EVENT_KEY_DOWN, 1616});
+    DevKey(usKey);
+    DevKeyUp(usKey);
+    session.Step();
+    for (UINT32 uiKey : {UINT32('H'), UINT32('I'), UINT32(DEV_KEY_ENTER)})
+    {
+        DevKey(uiKey);
+        DevKeyUp(uiKey);
+    }
+    session.Step();
+    std::ifstream in(std::filesystem::path(GetGameDirectory()) / "Data" / "notes.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[0], "0.000000 0.000000 0.000000") << "the party camera's place";
+    char zKey[8] = {};
+    ASSERT_TRUE(TranslateLevelToString(DEMO_LEVEL_INDEX, zKey));
+    EXPECT_EQ(lines[3], zKey);
+    EXPECT_EQ(lines[4], "hi");
+    gubDeveloperMode = 0;
+
+    SetPendingScreen(AUTOMAP_SCREEN);
+    session.Steps(3);
+    EXPECT_TRUE(UnloadLevel(""));
+    UnloadSky();
+    props.reset();
+    session.Steps(2);
+    session.Shutdown();
+    m_builtButNotBuilt.erase(
+        std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterDevStep),
+        m_builtButNotBuilt.end());
     EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
 }
 } // namespace
