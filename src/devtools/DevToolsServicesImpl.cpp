@@ -1,11 +1,22 @@
 #include "devtools/DevToolsServicesImpl.h"
 
 #include "devtools/DeveloperReports.h"
+#include "devtools/Mipe.h"
 #include "devtools/NotesRecorder.h"
 
 bool DevToolsServicesImpl::IsMipeActive()
 {
-    return false;
+    return ::IsMipeActive();
+}
+
+void DevToolsServicesImpl::MipeToggle()
+{
+    ::MipeToggle();
+}
+
+bool DevToolsServicesImpl::MipeHandleKey(const InputEvent& event)
+{
+    return ::MipeHandleKey(event);
 }
 
 bool DevToolsServicesImpl::NotesRecorderActive()

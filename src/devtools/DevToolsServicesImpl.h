@@ -1,15 +1,16 @@
 #pragma once
 // The developer tools' answers to the main game screen and the main menu.
-// The placement editor and the two full database listings are not built
-// yet and still answer as not built.
+// The two full database listings are not built yet and still answer as not
+// built (and so do the placement editor's pages that are not built).
 
 #include "services/NotBuiltServices.h"
 
 class DevToolsServicesImpl final : public NotBuiltDevToolsServices
 {
   public:
-    // The editor cannot be opened yet, so it is never active.
     bool IsMipeActive() override;
+    void MipeToggle() override;
+    bool MipeHandleKey(const InputEvent& event) override;
 
     bool NotesRecorderActive() override;
     void NotesRecorderStart() override;

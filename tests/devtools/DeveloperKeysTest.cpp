@@ -12,6 +12,7 @@
 
 #include "MainScreenTestSupport.h"
 #include "devtools/DevToolsServicesImpl.h"
+#include "devtools/Mipe.h"
 #include "devtools/NotesRecorder.h"
 #include "game/CharacterRecord.h"
 #include "game/DeveloperMode.h"
@@ -259,11 +260,25 @@ TEST_F(DeveloperKeys, ANameThatWouldLeaveTheSavesDirectoryFailsTheExport)
 
 TEST_F(DeveloperKeys, CommandsThatAreNotCarriedYetSayNotBuilt)
 {
-    Command(CMD_DEV_PLACEMENT_EDITOR);
     Command(1502);
     const std::vector<std::string>& seen = NotBuiltSeen();
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "DevTools.MipeToggle"), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "MGSDeveloperKeys.1502"), seen.end());
+}
+
+TEST_F(DeveloperKeys, ThePlacementEditorKeyOpensTheEditorWhichThenTakesTheKeys)
+{
+    Command(CMD_DEV_PLACEMENT_EDITOR);
+    ASSERT_TRUE(IsMipeActive());
+    EXPECT_EQ(LastLine(), "6) Handle triggers.");
+    // Bound to the god mode, the key now goes to the editor instead.
+    MGSGetKeyMap()->ClearKeyBindings();
+    MGSGetKeyMap()->AddKeyBinding({'1', 0, KEY_BINDING_EVENT_KEY_DOWN, CMD_DEV_GOD_MODE});
+    Press('1');
+    EXPECT_EQ(INT32(gStatus.fGodMode), 0);
+    EXPECT_EQ(MipePage(), MIPE_PAGE_CREATE_MONSTER);
+    Press('X', DEVKEY_CTRL);
+    EXPECT_FALSE(IsMipeActive());
+    MipeReset();
 }
 
 TEST_F(DeveloperKeys, OutsideDeveloperModeNoCommandActs)

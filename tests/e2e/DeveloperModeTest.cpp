@@ -26,7 +26,10 @@
 #include "mainscreen/MainGameScreen.h"
 #include "platform/FileManager.h"
 #include "platform/Input.h"
+#include "platform/Lists.h"
 #include "platform/MouseRegion.h"
+#include "services/DevToolsServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/Screens.h"
 
@@ -164,6 +167,57 @@ TEST_F(GameTest, OnTheDemoLevelADeveloperKeyStartsTheNotesRecorderAndANoteIsWrit
     ASSERT_TRUE(TranslateLevelToString(DEMO_LEVEL_INDEX, zKey));
     EXPECT_EQ(lines[3], zKey);
     EXPECT_EQ(lines[4], "hi");
+    gubDeveloperMode = 0;
+
+    SetPendingScreen(AUTOMAP_SCREEN);
+    session.Steps(3);
+    EXPECT_TRUE(UnloadLevel(""));
+    UnloadSky();
+    props.reset();
+    session.Steps(2);
+    session.Shutdown();
+    m_builtButNotBuilt.erase(
+        std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterDevStep),
+        m_builtButNotBuilt.end());
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+TEST_F(GameTest, ThePlacementEditorOpensAndClosesOnTheDemoLevel)
+{
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    session.Steps(3);
+    auto props = std::make_unique<fixtures::ServiceFakes>(true);
+    ASSERT_TRUE(AllocateStatusChars(&gStatus));
+    PartyXChar(0)->fOccupied = 1;
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+    SetPendingScreen(MAIN_GAME_SCREEN);
+    session.Steps(5);
+    ASSERT_TRUE(MGSIsCurrent());
+
+    gubDeveloperMode = 1;
+    const UINT16 usKey = FreeKey();
+    ASSERT_NE(usKey, 0);
+    MGSGetKeyMap()->AddKeyBinding({usKey, 0, KEY_BINDING_EVENT_KEY_DOWN, 1300});
+    const INT32 iGroupsBefore = PLLength(gXStatus.plsMonsterGroupList);
+    DevKey(usKey);
+    DevKeyUp(usKey);
+    session.Step();
+    EXPECT_TRUE(GetDevToolsServices().IsMipeActive());
+    // The demo has no 3D cursor model: a count and Enter place nothing.
+    for (UINT32 uiKey : {UINT32('1'), UINT32('2'), UINT32(DEV_KEY_ENTER)})
+    {
+        DevKey(uiKey);
+        DevKeyUp(uiKey);
+    }
+    session.Step();
+    EXPECT_EQ(PLLength(gXStatus.plsMonsterGroupList), iGroupsBefore);
+    // The editor acts on releases (a press of Escape is the game's own).
+    DevKeyUp(DEV_KEY_ESCAPE);
+    DevKeyUp(DEV_KEY_ESCAPE);
+    session.Step();
+    EXPECT_FALSE(GetDevToolsServices().IsMipeActive());
+    EXPECT_TRUE(MGSIsCurrent()) << "the editor's Escape does not leave the screen";
     gubDeveloperMode = 0;
 
     SetPendingScreen(AUTOMAP_SCREEN);
