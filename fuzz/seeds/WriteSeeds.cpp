@@ -142,6 +142,13 @@ void DemoSeeds()
                 if (i == 0)
                     Seed("ItemCursorImage", name, file.bytes);
             }
+        // The developer reports: 0 and the item database, 1 and the monsters'.
+        if (name == "Items.DBS" || name == "Monsters.DBS")
+        {
+            Bytes seed{static_cast<UINT8>(name == "Items.DBS" ? 0 : 1)};
+            seed.insert(seed.end(), file.bytes.begin(), file.bytes.end());
+            Seed("DeveloperReports", name, seed);
+        }
         if (name == "PaletteBlue.dvg" || name == "SmFnt.dvg" || name == "TinyMonoFont.dvg")
         {
             Seed("VideoObject", name, file.bytes);

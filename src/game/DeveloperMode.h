@@ -1,6 +1,7 @@
 #pragma once
 // The developer-mode byte of the game state: developer keys and tools act
-// only while it is nonzero. Nothing in the shipped game sets it.
+// only while it is nonzero. Alt+Backspace on the main menu switches it, and
+// a developer command of the main game screen clears it.
 
 #include "platform/Types.h"
 

@@ -10,6 +10,7 @@
 #include "game/CharacterRecord.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/Configuration.h"
+#include "game/DeveloperMode.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/GameplayTime.h"
@@ -138,11 +139,9 @@ bool NoPanelOpen()
     return !MGSSubscreenInPanel();
 }
 
-// Developer mode belongs to the developer tools, which this program does
-// not carry: it cannot be switched on.
 bool DeveloperModeOn()
 {
-    return false;
+    return DeveloperMode();
 }
 
 const char16_t* Text(UINT32 uiNumber)

@@ -4,13 +4,17 @@
 #include <new>
 
 #include "game/Configuration.h"
+#include "game/DeveloperMode.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
 #include "mainscreen/MGSActions.h"
+#include "mainscreen/MGSDeveloperKeys.h"
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
+#include "render/Environment.h"
 #include "services/ConversationServices.h"
+#include "services/DevToolsServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/dialogs/EntryFields.h"
 #include "world/PartyMovement.h"
@@ -49,6 +53,45 @@ bool IsKeyPress(const InputEvent& event)
 {
     return event.usType == KEY_DOWN || event.usType == KEY_REPEAT;
 }
+
+// ---- the developer tools: the placement editor, then the notes recorder
+// (which takes every key but those with Ctrl held).
+constexpr UINT8 NOTE_FINISHED = 1;
+
+bool DispatchToDeveloperTools(const InputEvent& event)
+{
+    DevToolsServices& tools = GetDevToolsServices();
+    if (tools.IsMipeActive() && tools.MipeHandleKey(event))
+        return true;
+    if (!tools.NotesRecorderActive())
+        return false;
+    if ((event.usModifiers & CTRL_DOWN) == 0 && tools.NotesRecorderKey(event) == NOTE_FINISHED)
+        tools.NotesRecorderFinish();
+    return true;
+}
+
+// Developer mode's held keys: rising, sinking, slow turns, the view
+// distance and light level, and the camera light.
+constexpr MovementCommand DEVELOPER_MOVE_COMMANDS[] = {
+    {1000, 0x10}, {1001, 0x20}, {1002, 0x2100}, {1003, 0x2200}};
+constexpr MovementCommand DEVELOPER_VIEW_COMMANDS[] = {
+    {1004, 1}, {1005, 2}, {1006, 0x100}, {1007, 0x200}};
+constexpr INT32 DEVELOPER_LIGHT_BRIGHTER = 5000;
+constexpr INT32 DEVELOPER_LIGHT_DIMMER = 5001;
+
+void PollDeveloperKeys(KeyMap& keyMap)
+{
+    for (const MovementCommand& command : DEVELOPER_MOVE_COMMANDS)
+        if (keyMap.IsCommandKeyHeld(command.iCommand))
+            gpMGSV->uiMoveRequest |= command.uiBits;
+    for (const MovementCommand& command : DEVELOPER_VIEW_COMMANDS)
+        if (keyMap.IsCommandKeyHeld(command.iCommand))
+            gpMGSV->uiViewRequest |= command.uiBits;
+    if (keyMap.IsCommandKeyHeld(DEVELOPER_LIGHT_BRIGHTER))
+        StepCameraLight(0);
+    if (keyMap.IsCommandKeyHeld(DEVELOPER_LIGHT_DIMMER))
+        StepCameraLight(1);
+}
 } // namespace
 
 bool MGSLoadKeyboardMap()
@@ -84,12 +127,14 @@ void MGSDispatchKey(const InputEvent& event)
     }
     if (fPress && gXStatus.fTrapDisarmMode && TrapPanelKey(event))
         return;
-    // The placement editor and the notes recorder are developer tools, which
-    // this program does not carry: nothing of theirs can hold the keys.
+    if (DeveloperMode() && DispatchToDeveloperTools(event))
+        return;
     const INT32 iCommand = s_pKeyMap != nullptr ? s_pKeyMap->FindKeyCommand(event) : NO_COMMAND;
     if (fPress)
         s_iLastCommand = iCommand;
     MGSHandleAction(iCommand);
+    if (DeveloperMode())
+        MGSDeveloperKeys(iCommand);
 }
 
 INT32 MGSLastDispatchedCommand()
@@ -113,4 +158,6 @@ void MGSPollMovementKeys()
     for (const MovementCommand& command : MOVEMENT_COMMANDS)
         if (s_pKeyMap->IsCommandKeyHeld(command.iCommand))
             gpMGSV->uiMoveRequest |= command.uiBits;
+    if (DeveloperMode())
+        PollDeveloperKeys(*s_pKeyMap);
 }

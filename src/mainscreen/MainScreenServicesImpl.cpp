@@ -3,6 +3,7 @@
 #include "mainscreen/MGSParts.h"
 
 #include "game/Configuration.h"
+#include "game/DeveloperMode.h"
 #include "game/GameplayInit.h"
 #include "mainscreen/MGSButtons.h"
 #include "mainscreen/MGSCombatPanel.h"
@@ -102,6 +103,11 @@ KeyMap* MainScreenServicesImpl::MGSGetKeyMap()
 bool MainScreenServicesImpl::MGSWorldPaused()
 {
     return gMGSModes.fWorldPaused != 0;
+}
+
+bool MainScreenServicesImpl::MGSDeveloperMode()
+{
+    return DeveloperMode();
 }
 
 void MainScreenServicesImpl::MGSRedrawMonsterGroups()

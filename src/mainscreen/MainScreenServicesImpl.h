@@ -24,6 +24,7 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     bool MGSLoadKeyboardMap() override;
     KeyMap* MGSGetKeyMap() override;
     bool MGSWorldPaused() override;
+    bool MGSDeveloperMode() override;
     void MGSRedrawMonsterGroups() override;
     INT32 MGSInterfaceLayout() override;
     void MGSRequestTargetUpdate() override;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/Configuration.h"
+#include "game/DeveloperMode.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/MonsterManager.h"
@@ -18,6 +19,8 @@
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
 #include "screens/IntroScreen.h"
+#include "services/DevToolsServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"
@@ -203,6 +206,82 @@ void HandleKey(UINT32 uiKey)
     }
 }
 
+// ---- developer mode: Alt+Backspace switches it; while it is on, the
+// developer reports and database rewrites have keys of their own.
+constexpr UINT32 KEY_BACKSPACE = 8;
+constexpr INT32 DEVELOPER_TEXT_X = 5;
+constexpr INT32 DEVELOPER_TEXT_Y = 5;
+constexpr UINT32 KEY_F2 = 113;
+constexpr UINT32 KEY_F3 = 114;
+constexpr UINT32 KEY_F4 = 115;
+constexpr UINT32 KEY_F5 = 116;
+constexpr UINT32 KEY_F8 = 119;
+constexpr UINT32 KEY_F9 = 120;
+
+void PrintDeveloperState(const char16_t* wzText)
+{
+    const INT32 iFont = giGameFonts[FONT_OPT_DETAIL];
+    if (GetFontObject(iFont) == nullptr)
+        return;
+    SetFontDestination(FRAME_BUFFER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
+    SetFont(iFont);
+    PrintText(DEVELOPER_TEXT_X, DEVELOPER_TEXT_Y, u"%s", wzText);
+}
+
+bool DeveloperReportKey(UINT32 uiKey)
+{
+    DevToolsServices& tools = GetDevToolsServices();
+    switch (uiKey)
+    {
+    case 'D':
+        tools.TestDumpDir7DupItems();
+        return true;
+    case 'M':
+        tools.TestDumpMonsterXPAndLevel();
+        return true;
+    case 'P':
+        tools.TestDumpProfessionChangeLevels();
+        return true;
+    case 'Z':
+        tools.TestDumpMonsterTypeAndMLS();
+        return true;
+    case KEY_F2:
+        tools.PrintNewItemDatabase(true, true);
+        return true;
+    case KEY_F3:
+        tools.PatchItemDatabase();
+        return true;
+    case KEY_F4:
+        tools.PrintNewMonsterDatabase();
+        return true;
+    case KEY_F5:
+        tools.PatchMonsterDatabase();
+        return true;
+    case KEY_F8:
+        tools.PatchMonsterSpells();
+        tools.PatchItemSpells();
+        return true;
+    case KEY_F9:
+        tools.TestDumpRetiredSpellItems();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// True when the key was a developer key.
+bool MainMenuDeveloperKey(const InputEvent& event)
+{
+    if (event.uiParameter == KEY_BACKSPACE && (event.usModifiers & ALT_DOWN) != 0)
+    {
+        gubDeveloperMode = DeveloperMode() ? 0 : 1;
+        PrintDeveloperState(DeveloperMode() ? u"Developer mode enabled."
+                                            : u"Developer mode disabled.");
+        return true;
+    }
+    return DeveloperMode() && DeveloperReportKey(event.uiParameter);
+}
+
 void CloseDialog()
 {
     delete s_menu.pDialog;
@@ -341,13 +420,17 @@ void MainMenuScreenHandle()
         {
             if (RegionMouseButton(&event) || event.usType != KEY_DOWN)
                 continue;
-            HandleKey(event.uiParameter);
+            if (!MainMenuDeveloperKey(event))
+                HandleKey(event.uiParameter);
         }
     }
     if (s_menu.fRedraw || PopupMessageBoxActive() || s_menu.pDialog != nullptr)
     {
         if (s_menu.pDialog != nullptr)
             DialogProcess(s_menu.pDialog);
+        // Draws an open pop-up box and takes down an answered one.
+        if (PopupMessageBoxActive())
+            PopupMessageBoxClose();
         HostInvalidateScreenRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0);
         s_menu.fRedraw = false;
     }

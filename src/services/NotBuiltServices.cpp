@@ -3836,3 +3836,117 @@ void NotBuiltCompilerServices::BuildScreenPrint(const char*)
 {
     ReportNotBuilt("Compiler.BuildScreenPrint");
 }
+
+bool NotBuiltDevToolsServices::IsMipeActive()
+{
+    ReportNotBuilt("DevTools.IsMipeActive");
+    return false;
+}
+
+void NotBuiltDevToolsServices::MipeToggle()
+{
+    ReportNotBuilt("DevTools.MipeToggle");
+}
+
+bool NotBuiltDevToolsServices::MipeHandleKey(const InputEvent&)
+{
+    ReportNotBuilt("DevTools.MipeHandleKey");
+    return false;
+}
+
+bool NotBuiltDevToolsServices::NotesRecorderActive()
+{
+    ReportNotBuilt("DevTools.NotesRecorderActive");
+    return false;
+}
+
+void NotBuiltDevToolsServices::NotesRecorderStart()
+{
+    ReportNotBuilt("DevTools.NotesRecorderStart");
+}
+
+UINT8 NotBuiltDevToolsServices::NotesRecorderKey(const InputEvent&)
+{
+    ReportNotBuilt("DevTools.NotesRecorderKey");
+    return 0;
+}
+
+void NotBuiltDevToolsServices::NotesRecorderFinish()
+{
+    ReportNotBuilt("DevTools.NotesRecorderFinish");
+}
+
+void NotBuiltDevToolsServices::TestDumpDir7DupItems()
+{
+    ReportNotBuilt("DevTools.TestDumpDir7DupItems");
+}
+
+void NotBuiltDevToolsServices::TestDumpMonsterXPAndLevel()
+{
+    ReportNotBuilt("DevTools.TestDumpMonsterXPAndLevel");
+}
+
+void NotBuiltDevToolsServices::TestDumpProfessionChangeLevels()
+{
+    ReportNotBuilt("DevTools.TestDumpProfessionChangeLevels");
+}
+
+void NotBuiltDevToolsServices::TestDumpMonsterTypeAndMLS()
+{
+    ReportNotBuilt("DevTools.TestDumpMonsterTypeAndMLS");
+}
+
+void NotBuiltDevToolsServices::PrintNewItemDatabase(bool, bool)
+{
+    ReportNotBuilt("DevTools.PrintNewItemDatabase");
+}
+
+void NotBuiltDevToolsServices::PatchItemDatabase()
+{
+    ReportNotBuilt("DevTools.PatchItemDatabase");
+}
+
+void NotBuiltDevToolsServices::PrintNewMonsterDatabase()
+{
+    ReportNotBuilt("DevTools.PrintNewMonsterDatabase");
+}
+
+void NotBuiltDevToolsServices::PatchMonsterDatabase()
+{
+    ReportNotBuilt("DevTools.PatchMonsterDatabase");
+}
+
+void NotBuiltDevToolsServices::PatchMonsterSpells()
+{
+    ReportNotBuilt("DevTools.PatchMonsterSpells");
+}
+
+void NotBuiltDevToolsServices::PatchItemSpells()
+{
+    ReportNotBuilt("DevTools.PatchItemSpells");
+}
+
+void NotBuiltDevToolsServices::TestDumpRetiredSpellItems()
+{
+    ReportNotBuilt("DevTools.TestDumpRetiredSpellItems");
+}
+
+void NotBuiltDevToolsServices::TestDumpMonstersMet()
+{
+    ReportNotBuilt("DevTools.TestDumpMonstersMet");
+}
+
+void NotBuiltDevToolsServices::TestExportAllChars()
+{
+    ReportNotBuilt("DevTools.TestExportAllChars");
+}
+
+void NotBuiltDevToolsServices::TestAfflictParty()
+{
+    ReportNotBuilt("DevTools.TestAfflictParty");
+}
+
+void NotBuiltDevToolsServices::PrintItemPopulation()
+{
+    ReportNotBuilt("DevTools.PrintItemPopulation");
+}

@@ -7,6 +7,7 @@
 #include "services/CombatServices.h"
 #include "services/CompilerServices.h"
 #include "services/ConversationServices.h"
+#include "services/DevToolsServices.h"
 #include "services/FrontEndServices.h"
 #include "services/InterfaceServices.h"
 #include "services/LevelServices.h"
@@ -804,4 +805,31 @@ class NotBuiltCompilerServices : public CompilerServices
   public:
     bool OctBuildLevel(Octree* pOctree, const char* zPath) override;
     void BuildScreenPrint(const char* zText) override;
+};
+
+class NotBuiltDevToolsServices : public DevToolsServices
+{
+  public:
+    bool IsMipeActive() override;
+    void MipeToggle() override;
+    bool MipeHandleKey(const InputEvent& event) override;
+    bool NotesRecorderActive() override;
+    void NotesRecorderStart() override;
+    UINT8 NotesRecorderKey(const InputEvent& event) override;
+    void NotesRecorderFinish() override;
+    void TestDumpDir7DupItems() override;
+    void TestDumpMonsterXPAndLevel() override;
+    void TestDumpProfessionChangeLevels() override;
+    void TestDumpMonsterTypeAndMLS() override;
+    void PrintNewItemDatabase(bool fSort, bool fGroup) override;
+    void PatchItemDatabase() override;
+    void PrintNewMonsterDatabase() override;
+    void PatchMonsterDatabase() override;
+    void PatchMonsterSpells() override;
+    void PatchItemSpells() override;
+    void TestDumpRetiredSpellItems() override;
+    void TestDumpMonstersMet() override;
+    void TestExportAllChars() override;
+    void TestAfflictParty() override;
+    void PrintItemPopulation() override;
 };

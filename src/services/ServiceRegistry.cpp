@@ -27,6 +27,7 @@ ServiceSlot<MainScreenServices, NotBuiltMainScreenServices> s_mainScreen;
 ServiceSlot<ConversationServices, NotBuiltConversationServices> s_conversation;
 ServiceSlot<FrontEndServices, NotBuiltFrontEndServices> s_frontEnd;
 ServiceSlot<CompilerServices, NotBuiltCompilerServices> s_compiler;
+ServiceSlot<DevToolsServices, NotBuiltDevToolsServices> s_devTools;
 } // namespace
 
 RenderServices& GetRenderServices()
@@ -179,6 +180,21 @@ bool IsCompilerServicesRegistered()
     return s_compiler.IsSet();
 }
 
+DevToolsServices& GetDevToolsServices()
+{
+    return s_devTools.Get();
+}
+
+void SetDevToolsServices(DevToolsServices* pServices)
+{
+    s_devTools.Set(pServices);
+}
+
+bool IsDevToolsServicesRegistered()
+{
+    return s_devTools.IsSet();
+}
+
 void ClearAllServices()
 {
     s_render.Set(nullptr);
@@ -191,4 +207,5 @@ void ClearAllServices()
     s_conversation.Set(nullptr);
     s_frontEnd.Set(nullptr);
     s_compiler.Set(nullptr);
+    s_devTools.Set(nullptr);
 }

@@ -13,6 +13,7 @@ class MainScreenServices;
 class ConversationServices;
 class FrontEndServices;
 class CompilerServices;
+class DevToolsServices;
 
 RenderServices& GetRenderServices();
 void SetRenderServices(RenderServices* pServices);
@@ -53,6 +54,10 @@ bool IsFrontEndServicesRegistered();
 CompilerServices& GetCompilerServices();
 void SetCompilerServices(CompilerServices* pServices);
 bool IsCompilerServicesRegistered();
+
+DevToolsServices& GetDevToolsServices();
+void SetDevToolsServices(DevToolsServices* pServices);
+bool IsDevToolsServicesRegistered();
 
 // Unregisters every interface.
 void ClearAllServices();

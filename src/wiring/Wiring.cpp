@@ -5,6 +5,7 @@
 #include "combat/MonsterAI.h"
 #include "combat/SpellCasts.h"
 #include "compiler/CompilerServicesImpl.h"
+#include "devtools/DevToolsServicesImpl.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
@@ -65,6 +66,8 @@ void RegisterLevelChunk(const char (&zId)[5], bool (*pfnWrite)(CChunkFile*),
 RenderServicesImpl s_renderServices;
 WorldServicesImpl s_worldServices;
 CompilerServicesImpl s_compilerServices;
+// ---- the developer tools
+DevToolsServicesImpl s_devToolsServices;
 FrontEndServicesImpl s_frontEndServices;
 
 // ---- the animated world objects and the level runtime ------------------------
@@ -287,6 +290,7 @@ void WireSubsystems()
     s_worldServices.SetOctreeSources(&s_levelMeshes, &s_neighbours, &s_props);
     SetWorldServices(&s_worldServices);
     SetCompilerServices(&s_compilerServices);
+    SetDevToolsServices(&s_devToolsServices);
     SetFrontEndServices(&s_frontEndServices);
     WireObjectsAndLevel();
     WireInterfaceControls();

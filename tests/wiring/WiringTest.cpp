@@ -52,6 +52,7 @@ const InterfaceOfFolder INTERFACES[] = {
     {"combat", IsCombatServicesRegistered},         {"ui", IsInterfaceServicesRegistered},
     {"mainscreen", IsMainScreenServicesRegistered}, {"npc", IsConversationServicesRegistered},
     {"screens", IsFrontEndServicesRegistered},      {"compiler", IsCompilerServicesRegistered},
+    {"devtools", IsDevToolsServicesRegistered},
 };
 
 TEST(Wiring, EveryBuiltSubsystemIsRegisteredAndNoOther)

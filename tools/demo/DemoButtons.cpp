@@ -11,6 +11,8 @@ constexpr UINT16 BORDER_PIECES = 8;
 constexpr UINT8 FACE_INDEX = 1;
 constexpr UINT8 LIGHT_INDEX = 2;
 constexpr UINT8 DARK_INDEX = 3;
+constexpr UINT16 MESSAGE_BUTTON_WIDTH = 40;
+constexpr UINT16 MESSAGE_BUTTON_HEIGHT = 20;
 
 struct ButtonLook
 {
@@ -56,6 +58,17 @@ std::vector<DemoFile> BuildDemoButtonSet()
     std::vector<DemoFile> files;
     for (const ButtonLook& look : LOOKS)
         files.push_back({look.zPath, ButtonImage(look)});
+    // The pop-up message box's Ok and Cancel buttons: five states each.
+    for (const char* zPath : {"Data\\Message Box\\Ok.dvg", "Data\\Message Box\\Cancel.dvg"})
+    {
+        Palette256 palette{};
+        palette[FACE_INDEX] = PaletteEntry{150, 120, 80, 0};
+        const DvciFrameSource state{0, 0, MESSAGE_BUTTON_WIDTH, MESSAGE_BUTTON_HEIGHT,
+                                    std::vector<UINT8>(size_t(MESSAGE_BUTTON_WIDTH) *
+                                                           MESSAGE_BUTTON_HEIGHT,
+                                                       FACE_INDEX)};
+        files.push_back({zPath, WriteDvciFrames(palette, std::vector<DvciFrameSource>(5, state))});
+    }
     return files;
 }
 

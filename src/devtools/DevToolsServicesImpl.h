@@ -1,0 +1,34 @@
+#pragma once
+// The developer tools' answers to the main game screen and the main menu.
+// The two full database listings are not built yet and still answer as not
+// built (and so do the placement editor's pages that are not built).
+
+#include "services/NotBuiltServices.h"
+
+class DevToolsServicesImpl final : public NotBuiltDevToolsServices
+{
+  public:
+    bool IsMipeActive() override;
+    void MipeToggle() override;
+    bool MipeHandleKey(const InputEvent& event) override;
+
+    bool NotesRecorderActive() override;
+    void NotesRecorderStart() override;
+    UINT8 NotesRecorderKey(const InputEvent& event) override;
+    void NotesRecorderFinish() override;
+
+    void TestDumpDir7DupItems() override;
+    void TestDumpMonsterXPAndLevel() override;
+    void TestDumpProfessionChangeLevels() override;
+    void TestDumpMonsterTypeAndMLS() override;
+    void PatchItemDatabase() override;
+    void PatchMonsterDatabase() override;
+    void PatchMonsterSpells() override;
+    void PatchItemSpells() override;
+    void TestDumpRetiredSpellItems() override;
+
+    void TestDumpMonstersMet() override;
+    void TestExportAllChars() override;
+    void TestAfflictParty() override;
+    void PrintItemPopulation() override;
+};

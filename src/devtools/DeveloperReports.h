@@ -1,0 +1,54 @@
+#pragma once
+// The developer reports over the game's databases (plain text files in the
+// game directory), the database rewrites and the test actions of the main
+// game screen's developer keys.
+
+#include "game/MonsterManager.h"
+#include "game/PCItem.h"
+#include "platform/Types.h"
+
+// Both rewrite the whole file through a temporary beside it; false (and a
+// log line) when it cannot be written, the old file then stays whole.
+bool SaveMonsterDatabase(const MonsterDBRecord* pRecords, UINT32 uiCount);
+bool SaveItemDatabase(const ItemDBRecord* pRecords, UINT32 uiCount);
+
+void TestDumpMonsterTypeAndMLS();
+void TestDumpMonsterTHACO();
+void TestDumpMonsterACs();
+void TestDumpMonsterBadAttackModes();
+void TestDumpMonsterXPAndLevel();
+void TestDumpMonstersMet();
+void TestDumpRetiredSpellItems();
+void TestDumpDir7DupItems();
+void TestDumpProfessionChangeLevels();
+void PatchMonsterDatabase();
+void PatchItemDatabase();
+void PatchMonsterSpells();
+void PatchItemSpells();
+
+void TestExportAllChars();
+void TestAfflictParty();
+void TestListItemPopulation();
+
+// One run of the profession-change simulation: the level at which both
+// professions' requirements are met (51 when not by level 50) and the level
+// at which the first one's were (51 when never).
+struct ProfessionChangeResult
+{
+    INT32 iLevel;
+    INT32 iFirstMet;
+};
+ProfessionChangeResult SimulateProfessionChange(const INT32* piAttributes, INT32 iFirst,
+                                                INT32 iSecond);
+
+// Report file names.
+inline constexpr const char* MONSTER_MLS_REPORT = "MonsterMLS.TXT";
+inline constexpr const char* MONSTER_THAC0_REPORT = "MonsterTHAC0s.TXT";
+inline constexpr const char* MONSTER_AC_REPORT = "MonsterACs.TXT";
+inline constexpr const char* MONSTER_BAD_MODES_REPORT = "MonsterBadAttackModes.TXT";
+inline constexpr const char* MONSTER_XP_REPORT = "MonsterXP.TXT";
+inline constexpr const char* MONSTER_LEVELS_REPORT = "MonsterLevels.TXT";
+inline constexpr const char* MONSTERS_MET_REPORT = "MonstersMet.TXT";
+inline constexpr const char* RETIRED_SPELL_REPORT = "RetiredSpellItems.TXT";
+inline constexpr const char* DUPLICATE_ITEMS_REPORT = "Dir7DupItems.TXT";
+inline constexpr const char* PROFESSION_LEVELS_REPORT = "ProfessionChangeLevels.TXT";

@@ -1,0 +1,367 @@
+#include "mainscreen/MGSDeveloperKeys.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "combat/PointerTargets.h"
+#include "combat/SpellBooks.h"
+#include "game/CharacterRecord.h"
+#include "game/ConditionsEnchantments.h"
+#include "game/DeveloperMode.h"
+#include "game/GameplayInit.h"
+#include "game/HealthStaminaMana.h"
+#include "game/LoadSaveGame.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
+#include "game/NPCManager.h"
+#include "game/PCItem.h"
+#include "mainscreen/MGSInterface.h"
+#include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MainGameScreen.h"
+#include "objects/MonsterServices.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "services/ConversationServices.h"
+#include "services/DevToolsServices.h"
+#include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
+#include "ui/Screens.h"
+#include "world/PartyMovement.h"
+
+namespace
+{
+constexpr UINT32 kDevKeyPalette = 7;
+constexpr UINT32 kDevKeyWarningPalette = 12;
+constexpr INT32 kDevKeySlots = 8;
+constexpr UINT32 kDevKeyLongDuration = 9999;
+constexpr UINT32 kDevKeyConditionSleep = 17;
+constexpr UINT32 kDevKeyConditionDeath = 18;
+constexpr UINT32 kDevKeyConditionAfflict = 15;
+constexpr UINT32 kDevKeyRandomDurations = 1500;
+constexpr UINT32 kDevKeyGold = 250;
+constexpr UINT32 kDevKeyAllPortraits = 0xFF;
+constexpr UINT32 kDevKeyMsPerHour = 3600000;
+constexpr INT32 kDevKeySecondSlot = 2;
+
+bool s_fPositiveSpellAnims = true;
+INT32 s_iQuoteCounter = 0;
+constexpr INT32 kDevKeyQuoteKinds = 146;
+constexpr UINT32 kDevKeyQuoteVolume = 127;
+constexpr INT32 kDevKeyPortraits = 80;
+
+// Every command of the developer table that is not carried yet: it reports
+// itself as not built instead of doing nothing quietly.
+constexpr INT32 kDevKeysNotBuilt[] = {
+    1103, 1104, 1200, 1202, 1203, 1204, 1205, 1208, 1209, 1210, 1211, 1212, 1213, 1214, 1215,
+    1302, 1303, 1304, 1305, 1306, 1307, 1308, 1309, 1400, 1401, 1402, 1403, 1404, 1405, 1500,
+    1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509, 1510, 1511, 1512, 1601, 1602, 1603, 1605,
+    1606, 1608, 1610, 1613, 1614, 1617, 1618, 5008, 5009, 5011, 5014, 5015, 5016, 5020, 5021};
+constexpr INT32 kDevKeyMissileFirst = 1700;
+constexpr INT32 kDevKeyMissileLast = 1726;
+
+void DevKeyPrint(const char16_t* wzText, UINT32 uiPalette = kDevKeyPalette)
+{
+    MGSTextBoxAddMessage(uiPalette, wzText, -1, -1, false);
+}
+
+bool DevKeyInCombat()
+{
+    return gXStatus.fCombatMode != 0;
+}
+
+INT32 DevKeySelected()
+{
+    const INT32 iSlot = gStatus.iSelectedCharacter;
+    return iSlot >= 0 && iSlot < kDevKeySlots && CharOccupied(iSlot) && PartyPC(iSlot) != nullptr
+               ? iSlot
+               : -1;
+}
+
+template <typename Action> void ForEachOccupiedSlot(Action action)
+{
+    for (INT32 s = 0; s < kDevKeySlots; ++s)
+        if (CharOccupied(s) && PartyPC(s) != nullptr)
+            action(s);
+}
+
+void ToggleFreeMovement()
+{
+    if (!DevKeyInCombat())
+        return;
+    if (IsPartyMovementHalted())
+    {
+        ResumePartyMovement();
+        ClearPartyMovementHolds();
+        DevKeyPrint(u"Free party movement ON");
+    }
+    else
+    {
+        HaltPartyMovement();
+        DevKeyPrint(u"Free party movement OFF");
+    }
+}
+
+void ToggleCollisions()
+{
+    ToggleMovementOption();
+    const WideString text = FormatToWideString(u"Collisions %s", gfWalkMode != 0 ? u"ON" : u"OFF");
+    DevKeyPrint(text.c_str());
+}
+
+void ToggleGodMode()
+{
+    gStatus.fGodMode = gStatus.fGodMode ? 0 : 1;
+    DevKeyPrint(gStatus.fGodMode ? u"GOD Mode On." : u"GOD Mode Off.");
+}
+
+bool DownAndWorseThan(const PCRecord* pPC, UINT32 uiCondition)
+{
+    return pPC->uiHP == 0 && pPC->uiWorstCondition > uiCondition;
+}
+
+void ToggleSleep()
+{
+    const INT32 iSlot = DevKeySelected();
+    if (iSlot < 0 || DownAndWorseThan(PartyPC(iSlot), kDevKeyConditionSleep))
+        return;
+    if (PartyPC(iSlot)->uiCondition[kDevKeyConditionSleep] != 0)
+        RemoveCharCondition(iSlot, kDevKeyConditionSleep, true);
+    else
+        AddCharCondition(iSlot, kDevKeyConditionSleep, kDevKeyLongDuration, 0, false, true);
+}
+
+void KillOrRevive()
+{
+    const INT32 iSlot = DevKeySelected();
+    if (iSlot < 0)
+        return;
+    const PCRecord* pPC = PartyPC(iSlot);
+    if (pPC->uiHP == 0 && pPC->uiWorstCondition >= kDevKeyConditionDeath)
+        RestoreCharFully(iSlot);
+    else
+        AddCharCondition(iSlot, kDevKeyConditionDeath, kDevKeyLongDuration, 0, false, true);
+}
+
+void AfflictSecondSlot()
+{
+    if (CharOccupied(kDevKeySecondSlot) && PartyPC(kDevKeySecondSlot) != nullptr)
+        AddCharCondition(kDevKeySecondSlot, kDevKeyConditionAfflict, Random(kDevKeyRandomDurations),
+                         0, false, true);
+}
+
+void SuperRest()
+{
+    ForEachOccupiedSlot([](INT32 s) { RestoreCharFully(s); });
+    MGSSetDirty(kDevKeyAllPortraits);
+    DevKeyPrint(u"Super-Rest...  Everyone's rested and healed!");
+}
+
+void SaveLevelStatus()
+{
+    DevKeyPrint(NewMasterLevelStatus() ? u"Level status SAVED" : u"FAILED to save Level status");
+}
+
+void ToggleSpellAnimFlag()
+{
+    s_fPositiveSpellAnims = !s_fPositiveSpellAnims;
+    DevKeyPrint(s_fPositiveSpellAnims ? u"Test Spell Anims: Positive Effect"
+                                      : u"Test Spell Anims: Negative Effect");
+}
+
+void NoonOrMidnight()
+{
+    const UINT32 uiTime = gStatus.uiTimeOfDay;
+    gStatus.uiTimeOfDay =
+        uiTime < 6 * kDevKeyMsPerHour || uiTime > 18 * kDevKeyMsPerHour ? 12 * kDevKeyMsPerHour : 0;
+}
+
+void PrintTimes()
+{
+    const WideString text =
+        FormatToWideString(u"Time Played %d, Time of Day %d", INT32(gStatus.uiGameSeconds),
+                           INT32(gStatus.uiTimeOfDay));
+    DevKeyPrint(text.c_str());
+}
+
+// ---- the monsters
+MonsterInfoEntry* HoveredMonster()
+{
+    if (gpMGSV == nullptr || gpMGSV->iHoverMonster < 0)
+        return nullptr;
+    return MonsterInfoFromID(__LINE__, __FILE__, UINT32(gpMGSV->iHoverMonster), false);
+}
+
+bool DevKeyMonsterDying(MonsterInfoEntry* pMonster)
+{
+    return pMonster->p3D != nullptr && Monster3DIsDying(pMonster->p3D);
+}
+
+void StartKilling(MonsterInfoEntry* pMonster)
+{
+    if (pMonster->p3D != nullptr)
+        ModifyMonsterColor(pMonster->p3D, 0);
+    MonsterStartsDying(pMonster, true);
+}
+
+// Every live monster that is not dying yet (only those in combat when
+// asked) starts dying. The list is gathered first: dying changes it.
+void KillMonsters(bool fInCombatOnly)
+{
+    std::vector<MonsterInfoEntry*> victims;
+    for (MonsterInfoEntry* p = NextMonsterInfo(true); p != nullptr; p = NextMonsterInfo(false))
+        if (p->uiHP > 0 && !DevKeyMonsterDying(p) && (!fInCombatOnly || p->fInCombat))
+            victims.push_back(p);
+    for (MonsterInfoEntry* p : victims)
+        StartKilling(p);
+}
+
+void KillHoveredMonster()
+{
+    MonsterInfoEntry* pMonster = HoveredMonster();
+    if (pMonster == nullptr)
+        return DevKeyPrint(u"Highlight the monster to be killed!");
+    if (pMonster->uiGroupID == 0 || DevKeyMonsterDying(pMonster))
+        return;
+    if (MonsterIsUnborn(pMonster))
+    {
+        if (MonsterGroupEntry* pGroup = GroupFromID(pMonster->uiGroupID))
+            GroupBirth(pGroup);
+        return;
+    }
+    StartKilling(pMonster);
+}
+
+void ToggleMotionless()
+{
+    MonsterInfoEntry* pMonster = HoveredMonster();
+    if (pMonster == nullptr)
+        return DevKeyPrint(u"You must first highlight a monster!");
+    MonsterInfoSetMotionless(pMonster, pMonster->fMotionless == 0);
+}
+
+// ---- the party's voices and faces
+void NextQuoteKind()
+{
+    const INT32 iSlot = DevKeySelected();
+    if (iSlot < 0)
+        return DevKeyPrint(u"You must first select a character!");
+    GetConversationServices().PlayPCQuote(PartyPC(iSlot), s_iQuoteCounter++ % kDevKeyQuoteKinds, 0,
+                                          0, kDevKeyQuoteVolume);
+}
+
+void StepPortrait(INT32 iStep)
+{
+    const INT32 iSlot = DevKeySelected();
+    if (iSlot < 0)
+        return;
+    PCRecord* pPC = PartyPC(iSlot);
+    pPC->iPortrait = (pPC->iPortrait + iStep + kDevKeyPortraits) % kDevKeyPortraits;
+    FlagCharDisplayDirty(iSlot);
+}
+
+void LeaveDeveloperMode()
+{
+    gubDeveloperMode = 0;
+    DevKeyPrint(u"Developer mode disabled.");
+}
+
+void TogglePlayIntro()
+{
+    gStatus.fPlayIntroOnLevelLoad = gStatus.fPlayIntroOnLevelLoad ? 0 : 1;
+    DevKeyPrint(gStatus.fPlayIntroOnLevelLoad ? u"Play Intro On level Load ON"
+                                              : u"Play Intro On level Load OFF",
+                kDevKeyWarningPalette);
+}
+
+bool IsNotBuiltDeveloperCommand(INT32 iCommand)
+{
+    return std::find(std::begin(kDevKeysNotBuilt), std::end(kDevKeysNotBuilt), iCommand) !=
+               std::end(kDevKeysNotBuilt) ||
+           (iCommand >= kDevKeyMissileFirst && iCommand <= kDevKeyMissileLast);
+}
+} // namespace
+
+bool MGSDeveloperPositiveSpellAnims()
+{
+    return s_fPositiveSpellAnims;
+}
+
+void MGSResetDeveloperKeys()
+{
+    s_fPositiveSpellAnims = true;
+    s_iQuoteCounter = 0;
+}
+
+void MGSDeveloperKeys(INT32 iCommand)
+{
+    if (!DeveloperMode())
+        return;
+    DevToolsServices& tools = GetDevToolsServices();
+    switch (iCommand)
+    {
+    case CMD_DEV_FREE_MOVEMENT:
+        return ToggleFreeMovement();
+    case CMD_DEV_COLLISIONS:
+        return ToggleCollisions();
+    case CMD_DEV_GOD_MODE:
+        return ToggleGodMode();
+    case CMD_DEV_CONDITION_17:
+        return ToggleSleep();
+    case CMD_DEV_CONDITION_18:
+        return KillOrRevive();
+    case CMD_DEV_AFFLICT_PARTY:
+        return tools.TestAfflictParty();
+    case CMD_DEV_SUPER_REST:
+        return SuperRest();
+    case CMD_DEV_ADD_GOLD:
+        return AddPartyGold(kDevKeyGold, true);
+    case CMD_DEV_REMOVE_GOLD:
+        return RemovePartyGold(kDevKeyGold);
+    case CMD_DEV_PLACEMENT_EDITOR:
+        return tools.MipeToggle();
+    case CMD_DEV_SAVE_LEVEL_STATUS:
+        return SaveLevelStatus();
+    case CMD_DEV_SPELL_ANIM_FLAG:
+        return ToggleSpellAnimFlag();
+    case CMD_DEV_NOON_MIDNIGHT:
+        return NoonOrMidnight();
+    case CMD_DEV_PRINT_TIME:
+        return PrintTimes();
+    case CMD_DEV_LEAVE:
+        return LeaveDeveloperMode();
+    case CMD_DEV_CAST_COUNTS:
+        DumpCastCounts();
+        return tools.TestDumpMonstersMet();
+    case CMD_DEV_EXPORT_CHARS:
+        return tools.TestExportAllChars();
+    case CMD_DEV_PLAY_INTRO:
+        return TogglePlayIntro();
+    case CMD_DEV_NOTES:
+        return tools.NotesRecorderStart();
+    case CMD_DEV_CONDITION_15:
+        return AfflictSecondSlot();
+    case CMD_DEV_KILL_ALL:
+        return KillMonsters(false);
+    case CMD_DEV_KILL_HOVERED:
+        return KillHoveredMonster();
+    case CMD_DEV_KILL_IN_COMBAT:
+        return KillMonsters(true);
+    case CMD_DEV_RESET_NPCS:
+        return ResetNPCTable();
+    case CMD_DEV_NEXT_QUOTE:
+        return NextQuoteKind();
+    case CMD_DEV_PORTRAIT_DOWN:
+        return StepPortrait(-1);
+    case CMD_DEV_PORTRAIT_UP:
+        return StepPortrait(1);
+    case CMD_DEV_RANDOM_QUOTE:
+        return GetConversationServices().PlayRandomPCQuote(INT32(Random(kDevKeyQuoteKinds)));
+    case CMD_DEV_MOTIONLESS:
+        return ToggleMotionless();
+    default:
+        break;
+    }
+    if (IsNotBuiltDeveloperCommand(iCommand))
+        ReportNotBuilt(FormatToString("MGSDeveloperKeys.%d", iCommand).c_str());
+}

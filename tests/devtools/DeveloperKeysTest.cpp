@@ -1,0 +1,381 @@
+// The main game screen's developer keys through the key map, the notes
+// recorder that one of them starts (typing, the notes file across runs, the
+// delete command), and developer mode switched off: no key then acts.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MainScreenTestSupport.h"
+#include "devtools/DevToolsServicesImpl.h"
+#include "devtools/Mipe.h"
+#include "devtools/NotesRecorder.h"
+#include "game/CharacterRecord.h"
+#include "game/DeveloperMode.h"
+#include "game/GameplayInit.h"
+#include "game/InputMapper.h"
+#include "level/Levels.h"
+#include "mainscreen/MGSDeveloperKeys.h"
+#include "mainscreen/MGSKeys.h"
+#include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MainGameScreen.h"
+#include "services/ServiceRegistry.h"
+
+namespace
+{
+constexpr UINT16 DEVKEY_FIRST = 'A';
+constexpr UINT16 DEVKEY_CTRL = 2;
+constexpr UINT16 DEVKEY_SHIFT = 1;
+
+std::string Narrow(const char16_t* wz)
+{
+    std::string text;
+    for (; wz != nullptr && *wz != 0; ++wz)
+        text.push_back(static_cast<char>(*wz));
+    return text;
+}
+
+// The last lines of the message box as one text (a long message wraps).
+std::string RecentText()
+{
+    const INT32 iBuffer = MGSTextBoxCurrentBuffer();
+    const UINT32 uiUsed = MGSTextBoxLinesUsed(iBuffer);
+    std::string text;
+    for (UINT32 i = uiUsed >= 3 ? uiUsed - 3 : 0; i < uiUsed; ++i)
+        text += Narrow(MGSTextLine(iBuffer, i).wString);
+    return text;
+}
+
+std::string LastLine()
+{
+    const INT32 iBuffer = MGSTextBoxCurrentBuffer();
+    const UINT32 uiUsed = MGSTextBoxLinesUsed(iBuffer);
+    return uiUsed == 0 ? std::string() : Narrow(MGSTextLine(iBuffer, uiUsed - 1).wString);
+}
+
+InputEvent KeyEvent(UINT16 usKey, UINT16 usType, UINT16 usModifiers = 0)
+{
+    InputEvent event{};
+    event.usType = usType;
+    event.usModifiers = usModifiers;
+    event.uiParameter = usKey;
+    return event;
+}
+
+std::vector<std::string> FileLines(const std::vector<UINT8>& bytes)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class DeveloperKeys : public mstest::MainScreenTest
+{
+  protected:
+    void SetUp() override
+    {
+        MainScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string ini = "0 ESC\r\n";
+        std::vector<UINT8> bytes;
+        for (char c : ini)
+        {
+            bytes.push_back(static_cast<UINT8>(c));
+            bytes.push_back(0);
+        }
+        m_dir.WriteFile("Data/Strings/MGSKeyboard.ini", bytes);
+        ASSERT_TRUE(MGSLoadKeyboardMap());
+        SetDevToolsServices(&m_tools);
+        gXStatus = {};
+        gStatus.iSelectedCharacter = -1;
+        gStatus.uiPartyGold = 0;
+        gStatus.fGodMode = 0;
+        m_pSavedChars = gStatus.Char;
+        m_pSavedXChars = gStatus.XChar;
+        gStatus.Char = m_chars;
+        gStatus.XChar = m_xchars;
+        gubDeveloperMode = 1;
+        MGSResetDeveloperKeys();
+    }
+    void TearDown() override
+    {
+        gubDeveloperMode = 0;
+        while (NoteRecorderActive())
+        {
+            NoteRecorderKey(KeyEvent(27, KEY_DOWN), nullptr);
+            NoteRecorderKey(KeyEvent(27, KEY_UP), nullptr);
+        }
+        gStatus.Char = m_pSavedChars;
+        gStatus.XChar = m_pSavedXChars;
+        gStatus.fGodMode = 0;
+        gStatus.uiPartyGold = 0;
+        SetDevToolsServices(nullptr);
+        MGSFreeKeyboardMap();
+        gXStatus = {};
+        MainScreenTest::TearDown();
+    }
+
+    // Binds the command to a key of its own and presses it.
+    void Command(INT32 iCommand)
+    {
+        const UINT16 usKey = static_cast<UINT16>(DEVKEY_FIRST + m_uiBound++ % 26);
+        MGSGetKeyMap()->ClearKeyBindings();
+        MGSGetKeyMap()->AddKeyBinding({usKey, 0, KEY_BINDING_EVENT_KEY_DOWN, iCommand});
+        MGSDispatchKey(KeyEvent(usKey, KEY_DOWN));
+    }
+    static void Press(UINT16 usKey, UINT16 usModifiers = 0)
+    {
+        MGSDispatchKey(KeyEvent(usKey, KEY_DOWN, usModifiers));
+        MGSDispatchKey(KeyEvent(usKey, KEY_UP, usModifiers));
+    }
+    void Type(const std::string& text, UINT16 usModifiers = 0)
+    {
+        for (char c : text)
+        {
+            const UINT16 usKey = static_cast<UINT16>(std::toupper(static_cast<unsigned char>(c)));
+            MGSDispatchKey(KeyEvent(usKey, KEY_DOWN, usModifiers));
+            MGSDispatchKey(KeyEvent(usKey, KEY_UP, usModifiers));
+        }
+    }
+    void Occupy(INT32 iSlot, const std::u16string& name)
+    {
+        m_xchars[iSlot].fOccupied = 1;
+        std::memcpy(m_chars[iSlot].wszName, name.c_str(), (name.size() + 1) * 2);
+        m_chars[iSlot].uiHP = m_chars[iSlot].uiHPMax = 10;
+    }
+
+    DevToolsServicesImpl m_tools;
+    UINT32 m_uiBound = 0;
+    PCRecord m_chars[8] = {};
+    XCharRecord m_xchars[8] = {};
+    PCRecord* m_pSavedChars = nullptr;
+    XCharRecord* m_pSavedXChars = nullptr;
+};
+
+struct DeveloperKeyCase
+{
+    INT32 iCommand;
+    const char* zMessage; // the message box's last line after it
+};
+
+TEST_F(DeveloperKeys, EveryCarriedCommandReachesItsAction)
+{
+    const DeveloperKeyCase cases[] = {
+        {CMD_DEV_GOD_MODE, "GOD Mode On."},
+        {CMD_DEV_GOD_MODE, "GOD Mode Off."},
+        {CMD_DEV_SPELL_ANIM_FLAG, "Test Spell Anims: Negative Effect"},
+        {CMD_DEV_SPELL_ANIM_FLAG, "Test Spell Anims: Positive Effect"},
+        {CMD_DEV_PLAY_INTRO, "Play Intro On level Load ON"},
+        {CMD_DEV_PLAY_INTRO, "Play Intro On level Load OFF"},
+        // Without the level's game data the option cannot be switched on.
+        {CMD_DEV_COLLISIONS, "Collisions OFF"},
+        {CMD_DEV_SUPER_REST, "Super-Rest...  Everyone's rested and healed!"},
+        {CMD_DEV_EXPORT_CHARS, "Characters Exported to Saves directory..."},
+    };
+    for (const DeveloperKeyCase& c : cases)
+    {
+        SCOPED_TRACE(c.iCommand);
+        Command(c.iCommand);
+        const std::string recent = RecentText();
+        EXPECT_EQ(recent.substr(recent.size() - std::min(recent.size(), std::strlen(c.zMessage))),
+                  c.zMessage);
+    }
+}
+
+TEST_F(DeveloperKeys, GoldTimeAndConditionsChangeAsTheCommandsSay)
+{
+    Command(CMD_DEV_ADD_GOLD);
+    EXPECT_EQ(UINT32(gStatus.uiPartyGold), 250u);
+    Command(CMD_DEV_REMOVE_GOLD);
+    EXPECT_EQ(UINT32(gStatus.uiPartyGold), 0u);
+
+    gStatus.uiTimeOfDay = 3 * 3600000;
+    Command(CMD_DEV_NOON_MIDNIGHT);
+    EXPECT_EQ(UINT32(gStatus.uiTimeOfDay), 12u * 3600000u);
+    Command(CMD_DEV_NOON_MIDNIGHT);
+    EXPECT_EQ(UINT32(gStatus.uiTimeOfDay), 0u);
+    gStatus.uiGameSeconds = 77;
+    Command(CMD_DEV_PRINT_TIME);
+    EXPECT_EQ(LastLine(), "Time Played 77, Time of Day 0");
+
+    // The afflictions act on occupied slots only: slot 2 is empty here.
+    Occupy(0, u"Ann");
+    Command(CMD_DEV_AFFLICT_PARTY);
+    Command(CMD_DEV_CONDITION_15);
+    EXPECT_EQ(UINT32(m_chars[2].uiCondition[15]), 0u);
+    EXPECT_EQ(UINT32(m_chars[1].uiCondition[11]), 0u);
+    gStatus.iSelectedCharacter = 0;
+    Command(CMD_DEV_CONDITION_17);
+    EXPECT_NE(UINT32(m_chars[0].uiCondition[17]), 0u);
+    Command(CMD_DEV_CONDITION_17);
+    EXPECT_EQ(UINT32(m_chars[0].uiCondition[17]), 0u);
+}
+
+TEST_F(DeveloperKeys, PortraitNumbersWrapAndMonsterCommandsNeedAMonster)
+{
+    Occupy(0, u"Ann");
+    gStatus.iSelectedCharacter = 0;
+    m_chars[0].iPortrait = 0;
+    Command(CMD_DEV_PORTRAIT_DOWN);
+    EXPECT_EQ(INT32(m_chars[0].iPortrait), 79);
+    Command(CMD_DEV_PORTRAIT_UP);
+    Command(CMD_DEV_PORTRAIT_UP);
+    EXPECT_EQ(INT32(m_chars[0].iPortrait), 1);
+
+    gpMGSV->iHoverMonster = -1;
+    Command(CMD_DEV_KILL_HOVERED);
+    EXPECT_TRUE(RecentText().ends_with("Highlight the monster to be killed!"));
+    Command(CMD_DEV_MOTIONLESS);
+    EXPECT_TRUE(RecentText().ends_with("You must first highlight a monster!"));
+    gStatus.iSelectedCharacter = -1;
+    Command(CMD_DEV_NEXT_QUOTE);
+    EXPECT_TRUE(RecentText().ends_with("You must first select a character!"));
+}
+
+TEST_F(DeveloperKeys, ExportWritesEachMembersRecordIntoTheSavesDirectory)
+{
+    Occupy(1, u"Bob");
+    m_chars[1].uiHPMax = 33;
+    std::filesystem::create_directories(m_dir / "Saves");
+    Command(CMD_DEV_EXPORT_CHARS);
+    const std::vector<UINT8> bytes = m_dir.ReadFile("Saves/Bob.CHR");
+    ASSERT_EQ(bytes.size(), sizeof(PCRecord));
+    EXPECT_EQ(std::memcmp(bytes.data(), &m_chars[1], sizeof(PCRecord)), 0);
+}
+
+TEST_F(DeveloperKeys, ANameThatWouldLeaveTheSavesDirectoryFailsTheExport)
+{
+    Occupy(0, u"..\\x");
+    Command(CMD_DEV_EXPORT_CHARS);
+    EXPECT_NE(RecentText().find("Exporting Characters FAILED!"), std::string::npos);
+    EXPECT_FALSE(m_dir.Exists("x.CHR"));
+}
+
+TEST_F(DeveloperKeys, CommandsThatAreNotCarriedYetSayNotBuilt)
+{
+    Command(1502);
+    const std::vector<std::string>& seen = NotBuiltSeen();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "MGSDeveloperKeys.1502"), seen.end());
+}
+
+TEST_F(DeveloperKeys, ThePlacementEditorKeyOpensTheEditorWhichThenTakesTheKeys)
+{
+    Command(CMD_DEV_PLACEMENT_EDITOR);
+    ASSERT_TRUE(IsMipeActive());
+    EXPECT_EQ(LastLine(), "6) Handle triggers.");
+    // Bound to the god mode, the key now goes to the editor instead.
+    MGSGetKeyMap()->ClearKeyBindings();
+    MGSGetKeyMap()->AddKeyBinding({'1', 0, KEY_BINDING_EVENT_KEY_DOWN, CMD_DEV_GOD_MODE});
+    Press('1');
+    EXPECT_EQ(INT32(gStatus.fGodMode), 0);
+    EXPECT_EQ(MipePage(), MIPE_PAGE_CREATE_MONSTER);
+    Press('X', DEVKEY_CTRL);
+    EXPECT_FALSE(IsMipeActive());
+    MipeReset();
+}
+
+TEST_F(DeveloperKeys, OutsideDeveloperModeNoCommandActs)
+{
+    gubDeveloperMode = 0;
+    Command(CMD_DEV_GOD_MODE);
+    Command(CMD_DEV_ADD_GOLD);
+    Command(CMD_DEV_NOTES);
+    EXPECT_EQ(INT32(gStatus.fGodMode), 0);
+    EXPECT_EQ(UINT32(gStatus.uiPartyGold), 0u);
+    EXPECT_FALSE(NoteRecorderActive());
+}
+
+TEST_F(DeveloperKeys, LeavingDeveloperModeSaysSoAndStopsTheKeys)
+{
+    Command(CMD_DEV_LEAVE);
+    EXPECT_EQ(LastLine(), "Developer mode disabled.");
+    EXPECT_FALSE(DeveloperMode());
+    Command(CMD_DEV_GOD_MODE);
+    EXPECT_EQ(INT32(gStatus.fGodMode), 0);
+}
+
+// ---- the notes recorder
+TEST_F(DeveloperKeys, NotesAreAppendedAcrossRunsWithThePlaceAndTheLevel)
+{
+    std::filesystem::create_directories(m_dir / "Data");
+    gStatus.iCurrentLevel = 0;
+    Command(CMD_DEV_NOTES);
+    ASSERT_TRUE(NoteRecorderActive());
+    EXPECT_EQ(RecentText(), "Type in your text, then ENTER or ESC.");
+    Type("door");
+    EXPECT_EQ(LastLine(), "door");
+    Press(13);
+    EXPECT_FALSE(NoteRecorderActive());
+
+    // A second run of the game, somewhere without a level key: the first
+    // note stays.
+    gStatus.iCurrentLevel = -1;
+    Command(CMD_DEV_NOTES);
+    Type("hall", DEVKEY_SHIFT);
+    Press(13);
+    const std::vector<std::string> lines = FileLines(m_dir.ReadFile("Data/notes.txt"));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "0.000000 0.000000 0.000000");
+    EXPECT_EQ(lines[1], "0.000000 0.000000 0.000000 0.000000 0.000000 0");
+    char zKey[8] = {};
+    ASSERT_TRUE(TranslateLevelToString(0, zKey));
+    EXPECT_EQ(lines[3], zKey);
+    EXPECT_EQ(lines[4], "door");
+    EXPECT_EQ(lines[8], "tst");
+    EXPECT_EQ(lines[9], "HALL");
+}
+
+TEST_F(DeveloperKeys, TheRecorderTakesEditsAndLeavesCtrlKeysAlone)
+{
+    Command(CMD_DEV_NOTES);
+    Type("ab");
+    const size_t uiLinesBefore = MGSTextBoxLinesUsed(MGSTextBoxCurrentBuffer());
+    Press('C', DEVKEY_CTRL);
+    EXPECT_STREQ(NoteRecorderText(), "ab") << "Ctrl keys type nothing";
+    Press(8);
+    Press(8);
+    EXPECT_STREQ(NoteRecorderText(), "");
+    EXPECT_GT(MGSTextBoxLinesUsed(MGSTextBoxCurrentBuffer()) + 1, uiLinesBefore);
+    // Backspace on an empty note prints nothing.
+    const std::string last = LastLine();
+    Press(8);
+    EXPECT_EQ(LastLine(), last);
+    // Releasing Shift types nothing; nor does the release of a key pressed
+    // before record mode began.
+    MGSDispatchKey(KeyEvent(16, KEY_DOWN));
+    MGSDispatchKey(KeyEvent(16, KEY_UP));
+    MGSDispatchKey(KeyEvent('Q', KEY_UP));
+    EXPECT_STREQ(NoteRecorderText(), "");
+    // Escape drops the note: nothing is written.
+    Type("x");
+    Press(27);
+    EXPECT_FALSE(NoteRecorderActive());
+    EXPECT_FALSE(m_dir.Exists("Data/notes.txt"));
+}
+
+TEST_F(DeveloperKeys, DeleteLogInAnyCaseDeletesTheNotesFile)
+{
+    m_dir.WriteFile("Data/notes.txt", std::string("old note\n"));
+    Command(CMD_DEV_NOTES);
+    Type("delete log");
+    Press(13);
+    EXPECT_FALSE(m_dir.Exists("Data/notes.txt"));
+    EXPECT_EQ(LastLine(), "Exiting record mode.");
+    EXPECT_FALSE(NoteRecorderActive());
+    Command(CMD_DEV_NOTES);
+    Type("DELETE LOG", DEVKEY_SHIFT);
+    Press(13);
+    EXPECT_EQ(LastLine(), "Exiting record mode.");
+    const INT32 iBuffer = MGSTextBoxCurrentBuffer();
+    const UINT32 uiUsed = MGSTextBoxLinesUsed(iBuffer);
+    ASSERT_GE(uiUsed, 2u);
+    EXPECT_EQ(Narrow(MGSTextLine(iBuffer, uiUsed - 2).wString), "Error deleting log file.");
+}
+} // namespace

@@ -1,0 +1,369 @@
+// The developer reports over small databases the tests write themselves:
+// each report's lines, the rewrites through a temporary file, and the
+// profession-change simulation.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MainScreenTestSupport.h"
+#include "devtools/DevToolsServicesImpl.h"
+#include "devtools/DeveloperReports.h"
+#include "game/CharGeneration.h"
+#include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
+#include "game/GameplayInit.h"
+#include "platform/MouseRegion.h"
+#include "services/ServiceRegistry.h"
+#include "ui/PopupMessageBox.h"
+#include "ui/RegionManager.h"
+
+namespace
+{
+std::vector<std::string> Lines(const std::vector<UINT8>& bytes)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void SetName(char16_t* wzName, const std::u16string& name)
+{
+    std::memcpy(wzName, name.c_str(), (name.size() + 1) * sizeof(char16_t));
+}
+
+MonsterDBRecord Species(const std::u16string& name, UINT8 ubLevel, UINT32 uiXP)
+{
+    MonsterDBRecord r{};
+    SetName(r.zName, name);
+    r.ubEncounterLevel[1] = ubLevel;
+    r.uiComputedXP = uiXP;
+    r.sPreviousDBIndex = -1;
+    for (INT8& ac : r.bLocationAC)
+        ac = 10;
+    r.bNaturalAC = 10;
+    return r;
+}
+
+ItemDBRecord Item(const std::u16string& name, INT16 sEarlier)
+{
+    ItemDBRecord r{};
+    SetName(r.zName, name);
+    r.sEarlierNumber = sEarlier;
+    r.iMergeSourceA = 5;
+    r.iMergeSourceB = 6;
+    return r;
+}
+
+std::string Padded(const std::string& text, size_t uiWidth)
+{
+    return text + std::string(uiWidth - text.size(), ' ');
+}
+
+class Reports : public mstest::MainScreenTest
+{
+  protected:
+    void SetUp() override
+    {
+        MainScreenTest::SetUp();
+        SetDevToolsServices(&m_tools);
+        WritePopupImages();
+        m_pSavedChars = gStatus.Char;
+        m_pSavedXChars = gStatus.XChar;
+        gStatus.Char = m_chars;
+        gStatus.XChar = m_xchars;
+        m_iSavedFont = giGameFonts[FONT_KAR_TEXT];
+        giGameFonts[FONT_KAR_TEXT] = m_iFont;
+    }
+    // What the pop-up message box of a finished report is made of.
+    void WritePopupImages()
+    {
+        InitMouseRegions();
+        std::vector<DvciFrameSource> generic(8, fixtures::SolidFrame(4, 4, 20));
+        generic.push_back(fixtures::SolidFrame(1, 1, 21));
+        for (const char* zName : {"Data/Message Box/GENBUTN.DVG", "Data/Message Box/GENBUTN2.DVG"})
+            fixtures::WriteImageFile(m_dir, zName,
+                                     WriteDvciFrames(fixtures::TestPalette(), generic));
+        fixtures::WriteImageFile(
+            m_dir, "Data/Dialogs/DialogBackground.DVG",
+            WriteDvciFrames(fixtures::TestPalette(), {fixtures::SolidFrame(8, 8, 22)}));
+        std::vector<DvciFrameSource> states(5, fixtures::SolidFrame(40, 20, 23));
+        for (const char* zName : {"Data/Message Box/Ok.dvg", "Data/Message Box/Cancel.dvg"})
+            fixtures::WriteImageFile(m_dir, zName,
+                                     WriteDvciFrames(fixtures::TestPalette(), states));
+    }
+    void TearDown() override
+    {
+        PopupMessageBoxAbort();
+        while (PopupMessageBoxActive())
+            PopupMessageBoxClose();
+        FreeItemDatabase();
+        gXStatus.uiMonstersInDatabase = 0;
+        SetDevToolsServices(nullptr);
+        gStatus.Char = m_pSavedChars;
+        gStatus.XChar = m_pSavedXChars;
+        giGameFonts[FONT_KAR_TEXT] = m_iSavedFont;
+        MainScreenTest::TearDown();
+    }
+
+    void WriteMonsters(const std::vector<MonsterDBRecord>& records)
+    {
+        std::vector<UINT8> bytes(4 + records.size() * sizeof(MonsterDBRecord));
+        const UINT32 uiCount = UINT32(records.size());
+        std::memcpy(bytes.data(), &uiCount, 4);
+        std::memcpy(bytes.data() + 4, records.data(), records.size() * sizeof(MonsterDBRecord));
+        m_dir.WriteFile("Data/Databases/Monsters.DBS", bytes);
+    }
+    void WriteItems(const std::vector<ItemDBRecord>& records)
+    {
+        std::vector<UINT8> bytes(4 + records.size() * sizeof(ItemDBRecord));
+        const UINT32 uiCount = UINT32(records.size());
+        std::memcpy(bytes.data(), &uiCount, 4);
+        std::memcpy(bytes.data() + 4, records.data(), records.size() * sizeof(ItemDBRecord));
+        m_dir.WriteFile("Data/Databases/Items.DBS", bytes);
+        ASSERT_TRUE(LoadItemDatabase());
+    }
+    std::vector<std::string> Report(const char* zName) const
+    {
+        return Lines(m_dir.ReadFile(zName));
+    }
+
+    DevToolsServicesImpl m_tools;
+    PCRecord m_chars[8] = {};
+    XCharRecord m_xchars[8] = {};
+    PCRecord* m_pSavedChars = nullptr;
+    XCharRecord* m_pSavedXChars = nullptr;
+    INT32 m_iSavedFont = -1;
+};
+
+TEST_F(Reports, ToHitReportListsLivingSpeciesByLevelWithBlankSlots)
+{
+    MonsterDBRecord strong = Species(u"Ogre", 3, 500);
+    strong.Attack[0] = {};
+    strong.Attack[0].fHasAttack = 1;
+    strong.Attack[0].ubBaseToHit = 60;
+    strong.Attack[2].fHasAttack = 1;
+    strong.Attack[2].ubBaseToHit = 7;
+    MonsterDBRecord deleted = Species(u"Ghost", 0, 1);
+    deleted.fDeleted = 1;
+    WriteMonsters({strong, Species(u"Rat", 1, 10), deleted});
+    TestDumpMonsterTHACO();
+    const std::vector<std::string> lines = Report(MONSTER_THAC0_REPORT);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "MONSTER SPECIES           LVL ATT1 ATT2 ATT3");
+    EXPECT_EQ(lines[1], "---------------           --- ---- ---- ----");
+    EXPECT_EQ(lines[2], Padded("Rat", 25) + "   1" + std::string(15, ' '));
+    EXPECT_EQ(lines[3], Padded("Ogre", 25) + "   3   60" + std::string(5, ' ') + "    7");
+    EXPECT_TRUE(PopupMessageBoxActive());
+}
+
+TEST_F(Reports, ArmourReportGivesZeroWhenNoLocationIsBelowTen)
+{
+    MonsterDBRecord armoured = Species(u"Golem", 2, 5);
+    armoured.ubLocationChance[0] = 60;
+    armoured.ubLocationChance[1] = 40;
+    armoured.bLocationAC[1] = 4; // 40 % x 4 / 100 = 1 with natural 10
+    WriteMonsters({Species(u"Slime", 3, 5), armoured});
+    TestDumpMonsterACs();
+    const std::vector<std::string> lines = Report(MONSTER_AC_REPORT);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2],
+              Padded("Golem", 25) + "   2      " + " +1" + "        " + " +7" + "     " + "-6");
+    EXPECT_EQ(lines[3],
+              Padded("Slime", 25) + "   3      " + " +0" + "        " + " +6" + "     " + "-6");
+}
+
+TEST_F(Reports, BadAttackModesListEachWrongModeOnce)
+{
+    MonsterDBRecord close = Species(u"Wolf", 1, 5);
+    close.Attack[0].fHasAttack = 1;
+    close.Attack[0].usAttackModes = (1u << 4) | (1u << 1); // mode 4 close: listed; 1 close: fine
+    MonsterDBRecord ranged = Species(u"Archer", 2, 5);
+    ranged.Attack[1].fHasAttack = 1;
+    ranged.Attack[1].ubExtraRange = 3;
+    ranged.Attack[1].usAttackModes = (1u << 8) | (1u << 2); // 8 ranged: fine; 2 ranged: listed
+    WriteMonsters({close, ranged});
+    TestDumpMonsterBadAttackModes();
+    const std::vector<std::string> lines = Report(MONSTER_BAD_MODES_REPORT);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], Padded("MONSTER SPECIES", 25) + "  " + std::string(13, ' ') +
+                            "MONSTER TYPE  ATTACK #");
+    // The type name is game text 1400 + type.
+    EXPECT_EQ(lines[2], Padded("Wolf", 25) + "  " + std::string(16, ' ') + "Text 1400      1");
+    EXPECT_EQ(lines[3], Padded("Archer", 25) + "  " + std::string(16, ' ') + "Text 1400      2");
+}
+
+TEST_F(Reports, TypeReportRunsTheOtherThreeAndSortsByGraphicsFile)
+{
+    MonsterDBRecord a = Species(u"Bat", 1, 5);
+    std::strcpy(a.zGraphicsFile, "zBat");
+    MonsterDBRecord b = Species(u"Cat", 1, 5);
+    std::strcpy(b.zGraphicsFile, "Acat");
+    WriteMonsters({a, b});
+    TestDumpMonsterTypeAndMLS();
+    const std::vector<std::string> lines = Report(MONSTER_MLS_REPORT);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              Padded("Acat", 25) + "  " + Padded("Text 1400", 25) + "  " + Padded("Cat", 25));
+    EXPECT_EQ(lines[1].substr(0, 4), "zBat");
+    for (const char* zReport : {MONSTER_THAC0_REPORT, MONSTER_AC_REPORT, MONSTER_BAD_MODES_REPORT})
+        EXPECT_TRUE(m_dir.Exists(zReport)) << zReport;
+}
+
+TEST_F(Reports, WithoutAMonsterDatabaseNoReportIsFilledAndTheLogSaysWhy)
+{
+    fixtures::CapturedDebugOutput output;
+    TestDumpMonsterTypeAndMLS();
+    EXPECT_TRUE(output.Contains("TestDumpMonsterSpellCount: ERROR - LoadMonsterDatabase() failed"));
+    EXPECT_TRUE(Report(MONSTER_MLS_REPORT).empty());
+    EXPECT_FALSE(PopupMessageBoxActive());
+}
+
+TEST_F(Reports, ExperienceReportsRateEverySpeciesAndListTheNewOnes)
+{
+    MonsterDBRecord fighter = Species(u"Orc", 0, 0);
+    fighter.HitPoints = {10, 2, 6};
+    fighter.bNaturalAC = 5;
+    fighter.ubLocationChance[0] = 100;
+    fighter.ubSwingsPerAttack = 1;
+    fighter.ubAttacksPerRound = 1;
+    fighter.Attack[0].fHasAttack = 1;
+    fighter.Attack[0].ubBaseToHit = 70;
+    fighter.Attack[0].Damage = {1, 1, 4};
+    fighter.Attack[0].ubSpecialAttack[0] = 10;
+    fighter.flCombatMoveRate = 1.0f;
+    for (UINT8& v : fighter.ubAttributes)
+        v = 50;
+    fighter.NumberAppearing = {0, 2, 3};
+    MonsterDBRecord renamed = fighter;
+    SetName(renamed.zName, u"Old Orc");
+    renamed.sPreviousDBIndex = 4;
+    renamed.usDBIndex = 1;
+    WriteMonsters({fighter, renamed});
+    const std::vector<UINT8> before = m_dir.ReadFile("Data/Databases/Monsters.DBS");
+    TestDumpMonsterXPAndLevel();
+    const std::vector<std::string> xp = Report(MONSTER_XP_REPORT);
+    ASSERT_EQ(xp.size(), 4u);
+    EXPECT_EQ(xp[3],
+              "000 " + Padded("Orc", 30) + " " + "      373" +
+                  "     6    15    17  12   0    11/    0     4/    0   15    0    0   +0%  C ");
+    const std::vector<std::string> levels = Report(MONSTER_LEVELS_REPORT);
+    ASSERT_EQ(levels.size(), 4u);
+    // 373 alone, then 2 to 6 of them: 746, 1492 and 2238.
+    EXPECT_EQ(levels[3], "000  " + Padded("Orc", 30) + "  " + "       373" + "      1  " +
+                             "      1  " + "      2  " + "      2   ");
+    // Nothing is saved.
+    EXPECT_EQ(m_dir.ReadFile("Data/Databases/Monsters.DBS"), before);
+}
+
+TEST_F(Reports, MonstersMetTakeTheHighestCountOfThePartyBySpecies)
+{
+    WriteMonsters({Species(u"Imp", 2, 5), Species(u"Elf", 1, 5)});
+    PCRecord* pFirst = PartyPC(0);
+    PCRecord* pSecond = PartyPC(3);
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    PartyXChar(0)->fOccupied = 1;
+    PartyXChar(3)->fOccupied = 1;
+    pFirst->ubMonstersMet[0] = 3;
+    pSecond->ubMonstersMet[0] = 9;
+    pSecond->ubMonstersMet[1] = 1;
+    m_tools.TestDumpMonstersMet();
+    const std::vector<std::string> lines = Report(MONSTERS_MET_REPORT);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], Padded("Elf", 25) + "   1     1");
+    EXPECT_EQ(lines[3], Padded("Imp", 25) + "   2     9");
+    PartyXChar(0)->fOccupied = PartyXChar(3)->fOccupied = 0;
+}
+
+TEST_F(Reports, ItemsSharingAnEarlierNumberAreOneGroup)
+{
+    WriteItems({Item(u"Dagger", 17), Item(u"Sword", 3), Item(u"Knife", 17), Item(u"Axe", 0)});
+    m_tools.TestDumpDir7DupItems();
+    const std::vector<std::string> lines = Report(DUPLICATE_ITEMS_REPORT);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(0, 21), "Dagger (#0 / #17)Subt");
+    EXPECT_EQ(lines[1].substr(0, 20), "Knife (#2 / #17)Subt");
+    EXPECT_EQ(lines[2], std::string(46, '='));
+}
+
+TEST_F(Reports, RetiredSpellItemsAreListed)
+{
+    ItemDBRecord retired = Item(u"Wand", 0);
+    retired.ubSpellNumber = 149;
+    WriteItems({Item(u"Rod", 0), retired});
+    m_tools.TestDumpRetiredSpellItems();
+    EXPECT_EQ(Report(RETIRED_SPELL_REPORT), (std::vector<std::string>{"Text 1087: Wand"}));
+}
+
+TEST_F(Reports, ItemPatchSetsMissingMergeIngredientsAndRewritesTheFile)
+{
+    ItemDBRecord half = Item(u"Half", 0);
+    half.iMergeSourceB = 0;
+    WriteItems({Item(u"Whole", 0), half});
+    m_tools.PatchItemDatabase();
+    const std::vector<UINT8> bytes = m_dir.ReadFile("Data/Databases/Items.DBS");
+    ASSERT_EQ(bytes.size(), 4 + 2 * sizeof(ItemDBRecord));
+    ItemDBRecord written[2];
+    std::memcpy(written, bytes.data() + 4, sizeof(written));
+    EXPECT_EQ(INT32(written[0].iMergeSourceA), 5);
+    EXPECT_EQ(INT32(written[1].iMergeSourceA), -1);
+    EXPECT_EQ(INT32(written[1].iMergeSourceB), -1);
+    EXPECT_FALSE(m_dir.Exists("Data/Databases/Items.DBS.tmp"));
+}
+
+TEST_F(Reports, ARewriteThatCannotWriteLeavesTheDatabaseWhole)
+{
+    WriteMonsters({Species(u"Imp", 2, 5)});
+    const std::vector<UINT8> before = m_dir.ReadFile("Data/Databases/Monsters.DBS");
+    // The temporary file's name is taken by a directory.
+    std::filesystem::create_directories(m_dir / "Data/Databases/Monsters.DBS.tmp");
+    fixtures::CapturedDebugOutput output;
+    m_tools.PatchMonsterDatabase();
+    EXPECT_TRUE(output.Contains("PatchMonsterDatabase: ERROR - SaveMonsterDatabase() failed"));
+    EXPECT_EQ(m_dir.ReadFile("Data/Databases/Monsters.DBS"), before);
+    EXPECT_FALSE(PopupMessageBoxActive());
+}
+
+TEST_F(Reports, MonsterPatchWritesTheSameRecordsBack)
+{
+    WriteMonsters({Species(u"Imp", 2, 5), Species(u"Elf", 1, 7)});
+    const std::vector<UINT8> before = m_dir.ReadFile("Data/Databases/Monsters.DBS");
+    m_tools.PatchMonsterSpells();
+    EXPECT_EQ(m_dir.ReadFile("Data/Databases/Monsters.DBS"), before);
+    EXPECT_TRUE(PopupMessageBoxActive());
+}
+
+TEST(ProfessionChange, TheSimulationMeetsBothRequirementsAtTheRulesLevels)
+{
+    INT32 female[ATTR_COUNT];
+    std::copy(gRaceBaseAttributes[0], gRaceBaseAttributes[0] + ATTR_COUNT, female);
+    INT32 male[ATTR_COUNT];
+    std::copy(female, female + ATTR_COUNT, male);
+    male[0] -= 10;
+    male[3] += 5;
+    male[6] += 5;
+    const ProfessionChangeResult f = SimulateProfessionChange(female, 10, 13);
+    const ProfessionChangeResult m = SimulateProfessionChange(male, 10, 13);
+    EXPECT_EQ(f.iLevel, 3);
+    EXPECT_EQ(m.iLevel, 1);
+    EXPECT_EQ(f.iFirstMet, 1);
+    EXPECT_EQ(m.iFirstMet, 1);
+}
+
+TEST_F(Reports, ProfessionChangeReportHasALinePerRaceAndProfessionPair)
+{
+    m_tools.TestDumpProfessionChangeLevels();
+    const std::vector<std::string> lines = Report(PROFESSION_LEVELS_REPORT);
+    EXPECT_EQ(lines.size(), size_t(PC_RACE_COUNT * PROF_COUNT * (PROF_COUNT - 1)));
+    // Race 0, profession 10 to 13: the short form (both first met at 1).
+    const size_t uiLine = 10 * (PROF_COUNT - 1) + 12;
+    ASSERT_LT(uiLine, lines.size());
+    EXPECT_EQ(lines[uiLine], "  Text 644 :   Text 686  ->   Text 689   M  1 / F  3");
+}
+} // namespace
