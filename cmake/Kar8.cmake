@@ -53,6 +53,10 @@ function(kar8_apply_unity_groups target)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  # GCC takes a test fixture in an anonymous namespace for a fault once its
+  # file is included into a unit rather than compiled as the unit's own file;
+  # each file still has its own anonymous namespace, so nothing is wrong.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(KAR8_UNITY_CHECK)
     set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
     return()

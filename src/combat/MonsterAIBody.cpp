@@ -108,8 +108,11 @@ Vector3 Position(Monster* p)
 
 bool RouteTo(Monster* p, const Vector3& point, float flLimit, float* pflLength, INT32* piDoors)
 {
-    if (p == nullptr || gpPathing == nullptr)
+    if (p == nullptr || gpPathing == nullptr || pflLength == nullptr)
         return false;
+    // The limit goes in as the search's cost limit, so that a far noise does
+    // not search the whole graph; the answer is still checked against it.
+    *pflLength = flLimit;
     return gpPathing->MeasureWayPtRoute(Position(p), point, pflLength, piDoors) &&
            *pflLength <= flLimit;
 }

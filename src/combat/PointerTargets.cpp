@@ -488,13 +488,17 @@ bool MonsterAttachPointVisible(MonsterInfoEntry* pMonster)
 {
     if (pMonster == nullptr || pMonster->p3D == nullptr)
         return false;
-    Vector3 point(0, 0, 0);
-    Vector3 second(0, 0, 0);
-    Objects().Monster3DGetAttachPoint(pMonster->p3D, &point, &second);
+    // The attachment point is the monster's box in the world: its centre and
+    // corners are tried, not the lower corner alone, which lies on the floor
+    // and is hidden by it.
+    Vector3 lo(0, 0, 0);
+    Vector3 hi(0, 0, 0);
+    Objects().Monster3DGetAttachPoint(pMonster->p3D, &lo, &hi);
     const Vector3 camera = CameraPosition();
     const float afFrom[3] = {camera.x, camera.y, camera.z};
-    const float afPoint[3] = {point.x, point.y, point.z};
-    return TraceSegmentMidpoint(afFrom, afPoint, afPoint);
+    const float afMin[3] = {lo.x, lo.y, lo.z};
+    const float afMax[3] = {hi.x, hi.y, hi.z};
+    return TraceSegmentMidpoint(afFrom, afMin, afMax);
 }
 
 void UpdateGroupSightCounts()

@@ -667,6 +667,33 @@ UINT8 AnimObjFrameCount(AnimObj* pao, UINT8 bLOD)
     return ubFrames == ANIMESH_BAD_COUNT ? 0 : ubFrames;
 }
 
+namespace
+{
+bool AnimObjMeshHoldsNode(const AniMesh* pMesh, const srNode* pNode)
+{
+    if (pMesh == nullptr)
+        return false;
+    const auto& nodes = pMesh->ppsrMeshes;
+    return std::find(nodes.begin(), nodes.end(), pNode) != nodes.end();
+}
+} // namespace
+
+bool AnimObjHoldsNode(const AnimObj* pao, const srNode* pNode)
+{
+    if (pao == nullptr || pNode == nullptr)
+        return false;
+    for (INT32 l = 0; l < ANIMOBJ_LODS; ++l)
+    {
+        if (AnimObjMeshHoldsNode(pao->apLODMeshes[l], pNode))
+            return true;
+        if (const std::vector<AniMesh*>* pParts = pao->aplsPartMeshes[l])
+            for (const AniMesh* pPart : *pParts)
+                if (AnimObjMeshHoldsNode(pPart, pNode))
+                    return true;
+    }
+    return false;
+}
+
 UINT8 AnimObjMeshCount(const AnimObj* pao, UINT8 bLOD)
 {
     if (!CheckObject(pao) || !ValidLOD(bLOD) || pao->aplsPartMeshes[bLOD] == nullptr)

@@ -74,5 +74,8 @@ AniMesh* AnimObjGetMorph(AnimObj* pao, UINT8 bLOD, UINT8 bPart);
 PathAI* AnimObjGetLODEntry(AnimObj* pao, UINT8 bLOD, UINT8 bPart);
 bool AnimObjGetFrameBounds(AnimObj* pao, UINT8 bLOD, UINT8 bFrame, Vector3* pMin, Vector3* pMax);
 UINT8 AnimObjKind(const AnimObj* pao);
+// Whether pNode is one of the object's frame or part nodes, at any level of
+// detail; loads and stamps nothing.
+bool AnimObjHoldsNode(const AnimObj* pao, const srNode* pNode);
 void TransformBounds(const Matrix3& rotation, const Vector3& location, const Vector3& scale,
                      Vector3* pMin, Vector3* pMax);

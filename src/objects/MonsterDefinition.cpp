@@ -671,6 +671,11 @@ bool CopyFromFirstOfName(const char* zName, Monster** ppMonster)
         srAssertFail("*ppMonster", __FILE__, __LINE__, nullptr);
         return false;
     }
+    // The copied rep starts on cycle 0, which no monster has; like a monster
+    // read from its file, the copy starts idle.
+    pMonster->Rep()->bSubCycle = 0;
+    pMonster->SetCycle(CYCLE_IDLE);
+    pMonster->Rep()->bFrame = 0;
     InitInstanceVariation(pMonster);
     RegisterCycleByName(zName, pMonster);
     pMonster->strDefinitionScript = pFirst->strDefinitionScript;

@@ -707,12 +707,23 @@ void Monster3DGetHighlight(Monster* pMonster, float* pColour)
     pColour[3] = h[0];
 }
 
+// The pick names the node drawn in the last rendered frame; by the time the
+// hover is tested the monster has often moved on to another frame (each frame
+// is a node of its own) or level of detail, or even to another cycle. Any node
+// of the monster's own cycles therefore counts.
 bool Monster3DIsUnderMouse(Monster* pMonster)
 {
-    if (pMonster == nullptr)
+    srNode* pPicked = GetPickedNode();
+    if (pMonster == nullptr || pPicked == nullptr)
         return false;
-    srNode* pMesh = pMonster->GetCurrentMesh();
-    return pMesh != nullptr && GetPickedNode() == pMesh;
+    if (pMonster->GetCurrentMesh() == pPicked)
+        return true;
+    const MonsterRep* pRep = pMonster->Rep();
+    for (const std::vector<AnimObj*>& subs : pRep->aplsSubCycles)
+        for (const AnimObj* pao : subs)
+            if (AnimObjHoldsNode(pao, pPicked))
+                return true;
+    return false;
 }
 
 float DamageNumberSize(float flDistance)

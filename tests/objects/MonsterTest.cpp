@@ -409,6 +409,9 @@ TEST_F(MonsterTest, TheSecondMonsterOfANameIsACopyWithItsOwnCycles)
     EXPECT_GE(pSecond->Rep()->flScale, 1.0f);
     EXPECT_LE(pSecond->Rep()->flScale, 3.0f);
     EXPECT_EQ(pSecond->Rep()->strName, "Twin");
+    EXPECT_EQ(pSecond->Rep()->bCycle, CYCLE_IDLE) << "the copy starts idle, as a read one does";
+    EXPECT_NE(pSecond->GetLODMesh(), nullptr);
+    EXPECT_TRUE(g_asserts.empty());
     EXPECT_FALSE(IsLastOfName(pFirst));
     delete pFirst;
     m_monsters.erase(m_monsters.begin());
@@ -1511,6 +1514,39 @@ TEST_F(MonsterTest, TheHighlightIsKeptAsSetButNotTakenWhileDying)
     objects.Monster3DGetHighlight(nullptr, afRead);
     EXPECT_THAT(afRead, ::testing::ElementsAre(0.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_FALSE(objects.Monster3DIsUnderMouse(pMonster)) << "nothing picked";
+}
+
+TEST_F(MonsterTest, AnyFrameOfTheMonstersCyclesPickedCountsAsUnderTheMouse)
+{
+    Monster* pMonster = ReadSpec(
+        Spec("Pick", {"WALK pick_walk"}, {{"pick_walk", fixtures::MonsterCycleSpec(4, 3)}}));
+    Monster* pOther = ReadSpec(Spec("Other", {}));
+    ASSERT_NE(pMonster, nullptr);
+    ASSERT_NE(pOther, nullptr);
+    ObjectServices& objects = GetObjectServices();
+    MonsterRep& rep = *pMonster->Rep();
+    rep.bFrame = 0;
+    // The frame drawn when the pick was taken is not the one shown now.
+    srNode* pDrawn = rep.GetMeshNode(CYCLE_IDLE, 2, rep.bLOD);
+    ASSERT_NE(pDrawn, nullptr);
+    ASSERT_NE(pDrawn, pMonster->GetCurrentMesh());
+    struct Case
+    {
+        const char* zWhat;
+        srNode* pPicked;
+        bool fUnder;
+    };
+    for (const Case& c :
+         {Case{"the current frame", pMonster->GetCurrentMesh(), true},
+          Case{"another frame of its cycle", pDrawn, true},
+          Case{"a frame of another cycle", rep.GetMeshNode(CYCLE_WALK, 1, rep.bLOD), true},
+          Case{"another monster", pOther->GetCurrentMesh(), false},
+          Case{"nothing", nullptr, false}})
+    {
+        SetPickedNode(c.pPicked);
+        EXPECT_EQ(objects.Monster3DIsUnderMouse(pMonster), c.fUnder) << c.zWhat;
+    }
+    SetPickedNode(nullptr);
 }
 
 TEST(DamageNumber, TheSizeGrowsWithTheDistanceUpToItsCap)
