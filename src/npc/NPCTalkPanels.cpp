@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "combat/Factions.h"
+#include "combat/SpellBooks.h"
 #include "combat/SpellEffectSpecials.h"
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
@@ -121,6 +122,8 @@ constexpr UINT32 kTextAttitudeSub = 1830;
 constexpr UINT32 kTextAttitudeMenu[TALK_MENU_BUTTONS] = {1831, 1832, 1833, 1827, 1828, 1829};
 constexpr UINT32 kTextTalkMenu[TALK_MENU_BUTTONS] = {1845, 1848, 1828, 1847, 1827, 1829};
 constexpr UINT32 kTextSpellsTitle = 1839;
+constexpr INT32 kSpellTalkFirst = 3;
+constexpr INT32 kSpellTalkSecond = 41;
 constexpr UINT32 kTextSpellsMenu[4] = {1840, 1842, 0, 1843};
 constexpr UINT32 kTextSort = 1856;
 constexpr UINT32 kTextTell = 1857;
@@ -200,19 +203,19 @@ constexpr INT32 kActionRangeLast = 407;
 
 constexpr UINT32 kTalkLinkCapacity = 201;
 
-NPCInteractionState& Talk()
+NPCInteractionState& TalkState()
 {
     return GetNPCInteractionState();
 }
 
 const NPCDBEntry* TalkDB()
 {
-    return Talk().pNPC != nullptr ? Talk().pNPC->pNPCData : nullptr;
+    return TalkState().pNPC != nullptr ? TalkState().pNPC->pNPCData : nullptr;
 }
 
 INT32 TalkNPCId()
 {
-    return Talk().pNPC != nullptr ? Talk().pNPC->ubNPCDBaseID : -1;
+    return TalkState().pNPC != nullptr ? TalkState().pNPC->ubNPCDBaseID : -1;
 }
 
 INT32 TalkFont()
@@ -271,14 +274,14 @@ class NPCTalkMenuPanel final : public Panel
     void PanelEnable(bool fEnable) override
     {
         Panel::PanelEnable(fEnable);
-        const bool fFilters = fEnable && Talk().ubMode == NPC_MODE_STOCK;
+        const bool fFilters = fEnable && TalkState().ubMode == NPC_MODE_STOCK;
         for (TextButton* pToggle : s_talkControls.apFilter)
             ShowTalkButton(pToggle, fFilters);
     }
 
     void PanelDraw() override
     {
-        iFrame = Talk().ubMode == NPC_MODE_STOCK ? kTradeFrame : kPlainFrame;
+        iFrame = TalkState().ubMode == NPC_MODE_STOCK ? kTradeFrame : kPlainFrame;
         Panel::PanelDraw();
     }
 };
@@ -316,7 +319,7 @@ class NPCTalkInputPanel final : public Panel
         Panel::PanelDraw();
         if (fWhole)
             BltVideoObjectEx(FRAME_BUFFER, iImage, iPart, kMarkFrame, kMarkX,
-                             Talk().fAskMode ? kMarkAskY : kMarkTellY, BLT_TRANSPARENT, 0);
+                             TalkState().fAskMode ? kMarkAskY : kMarkTellY, BLT_TRANSPARENT, 0);
     }
 };
 
@@ -359,7 +362,7 @@ TextButton* MakeTalkLabel(Panel* pPanel, INT32 x1, INT32 y1, INT32 x2, INT32 y2,
     return pLabel;
 }
 
-void BuildMenuPanel(NPCTalkControls& c)
+void BuildTalkMenuPanel(NPCTalkControls& c)
 {
     c.pMenuPanel = new NPCTalkMenuPanel(23, 358, 164, 450, kTalkPanelImage, 0, 0);
     c.pTitle = MakeTalkLabel(c.pMenuPanel, 5, 2, 137, 18, LABEL_CENTRE | LABEL_VCENTRE);
@@ -379,7 +382,7 @@ void BuildMenuPanel(NPCTalkControls& c)
     c.pSubCaption = MakeTalkLabel(c.pMenuPanel, 5, 71, 137, 87, LABEL_CENTRE | LABEL_VCENTRE);
 }
 
-void BuildWordPanels(NPCTalkControls& c)
+void BuildTalkWordPanels(NPCTalkControls& c)
 {
     c.pTextPanel = new Panel(164, 358, 476, 450, kTalkPanelImage, 0, 1);
     c.pKeywordList = new KeywordListBox(476, 283, 617, 320, kTalkPanelImage, 0, 2, 4, 3);
@@ -452,7 +455,7 @@ void BuildWordPanels(NPCTalkControls& c)
     c.pAsk->pfnClick = [] { AskTellButton(true); };
 }
 
-void BuildTradePanel(NPCTalkControls& c)
+void BuildTalkTradePanel(NPCTalkControls& c)
 {
     c.pTradePanel = new Panel(476, 358, 617, 450, kTalkPanelImage, 0, 6);
     c.pItemPicture =
@@ -482,7 +485,7 @@ std::array<Panel*, 7> TalkPanelList()
             c.pCoverPanel, c.pTradePanel, c.pInputPanel};
 }
 
-void SetPortraitRegions(bool fEnable)
+void TalkPortraitRegions(bool fEnable)
 {
     for (INT32 iSlot = 0; iSlot < INT32(MAX_CHARS); ++iSlot)
     {
@@ -505,14 +508,14 @@ void SetPortraitRegions(bool fEnable)
     }
 }
 
-void ClearRightColumn()
+void TalkClearRightColumn()
 {
     ClearFrameBufferRect(kRightColumnLeft, kRightColumnTop, kRightColumnRight, kRightColumnBottom);
     InvalidateScreenRect(kRightColumnLeft, kRightColumnTop, kRightColumnRight, kRightColumnBottom,
                          0);
 }
 
-void SetTextBoxRegions(bool fEnable)
+void TalkTextBoxRegions(bool fEnable)
 {
     if (fEnable)
         EnableRegionSet(kTalkScreenSet);
@@ -522,10 +525,10 @@ void SetTextBoxRegions(bool fEnable)
         fEnable ? EnableRegion(r) : DisableRegion(r);
 }
 
-void TitleWithNPCName()
+void SetTalkTitle()
 {
     NPCTalkControls& c = s_talkControls;
-    WideString name = NPCTalkName(Talk().pNPC);
+    WideString name = NPCTalkName(TalkState().pNPC);
     if (TalkNPCId() == kNPCTitledByMember)
     {
         const PCRecord* pPC = PartyPC(gStatus.iSelectedCharacter);
@@ -538,7 +541,7 @@ void TitleWithNPCName()
     SetTalkCaption(c.pTitle, name.c_str(), true);
 }
 
-void SetMenu(const UINT32 (&auiTexts)[TALK_MENU_BUTTONS], const ControlCallback (&apfn)[6])
+void SetTalkMenu(const UINT32 (&auiTexts)[TALK_MENU_BUTTONS], const ControlCallback (&apfn)[6])
 {
     NPCTalkControls& c = s_talkControls;
     for (size_t i = 0; i < size_t(TALK_MENU_BUTTONS); ++i)
@@ -550,18 +553,18 @@ void SetMenu(const UINT32 (&auiTexts)[TALK_MENU_BUTTONS], const ControlCallback 
     }
 }
 
-bool NPCHasNode(INT32 iNode)
+bool TalkNPCHasNode(INT32 iNode)
 {
-    const NPCNode* pNode = Talk().pNPC;
+    const NPCNode* pNode = TalkState().pNPC;
     return pNode != nullptr && pNode->pScript != nullptr && pNode->pScript->Node(iNode) != nullptr;
 }
 
 // The party takes leave: node 92, whose end-talk action closes; a script
 // without that node lets the party go at once.
-void TakeLeave()
+void TalkTakeLeave()
 {
-    Talk().fSkipPartingQuote = 0;
-    if (NPCHasNode(NODE_TAKE_LEAVE))
+    TalkState().fSkipPartingQuote = 0;
+    if (TalkNPCHasNode(NODE_TAKE_LEAVE))
         QueueScriptEvent(NODE_TAKE_LEAVE, false, false, false);
     else
     {
@@ -570,32 +573,32 @@ void TakeLeave()
     }
 }
 
-void TurnHostile()
+void TalkTurnHostile()
 {
-    SetNPCAttitudeBand(Talk().pNPC, kBandUnfriendly);
+    SetNPCAttitudeBand(TalkState().pNPC, kBandUnfriendly);
     QueueScriptEvent(kNodeUnfriendly, false, false, false);
     QueueScriptCommand(kStoryHostile, 0);
 }
 
-void AttackAnswered(CDialog* pDialog)
+void TalkAttackAnswered(CDialog* pDialog)
 {
-    if (pDialog != nullptr && DialogGetResult(pDialog) != 0 && Talk().pNPC != nullptr)
-        TurnHostile();
+    if (pDialog != nullptr && DialogGetResult(pDialog) != 0 && TalkState().pNPC != nullptr)
+        TalkTurnHostile();
 }
 
-void CloseChoiceIfShown()
+void TalkCloseChoice()
 {
-    if (Talk().fChoosingCharacter != 0)
+    if (TalkState().fChoosingCharacter != 0)
         ShowCharacterChoice(false);
 }
 
-void ShowPickedMessage(UINT32 uiText, const char16_t* wzName, bool fSound)
+void TalkPickedMessage(UINT32 uiText, const char16_t* wzName, bool fSound)
 {
     const WideString text = FormatToWideString(GameTextOrEmpty(uiText), wzName);
     ShowNPCMessage(text.c_str(), fSound);
 }
 
-void ClickLink(INT32 x, INT32 y, bool fShift, bool fSubmit)
+void TalkClickLink(INT32 x, INT32 y, bool fShift, bool fSubmit)
 {
     INT32 iLine = -1;
     TextLink* pLink = MGSTextBoxLinkAt(CONVERSATION_BUFFER, x, y, &iLine);
@@ -618,7 +621,7 @@ void ClickLink(INT32 x, INT32 y, bool fShift, bool fSubmit)
         SubmitTypedText();
 }
 
-void RightClickLink(INT32 x, INT32 y)
+void TalkRightClickLink(INT32 x, INT32 y)
 {
     INT32 iLine = -1;
     const TextLink* pLink = MGSTextBoxLinkAt(CONVERSATION_BUFFER, x, y, &iLine);
@@ -629,19 +632,19 @@ void RightClickLink(INT32 x, INT32 y)
     AddKeywordToList(wzWord, KEYWORD_ALL, false);
 }
 
-bool ActionGoesOn(INT32 iAction)
+bool TalkActionGoesOn(INT32 iAction)
 {
     if (iAction == kActionAlways)
         return true;
-    if (Talk().ubMode == NPC_MODE_TALK)
+    if (TalkState().ubMode == NPC_MODE_TALK)
         return false;
     return iAction == kActionOther1 || iAction == kActionOther2 ||
            (iAction >= kActionRangeFirst && iAction <= kActionRangeLast);
 }
 
-void EscapeByMode()
+void TalkEscapeByMode()
 {
-    switch (Talk().ubMode)
+    switch (TalkState().ubMode)
     {
     case NPC_MODE_SPELLS:
     case NPC_MODE_STOCK:
@@ -652,7 +655,7 @@ void EscapeByMode()
         EndNPCInteraction(false);
         break;
     case NPC_MODE_TALK:
-        TakeLeave();
+        TalkTakeLeave();
         break;
     default:
         break;
@@ -665,7 +668,7 @@ constexpr INT32 kQuotePartingFlags = 32;
 constexpr INT32 kQuotePartingVolume = 127 * 70 / 100;
 constexpr INT32 kQuotePartingDelayMs = 1000;
 
-void QueuePartingQuote(INT32 iSlot)
+void TalkPartingQuote(INT32 iSlot)
 {
     CQuoteManager* pManager = GetQuoteManager();
     PCRecord* pPC = PartyPC(iSlot);
@@ -676,7 +679,7 @@ void QueuePartingQuote(INT32 iSlot)
     pManager->AddQuote(pQuote);
 }
 
-bool ShiftHeld(const InputEvent* pEvent)
+bool TalkShiftHeld(const InputEvent* pEvent)
 {
     return (pEvent->usModifiers & SHIFT_DOWN) != 0;
 }
@@ -718,9 +721,9 @@ void BuildNPCInteractionControls()
 {
     FreeNPCInteractionControls();
     NPCTalkControls& c = s_talkControls;
-    BuildMenuPanel(c);
-    BuildWordPanels(c);
-    BuildTradePanel(c);
+    BuildTalkMenuPanel(c);
+    BuildTalkWordPanels(c);
+    BuildTalkTradePanel(c);
     for (Panel* pPanel : TalkPanelList())
     {
         pPanel->PanelEnable(false);
@@ -778,7 +781,7 @@ void NPCTalkEnableKeywordScroll(bool fEnable)
 
 void OpenNPCInteraction(NPCNode* pNode, const PCItem* pItem, bool fResume)
 {
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     if (pNode == nullptr || pNode->pNPCData == nullptr || gpMGSV == nullptr)
         return;
     const NPCDBEntry& db = *pNode->pNPCData;
@@ -817,7 +820,7 @@ void OpenNPCInteraction(NPCNode* pNode, const PCItem* pItem, bool fResume)
         talk.iSavedLayout = iLayout;
     BuildNPCInteractionControls();
     gMGSModes.fNPCTextMode = 0;
-    SetTextBoxRegions(true);
+    TalkTextBoxRegions(true);
     MGSTextBoxSetAreaHandler(NPCTalkTextBoxMouse);
     gXStatus.fNPCReturnRequest = 0;
     bool fTakenUp = false;
@@ -882,12 +885,12 @@ void OpenNPCInteraction(NPCNode* pNode, const PCItem* pItem, bool fResume)
 
 bool CloseNPCInteractionPanels(bool fKeepCursor)
 {
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     NPCNode* pNode = talk.pNPC;
     const NPCDBEntry* pDB = TalkDB();
     ShowCharacterChoice(false);
     gXStatus.fNPCInteractionMode = 0;
-    SetTextBoxRegions(false);
+    TalkTextBoxRegions(false);
     LeaveCurrentNPCTalkMode();
     DisableRegionSet(kTalkRegionSetMenu);
     MGSTextBoxSelectBuffer(EXPLORATION_BUFFER);
@@ -918,7 +921,7 @@ bool CloseNPCInteractionPanels(bool fKeepCursor)
         {
             const INT32 iSlot = RandomPartyMember(1, 1, -1, 255);
             if (iSlot >= 0)
-                QueuePartingQuote(iSlot);
+                TalkPartingQuote(iSlot);
         }
     }
     FlushNPCSpeechTexts();
@@ -943,7 +946,7 @@ void SuspendNPCInteraction()
 
 void ResumeNPCInteraction()
 {
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     BeginNPCInteraction(talk.pNPC, nullptr, -1, 0, 1);
     talk.iResumeMode = talk.iPrevMode;
 }
@@ -958,7 +961,7 @@ void ResumeNPCInteractionKeepTrade()
 
 void LeaveCurrentNPCTalkMode()
 {
-    switch (Talk().ubMode)
+    switch (TalkState().ubMode)
     {
     case NPC_MODE_SPELLS:
         LeaveSpellsMenu();
@@ -999,10 +1002,10 @@ void SwitchNPCTalkMode(INT32 iMode)
     }
 }
 
-static void LeaveMode(INT32 iMode)
+static void LeaveTalkModeOf(INT32 iMode)
 {
-    NPCInteractionState& talk = Talk();
-    CloseChoiceIfShown();
+    NPCInteractionState& talk = TalkState();
+    TalkCloseChoice();
     if (talk.ubMode != iMode)
         return;
     talk.iPrevMode = talk.ubMode;
@@ -1014,8 +1017,8 @@ void EnterAttitudeMenu()
     if (!s_fTalkControlsBuilt)
         return;
     NPCTalkControls& c = s_talkControls;
-    NPCInteractionState& talk = Talk();
-    CloseChoiceIfShown();
+    NPCInteractionState& talk = TalkState();
+    TalkCloseChoice();
     talk.ubMode = NPC_MODE_ATTITUDE;
     ShowTalkPanel(c.pMenuPanel, true);
     ShowTalkPanel(c.pTextPanel, true);
@@ -1023,14 +1026,14 @@ void EnterAttitudeMenu()
     EnableRegionSet(kTalkRegionSetMenu);
     ShowTalkButton(c.pSubCaption, true);
     SetTalkCaption(c.pSubCaption, GameTextOrEmpty(kTextAttitudeSub), true);
-    TitleWithNPCName();
+    SetTalkTitle();
     static constexpr ControlCallback apfn[6] = {[] { AttitudeReactButton(NPC_REACT_INTIMIDATE); },
                                                 [] { AttitudeReactButton(NPC_REACT_CHARM); },
                                                 AttitudeGiveGoldButton,
                                                 NPCTalkAttackButton,
                                                 NPCTalkSpellsButton,
                                                 NPCTalkLeaveButton};
-    SetMenu(kTextAttitudeMenu, apfn);
+    SetTalkMenu(kTextAttitudeMenu, apfn);
     const NPCNode* pNode = talk.pNPC;
     EnableTalkButton(c.apMenu[0], pNode != nullptr && pNode->fIntimidated == 0);
     EnableTalkButton(c.apMenu[1], pNode != nullptr && pNode->fCharmed == 0);
@@ -1041,10 +1044,10 @@ void EnterAttitudeMenu()
 
 void LeaveAttitudeMenu()
 {
-    if (Talk().ubMode != NPC_MODE_ATTITUDE)
+    if (TalkState().ubMode != NPC_MODE_ATTITUDE)
         return;
     NPCTalkControls& c = s_talkControls;
-    LeaveMode(NPC_MODE_ATTITUDE);
+    LeaveTalkModeOf(NPC_MODE_ATTITUDE);
     DisableRegionSet(kTalkRegionSetMenu);
     ShowTalkPanel(c.pMenuPanel, false);
     ShowTalkPanel(c.pTextPanel, false);
@@ -1058,8 +1061,8 @@ void EnterTalkMode()
     if (!s_fTalkControlsBuilt)
         return;
     NPCTalkControls& c = s_talkControls;
-    NPCInteractionState& talk = Talk();
-    CloseChoiceIfShown();
+    NPCInteractionState& talk = TalkState();
+    TalkCloseChoice();
     talk.ubMode = NPC_MODE_TALK;
     for (Panel* pPanel : {c.pMenuPanel, c.pTextPanel, static_cast<Panel*>(c.pKeywordList),
                           c.pCategoryPanel, c.pInputPanel})
@@ -1068,11 +1071,11 @@ void EnterTalkMode()
     SetTalkCaption(c.pSubCaption, u"");
     EnableRegionSet(kTalkRegionSetMenu);
     EnableRegionSet(kTalkRegionSetWords);
-    TitleWithNPCName();
+    SetTalkTitle();
     static constexpr ControlCallback apfn[6] = {TalkTradeButton,     NPCTalkStealButton,
                                                 NPCTalkSpellsButton, AskToJoinParty,
                                                 NPCTalkAttackButton, NPCTalkLeaveButton};
-    SetMenu(kTextTalkMenu, apfn);
+    SetTalkMenu(kTextTalkMenu, apfn);
     ShowTalkButton(c.pBack, false);
     c.pKeywordList->LoadLearned();
     c.pKeywordList->SetCategory(KeywordListCategory());
@@ -1082,7 +1085,7 @@ void EnterTalkMode()
     c.pKeywordList->Open();
     NPCTalkEnableKeywordScroll(c.pKeywordList->IsFullHeight());
     MGSSetDirty(kDirtyTalkPanels);
-    SetPortraitRegions(false);
+    TalkPortraitRegions(false);
     const NPCDBEntry* pDB = TalkDB();
     if ((pDB != nullptr && pDB->fTriggerTalk != 0) || TalkNPCId() == kQuietNPC)
         for (size_t i = 1; i <= 4; ++i)
@@ -1093,20 +1096,20 @@ void EnterTalkMode()
 
 void LeaveTalkMode()
 {
-    if (Talk().ubMode != NPC_MODE_TALK)
+    if (TalkState().ubMode != NPC_MODE_TALK)
         return;
     NPCTalkControls& c = s_talkControls;
     StoreLearnedKeywords(*c.pKeywordList);
     c.pKeywordList->Close();
     c.pKeywordList->Clear();
-    LeaveMode(NPC_MODE_TALK);
+    LeaveTalkModeOf(NPC_MODE_TALK);
     DisableRegionSet(kTalkRegionSetMenu);
     DisableRegionSet(kTalkRegionSetWords);
     for (Panel* pPanel : {c.pMenuPanel, c.pTextPanel, static_cast<Panel*>(c.pKeywordList),
                           c.pCategoryPanel, c.pInputPanel})
         ShowTalkPanel(pPanel, false);
-    ClearRightColumn();
-    SetPortraitRegions(true);
+    TalkClearRightColumn();
+    TalkPortraitRegions(true);
 }
 
 void EnterSpellsMenu()
@@ -1114,8 +1117,8 @@ void EnterSpellsMenu()
     if (!s_fTalkControlsBuilt)
         return;
     NPCTalkControls& c = s_talkControls;
-    NPCInteractionState& talk = Talk();
-    CloseChoiceIfShown();
+    NPCInteractionState& talk = TalkState();
+    TalkCloseChoice();
     talk.ubMode = NPC_MODE_SPELLS;
     ShowTalkPanel(c.pMenuPanel, true);
     ShowTalkPanel(c.pTextPanel, true);
@@ -1144,11 +1147,11 @@ void EnterSpellsMenu()
 
 void LeaveSpellsMenu()
 {
-    if (Talk().ubMode != NPC_MODE_SPELLS)
+    if (TalkState().ubMode != NPC_MODE_SPELLS)
         return;
     NPCTalkControls& c = s_talkControls;
-    NPCInteractionState& talk = Talk();
-    CloseChoiceIfShown();
+    NPCInteractionState& talk = TalkState();
+    TalkCloseChoice();
     if (gXStatus.fNPCReturnRequest == 0)
     {
         talk.iPrevMode = talk.ubMode;
@@ -1171,15 +1174,18 @@ void NPCTalkCharacterChanged(INT32 iSlot)
 {
     if (!s_fTalkControlsBuilt)
         return;
-    if (Talk().ubMode == NPC_MODE_SPELLS)
+    if (TalkState().ubMode == NPC_MODE_SPELLS)
     {
-        // Casting in conversation belongs to the spell-casting code, which
-        // does not offer these spells yet: the buttons stay greyed.
-        (void)iSlot;
-        for (size_t i : {size_t(0), size_t(1), size_t(3)})
-            EnableTalkButton(s_talkControls.apMenu[i], false);
+        const PCRecord* pPC = PartyPC(iSlot);
+        EnableTalkButton(s_talkControls.apMenu[0],
+                         pPC != nullptr && SpellCastableNow(pPC, kSpellTalkFirst));
+        EnableTalkButton(s_talkControls.apMenu[1],
+                         pPC != nullptr && SpellCastableNow(pPC, kSpellTalkSecond));
+        // Which items serve in conversation is the game rules' to tell, and
+        // they do not yet: the item button stays greyed.
+        EnableTalkButton(s_talkControls.apMenu[3], false);
     }
-    else if (Talk().ubMode == NPC_MODE_STOCK)
+    else if (TalkState().ubMode == NPC_MODE_STOCK)
         TradeCharacterChanged();
 }
 
@@ -1208,7 +1214,7 @@ void SelectKeywordCategory(INT32 iButton)
 
 void AttitudeReactButton(INT32 iKind)
 {
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     NPCNode* pNode = talk.pNPC;
     if (pNode == nullptr)
         return;
@@ -1217,7 +1223,7 @@ void AttitudeReactButton(INT32 iKind)
     const INT32 iBand = NPCAttitudeBand(pNode);
     if (iBand == kBandUnfriendly)
     {
-        TurnHostile();
+        TalkTurnHostile();
         return;
     }
     if (iKind == NPC_REACT_INTIMIDATE)
@@ -1243,14 +1249,14 @@ void AttitudeReactButton(INT32 iKind)
 
 void NPCTalkAttackButton()
 {
-    MGSMessageDialog(GameTextOrEmpty(kTextAttackAsk), AttackAnswered, true, true);
+    MGSMessageDialog(GameTextOrEmpty(kTextAttackAsk), TalkAttackAnswered, true, true);
 }
 
 void NPCTalkLeaveButton()
 {
-    if (Talk().pNPC != nullptr && NPCAttitudeBand(Talk().pNPC) == kBandFriendly)
+    if (TalkState().pNPC != nullptr && NPCAttitudeBand(TalkState().pNPC) == kBandFriendly)
     {
-        TakeLeave();
+        TalkTakeLeave();
         return;
     }
     LeaveCurrentNPCTalkMode();
@@ -1259,7 +1265,7 @@ void NPCTalkLeaveButton()
 
 void NPCTalkBackButton()
 {
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     if (talk.ubMode == NPC_MODE_SPELLS)
     {
         const INT32 iBefore =
@@ -1286,7 +1292,7 @@ void AttitudeGiveGoldButton()
 {
     LeaveAttitudeMenu();
     GetTradeState().iTradeMode = TRADE_GIVE;
-    Talk().fTradeFromAttitude = 1;
+    TalkState().fTradeFromAttitude = 1;
     EnterTradeMode();
 }
 
@@ -1299,10 +1305,10 @@ void NPCTalkStealButton()
 
 void AskToJoinParty()
 {
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     MGSTextBoxAddMessage(kTalkEchoPalette, GameTextOrEmpty(kTextJoinAsked), CONVERSATION_BUFFER, -1,
                          false);
-    CloseChoiceIfShown();
+    TalkCloseChoice();
     const NPCDBEntry* pDB = TalkDB();
     if (pDB == nullptr || pDB->fRecruitable == 0)
     {
@@ -1323,7 +1329,7 @@ void AskToJoinParty()
 void ShowCharacterChoice(bool fShow)
 {
     NPCTalkControls& c = s_talkControls;
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     if (!s_fTalkControlsBuilt || (talk.fChoosingCharacter != 0) == fShow)
     {
         talk.fChoosingCharacter = fShow ? 1 : 0;
@@ -1335,19 +1341,19 @@ void ShowCharacterChoice(bool fShow)
         MGSSetLayout(0, false);
         ShowTalkPanel(c.pKeywordList, false);
         ShowTalkPanel(c.pCategoryPanel, false);
-        SetPortraitRegions(true);
+        TalkPortraitRegions(true);
         DisableRegionSet(kTalkRegionSetWords);
-        ClearRightColumn();
+        TalkClearRightColumn();
         MGSSetDirty(kDirtyRightColumnRows);
         SetEntryFieldLocked(TALK_ENTRY_FIELD, true);
     }
     else
     {
         MGSSetLayout(UINT32(talk.iChoiceLayout), false);
-        SetPortraitRegions(false);
+        TalkPortraitRegions(false);
         EnableRegionSet(kTalkRegionSetWords);
         EnableRegionSet(kTalkRegionSetMenu);
-        SetTextBoxRegions(true);
+        TalkTextBoxRegions(true);
         ShowTalkPanel(c.pKeywordList, true);
         c.pKeywordList->Open();
         ShowTalkPanel(c.pCategoryPanel, true);
@@ -1379,7 +1385,7 @@ void PickPocketNPC(INT32 iSlot)
     (void)kFactionPenalty;
     (void)kFactionKindParty;
     (void)kBandNeutral;
-    (void)ShowPickedMessage;
+    (void)TalkPickedMessage;
     ReportNotBuilt("Game.TryPickPocket");
 }
 
@@ -1387,7 +1393,7 @@ void PickPocketNPC(INT32 iSlot)
 
 void UpdateNPCInteraction()
 {
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     if (!NPCInteractionOpen())
         return;
     if (talk.fInBackground != 0)
@@ -1399,7 +1405,7 @@ void UpdateNPCInteraction()
     if (talk.iResumeMode != 0)
     {
         gMGSModes.fNPCTextMode = 0;
-        SetTextBoxRegions(true);
+        TalkTextBoxRegions(true);
         const INT32 iMode = talk.iResumeMode;
         talk.iResumeMode = 0;
         SwitchNPCTalkMode(iMode);
@@ -1419,7 +1425,7 @@ void NPCTalkHandleKey(const InputEvent& event)
 {
     if (NPCConversationBusy(false))
         return;
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     switch (event.uiParameter)
     {
     case kTalkKeyReturn:
@@ -1439,7 +1445,7 @@ void NPCTalkHandleKey(const InputEvent& event)
             DeactivateEntryField();
         }
         else if (talk.fQuestionPending == 0 && StoryQueueEmpty())
-            EscapeByMode();
+            TalkEscapeByMode();
         return;
     case kTalkKeyUp:
     case kTalkKeyDown:
@@ -1457,7 +1463,7 @@ void NPCTalkHandleKey(const InputEvent& event)
     }
     KeyMap* pMap = MGSGetKeyMap();
     const INT32 iAction = pMap != nullptr ? pMap->FindKeyCommand(event) : -1;
-    if (ActionGoesOn(iAction))
+    if (TalkActionGoesOn(iAction))
         MGSHandleAction(iAction);
 }
 
@@ -1468,12 +1474,12 @@ void NPCTalkBusyInput()
     {
         if (event.usType == KEY_DOWN && event.uiParameter == kTalkKeyEscape)
         {
-            if (Talk().fChoosingCharacter != 0)
+            if (TalkState().fChoosingCharacter != 0)
                 ShowCharacterChoice(false);
             else if (NPCSpeechInProgress())
                 SkipNPCSpeech(false);
             else
-                EscapeByMode();
+                TalkEscapeByMode();
         }
         else if (event.usType == LEFT_BUTTON_DOWN && NPCSpeechInProgress())
             SkipNPCSpeech(false);
@@ -1482,28 +1488,28 @@ void NPCTalkBusyInput()
 
 bool NPCTalkTextBoxMouse(const InputEvent* pEvent, INT32 x, INT32 y)
 {
-    NPCInteractionState& talk = Talk();
+    NPCInteractionState& talk = TalkState();
     if (pEvent == nullptr || !NPCInteractionOpen())
         return false;
     const UINT8 ubMode = talk.ubMode;
-    const bool fShift = ShiftHeld(pEvent);
+    const bool fShift = TalkShiftHeld(pEvent);
     switch (pEvent->usType)
     {
     case LEFT_BUTTON_UP:
         if (ubMode == NPC_MODE_TALK)
-            ClickLink(x, y, fShift, false);
+            TalkClickLink(x, y, fShift, false);
         else if (ubMode == NPC_MODE_STOCK)
             TradeListClick(y, fShift);
         return true;
     case LEFT_BUTTON_DBL_CLK:
         if (ubMode == NPC_MODE_TALK)
-            ClickLink(x, y, fShift, true);
+            TalkClickLink(x, y, fShift, true);
         else if (ubMode == NPC_MODE_STOCK)
             TradeListDoubleClick(y);
         return true;
     case RIGHT_BUTTON_UP:
         if (ubMode == NPC_MODE_TALK)
-            RightClickLink(x, y);
+            TalkRightClickLink(x, y);
         else if (ubMode == NPC_MODE_STOCK)
             TradeListRightClick(y);
         return true;
@@ -1559,6 +1565,6 @@ bool NPCTalkListCoversRow(INT32 iRow)
 
 bool NPCTalkKeywordListShown()
 {
-    return Talk().ubMode == NPC_MODE_TALK && NPCTalkKeywordBox() != nullptr &&
+    return TalkState().ubMode == NPC_MODE_TALK && NPCTalkKeywordBox() != nullptr &&
            NPCTalkKeywordBox()->fVisible && NPCTalkKeywordBox()->IsOpen();
 }

@@ -10,6 +10,7 @@
 #include "game/PCItem.h"
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MainGameScreen.h"
 #include "npc/NPCInteraction.h"
 #include "npc/NPCKeywords.h"
 #include "npc/NPCScript.h"
@@ -69,13 +70,13 @@ std::vector<NPCScriptParam> s_questionParams;
 std::vector<WideString> s_questionTexts;
 std::vector<std::string> s_questionNarrow;
 
-bool StartsWithText(const WideString& text, UINT32 uiGameText, UINT32 uiLength)
+bool TalkStartsWith(const WideString& text, UINT32 uiGameText, UINT32 uiLength)
 {
     const char16_t* wzPrefix = GameTextOrEmpty(uiGameText);
     return wzPrefix[0] != 0 && CompareWideNoCaseN(text.c_str(), wzPrefix, uiLength) == 0;
 }
 
-std::vector<WideString> SplitWords(const WideString& text)
+std::vector<WideString> TalkSplitWords(const WideString& text)
 {
     std::vector<WideString> words;
     WideString word;
@@ -95,32 +96,32 @@ std::vector<WideString> SplitWords(const WideString& text)
     return words;
 }
 
-INT32 FindKeywordNode(const WideString& text)
+INT32 TalkKeywordNode(const WideString& text)
 {
     return FindNPCScriptKeyword(text.c_str(), nullptr, nullptr);
 }
 
-void EchoLine(const WideString& line)
+void TalkEchoLine(const WideString& line)
 {
     MGSTextBoxAddMessage(kTalkEchoPalette, line.c_str(), kTalkConversationBuffer, -1, false);
 }
 
 // The party's line as the conversation shows it.
-void Echo(const WideString& text, INT32 iNode, INT32 iSecond, bool fPlain, bool fAsked)
+void TalkEcho(const WideString& text, INT32 iNode, INT32 iSecond, bool fPlain, bool fAsked)
 {
     if ((iNode >= kNodePlainEchoFirst && iNode <= kNodePlainEchoLast && iSecond < 0) || fPlain)
     {
-        EchoLine(text);
+        TalkEchoLine(text);
         return;
     }
     const UINT32 r = Random(5);
     const UINT32 uiBase = fAsked ? kTalkAskReplies : kTalkTellReplies;
     const bool fQuestion = fAsked ? r >= 3 : r >= 2;
-    EchoLine(FormatToWideString(fQuestion ? u"%s %s?" : u"%s %s.", GameTextOrEmpty(uiBase + r),
+    TalkEchoLine(FormatToWideString(fQuestion ? u"%s %s?" : u"%s %s.", GameTextOrEmpty(uiBase + r),
                                 text.c_str()));
 }
 
-void QueueFound(INT32 iNode, INT32 iSecond)
+void TalkQueueFound(INT32 iNode, INT32 iSecond)
 {
     if (iNode < 0)
     {
@@ -141,36 +142,36 @@ void QueueFound(INT32 iNode, INT32 iSecond)
 }
 
 // Pairs of neighbouring words, then single words; true when it queued.
-void SayWords(const WideString& text, const std::vector<WideString>& words, bool fPlain,
+void TalkSayWords(const WideString& text, const std::vector<WideString>& words, bool fPlain,
               bool fAsked)
 {
     for (size_t i = 0; i + 1 < words.size(); ++i)
     {
-        const INT32 iNode = FindKeywordNode(words[i] + u" " + words[i + 1]);
+        const INT32 iNode = TalkKeywordNode(words[i] + u" " + words[i + 1]);
         if (iNode >= 0)
         {
-            Echo(text, iNode, -1, fPlain, fAsked);
-            QueueFound(iNode, -1);
+            TalkEcho(text, iNode, -1, fPlain, fAsked);
+            TalkQueueFound(iNode, -1);
             return;
         }
     }
     std::vector<INT32> found;
     for (const WideString& word : words)
-        if (const INT32 iNode = FindKeywordNode(word); iNode >= 0)
+        if (const INT32 iNode = TalkKeywordNode(word); iNode >= 0)
             found.push_back(iNode);
     if (found.size() > 2)
     {
-        EchoLine(text);
+        TalkEchoLine(text);
         QueueScriptEvent(kNodeManyKeywords, true, false, false);
         return;
     }
     const INT32 iNode = found.empty() ? -1 : found[0];
     const INT32 iSecond = found.size() == 2 && found[1] != found[0] ? found[1] : -1;
-    Echo(text, iNode, iSecond, fPlain, fAsked);
-    QueueFound(iNode, iSecond);
+    TalkEcho(text, iNode, iSecond, fPlain, fAsked);
+    TalkQueueFound(iNode, iSecond);
 }
 
-WideString TypedText()
+WideString TalkTypedText()
 {
     char16_t wzText[TALK_TYPED_CAPACITY] = {};
     GetEntryFieldText(TALK_ENTRY_FIELD, wzText, TALK_TYPED_CAPACITY);
@@ -182,7 +183,7 @@ bool TalkShowsInterface()
     return NPCInteractionOpen() && !NPCTalkIsInBackground();
 }
 
-void MakeQuestionCopy(const ScriptAction* pAction)
+void TalkCopyQuestion(const ScriptAction* pAction)
 {
     s_question = *pAction;
     s_questionParams.assign(pAction->pParams, pAction->pParams + pAction->ubParamCount);
@@ -200,7 +201,7 @@ void AppendWordToEntry(const char16_t* wzWord, bool fAppend)
     char16_t wzCut[TALK_TYPED_CAPACITY] = {};
     WideCopy(wzCut, TALK_TYPED_CAPACITY, wzWord != nullptr ? wzWord : u"");
     StripKeywordPunctuation(wzCut);
-    WideString text = fAppend ? TypedText() : WideString();
+    WideString text = fAppend ? TalkTypedText() : WideString();
     if (!text.empty())
         text += u" ";
     text += wzCut;
@@ -226,32 +227,32 @@ void SubmitTypedText()
     if (text.empty())
         return;
     SetEntryFieldText(TALK_ENTRY_FIELD, u"");
-    std::vector<WideString> words = SplitWords(text);
+    std::vector<WideString> words = TalkSplitWords(text);
     bool fPlain = words.size() > 2;
-    if (StartsWithText(text, kTalkJoinText1, kTalkJoin1Length) ||
-        StartsWithText(text, kTalkJoinText2, kTalkJoin2Length))
+    if (TalkStartsWith(text, kTalkJoinText1, kTalkJoin1Length) ||
+        TalkStartsWith(text, kTalkJoinText2, kTalkJoin2Length))
     {
         AskToJoinParty();
         return;
     }
     const bool fAsked = talk.fAskMode != 0;
-    const bool fAskPrefix = StartsWithText(text, kTalkAskPrefix1, kTalkAskPrefixCut) ||
-                            StartsWithText(text, kTalkAskPrefix2, kTalkAskPrefixCut + 1) ||
-                            StartsWithText(text, kTalkAskPrefix3, kTalkAskPrefixCut - 1);
+    const bool fAskPrefix = TalkStartsWith(text, kTalkAskPrefix1, kTalkAskPrefixCut) ||
+                            TalkStartsWith(text, kTalkAskPrefix2, kTalkAskPrefixCut + 1) ||
+                            TalkStartsWith(text, kTalkAskPrefix3, kTalkAskPrefixCut - 1);
     WideString search = text;
     if (fAsked && !fAskPrefix && GameTextOrEmpty(kTalkAskFormat)[0] != 0)
         search = FormatToWideString(GameTextOrEmpty(kTalkAskFormat), text.c_str());
-    if (const INT32 iNode = FindKeywordNode(search); iNode >= 0)
+    if (const INT32 iNode = TalkKeywordNode(search); iNode >= 0)
     {
-        Echo(text, iNode, -1, fPlain, fAsked);
-        QueueFound(iNode, -1);
+        TalkEcho(text, iNode, -1, fPlain, fAsked);
+        TalkQueueFound(iNode, -1);
         return;
     }
-    if (StartsWithText(text, kTalkTellPrefix, kTalkTellPrefixCut))
+    if (TalkStartsWith(text, kTalkTellPrefix, kTalkTellPrefixCut))
     {
         text = text.size() > kTalkTellPrefixCut ? text.substr(kTalkTellPrefixCut) : WideString();
-        words = SplitWords(text);
-        SayWords(text, words, true, fAsked);
+        words = TalkSplitWords(text);
+        TalkSayWords(text, words, true, fAsked);
         return;
     }
     if (fAskPrefix || fAsked)
@@ -265,11 +266,11 @@ void SubmitTypedText()
         INT32 iNode = DefaultTopicNode(talk.pNPC, topic.c_str());
         if (iNode < 0)
             iNode = kNodeUnknownTopic;
-        Echo(text, iNode, -1, fPlain, true);
-        QueueFound(iNode, -1);
+        TalkEcho(text, iNode, -1, fPlain, true);
+        TalkQueueFound(iNode, -1);
         return;
     }
-    SayWords(text, words, fPlain, false);
+    TalkSayWords(text, words, fPlain, false);
 }
 
 void AskTellButton(bool fAsk)
@@ -328,11 +329,16 @@ void OpenNPCQuestion(const ScriptAction* pAction, INT32 iNode)
         BeginEntryFieldGroup(1);
     else
         NPCTalkShowSidePanel(false);
-    MakeQuestionCopy(pAction);
-    auto* pDialog = new NPCChoiceDialog(&s_question, iNode);
-    pDialog->Create();
-    pDialog->pfnClose = NPCQuestionClosed;
-    MGSSetModalDialog(pDialog);
+    TalkCopyQuestion(pAction);
+    // The dialog is the main game screen's to run and free; without the
+    // screen the question waits for an answer typed or given otherwise.
+    if (MGSIsCurrent())
+    {
+        auto* pDialog = new NPCChoiceDialog(&s_question, iNode);
+        pDialog->Create();
+        pDialog->pfnClose = NPCQuestionClosed;
+        MGSSetModalDialog(pDialog);
+    }
     talk.fQuestionPending = 1;
     s_pay = PendingPayment{};
     if (pAction->ubType == CHOICE_PAYMENT || pAction->ubType == CHOICE_PAYMENT_2)
@@ -384,6 +390,9 @@ void NPCQuestionClosed(CDialog* pDialog)
     {
         if (!TalkShowsInterface())
             AnswerNPCQuestion(answer.c_str(), false);
+        else if (talk.ubMode != NPC_MODE_TALK)
+            // Only talk mode has the entry field the answer would go through.
+            AnswerNPCQuestion(answer.c_str(), true);
         else
         {
             char16_t wzCut[TALK_TYPED_CAPACITY] = {};

@@ -58,7 +58,7 @@ struct TradePanelState
 };
 TradePanelState s_tradePanel;
 
-NPCTradeState& Trade()
+NPCTradeState& TradeRecord()
 {
     return GetTradeState();
 }
@@ -68,12 +68,12 @@ NPCNode* TradeTalkNPC()
     return GetNPCInteractionState().pNPC;
 }
 
-TextButton* MenuButton(size_t i)
+TextButton* TradeMenuButton(size_t i)
 {
     return TalkControls().apMenu[i];
 }
 
-void SetCaptionPalette(TextButton* pButton, INT32 iPalette)
+void TradeCaptionPalette(TextButton* pButton, INT32 iPalette)
 {
     if (pButton == nullptr)
         return;
@@ -81,7 +81,7 @@ void SetCaptionPalette(TextButton* pButton, INT32 iPalette)
     pButton->ControlRedraw(false);
 }
 
-void SetEnabled(TextButton* pButton, bool fEnable)
+void TradeSetEnabled(TextButton* pButton, bool fEnable)
 {
     if (pButton == nullptr)
         return;
@@ -89,46 +89,46 @@ void SetEnabled(TextButton* pButton, bool fEnable)
     pButton->ControlRedraw(false);
 }
 
-void SetSelected(TextButton* pButton, bool fSelect)
+void TradeSetSelected(TextButton* pButton, bool fSelect)
 {
     if (pButton == nullptr || pButton->IsSelected() == fSelect)
         return;
     fSelect ? pButton->Select(false) : pButton->Deselect(false);
 }
 
-WideString GoldText(INT32 iAmount)
+WideString TradeGoldText(INT32 iAmount)
 {
     return FormatToWideString(u"%dg", iAmount);
 }
 
-bool IsWholeStack(const PCItem* pItem)
+bool TradeWholeStack(const PCItem* pItem)
 {
     const ItemDBRecord* pRecord = ItemRecord(pItem);
     return pRecord != nullptr && pRecord->ubType == ITEM_TYPE_AMMO;
 }
 
-void ChooseSubMode(INT32 iMode)
+void TradeChooseSubMode(INT32 iMode)
 {
-    Trade().iTradeMode = iMode;
+    TradeRecord().iTradeMode = iMode;
     ApplyTradeSubMode();
 }
 
-void ShowSource(INT32 iSource)
+void TradeShowSource(INT32 iSource)
 {
     const bool fMember = iSource == TRADE_SOURCE_MEMBER;
-    SetSelected(MenuButton(4), fMember);
-    SetSelected(MenuButton(5), !fMember);
-    SetCaptionPalette(MenuButton(4), fMember ? kTradeCaptionSelected : kTradeCaptionDefault);
-    SetCaptionPalette(MenuButton(5), fMember ? kTradeCaptionDefault : kTradeCaptionSelected);
+    TradeSetSelected(TradeMenuButton(4), fMember);
+    TradeSetSelected(TradeMenuButton(5), !fMember);
+    TradeCaptionPalette(TradeMenuButton(4), fMember ? kTradeCaptionSelected : kTradeCaptionDefault);
+    TradeCaptionPalette(TradeMenuButton(5), fMember ? kTradeCaptionDefault : kTradeCaptionSelected);
     ShowTradeSource(iSource);
     GetNPCInteractionState().fCharacterItems = fMember ? 1 : 0;
     ShowTradeSelection();
 }
 
-void FilterToggled(size_t i)
+void TradeFilterToggled(size_t i)
 {
     TextButton* pToggle = TalkControls().apFilter[i];
-    UINT32& uiFilter = Trade().uiTradeFilter;
+    UINT32& uiFilter = TradeRecord().uiTradeFilter;
     const UINT32 uiBit = kTradeFilterBits[i];
     if (pToggle->IsSelected())
     {
@@ -137,7 +137,7 @@ void FilterToggled(size_t i)
         for (size_t j = 0; j < std::size(kTradeFilterBits); ++j)
             if (j != i && (kTradeFilterBits[j] & uiExclusive) && (uiFilter & kTradeFilterBits[j]))
             {
-                SetSelected(TalkControls().apFilter[j], false);
+                TradeSetSelected(TalkControls().apFilter[j], false);
                 uiFilter &= ~kTradeFilterBits[j];
             }
         uiFilter |= uiBit;
@@ -148,13 +148,13 @@ void FilterToggled(size_t i)
     ShowTradeSelection();
 }
 
-void EnableFilters(bool fEnable)
+void TradeEnableFilters(bool fEnable)
 {
     for (TextButton* pToggle : TalkControls().apFilter)
-        SetEnabled(pToggle, fEnable);
+        TradeSetEnabled(pToggle, fEnable);
 }
 
-void QuantityChosen(CDialog* pDialog)
+void TradeQuantityClosed(CDialog* pDialog)
 {
     auto* pQuantity = static_cast<QuantityDialog*>(pDialog);
     if (pQuantity == nullptr || DialogGetResult(pDialog) != QUANTITY_OK)
@@ -166,7 +166,7 @@ void QuantityChosen(CDialog* pDialog)
     ShowTradeSelection();
 }
 
-void GiveAllAnswered(CDialog* pDialog)
+void TradeGiveAllAnswered(CDialog* pDialog)
 {
     if (pDialog == nullptr || DialogGetResult(pDialog) == 0)
         return;
@@ -175,7 +175,7 @@ void GiveAllAnswered(CDialog* pDialog)
                                                                             : NPC_MODE_ATTITUDE);
 }
 
-INT32 LineAt(INT32 y)
+INT32 TradeLineAt(INT32 y)
 {
     if (gpMGSV == nullptr)
         return -1;
@@ -216,32 +216,32 @@ void EnterTradeMode()
     EnableRegionSet(23);
     SetTalkCaption(c.pGoldTitle, GameTextOrEmpty(kTradeTextGold));
     UpdateTradeGoldLabel();
-    SetEnabled(c.pQuantity, false);
-    SetEnabled(c.pExecute, false);
+    TradeSetEnabled(c.pQuantity, false);
+    TradeSetEnabled(c.pExecute, false);
     c.pItemPicture->pfnClick = []
     {
-        if (Trade().pSelectedItem != nullptr)
-            MGSShowItemInfo(Trade().pSelectedItem, gStatus.iSelectedCharacter);
+        if (TradeRecord().pSelectedItem != nullptr)
+            MGSShowItemInfo(TradeRecord().pSelectedItem, gStatus.iSelectedCharacter);
     };
     c.pQuantity->pfnClick = TradeQuantityButton;
     c.pExecute->pfnClick = [] { TradePanelExecute(); };
     static constexpr ControlCallback apfn[6] = {
-        [] { ChooseSubMode(TRADE_BUY); },        [] { ChooseSubMode(TRADE_SELL); },
-        [] { ChooseSubMode(TRADE_GIVE); },       [] { ChooseSubMode(TRADE_STEAL); },
-        [] { ShowSource(TRADE_SOURCE_MEMBER); }, [] { ShowSource(TRADE_SOURCE_PARTY); }};
+        [] { TradeChooseSubMode(TRADE_BUY); },        [] { TradeChooseSubMode(TRADE_SELL); },
+        [] { TradeChooseSubMode(TRADE_GIVE); },       [] { TradeChooseSubMode(TRADE_STEAL); },
+        [] { TradeShowSource(TRADE_SOURCE_MEMBER); }, [] { TradeShowSource(TRADE_SOURCE_PARTY); }};
     for (size_t i = 0; i < 6; ++i)
     {
-        TextButton* pButton = MenuButton(i);
+        TextButton* pButton = TradeMenuButton(i);
         pButton->ButtonAddStyle(BUTTON_TOGGLE);
         SetTalkCaption(pButton, GameTextOrEmpty(kTradeMenuTexts[i]));
         pButton->pfnClick = apfn[i];
         pButton->ButtonEnable(true);
-        SetEnabled(pButton, true);
-        SetSelected(pButton, false);
+        TradeSetEnabled(pButton, true);
+        TradeSetSelected(pButton, false);
     }
     static constexpr ControlCallback apfnFilter[6] = {
-        [] { FilterToggled(0); }, [] { FilterToggled(1); }, [] { FilterToggled(2); },
-        [] { FilterToggled(3); }, [] { FilterToggled(4); }, [] { FilterToggled(5); }};
+        [] { TradeFilterToggled(0); }, [] { TradeFilterToggled(1); }, [] { TradeFilterToggled(2); },
+        [] { TradeFilterToggled(3); }, [] { TradeFilterToggled(4); }, [] { TradeFilterToggled(5); }};
     for (size_t i = 0; i < 6; ++i)
         c.apFilter[i]->pfnClick = apfnFilter[i];
     c.pBack->ButtonEnable(true);
@@ -251,16 +251,16 @@ void EnterTradeMode()
     const bool fMerchant = pDB != nullptr && pDB->fMerchant != 0;
     const bool fDeals = talk.fTradeFromAttitude == 0 && fMerchant;
     for (size_t i : {size_t(0), size_t(1), size_t(3)})
-        SetEnabled(MenuButton(i), fDeals);
-    SetEnabled(MenuButton(2), true);
+        TradeSetEnabled(TradeMenuButton(i), fDeals);
+    TradeSetEnabled(TradeMenuButton(2), true);
     MGSTextBoxSelectBuffer(TRADE_LIST_BUFFER);
     if (gXStatus.fNPCReturnRequest == 0)
         MGSTextBoxClear(TRADE_LIST_BUFFER);
-    Trade().uiTradeFilter = 0;
+    TradeRecord().uiTradeFilter = 0;
     for (TextButton* pToggle : c.apFilter)
-        SetSelected(pToggle, false);
+        TradeSetSelected(pToggle, false);
     MGSRefreshInteractionLists(true);
-    EnableFilters(true);
+    TradeEnableFilters(true);
     ShowTradeSelection();
     MGSSetDirty(kTradeDirtyPanels);
 }
@@ -269,11 +269,11 @@ void ApplyTradeSubMode()
 {
     NPCTalkControls& c = TalkControls();
     static constexpr UINT32 kTitles[4] = {1852, 1850, 1851, 1838};
-    const INT32 iMode = Trade().iTradeMode;
+    const INT32 iMode = TradeRecord().iTradeMode;
     for (size_t i = 0; i < 4; ++i)
     {
         const bool fThis = kTradeModeOfButton[i] == iMode;
-        SetSelected(MenuButton(i), fThis);
+        TradeSetSelected(TradeMenuButton(i), fThis);
         if (fThis)
         {
             SetTalkCaption(c.pTitle, GameTextOrEmpty(kTitles[i]), true);
@@ -281,16 +281,16 @@ void ApplyTradeSubMode()
         }
     }
     const bool fPartyList = iMode == TRADE_GIVE || iMode == TRADE_SELL;
-    SetEnabled(MenuButton(4), fPartyList);
-    SetEnabled(MenuButton(5), fPartyList);
+    TradeSetEnabled(TradeMenuButton(4), fPartyList);
+    TradeSetEnabled(TradeMenuButton(5), fPartyList);
     if (s_tradePanel.fReselectSource && fPartyList)
     {
         const bool fMember = GetNPCInteractionState().fCharacterItems != 0;
-        SetSelected(MenuButton(4), fMember);
-        SetSelected(MenuButton(5), !fMember);
-        SetCaptionPalette(MenuButton(4), fMember ? kTradeCaptionSelected : kTradeCaptionDefault);
-        SetCaptionPalette(MenuButton(5), fMember ? kTradeCaptionDefault : kTradeCaptionSelected);
-        Trade().iSource = fMember ? TRADE_SOURCE_MEMBER : TRADE_SOURCE_PARTY;
+        TradeSetSelected(TradeMenuButton(4), fMember);
+        TradeSetSelected(TradeMenuButton(5), !fMember);
+        TradeCaptionPalette(TradeMenuButton(4), fMember ? kTradeCaptionSelected : kTradeCaptionDefault);
+        TradeCaptionPalette(TradeMenuButton(5), fMember ? kTradeCaptionDefault : kTradeCaptionSelected);
+        TradeRecord().iSource = fMember ? TRADE_SOURCE_MEMBER : TRADE_SOURCE_PARTY;
         s_tradePanel.fReselectSource = false;
     }
     MGSRefreshInteractionLists(true);
@@ -305,19 +305,19 @@ void LeaveTradeMode()
         return;
     ClearTradeSelection();
     if (gXStatus.fNPCReturnRequest == 0)
-        Trade().iTradeMode = 0;
+        TradeRecord().iTradeMode = 0;
     DisableRegionSet(24);
     DisableRegionSet(23);
-    SetEnabled(c.pQuantity, true);
+    TradeSetEnabled(c.pQuantity, true);
     for (size_t i = 0; i < 6; ++i)
     {
-        TextButton* pButton = MenuButton(i);
-        SetSelected(pButton, false);
+        TextButton* pButton = TradeMenuButton(i);
+        TradeSetSelected(pButton, false);
         pButton->ButtonClearStyle(BUTTON_TOGGLE);
-        SetEnabled(pButton, true);
+        TradeSetEnabled(pButton, true);
     }
-    SetCaptionPalette(MenuButton(4), kTradeCaptionDefault);
-    SetCaptionPalette(MenuButton(5), kTradeCaptionDefault);
+    TradeCaptionPalette(TradeMenuButton(4), kTradeCaptionDefault);
+    TradeCaptionPalette(TradeMenuButton(5), kTradeCaptionDefault);
     for (Panel* pPanel : {c.pMenuPanel, c.pTextPanel, c.pTradePanel})
     {
         pPanel->PanelEnable(false);
@@ -333,13 +333,13 @@ void LeaveTradeMode()
 
 void TradeCharacterChanged()
 {
-    ShowSource(TRADE_SOURCE_MEMBER);
+    TradeShowSource(TRADE_SOURCE_MEMBER);
     ApplyTradeSubMode();
 }
 
 void UpdateTradeGoldLabel()
 {
-    SetTalkCaption(TalkControls().pGoldLabel, GoldText(INT32(gStatus.uiPartyGold)).c_str());
+    SetTalkCaption(TalkControls().pGoldLabel, TradeGoldText(INT32(gStatus.uiPartyGold)).c_str());
 }
 
 void ShowTradeSelection()
@@ -347,26 +347,26 @@ void ShowTradeSelection()
     NPCTalkControls& c = TalkControls();
     if (!TalkControlsBuilt())
         return;
-    const NPCTradeState& trade = Trade();
+    const NPCTradeState& trade = TradeRecord();
     const PCItem* pItem = trade.pSelectedItem;
     UpdateTradeGoldLabel();
     if (pItem == nullptr)
     {
         const bool fGoldLine =
             trade.iTradeMode == TRADE_GIVE && MGSTextBoxGetSelectedLine(TRADE_LIST_BUFFER) == 0;
-        SetEnabled(c.pExecute, fGoldLine);
-        SetEnabled(c.pQuantity, fGoldLine);
-        SetCaptionPalette(c.pExecute, fGoldLine ? kTradeCaptionReady : kTradeCaptionDefault);
+        TradeSetEnabled(c.pExecute, fGoldLine);
+        TradeSetEnabled(c.pQuantity, fGoldLine);
+        TradeCaptionPalette(c.pExecute, fGoldLine ? kTradeCaptionReady : kTradeCaptionDefault);
         SetTalkCaption(c.pItemName, fGoldLine ? GameTextOrEmpty(kTradeTextGold) : u"");
         SetTalkCaption(c.pPriceLabel,
-                       fGoldLine ? GoldText(INT32(trade.uiGoldAmount)).c_str() : u"");
+                       fGoldLine ? TradeGoldText(INT32(trade.uiGoldAmount)).c_str() : u"");
         SetTalkCaption(c.pItemPicture, u"");
         c.pTradePanel->PanelAddDirtyRect(nullptr);
         return;
     }
-    SetEnabled(c.pExecute, true);
-    SetCaptionPalette(c.pExecute, kTradeCaptionReady);
-    SetEnabled(c.pQuantity, pItem->ubCount > 1 && !IsWholeStack(pItem));
+    TradeSetEnabled(c.pExecute, true);
+    TradeCaptionPalette(c.pExecute, kTradeCaptionReady);
+    TradeSetEnabled(c.pQuantity, pItem->ubCount > 1 && !TradeWholeStack(pItem));
     const std::u16string name = ShortenTextToWidth(ItemDisplayName(pItem, false), kTradeNameWidth,
                                                    c.pItemName->caption.iFont);
     SetTalkCaption(c.pItemName, name.c_str());
@@ -377,19 +377,19 @@ void ShowTradeSelection()
         break;
     case TRADE_SELL:
         if (NPCBuysItem(TradeTalkNPC(), pItem))
-            SetTalkCaption(c.pPriceLabel, GoldText(TradeSelectionPrice()).c_str());
+            SetTalkCaption(c.pPriceLabel, TradeGoldText(TradeSelectionPrice()).c_str());
         else
         {
             SetTalkCaption(c.pPriceLabel, u"---");
-            SetCaptionPalette(c.pExecute, kTradeCaptionRefused);
+            TradeCaptionPalette(c.pExecute, kTradeCaptionRefused);
         }
         break;
     case TRADE_BUY:
     {
         const INT32 iPrice = TradeSelectionPrice();
-        SetTalkCaption(c.pPriceLabel, GoldText(iPrice).c_str());
+        SetTalkCaption(c.pPriceLabel, TradeGoldText(iPrice).c_str());
         if (UINT32(iPrice) > gStatus.uiPartyGold)
-            SetCaptionPalette(c.pExecute, kTradeCaptionRefused);
+            TradeCaptionPalette(c.pExecute, kTradeCaptionRefused);
         break;
     }
     default:
@@ -411,7 +411,7 @@ void UpdateTradeFlash()
 
 void NPCTalkTradeHover(INT32 y, bool fForce)
 {
-    const INT32 iLine = LineAt(y);
+    const INT32 iLine = TradeLineAt(y);
     if (iLine == s_tradePanel.iHoverLine && !fForce)
         return;
     s_tradePanel.iHoverLine = iLine;
@@ -427,9 +427,9 @@ void TradeListClick(INT32 y, bool fShift)
     NPCTalkTradeHover(y, true);
     if (s_tradePanel.iHoverLine < 0)
         return;
-    const INT32 iBefore = Trade().iQuantity;
+    const INT32 iBefore = TradeRecord().iQuantity;
     SelectTradeLine(s_tradePanel.iHoverLine, fShift, true);
-    if (Trade().iQuantity != iBefore)
+    if (TradeRecord().iQuantity != iBefore)
     {
         s_tradePanel.fFlashing = true;
         s_tradePanel.uiFlashStart = ClockAfter(kTradeFlashMs);
@@ -442,10 +442,10 @@ void TradeListDoubleClick(INT32 y)
     NPCTalkTradeHover(y, true);
     if (s_tradePanel.iHoverLine < 0)
         return;
-    Trade().iSelectedLine = -1;
+    TradeRecord().iSelectedLine = -1;
     SelectTradeLine(s_tradePanel.iHoverLine, false, true);
     ShowTradeSelection();
-    if (Trade().pSelectedItem != nullptr)
+    if (TradeRecord().pSelectedItem != nullptr)
         TradePanelExecute();
     NPCTalkTradeHover(y, true);
 }
@@ -457,8 +457,8 @@ void TradeListRightClick(INT32 y)
         return;
     SelectTradeLine(s_tradePanel.iHoverLine, false, true);
     ShowTradeSelection();
-    if (Trade().pSelectedItem != nullptr)
-        MGSShowItemInfo(Trade().pSelectedItem, gStatus.iSelectedCharacter);
+    if (TradeRecord().pSelectedItem != nullptr)
+        MGSShowItemInfo(TradeRecord().pSelectedItem, gStatus.iSelectedCharacter);
 }
 
 bool TradePanelExecute()
@@ -470,7 +470,7 @@ bool TradePanelExecute()
 
 void TradeQuantityButton()
 {
-    NPCTradeState& trade = Trade();
+    NPCTradeState& trade = TradeRecord();
     if (GetNPCInteractionState().ubMode != NPC_MODE_STOCK)
         return;
     const INT32 iLine = MGSTextBoxGetSelectedLine(TRADE_LIST_BUFFER);
@@ -486,7 +486,7 @@ void TradeQuantityButton()
     auto* pDialog = new QuantityDialog(iKind, pItem, trade.iQuantity);
     pDialog->Create();
     pDialog->SetPosition(161, 148);
-    pDialog->pfnClose = QuantityChosen;
+    pDialog->pfnClose = TradeQuantityClosed;
     MGSSetModalDialog(pDialog);
 }
 
@@ -500,12 +500,12 @@ bool OfferItemToNPC(PCItem* pItem)
         return true;
     const NPCDBEntry& db = *pNode->pNPCData;
     const bool fNoItem = pItem == nullptr || pItem->iItemNo < 0;
-    if (Trade().uiGoldAmount > 0 && fNoItem)
+    if (TradeRecord().uiGoldAmount > 0 && fNoItem)
     {
-        if (Trade().uiGoldAmount < gStatus.uiPartyGold)
+        if (TradeRecord().uiGoldAmount < gStatus.uiPartyGold)
             GiveGoldToNPC();
         else
-            MGSMessageDialog(GameTextOrEmpty(kTradeTextGiveAll), GiveAllAnswered, true, true);
+            MGSMessageDialog(GameTextOrEmpty(kTradeTextGiveAll), TradeGiveAllAnswered, true, true);
         return true;
     }
     const ItemDBRecord* pRecord = fNoItem ? nullptr : ItemRecord(pItem);
@@ -573,7 +573,7 @@ void GiveGoldToNPC()
     NPCNode* pNode = talk.pNPC;
     if (pNode == nullptr || pNode->pNPCData == nullptr)
         return;
-    const UINT32 uiAmount = std::min(Trade().uiGoldAmount, gStatus.uiPartyGold);
+    const UINT32 uiAmount = std::min(TradeRecord().uiGoldAmount, gStatus.uiPartyGold);
     if (NPCAttitudeBand(pNode) != kTradeBandFriendly)
     {
         if ((pNode->pNPCData->usPrice & kTradeBribeByte) == 0)
@@ -601,7 +601,7 @@ bool TradeGiveSelected()
 {
     NPCInteractionState& talk = GetNPCInteractionState();
     const bool fFromAttitude = talk.fTradeFromAttitude != 0;
-    OfferItemToNPC(Trade().pSelectedItem);
+    OfferItemToNPC(TradeRecord().pSelectedItem);
     MGSRefreshInteractionLists(false);
     if (fFromAttitude && NPCAttitudeBand(talk.pNPC) == kTradeBandFriendly)
     {

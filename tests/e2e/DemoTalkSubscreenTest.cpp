@@ -5,7 +5,8 @@
 // name lands in the keyword list; a typed word finds his news, the word it
 // teaches is clicked twice in the list and asks his question, a click on the
 // question's answer sets its fact, the trade button lists his stock, a
-// click on the dagger and one on the deal buy it, and Escape leaves trade
+// click on the dagger and one on the deal buy it, a draught the party cannot
+// pay for is refused, the dagger is sold back, and Escape leaves trade
 // and then the conversation, which gives the screen back.
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ using e2e::GameTest;
 
 constexpr INT32 kTalkTobin = 1;
 constexpr INT32 kTalkDagger = 0;
+constexpr INT32 kTalkDraught = 6;
 constexpr UINT32 kTalkEscape = 27;
 constexpr UINT32 kTalkReturn = 13;
 constexpr INT32 kTalkSteps = 400;
@@ -151,6 +153,17 @@ class DemoTalkSubscreen : public GameTest
         TalkMouse(MSG_MOUSEMOVE, 320, 200);
         Turn();
         // Apart from the next click by more than a double click's time.
+        m_session.Clock().Advance(DOUBLE_CLICK_TIME);
+    }
+
+    // A click on a line of the trade list.
+    void ClickLine(INT32 iLine)
+    {
+        const INT32 iRow = iLine - INT32(gpMGSV->uiTopLine[TRADE_LIST_BUFFER]);
+        ClickAt(TEXT_BOX_LEFT + 20,
+                gpMGSV->iTextTop + iRow * TEXT_ROW_HEIGHT + TEXT_ROW_HEIGHT / 2);
+        TalkMouse(MSG_MOUSEMOVE, 320, 200);
+        Turn();
         m_session.Clock().Advance(DOUBLE_CLICK_TIME);
     }
 
@@ -275,10 +288,7 @@ TEST_F(DemoTalkSubscreen, TobinTalksAnswersAQuestionAndSellsADaggerThroughTheSub
     EXPECT_FALSE(c.pInputPanel->fVisible);
     ASSERT_GE(MGSTextBoxLinesUsed(TRADE_LIST_BUFFER), 1u);
     EXPECT_EQ(std::u16string(MGSTextLine(TRADE_LIST_BUFFER, 0).wString), u"Dagger15g");
-    ClickAt(TEXT_BOX_LEFT + 20, gpMGSV->iTextTop + TEXT_ROW_HEIGHT / 2);
-    TalkMouse(MSG_MOUSEMOVE, 320, 200);
-    Turn();
-    m_session.Clock().Advance(DOUBLE_CLICK_TIME);
+    ClickLine(0);
     ASSERT_NE(GetTradeState().pSelectedItem, nullptr) << "the dagger is chosen";
     EXPECT_EQ(std::u16string(c.pPriceLabel->caption.LabelText()), u"15g");
     EXPECT_TRUE(c.pExecute->fEnabled);
@@ -286,6 +296,31 @@ TEST_F(DemoTalkSubscreen, TobinTalksAnswersAQuestionAndSellsADaggerThroughTheSub
     EXPECT_EQ(Copy(gStatus.uiPartyGold), 25u);
     EXPECT_EQ(TalkPartyHas(kTalkDagger), uiDaggers + 1);
     EXPECT_EQ(std::u16string(c.pGoldLabel->caption.LabelText()), u"25g");
+
+    // Two gold buy no draught: the deal is refused and nothing changes hands.
+    gStatus.uiPartyGold = 2;
+    ClickLine(0);
+    ASSERT_NE(GetTradeState().pSelectedItem, nullptr);
+    EXPECT_EQ(c.pExecute->caption.iPalette, 0) << "the deal's caption is greyed";
+    const UINT32 uiDraughts = TalkPartyHas(kTalkDraught);
+    Click(c.pExecute->ScreenRect());
+    EXPECT_EQ(Copy(gStatus.uiPartyGold), 2u);
+    EXPECT_EQ(TalkPartyHas(kTalkDraught), uiDraughts);
+    Silence();
+
+    // The dagger sold back from the party's inventory.
+    Click(c.apMenu[1]->ScreenRect());
+    EXPECT_EQ(GetTradeState().iTradeMode, TRADE_SELL);
+    Click(c.apMenu[5]->ScreenRect());
+    INT32 iDagger = -1;
+    for (UINT32 i = 0; i < MGSTextBoxLinesUsed(TRADE_LIST_BUFFER) && iDagger < 0; ++i)
+        if (std::u16string(MGSTextLine(TRADE_LIST_BUFFER, i).wString).rfind(u"Dagger", 0) == 0)
+            iDagger = INT32(i);
+    ASSERT_GE(iDagger, 0) << "the party's dagger is listed";
+    ClickLine(iDagger);
+    Click(c.pExecute->ScreenRect());
+    EXPECT_EQ(Copy(gStatus.uiPartyGold), 7u) << "half the dagger's value";
+    EXPECT_EQ(TalkPartyHas(kTalkDagger), uiDaggers);
 
     // Escape goes back to talk, and once more the party takes its leave.
     Key(kTalkEscape);
@@ -302,6 +337,56 @@ TEST_F(DemoTalkSubscreen, TobinTalksAnswersAQuestionAndSellsADaggerThroughTheSub
 
     GetNPCInteractionState().pNPC = nullptr;
     ResetTradeState();
+    ClearNPCScriptState();
+    ASSERT_TRUE(UnloadLevel(""));
+    UnloadSky();
+    m_session.Shutdown();
+}
+
+TEST_F(DemoTalkSubscreen, ANeutralTobinOpensTheAttitudeMenuWhoseReactionsServeOnceAndEscapeCloses)
+{
+    NewGame();
+    NPCNode* pTobin = NPCNodeFromID(kTalkTobin);
+    if (pTobin == nullptr)
+        pTobin = CreateNPCNode(kTalkTobin);
+    ASSERT_NE(pTobin, nullptr);
+    SetNPCAttitudeBand(pTobin, 1);
+    ASSERT_TRUE(GetConversationServices().RequestNPCInteraction(pTobin, nullptr, -1, 0, 0));
+    EXPECT_FALSE(GetConversationServices().RequestNPCInteraction(pTobin, nullptr, -1, 0, 0))
+        << "a second request while the first waits is dropped";
+    ASSERT_TRUE(TurnUntil([] { return GetNPCInteractionState().ubMode == NPC_MODE_ATTITUDE; }));
+    NPCTalkControls& c = TalkControls();
+    EXPECT_TRUE(c.pCoverPanel->fVisible);
+    EXPECT_FALSE(c.pInputPanel->fVisible) << "no typing in the attitude menu";
+    EXPECT_TRUE(c.pSubCaption->fVisible);
+    EXPECT_FALSE(c.pBack->fVisible);
+    // Opening a neutral NPC runs its node 2, which in Tobin's script is his
+    // question; "no" is clicked.
+    EXPECT_TRUE(Says(u"The crypt? Will you go there yourselves?"));
+    ASSERT_TRUE(TurnUntil([] { return CurrentChoiceDialog() != nullptr; }));
+    dvButton* pNo = CurrentChoiceDialog()->GetButton(1);
+    ASSERT_NE(pNo, nullptr);
+    Click({pNo->GetX(), pNo->GetY(), pNo->GetX() + 8, pNo->GetY() + 8});
+    EXPECT_TRUE(Says(u"Wise, perhaps."));
+    Silence();
+
+    // A kind word: the button serves once for this NPC.
+    ASSERT_TRUE(c.apMenu[1]->fEnabled);
+    Click(c.apMenu[1]->ScreenRect());
+    EXPECT_EQ(Copy(pTobin->fCharmed), 1);
+    Silence();
+    if (GetNPCInteractionState().ubMode == NPC_MODE_ATTITUDE)
+    {
+        EXPECT_FALSE(c.apMenu[1]->fEnabled);
+        // Escape in the attitude menu closes at once.
+        Key(kTalkEscape);
+    }
+    else if (GetNPCInteractionState().ubMode == NPC_MODE_TALK)
+        Key(kTalkEscape);
+    EXPECT_FALSE(NPCInteractionOpen());
+    EXPECT_FALSE(gMGSModes.fWorldPaused);
+
+    GetNPCInteractionState().pNPC = nullptr;
     ClearNPCScriptState();
     ASSERT_TRUE(UnloadLevel(""));
     UnloadSky();
