@@ -51,6 +51,7 @@ bool s_fRequestPending = false;
 constexpr UINT16 NPC_STATUS_BYTE = 0x00FF;
 constexpr UINT32 NPC_TALK_CONDITION_LIMIT = 14;
 constexpr UINT32 FACT_PAIR_REUNITED = 191;
+constexpr UINT32 FACT_MYLES_AWAY = 28;
 constexpr INT32 PAIR_A_REUNION_NODE = 35;
 constexpr INT32 PAIR_B_REUNION_NODE = 29;
 constexpr INT32 NODE_FIRST_GREETING = 0;
@@ -368,6 +369,17 @@ bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode
 {
     return RequestNPCInteractionResult(pNode, pItem, iStartNode, iStartGiven, iResume) ==
            NPC_REQUEST_QUEUED;
+}
+
+bool RequestNPCInteractionIfFree(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode,
+                                 INT32 iStartGiven)
+{
+    if (NPCInteractionOpen() || gXStatus.fCombatMode != 0)
+        return false;
+    if (pNode != nullptr && pNode->pNPCData != nullptr &&
+        pNode->pNPCData->iNPCID == INT32(NPC_MYLES) && CheckFact(FACT_MYLES_AWAY))
+        return false;
+    return RequestNPCInteraction(pNode, pItem, iStartNode, iStartGiven, 0);
 }
 
 bool NPCInteractionRequestPending()

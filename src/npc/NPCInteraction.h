@@ -89,6 +89,10 @@ NPCRequestResult RequestNPCInteractionResult(NPCNode* pNode, const PCItem* pItem
 bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iStartGiven,
                            INT32 iResume);
 bool NPCInteractionRequestPending();
+// A monster script's request: dropped while a conversation is open, in
+// combat, and for NPC 7 while its fact 28 is set.
+bool RequestNPCInteractionIfFree(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode,
+                                 INT32 iStartGiven);
 void OpenPendingNPCInteraction();
 void BeginNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iStartGiven,
                          INT32 iResume);

@@ -1568,3 +1568,24 @@ bool NPCTalkKeywordListShown()
     return TalkState().ubMode == NPC_MODE_TALK && NPCTalkKeywordBox() != nullptr &&
            NPCTalkKeywordBox()->fVisible && NPCTalkKeywordBox()->IsOpen();
 }
+
+bool NPCTalkInStockMode()
+{
+    return NPCInteractionOpen() && TalkState().ubMode == NPC_MODE_STOCK;
+}
+
+bool IsNPCStockListShown()
+{
+    return NPCTalkInStockMode();
+}
+
+bool NPCTalkChoosingCharacter()
+{
+    return NPCInteractionOpen() && TalkState().fChoosingCharacter != 0;
+}
+
+void NPCTalkInvalidatePanel()
+{
+    if (s_fTalkControlsBuilt && !NPCTalkIsInBackground())
+        s_talkControls.pTextPanel->PanelAddDirtyRect(nullptr);
+}

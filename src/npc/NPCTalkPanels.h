@@ -106,6 +106,13 @@ void NPCTalkDrawPanels(bool fInvalidate);
 bool NPCTalkPanelsDirty();
 bool NPCTalkListCoversRow(INT32 iRow);
 bool NPCTalkKeywordListShown();
+// Trade is open (its stock or party list in the message box).
+bool NPCTalkInStockMode();
+bool IsNPCStockListShown();
+// The portraits wait for a pickpocket's choice.
+bool NPCTalkChoosingCharacter();
+// The message box's text changed: the text panel is drawn again.
+void NPCTalkInvalidatePanel();
 
 // ---- what the list box and the words ask of the panels
 KeywordListBox* NPCTalkKeywordBox();
