@@ -171,6 +171,8 @@ void MGSStepOpenPanel()
 
 void MGSDrawOpenPanel(bool fFull, bool)
 {
+    if (gXStatus.fNPCInteractionMode)
+        GetConversationServices().NPCTalkDrawPanels(fFull);
     if (gXStatus.fLockPickMode)
         DrawLockPanel(fFull);
     else if (gXStatus.fTrapDisarmMode)

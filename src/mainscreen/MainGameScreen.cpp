@@ -411,9 +411,8 @@ bool MGSNoSubscreenOpen()
 
 bool MGSNPCInteractionInFront()
 {
-    // The interaction's background state is its own; until it is built an
-    // open interaction counts as in front.
-    return gXStatus.fNPCInteractionMode != 0;
+    // A conversation in the background leaves the bottom panel to the screen.
+    return gXStatus.fNPCInteractionMode != 0 && !GetConversationServices().NPCTalkIsInBackground();
 }
 
 bool MGSSubscreenInPanel()

@@ -281,7 +281,7 @@ void OpenPanelStep()
         gXStatus.fTrapDisarmMode)
         MGSStepOpenPanel();
     if (gXStatus.fNPCInteractionMode)
-        ReportNotBuilt("Conversation.UpdateNPCInteraction");
+        GetConversationServices().UpdateNPCInteraction();
 }
 
 void PickingStep()

@@ -1,5 +1,8 @@
 #include "npc/ConversationServicesImpl.h"
 
+#include "npc/NPCTalkPanels.h"
+#include "npc/NPCTalkWords.h"
+
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayInit.h"
 #include "game/NPCManager.h"
@@ -116,6 +119,70 @@ void ConversationServicesImpl::BeginNPCInteractionNow(NPCNode* pNode, const Vect
 void ConversationServicesImpl::EndNPCInteraction()
 {
     ::EndNPCInteraction(false);
+}
+
+// ---- the interaction subscreen ------------------------------------------------------
+
+bool ConversationServicesImpl::IsConversationOpen()
+{
+    return NPCInteractionOpen();
+}
+
+bool ConversationServicesImpl::IsNPCInteractionActive()
+{
+    return NPCInteractionOpen();
+}
+
+void ConversationServicesImpl::NPCTalkHandleKey(const InputEvent& event)
+{
+    ::NPCTalkHandleKey(event);
+}
+
+bool ConversationServicesImpl::NPCTalkKeywordListShown()
+{
+    return ::NPCTalkKeywordListShown();
+}
+
+bool ConversationServicesImpl::NPCTalkIsInBackground()
+{
+    return ::NPCTalkIsInBackground();
+}
+
+void ConversationServicesImpl::SuspendNPCInteraction()
+{
+    ::SuspendNPCInteraction();
+}
+
+INT32 ConversationServicesImpl::NPCPaymentPrice()
+{
+    return ::NPCPaymentPrice();
+}
+
+void ConversationServicesImpl::UpdateNPCInteraction()
+{
+    if (!NPCInteractionOpen())
+        return;
+    if (NPCConversationBusy(false) && !::NPCTalkIsInBackground())
+        NPCTalkBusyInput();
+    ::UpdateNPCInteraction();
+}
+
+void ConversationServicesImpl::NPCTalkDrawPanels(bool fInvalidate)
+{
+    ::NPCTalkDrawPanels(fInvalidate);
+}
+
+void ConversationServicesImpl::NPCTalkCharacterChanged(INT32 iSlot)
+{
+    ::NPCTalkCharacterChanged(iSlot);
+}
+
+bool ConversationServicesImpl::NPCTalkPickPocket(INT32 iSlot)
+{
+    if (!NPCInteractionOpen() || GetNPCInteractionState().fChoosingCharacter == 0)
+        return false;
+    ::NPCTalkPickPocket(iSlot);
+    return true;
 }
 
 void ConversationServicesImpl::LevelEntryEvents()

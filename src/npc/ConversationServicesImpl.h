@@ -71,6 +71,19 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
                                 INT32 iFlag1, INT32 iFlag2) override;
     void EndNPCInteraction() override;
 
+    // ---- the interaction subscreen
+    bool IsConversationOpen() override;
+    bool IsNPCInteractionActive() override;
+    void NPCTalkHandleKey(const InputEvent& event) override;
+    bool NPCTalkKeywordListShown() override;
+    bool NPCTalkIsInBackground() override;
+    void SuspendNPCInteraction() override;
+    INT32 NPCPaymentPrice() override;
+    void UpdateNPCInteraction() override;
+    void NPCTalkDrawPanels(bool fInvalidate) override;
+    void NPCTalkCharacterChanged(INT32 iSlot) override;
+    bool NPCTalkPickPocket(INT32 iSlot) override;
+
     // ---- entering a level
     void LevelEntryEvents() override;
 

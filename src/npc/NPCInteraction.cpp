@@ -11,14 +11,21 @@
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "level/scripts/MasterFunctionList.h"
+#include "mainscreen/MGSInterface.h"
+#include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
+#include "npc/KeywordListBox.h"
 #include "npc/NPCScript.h"
 #include "npc/NPCScripting.h"
+#include "npc/NPCTalkPanels.h"
+#include "npc/NPCTradePanel.h"
+#include "npc/Quotes.h"
 #include "npc/StoryEvents.h"
 #include "objects/MonsterServices.h"
 #include "platform/Format.h"
 #include "platform/WideString.h"
 #include "render/GDCamera.h"
+#include "render/Video2.h"
 #include "services/NotBuilt.h"
 #include "ui/Screens.h"
 #include "ui/SpeechBox.h"
@@ -44,6 +51,7 @@ bool s_fRequestPending = false;
 constexpr UINT16 NPC_STATUS_BYTE = 0x00FF;
 constexpr UINT32 NPC_TALK_CONDITION_LIMIT = 14;
 constexpr UINT32 FACT_PAIR_REUNITED = 191;
+constexpr UINT32 FACT_MYLES_AWAY = 28;
 constexpr INT32 PAIR_A_REUNION_NODE = 35;
 constexpr INT32 PAIR_B_REUNION_NODE = 29;
 constexpr INT32 NODE_FIRST_GREETING = 0;
@@ -117,6 +125,47 @@ WideString SpeechBoxCopy(const char16_t* wzText)
     }
     return copy;
 }
+
+constexpr UINT32 SPEAKER_NAME_PALETTE = 1;
+constexpr UINT32 UNSPOKEN_PALETTE = 11;
+constexpr UINT32 SPOKEN_PALETTE = 15;
+constexpr UINT32 REPORT_PALETTE = 12;
+constexpr UINT32 TEXT_GOLD_FOUND = 561;
+constexpr UINT32 TEXT_GOLD_GIVEN = 562;
+constexpr UINT32 TEXT_LEVEL_GAINED = 1907;
+constexpr UINT8 SPEECH_REPORT_GOLD = 1;
+constexpr UINT8 SPEECH_REPORT_LEVEL = 3;
+constexpr size_t GOLD_REPORT_SIZE = 5;
+constexpr size_t LEVEL_REPORT_SIZE = 4;
+
+INT32 ReadReportInt(const std::vector<UINT8>& data)
+{
+    return INT32(UINT32(data[0]) | UINT32(data[1]) << 8 | UINT32(data[2]) << 16 |
+                 UINT32(data[3]) << 24);
+}
+
+// What a box of a report kind prints when it closes: gold, or a level
+// gained. The skills report asks for the class table of favoured skills,
+// which the game rules do not carry yet.
+void PrintSpeechBoxReport(UINT8 ubKind, const void* pData)
+{
+    const auto* pBytes = static_cast<const std::vector<UINT8>*>(pData);
+    if (ubKind == SPEECH_REPORT_GOLD && pBytes != nullptr && pBytes->size() >= GOLD_REPORT_SIZE)
+        MGSTextBoxPrintfTo(REPORT_PALETTE, EXPLORATION_BUFFER,
+                           GameTextOrEmpty((*pBytes)[4] != 0 ? TEXT_GOLD_FOUND : TEXT_GOLD_GIVEN),
+                           ReadReportInt(*pBytes));
+    else if (ubKind == SPEECH_REPORT_LEVEL && pBytes != nullptr &&
+             pBytes->size() >= LEVEL_REPORT_SIZE)
+        MGSCharacterMessage(ReadReportInt(*pBytes), GameTextOrEmpty(TEXT_LEVEL_GAINED));
+    else
+        ReportNotBuilt("Conversation.SpeechBoxSkillReport");
+}
+
+constexpr INT32 SIDE_PANEL_LEFT = 476;
+constexpr INT32 SIDE_PANEL_TOP = 283;
+constexpr INT32 SIDE_PANEL_RIGHT = 617;
+constexpr INT32 SIDE_PANEL_BOTTOM = 450;
+constexpr UINT32 SIDE_PANEL_ROWS_DIRTY = 2 | 8 | 32 | 128;
 
 void FreeBoxData()
 {
@@ -195,10 +244,7 @@ bool EndNPCInteraction(bool fKeepCursor)
         MGSResumeWorld();
         return true;
     }
-    // The subscreen's own panels are not part of this game yet.
-    (void)fKeepCursor;
-    ReportNotBuilt("Conversation.EndNPCInteraction");
-    return false;
+    return CloseNPCInteractionPanels(fKeepCursor);
 }
 
 void EndNPCInteractionIfOpen()
@@ -207,9 +253,55 @@ void EndNPCInteractionIfOpen()
         EndNPCInteraction(false);
 }
 
-void NPCTalkShowSidePanel(bool)
+bool NPCTalkShowSidePanel(bool fShow)
 {
-    ReportNotBuilt("Conversation.NPCTalkShowSidePanel");
+    if (!NPCInteractionOpen() || s_talk.fInBackground != 0 || s_talk.ubMode != NPC_MODE_TALK ||
+        !TalkControlsBuilt())
+        return false;
+    NPCTalkControls& c = TalkControls();
+    if (fShow)
+    {
+        c.pKeywordList->PanelEnable(true);
+        c.pCategoryPanel->PanelEnable(true);
+        c.pKeywordList->Open();
+        NPCTalkEnableKeywordScroll(c.pKeywordList->IsFullHeight());
+    }
+    else
+    {
+        c.pKeywordList->Close();
+        c.pKeywordList->PanelEnable(false);
+        c.pCategoryPanel->PanelEnable(false);
+        ClearFrameBufferRect(SIDE_PANEL_LEFT, SIDE_PANEL_TOP, SIDE_PANEL_RIGHT, SIDE_PANEL_BOTTOM);
+        InvalidateScreenRect(SIDE_PANEL_LEFT, SIDE_PANEL_TOP, SIDE_PANEL_RIGHT, SIDE_PANEL_BOTTOM,
+                             0);
+        MGSSetDirty(SIDE_PANEL_ROWS_DIRTY);
+    }
+    MGSSetDirty(DIRTY_BOTTOM_PANEL);
+    s_talk.fSidePanelShown = fShow ? 0 : 1;
+    return true;
+}
+
+bool SkipNPCSpeechIfShowing()
+{
+    if (!NPCSpeechInProgress())
+        return false;
+    SkipNPCSpeech(false);
+    return true;
+}
+
+bool CloseNPCSpeechOrQuote()
+{
+    if (NPCSpeechInProgress())
+    {
+        SkipNPCSpeech(true);
+        return true;
+    }
+    if (CQuoteManager* pManager = GetQuoteManager(); pManager != nullptr && !NoPCSpeaking())
+    {
+        pManager->EndCurrentQuote();
+        return true;
+    }
+    return false;
 }
 
 void SetNPCInteractionTarget(NPCNode* pNode, INT32)
@@ -226,6 +318,9 @@ void SetNPCInteractionTarget(NPCNode* pNode, INT32)
     for (INT32 iSlot = 0; iSlot < INT32(MAX_CHARS) && s_talk.iSpeakerSlot < 0; ++iSlot)
         if (CharOccupied(iSlot))
             s_talk.iSpeakerSlot = iSlot;
+    if (TalkControlsBuilt() &&
+        (s_talk.ubMode == NPC_MODE_ATTITUDE || s_talk.ubMode == NPC_MODE_TALK))
+        SetTalkCaption(TalkControls().pTitle, NPCTalkName(pNode).c_str(), true);
 }
 
 void FaceNPC(NPCNode* pNode)
@@ -276,6 +371,17 @@ bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode
            NPC_REQUEST_QUEUED;
 }
 
+bool RequestNPCInteractionIfFree(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode,
+                                 INT32 iStartGiven)
+{
+    if (NPCInteractionOpen() || gXStatus.fCombatMode != 0)
+        return false;
+    if (pNode != nullptr && pNode->pNPCData != nullptr &&
+        pNode->pNPCData->iNPCID == INT32(NPC_MYLES) && CheckFact(FACT_MYLES_AWAY))
+        return false;
+    return RequestNPCInteraction(pNode, pItem, iStartNode, iStartGiven, 0);
+}
+
 bool NPCInteractionRequestPending()
 {
     return s_fRequestPending;
@@ -300,16 +406,19 @@ void BeginNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, 
         SetNPCInteractionTarget(pNode, 0);
     if (iResume != 0)
     {
-        // Opening the subscreen belongs to its panels, which this game does
-        // not have yet.
-        ReportNotBuilt("Conversation.OpenNPCInteraction");
+        OpenNPCInteraction(pNode, pItem, true);
         return;
     }
     if (db.fTalkWithoutMonster != 0)
     {
         // An NPC that takes what it is handed without the subscreen.
         if (pItem != nullptr)
-            ReportNotBuilt("Conversation.OfferItemToNPC");
+        {
+            s_talk.OfferedItem = *pItem;
+            s_talk.fOfferedFromCursor =
+                gStatus.fItemInCursor != 0 && pItem == &gStatus.CursorItem ? 1 : 0;
+            OfferItemToNPC(&s_talk.OfferedItem);
+        }
         else if (iStartNode == -1)
             GreetNPC(true);
         else
@@ -326,7 +435,7 @@ void BeginNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, 
         }
         if (iStartGiven == 0)
         {
-            ReportNotBuilt("Conversation.OpenNPCInteraction");
+            OpenNPCInteraction(pNode, pItem, false);
             return;
         }
     }
@@ -374,16 +483,6 @@ void BeginNPCInteractionNow(NPCNode* pNode, const PCItem* pItem, INT32 iStartNod
     BeginNPCInteraction(pNode, pItem, iStartNode, iStartGiven, iResume);
 }
 
-void LeaveAttitudeMenu()
-{
-    ReportNotBuilt("Conversation.LeaveAttitudeMenu");
-}
-
-void EnterTalkMode()
-{
-    ReportNotBuilt("Conversation.EnterTalkMode");
-}
-
 // ---- the speech box ------------------------------------------------------------------
 
 void NPCSpeechBox(bool fShow, const char16_t* wzText, const NPCScriptNode* pNode, INT32 iNode,
@@ -424,7 +523,7 @@ void NPCSpeechBox(bool fShow, const char16_t* wzText, const NPCScriptNode* pNode
         pNode != nullptr && (pNode->HasActionOfType(19) || pNode->HasActionOfType(5));
     const bool fFlush = ((iNode == 18 || iNode < 0) && s_box.ubKind == 0) || fQuestionFollows;
     if (s_box.ubKind != 0)
-        ReportNotBuilt("Conversation.SpeechBoxReport");
+        PrintSpeechBoxReport(s_box.ubKind, s_box.pData);
     FreeBoxData();
     if (fFlush)
         FlushNPCSpeechTexts();
@@ -453,13 +552,17 @@ const char16_t* NPCSpeechBoxText()
 
 void FlushNPCSpeechTexts()
 {
-    if (s_pendingSpeech.empty())
-        return;
-    ReportNotBuilt("Conversation.FlushNPCSpeechTexts");
+    for (const PendingSpeech& speech : s_pendingSpeech)
+    {
+        if (speech.iSpeaker != -1 && speech.iSpeaker != s_talk.iLastSpeaker)
+            if (const NPCNode* pSpeaker = NPCNodeByIndex(speech.iSpeaker); pSpeaker != nullptr)
+            {
+                MGSTextBoxPrintfTo(SPEAKER_NAME_PALETTE, CONVERSATION_BUFFER, u"%s",
+                                   NPCTalkName(pSpeaker).c_str());
+                s_talk.iLastSpeaker = speech.iSpeaker;
+            }
+        MGSTextBoxAddMessage(speech.iSpeaker == -1 ? UNSPOKEN_PALETTE : SPOKEN_PALETTE,
+                             speech.Text.c_str(), CONVERSATION_BUFFER, -1, false);
+    }
     s_pendingSpeech.clear();
-}
-
-void OpenNPCQuestion(const ScriptAction*, INT32)
-{
-    ReportNotBuilt("Conversation.OpenNPCQuestion");
 }

@@ -4,6 +4,7 @@
 // and its entry points. The subscreen itself, its keywords and its speech box
 // come in later; until then those entry points report that they are not built.
 
+#include "game/CharacterRecord.h"
 #include "npc/NPCKeywords.h"
 #include "npc/NPCTrade.h"
 #include "platform/Types.h"
@@ -11,7 +12,6 @@
 struct NPCNode;
 struct ScriptAction;
 struct NPCScriptNode;
-struct PCItem;
 
 inline constexpr UINT8 NPC_QUESTION_ABOUT_TO_OPEN = 255;
 inline constexpr UINT8 NPC_MODE_STOCK = 4;
@@ -28,10 +28,28 @@ struct NPCInteractionState
     UINT8 fQuestionPending = 0;
     UINT8 ubMode = 0;
     UINT8 fInBackground = 0;
+    // Set while the keyword side panel is hidden, to be shown again.
     UINT8 fSidePanelShown = 0;
     UINT8 fBackgroundRedraw = 0;
     UINT8 fBackgroundShown = 0;
     UINT8 fWantsCursor = 0;
+    // ---- the subscreen's own
+    INT32 iSavedLayout = 0;
+    INT32 iPrevMode = 0;
+    INT32 iResumeMode = 0;
+    INT32 iChoiceLayout = 0;
+    INT32 iMouseX = -1;
+    INT32 iMouseY = -1;
+    INT32 iLastSpeaker = -1;
+    UINT8 fSkipPartingQuote = 0;
+    UINT8 fChoosingCharacter = 0;
+    UINT8 fTradeFromAttitude = 0;
+    UINT8 fAskMode = 0;
+    UINT8 fOfferedFromCursor = 0;
+    UINT8 fScrollOnNextLine = 0;
+    UINT8 fCharacterItems = 1;
+    float flSavedPitch = 0.0f;
+    PCItem OfferedItem{};
 };
 NPCInteractionState& GetNPCInteractionState();
 void ClearNPCInteractionState();
@@ -51,7 +69,8 @@ bool IsPlayerInputLocked();
 // ---- the subscreen's entry points
 bool EndNPCInteraction(bool fKeepCursor);
 void EndNPCInteractionIfOpen();
-void NPCTalkShowSidePanel(bool fShow);
+// Hides or shows the keyword side panel of talk mode; true when it acted.
+bool NPCTalkShowSidePanel(bool fShow);
 void SetNPCInteractionTarget(NPCNode* pNode, INT32 iFlag);
 void FaceNPC(NPCNode* pNode);
 // What became of a request: refused (the NPC cannot talk now), refused
@@ -70,6 +89,10 @@ NPCRequestResult RequestNPCInteractionResult(NPCNode* pNode, const PCItem* pItem
 bool RequestNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iStartGiven,
                            INT32 iResume);
 bool NPCInteractionRequestPending();
+// A monster script's request: dropped while a conversation is open, in
+// combat, and for NPC 7 while its fact 28 is set.
+bool RequestNPCInteractionIfFree(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode,
+                                 INT32 iStartGiven);
 void OpenPendingNPCInteraction();
 void BeginNPCInteraction(NPCNode* pNode, const PCItem* pItem, INT32 iStartNode, INT32 iStartGiven,
                          INT32 iResume);
@@ -93,6 +116,9 @@ bool IsNPCSpeechBoxShown();
 const char16_t* NPCSpeechBoxText();
 void FlushNPCSpeechTexts();
 void OpenNPCQuestion(const ScriptAction* pAction, INT32 iNode);
+// Skips the NPC's line on show; true when one showed.
+bool SkipNPCSpeechIfShowing();
+bool CloseNPCSpeechOrQuote();
 
 // ---- the party's speech (the quote manager)
 void PlayPCQuoteOfSlot(INT32 iSlot, INT32 iQuote, INT32 iValue1, INT32 iValue2, UINT32 uiVolume);

@@ -14,14 +14,18 @@
 #include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
 #include "level/Levels.h"
+#include "npc/KeywordListBox.h"
 #include "npc/NPCInteraction.h"
 #include "npc/NPCScripting.h"
+#include "npc/NPCTalkPanels.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
 #include "platform/Input.h"
+#include "platform/Sound.h"
 
 namespace
 {
+constexpr const char* KEYWORD_CHIME_SOUND = "Data\\Sound\\Misc\\Keyword Chime.wav";
 constexpr UINT32 ENGLISH = 0;
 constexpr UINT32 TRANSLATED = 1;
 constexpr UINT32 LEARNED_KEYWORD_CHARACTERS = LEARNED_KEYWORD_CAPACITY - 1;
@@ -374,13 +378,46 @@ void LearnKeyword(const char16_t* wzWord, UINT32 uiCategory)
     s_learned.push_back(keyword);
 }
 
-bool AddKeywordToList(const char16_t* wzWord, UINT32, bool)
+bool AddKeywordToList(const char16_t* wzWord, UINT32 uiCategory, bool fChime)
 {
     if (wzWord == nullptr || wzWord[0] == 0)
         return false;
-    // The subscreen's keyword list exists only while it is open; its list box
-    // is not part of this game yet, so nothing is stored here.
-    return false;
+    const WideString word = KeywordText(wzWord);
+    if (word.empty())
+        return false;
+    const UINT8 ubCategory =
+        uiCategory == KEYWORD_ALL ? ClassifyKeyword(word.c_str()) : UINT8(uiCategory);
+    KeywordListBox* pBox = NPCTalkKeywordBox();
+    if (pBox == nullptr)
+    {
+        LearnKeyword(word.c_str(), ubCategory);
+        return true;
+    }
+    // Outside talk mode the list holds only the words new in this
+    // conversation: they are learned as well, so that they are not lost
+    // when the subscreen closes without talk mode.
+    const bool fTalk = NPCTalkKeywordListShown();
+    if (!fTalk)
+        LearnKeyword(word.c_str(), ubCategory);
+    if (pBox->AddKeyword(word.c_str(), ubCategory, true))
+    {
+        if (fChime)
+            PlaySoundFile(KEYWORD_CHIME_SOUND);
+        if (fTalk && KeywordListCategory() != KEYWORD_ALL && KeywordListCategory() != ubCategory)
+        {
+            KeywordListCategory() = ubCategory;
+            pBox->SetCategory(ubCategory);
+            UpdateKeywordCategoryButtons();
+        }
+        if (fTalk)
+        {
+            pBox->Close();
+            pBox->Open();
+        }
+    }
+    pBox->PanelInvalidate();
+    NPCTalkEnableKeywordScroll(fTalk && pBox->IsFullHeight());
+    return true;
 }
 
 void LearnRegionKeyword()

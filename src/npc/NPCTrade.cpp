@@ -12,6 +12,7 @@
 #include "mainscreen/MGSTextBox.h"
 #include "npc/NPCInteraction.h"
 #include "npc/NPCMerchant.h"
+#include "npc/NPCTradePanel.h"
 #include "npc/StoryEvents.h"
 #include "platform/Font.h"
 #include "platform/Format.h"
@@ -418,10 +419,11 @@ bool TradeExecute()
     case TRADE_BUY:
         return BuySelected();
     case TRADE_GIVE:
-        ReportNotBuilt("Conversation.OfferItemToNPC");
-        return false;
+        return TradeGiveSelected();
     case TRADE_STEAL:
-        ReportNotBuilt("Conversation.TryStealFromMerchant");
+        // Whether the member gets away with it is the game rules' stealing,
+        // which is not part of this game yet.
+        ReportNotBuilt("Game.TryStealFromMerchant");
         return false;
     default:
         return false;

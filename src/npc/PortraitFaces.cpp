@@ -1,5 +1,7 @@
 #include "npc/PortraitFaces.h"
 
+#include "npc/NPCTalkPanels.h"
+
 #include <algorithm>
 
 #include "combat/Combat.h"
@@ -206,13 +208,11 @@ void Shadow(INT32 x, INT32 y)
     ShadowVideoSurfaceRect(FRAME_BUFFER, x, y, x + PORTRAIT_WIDTH, y + PORTRAIT_HEIGHT);
 }
 
-// The interaction subscreen's keyword list covering the slot's row is the
-// subscreen's to tell.
-bool FaceCovered(INT32)
+// The interaction subscreen's open keyword list may cover the slot's
+// portrait (the right column's slots 1, 3, 5 and 7).
+bool FaceCovered(INT32 iSlot)
 {
-    if (gXStatus.fNPCInteractionMode != 0)
-        ReportNotBuilt("Conversation.NPCTalkListCoversRow");
-    return false;
+    return gXStatus.fNPCInteractionMode != 0 && NPCTalkListCoversRow(iSlot);
 }
 
 void AnimateFace(INT32 iSlot, PCSpeechState& speech)

@@ -179,6 +179,16 @@ class ConversationServices
     // the party forget its chatter.
     virtual void IdleQuoteTick() = 0;
     virtual void ClearIdleQuoteState() = 0;
+    // ---- the NPC interaction subscreen in the main game screen's frame
+    // Its step of the frame while the talk flag is set, and its panels drawn
+    // (all of them again when fInvalidate).
+    virtual void UpdateNPCInteraction() = 0;
+    virtual void NPCTalkDrawPanels(bool fInvalidate) = 0;
+    // The selected party member changed; a portrait clicked while the
+    // subscreen waits for a pickpocket's choice (true when it took it).
+    virtual void NPCTalkCharacterChanged(INT32 iSlot) = 0;
+    virtual bool NPCTalkPickPocket(INT32 iSlot) = 0;
+
     // ---- what the level loader asks on entering a level
     // The level's region becomes a talk keyword (and region 14 sets its
     // story facts).

@@ -3732,6 +3732,27 @@ void NotBuiltConversationServices::ClearIdleQuoteState()
     ReportNotBuilt("Conversation.ClearIdleQuoteState");
 }
 
+void NotBuiltConversationServices::UpdateNPCInteraction()
+{
+    ReportNotBuilt("Conversation.UpdateNPCInteraction");
+}
+
+void NotBuiltConversationServices::NPCTalkDrawPanels(bool)
+{
+    ReportNotBuilt("Conversation.NPCTalkDrawPanels");
+}
+
+void NotBuiltConversationServices::NPCTalkCharacterChanged(INT32)
+{
+    ReportNotBuilt("Conversation.NPCTalkCharacterChanged");
+}
+
+bool NotBuiltConversationServices::NPCTalkPickPocket(INT32)
+{
+    ReportNotBuilt("Conversation.NPCTalkPickPocket");
+    return false;
+}
+
 void NotBuiltConversationServices::LevelEntryEvents()
 {
     ReportNotBuilt("Conversation.LevelEntryEvents");

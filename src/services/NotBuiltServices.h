@@ -774,6 +774,10 @@ class NotBuiltConversationServices : public ConversationServices
     bool NoPCSpeaking() override;
     void IdleQuoteTick() override;
     void ClearIdleQuoteState() override;
+    void UpdateNPCInteraction() override;
+    void NPCTalkDrawPanels(bool fInvalidate) override;
+    void NPCTalkCharacterChanged(INT32 iSlot) override;
+    bool NPCTalkPickPocket(INT32 iSlot) override;
     void LevelEntryEvents() override;
 };
 

@@ -129,3 +129,19 @@ TEST_F(InteractionRequest, TheFirstGreetingQueuesNodeZeroAndTeachesTheNameThenNo
     EXPECT_EQ(Queued(), (std::vector<INT32>{0, 1}));
 }
 } // namespace
+
+namespace
+{
+TEST_F(InteractionRequest, AMonsterScriptsRequestWaitsForNoTalkAndNoCombat)
+{
+    gXStatus.fCombatMode = 1;
+    EXPECT_FALSE(RequestNPCInteractionIfFree(&m_node, nullptr, -1, 0)) << "in combat";
+    gXStatus.fCombatMode = 0;
+    gXStatus.fNPCInteractionMode = 1;
+    EXPECT_FALSE(RequestNPCInteractionIfFree(&m_node, nullptr, -1, 0)) << "while talking";
+    gXStatus.fNPCInteractionMode = 0;
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_TRUE(RequestNPCInteractionIfFree(&m_node, nullptr, -1, 0));
+    EXPECT_EQ(Queued(), (std::vector<INT32>{OPEN_PENDING}));
+}
+} // namespace

@@ -1,7 +1,7 @@
 #include "demo/DemoData.h"
 #include "demo/DemoFrontEnd.h"
-#include "demo/DemoOptions.h"
 #include "demo/DemoLevels.h"
+#include "demo/DemoOptions.h"
 #include "demo/DemoScreens.h"
 
 #include <algorithm>
@@ -22,7 +22,9 @@
 #include "demo/DemoMagic.h"
 #include "demo/DemoQuotes.h"
 // The combat sounds and their table.
+#include "demo/DemoCharGen.h"
 #include "demo/DemoCombatSounds.h"
+#include "demo/DemoKeywords.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoLocksAndTraps.h"
 #include "demo/DemoMainButtons.h"
@@ -30,12 +32,11 @@
 #include "demo/DemoMonsters.h"
 #include "demo/DemoObjects.h"
 #include "demo/DemoReview.h"
-#include "demo/DemoCharGen.h"
 #include "demo/DemoScripts.h"
+#include "demo/DemoTalkPanels.h"
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
 #include "game/Strings.h"
-#include "demo/DemoKeywords.h"
 #include "platform/ImageWriters.h"
 #include "platform/LibraryWriter.h"
 
@@ -238,6 +239,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The lock and trap panels' pictures.
     for (DemoFile& file : BuildDemoLockAndTrapImages())
+        pFiles->push_back(std::move(file));
+    // The NPC interaction subscreen's pictures.
+    for (DemoFile& file : BuildDemoTalkPanelImages())
         pFiles->push_back(std::move(file));
     // The review-character screen's pictures.
     for (DemoFile& file : BuildDemoReviewImages())
