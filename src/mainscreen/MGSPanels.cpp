@@ -197,7 +197,9 @@ void MGSPanelsSelectionChanged()
         LockPanelCharacterChanged();
     if (gXStatus.fTrapDisarmMode)
         TrapPanelCharacterChanged();
-    if (gXStatus.fSpellCastMode || gXStatus.fItemSelectMode || gXStatus.fFormationPopupMode)
+    if (gXStatus.fFormationPopupMode)
+        MGSFormationPopupSelectionChanged();
+    if (gXStatus.fSpellCastMode || gXStatus.fItemSelectMode)
         ReportNotBuilt("MGSPanels.SelectionChanged");
 }
 

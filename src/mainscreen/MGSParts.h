@@ -40,18 +40,13 @@ void CloseUseItemSelect();
 bool MGSSSpellCastingInit(INT32 iSlot);
 // Spell casting opened for a repeat preselects a power (1 to 7).
 void MGSSpellCastingPreselectPower(INT32 iPower);
-void MGSOpenFormationPopup();
 
 // ---- the radar section
 #include "mainscreen/MGSRadar.h"
 void MGSRadarCreateViewport();
 
-// ---- the formation section and pop-up
-void MGSRebuildFormationRim();
-void MGSFormationReleaseOverlays();
-void MGSDrawFormationPopup(bool fFull);
-void MGSFormationCreateViewport();
-void MGSCloseFormationPopup();
+// ---- the formation section and pop-up: MGSFormation.h
+#include "mainscreen/MGSFormation.h"
 
 // ---- the party movement outside combat and its combat panel
 #include "mainscreen/MGSPartyMove.h"

@@ -240,6 +240,11 @@ void MainScreenServicesImpl::MGSRebuildFormationRim()
     ::MGSRebuildFormationRim();
 }
 
+void MainScreenServicesImpl::MGSRotateViewCone()
+{
+    ::MGSRotateViewCone();
+}
+
 void MainScreenServicesImpl::MGSRadarMapCreate()
 {
     ::MGSRadarMapCreate();

@@ -24,6 +24,7 @@
 // The combat sounds and their table.
 #include "demo/DemoCombatSounds.h"
 #include "demo/DemoLevel.h"
+#include "demo/DemoFormation.h"
 #include "demo/DemoLocksAndTraps.h"
 #include "demo/DemoMainButtons.h"
 #include "demo/DemoMainScreen.h"
@@ -235,6 +236,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The main game screen's buttons, submenus and combat action panel.
     for (DemoFile& file : BuildDemoMainButtonImages())
+        pFiles->push_back(std::move(file));
+    // The formation section's and the formation pop-up's pictures.
+    for (DemoFile& file : BuildDemoFormationImages())
         pFiles->push_back(std::move(file));
     // The lock and trap panels' pictures.
     for (DemoFile& file : BuildDemoLockAndTrapImages())
