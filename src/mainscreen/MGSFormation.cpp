@@ -401,7 +401,7 @@ void FormRunPendingControl()
 
 bool FormControlCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
 {
-    if (!FormPopupOpen())
+    if (!FormPopupOpen() || pRegion == nullptr || pRegion->pOwner != gFormPopup.pPanel.get())
         return false;
     const bool fHandled = ControlRegionCallback(pEvent, pRegion);
     FormRunPendingControl();

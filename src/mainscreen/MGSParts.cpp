@@ -59,17 +59,6 @@ void CloseUseItemSelect()
     ReportNotBuilt("MGSUseItem.CloseUseItemSelect");
 }
 
-bool MGSSSpellCastingInit(INT32)
-{
-    ReportNotBuilt("MGSSpellCasting.MGSSSpellCastingInit");
-    return false;
-}
-
-void MGSSpellCastingPreselectPower(INT32)
-{
-    ReportNotBuilt("MGSSpellCasting.MGSSpellCastingPreselectPower");
-}
-
 // ---- the radar section
 void MGSRadarCreateViewport()
 {
@@ -77,11 +66,6 @@ void MGSRadarCreateViewport()
 }
 
 // ---- the lock, trap, spell-casting and use-item panels
-void MGSCloseSpellCasting()
-{
-    ReportNotBuilt("MGSPanels.MGSCloseSpellCasting");
-}
-
 void MGSCloseUseItem()
 {
     ReportNotBuilt("MGSPanels.MGSCloseUseItem");

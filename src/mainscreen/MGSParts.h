@@ -37,9 +37,8 @@ bool MGSPortraitBarsDirty(INT32 iSlot);
 // ---- the use-item and spell-casting panels that the buttons open
 void OpenUseItemSelect(INT32 iSlot);
 void CloseUseItemSelect();
-bool MGSSSpellCastingInit(INT32 iSlot);
-// Spell casting opened for a repeat preselects a power (1 to 7).
-void MGSSpellCastingPreselectPower(INT32 iPower);
+// The spell-casting panel: MGSSpellCasting.h
+#include "mainscreen/MGSSpellCasting.h"
 
 // ---- the radar section
 #include "mainscreen/MGSRadar.h"
@@ -54,7 +53,6 @@ void MGSRadarCreateViewport();
 // ---- the lock, trap, spell-casting and use-item panels
 void MGSCloseLockPanel(bool fKeepPending);
 void MGSCloseTrapPanel(bool fKeepPending);
-void MGSCloseSpellCasting();
 void MGSCloseUseItem();
 void MGSOpenPendingPanels();
 void MGSStepOpenPanel();

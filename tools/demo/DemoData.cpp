@@ -25,6 +25,7 @@
 #include "demo/DemoCombatSounds.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoFormation.h"
+#include "demo/DemoSpellCasting.h"
 #include "demo/DemoLocksAndTraps.h"
 #include "demo/DemoMainButtons.h"
 #include "demo/DemoMainScreen.h"
@@ -239,6 +240,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The formation section's and the formation pop-up's pictures.
     for (DemoFile& file : BuildDemoFormationImages())
+        pFiles->push_back(std::move(file));
+    // The spell-casting panel's pictures.
+    for (DemoFile& file : BuildDemoSpellCastingImages())
         pFiles->push_back(std::move(file));
     // The lock and trap panels' pictures.
     for (DemoFile& file : BuildDemoLockAndTrapImages())
