@@ -214,7 +214,7 @@ bool CancelSomething()
     }
     if (gXStatus.fSpellCastMode)
     {
-        MGSCloseSpellCasting();
+        SpellCastingCloseAction();
         return true;
     }
     if (gXStatus.fLockPickMode)
@@ -296,6 +296,8 @@ void NextLayout(UINT32 uiStep)
         LockPanelSetSavedLayout(static_cast<INT32>(uiNext));
     if (gXStatus.fTrapDisarmMode)
         TrapPanelSetSavedLayout(static_cast<INT32>(uiNext));
+    if (gXStatus.fSpellCastMode)
+        SpellCastingSetSavedLayout(static_cast<INT32>(uiNext));
 }
 
 bool LayoutSwitchAllowed()

@@ -131,12 +131,6 @@ void MGSPanelValueText(INT32 iValue, char16_t* wzText)
 
 // ---- what the band panels open ---------------------------------------------------------
 
-bool OpenSpellCastingForSpell(INT32, INT32, INT32)
-{
-    ReportNotBuilt("MGSSpellCasting.OpenSpellCastingForSpell");
-    return false;
-}
-
 // ---- the screen's calls for the open band panel ----------------------------------------
 
 void MGSCloseLockPanel(bool fKeepPending)
@@ -164,7 +158,7 @@ void MGSStepOpenPanel()
     if (gXStatus.fTrapDisarmMode)
         UpdateTrapPanel();
     if (gXStatus.fSpellCastMode)
-        ReportNotBuilt("MGSSpellCasting.UpdateSpellCasting");
+        UpdateSpellCasting();
     if (gXStatus.fItemSelectMode)
         ReportNotBuilt("MGSUseItem.UpdateUseItem");
 }
@@ -178,7 +172,7 @@ void MGSDrawOpenPanel(bool fFull, bool)
     else if (gXStatus.fTrapDisarmMode)
         DrawTrapPanel(fFull);
     else if (gXStatus.fSpellCastMode)
-        ReportNotBuilt("MGSSpellCasting.DrawSpellCasting");
+        DrawSpellCasting(fFull);
     else if (gXStatus.fItemSelectMode)
         ReportNotBuilt("MGSUseItem.DrawUseItem");
 }
@@ -189,8 +183,10 @@ void MGSEnableOpenPanelRegions()
         LockPanelEnableRegions();
     else if (gXStatus.fTrapDisarmMode)
         TrapPanelEnableRegions();
-    else if (gXStatus.fSpellCastMode || gXStatus.fItemSelectMode)
-        ReportNotBuilt("MGSSpellCasting.EnableRegions");
+    else if (gXStatus.fSpellCastMode)
+        SpellCastingEnableRegions();
+    else if (gXStatus.fItemSelectMode)
+        ReportNotBuilt("MGSUseItem.EnableRegions");
 }
 
 void MGSPanelsSelectionChanged()
@@ -199,7 +195,11 @@ void MGSPanelsSelectionChanged()
         LockPanelCharacterChanged();
     if (gXStatus.fTrapDisarmMode)
         TrapPanelCharacterChanged();
-    if (gXStatus.fSpellCastMode || gXStatus.fItemSelectMode || gXStatus.fFormationPopupMode)
+    if (gXStatus.fFormationPopupMode)
+        MGSFormationPopupSelectionChanged();
+    if (gXStatus.fSpellCastMode)
+        SpellCastingSetCaster(gStatus.iSelectedCharacter);
+    if (gXStatus.fItemSelectMode)
         ReportNotBuilt("MGSPanels.SelectionChanged");
 }
 

@@ -31,9 +31,9 @@ INT32 MGSPanelSpellRating(INT32 iSlot, INT32 iSpell);
 // "%d%%" of a value, "-" for -1, into a buffer of 16.
 void MGSPanelValueText(INT32 iValue, char16_t* wzText);
 
-// ---- what the lock and trap panels open (the spell-casting panel preselects
-// the spell; -1 -1 keep the panel's own target choice)
-bool OpenSpellCastingForSpell(INT32 iSpell, INT32 iTarget, INT32 iPower);
+// ---- what the lock and trap panels open: the spell-casting panel with the
+// spell preselected (MGSSpellCasting.h)
+#include "mainscreen/MGSSpellCasting.h"
 
 // ---- the screen's calls for the open band panel
 void MGSPanelsSelectionChanged();

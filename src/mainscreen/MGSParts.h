@@ -37,21 +37,15 @@ bool MGSPortraitBarsDirty(INT32 iSlot);
 // ---- the use-item and spell-casting panels that the buttons open
 void OpenUseItemSelect(INT32 iSlot);
 void CloseUseItemSelect();
-bool MGSSSpellCastingInit(INT32 iSlot);
-// Spell casting opened for a repeat preselects a power (1 to 7).
-void MGSSpellCastingPreselectPower(INT32 iPower);
-void MGSOpenFormationPopup();
+// The spell-casting panel: MGSSpellCasting.h
+#include "mainscreen/MGSSpellCasting.h"
 
 // ---- the radar section
 #include "mainscreen/MGSRadar.h"
 void MGSRadarCreateViewport();
 
-// ---- the formation section and pop-up
-void MGSRebuildFormationRim();
-void MGSFormationReleaseOverlays();
-void MGSDrawFormationPopup(bool fFull);
-void MGSFormationCreateViewport();
-void MGSCloseFormationPopup();
+// ---- the formation section and pop-up: MGSFormation.h
+#include "mainscreen/MGSFormation.h"
 
 // ---- the party movement outside combat and its combat panel
 #include "mainscreen/MGSPartyMove.h"
@@ -59,7 +53,6 @@ void MGSCloseFormationPopup();
 // ---- the lock, trap, spell-casting and use-item panels
 void MGSCloseLockPanel(bool fKeepPending);
 void MGSCloseTrapPanel(bool fKeepPending);
-void MGSCloseSpellCasting();
 void MGSCloseUseItem();
 void MGSOpenPendingPanels();
 void MGSStepOpenPanel();

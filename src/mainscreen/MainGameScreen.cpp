@@ -314,6 +314,7 @@ bool MainGameScreenLoad()
     MGSInstallViewBlock();
     MGSInstallPortraitCallbacks();
     MGSInstallViewCallbacks();
+    MGSInstallFormationCallbacks();
     MGSResetPortraitBars();
     MGSCreateMainButtons();
     MGSCreateLevelUpButtons();

@@ -246,6 +246,11 @@ void MainScreenServicesImpl::MGSRebuildFormationRim()
     ::MGSRebuildFormationRim();
 }
 
+void MainScreenServicesImpl::MGSRotateViewCone()
+{
+    ::MGSRotateViewCone();
+}
+
 void MainScreenServicesImpl::MGSRadarMapCreate()
 {
     ::MGSRadarMapCreate();

@@ -42,6 +42,7 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSSetInfoCharacter(INT32 iSlot) override;
     void RequestLevelChange(INT32 iLevel, INT32 iEntry, UINT8 ubValue) override;
     void MGSRebuildFormationRim() override;
+    void MGSRotateViewCone() override;
     void MGSRadarMapCreate() override;
     bool MGSSetModalDialog(CDialog* pDialog) override;
     void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;

@@ -104,7 +104,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
             "MGSPortraits.MGSTickPortraitAnimations",
             "MGSPortraits.MGSUpdatePortraitSlides",
             "Trigger.AnyTriggerPickable",
-            "MGSFormation.MGSFormationCreateViewport",
             "MGSRadar.MGSRadarCreateViewport",
         };
         EXPECT_EQ(frame, order);

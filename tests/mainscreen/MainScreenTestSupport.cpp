@@ -32,7 +32,34 @@ void WriteScreenImages(const fixtures::TempDir& dir)
     {
         std::vector<DvciFrameSource> solid;
         for (UINT32 i = 0; i < uiCount; ++i)
-            solid.push_back(fixtures::SolidFrame(IMAGE_SIDE, IMAGE_SIDE, static_cast<UINT8>(100 + i)));
+            solid.push_back(
+                fixtures::SolidFrame(IMAGE_SIDE, IMAGE_SIDE, static_cast<UINT8>(100 + i)));
+        fixtures::WriteImageFile(dir, path, WriteDvciFrames(fixtures::TestPalette(), solid));
+    }
+}
+
+// The formation section's rim, cone and badges, at their sizes: the badges
+// are drawn onto the rim, and a blit outside it would fail.
+void WriteFormationImages(const fixtures::TempDir& dir)
+{
+    constexpr UINT16 RIM_SIDE = 78;
+    constexpr UINT16 BADGE_SIDE = 10;
+    constexpr UINT32 BADGE_FRAMES = 24;
+    const std::pair<INT32, std::pair<UINT16, UINT32>> IMAGES[] = {
+        {153, {RIM_SIDE, 1}},
+        {154, {RIM_SIDE, 1}},
+        {155, {RIM_SIDE, 1}},
+        {156, {BADGE_SIDE, BADGE_FRAMES}},
+        {157, {BADGE_SIDE, BADGE_FRAMES}}};
+    for (const auto& [iImage, look] : IMAGES)
+    {
+        const ImageRow& row = ImageTableRow(static_cast<UINT32>(iImage));
+        std::string path = ImageTableFile(row.uiFirstFile).zPath;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        std::vector<DvciFrameSource> solid;
+        for (UINT32 i = 0; i < row.usFirstFrame + look.second; ++i)
+            solid.push_back(
+                fixtures::SolidFrame(look.first, look.first, static_cast<UINT8>(100 + i)));
         fixtures::WriteImageFile(dir, path, WriteDvciFrames(fixtures::TestPalette(), solid));
     }
 }
@@ -53,7 +80,8 @@ void WriteSolidImages(const fixtures::TempDir& dir, const std::vector<INT32>& im
     {
         std::vector<DvciFrameSource> solid;
         for (UINT32 i = 0; i < uiCount; ++i)
-            solid.push_back(fixtures::SolidFrame(IMAGE_SIDE, IMAGE_SIDE, static_cast<UINT8>(100 + i)));
+            solid.push_back(
+                fixtures::SolidFrame(IMAGE_SIDE, IMAGE_SIDE, static_cast<UINT8>(100 + i)));
         fixtures::WriteImageFile(dir, path, WriteDvciFrames(fixtures::TestPalette(), solid));
     }
 }
@@ -64,6 +92,7 @@ void MainScreenTest::SetUp()
     if (HasFatalFailure())
         return;
     WriteScreenImages(m_dir);
+    WriteFormationImages(m_dir);
     m_savedScreen = gCurrentScreen;
     gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
     for (UINT32 p = 0; p < PALETTES; ++p)

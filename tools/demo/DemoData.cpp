@@ -26,6 +26,8 @@
 #include "demo/DemoCombatSounds.h"
 #include "demo/DemoKeywords.h"
 #include "demo/DemoLevel.h"
+#include "demo/DemoFormation.h"
+#include "demo/DemoSpellCasting.h"
 #include "demo/DemoLocksAndTraps.h"
 #include "demo/DemoMainButtons.h"
 #include "demo/DemoMainScreen.h"
@@ -236,6 +238,12 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The main game screen's buttons, submenus and combat action panel.
     for (DemoFile& file : BuildDemoMainButtonImages())
+        pFiles->push_back(std::move(file));
+    // The formation section's and the formation pop-up's pictures.
+    for (DemoFile& file : BuildDemoFormationImages())
+        pFiles->push_back(std::move(file));
+    // The spell-casting panel's pictures.
+    for (DemoFile& file : BuildDemoSpellCastingImages())
         pFiles->push_back(std::move(file));
     // The lock and trap panels' pictures.
     for (DemoFile& file : BuildDemoLockAndTrapImages())

@@ -1,0 +1,307 @@
+// The spell-casting panel in the running game over the demo level: a
+// sorcerer who knows the demo's Flame Dart opens the panel with the magic
+// button, picks the fire realm, the spell and a power level by clicks, and
+// the dart is cast at a goblin before the party and burns it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "GameSession.h"
+#include "combat/Combat.h"
+#include "combat/CombatActions.h"
+#include "combat/CombatSight.h"
+#include "combat/SourceTarget.h"
+#include "combat/SpellCasts.h"
+#include "combat/Targeting.h"
+#include "demo/DemoLevel.h"
+#include "fixtures/ServiceFakes.h"
+#include "game/CharacterRecord.h"
+#include "game/Configuration.h"
+#include "game/GameplayCode.h"
+#include "game/GameplayInit.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
+#include "level/Levels.h"
+#include "mainscreen/MGSButtons.h"
+#include "mainscreen/MGSSpellCasting.h"
+#include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MainGameScreen.h"
+#include "platform/Input.h"
+#include "render/3dapi.h"
+#include "ui/Screens.h"
+#include "ui/dialogs/dvButton.h"
+#include "world/PartyCamera.h"
+#include "world/PartyMovement.h"
+
+namespace
+{
+using e2e::GameSession;
+using e2e::GameTest;
+
+constexpr INT32 kCastTestCaster = 0;
+constexpr UINT32 kCastTestGoblin = 0;
+constexpr INT32 kCastTestFlameDart = 4;
+constexpr INT32 kCastTestFlameDartCost = 2;
+constexpr INT32 kCastTestAcidSpray = 36;
+constexpr INT32 kCastTestSorcerer = 4;
+constexpr INT32 kCastTestMagicButton = 4;
+constexpr INT32 kCastTestFireRealm = 0;
+constexpr float kCastTestUnits = 500.0f;
+constexpr INT32 kCastTestSteps = 400;
+constexpr UINT32 kCastTestFrameMs = 50;
+constexpr INT32 kCastTestRestX = 630;
+constexpr INT32 kCastTestRestY = 470;
+
+void CastMouse(UINT32 uiMessage, INT32 x, INT32 y)
+{
+    ScreenRect screen{0, 0, 640, 480};
+    if (InputHost* pHost = GetInputHost())
+        screen = pHost->GetGameScreenRect();
+    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
+                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
+}
+
+class SpellCastingPanel : public GameTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_session.Start(), "");
+        m_session.Steps(3);
+        m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        Sorcerer(kCastTestCaster, 10);
+        gStatus.iSelectedCharacter = kCastTestCaster;
+        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+        m_fLevel = true;
+        SetPendingScreen(MAIN_GAME_SCREEN);
+        m_session.Steps(3);
+        ASSERT_TRUE(MGSIsCurrent());
+        m_session.Steps(2);
+    }
+
+    void TearDown() override
+    {
+        m_random.reset();
+        if (m_fLevel)
+        {
+            SetPendingScreen(AUTOMAP_SCREEN);
+            m_session.Steps(3);
+            EXPECT_TRUE(UnloadLevel(""));
+            UnloadSky();
+        }
+        EXPECT_FALSE(GetSpellPanelView().fOpen) << "leaving the screen closes the panel";
+        if (gpCombat != nullptr)
+            EndCombat(true);
+        gXStatus.fCombatMode = 0;
+        gXStatus.uiHostileMonsters = 0;
+        m_pProps.reset();
+        m_session.Steps(2);
+        m_session.Shutdown();
+        for (const std::string& call : m_builtButNotBuilt)
+            EXPECT_EQ(call.find("SpellCasting"), std::string::npos) << call;
+        m_builtButNotBuilt.clear();
+        GameTest::TearDown();
+    }
+
+    // A sorcerer who knows the demo's Flame Dart, with fire points left.
+    static PCRecord& Sorcerer(INT32 iSlot, INT32 iPoints)
+    {
+        gStatus.XChar[iSlot].fOccupied = 1;
+        PCRecord& pc = gStatus.Char[iSlot];
+        InitBlankCharacter(&pc);
+        pc.uiExpLevel = 3;
+        pc.uiHP = pc.uiHPMax = 40;
+        pc.uiStamina = pc.uiStaminaMax = 40;
+        for (PCItem& item : pc.EquippedItem)
+            ClearPCItemRecord(&item);
+        pc.iProfession = kCastTestSorcerer;
+        pc.uiProfessionLevel[kCastTestSorcerer] = 10;
+        pc.Skill[24].uiBase = pc.Skill[24].uiCurrent = 100;
+        pc.Skill[28].uiBase = pc.Skill[28].uiCurrent = 100;
+        pc.iSpellStatus[kCastTestFlameDart] = 1;
+        pc.iSPLeft[kCastTestFireRealm] = iPoints;
+        pc.iSPMax[kCastTestFireRealm] = 20;
+        return pc;
+    }
+
+    // A hostile goblin a few metres before the party, seen by it, and combat on.
+    MonsterInfoEntry* Goblin()
+    {
+        gfWalkMode = 1;
+        gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
+        for (INT32 i = 0; i < 300 && !MovementFlag10(); ++i)
+            m_session.Step();
+        float eye[3] = {};
+        GetWorldCameraPosition(GetWorld(), eye);
+        // Three metres ahead, where the party looks.
+        const float flHeading = float(GetGDCameraHeadingDegrees()) * 3.14159265f / 180.0f;
+        const Vector3 ahead{eye[0] + 3 * kCastTestUnits * std::sin(flHeading), 0,
+                            eye[2] + 3 * kCastTestUnits * std::cos(flHeading)};
+        MonsterGroupEntry* pGroup = CreateGroup(kCastTestGoblin, 1, ahead, true, false, true);
+        if (pGroup == nullptr)
+            return nullptr;
+        MonsterInfoEntry* pGoblin = GroupMember(pGroup, 0);
+        if (pGoblin == nullptr)
+            return nullptr;
+        pGoblin->uiHP = pGoblin->uiHPMax = 50;
+        pGoblin->fActive = 1;
+        pGoblin->ubDisposition = DISP_HOSTILE;
+        pGoblin->PartySight.fSeesParty = 1;
+        pGroup->fActive = 1;
+        pGroup->ubDisposition = DISP_HOSTILE;
+        pGroup->fInCombat = 1;
+        UpdateMonsterSight(pGoblin);
+        MonsterEntersCombat(pGoblin);
+        gXStatus.uiHostileMonsters = 1;
+        gConfig.fCombatPause = 0;
+        if (!InitCombat(true))
+            return nullptr;
+        gpCombat->fOrdersOpen = 1;
+        return pGoblin;
+    }
+
+    void Click(INT32 x, INT32 y)
+    {
+        CastMouse(MSG_MOUSEMOVE, x, y);
+        m_session.Step();
+        CastMouse(MSG_LBUTTONDOWN, x, y);
+        m_session.Step();
+        CastMouse(MSG_LBUTTONUP, x, y);
+        m_session.Step();
+        // Off the 3D view: in targeting mode the pointer over it picks the target.
+        CastMouse(MSG_MOUSEMOVE, kCastTestRestX, kCastTestRestY);
+        m_session.Step();
+    }
+
+    void Click(const ControlRect& r)
+    {
+        ASSERT_LT(r.x1, r.x2) << "no such control";
+        Click((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+    }
+
+    void OpenWithMagicButton()
+    {
+        const dvButton* pMagic = MGSGroupButton(MGSButtonGroup::MAIN, kCastTestMagicButton);
+        ASSERT_NE(pMagic, nullptr);
+        MGSRefreshButtons();
+        Click(pMagic->GetX() + pMagic->GetWidth() / 2, pMagic->GetY() + pMagic->GetHeight() / 2);
+        ASSERT_TRUE(GetSpellPanelView().fOpen) << "the magic button opens the panel";
+    }
+
+    // The list line showing a spell, -1 none.
+    static INT32 LineOf(INT32 iSpell)
+    {
+        const SpellPanelView view = GetSpellPanelView();
+        for (UINT32 i = 0; i < view.uiSpellsInList; ++i)
+            if (view.aiListSpells[i] == iSpell)
+                return INT32(i);
+        return -1;
+    }
+
+    void ClickLine(INT32 iLine) { Click((234 + 396) / 2, SpellListLineY(iLine)); }
+
+    GameSession m_session;
+    std::unique_ptr<fixtures::ServiceFakes> m_pProps;
+    std::unique_ptr<fixtures::ScriptedRandom> m_random;
+    bool m_fLevel = false;
+};
+
+TEST_F(SpellCastingPanel, FlameDartChosenByClicksIsCastAtTheGoblinAndBurnsIt)
+{
+    MonsterInfoEntry* pGoblin = Goblin();
+    ASSERT_NE(pGoblin, nullptr);
+    // The member aims at the foe the fight offers.
+    gConfig.fTargeting = 1;
+    OpenWithMagicButton();
+    SpellPanelView view = GetSpellPanelView();
+    EXPECT_EQ(view.iCaster, kCastTestCaster);
+    EXPECT_TRUE(view.afRealmEnabled[kCastTestFireRealm]);
+    EXPECT_FALSE(view.afRealmEnabled[1]) << "no points in the water realm";
+    EXPECT_TRUE(gMGSModes.fWorldPaused);
+
+    Click(SpellRealmScreenRect(kCastTestFireRealm));
+    view = GetSpellPanelView();
+    ASSERT_EQ(view.iRealm, kCastTestFireRealm);
+    const INT32 iLine = LineOf(kCastTestFlameDart);
+    ASSERT_GE(iLine, 0) << "the fire realm lists Flame Dart";
+    EXPECT_EQ(view.abAltColor[iLine], 15) << "castable at the goblin";
+
+    ClickLine(iLine);
+    view = GetSpellPanelView();
+    ASSERT_EQ(view.uiSpellToCast, UINT32(kCastTestFlameDart));
+    EXPECT_EQ(view.uiPowerLevels, UINT32(10 / kCastTestFlameDartCost)) << "ten points at cost 2";
+    for (INT32 i = 0; i < 7; ++i)
+        EXPECT_EQ(view.afPowerEnabled[i], i < 5) << "power " << i + 1;
+
+    Click(SpellPowerScreenRect(1));
+    for (INT32 i = 0; i < kCastTestSteps && GetSpellPanelView().fOpen; ++i)
+        m_session.Step();
+    EXPECT_FALSE(GetSpellPanelView().fOpen)
+        << "with a target the spell is queued and the panel closes";
+    EXPECT_FALSE(gXStatus.fSpellCastMode);
+    CharOrder order;
+    ASSERT_TRUE(GetCharQueuedAction(kCastTestCaster, ORDER_KIND_QUEUED, &order));
+    EXPECT_EQ(order.iCode, ORDER_SPELL);
+    EXPECT_EQ(order.iValue, kCastTestFlameDart);
+    EXPECT_EQ(order.item.iWord, 2) << "power 2";
+
+    // The combat control starts the round, and the dart flies.
+    m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{0});
+    m_session.Steps(2);
+    dvButton* pControl = MGSGroupButton(MGSButtonGroup::COMBAT_CONTROL, 0);
+    ASSERT_NE(pControl, nullptr);
+    Click(pControl->GetX() + pControl->GetWidth() / 2,
+          pControl->GetY() + pControl->GetHeight() / 2);
+    for (INT32 i = 0; i < kCastTestSteps && pGoblin->uiHP == 50; ++i)
+    {
+        m_session.Clock().Advance(kCastTestFrameMs);
+        m_session.Step();
+    }
+    SpellCastingDone();
+    EXPECT_EQ(INT32(gStatus.Char[kCastTestCaster].iSPLeft[kCastTestFireRealm]),
+              10 - 2 * kCastTestFlameDartCost)
+        << "two levels paid";
+    EXPECT_LT(UINT32(pGoblin->uiHP), 50u) << "the dart burned the goblin";
+}
+
+TEST_F(SpellCastingPanel, CastableSpellsComeFirstAnUnaffordableOneIsGreyAndCloseShutsThePanel)
+{
+    PCRecord& pc = gStatus.Char[kCastTestCaster];
+    pc.iSpellStatus[kCastTestAcidSpray] = 1;
+    pc.iSPLeft[kCastTestFireRealm] = kCastTestFlameDartCost;
+    OpenWithMagicButton();
+    Click(SpellRealmScreenRect(kCastTestFireRealm));
+    const SpellPanelView view = GetSpellPanelView();
+    ASSERT_EQ(view.uiSpellsInList, 2u);
+    EXPECT_EQ(view.aiListSpells[0], kCastTestFlameDart) << "the castable spell first";
+    EXPECT_EQ(view.abAltColor[0], 15);
+    EXPECT_EQ(view.aiListSpells[1], kCastTestAcidSpray) << "then the one the points do not pay";
+    EXPECT_EQ(view.abAltColor[1], 0);
+    Click(SpellCloseScreenRect());
+    EXPECT_FALSE(GetSpellPanelView().fOpen);
+    EXPECT_FALSE(gXStatus.fSpellCastMode);
+    EXPECT_FALSE(gMGSModes.fWorldPaused);
+    EXPECT_EQ(MGSTextBoxCurrentBuffer(), 0) << "the message box is back";
+}
+
+TEST(SpellPanelLevels, AreThePointsOverTheCostClampedToSevenAndAFreeSpellHasAll)
+{
+    struct LevelCase
+    {
+        INT32 iPoints;
+        INT32 iCost;
+        UINT32 uiLevels;
+    };
+    const LevelCase CASES[] = {{14, 4, 3}, {30, 2, 7}, {3, 4, 0}, {0, 0, 7}, {9, 0, 7}, {-1, 2, 0}};
+    for (const LevelCase& c : CASES)
+        EXPECT_EQ(SpellPanelPowerLevels(c.iPoints, c.iCost), c.uiLevels)
+            << c.iPoints << " points, cost " << c.iCost;
+}
+} // namespace
