@@ -37,7 +37,7 @@ struct AILListener
 namespace
 {
 // A fed stream keeps at most this much sound its output has not read.
-constexpr size_t FEED_KEPT_SECONDS = 8;
+constexpr size_t kFeedKeptSeconds = 8;
 
 struct Library
 {
@@ -650,7 +650,7 @@ AILStream* AIL_open_feed_stream(AILDriver* pDriver, int32_t iRate, int32_t iChan
     voice.iFileRate = iRate;
     voice.iBufferBytes = iBufferBytes > 0 ? iBufferBytes : 65536;
     voice.feed =
-        std::make_unique<SoundFeed>(iChannels, static_cast<size_t>(iRate) * FEED_KEPT_SECONDS);
+        std::make_unique<SoundFeed>(iChannels, static_cast<size_t>(iRate) * kFeedKeptSeconds);
     ResetVoiceSettings(voice);
     if (!CreateBackendVoice(voice, AudioVoiceKind::Stream))
     {

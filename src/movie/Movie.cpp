@@ -31,8 +31,8 @@ constexpr size_t SOUND_KEPT = static_cast<size_t>(MOVIE_SOUND_RATE) * 2 * 8;
 constexpr int SOUND_CHANNELS = 2;
 // The sound output's buffers: small, so that the sound follows the
 // picture closely, and large enough to last between two frames.
-constexpr int32_t SOUND_OUTPUT_BUFFER_BYTES = 32 * 1024;
-constexpr uint32_t MAX_VOLUME = 127;
+constexpr int32_t kMovieSoundOutputBytes = 32 * 1024;
+constexpr uint32_t kMovieMaxVolume = 127;
 // Packets read for one picture before the data counts as damaged.
 constexpr int PACKETS_PER_PICTURE = 4096;
 
@@ -506,7 +506,7 @@ bool Movie::SetSoundOutput(AILDriver* pDriver)
     if (m_pSound != nullptr || !HasSound() || pDriver == nullptr)
         return m_pSound != nullptr;
     m_pSound =
-        AIL_open_feed_stream(pDriver, MOVIE_SOUND_RATE, SOUND_CHANNELS, SOUND_OUTPUT_BUFFER_BYTES);
+        AIL_open_feed_stream(pDriver, MOVIE_SOUND_RATE, SOUND_CHANNELS, kMovieSoundOutputBytes);
     if (m_pSound == nullptr)
         return false;
     AIL_set_stream_loop_count(m_pSound, 1);
@@ -542,7 +542,7 @@ void Movie::ServiceSound()
 
 void Movie::SetVolume(uint32_t uiVolume)
 {
-    m_uiVolume = std::min(uiVolume, MAX_VOLUME);
+    m_uiVolume = std::min(uiVolume, kMovieMaxVolume);
     if (m_pSound != nullptr)
         AIL_set_stream_volume(m_pSound, static_cast<int32_t>(m_uiVolume));
 }

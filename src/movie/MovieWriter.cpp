@@ -17,11 +17,11 @@ namespace
 {
 constexpr const char* ENCODER = "ffv1";
 constexpr const char* CONTAINER = "avi";
-constexpr const char* SOUND_ENCODER = "pcm_s16le";
-constexpr int SOUND_CHANNEL_COUNT = 2;
+constexpr const char* kMovieSoundEncoder = "pcm_s16le";
+constexpr int kMovieSoundChannels = 2;
 // The sound is stored this far ahead of its pictures, so that a player that
 // reads in file order has it before it must play it.
-constexpr int64_t SOUND_LEAD_MICROSECONDS = 500000;
+constexpr int64_t kMovieSoundLeadMicroseconds = 500000;
 
 // The encoder's first 8-bit RGB layout, so that the colours survive exactly.
 AVPixelFormat RgbFormatOf(const AVCodec* pCodec)
@@ -91,7 +91,7 @@ bool Fail(std::string* pError, const std::string& text)
 // The sound track's stream and encoder (16-bit stereo PCM at iRate).
 bool AddSoundTrack(Writer& w, int iRate)
 {
-    const AVCodec* pEncoder = avcodec_find_encoder_by_name(SOUND_ENCODER);
+    const AVCodec* pEncoder = avcodec_find_encoder_by_name(kMovieSoundEncoder);
     if (pEncoder == nullptr)
         return false;
     w.pSoundStream = avformat_new_stream(w.pFormat, nullptr);
@@ -109,7 +109,7 @@ bool AddSoundTrack(Writer& w, int iRate)
         avcodec_parameters_from_context(w.pSoundStream->codecpar, w.pSoundCodec) < 0)
         return false;
     w.pSoundStream->time_base = w.pSoundCodec->time_base;
-    w.pFormat->audio_preload = SOUND_LEAD_MICROSECONDS;
+    w.pFormat->audio_preload = kMovieSoundLeadMicroseconds;
     return true;
 }
 
@@ -126,8 +126,8 @@ bool EncodeSound(Writer& w, const std::vector<int16_t>& sound, size_t uiFirst, s
     if (av_channel_layout_copy(&w.pSoundFrame->ch_layout, &w.pSoundCodec->ch_layout) < 0 ||
         av_frame_get_buffer(w.pSoundFrame, 0) < 0)
         return false;
-    std::copy(sound.begin() + static_cast<std::ptrdiff_t>(uiFirst * SOUND_CHANNEL_COUNT),
-              sound.begin() + static_cast<std::ptrdiff_t>(uiEnd * SOUND_CHANNEL_COUNT),
+    std::copy(sound.begin() + static_cast<std::ptrdiff_t>(uiFirst * kMovieSoundChannels),
+              sound.begin() + static_cast<std::ptrdiff_t>(uiEnd * kMovieSoundChannels),
               reinterpret_cast<int16_t*>(w.pSoundFrame->data[0]));
     w.pSoundFrame->pts = static_cast<int64_t>(uiFirst);
     return avcodec_send_frame(w.pSoundCodec, w.pSoundFrame) >= 0 &&
@@ -146,7 +146,7 @@ bool WriteMovie(const std::string& path, uint32_t uiWidth, uint32_t uiHeight, in
                 std::string* pError)
 {
     const bool fSound = !sound.samples.empty();
-    if (fSound && (sound.iRate <= 0 || sound.samples.size() % SOUND_CHANNEL_COUNT != 0))
+    if (fSound && (sound.iRate <= 0 || sound.samples.size() % kMovieSoundChannels != 0))
         return Fail(pError, "bad sound track");
     const size_t uiPixels = static_cast<size_t>(uiWidth) * uiHeight;
     if (uiWidth == 0 || uiHeight == 0 || uiWidth > MOVIE_MAX_SIDE || uiHeight > MOVIE_MAX_SIDE ||
@@ -218,7 +218,7 @@ bool WriteMovie(const std::string& path, uint32_t uiWidth, uint32_t uiHeight, in
         // The sound that belongs to this picture's time.
         if (fSound)
         {
-            const size_t uiTotal = sound.samples.size() / SOUND_CHANNEL_COUNT;
+            const size_t uiTotal = sound.samples.size() / kMovieSoundChannels;
             const auto SoundFrameAt = [&](int64_t iPicture) {
                 return std::min(uiTotal,
                                 static_cast<size_t>(iPicture * sound.iRate / iFramesPerSecond));

@@ -12,6 +12,7 @@
 #include "audio/RecordingBackend.h"
 #include "demo/DemoFrontEnd.h"
 #include "game/Gameloop.h"
+#include "platform/Sound.h"
 #include "screens/IntroScreen.h"
 
 namespace
@@ -39,6 +40,8 @@ class RecordedSound
     RecordedSound()
     {
         AIL_install_backend(&backend);
+        // An earlier session of the process may have switched the sound off.
+        SetSoundEnabled(true);
         std::ofstream("3DVideo.CFG", std::ios::binary) << "Software\r\n640\r\n480\r\n16\r\n"
                                                        << AIL_PROVIDER_STEREO << "\r\n";
     }
