@@ -1310,6 +1310,26 @@ void FrontEndSeeds()
         Seed("Movie", zName,
              Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
+    {
+        // A movie with a short sound track.
+        movie::MovieSound sound;
+        for (int i = 0; i < 2205; ++i)
+            sound.samples.insert(sound.samples.end(),
+                                 {static_cast<int16_t>(i * 13), static_cast<int16_t>(-i * 13)});
+        const std::vector<std::vector<uint32_t>> frames(3, std::vector<uint32_t>(8 * 6, 0x405060u));
+        std::string error;
+        if (movie::WriteMovie(scratch.string(), 8, 6, 10, frames, sound, &error))
+        {
+            std::ifstream in(scratch, std::ios::binary);
+            Seed("Movie", "sound.avi",
+                 Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        else
+        {
+            std::fprintf(stderr, "movie seed: %s\n", error.c_str());
+            s_fOk = false;
+        }
+    }
     std::filesystem::remove(scratch);
     Seed("Credits", "demo.txt", DemoCreditsBytes());
     std::u16string text = u"\uFEFF* comment\n!Heading\r\nLeft & Right\n\nSingle line\n";

@@ -36,6 +36,9 @@ struct AILListener
 
 namespace
 {
+// A fed stream keeps at most this much sound its output has not read.
+constexpr size_t kFeedKeptSeconds = 8;
+
 struct Library
 {
     bool fStarted = false;
@@ -634,6 +637,49 @@ AILStream* AIL_open_stream_descriptor(AILDriver* pDriver, int iDescriptor, int64
     if (!pDriver || pDriver != Lib().pDriver || iDescriptor < 0 || iLength < 0)
         return nullptr;
     return OpenStreamFromSource(MakeDescriptorByteSource(iDescriptor, iLength), iBufferBytes);
+}
+
+AILStream* AIL_open_feed_stream(AILDriver* pDriver, int32_t iRate, int32_t iChannels,
+                                int32_t iBufferBytes)
+{
+    if (!pDriver || pDriver != Lib().pDriver || iRate <= 0 || iChannels < 1 || iChannels > 2)
+        return nullptr;
+    auto* pStream = new AILStream();
+    AudioVoice& voice = pStream->voice;
+    voice.iChannels = iChannels;
+    voice.iFileRate = iRate;
+    voice.iBufferBytes = iBufferBytes > 0 ? iBufferBytes : 65536;
+    voice.feed =
+        std::make_unique<SoundFeed>(iChannels, static_cast<size_t>(iRate) * kFeedKeptSeconds);
+    ResetVoiceSettings(voice);
+    if (!CreateBackendVoice(voice, AudioVoiceKind::Stream))
+    {
+        delete pStream;
+        return nullptr;
+    }
+    Lib().streams.insert(pStream);
+    return pStream;
+}
+
+uint32_t AIL_feed_stream(AILStream* pStream, const int16_t* pFrames, uint32_t uiFrames)
+{
+    if (!pStream || !pStream->voice.feed || pStream->voice.feed->Ended() || !pFrames)
+        return 0;
+    pStream->voice.feed->Push(pFrames, uiFrames);
+    return uiFrames;
+}
+
+void AIL_end_feed_stream(AILStream* pStream)
+{
+    if (pStream && pStream->voice.feed)
+        pStream->voice.feed->End();
+}
+
+uint32_t AIL_feed_stream_queued(AILStream* pStream)
+{
+    if (!pStream || !pStream->voice.feed)
+        return 0;
+    return static_cast<uint32_t>(pStream->voice.feed->QueuedFrames());
 }
 
 void AIL_close_stream(AILStream* pStream)

@@ -101,6 +101,17 @@ AILStream* AIL_open_stream(AILDriver* pDriver, const char* zName, int32_t iBuffe
 // (a sound inside a bigger file); the descriptor stays the caller's.
 AILStream* AIL_open_stream_descriptor(AILDriver* pDriver, int iDescriptor, int64_t iLength,
                                       int32_t iBufferBytes);
+// A stream of 16-bit interleaved frames (1 or 2 channels) that the program
+// hands over as it makes them, such as a movie's sound track. It plays what
+// it has been given and, run dry, waits for more until it is ended.
+AILStream* AIL_open_feed_stream(AILDriver* pDriver, int32_t iRate, int32_t iChannels,
+                                int32_t iBufferBytes);
+// Appends frames; the count taken (0 for a stream that is no feed or has ended).
+uint32_t AIL_feed_stream(AILStream* pStream, const int16_t* pFrames, uint32_t uiFrames);
+// No more frames will come: the stream is done once it has played them.
+void AIL_end_feed_stream(AILStream* pStream);
+// The frames given and not yet taken by the output.
+uint32_t AIL_feed_stream_queued(AILStream* pStream);
 void AIL_close_stream(AILStream* pStream);
 int32_t AIL_stream_playback_rate(AILStream* pStream);
 void AIL_set_stream_playback_rate(AILStream* pStream, int32_t iRate);

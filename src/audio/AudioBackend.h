@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/SoundDecoder.h"
+#include "audio/SoundFeed.h"
 
 enum class AudioVoiceKind
 {
@@ -27,6 +28,9 @@ struct AudioVoice
     uint64_t uiDataVersion = 0; // goes up whenever pcm changes
     // Streams: the decoder, read from the start by the back end.
     std::unique_ptr<SoundDecoder> decoder;
+    // Fed streams: the frames the program hands over as it makes them (no
+    // decoder, no length, no rewinding).
+    std::unique_ptr<SoundFeed> feed;
     uint64_t uiFrames = 0; // total frames of one pass (0: unknown)
     int32_t iBufferBytes = 65536;
 
@@ -45,7 +49,10 @@ struct AudioVoice
     bool fStopped = false;
     void* pBackendData = nullptr;
 
-    bool HasData() const { return kind == AudioVoiceKind::Stream ? !!decoder : !pcm.empty(); }
+    bool HasData() const
+    {
+        return kind == AudioVoiceKind::Stream ? (decoder || feed) : !pcm.empty();
+    }
 };
 
 class AudioBackend

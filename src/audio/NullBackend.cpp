@@ -84,8 +84,21 @@ uint64_t NullAudioBackend::PlayedFileMs(AudioVoice& voice)
     return pVoice->uiPlayedBeforeMs + uiPlayed;
 }
 
+void NullAudioBackend::ServiceVoice(AudioVoice& voice)
+{
+    // A fed stream plays its frames by the clock: what is due is read off.
+    if (!voice.feed || !voice.fStarted || voice.iFileRate <= 0)
+        return;
+    const uint64_t uiDue = PlayedFileMs(voice) * static_cast<uint64_t>(voice.iFileRate) / 1000;
+    const uint64_t uiRead = voice.feed->FramesRead();
+    if (uiDue > uiRead)
+        voice.feed->Skip(static_cast<size_t>(uiDue - uiRead));
+}
+
 bool NullAudioBackend::IsVoiceRunning(AudioVoice& voice)
 {
+    if (voice.feed)
+        return !voice.feed->Drained();
     if (voice.iLoopCount == 0)
         return true;
     return PlayedFileMs(voice) < PassMs(voice) * static_cast<uint64_t>(voice.iLoopCount);

@@ -20,6 +20,7 @@ class NullAudioBackend : public AudioBackend
     void UpdateVoice(AudioVoice& voice) override;
     bool IsVoiceRunning(AudioVoice& voice) override;
     uint32_t VoicePositionMs(AudioVoice& voice) override;
+    void ServiceVoice(AudioVoice& voice) override;
 
     std::vector<std::string> ProviderNames() override;
     bool OpenProvider(const std::string&) override { return true; }

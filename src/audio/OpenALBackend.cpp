@@ -48,6 +48,7 @@ struct OpenALVoice
     uint64_t uiUploadedVersion = 0;
     ALuint streamBuffers[STREAM_BUFFER_COUNT] = {};
     std::deque<std::pair<ALuint, uint64_t>> queued; // buffer, frames
+    std::vector<ALuint> idleBuffers;                // fed streams: waiting for frames
     uint64_t uiFramesDone = 0;                      // of buffers already played
     int32_t iPassesLeft = 0;                        // streams: 0 endless
     bool fStreamEnded = false;
@@ -277,7 +278,14 @@ bool OpenALBackend::FillStreamBuffer(AudioVoice& voice, OpenALVoice* pVoice, ALu
                                                  STREAM_BUFFER_COUNT / uiFrameBytes);
     m_scratch.resize(uiFrames * voice.iChannels);
     size_t uiFilled = 0;
-    while (uiFilled < uiFrames)
+    if (voice.feed)
+    {
+        // A fed stream that runs dry waits for more; it ends only when ended.
+        uiFilled = voice.feed->Read(m_scratch.data(), uiFrames);
+        if (uiFilled == 0 && voice.feed->Drained())
+            pVoice->fStreamEnded = true;
+    }
+    while (!voice.feed && uiFilled < uiFrames)
     {
         size_t uiRead = voice.decoder->ReadFrames(m_scratch.data() + uiFilled * voice.iChannels,
                                                   uiFrames - uiFilled);
@@ -307,12 +315,14 @@ void OpenALBackend::StartStream(AudioVoice& voice, OpenALVoice* pVoice)
 {
     ClearQueue(pVoice);
     alSourcei(pVoice->source, AL_LOOPING, AL_FALSE);
-    voice.decoder->Rewind();
+    if (voice.decoder)
+        voice.decoder->Rewind();
     pVoice->iPassesLeft = voice.iLoopCount;
     pVoice->fStreamEnded = false;
+    pVoice->idleBuffers.clear();
     for (ALuint buffer : pVoice->streamBuffers)
         if (!FillStreamBuffer(voice, pVoice, buffer))
-            break;
+            pVoice->idleBuffers.push_back(buffer);
 }
 
 void OpenALBackend::StartVoice(AudioVoice& voice)
@@ -410,8 +420,13 @@ void OpenALBackend::ServiceVoice(AudioVoice& voice)
         alSourceUnqueueBuffers(pVoice->source, 1, &buffer);
         pVoice->uiFramesDone += pVoice->queued.front().second;
         pVoice->queued.pop_front();
-        FillStreamBuffer(voice, pVoice, buffer);
+        if (!FillStreamBuffer(voice, pVoice, buffer))
+            pVoice->idleBuffers.push_back(buffer);
     }
+    // A fed stream's buffers that found nothing before take what came since.
+    while (voice.feed && !pVoice->idleBuffers.empty() &&
+           FillStreamBuffer(voice, pVoice, pVoice->idleBuffers.back()))
+        pVoice->idleBuffers.pop_back();
     ALint iState = AL_STOPPED;
     alGetSourcei(pVoice->source, AL_SOURCE_STATE, &iState);
     if (iState != AL_PLAYING && !pVoice->queued.empty())

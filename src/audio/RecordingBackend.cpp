@@ -98,6 +98,7 @@ void RecordingAudioBackend::UpdateVoice(AudioVoice& voice)
 void RecordingAudioBackend::ServiceVoice(AudioVoice& voice)
 {
     log.push_back(std::string("ServiceVoice ") + KindName(voice.kind));
+    NullAudioBackend::ServiceVoice(voice);
 }
 
 bool RecordingAudioBackend::OpenProvider(const std::string& name)

@@ -16,6 +16,8 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include "audio/Ail.h"
+
 namespace movie
 {
 namespace
@@ -27,6 +29,10 @@ constexpr uint32_t MS_PER_SECOND = 1000;
 // that never takes it does not make it grow without end.
 constexpr size_t SOUND_KEPT = static_cast<size_t>(MOVIE_SOUND_RATE) * 2 * 8;
 constexpr int SOUND_CHANNELS = 2;
+// The sound output's buffers: small, so that the sound follows the
+// picture closely, and large enough to last between two frames.
+constexpr int32_t kMovieSoundOutputBytes = 32 * 1024;
+constexpr uint32_t kMovieMaxVolume = 127;
 // Packets read for one picture before the data counts as damaged.
 constexpr int PACKETS_PER_PICTURE = 4096;
 
@@ -392,7 +398,10 @@ Movie::Movie(std::unique_ptr<State> pState, uint32_t uiNow)
 {
 }
 
-Movie::~Movie() = default;
+Movie::~Movie()
+{
+    AIL_close_stream(m_pSound);
+}
 
 uint32_t Movie::Width() const
 {
@@ -441,10 +450,10 @@ bool Movie::DoFrame()
     State& s = *m_pState;
     const int iResult = s.ReceivePicture();
     if (iResult < 0)
-    {
         m_fEnded = true;
+    PassSoundOn();
+    if (iResult < 0)
         return false;
-    }
     const bool fConverted = s.ConvertPicture();
     av_frame_unref(s.pFrame);
     return fConverted;
@@ -490,6 +499,52 @@ bool Movie::CopyToBuffer(uint8_t* pBuffer, uint32_t uiPitch, uint32_t uiBufferWi
                                                Pack(pSource[2], layout.usBlueMask));
     }
     return true;
+}
+
+bool Movie::SetSoundOutput(AILDriver* pDriver)
+{
+    if (m_pSound != nullptr || !HasSound() || pDriver == nullptr)
+        return m_pSound != nullptr;
+    m_pSound =
+        AIL_open_feed_stream(pDriver, MOVIE_SOUND_RATE, SOUND_CHANNELS, kMovieSoundOutputBytes);
+    if (m_pSound == nullptr)
+        return false;
+    AIL_set_stream_loop_count(m_pSound, 1);
+    AIL_set_stream_volume(m_pSound, static_cast<int32_t>(m_uiVolume));
+    return true;
+}
+
+// Hands the sound decoded since the last frame to the output, which starts
+// with the first frame and ends with the data.
+void Movie::PassSoundOn()
+{
+    if (m_pSound == nullptr)
+        return;
+    std::vector<int16_t> sound = TakeSound();
+    if (!sound.empty())
+        AIL_feed_stream(m_pSound, sound.data(),
+                        static_cast<uint32_t>(sound.size() / SOUND_CHANNELS));
+    if (m_fEnded || m_pState->fDemuxerDone)
+        AIL_end_feed_stream(m_pSound);
+    if (!m_fSoundStarted && !m_fPaused)
+    {
+        AIL_start_stream(m_pSound);
+        m_fSoundStarted = true;
+    }
+    AIL_service_stream(m_pSound, 0);
+}
+
+void Movie::ServiceSound()
+{
+    if (m_pSound != nullptr && m_fSoundStarted && !m_fPaused)
+        AIL_service_stream(m_pSound, 0);
+}
+
+void Movie::SetVolume(uint32_t uiVolume)
+{
+    m_uiVolume = std::min(uiVolume, kMovieMaxVolume);
+    if (m_pSound != nullptr)
+        AIL_set_stream_volume(m_pSound, static_cast<int32_t>(m_uiVolume));
 }
 
 std::vector<int16_t> Movie::TakeSound()

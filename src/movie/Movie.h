@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+struct AILDriver;
+struct AILStream;
+
 namespace movie
 {
 // The movie's bytes: read up to n bytes (the count read, 0 at the end, -1
@@ -65,7 +68,16 @@ class Movie
     // MOVIE_SOUND_RATE, interleaved.
     std::vector<int16_t> TakeSound();
     bool HasSound() const;
-    void SetVolume(uint32_t uiVolume) { m_uiVolume = uiVolume; }
+    // Plays the sound through the sound library's driver instead of keeping
+    // it: from the first decoded frame on, as it is decoded. False when the
+    // movie has no sound or the driver gives no stream.
+    bool SetSoundOutput(AILDriver* pDriver);
+    // The stream the sound goes to (null without an output).
+    AILStream* SoundStream() const { return m_pSound; }
+    // Keeps the sound output fed between frames.
+    void ServiceSound();
+    // 0 to 127, the sound library's scale.
+    void SetVolume(uint32_t uiVolume);
     uint32_t Volume() const { return m_uiVolume; }
     void Pause(bool fPause, uint32_t uiNow);
 
@@ -75,6 +87,7 @@ class Movie
   private:
     explicit Movie(std::unique_ptr<State> pState, uint32_t uiNow);
     uint32_t FrameDue(uint32_t uiFrame) const;
+    void PassSoundOn();
 
     std::unique_ptr<State> m_pState;
     uint32_t m_uiStart = 0;
@@ -83,6 +96,8 @@ class Movie
     uint32_t m_uiVolume = 127;
     bool m_fPaused = false;
     bool m_fEnded = false;
+    AILStream* m_pSound = nullptr;
+    bool m_fSoundStarted = false;
 };
 
 // Writes a movie of RGB frames (0xRRGGBB a pixel, row after row) with
@@ -90,4 +105,16 @@ class Movie
 // have no movie of the original format. False with the reason in *pError.
 bool WriteMovie(const std::string& path, uint32_t uiWidth, uint32_t uiHeight, int iFramesPerSecond,
                 const std::vector<std::vector<uint32_t>>& frames, std::string* pError);
+// A sound track for WriteMovie: 16-bit stereo samples, interleaved.
+struct MovieSound
+{
+    int iRate = MOVIE_SOUND_RATE;
+    std::vector<int16_t> samples;
+};
+// The same with the sound track beside the pictures (stored 16-bit PCM); the
+// sound is spread over the pictures by their times, whatever is left goes
+// with the last picture.
+bool WriteMovie(const std::string& path, uint32_t uiWidth, uint32_t uiHeight, int iFramesPerSecond,
+                const std::vector<std::vector<uint32_t>>& frames, const MovieSound& sound,
+                std::string* pError);
 } // namespace movie

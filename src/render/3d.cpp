@@ -558,6 +558,30 @@ void SetLevelMeshFrame(World* pWorld, INT32 iValue)
         iValue);
 }
 
+namespace
+{
+// The names the automap's filter leaves out, for the visit below.
+const std::vector<std::string>* s_pAutomapFilterNames = nullptr;
+} // namespace
+
+void SetLevelAutomapFilter(World* pWorld, const std::vector<std::string>& textures)
+{
+    if (pWorld == nullptr)
+        return;
+    s_pAutomapFilterNames = &textures;
+    LevelMeshModels(
+        pWorld,
+        [](dvMeshModel* pModel, INT32) { pModel->SetAutomapFilter(*s_pAutomapFilterNames); }, 0);
+    s_pAutomapFilterNames = nullptr;
+}
+
+void ClearLevelAutomapFilter(World* pWorld)
+{
+    if (pWorld != nullptr)
+        LevelMeshModels(
+            pWorld, [](dvMeshModel* pModel, INT32) { pModel->ClearAutomapFilter(); }, 0);
+}
+
 bool TraceSegmentMidpoint(const float* pEye, const float* pMin, const float* pMax)
 {
     ObjectServices& objects = GetObjectServices();

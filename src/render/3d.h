@@ -1,4 +1,7 @@
 #pragma once
+
+#include <string>
+#include <vector>
 // The per-frame steps over a world's object lists, the world's lights and
 // the static pre-lighting of meshes by them, the view and object draw
 // distances, the shader changes made to whole node trees, and small box and
@@ -77,6 +80,10 @@ void SetSkyShading(World* pWorld, bool fOn);
 void SetSkyFogFlag(World* pWorld, bool fOn);
 void SetChainMember(srNode* pNode, INT32 iValue);
 void SetLevelMeshFrame(World* pWorld, INT32 iValue);
+// Every mesh model of the level's sub-mesh nodes leaves out the polygons of
+// the named textures (the automap's filters), or draws them all again.
+void SetLevelAutomapFilter(World* pWorld, const std::vector<std::string>& textures);
+void ClearLevelAutomapFilter(World* pWorld);
 
 bool TraceSegmentMidpoint(const float* pEye, const float* pMin, const float* pMax);
 bool IsBoxInLineOfSight(const float* pEye, const float* pMin, const float* pMax);

@@ -347,6 +347,8 @@ void dvMeshModel::copyFields(const dvMeshModel& o)
     m_defaultActive = o.m_defaultActive;
     m_fDefaultActive = o.m_fDefaultActive;
     m_fDefaultChecked = o.m_fDefaultChecked;
+    m_automapActive = o.m_automapActive;
+    m_fAutomapFilter = o.m_fAutomapFilter;
 }
 
 // ---- the chain -------------------------------------------------------------------------------
@@ -1005,6 +1007,13 @@ const INT32* dvMeshModel::GetActivePolygons(INT32 iId, INT32* piCount, bool fBui
 {
     INT32 iIndex = iId >= 0 ? SkinIndexOfId(iId) : -1;
     Skin* pSkin = iIndex >= 0 ? &m_skins[iIndex] : nullptr;
+    if (pSkin == nullptr && m_fAutomapFilter)
+    {
+        static const INT32 s_noPolygon = 0;
+        if (piCount)
+            *piCount = static_cast<INT32>(m_automapActive.size());
+        return m_automapActive.empty() ? &s_noPolygon : m_automapActive.data();
+    }
     std::vector<INT32>& table = pSkin ? pSkin->active : m_defaultActive;
     bool& fMade = pSkin ? pSkin->fActive : m_fDefaultActive;
     bool& fChecked = pSkin ? pSkin->fChecked : m_fDefaultChecked;
@@ -1043,6 +1052,30 @@ void dvMeshModel::HideTextures(const std::vector<std::string>& names)
     m_fDefaultActive = static_cast<INT32>(m_defaultActive.size()) != getPolygonCount();
     if (!m_fDefaultActive)
         m_defaultActive.clear();
+}
+
+void dvMeshModel::SetAutomapFilter(const std::vector<std::string>& names)
+{
+    m_automapActive.clear();
+    for (INT32 p = 0; p < getPolygonCount(); ++p)
+    {
+        srTexture* pTexture = getPolyTexture(p);
+        const char* zName = pTexture ? pTexture->getTextureName() : nullptr;
+        bool fLeftOut = StartsWithBlank(pTexture);
+        for (const std::string& name : names)
+            fLeftOut = fLeftOut || SameName(zName, name.c_str());
+        if (!fLeftOut)
+            m_automapActive.push_back(p);
+    }
+    m_fAutomapFilter = static_cast<INT32>(m_automapActive.size()) != getPolygonCount();
+    if (!m_fAutomapFilter)
+        m_automapActive.clear();
+}
+
+void dvMeshModel::ClearAutomapFilter()
+{
+    m_automapActive.clear();
+    m_fAutomapFilter = false;
 }
 
 void dvMeshModel::ClearHiddenTextures()

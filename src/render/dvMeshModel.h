@@ -125,6 +125,12 @@ class dvMeshModel : public srClassSupport<dvMeshModel, srMeshModel, DV_CLASS_MES
     const INT32* GetActivePolygons(INT32 iId, INT32* piCount, bool fBuild);
     void HideTextures(const std::vector<std::string>& names);
     void ClearHiddenTextures();
+    // The map's view of the model: while set, the polygons drawn without a
+    // skin leave out those whose texture bears one of the names (compared
+    // without regard to case). A filter that leaves nothing out is no filter.
+    void SetAutomapFilter(const std::vector<std::string>& names);
+    void ClearAutomapFilter();
+    bool HasAutomapFilter() const { return m_fAutomapFilter; }
 
     // True when every polygon names vertices (and texture coordinates) the
     // mesh has; checked once, again after the counts change.
@@ -181,6 +187,8 @@ class dvMeshModel : public srClassSupport<dvMeshModel, srMeshModel, DV_CLASS_MES
     std::vector<INT32> m_defaultActive;
     bool m_fDefaultActive = false;
     bool m_fDefaultChecked = false;
+    std::vector<INT32> m_automapActive;
+    bool m_fAutomapFilter = false;
 };
 
 // ---- state shared by every mesh model ----------------------------------------------

@@ -4,19 +4,26 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "combat/SpellBooks.h"
 #include "game/DeveloperMode.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
+#include "game/ItemManager.h"
+#include "game/MonsterManager.h"
 #include "game/ReadFileLine.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MainGameScreen.h"
+#include "objects/Item3D.h"
+#include "objects/Monster.h"
+#include "objects/Placement.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
@@ -27,14 +34,19 @@
 #include "platform/VideoSurface.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
+#include "render/Environment.h"
+#include "render/Quality.h"
 #include "render/Video2.h"
 #include "screens/AutomapData.h"
+#include "screens/AutomapIcons.h"
+#include "sr/srLight.h"
 #include "sr/srScene.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/VideoObjectManager.h"
 #include "ui/dialogs/dvButton.h"
 #include "world/Octree.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
@@ -49,12 +61,19 @@ constexpr float NOTE_PICK = 0.05f;
 constexpr float LAYER_UNIT = 500.0f;
 constexpr float FLOOR_TRACE_ABOVE = 500.0f;
 constexpr UINT32 STATISTICS_MS = 500;
+constexpr INT32 kAutomapStatisticsX = 220;
+constexpr INT32 kAutomapStatisticsY = 50;
 constexpr INT32 EXIT_COMMAND = 303;
 constexpr UINT32 LINE_SIZE = 256;
 constexpr size_t LAYER_PREFIX = 6; // "LAYER="
 constexpr INT32 MARKER_HALF = 3;
 constexpr INT32 TEXT_GAP = 2;
 constexpr UINT16 EDIT_MARK = u'_';
+constexpr float kAutomapMonsterIconScale = 0.85f;
+constexpr UINT32 kAutomapTextureQualitySwitch = 11;
+constexpr size_t kAutomapLayerNameSize = 32;
+constexpr float kAutomapTextMarkerScale = 0.5f;
+constexpr float kAutomapEditedMarkerScale = 0.22f;
 
 constexpr UINT32 KEY_BACK = 8;
 constexpr UINT32 KEY_ENTER = 13;
@@ -110,14 +129,27 @@ struct Layer
     float flHeight;
 };
 
+// The world settings the map changes, taken at Load and put back at Unload.
 struct SavedWorld
 {
     CameraPlacement view;
     INT32 iTextureReduction = 0;
+    srVector3T<float> fogColour{0, 0, 0};
+    srVector3T<float> lightColour{0, 0, 0};
+    float flFarClip = 0;
+    float flObjectDrawDistance = 0;
+    bool fFog = false;
+    bool fQuality10 = false;
+    bool fQuality11 = false;
+    bool fWorldShown = true;
+    bool fSkyShown = true;
+    bool fTaken = false;
 };
 
 AutomapView s_view = {0, 0, 0, 0, 0, -1, 1, 1.0f, AUTOMAP_TOOL_NONE, 0, false};
 std::vector<Layer> s_layers;
+// The textures the filter file's section leaves out of the map.
+std::vector<std::string> s_filterTextures;
 std::array<std::unique_ptr<dvButton>, AUTOMAP_BUTTON_COUNT> s_buttons;
 AutomapNote* s_pUnderMouse = nullptr;
 AutomapNote* s_pEdited = nullptr;
@@ -602,16 +634,69 @@ void DrawMarker(INT32 x, INT32 y, UINT16 usColour, INT32 iHalf)
                           std::min(AUTOMAP_VIEW_BOTTOM, y + iHalf + 1), usColour);
 }
 
+// The monsters the party knows of: all of them with detection or the
+// developer switch, else those in the scene whose sight of the party is
+// clear; on the current layer and in the view.
+void AutomapDrawMonsterIcons(float flScale, bool fDetection)
+{
+    for (INT32 i = 0; i < PLLength(gXStatus.plsMonsterList); ++i)
+    {
+        const auto* pMonster = PLGetAs<MonsterInfoEntry>(gXStatus.plsMonsterList, i);
+        if (pMonster == nullptr || pMonster->p3D == nullptr || pMonster->p3D->Rep() == nullptr)
+            continue;
+        const bool fKnown =
+            s_fShowAllMonsters || fDetection ||
+            (!pMonster->p3D->fForcedInactive && pMonster->PartySight.fLineOfSight == 1);
+        AutomapIconKind kind = AUTOMAP_ICON_NEUTRAL;
+        if (!fKnown || !AutomapMonsterIconKind(pMonster->ubDisposition, &kind))
+            continue;
+        const Vector3 at = PlacementGetPosition(pMonster->p3D->Rep());
+        INT32 x = 0, y = 0;
+        if (AutomapLayerOf(at.y) == s_view.iLayer && AutomapMapPoint(at.x, at.z, &x, &y))
+            AutomapDrawIcon(kind, x, y, flScale * kAutomapMonsterIconScale);
+    }
+}
+
+// The world items the party can see (all with detection) that may be taken.
+void AutomapDrawItemIcons(float flScale, bool fDetection)
+{
+    for (INT32 i = 0; i < PLLength(gXStatus.plsItemList); ++i)
+    {
+        const auto* pItem = PLGetAs<ITEM_STRUCT>(gXStatus.plsItemList, i);
+        if (pItem == nullptr || pItem->p3D == nullptr)
+            continue;
+        const UINT32 uiModelFlags = pItem->uiModelFlags;
+        if (uiModelFlags & ITEM_MODEL_NO_TAKE)
+            continue;
+        const Vector3 at = ItemGetTopPosition(pItem->p3D);
+        if (!fDetection && !(uiModelFlags & ITEM_MODEL_INITIAL_STATUS) &&
+            !IsPointVisibleFromGDCamera(at))
+            continue;
+        INT32 x = 0, y = 0;
+        if (AutomapLayerOf(at.y) == s_view.iLayer && AutomapMapPoint(at.x, at.z, &x, &y))
+            AutomapDrawItemIcon(pItem->Item.iItemNo, x, y, flScale);
+    }
+}
+
 void AutomapDrawIcons()
 {
     // The view is transparent where no icon lies: the world shows through.
     ClearFrameBufferRect(AUTOMAP_VIEW_LEFT, AUTOMAP_VIEW_TOP, AUTOMAP_VIEW_RIGHT,
                          AUTOMAP_VIEW_BOTTOM);
+    const float flScale = AutomapIconScale(s_view.v);
+    const bool fDetection = PartySpellEffectActive(AUTOMAP_DETECTION_EFFECT);
+    AutomapDrawItemIcons(flScale, fDetection);
+    AutomapDrawMonsterIcons(flScale, fDetection);
     float px = 0, pz = 0;
     PartyPoint(&px, &pz);
     INT32 x = 0, y = 0;
     if (AutomapMapPoint(px, pz, &x, &y))
-        DrawMarker(x, y, RGBToPixel(MakeRGB(0, 200, 0)), MARKER_HALF);
+    {
+        if (AutomapIconLoaded(AUTOMAP_ICON_PARTY))
+            AutomapDrawIcon(AUTOMAP_ICON_PARTY, x, y, flScale);
+        else
+            DrawMarker(x, y, RGBToPixel(MakeRGB(0, 200, 0)), MARKER_HALF);
+    }
     if (s_view.iNoteMode == 2)
         return;
     const INT32 iFont = giGameFonts[FONT_KAR_TEXT];
@@ -626,11 +711,18 @@ void AutomapDrawIcons()
     {
         if (!AutomapMapPoint(pNote->x, pNote->z, &x, &y))
             continue;
-        DrawMarker(x, y, RGBToPixel(MakeRGB(255, 102, 0)), pNote.get() == s_pEdited ? 1 : 2);
-        const bool fShowText =
-            s_view.iNoteMode == 0 || pNote.get() == s_pUnderMouse || pNote.get() == s_pEdited;
+        const bool fEdited = pNote.get() == s_pEdited;
+        // The marker's box: the text stands beside it.
+        INT32 box[4] = {x - MARKER_HALF, y - MARKER_HALF, x + MARKER_HALF + 1, y + MARKER_HALF + 1};
+        if (AutomapIconLoaded(AUTOMAP_ICON_TEXT))
+            AutomapDrawIcon(AUTOMAP_ICON_TEXT, x, y,
+                            fEdited ? kAutomapEditedMarkerScale : flScale * kAutomapTextMarkerScale,
+                            box);
+        else
+            DrawMarker(x, y, RGBToPixel(MakeRGB(255, 102, 0)), fEdited ? 1 : 2);
+        const bool fShowText = s_view.iNoteMode == 0 || pNote.get() == s_pUnderMouse || fEdited;
         if (fFont && pNote->iLayer == s_view.iLayer && pNote->wzText[0] != u'\0' && fShowText)
-            PrintText(x + MARKER_HALF + TEXT_GAP, y - GetFontHeight(iFont) / 2, u"%s",
+            PrintText(box[2] + TEXT_GAP, (box[1] + box[3]) / 2 - GetFontHeight(iFont) / 2, u"%s",
                       pNote->wzText);
     }
     SetFontDestination(FRAME_BUFFER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
@@ -671,9 +763,62 @@ std::vector<std::string> FilterLines(const char* zPath)
     return lines;
 }
 
+void AutomapSaveWorld(World* pWorld)
+{
+    s_saved.iTextureReduction = GetTextureReduction();
+    s_saved.fogColour = GetFogColor();
+    s_saved.fFog = IsFogEnabled();
+    s_saved.fQuality10 = GetQualitySwitch(QUALITY_SKY_PASS);
+    s_saved.fQuality11 = GetQualitySwitch(kAutomapTextureQualitySwitch);
+    s_saved.fWorldShown = IsLevelWorldShown();
+    s_saved.fSkyShown = IsSkyShown();
+    if (pWorld != nullptr)
+    {
+        GetCameraView(pWorld, &s_saved.view);
+        s_saved.lightColour = GetWorldLightColor(pWorld);
+        s_saved.flFarClip = GetFarClipDistance(pWorld);
+        s_saved.flObjectDrawDistance = GetObjectDrawDistance(pWorld);
+    }
+    s_saved.fTaken = true;
+}
+
+// Only the automap light shows the level: no fog, no world light, the sky
+// pass off, everything drawn however far.
+void AutomapDarkenWorld(World* pWorld)
+{
+    SetFogColor({0, 0, 0});
+    if (pWorld != nullptr)
+    {
+        SetWorldLightColor(pWorld, {0, 0, 0});
+        SetObjectDrawDistance(pWorld, FAR_CLIP);
+    }
+    DisableFog();
+    QualityOff(QUALITY_SKY_PASS);
+    SetLevelWorldShown(true);
+    SetSkyShown(true);
+    DisableFog();
+}
+
 void AutomapRestoreWorld()
 {
     World* pWorld = MapWorld();
+    if (s_saved.fTaken)
+    {
+        SetFogColor(s_saved.fogColour);
+        if (pWorld != nullptr)
+        {
+            SetWorldLightColor(pWorld, s_saved.lightColour);
+            SetViewDistance(pWorld, s_saved.flFarClip);
+            SetObjectDrawDistance(pWorld, s_saved.flObjectDrawDistance);
+        }
+        if (s_saved.fFog)
+            EnableFog();
+        ApplyQualitySwitch(kAutomapTextureQualitySwitch, s_saved.fQuality11 ? 1 : 0);
+        ApplyQualitySwitch(QUALITY_SKY_PASS, s_saved.fQuality10 ? 1 : 0);
+        SetLevelWorldShown(s_saved.fWorldShown);
+        SetSkyShown(s_saved.fSkyShown);
+        s_saved.fTaken = false;
+    }
     if (pWorld != nullptr)
     {
         PlacePartyView(pWorld, GetSkyWorld(), &s_saved.view);
@@ -882,14 +1027,37 @@ void AutomapReadFilterLayersFrom(const char* zPath, INT32 iLevelId)
         if (uiAt != std::string::npos)
             s_layers.push_back(
                 {true, static_cast<float>(std::atof(line.c_str() + LAYER_PREFIX)) * LAYER_UNIT});
-        // Other lines name textures to leave out; the level meshes draw all
-        // their polygons here.
+        else
+            s_filterTextures.push_back(line);
     }
     s_view.iLayerCount = static_cast<INT32>(s_layers.size());
 }
 
+void AutomapAddLevelLayers()
+{
+    if (s_layers.empty())
+        s_layers.assign(1, Layer{false, 0.0f});
+    for (INT32 n = 1;; ++n)
+    {
+        char zName[kAutomapLayerNameSize];
+        std::snprintf(zName, sizeof(zName), "LAYER %d", n);
+        srClass* pFound = srRegistry::find(srClipPlane::sGetClassNode(), zName);
+        if (pFound == nullptr)
+            break;
+        const auto* pPlane = static_cast<const srClipPlane*>(pFound);
+        s_layers.push_back({true, static_cast<float>(pPlane->getWorldSpaceLocation().y)});
+    }
+    s_view.iLayerCount = static_cast<INT32>(s_layers.size());
+}
+
+const std::vector<std::string>& AutomapFilterTextures()
+{
+    return s_filterTextures;
+}
+
 void AutomapResetLayers()
 {
+    s_filterTextures.clear();
     s_layers.assign(1, Layer{false, 0.0f});
     s_view.iLayerCount = 1;
 }
@@ -913,8 +1081,8 @@ bool AutomapScreenLoad()
 {
     InitMouseRegions();
     World* pWorld = MapWorld();
-    if (pWorld != nullptr)
-        GetCameraView(pWorld, &s_saved.view);
+    AutomapSaveWorld(pWorld);
+    AutomapDarkenWorld(pWorld);
     if (!gpAMSV)
         gpAMSV = std::make_unique<AutomapScreenValues>();
     gpAMSV->uiLastStatisticsTick = GetTickCount32();
@@ -928,6 +1096,7 @@ bool AutomapScreenLoad()
     s_fMouseInView = IsMouseInViewport();
     s_view.iTool = AUTOMAP_TOOL_NONE;
     DropPointers();
+    AutomapLoadIcons();
     AutomapCreateButtons();
     s_fRedraw = true;
     s_fLoaded = true;
@@ -943,7 +1112,10 @@ bool AutomapScreenLoad()
     DEBUG_MSG("Starting AutomapLightVisible...");
     AutomapLightVisible();
     DEBUG_MSG("Finished.");
+    AutomapAddLevelLayers();
+    s_filterTextures.clear();
     AutomapReadFilterLayers(gStatus.iCurrentLevel);
+    SetLevelAutomapFilter(pWorld, s_filterTextures);
     if (s_view.iLayer < 0)
         s_view.iLayer = 0;
     if (!s_view.fCameraPlaced)
@@ -964,7 +1136,11 @@ void AutomapScreenHandle()
         HandleEvent(event);
     HeldArrowKeys();
     if (gpAMSV && GetTickCount32() - gpAMSV->uiLastStatisticsTick > STATISTICS_MS)
+    {
+        if (gpAMSV->fShowStatistics)
+            DrawVideoStatistics(kAutomapStatisticsX, kAutomapStatisticsY);
         gpAMSV->uiLastStatisticsTick = GetTickCount32();
+    }
     AutomapRender();
 }
 
@@ -982,6 +1158,8 @@ bool AutomapScreenUnload(bool)
     ShutdownMouseRegions();
     RestoreCursor();
     ShowMouseCursorFlag();
+    ClearLevelAutomapFilter(MapWorld());
+    s_filterTextures.clear();
     s_layers.clear();
     s_fLoaded = false;
     DropPointers();
@@ -990,6 +1168,7 @@ bool AutomapScreenUnload(bool)
 
 bool AutomapScreenShutdown()
 {
+    AutomapFreeIcons();
     FreeAutomapData();
     return true;
 }

@@ -5,6 +5,9 @@
 // the level into floors, and the note tools. The world is paused while the
 // map is up; the world settings the map changes are put back at Unload.
 
+#include <string>
+#include <vector>
+
 #include "platform/Types.h"
 
 struct AutomapNote;
@@ -67,5 +70,10 @@ AutomapNote* AutomapNoteNear(float x, float z);
 void AutomapReadFilterLayers(INT32 iLevelId);
 // The same from another file (the filter file's own path is fixed).
 void AutomapReadFilterLayersFrom(const char* zPath, INT32 iLevelId);
+// Appends the level's own layer planes ("LAYER 1", "LAYER 2" ... until one is
+// missing) to the layer list.
+void AutomapAddLevelLayers();
+// The textures the filter file's section for the level leaves out.
+const std::vector<std::string>& AutomapFilterTextures();
 // Empties the layer list to the one layer that clips nothing.
 void AutomapResetLayers();

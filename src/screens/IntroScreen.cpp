@@ -15,6 +15,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Font.h"
 #include "platform/Input.h"
+#include "platform/Sound.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
@@ -144,6 +145,9 @@ bool MoviePlayer::Open(const char* zPath, UINT32)
         m_hFile = 0;
         return false;
     }
+    // The sound plays through the game's sound driver; without one (no
+    // sound, or none started) the movie plays silent.
+    m_pMovie->SetSoundOutput(GetDigitalSoundDriver());
     return true;
 }
 
@@ -162,7 +166,10 @@ void MoviePlayer::Close()
 
 bool MoviePlayer::Step()
 {
-    if (m_pMovie == nullptr || m_pMovie->Wait(GetClock()))
+    if (m_pMovie == nullptr)
+        return false;
+    m_pMovie->ServiceSound();
+    if (m_pMovie->Wait(GetClock()))
         return false;
     // A movie that ends before its frame count is at its last frame.
     if (!m_pMovie->DoFrame() && m_pMovie->AtEnd())

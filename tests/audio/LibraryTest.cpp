@@ -331,3 +331,27 @@ TEST(LibraryDriver, CallsBeforeStartupAreHarmless)
     AIL_shutdown();
 }
 } // namespace
+
+namespace
+{
+TEST_F(Library, AFedStreamOnTheNullOutputPlaysItsFramesByTheClock)
+{
+    EXPECT_EQ(AIL_open_feed_stream(library.Driver(), 22050, 3, 0), nullptr);
+    EXPECT_EQ(AIL_open_feed_stream(nullptr, 22050, 2, 0), nullptr);
+    AILStream* pStream = AIL_open_feed_stream(library.Driver(), 22050, 2, 0);
+    ASSERT_TRUE(pStream);
+    const std::vector<int16_t> frames(22050 * 2, 100); // 1 s
+    AIL_feed_stream(pStream, frames.data(), 22050);
+    AIL_start_stream(pStream);
+    clock.Advance(500);
+    AIL_service_stream(pStream, 0);
+    EXPECT_NEAR(AIL_feed_stream_queued(pStream), 11025u, 1u);
+    clock.Advance(1000);
+    AIL_service_stream(pStream, 0);
+    EXPECT_EQ(AIL_feed_stream_queued(pStream), 0u);
+    EXPECT_EQ(AIL_stream_status(pStream), AIL_STATUS_PLAYING) << "dry is not done";
+    AIL_end_feed_stream(pStream);
+    EXPECT_EQ(AIL_stream_status(pStream), AIL_STATUS_DONE);
+    AIL_close_stream(pStream);
+}
+} // namespace

@@ -101,6 +101,53 @@ TEST_F(OpenALLoopback, StreamIsServicedToItsEnd)
     AIL_close_stream(pStream);
 }
 
+// Stereo frames of a 441 Hz tone on the left only.
+std::vector<int16_t> LeftTone(int iFrames)
+{
+    std::vector<int16_t> frames(static_cast<size_t>(iFrames) * 2, 0);
+    for (int i = 0; i < iFrames; ++i)
+        frames[2 * static_cast<size_t>(i)] = static_cast<int16_t>(8000.0 * std::sin(i * 0.0628));
+    return frames;
+}
+
+TEST_F(OpenALLoopback, AFedStreamWaitsWhenDryAndEndsOnlyWhenEnded)
+{
+    AILStream* pStream = AIL_open_feed_stream(library->Driver(), 44100, 2, 16384);
+    ASSERT_TRUE(pStream);
+    const std::vector<int16_t> piece = LeftTone(4410); // 100 ms
+    EXPECT_EQ(AIL_feed_stream(pStream, piece.data(), 4410), 4410u);
+    AIL_start_stream(pStream);
+    double fLeft = 0, fRight = 0;
+    for (int i = 0; i < 4; ++i, AIL_service_stream(pStream, 0))
+    {
+        auto [fL, fR] = RenderChunk();
+        fLeft += fL;
+        fRight += fR;
+    }
+    EXPECT_GT(fLeft, 100.0 * fRight) << "the frames come out on their own side";
+    EXPECT_EQ(AIL_feed_stream_queued(pStream), 0u);
+    // Run dry: silent, but still playing.
+    for (int i = 0; i < 8; ++i, AIL_service_stream(pStream, 0))
+        RenderChunk();
+    auto [fDryLeft, fDryRight] = RenderChunk();
+    EXPECT_LT(fDryLeft + fDryRight, fLeft * 1e-6) << "silent when dry";
+    EXPECT_EQ(AIL_stream_status(pStream), AIL_STATUS_PLAYING);
+    // More frames sound again once serviced; the end lets it finish.
+    AIL_feed_stream(pStream, piece.data(), 4410);
+    AIL_end_feed_stream(pStream);
+    EXPECT_EQ(AIL_feed_stream(pStream, piece.data(), 4410), 0u) << "nothing after the end";
+    AIL_service_stream(pStream, 0);
+    double fAgain = 0;
+    while (AIL_stream_status(pStream) == AIL_STATUS_PLAYING && renderedFrames < 44100)
+    {
+        fAgain += RenderChunk().first;
+        AIL_service_stream(pStream, 0);
+    }
+    EXPECT_GT(fAgain, 0.0);
+    EXPECT_EQ(AIL_stream_status(pStream), AIL_STATUS_DONE);
+    AIL_close_stream(pStream);
+}
+
 TEST_F(OpenALLoopback, ThreeDSampleToTheRightIsLouderOnTheRight)
 {
     AILProviderIterator state = 0;

@@ -8,20 +8,33 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
+#include "game/DeveloperMode.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
+#include "game/MonsterManager.h"
 #include "level/Levels.h"
+#include "objects/Monster.h"
+#include "objects/Placement.h"
+#include "platform/ImageFile.h"
 #include "platform/Input.h"
 #include "platform/VideoSurface.h"
+#include "render/3d.h"
 #include "render/3dapi.h"
+#include "render/Environment.h"
+#include "render/Video2.h"
 #include "screens/AutomapData.h"
 #include "screens/AutomapScreen.h"
+#include "services/MonsterCycles.h"
+#include "services/ObjectServices.h"
+#include "services/RenderServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
 
 namespace
@@ -176,6 +189,135 @@ TEST_F(AutomapScreenTest, TheMapOfTheWalkedDemoLevelZoomsTakesNotesAndComesBack)
         EXPECT_FLOAT_EQ(view.x, std::min(std::max(position[0], min.x), max.x));
         Key(KEY_ESCAPE);
         session.Steps(2);
+        ASSERT_TRUE(UnloadLevel(""));
+        UnloadSky();
+    }
+    session.Steps(2);
+    session.Shutdown();
+}
+
+// Goblins of the demo database placed on the map: their records in the
+// level's monster list with a 3D object each, taken out again at the end.
+class MapGoblins
+{
+  public:
+    ~MapGoblins()
+    {
+        for (MonsterInfoEntry* pGoblin : m_goblins)
+        {
+            PLRemove(gXStatus.plsMonsterList, pGoblin);
+            GetObjectServices().Monster3DRemoveFromWorld(pGoblin->p3D);
+            GetRenderServices().RemoveWorldMonster(pGoblin->p3D);
+            GetObjectServices().Monster3DDelete(pGoblin->p3D);
+            delete pGoblin;
+        }
+    }
+    MonsterInfoEntry* Add(float x, float y, float z, UINT8 ubAttitude, bool fSeen)
+    {
+        const MonsterDBRecord* pSpecies = MonsterDBFromSpecies(0);
+        if (pSpecies == nullptr)
+            return nullptr;
+        auto* pGoblin = new MonsterInfoEntry();
+        pGoblin->p3D = GetObjectServices().Monster_ReadAllCycles_wrap(pSpecies->zGraphicsFile, 1);
+        if (pGoblin->p3D == nullptr)
+        {
+            delete pGoblin;
+            return nullptr;
+        }
+        GetObjectServices().Monster3DSetCycle(pGoblin->p3D, CYCLE_IDLE, 0);
+        GetObjectServices().Monster3DSetPosition(pGoblin->p3D, Vector3{x, y, z});
+        pGoblin->ubDisposition = ubAttitude;
+        pGoblin->PartySight.fLineOfSight = fSeen ? 1 : 0;
+        PLInsert(gXStatus.plsMonsterList, PLLength(gXStatus.plsMonsterList), pGoblin);
+        m_goblins.push_back(pGoblin);
+        return pGoblin;
+    }
+
+  private:
+    std::vector<MonsterInfoEntry*> m_goblins;
+};
+
+// A second session on the demo level leaves state behind that trips a later
+// test of the same process (the fight's party no longer stands on the
+// floor); this test runs with the whole games, in a process of their own.
+using AutomapIconsTest = AutomapScreenTest;
+
+TEST_F(AutomapIconsTest, KnownMonstersShowByAttitudeAndTheWorldSettingsComeBack)
+{
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    session.Steps(3);
+    {
+        fixtures::ServiceFakes props(true);
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        PartyXChar(0)->fOccupied = 1;
+        gStatus.iSelectedCharacter = 0;
+        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+        SetPendingScreen(MAIN_GAME_SCREEN);
+        session.Steps(3);
+        ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+        float position[3] = {};
+        GetWorldCameraPosition(GetWorld(), position);
+        for (float dz : {0.0f, 2000.0f, 4000.0f})
+        {
+            const float at[3] = {position[0], position[1], position[2] + dz};
+            AutomapMarkPartyPosition({at[0], at[1], at[2]});
+        }
+        // A hostile goblin, a friendly one, one of no known attitude, and a
+        // hostile one whose sight of the party is not clear.
+        struct Placed
+        {
+            float dz;
+            UINT8 ubAttitude;
+            bool fSeen;
+            UINT32 uiColour; // the demo's icon colour, 0 for none
+        };
+        const Placed placed[] = {{1000.0f, 1, true, MakeRGB(220, 50, 40)},
+                                 {2000.0f, 2, true, MakeRGB(60, 200, 60)},
+                                 {3000.0f, 7, true, 0},
+                                 {4000.0f, 1, false, 0}};
+        std::vector<Vector3> at;
+        auto goblins = std::make_unique<MapGoblins>();
+        for (const Placed& p : placed)
+        {
+            MonsterInfoEntry* pGoblin =
+                goblins->Add(position[0], position[1], position[2] + p.dz, p.ubAttitude, p.fSeen);
+            ASSERT_NE(pGoblin, nullptr);
+            at.push_back(PlacementGetPosition(pGoblin->p3D->Rep()));
+        }
+        const bool fFog = IsFogEnabled();
+        SetWorldLightColor(GetWorld(), {0.5f, 0.5f, 0.5f});
+        const float flFar = GetFarClipDistance(GetWorld());
+
+        SetPendingScreen(AUTOMAP_SCREEN);
+        session.Steps(2);
+        ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), AUTOMAP_SCREEN);
+        EXPECT_FALSE(IsFogEnabled()) << "only the map's light shows the level";
+        EXPECT_EQ(GetWorldLightColor(GetWorld()).y, 0.0f);
+        for (size_t i = 0; i < at.size(); ++i)
+        {
+            INT32 x = 0, y = 0;
+            ASSERT_TRUE(AutomapMapPoint(at[i].x, at[i].z, &x, &y)) << "goblin " << i;
+            const UINT32 uiColour = placed[i].uiColour;
+            EXPECT_EQ(Pixel(x, y), uiColour != 0 ? RGBToPixel(uiColour) : 0) << "goblin " << i;
+        }
+        // The developer switch shows every monster: the unseen one too.
+        gubDeveloperMode = 1;
+        Key('S');
+        session.Step();
+        INT32 x = 0, y = 0;
+        ASSERT_TRUE(AutomapMapPoint(at[3].x, at[3].z, &x, &y));
+        EXPECT_EQ(Pixel(x, y), RGBToPixel(MakeRGB(220, 50, 40)));
+        Key('S');
+        gubDeveloperMode = 0;
+
+        Key(KEY_ESCAPE);
+        session.Steps(2);
+        ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+        EXPECT_EQ(IsFogEnabled(), fFog);
+        EXPECT_FLOAT_EQ(GetWorldLightColor(GetWorld()).x, 0.5f);
+        EXPECT_FLOAT_EQ(GetFarClipDistance(GetWorld()), flFar);
+        goblins.reset();
         ASSERT_TRUE(UnloadLevel(""));
         UnloadSky();
     }

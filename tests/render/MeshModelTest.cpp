@@ -299,6 +299,38 @@ srTextureMap* NamedTexture(const char* zName, std::vector<srClass*>& held)
     return pTexture;
 }
 
+TEST_F(MeshModelTest, TheMapFilterLeavesOutItsTexturesUntilCleared)
+{
+    dvMeshModel* pMesh = Hold(new dvMeshModel(3, 4));
+    pMesh->setPolyTexture(0, NamedTexture("Roof", m_held));
+    pMesh->setPolyTexture(1, NamedTexture("floor", m_held));
+    pMesh->setPolyTexture(2, NamedTexture("BlankWall", m_held));
+    pMesh->setPolyTexture(3, NamedTexture("roof", m_held));
+    INT32 iCount = -1;
+    pMesh->SetAutomapFilter({"ROOF", "ceiling"});
+    ASSERT_TRUE(pMesh->HasAutomapFilter());
+    const INT32* pActive = pMesh->GetActivePolygons(-1, &iCount, true);
+    ASSERT_NE(pActive, nullptr);
+    ASSERT_EQ(iCount, 1) << "both roofs, whatever their case, and the blank go";
+    EXPECT_EQ(pActive[0], 1);
+
+    pMesh->SetAutomapFilter({"FLOOR", "ROOF"});
+    pActive = pMesh->GetActivePolygons(-1, &iCount, true);
+    EXPECT_EQ(iCount, 0) << "nothing left: nothing drawn";
+    ASSERT_NE(pActive, nullptr);
+
+    pMesh->ClearAutomapFilter();
+    EXPECT_FALSE(pMesh->HasAutomapFilter());
+    pActive = pMesh->GetActivePolygons(-1, &iCount, true);
+    ASSERT_EQ(iCount, 3) << "back to the usual table: only the blank left out";
+
+    dvMeshModel* pPlain = Hold(new dvMeshModel(3, 2));
+    pPlain->setPolyTexture(0, NamedTexture("stone", m_held));
+    pPlain->SetAutomapFilter({"wood"});
+    EXPECT_FALSE(pPlain->HasAutomapFilter()) << "a filter that leaves nothing out is none";
+    EXPECT_EQ(pPlain->GetActivePolygons(-1, &iCount, true), nullptr);
+}
+
 TEST_F(MeshModelTest, SkinsAreNamedCopiesWithReusedIds)
 {
     dvMeshModel* pMesh = Hold(new dvMeshModel(3, 2));

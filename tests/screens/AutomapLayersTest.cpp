@@ -9,6 +9,8 @@
 #include "fixtures/Fixtures.h"
 #include "platform/FileManager.h"
 #include "screens/AutomapScreen.h"
+#include "sr/srLight.h"
+#include "sr/srScene.h"
 
 namespace
 {
@@ -90,5 +92,38 @@ TEST_F(AutomapLayersTest, EachLayerClipsAtItsPlaneAndALayerWithoutOneClipsNothin
     EXPECT_FLOAT_EQ(GetAutomapView().flNearClip, 1.0f);
     AutomapSetLayer(0);
     EXPECT_FLOAT_EQ(GetAutomapView().flNearClip, 1.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AutomapLayersTest, TheLevelsOwnPlanesComeFirstAndTheOtherLinesAreFilters)
+{
+    // The level's planes as the level reader makes them: named, placed at
+    // their height. "LAYER 3" is missing, so "LAYER 4" is not reached.
+    srScene scene;
+    srClipPlane* pFirst = new srClipPlane(&scene);
+    pFirst->setName("LAYER 1");
+    pFirst->setLocation(0.0, 7000.0, 0.0);
+    srClipPlane* pSecond = new srClipPlane(&scene);
+    pSecond->setName("LAYER 2");
+    pSecond->setLocation(100.0, 3000.0, 0.0);
+    srClipPlane* pFourth = new srClipPlane(&scene);
+    pFourth->setName("LAYER 4");
+    pFourth->setLocation(0.0, 1000.0, 0.0);
+
+    AutomapAddLevelLayers();
+    AutomapReadFilterLayersFrom("MapFilters.txt", 0);
+    ASSERT_EQ(GetAutomapView().iLayerCount, 4);
+    float flHeight = 0;
+    ASSERT_TRUE(AutomapLayerHeight(1, &flHeight));
+    EXPECT_FLOAT_EQ(flHeight, 7000.0f);
+    ASSERT_TRUE(AutomapLayerHeight(2, &flHeight));
+    EXPECT_FLOAT_EQ(flHeight, 3000.0f);
+    ASSERT_TRUE(AutomapLayerHeight(3, &flHeight));
+    EXPECT_FLOAT_EQ(flHeight, 2000.0f) << "the filter file's plane after them";
+    EXPECT_EQ(AutomapFilterTextures(), std::vector<std::string>{"roof01"});
+    AutomapResetLayers();
+    EXPECT_TRUE(AutomapFilterTextures().empty());
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "demo/DemoFrontEnd.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,26 @@ std::vector<uint32_t> DemoMovieFrame(int iFrame)
     return pixels;
 }
 
+std::vector<int16_t> DemoMovieSound()
+{
+    constexpr double LOW_HZ = 220.0;
+    constexpr double AMPLITUDE = 9000.0;
+    constexpr double TWO_PI = 6.283185307179586;
+    const size_t uiFrames =
+        static_cast<size_t>(DEMO_MOVIE_FRAMES) * DEMO_MOVIE_SOUND_RATE / DEMO_MOVIE_FPS;
+    std::vector<int16_t> samples(uiFrames * 2);
+    double flPhase = 0;
+    for (size_t i = 0; i < uiFrames; ++i)
+    {
+        const double flAlong = static_cast<double>(i) / static_cast<double>(uiFrames);
+        flPhase += TWO_PI * LOW_HZ * (1.0 + flAlong) / DEMO_MOVIE_SOUND_RATE;
+        const double flValue = AMPLITUDE * std::sin(flPhase);
+        samples[2 * i] = static_cast<int16_t>(flValue * (1.0 - flAlong));
+        samples[2 * i + 1] = static_cast<int16_t>(flValue * flAlong);
+    }
+    return samples;
+}
+
 std::vector<UINT8> DemoCreditsBytes()
 {
     std::vector<UINT8> bytes = {0xFF, 0xFE};
@@ -129,8 +150,11 @@ bool BuildDemoFrontEndFiles(std::vector<DemoFile>* pFiles, std::string* pError)
         return false;
     }
     const std::filesystem::path scratch = std::filesystem::path(folder) / "intro.avi";
+    movie::MovieSound sound;
+    sound.iRate = DEMO_MOVIE_SOUND_RATE;
+    sound.samples = DemoMovieSound();
     const bool fWritten = movie::WriteMovie(scratch.string(), DEMO_MOVIE_WIDTH, DEMO_MOVIE_HEIGHT,
-                                            DEMO_MOVIE_FPS, frames, pError);
+                                            DEMO_MOVIE_FPS, frames, sound, pError);
     std::ifstream in(scratch, std::ios::binary);
     DemoFile movieFile{DEMO_INTRO_MOVIE_PATH, std::vector<UINT8>(std::istreambuf_iterator<char>(in),
                                                                  std::istreambuf_iterator<char>())};
