@@ -578,6 +578,7 @@ void Redraw(RCSState* s)
     if (s->uiRedrawA == 0 && s->uiRedrawB == 0 && !PopupMessageBoxActive() &&
         !gStatus.fItemInCursor)
     {
+        GetConversationServices().RedrawPartySpeechBoxes();
         if (s->pDialog != nullptr)
             DialogProcess(s->pDialog);
         RenderFrame();
@@ -617,6 +618,7 @@ void Redraw(RCSState* s)
     s->uiRedrawB = 0;
     if (s->iPage == RCS_PAGE_ITEMS && RCSCtrlHeld() && !s->fClassListShown)
         RCSDrawItemNameOverlay();
+    GetConversationServices().RedrawPartySpeechBoxes();
     if (s->pDialog != nullptr)
         DialogProcess(s->pDialog);
     if (PopupMessageBoxActive())
@@ -1341,6 +1343,9 @@ void ReviewCharScreenHandle()
         s->uiRealmClock = ClockAfter(REALM_CLOCK_MS);
         s->uiRedrawA |= RCS_A_REALM_ICONS;
     }
+    // The party goes on speaking while its sheets are shown.
+    if (!s->fClassListShown)
+        GetConversationServices().UpdatePartySpeech();
     Redraw(s);
 }
 
