@@ -10,6 +10,7 @@
 #include "npc/NPCKeywords.h"
 #include "npc/NPCMerchant.h"
 #include "npc/NPCScript.h"
+#include "npc/NPCScriptReport.h"
 #include "npc/NPCScripting.h"
 #include "npc/PortraitFaces.h"
 #include "npc/Quotes.h"
@@ -431,4 +432,57 @@ void UnwirePartyQuotes()
     hooks.CreateQuoteManager = nullptr;
     hooks.DestroyQuoteManager = nullptr;
     hooks.ClearQuoteQueues = nullptr;
+}
+
+// ---- the story's scenes and the speech line
+
+void ConversationServicesImpl::RunFactStoryRoutine(UINT32 uiFact)
+{
+    constexpr UINT32 FACT_CHOOSE_ASCENDING = 447;
+    constexpr UINT32 FACT_ASCENSION_BEGINS = 450;
+    if (uiFact == FACT_CHOOSE_ASCENDING)
+        BeginCharacterChoice();
+    else if (uiFact == FACT_ASCENSION_BEGINS)
+        StartAscensionScene();
+}
+
+bool ConversationServicesImpl::CharacterChoiceOpen()
+{
+    return ::CharacterChoiceOpen();
+}
+
+void ConversationServicesImpl::EndCharacterChoice(INT32 iSlot)
+{
+    ::EndCharacterChoice(iSlot);
+}
+
+bool ConversationServicesImpl::IsConversationOpen()
+{
+    return NPCInteractionOpen();
+}
+
+bool ConversationServicesImpl::IsNPCInteractionActive()
+{
+    return NPCInteractionOpen();
+}
+
+bool ConversationServicesImpl::NPCTalkIsInBackground()
+{
+    return ::NPCTalkIsInBackground();
+}
+
+void ConversationServicesImpl::SkipNPCSpeech(INT32)
+{
+    // Both callers keep the guard against a line begun a moment ago.
+    ::SkipNPCSpeech(false);
+}
+
+bool ConversationServicesImpl::NPCSpeechInProgress()
+{
+    return ::NPCSpeechInProgress();
+}
+
+void ConversationServicesImpl::WriteNPCScriptReport()
+{
+    ::WriteNPCScriptReport();
 }

@@ -91,6 +91,17 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
     void RestockNPCMerchant(NPCNode* pNode) override;
     void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;
     INT32 ItemTradePrice(const PCItem* pItem, bool fPurchase) override;
+
+    // ---- the story's scenes and the speech line
+    void RunFactStoryRoutine(UINT32 uiFact) override;
+    bool CharacterChoiceOpen() override;
+    void EndCharacterChoice(INT32 iSlot) override;
+    bool IsConversationOpen() override;
+    bool IsNPCInteractionActive() override;
+    bool NPCTalkIsInBackground() override;
+    void SkipNPCSpeech(INT32 iMode) override;
+    bool NPCSpeechInProgress() override;
+    void WriteNPCScriptReport() override;
 };
 
 // A new game's conversation state (the runner, the story queue, the

@@ -533,6 +533,7 @@ void ClearNPCScriptState()
         StopSound(s_state.iVoice);
     }
     s_state = NPCScriptState{};
+    ForgetStoryScenes();
 }
 
 void ForgetNPCScript(const NPCScript* pScript)

@@ -49,8 +49,6 @@ constexpr INT8 FADE_ACTION_REMOVE = 0;
 
 SoundId s_moaning = NO_SOUND;
 INT32 s_iLastQuoteSpeaker = -1;
-// The member chosen to ascend (event 30).
-INT32 s_iChosenCharacter = -1;
 
 UINT32 WorstCondition(INT32 iSlot)
 {
@@ -232,11 +230,6 @@ void HaltOrResumeParty(INT32 iValue)
         HaltPartyMovement();
     else
         ResumePartyMovement();
-}
-
-void NotBuiltScene(UINT32 uiType)
-{
-    ReportNotBuilt(FormatString("Conversation.StoryEvent%u", uiType));
 }
 
 bool NodeRemembered(INT32 iNode)
@@ -452,16 +445,14 @@ bool CarryOut(StoryEvent& event)
         // The member's fall is its own remark: the condition's comes not.
         SkipNextConditionQuote();
         AddCharCondition(event.iValue, CONDITION_CHOSEN, SCENE_TURNS, 0, 0, 0);
-        s_iChosenCharacter = event.iValue;
+        // The game clock ends the condition a day later.
+        gStatus.iCond19Slot = event.iValue;
+        gStatus.uiCond19Start = gStatus.uiGameSeconds;
+        gStatus.fCond19Pending = 1;
+        gStatus.fCond19Ended = 0;
         break;
     case 31:
         NPCTalkShowSidePanel(true);
-        break;
-    case 32:
-        EndTalk();
-        FadeGroup(427);
-        if (GroupFromSpecies(349) != nullptr)
-            ReportNotBuilt("Combat.MakeGroupHostile");
         break;
     case 33:
         EndTalk();
@@ -488,7 +479,7 @@ bool CarryOut(StoryEvent& event)
         break;
     case 42:
         EndTalk();
-        SetTriggerVariable("LezboDemonAppeared", 0);
+        ClearStoryTriggerVariable("LezboDemonAppeared");
         FadeOrRemoveNPC(64);
         break;
     case 44:
@@ -600,8 +591,8 @@ bool CarryOut(StoryEvent& event)
         SummonTemplarScene();
         break;
     default:
-        if (event.uiType <= STORY_LAST_EVENT)
-            NotBuiltScene(event.uiType);
+        // Types beyond the table are dropped without effect.
+        RunStoryScene(event.uiType, event.iValue);
         break;
     }
     return false;
@@ -731,7 +722,7 @@ void UpdateStoryEvents()
         if (state.fSceneEnd != 0)
         {
             UnlockPlayerInput();
-            const INT32 iChosen = s_iChosenCharacter;
+            const INT32 iChosen = gStatus.iStorySlot;
             for (INT32 iSlot = 0; iSlot < static_cast<INT32>(MAX_CHARS); ++iSlot)
             {
                 const PCRecord* pPC = CharOccupied(iSlot) ? PartyPC(iSlot) : nullptr;
@@ -784,16 +775,6 @@ bool StoryQueueEmpty()
 
 // ---- the scenes ---------------------------------------------------------------------
 
-void BeginCharacterChoice()
-{
-    ReportNotBuilt("Conversation.BeginCharacterChoice");
-}
-
-void EndCharacterChoice(INT32)
-{
-    ReportNotBuilt("Conversation.EndCharacterChoice");
-}
-
 void StartAscensionScene()
 {
     NPCScriptState& state = State();
@@ -802,7 +783,7 @@ void StartAscensionScene()
     state.fSceneStart = 1;
     state.fSceneDimmed = 1;
     StartLightFade(-1000);
-    const INT32 iChosen = s_iChosenCharacter;
+    const INT32 iChosen = gStatus.iStorySlot;
     for (INT32 iSlot = 0; iSlot < static_cast<INT32>(MAX_CHARS); ++iSlot)
     {
         const PCRecord* pPC = CharOccupied(iSlot) ? PartyPC(iSlot) : nullptr;
@@ -810,11 +791,6 @@ void StartAscensionScene()
             (pPC->uiHP > 0 || WorstCondition(iSlot) < WORST_ALIVE_LIMIT))
             AddCharCondition(iSlot, CONDITION_SCENE, SCENE_TURNS, 0, 0, 0);
     }
-}
-
-void SummonTemplarScene()
-{
-    ReportNotBuilt("Conversation.SummonTemplarScene");
 }
 
 bool IsSceneDimmed()

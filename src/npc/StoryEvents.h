@@ -76,6 +76,14 @@ void UpdateStoryEvents();
 void HaltStoryEvents();
 bool StoryQueueEmpty();
 
+// The fixed scenes of the story (StoryScenes.cpp): false for a type that
+// is none of them.
+bool RunStoryScene(UINT32 uiType, INT32 iValue);
+void ForgetStoryScenes();
+// Sets a level variable to 0 when the level has it.
+void ClearStoryTriggerVariable(const char* zName);
+bool CharacterChoiceOpen();
+
 void BeginCharacterChoice();
 void EndCharacterChoice(INT32 iSlot);
 void StartAscensionScene();

@@ -3,6 +3,7 @@
 #include "screens/AutomapData.h"
 #include "screens/AutomapScreen.h"
 #include "screens/CharGenScreen.h"
+#include "screens/IntroScreen.h"
 #include "screens/OptionsScreen.h"
 #include "screens/PleaseWaitScreen.h"
 #include "screens/ReviewCharScreen.h"
@@ -82,4 +83,9 @@ const char16_t* FrontEndServicesImpl::CurrentSaveName()
 void FrontEndServicesImpl::SetCurrentSaveName(const char16_t* wzName)
 {
     ::SetCurrentSaveName(wzName);
+}
+
+void FrontEndServicesImpl::SetMovieToPlay(INT32 iEntry)
+{
+    ::SetMovieToPlay(iEntry);
 }

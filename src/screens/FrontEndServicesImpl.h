@@ -33,4 +33,6 @@ class FrontEndServicesImpl final : public NotBuiltFrontEndServices
     // The name of the current saved game (the options screen's lists).
     const char16_t* CurrentSaveName() override;
     void SetCurrentSaveName(const char16_t* wzName) override;
+    // The movie screen's next movie (IntroScreen.cpp).
+    void SetMovieToPlay(INT32 iEntry) override;
 };

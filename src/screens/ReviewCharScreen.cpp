@@ -1362,6 +1362,7 @@ void ReviewCharScreenHandle()
         s->uiRealmClock = ClockAfter(REALM_CLOCK_MS);
         s->uiRedrawA |= RCS_A_REALM_ICONS;
     }
+    // The party goes on speaking while its sheets are shown.
     if (!s->fClassListShown)
         GetConversationServices().UpdatePartySpeech();
     Redraw(s);

@@ -98,6 +98,10 @@ class ConversationServices
     virtual void LockPlayerInput() = 0;
     // The story routine a fact change starts (facts 447 and 450).
     virtual void RunFactStoryRoutine(UINT32 uiFact) = 0;
+    // The story waits for the player to pick a party member (a portrait
+    // click gives it the slot).
+    virtual bool CharacterChoiceOpen() = 0;
+    virtual void EndCharacterChoice(INT32 iSlot) = 0;
     // Adds a text's keywords to the NPC keyword list of that kind.
     virtual void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) = 0;
 

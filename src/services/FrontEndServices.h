@@ -50,4 +50,6 @@ class FrontEndServices
     virtual bool ReadAutomapNodes(FileHandle hFile) = 0;
     // Stores the name of the current saved game (a quick save took it).
     virtual void SetCurrentSaveName(const char16_t* wzName) = 0;
+    // The movie the movie screen plays next (an entry of its movie table).
+    virtual void SetMovieToPlay(INT32 iEntry) = 0;
 };

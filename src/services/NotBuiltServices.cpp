@@ -3584,6 +3584,17 @@ void NotBuiltConversationServices::RunFactStoryRoutine(UINT32)
     ReportNotBuilt("Conversation.RunFactStoryRoutine");
 }
 
+bool NotBuiltConversationServices::CharacterChoiceOpen()
+{
+    ReportNotBuilt("Conversation.CharacterChoiceOpen");
+    return false;
+}
+
+void NotBuiltConversationServices::EndCharacterChoice(INT32)
+{
+    ReportNotBuilt("Conversation.EndCharacterChoice");
+}
+
 void NotBuiltConversationServices::AddNPCKeywords(const char16_t*, UINT32)
 {
     ReportNotBuilt("Conversation.AddNPCKeywords");
@@ -3845,6 +3856,11 @@ bool NotBuiltFrontEndServices::ReadAutomapNodes(FileHandle)
 void NotBuiltFrontEndServices::SetCurrentSaveName(const char16_t*)
 {
     ReportNotBuilt("FrontEnd.SetCurrentSaveName");
+}
+
+void NotBuiltFrontEndServices::SetMovieToPlay(INT32)
+{
+    ReportNotBuilt("FrontEnd.SetMovieToPlay");
 }
 
 bool NotBuiltCompilerServices::OctBuildLevel(Octree*, const char*)

@@ -743,6 +743,8 @@ class NotBuiltConversationServices : public ConversationServices
     void EndNPCInteraction() override;
     void LockPlayerInput() override;
     void RunFactStoryRoutine(UINT32 uiFact) override;
+    bool CharacterChoiceOpen() override;
+    void EndCharacterChoice(INT32 iSlot) override;
     void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
     INT32 PickQuoteSpeaker(INT32 iQuote, INT32 iExcludedSlot) override;
     bool SkipSpeechOnClick() override;
@@ -802,6 +804,7 @@ class NotBuiltFrontEndServices : public FrontEndServices
     const char16_t* CurrentSaveName() override;
     bool ReadAutomapNodes(FileHandle hFile) override;
     void SetCurrentSaveName(const char16_t* wzName) override;
+    void SetMovieToPlay(INT32 iEntry) override;
 };
 
 class NotBuiltCompilerServices : public CompilerServices

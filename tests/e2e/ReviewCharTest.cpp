@@ -23,11 +23,13 @@
 #include "game/GameplayInit.h"
 #include "game/PCItem.h"
 #include "platform/Format.h"
+#include "npc/PortraitFaces.h"
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
 #include "platform/VideoHost.h"
 #include "screens/ReviewCharScreen.h"
 #include "services/CombatServices.h"
+#include "services/ConversationServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
@@ -694,3 +696,38 @@ TEST_F(ReviewCharTest, TheExamineButtonShowsAnItemsPageAndTheMergeModeTurnsTheCu
     EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
 }
 } // namespace
+
+TEST_F(ReviewCharTest, TheReviewedMemberGoesOnSpeakingWhileItsSheetsAreShown)
+{
+    // A voice with a quote file in the demo data; the remark has no sound, so
+    // it shows for its text's time and then ends. Only the screen's frame
+    // steps the party's speech here.
+    PCRecord* pPC = PartyPC(REVIEWED_SLOT);
+    pPC->iGender = GENDER_FEMALE;
+    pPC->iPersonality = 6;
+    pPC->iVoice = 1;
+    pPC->uiHP = pPC->uiHPMax = 20;
+    Open(REVIEWED_SLOT, pPC);
+    ASSERT_TRUE(RCSIsLoaded());
+    ConversationServices& talk = GetConversationServices();
+    // A remark that is not kept for the main screen.
+    talk.PlayPCQuote(pPC, 8, 0, 0, 127);
+    bool fSpoke = false;
+    for (INT32 i = 0; i < 200 && !fSpoke; ++i)
+    {
+        m_session.Clock().Advance(50);
+        m_session.Step();
+        fSpoke = SpeechState(REVIEWED_SLOT).fSpeaking != 0;
+    }
+    ASSERT_TRUE(fSpoke) << "the screen's frame starts the queued remark";
+    for (INT32 i = 0; i < 200 && SpeechState(REVIEWED_SLOT).fSpeaking != 0; ++i)
+    {
+        m_session.Clock().Advance(100);
+        m_session.Step();
+    }
+    EXPECT_EQ(SpeechState(REVIEWED_SLOT).fSpeaking, 0) << "and ends it in its time";
+    EXPECT_TRUE(talk.NoPCSpeaking());
+    Key(KEY_ESCAPE);
+    m_session.Steps(3);
+    m_session.Shutdown();
+}

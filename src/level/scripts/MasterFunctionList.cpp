@@ -37,6 +37,9 @@
 bool gfLevelTaskDone = false;
 bool gfScriptFiring = false;
 bool gfConversationEnded = true;
+UINT32 guiStoryCastTick = 0;
+bool gfStorySceneTalks = false;
+bool gfStorySceneTalksWithNPC = false;
 CubeMarker* gpLastRegion = nullptr;
 
 namespace

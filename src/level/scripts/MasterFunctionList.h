@@ -42,6 +42,12 @@ void SaveLevelTasks();
 extern bool gfLevelTaskDone;
 extern bool gfScriptFiring;
 extern bool gfConversationEnded;
+// The tick count at which a story monster's spell cycle ended, for the level
+// code that waits on it; the two flags that let the camera scene end with
+// its conversation (the first alone, or the second with its NPC present).
+extern UINT32 guiStoryCastTick;
+extern bool gfStorySceneTalks;
+extern bool gfStorySceneTalksWithNPC;
 extern CubeMarker* gpLastRegion;
 // The level whose surfaces give the party grip, and whether the party carries
 // the grip item (item 596): the party collision's own two switches.
