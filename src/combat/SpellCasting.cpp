@@ -872,6 +872,12 @@ INT32 CastSpell(INT32 iSpell, const Source& sourceIn, const Target& targetIn, IN
         if (iSpell == SPELL_SUMMON)
             target.vPosition[1] -= POINT_LOWERING;
     }
+    // The members the spell lands on show its realm's burst on their
+    // portraits: a member's cast counts as beneficial, a monster's as harmful.
+    if (IsMainScreenServicesRegistered())
+        for (INT32 iMember : pCast->party)
+            GetMainScreenServices().MGSPortraitSpell(iMember, Record(iSpell)->iRealm,
+                                                     source.iType == SOURCE_TYPE_CHAR, iSpell);
     pCast->source = source;
     pCast->target = target;
     FillAmount(pCast.get(), iSpell, iPower, iBonus, PowerScoreOf(iSpell, source, iPower, iBonus));

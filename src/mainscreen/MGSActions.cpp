@@ -22,6 +22,7 @@
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSLockPanel.h"
 #include "mainscreen/MGSParts.h"
+#include "mainscreen/MGSPortraits.h"
 #include "mainscreen/MGSTrapPanel.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSWorldPause.h"
@@ -630,8 +631,7 @@ bool HandleOtherCommand(INT32 iCommand)
         GetConversationServices().WriteNPCScriptReport();
         return true;
     case CMD_PORTRAIT_OPTION:
-        gConfig.fShowPortraitNumbers = gConfig.fShowPortraitNumbers ? 0 : 1;
-        MGSSetDirty(DIRTY_PORTRAITS);
+        MGSToggleWideBars();
         return true;
     case CMD_KEYBOARD_CLICK:
         KeyboardClick();

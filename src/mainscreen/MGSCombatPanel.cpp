@@ -629,3 +629,9 @@ void MGSRepeatLastSpell(INT32 iSlot)
         MGSSpellCastingPreselectPower(p);
     MGSSetDirty(DIRTY_STATUS_PLATE);
 }
+
+void MGSFlagActionIcon(INT32 iSlot)
+{
+    if (iSlot >= 0 && iSlot < MGS_SLOTS)
+        gIcons[iSlot].fDirty = 1;
+}

@@ -44,3 +44,5 @@ struct ActionIcon
     UINT8 fDirty = 0;
 };
 const ActionIcon& MGSActionIcon(INT32 iSlot);
+// The slot's action icon is drawn again with the next redraw.
+void MGSFlagActionIcon(INT32 iSlot);

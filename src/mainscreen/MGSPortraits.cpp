@@ -1,19 +1,30 @@
 #include "mainscreen/MGSPortraits.h"
 
 #include "combat/Attacks.h"
+#include "combat/Combat.h"
+#include "combat/CombatActions.h"
+#include "combat/SourceTarget.h"
 #include "combat/Targeting.h"
 #include "game/CharacterRecord.h"
+#include "game/ConditionsEnchantments.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
+#include "game/PCItem.h"
+#include "game/Strings.h"
+#include "mainscreen/MGSButtons.h"
+#include "mainscreen/MGSCombatPanel.h"
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSPanels.h"
 #include "mainscreen/MGSParts.h"
+#include "mainscreen/MGSRadar.h"
 #include "mainscreen/MainGameScreen.h"
 #include "mainscreen/MainGameScreenFrame.h"
+#include "objects/SpellTable.h"
 #include "platform/Clock.h"
+#include "platform/Format.h"
 #include "platform/Input.h"
 #include "services/ConversationServices.h"
 #include "services/NotBuilt.h"
@@ -40,6 +51,11 @@ constexpr INT32 REGIONS_PER_SLOT = 6;
 constexpr INT32 FIRST_SIDE_REGION = 90;
 constexpr INT32 FIRST_JEWEL_REGION = 34;
 constexpr UINT32 STATS_REGION_OFFSET = 5;
+constexpr UINT32 WEAPON_REGION_OFFSET = 4;
+constexpr INT32 WEAPON_PART_PRIMARY = 1;
+constexpr INT32 WEAPON_PART_SECONDARY = 2;
+constexpr INT32 WEAPON_PART_TWO_HANDED = 3;
+constexpr INT32 WEAPON_SPLIT_Y = 24;
 constexpr INT32 WORST_CANNOT_SELECT = 19;
 constexpr UINT32 SELECTION_REFRESH_MS = 500;
 constexpr UINT32 HOLD_FOR_VITALS_MS = 500;
@@ -96,11 +112,15 @@ bool UpdateSlotBars(INT32 iSlot)
     return fChanged;
 }
 
+// The review screen puts an open conversation into the background itself.
 void OpenReviewScreen(INT32 iSlot)
 {
-    if (gXStatus.fNPCInteractionMode)
-        ReportNotBuilt("Conversation.NPCTalkToBackground");
     MGSSetInfoCharacter(iSlot, false);
+}
+
+bool KeywordListShown()
+{
+    return gXStatus.fNPCInteractionMode && GetConversationServices().NPCTalkKeywordListShown();
 }
 
 void ClosePortraitVitals(INT32 iSlot)
@@ -113,7 +133,61 @@ void ClosePortraitVitals(INT32 iSlot)
     MGSSetDirty(DIRTY_VIEW | DIRTY_PORTRAITS);
 }
 
-void LeftRelease(INT32 iSlot)
+// Whether a click on a portrait picks a party member as a target, and
+// whether that member can be one.
+enum class PortraitTargeting
+{
+    None,
+    Living,
+    Dead,
+    Invalid
+};
+
+constexpr INT32 TARGET_KIND_LIVING = 1;
+constexpr INT32 TARGET_KIND_DEAD = 7;
+constexpr INT32 QUOTE_INVALID_TARGET = 53;
+constexpr INT32 ACTION_SLOT_FOR_PORTRAIT = 6;
+
+PortraitTargeting ClassifyPortraitTarget(INT32 iSlot, UINT16 usModifiers)
+{
+    const INT32 iSelected = gStatus.iSelectedCharacter;
+    if (!ValidSlot(iSelected))
+        return PortraitTargeting::None;
+    const INT32 iMode = GetTargetingMode();
+    const bool fCtrl = (usModifiers & CTRL_DOWN) != 0;
+    const INT32 iNeed =
+        iMode == TARGETING_NONE && fCtrl ? GetTargetNeededForCharAction(iSelected) : TARGETING_NONE;
+    if (iMode == TARGET_KIND_LIVING || iNeed == TARGET_KIND_LIVING)
+    {
+        CharOrder order;
+        const bool fProtect = GetCharQueuedAction(iSelected, ORDER_KIND_QUEUED, &order) &&
+                              order.iCode == CHAR_ACTION_PROTECT;
+        if (!CharIsAlive(iSlot) || (fProtect && iSlot == iSelected))
+            return PortraitTargeting::Invalid;
+        return PortraitTargeting::Living;
+    }
+    if (iMode == TARGET_KIND_DEAD || iNeed == TARGET_KIND_DEAD)
+        return CharIsDead(iSlot) ? PortraitTargeting::Dead : PortraitTargeting::Invalid;
+    return PortraitTargeting::None;
+}
+
+void TargetPortrait(INT32 iSlot, PortraitTargeting targeting)
+{
+    const INT32 iSelected = gStatus.iSelectedCharacter;
+    ConversationServices& talk = GetConversationServices();
+    if (targeting == PortraitTargeting::Invalid)
+    {
+        talk.PlayPCQuote(PartyPC(iSelected), QUOTE_INVALID_TARGET, 0, 0, QUOTE_VOLUME);
+        return;
+    }
+    if (targeting == PortraitTargeting::Dead)
+        TargetDeadCharacter(iSelected, iSlot, ACTION_SLOT_FOR_PORTRAIT);
+    else
+        TargetCharacter(iSelected, iSlot, ACTION_SLOT_FOR_PORTRAIT);
+    talk.PlayPCReactionQuote(iSelected, false);
+}
+
+void LeftRelease(INT32 iSlot, UINT16 usModifiers)
 {
     MGSVars& v = *gpMGSV;
     if (v.iVitalsPopup == iSlot)
@@ -121,11 +195,17 @@ void LeftRelease(INT32 iSlot)
         ClosePortraitVitals(iSlot);
         return;
     }
-    if (GetTargetingMode() != TARGETING_NONE)
+    if (KeywordListShown())
     {
-        // Choosing a party member as a target belongs to the targeting
-        // code, which the portraits do not reach yet.
-        ReportNotBuilt("MGSPortraits.TargetPartyMember");
+        // Asking a keyword of the chosen member is the interaction
+        // subscreen's.
+        ReportNotBuilt("Conversation.NPCTalkCharacterChosen");
+        return;
+    }
+    const PortraitTargeting targeting = ClassifyPortraitTarget(iSlot, usModifiers);
+    if (targeting != PortraitTargeting::None)
+    {
+        TargetPortrait(iSlot, targeting);
         return;
     }
     if (gStatus.fItemInCursor)
@@ -144,24 +224,39 @@ void Entering(INT32 iSlot, UINT32 uiRegion)
     if (!v.fPortraitSlidOut[iSlot])
         SetRegionHelp(uiRegion, 1, gStatus.fItemInCursor ? ITEM_HELP_TEXT : PORTRAIT_HELP_TEXT);
     v.fRightHeld = 0;
-    MGSRequestHighlight(HIGHLIGHT_PORTRAIT, iSlot);
+    if (!KeywordListShown())
+        MGSRequestHighlight(HIGHLIGHT_PORTRAIT, iSlot);
 }
 
 void Leaving(INT32 iSlot)
 {
     gpMGSV->fRightHeld = 0;
-    MGSRequestHighlight(HIGHLIGHT_PORTRAIT, NO_SLOT);
+    if (!KeywordListShown())
+    {
+        MGSRequestHighlight(HIGHLIGHT_PORTRAIT, NO_SLOT);
+        SetCurrentCursor(GetTargetingCursor(true));
+    }
     ClosePortraitVitals(iSlot);
 }
 
-void Inside(INT32 iSlot)
+constexpr INT32 TARGET_CURSOR = 4;
+
+void Inside(INT32 iSlot, UINT16 usModifiers)
 {
     MGSVars& v = *gpMGSV;
     if (v.fRightHeld && ClockRemaining(v.uiRightHoldTime) == 0)
     {
         v.fRightHeld = 0;
         OpenReviewScreen(iSlot);
+        return;
     }
+    if (KeywordListShown())
+        return;
+    const PortraitTargeting targeting = ClassifyPortraitTarget(iSlot, usModifiers);
+    if (targeting == PortraitTargeting::Living || targeting == PortraitTargeting::Dead)
+        SetCurrentCursor(TARGET_CURSOR);
+    else
+        SetCurrentCursor(GetTargetingCursor(true));
 }
 // One pop-up field of the screen and the jewel or column that opens it.
 struct PopupSpot
@@ -260,6 +355,207 @@ bool MGSStatsColumnCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
     return PopupSpotCallback(pEvent, pRegion, {&MGSVars::iVitalsPopup, HIGHLIGHT_STATS}, true);
 }
 
+bool MGSWeaponColumnCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
+{
+    if (!SpotReady(pEvent, pRegion) || !CharCanAct(static_cast<INT32>(pRegion->uiUserValue)))
+        return false;
+    const INT32 iSlot = static_cast<INT32>(pRegion->uiUserValue);
+    MGSVars& v = *gpMGSV;
+    const PCRecord* pPC = PartyPC(iSlot);
+    const PCItem& primary = pPC->EquippedItem[SLOT_PRIMARY_1];
+    const ItemDBRecord* pPrimary = primary.iItemNo == BAD_INDEX ? nullptr : ItemRecord(&primary);
+    INT32 iPart = WEAPON_PART_PRIMARY;
+    if (pPrimary != nullptr && (pPrimary->ubFlags & ITEM_FLAG_TWO_HANDED) != 0)
+        iPart = WEAPON_PART_TWO_HANDED;
+    else if (static_cast<INT32>(pEvent->uiPosition >> 16) - pRegion->y1 > WEAPON_SPLIT_Y)
+        iPart = WEAPON_PART_SECONDARY;
+    if (iPart != v.iHoverWeaponPart)
+        MGSSetDirty(DirtySlotBit(iSlot));
+    v.iHoverWeaponPart = iPart;
+    switch (pEvent->usType)
+    {
+    case LEFT_BUTTON_DOWN:
+        pRegion->flags |= REGION_LEFT_HELD;
+        return true;
+    case RIGHT_BUTTON_DOWN:
+        pRegion->flags |= REGION_RIGHT_HELD;
+        return true;
+    case LEFT_BUTTON_UP:
+        if ((pRegion->flags & REGION_LEFT_HELD) == 0)
+            return true;
+        pRegion->flags &= ~REGION_LEFT_HELD;
+        ReportNotBuilt((pEvent->usModifiers & SHIFT_DOWN) != 0
+                           ? "CharacterHands.ReadyPartyHands"
+                           : "CharacterHands.ReadyCharacterHands");
+        return true;
+    case RIGHT_BUTTON_UP:
+    {
+        if ((pRegion->flags & REGION_RIGHT_HELD) == 0)
+            return true;
+        pRegion->flags &= ~REGION_RIGHT_HELD;
+        const PCItem& item =
+            pPC->EquippedItem[iPart == WEAPON_PART_SECONDARY ? SLOT_SECOND_1 : SLOT_PRIMARY_1];
+        if (item.iItemNo != BAD_INDEX)
+            MGSShowItemInfo(&item, iSlot);
+        return true;
+    }
+    case MOUSE_POS:
+        if ((pRegion->flags & REGION_ENTERING) != 0)
+            MGSRequestHighlight(HIGHLIGHT_WEAPONS, iSlot);
+        else if ((pRegion->flags & REGION_LEAVING) != 0)
+            MGSRequestHighlight(HIGHLIGHT_WEAPONS, NO_SLOT);
+        return false;
+    default:
+        return false;
+    }
+}
+
+namespace
+{
+constexpr INT32 TEXT_QUEUED_SPELL = 104;
+constexpr INT32 TEXT_QUEUED_ITEM = 105;
+
+bool CombatTakesOrders()
+{
+    return gpCombat != nullptr && gpCombat->fOrdersOpen != 0;
+}
+
+const char16_t* PortraitGameText(INT32 iText)
+{
+    if (iText < 0 || static_cast<UINT32>(iText) >= giStringListLen || gppStringList == nullptr ||
+        gppStringList[iText] == nullptr)
+        return u"";
+    return gppStringList[iText];
+}
+
+// The help of an action icon: the queued spell with its power, or the
+// queued item; none for other actions.
+void SetActionIconHelp(INT32 iSlot, ScreenRegion* pRegion)
+{
+    CharOrder order;
+    if (!GetCharQueuedAction(iSlot, ORDER_KIND_QUEUED, &order))
+    {
+        DisableRegionHelp(pRegion);
+        return;
+    }
+    WideString help;
+    const SpellTableRecord* pSpell =
+        order.iCode == ORDER_SPELL ? SpellTableEntry(order.iValue) : nullptr;
+    if (pSpell != nullptr)
+        help = FormatToWideString(u"%s: %s (%d)", PortraitGameText(TEXT_QUEUED_SPELL),
+                                  MGSPackedText(pSpell->awcName, sizeof(pSpell->awcName)).c_str(),
+                                  order.item.iWord);
+    else if (order.iCode == ORDER_ITEM && order.item.pItem != nullptr)
+        help = FormatToWideString(u"%s: %s", PortraitGameText(TEXT_QUEUED_ITEM),
+                                  ItemDisplayName(order.item.pItem, false));
+    if (help.empty())
+    {
+        DisableRegionHelp(pRegion);
+        return;
+    }
+    pRegion->iHelpText = REGION_CURRENT_HELP;
+    SetHelpText(help.c_str());
+    EnableRegionHelp(pRegion);
+}
+} // namespace
+
+bool MGSActionIconCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
+{
+    if (!SpotReady(pEvent, pRegion) || !CharCanAct(static_cast<INT32>(pRegion->uiUserValue)))
+        return false;
+    const INT32 iSlot = static_cast<INT32>(pRegion->uiUserValue);
+    MGSVars& v = *gpMGSV;
+    switch (pEvent->usType)
+    {
+    case LEFT_BUTTON_DOWN:
+        pRegion->flags |= REGION_LEFT_HELD;
+        return true;
+    case RIGHT_BUTTON_DOWN:
+        pRegion->flags |= REGION_RIGHT_HELD;
+        return true;
+    case LEFT_BUTTON_UP:
+        if ((pRegion->flags & REGION_LEFT_HELD) == 0)
+            return true;
+        pRegion->flags &= ~REGION_LEFT_HELD;
+        if (v.fActionPanelShown && v.iActionPanelSlot != iSlot)
+            MGSCloseCombatPanel();
+        if (CombatTakesOrders())
+        {
+            v.iActionPanelSlot = iSlot;
+            MGSOpenCombatPanel(iSlot);
+        }
+        return true;
+    case RIGHT_BUTTON_UP:
+        if ((pRegion->flags & REGION_RIGHT_HELD) == 0)
+            return true;
+        pRegion->flags &= ~REGION_RIGHT_HELD;
+        if (!gXStatus.fSpellCastMode && !gXStatus.fItemSelectMode)
+            ReportNotBuilt("MGSView.MGSChooseActionTarget");
+        return true;
+    case MOUSE_POS:
+        if ((pRegion->flags & REGION_ENTERING) != 0)
+        {
+            if (CombatTakesOrders())
+            {
+                v.iHoverActionIcon = iSlot;
+                MGSFlagActionIcon(iSlot);
+            }
+            SetActionIconHelp(iSlot, pRegion);
+        }
+        else if ((pRegion->flags & REGION_LEAVING) != 0)
+        {
+            if (!v.fActionPanelShown)
+            {
+                v.iActionPanelSlot = v.iActionPanelClosedSlot = NO_SLOT;
+                v.uiActionPanelTime = GetClock();
+            }
+            v.iHoverActionIcon = NO_SLOT;
+            MGSFlagActionIcon(iSlot);
+            DisableRegionHelp(pRegion);
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool MGSCompassCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
+{
+    if (pEvent == nullptr || pRegion == nullptr || gpMGSV == nullptr)
+        return false;
+    switch (pEvent->usType)
+    {
+    case LEFT_BUTTON_DOWN:
+        pRegion->flags |= REGION_LEFT_HELD;
+        return true;
+    case RIGHT_BUTTON_DOWN:
+        pRegion->flags |= REGION_RIGHT_HELD;
+        return true;
+    case LEFT_BUTTON_UP:
+        if ((pRegion->flags & REGION_LEFT_HELD) == 0)
+            return true;
+        pRegion->flags &= ~REGION_LEFT_HELD;
+        MGSSetOverlayState(MGS_OVERLAY_NONE);
+        SetPendingScreen(AUTOMAP_SCREEN);
+        return true;
+    case RIGHT_BUTTON_UP:
+        if ((pRegion->flags & REGION_RIGHT_HELD) == 0)
+            return true;
+        pRegion->flags &= ~REGION_RIGHT_HELD;
+        MGSRadarToggleScale();
+        return true;
+    case MOUSE_POS:
+        if ((pRegion->flags & (REGION_ENTERING | REGION_LEAVING)) != 0)
+        {
+            gpMGSV->fCompassHovered = (pRegion->flags & REGION_ENTERING) != 0 ? 1 : 0;
+            MGSRadarMapCreate();
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 INT32 MGSBarHeight(INT32 iValue, UINT32 uiMaximum, bool fAtLeastOne)
 {
     // A maximum of 0 shows an empty bar instead of dividing by it; a value
@@ -319,6 +615,12 @@ void MGSUpdatePortraitBars()
         s_bars[s].fBarsDirty = 1;
         MGSSetDirty(DIRTY_CONTROLS);
     }
+}
+
+void MGSClearPortraitBarsDirty(INT32 iSlot)
+{
+    if (ValidSlot(iSlot))
+        s_bars[iSlot].fBarsDirty = 0;
 }
 
 bool MGSPortraitBarsDirty(INT32 iSlot)
@@ -412,14 +714,14 @@ bool MGSPortraitCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
         if ((pRegion->flags & REGION_LEFT_HELD) == 0)
             return true;
         pRegion->flags &= ~REGION_LEFT_HELD;
-        LeftRelease(iSlot);
+        LeftRelease(iSlot, pEvent->usModifiers);
         break;
     case LEFT_BUTTON_DBL_CLK:
         OpenReviewScreen(iSlot);
         break;
     case RIGHT_BUTTON_DOWN:
         pRegion->flags |= REGION_RIGHT_HELD;
-        if (!v.fRightHeld)
+        if (!v.fRightHeld && !KeywordListShown())
         {
             v.uiRightHoldTime = ClockAfter(HOLD_FOR_REVIEW_MS);
             v.fRightHeld = 1;
@@ -441,7 +743,7 @@ bool MGSPortraitCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
         else if ((pRegion->flags & REGION_LEAVING) != 0)
             Leaving(iSlot);
         else
-            Inside(iSlot);
+            Inside(iSlot, pEvent->usModifiers);
         return false;
     default:
         return false;
@@ -452,6 +754,7 @@ bool MGSPortraitCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
 
 void MGSInstallPortraitCallbacks()
 {
+    SetRegionCallback(REGION_COMPASS, MGSCompassCallback, 0);
     for (INT32 s = 0; s < MGS_SLOTS; ++s)
     {
         const UINT16 usSlot = static_cast<UINT16>(s);
@@ -462,5 +765,8 @@ void MGSInstallPortraitCallbacks()
         SetRegionCallback(uiFirst, MGSConditionJewelCallback, usSlot);
         SetRegionCallback(uiFirst + 1, MGSEnchantmentJewelCallback, usSlot);
         SetRegionCallback(uiFirst + STATS_REGION_OFFSET, MGSStatsColumnCallback, usSlot);
+        SetRegionCallback(uiFirst + WEAPON_REGION_OFFSET, MGSWeaponColumnCallback, usSlot);
+        SetRegionCallback(REGION_FIRST_ACTION_ICON + static_cast<UINT32>(s), MGSActionIconCallback,
+                          usSlot);
     }
 }

@@ -42,6 +42,14 @@ struct PortraitBars
 PortraitGeometry MGSGetPortraitGeometry(INT32 iSlot, bool fTucked);
 const PortraitBars& MGSPortraitBarState(INT32 iSlot);
 void MGSResetPortraitBars();
+void MGSClearPortraitBarsDirty(INT32 iSlot);
+// Paints the empty top of a bar (BAR_HEIGHT - height rows from y) with the
+// bar shade, as wide as the bars are drawn.
+void MGSDrawBarShade(INT32 iHeight, INT32 x, INT32 y);
+void MGSToggleWideBars();
+// Draws the face animation frame of a portrait in place; true when the
+// whole portrait must be drawn again.
+bool MGSAnimatePortraitFace(INT32 iSlot, INT32 x, INT32 y);
 // The bar heights of a character's current and maximum values.
 INT32 MGSBarHeight(INT32 iValue, UINT32 uiMaximum, bool fAtLeastOne);
 
@@ -50,5 +58,8 @@ bool MGSPortraitCallback(const InputEvent* pEvent, ScreenRegion* pRegion);
 bool MGSConditionJewelCallback(const InputEvent* pEvent, ScreenRegion* pRegion);
 bool MGSEnchantmentJewelCallback(const InputEvent* pEvent, ScreenRegion* pRegion);
 bool MGSStatsColumnCallback(const InputEvent* pEvent, ScreenRegion* pRegion);
+bool MGSWeaponColumnCallback(const InputEvent* pEvent, ScreenRegion* pRegion);
+bool MGSActionIconCallback(const InputEvent* pEvent, ScreenRegion* pRegion);
+bool MGSCompassCallback(const InputEvent* pEvent, ScreenRegion* pRegion);
 // The portraits' regions get their callbacks (the screen's Load).
 void MGSInstallPortraitCallbacks();

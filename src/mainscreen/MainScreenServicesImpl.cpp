@@ -1,5 +1,7 @@
 #include "mainscreen/MainScreenServicesImpl.h"
 
+#include "mainscreen/MGSPortraitAnims.h"
+
 #include "mainscreen/MGSParts.h"
 
 #include "game/Configuration.h"
@@ -73,6 +75,17 @@ bool MainScreenServicesImpl::MGSHasModalDialog()
 void MainScreenServicesImpl::MGSUpdatePortraitRegions()
 {
     ::MGSUpdatePortraitRegions();
+}
+
+void MainScreenServicesImpl::MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage)
+{
+    ::MGSPortraitDamage(iSlot, static_cast<INT32>(uiDamage));
+}
+
+void MainScreenServicesImpl::MGSPortraitSpell(INT32 iSlot, INT32 iRealm, bool fBeneficial,
+                                              INT32 iSpell)
+{
+    ::MGSPortraitSpell(iSlot, iRealm, fBeneficial, iSpell);
 }
 
 bool MainScreenServicesImpl::MGSWorldRunning()

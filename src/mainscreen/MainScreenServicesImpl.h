@@ -18,6 +18,8 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     bool MGSNoSubscreenOpen() override;
     bool MGSHasModalDialog() override;
     void MGSUpdatePortraitRegions() override;
+    void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) override;
+    void MGSPortraitSpell(INT32 iSlot, INT32 iRealm, bool fBeneficial, INT32 iSpell) override;
     bool MGSWorldRunning() override;
     void MGSPauseWorld() override;
     void MGSResumeWorld() override;

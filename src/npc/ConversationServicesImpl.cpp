@@ -396,6 +396,11 @@ bool ConversationServicesImpl::NoPCSpeaking()
     return ::NoPCSpeaking();
 }
 
+bool ConversationServicesImpl::PCIsSpeaking(INT32 iSlot)
+{
+    return iSlot >= 0 && iSlot < static_cast<INT32>(MAX_CHARS) && SpeechState(iSlot).fSpeaking != 0;
+}
+
 void ConversationServicesImpl::IdleQuoteTick()
 {
     if (CQuoteManager* pManager = GetQuoteManager())

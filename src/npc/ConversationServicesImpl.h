@@ -62,6 +62,7 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
     bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
                           bool fForce) override;
     bool NoPCSpeaking() override;
+    bool PCIsSpeaking(INT32 iSlot) override;
     void IdleQuoteTick() override;
     void ClearIdleQuoteState() override;
     // ---- asking for a conversation

@@ -27,6 +27,11 @@ void FrontEndServicesImpl::LoadingScreenTick()
 
 // ---- character generation
 
+INT32 FrontEndServicesImpl::PortraitFacing(INT32 iPortrait)
+{
+    return ::PortraitFacing(iPortrait);
+}
+
 void FrontEndServicesImpl::CGSEnableSkill(UINT32 uiSkill)
 {
     ::CGSEnableSkill(uiSkill);

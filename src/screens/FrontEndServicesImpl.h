@@ -18,6 +18,7 @@ class FrontEndServicesImpl final : public NotBuiltFrontEndServices
 
     // ---- character generation: a skill became usable or unusable
     void CGSEnableSkill(UINT32 uiSkill) override;
+    INT32 PortraitFacing(INT32 iPortrait) override;
     void CGSDisableSkill(UINT32 uiSkill) override;
 
     // ---- the review-character screen

@@ -179,6 +179,8 @@ class ConversationServices
     virtual bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
                                   bool fForce) = 0;
     virtual bool NoPCSpeaking() = 0;
+    // The member in the party slot is speaking a line now.
+    virtual bool PCIsSpeaking(INT32 iSlot) = 0;
     // The main screen's idle check: a bored member may speak; input makes
     // the party forget its chatter.
     virtual void IdleQuoteTick() = 0;

@@ -15,6 +15,8 @@ class FrontEndServices
 
     // While the creation screen is current: the skill usable or not.
     virtual void CGSEnableSkill(UINT32 uiSkill) = 0;
+    // The facing of a portrait picture in the portrait table: 0 none, 1 or 2.
+    virtual INT32 PortraitFacing(INT32 iPortrait) = 0;
     virtual void CGSDisableSkill(UINT32 uiSkill) = 0;
     // The review-character screen's message dialog and redraw mask (bits 1
     // to 8 carried slots, 22 to 30 the party inventory).

@@ -38,6 +38,9 @@ class MainScreenServices
     virtual void MGSUpdatePortraitRegions() = 0;
     virtual void MGSRefreshPortraits() = 0;
     virtual void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) = 0;
+    // A spell landed on a party member: the burst of its realm (beneficial
+    // or harmful) over the member's portrait, with the spell's sound.
+    virtual void MGSPortraitSpell(INT32 iSlot, INT32 iRealm, bool fBeneficial, INT32 iSpell) = 0;
     virtual void MGSRebuildSubmenu() = 0;
     // The combat action submenu of the button bar: open, and closing it.
     virtual bool MGSSubmenuOpen() = 0;

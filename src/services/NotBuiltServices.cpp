@@ -3150,6 +3150,11 @@ void NotBuiltMainScreenServices::MGSShowPortraitDamage(INT32, UINT32)
     ReportNotBuilt("MainScreen.MGSShowPortraitDamage");
 }
 
+void NotBuiltMainScreenServices::MGSPortraitSpell(INT32, INT32, bool, INT32)
+{
+    ReportNotBuilt("MainScreen.MGSPortraitSpell");
+}
+
 void NotBuiltMainScreenServices::MGSRebuildSubmenu()
 {
     ReportNotBuilt("MainScreen.MGSRebuildSubmenu");
@@ -3733,6 +3738,12 @@ bool NotBuiltConversationServices::NoPCSpeaking()
     return false;
 }
 
+bool NotBuiltConversationServices::PCIsSpeaking(INT32)
+{
+    ReportNotBuilt("Conversation.PCIsSpeaking");
+    return false;
+}
+
 void NotBuiltConversationServices::IdleQuoteTick()
 {
     ReportNotBuilt("Conversation.IdleQuoteTick");
@@ -3772,6 +3783,12 @@ void NotBuiltConversationServices::LevelEntryEvents()
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");
+}
+
+INT32 NotBuiltFrontEndServices::PortraitFacing(INT32)
+{
+    ReportNotBuilt("FrontEnd.PortraitFacing");
+    return 0;
 }
 
 void NotBuiltFrontEndServices::CGSDisableSkill(UINT32)

@@ -649,6 +649,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSUpdatePortraitRegions() override;
     void MGSRefreshPortraits() override;
     void MGSShowPortraitDamage(INT32 iSlot, UINT32 uiDamage) override;
+    void MGSPortraitSpell(INT32 iSlot, INT32 iRealm, bool fBeneficial, INT32 iSpell) override;
     void MGSRebuildSubmenu() override;
     bool MGSSubmenuOpen() override;
     void MGSCloseSubmenu() override;
@@ -774,6 +775,7 @@ class NotBuiltConversationServices : public ConversationServices
     bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
                           bool fForce) override;
     bool NoPCSpeaking() override;
+    bool PCIsSpeaking(INT32 iSlot) override;
     void IdleQuoteTick() override;
     void ClearIdleQuoteState() override;
     void UpdateNPCInteraction() override;
@@ -787,6 +789,7 @@ class NotBuiltFrontEndServices : public FrontEndServices
 {
   public:
     void CGSEnableSkill(UINT32 uiSkill) override;
+    INT32 PortraitFacing(INT32 iPortrait) override;
     void CGSDisableSkill(UINT32 uiSkill) override;
     void RCSShowMessage(const char16_t* wzText) override;
     void RCSSetDirty(UINT32 uiBits) override;

@@ -101,8 +101,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
                                                  static_cast<std::ptrdiff_t>(uiBefore),
                                              m_notBuilt.Seen().end());
         const std::vector<std::string> order = {
-            "MGSPortraits.MGSTickPortraitAnimations",
-            "MGSPortraits.MGSUpdatePortraitSlides",
             "Trigger.AnyTriggerPickable",
             "MGSRadar.MGSRadarCreateViewport",
         };

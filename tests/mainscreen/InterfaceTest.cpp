@@ -48,6 +48,7 @@ class Interface : public MainScreenTest
         MainScreenTest::SetUp();
         if (HasFatalFailure())
             return;
+        mstest::WriteSolidImages(m_dir, mstest::PortraitImages(), mstest::PORTRAIT_IMAGE_FRAMES);
         MGSVars& v = *gpMGSV;
         v.iStatusPopup = v.iVitalsPopup = v.iConditionPopup = v.iEnchantmentPopup = NO_SLOT;
         v.iOpenSubmenu = -1;

@@ -86,6 +86,19 @@ void WriteSolidImages(const fixtures::TempDir& dir, const std::vector<INT32>& im
     }
 }
 
+std::vector<INT32> PortraitImages()
+{
+    std::vector<INT32> images = {49,  52,  130, 128, 47,  48,  50,  51,  94,  95,
+                                 96,  97,  98,  99,  100, 101, 115, 112, 113, 114,
+                                 144, 145, 146, 170, 171, 172, 173, 181, 182};
+    const std::pair<INT32, INT32> spans[] = {
+        {79, 84}, {102, 111}, {31, 36}, {183, 208}, {403, 408}};
+    for (const auto& [iFirst, iLast] : spans)
+        for (INT32 i = iFirst; i <= iLast; ++i)
+            images.push_back(i);
+    return images;
+}
+
 void MainScreenTest::SetUp()
 {
     UiTest::SetUp();

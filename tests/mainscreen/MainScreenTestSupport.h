@@ -25,6 +25,11 @@ inline constexpr UINT32 PALETTES = 16; // 0-14 and the box's own (15)
 void WriteSolidImages(const fixtures::TempDir& dir, const std::vector<INT32>& images,
                       UINT32 uiFrames);
 
+// Every image a portrait, its pop-ups and its animations draw, and the
+// frames to write of each (the death splat has 30).
+std::vector<INT32> PortraitImages();
+inline constexpr UINT32 PORTRAIT_IMAGE_FRAMES = 31;
+
 class MainScreenTest : public uitest::UiTest
 {
   protected:

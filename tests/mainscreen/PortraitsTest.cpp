@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "MainScreenTestSupport.h"
+#include "combat/Targeting.h"
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
@@ -189,5 +193,38 @@ TEST_F(Portraits, AJewelOpensItsPopupOnlyWhenItShowsSomething)
     event.usType = LEFT_BUTTON_UP;
     pJewel->callback(&event, pJewel);
     EXPECT_EQ(gpMGSV->iConditionPopup, NO_SLOT);
+}
+
+TEST_F(Portraits, ATargetingClickOnAMemberOfTheWrongKindIsRefusedWithAQuote)
+{
+    gStatus.iSelectedCharacter = 0;
+    SetTargetingMode(7); // a dead member is wanted
+    Click(1);
+    EXPECT_EQ(Copy(gStatus.iSelectedCharacter), 0) << "targeting does not select";
+    const std::vector<std::string> quotes = m_fakes.log.Arguments("Conversation.PlayPCQuote");
+    ASSERT_EQ(quotes.size(), 1u);
+    EXPECT_EQ(quotes[0].substr(0, 7), "ptr 53 ");
+    SetTargetingMode(0);
+}
+
+TEST_F(Portraits, TheWeaponColumnTellsWhichHandTheMouseIsOver)
+{
+    for (PCItem& item : PartyPC(0)->EquippedItem)
+        ClearPCItemRecord(&item);
+    ScreenRegion* pColumn = GetRegion(38 + 6 * 0);
+    ASSERT_NE(pColumn->callback, nullptr);
+    struct Case
+    {
+        INT32 dy;
+        INT32 iPart;
+    };
+    for (const Case& c : {Case{5, 1}, Case{30, 2}})
+    {
+        InputEvent event{};
+        event.usType = MOUSE_POS;
+        event.uiPosition = static_cast<UINT32>(pColumn->y1 + c.dy) << 16 | 10u;
+        pColumn->callback(&event, pColumn);
+        EXPECT_EQ(gpMGSV->iHoverWeaponPart, c.iPart) << c.dy;
+    }
 }
 } // namespace

@@ -31,6 +31,7 @@
 #include "demo/DemoLocksAndTraps.h"
 #include "demo/DemoMainButtons.h"
 #include "demo/DemoMainScreen.h"
+#include "demo/DemoPortraits.h"
 #include "demo/DemoMonsters.h"
 #include "demo/DemoObjects.h"
 #include "demo/DemoReview.h"
@@ -235,6 +236,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The main game screen's panel images.
     for (DemoFile& file : BuildDemoMainScreenImages())
+        pFiles->push_back(std::move(file));
+    // The party's portraits on the main game screen.
+    for (DemoFile& file : BuildDemoPortraitImages())
         pFiles->push_back(std::move(file));
     // The main game screen's buttons, submenus and combat action panel.
     for (DemoFile& file : BuildDemoMainButtonImages())

@@ -1,0 +1,200 @@
+// The party's portraits on the demo level, as the shipped game draws them:
+// six faces read back from the frame buffer in their places, a click on a
+// portrait selecting its member, the vital statistics opening beside a
+// portrait while the button is held on its bars, and a wound's splat.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "GameSession.h"
+#include "demo/DemoLevel.h"
+#include "fixtures/ServiceFakes.h"
+#include "game/CharacterRecord.h"
+#include "game/Configuration.h"
+#include "game/GameplayInit.h"
+#include "game/HealthStaminaMana.h"
+#include "level/Levels.h"
+#include "mainscreen/MGSPortraitAnims.h"
+#include "mainscreen/MainGameScreen.h"
+#include "platform/Input.h"
+#include "render/3dapi.h"
+#include "render/Video2.h"
+#include "ui/Screens.h"
+
+namespace
+{
+using e2e::GameSession;
+using e2e::GameTest;
+
+constexpr INT32 PARTY_SIZE = 6;
+constexpr INT32 FACE_DX = 20 + 44; // the middle of the demo faces
+constexpr INT32 FACE_DY = 36;
+
+void PortraitMouse(UINT32 uiMessage, INT32 x, INT32 y)
+{
+    ScreenRect screen{0, 0, 640, 480};
+    if (InputHost* pHost = GetInputHost())
+        screen = pHost->GetGameScreenRect();
+    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
+                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
+}
+
+UINT16 FramePixel(INT32 x, INT32 y)
+{
+    UINT32 uiPitch = 0;
+    const UINT16* pPixels = LockFrameBuffer(&uiPitch);
+    if (pPixels == nullptr)
+        return 0;
+    const UINT16 usPixel = pPixels[y * (uiPitch / 2) + x];
+    UnlockFrameBuffer();
+    return usPixel;
+}
+
+INT32 SlotX(INT32 iSlot)
+{
+    return (iSlot & 1) != 0 ? 512 : 0;
+}
+
+INT32 SlotY(INT32 iSlot)
+{
+    return 18 + 85 * (iSlot / 2);
+}
+
+class DemoPortraits : public GameTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_session.Start(), "");
+        m_session.Steps(3);
+        m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        for (INT32 s = 0; s < PARTY_SIZE; ++s)
+            Member(s);
+        gStatus.iSelectedCharacter = 0;
+        gConfig.uiCurrentLayout = 0;
+        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+        m_fLevel = true;
+        SetPendingScreen(MAIN_GAME_SCREEN);
+        m_session.Steps(3);
+        ASSERT_TRUE(MGSIsCurrent());
+        m_session.Steps(3);
+    }
+
+    void TearDown() override
+    {
+        if (m_fLevel)
+        {
+            SetPendingScreen(AUTOMAP_SCREEN);
+            m_session.Steps(3);
+            EXPECT_TRUE(UnloadLevel(""));
+            UnloadSky();
+        }
+        m_pProps.reset();
+        m_session.Steps(2);
+        m_session.Shutdown();
+        for (const std::string& call : m_builtButNotBuilt)
+            EXPECT_EQ(call.find("MGSPortraits"), std::string::npos) << call;
+        m_builtButNotBuilt.clear();
+        GameTest::TearDown();
+    }
+
+    static void Member(INT32 iSlot)
+    {
+        gStatus.XChar[iSlot].fOccupied = 1;
+        PCRecord& pc = gStatus.Char[iSlot];
+        InitBlankCharacter(&pc);
+        pc.uiExpLevel = 2;
+        pc.uiHP = pc.uiHPMax = 40;
+        pc.uiStamina = pc.uiStaminaMax = 100;
+        pc.iPortrait = iSlot * 6; // a different race's face for each
+        pc.iRace = iSlot;
+        pc.wszName[0] = u'A' + iSlot;
+        pc.wszName[1] = 0;
+        for (PCItem& item : pc.EquippedItem)
+            ClearPCItemRecord(&item);
+    }
+
+    void Press(UINT32 uiDown, INT32 x, INT32 y)
+    {
+        PortraitMouse(MSG_MOUSEMOVE, x, y);
+        m_session.Step();
+        PortraitMouse(uiDown, x, y);
+        m_session.Steps(2);
+    }
+
+    GameSession m_session;
+    std::unique_ptr<fixtures::ServiceFakes> m_pProps;
+    bool m_fLevel = false;
+};
+
+TEST_F(DemoPortraits, SixFacesShowInTheirPlacesAndTheEmptySlotsShowPlates)
+{
+    std::vector<UINT16> faces;
+    for (INT32 s = 0; s < 8; ++s)
+        faces.push_back(FramePixel(SlotX(s) + FACE_DX, SlotY(s) + FACE_DY));
+    for (INT32 s = 0; s < PARTY_SIZE; ++s)
+    {
+        EXPECT_NE(faces[s], 0) << "slot " << s << " shows a face";
+        EXPECT_EQ(faces[s], faces[0]) << "slot " << s << ": the middle of every face is skin";
+    }
+    for (INT32 s = PARTY_SIZE; s < 8; ++s)
+    {
+        EXPECT_NE(faces[s], 0) << "slot " << s << " shows its plate";
+        EXPECT_NE(faces[s], faces[0]) << "slot " << s << " has no face";
+    }
+    // The race's background beside the face differs from member to member.
+    EXPECT_NE(FramePixel(SlotX(0) + 24, SlotY(0) + 5), FramePixel(SlotX(2) + 24, SlotY(2) + 5));
+}
+
+TEST_F(DemoPortraits, AClickOnAPortraitSelectsItsMember)
+{
+    const INT32 x = SlotX(3) + 64;
+    const INT32 y = SlotY(3) + 40;
+    Press(MSG_LBUTTONDOWN, x, y);
+    PortraitMouse(MSG_LBUTTONUP, x, y);
+    m_session.Steps(2);
+    EXPECT_EQ(e2e::Copy(gStatus.iSelectedCharacter), 3);
+}
+
+TEST_F(DemoPortraits, TheVitalStatisticsOpenBesideAPortraitWhileTheBarsAreHeld)
+{
+    const INT32 x = SlotX(0) + 116;
+    const INT32 y = SlotY(0) + 40;
+    Press(MSG_LBUTTONDOWN, x, y);
+    EXPECT_EQ(gpMGSV->iVitalsPopup, 0);
+    EXPECT_EQ(eMGSOverlay, MGS_OVERLAY_POPUP);
+    const MGSVars& v = *gpMGSV;
+    EXPECT_EQ(v.iPopupX, 128 + 24) << "beside the column, clear of its bars";
+    EXPECT_EQ(v.iPopupHeight, 8 * 18 + 36);
+    EXPECT_NE(FramePixel(v.iPopupX + 2, v.iPopupY + 2), 0) << "the pop-up's frame is drawn";
+    EXPECT_NE(FramePixel(v.iPopupX + v.iPopupWidth - 3, v.iPopupY + v.iPopupHeight - 3), 0);
+
+    PortraitMouse(MSG_LBUTTONUP, x, y);
+    m_session.Steps(2);
+    EXPECT_EQ(gpMGSV->iVitalsPopup, NO_SLOT);
+    EXPECT_EQ(eMGSOverlay, MGS_OVERLAY_NONE);
+}
+
+TEST_F(DemoPortraits, AWoundPlaysItsSplatOverThePortrait)
+{
+    const INT32 iSlot = 2;
+    const UINT16 usBefore = FramePixel(22 + 30, SlotY(iSlot) + 30);
+    WoundCharacter(iSlot, 5, false, false, false, nullptr, false);
+    const PortraitAnimation& a = MGSPortraitAnimationState(iSlot);
+    EXPECT_TRUE(a.fDamageShown);
+    EXPECT_EQ(a.iDamageTotal, 5);
+    m_session.Steps(2);
+    EXPECT_NE(FramePixel(22 + 30, SlotY(iSlot) + 30), usBefore) << "the splat covers the face";
+    for (INT32 i = 0; i < 200 && a.fDamageShown; ++i)
+        m_session.Step();
+    EXPECT_FALSE(a.fDamageShown) << "the splat ends";
+    m_session.Steps(2);
+    EXPECT_EQ(FramePixel(22 + 30, SlotY(iSlot) + 30), usBefore) << "the face again";
+}
+} // namespace
