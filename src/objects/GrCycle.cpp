@@ -484,8 +484,8 @@ void GrCycle::AdvanceFrame(INT32 iFrameCount)
     if (pRep == nullptr)
         return;
     // A range not set yet is the whole cycle.
-    const UINT8 bFirst = pRep->bFirstFrame == NO_FRAME ? 0 : pRep->bFirstFrame;
-    const UINT8 bLast = pRep->bLastFrame == NO_FRAME
+    const UINT8 bFirst = pRep->bFirstFrame == NO_GR_FRAME ? 0 : pRep->bFirstFrame;
+    const UINT8 bLast = pRep->bLastFrame == NO_GR_FRAME
                             ? static_cast<UINT8>(std::clamp(iFrameCount - 1, 0, 254))
                             : pRep->bLastFrame;
     UINT8& bFrame = pRep->bFrame;

@@ -36,7 +36,7 @@ inline constexpr UINT8 FRAME_HELD_BACKWARD = 4;
 inline constexpr INT32 NUM_LODS = 3;
 inline constexpr INT8 NO_CYCLE = -1; // 255 in the byte
 inline constexpr UINT8 NO_BEHAVIOUR = 255;
-inline constexpr UINT8 NO_FRAME = 255;
+inline constexpr UINT8 NO_GR_FRAME = 255;
 inline constexpr float NEAR_LOD_DISTANCE = 3500.0f;
 inline constexpr float FAR_LOD_DISTANCE = 8500.0f;
 inline constexpr UINT32 FRAME_REP_RESERVED_WORDS = 8;
@@ -103,8 +103,8 @@ struct FrameRep : Placement
     UINT8 bBehaviour = 0;
     UINT8 bPendingBehaviour = NO_BEHAVIOUR;
     UINT32 auiReserved[FRAME_REP_RESERVED_WORDS] = {};
-    UINT8 bFirstFrame = NO_FRAME;
-    UINT8 bLastFrame = NO_FRAME;
+    UINT8 bFirstFrame = NO_GR_FRAME;
+    UINT8 bLastFrame = NO_GR_FRAME;
 
   private:
     void CopyState(const FrameRep& other);
