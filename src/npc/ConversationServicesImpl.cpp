@@ -154,6 +154,12 @@ void ConversationServicesImpl::SuspendNPCInteraction()
     ::SuspendNPCInteraction();
 }
 
+bool ConversationServicesImpl::TryNPCInteraction(NPCNode* pNode, const Vector3*, INT32 iNode,
+                                                 bool fSuppress)
+{
+    return RequestNPCInteractionIfFree(pNode, nullptr, iNode, fSuppress ? 1 : 0);
+}
+
 INT32 ConversationServicesImpl::NPCPaymentPrice()
 {
     return ::NPCPaymentPrice();
@@ -461,19 +467,23 @@ void ConversationServicesImpl::EndCharacterChoice(INT32 iSlot)
     ::EndCharacterChoice(iSlot);
 }
 
-bool ConversationServicesImpl::IsConversationOpen()
+// A text's keywords are learned the way a script teaches one: straight into
+// the open list of talk mode, else among the learned words.
+void ConversationServicesImpl::AddNPCKeywords(const char16_t* wzText, UINT32 uiKind)
 {
-    return NPCInteractionOpen();
-}
-
-bool ConversationServicesImpl::IsNPCInteractionActive()
-{
-    return NPCInteractionOpen();
-}
-
-bool ConversationServicesImpl::NPCTalkIsInBackground()
-{
-    return ::NPCTalkIsInBackground();
+    if (wzText == nullptr)
+        return;
+    const WideString text(wzText);
+    const bool fIntoList = NPCInteractionOpen() && !::NPCTalkIsInBackground();
+    WideString word;
+    for (INT32 iAt = ReadKeywordWord(text, 0, &word); iAt >= 0;
+         iAt = ReadKeywordWord(text, iAt, &word))
+    {
+        if (fIntoList)
+            AddKeywordToList(word.c_str(), uiKind, true);
+        else
+            LearnKeyword(word.c_str(), uiKind);
+    }
 }
 
 void ConversationServicesImpl::SkipNPCSpeech(INT32)

@@ -3,9 +3,9 @@
 // the story queue, the NPC scripts and the player-input lock. What it does
 // not do yet answers as not built.
 
-#include "services/NotBuiltServices.h"
+#include "services/ConversationServices.h"
 
-class ConversationServicesImpl final : public NotBuiltConversationServices
+class ConversationServicesImpl final : public ConversationServices
 {
   public:
     // ---- the story queue
@@ -84,6 +84,8 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
     void NPCTalkDrawPanels(bool fInvalidate) override;
     void NPCTalkCharacterChanged(INT32 iSlot) override;
     bool NPCTalkPickPocket(INT32 iSlot) override;
+    bool TryNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iNode,
+                           bool fSuppress) override;
 
     // ---- entering a level
     void LevelEntryEvents() override;
@@ -97,9 +99,7 @@ class ConversationServicesImpl final : public NotBuiltConversationServices
     void RunFactStoryRoutine(UINT32 uiFact) override;
     bool CharacterChoiceOpen() override;
     void EndCharacterChoice(INT32 iSlot) override;
-    bool IsConversationOpen() override;
-    bool IsNPCInteractionActive() override;
-    bool NPCTalkIsInBackground() override;
+    void AddNPCKeywords(const char16_t* wzText, UINT32 uiKind) override;
     void SkipNPCSpeech(INT32 iMode) override;
     bool NPCSpeechInProgress() override;
     void WriteNPCScriptReport() override;

@@ -16,7 +16,9 @@
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "mainscreen/MainGameScreen.h"
+#include "npc/ConversationServicesImpl.h"
 #include "npc/NPCInteraction.h"
+#include "npc/NPCKeywords.h"
 #include "npc/NPCScripting.h"
 #include "npc/StoryEvents.h"
 #include "platform/FileManager.h"
@@ -143,5 +145,26 @@ TEST_F(InteractionRequest, AMonsterScriptsRequestWaitsForNoTalkAndNoCombat)
     EXPECT_TRUE(Queued().empty());
     EXPECT_TRUE(RequestNPCInteractionIfFree(&m_node, nullptr, -1, 0));
     EXPECT_EQ(Queued(), (std::vector<INT32>{OPEN_PENDING}));
+}
+
+// What the level and monster scripts reach through the conversation service.
+TEST_F(InteractionRequest, TheServiceLearnsATextsKeywordsAndAsksOnlyWhenFree)
+{
+    ConversationServicesImpl service;
+    ResetLearnedKeywords();
+    service.AddNPCKeywords(u"crypt/ruins", 3);
+    service.AddNPCKeywords(nullptr, 3);
+    ASSERT_EQ(LearnedKeywords().size(), 2u);
+    EXPECT_EQ(std::u16string(LearnedKeywords()[0].wzText), u"crypt");
+    EXPECT_EQ(std::u16string(LearnedKeywords()[1].wzText), u"ruins");
+    EXPECT_EQ(LearnedKeywords()[1].ubCategory, 3);
+
+    gXStatus.fCombatMode = 1;
+    EXPECT_FALSE(service.TryNPCInteraction(&m_node, nullptr, 5, true)) << "in combat";
+    gXStatus.fCombatMode = 0;
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_TRUE(service.TryNPCInteraction(&m_node, nullptr, 5, true));
+    EXPECT_EQ(Queued(), (std::vector<INT32>{OPEN_PENDING}));
+    ResetLearnedKeywords();
 }
 } // namespace
