@@ -180,6 +180,13 @@ void TargetPortrait(INT32 iSlot, PortraitTargeting targeting)
         talk.PlayPCQuote(PartyPC(iSelected), QUOTE_INVALID_TARGET, 0, 0, QUOTE_VOLUME);
         return;
     }
+    // A story scene waiting for the party to choose one of its members
+    // takes the slot instead of the selected member's action.
+    if (talk.CharacterChoiceOpen())
+    {
+        talk.EndCharacterChoice(iSlot);
+        return;
+    }
     if (targeting == PortraitTargeting::Dead)
         TargetDeadCharacter(iSelected, iSlot, ACTION_SLOT_FOR_PORTRAIT);
     else

@@ -207,6 +207,21 @@ TEST_F(Portraits, ATargetingClickOnAMemberOfTheWrongKindIsRefusedWithAQuote)
     SetTargetingMode(0);
 }
 
+TEST_F(Portraits, WhileAStorySceneWaitsForAChoiceAPortraitClickGivesItTheSlot)
+{
+    gStatus.iSelectedCharacter = 0;
+    m_fakes.conversation.onCharacterChoiceOpen = [] { return true; };
+    SetTargetingMode(1); // the scene wants a living member
+    Click(2);
+    const std::vector<std::string> chosen =
+        m_fakes.log.Arguments("Conversation.EndCharacterChoice");
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0], "2");
+    EXPECT_EQ(m_fakes.log.Count("Conversation.PlayPCReactionQuote"), 0u) << "no member's action";
+    m_fakes.conversation.onCharacterChoiceOpen = nullptr;
+    SetTargetingMode(0);
+}
+
 TEST_F(Portraits, TheWeaponColumnTellsWhichHandTheMouseIsOver)
 {
     for (PCItem& item : PartyPC(0)->EquippedItem)
