@@ -110,6 +110,7 @@ class SightWorld : public MonsterWorld
     void SetUp() override
     {
         MonsterWorld::SetUp();
+        m_iScreenBefore = gCurrentScreen.iScreenId;
         gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
         gXStatus.fCombatMode = 0;
         gStatus.uiGameSeconds = 1000;
@@ -138,6 +139,14 @@ class SightWorld : public MonsterWorld
         { ReleaseMonToMonVisibilityList(p); };
         SetHearing(0);
     }
+    // The sight passes run only on the main screen; later tests must not
+    // find themselves there.
+    void TearDown() override
+    {
+        gCurrentScreen.iScreenId = m_iScreenBefore;
+        MonsterWorld::TearDown();
+    }
+    INT32 m_iScreenBefore = 0;
 
     void SetHearing(UINT8 ubHearing)
     {
