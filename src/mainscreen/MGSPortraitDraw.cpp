@@ -444,10 +444,9 @@ void MGSDrawPortrait(INT32 iSlot, bool fHighlight, bool fFull, bool fTucked)
     if (!gXStatus.fCombatMode)
         MGSRedrawLevelUpButton(iSlot);
     PDRedrawOwnPopup(iSlot);
-    // The conversation's side panel over a redrawn portrait belongs to the
-    // interaction subscreen.
+    // A full redraw covers talk mode's keyword side panel: show it again.
     if (fFull && gXStatus.fNPCInteractionMode)
-        ReportNotBuilt("Conversation.NPCTalkShowSidePanel");
+        GetConversationServices().NPCTalkShowSidePanel(true);
 }
 
 void MGSToggleWideBars()

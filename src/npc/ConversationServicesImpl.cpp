@@ -144,6 +144,11 @@ bool ConversationServicesImpl::NPCTalkKeywordListShown()
     return ::NPCTalkKeywordListShown();
 }
 
+bool ConversationServicesImpl::NPCTalkShowSidePanel(bool fShow)
+{
+    return ::NPCTalkShowSidePanel(fShow);
+}
+
 bool ConversationServicesImpl::NPCTalkIsInBackground()
 {
     return ::NPCTalkIsInBackground();

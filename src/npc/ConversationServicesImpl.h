@@ -77,6 +77,7 @@ class ConversationServicesImpl final : public ConversationServices
     bool IsNPCInteractionActive() override;
     void NPCTalkHandleKey(const InputEvent& event) override;
     bool NPCTalkKeywordListShown() override;
+    bool NPCTalkShowSidePanel(bool fShow) override;
     bool NPCTalkIsInBackground() override;
     void SuspendNPCInteraction() override;
     INT32 NPCPaymentPrice() override;

@@ -134,6 +134,7 @@ constexpr UINT32 TEXT_GOLD_FOUND = 561;
 constexpr UINT32 TEXT_GOLD_GIVEN = 562;
 constexpr UINT32 TEXT_LEVEL_GAINED = 1907;
 constexpr UINT8 SPEECH_REPORT_GOLD = 1;
+constexpr UINT8 SPEECH_REPORT_SKILLS = 2;
 constexpr UINT8 SPEECH_REPORT_LEVEL = 3;
 constexpr size_t GOLD_REPORT_SIZE = 5;
 constexpr size_t LEVEL_REPORT_SIZE = 4;
@@ -157,8 +158,8 @@ void PrintSpeechBoxReport(UINT8 ubKind, const void* pData)
     else if (ubKind == SPEECH_REPORT_LEVEL && pBytes != nullptr &&
              pBytes->size() >= LEVEL_REPORT_SIZE)
         MGSCharacterMessage(ReadReportInt(*pBytes), GameTextOrEmpty(TEXT_LEVEL_GAINED));
-    else
-        ReportNotBuilt("Conversation.SpeechBoxSkillReport");
+    else if (ubKind == SPEECH_REPORT_SKILLS && pBytes != nullptr)
+        PrintSkillReportData(*pBytes);
 }
 
 constexpr INT32 SIDE_PANEL_LEFT = 476;

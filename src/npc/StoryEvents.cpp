@@ -182,25 +182,7 @@ void ShowTimedText(const StoryEvent& event)
 // Event 20 without the report boxes: one message per listed character.
 void PrintSkillReport(const StoryEvent& event)
 {
-    constexpr size_t SKILLS_OFFSET = 9;
-    constexpr size_t MAX_ENTRIES = 8;
-    const std::vector<UINT8>& data = event.Data;
-    if (data.empty())
-        return;
-    const size_t count = std::min<size_t>(data[0], MAX_ENTRIES);
-    for (size_t i = 0; i < count && SKILLS_OFFSET + i < data.size(); ++i)
-    {
-        const INT32 iSlot = data[1 + i];
-        const UINT32 uiSkill = data[SKILLS_OFFSET + i];
-        const PCRecord* pPC = PartyPC(iSlot);
-        if (pPC == nullptr || uiSkill >= std::size(pPC->Skill))
-            continue;
-        INT32 iValue = static_cast<INT32>(pPC->Skill[uiSkill].uiCurrent);
-        if (IsClassSkill(pPC, uiSkill))
-            iValue = iValue * 125 / 100;
-        MGSCharacterMessage(iSlot, GameTextOrEmpty(473), GameTextOrEmpty(TEXT_SKILL_NAME + uiSkill),
-                            iValue);
-    }
+    PrintSkillReportData(event.Data);
 }
 
 void LevelUpNotice(const StoryEvent& event)
@@ -598,6 +580,28 @@ bool CarryOut(StoryEvent& event)
     return false;
 }
 } // namespace
+
+void PrintSkillReportData(const std::vector<UINT8>& data)
+{
+    constexpr size_t SKILLS_OFFSET = 9;
+    constexpr size_t MAX_ENTRIES = 8;
+    if (data.empty())
+        return;
+    const size_t count = std::min<size_t>(data[0], MAX_ENTRIES);
+    for (size_t i = 0; i < count && SKILLS_OFFSET + i < data.size(); ++i)
+    {
+        const INT32 iSlot = data[1 + i];
+        const UINT32 uiSkill = data[SKILLS_OFFSET + i];
+        const PCRecord* pPC = PartyPC(iSlot);
+        if (pPC == nullptr || uiSkill >= std::size(pPC->Skill))
+            continue;
+        INT32 iValue = static_cast<INT32>(pPC->Skill[uiSkill].uiCurrent);
+        if (IsClassSkill(pPC, uiSkill))
+            iValue = iValue * 125 / 100;
+        MGSCharacterMessage(iSlot, GameTextOrEmpty(473), GameTextOrEmpty(TEXT_SKILL_NAME + uiSkill),
+                            iValue);
+    }
+}
 
 // ---- creating events ----------------------------------------------------------
 

@@ -82,6 +82,9 @@ bool RunStoryScene(UINT32 uiType, INT32 iValue);
 void ForgetStoryScenes();
 // Sets a level variable to 0 when the level has it.
 void ClearStoryTriggerVariable(const char* zName);
+// The skill report's lines (a count, up to eight party slots, then from byte
+// 9 the skill of each): one message a member, with the skill's value.
+void PrintSkillReportData(const std::vector<UINT8>& data);
 bool CharacterChoiceOpen();
 
 void BeginCharacterChoice();

@@ -155,6 +155,9 @@ class ConversationServices
     // The open conversation shows its keyword list; it sits behind the
     // bottom panel.
     virtual bool NPCTalkKeywordListShown() = 0;
+    // Shows or hides talk mode's keyword side panel (again, after the
+    // portraits under it were redrawn); false outside talk mode.
+    virtual bool NPCTalkShowSidePanel(bool fShow) = 0;
     virtual bool NPCTalkIsInBackground() = 0;
     // Ends an NPC speech line that is showing (not one begun under 501 ms ago).
     virtual void SkipNPCSpeech(INT32 iMode) = 0;

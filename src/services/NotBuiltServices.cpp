@@ -3679,6 +3679,12 @@ bool NotBuiltConversationServices::NPCTalkKeywordListShown()
     return false;
 }
 
+bool NotBuiltConversationServices::NPCTalkShowSidePanel(bool)
+{
+    ReportNotBuilt("Conversation.NPCTalkShowSidePanel");
+    return false;
+}
+
 bool NotBuiltConversationServices::NPCTalkIsInBackground()
 {
     ReportNotBuilt("Conversation.NPCTalkIsInBackground");

@@ -763,6 +763,7 @@ class NotBuiltConversationServices : public ConversationServices
                         INT32 iSlot) override;
     void NPCTalkHandleKey(const InputEvent& event) override;
     bool NPCTalkKeywordListShown() override;
+    bool NPCTalkShowSidePanel(bool fShow) override;
     bool NPCTalkIsInBackground() override;
     void SkipNPCSpeech(INT32 iMode) override;
     bool NPCSpeechInProgress() override;
