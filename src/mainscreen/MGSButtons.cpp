@@ -1110,7 +1110,11 @@ INT32 MGSLastSpellRealm(INT32 iSlot)
     if (!GetCharQueuedAction(iSlot, ORDER_KIND_LAST_SPELL, &order))
         return 0;
     const SpellTableRecord* pSpell = SpellTableEntry(order.iValue);
-    return pSpell != nullptr ? std::clamp(pSpell->iRealm, 0, 5) : 0;
+    if (pSpell == nullptr)
+        return 0;
+    // The record is packed: its field is copied before std::clamp binds it.
+    const INT32 iRealm = pSpell->iRealm;
+    return std::clamp(iRealm, 0, 5);
 }
 
 INT32 MGSEntryIconFrame(INT32 iRow, INT32 iKind, INT32 iSlot)
