@@ -522,7 +522,9 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     char zSounds[sizeof(LevelName::zPath)];
     FormatText(zSounds, sizeof(zSounds), "%s\\%s.%s", name.zDirectory, name.zFile, "SCF");
     LoadAmbientSoundList(zSounds);
-    if (IsMovementFree())
+    // Walking comes back on when it was switched off (flying, a camera
+    // path); a party that stands on the floor keeps walking.
+    if (gfWalkMode == 0)
         ToggleMovementOption();
     gfCameraPathPlaying = 0;
     SetupLevelEnvironment();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/Gameloop.h"
 #include "platform/LittleEndian.h"
 
 namespace monsters
@@ -55,6 +56,7 @@ PartyOfOne::~PartyOfOne()
 void MonsterWorld::SetUp()
 {
     m_savedStatus = gStatus;
+    m_iSavedScreen = gCurrentScreen.iScreenId;
     m_uiSavedCount = gXStatus.uiMonstersInDatabase;
     gXStatus.uiMonstersInDatabase = 20;
     gXStatus.fCombatMode = 0;
@@ -176,6 +178,7 @@ void MonsterWorld::TearDown()
     EXPECT_TRUE(ReleaseMonsterLists());
     gXStatus.uiMonstersInDatabase = m_uiSavedCount;
     static_cast<GameStatusRecord&>(gStatus) = m_savedStatus;
+    gCurrentScreen.iScreenId = m_iSavedScreen;
 }
 
 MonsterDBRecord& MonsterWorld::DefineSpecies(UINT32 uiSpecies, UINT8 ubLevel)
@@ -183,6 +186,8 @@ MonsterDBRecord& MonsterWorld::DefineSpecies(UINT32 uiSpecies, UINT8 ubLevel)
     MonsterDBRecord*& pRecord = gXStatus.pMonsterDBCache[uiSpecies];
     if (pRecord == nullptr)
         pRecord = static_cast<MonsterDBRecord*>(std::calloc(1, sizeof(MonsterDBRecord)));
+    // The cache outlives a test: a species starts from nothing each time.
+    std::memset(static_cast<void*>(pRecord), 0, sizeof(MonsterDBRecord));
     SetName(pRecord->zName, u"Wolf");
     SetName(pRecord->zNamePlural, u"Wolves");
     SetName(pRecord->zGenericName, u"Beast");

@@ -93,5 +93,6 @@ class MonsterWorld : public ::testing::Test
   private:
     UINT32 m_uiSavedCount = 0;
     GameStatusRecord m_savedStatus{};
+    INT32 m_iSavedScreen = 0;
 };
 } // namespace monsters

@@ -1,0 +1,94 @@
+// A level loaded again in the same run, as a player loads a saved game or
+// comes back through a level exit: the party that stood on the floor of the
+// first load walks on the floor of the second one too, and a fight can start
+// there. The level loader once read "the party may save" as "walking is
+// switched off" and flipped walking off for a party that stood on the floor.
+
+#include <gtest/gtest.h>
+
+#include "GameSession.h"
+#include "combat/Combat.h"
+#include "demo/DemoLevel.h"
+#include "game/CharacterRecord.h"
+#include "game/GameplayInit.h"
+#include "level/Levels.h"
+#include "mainscreen/MainGameScreen.h"
+#include "render/3dapi.h"
+#include "ui/Screens.h"
+#include "world/PartyMovement.h"
+
+namespace
+{
+using e2e::GameSession;
+using e2e::GameTest;
+
+constexpr INT32 kReloadSettleSteps = 8;
+
+class DemoLevelReload : public GameTest
+{
+  protected:
+    void TearDown() override
+    {
+        if (m_fLevel)
+        {
+            SetPendingScreen(AUTOMAP_SCREEN);
+            m_session.Steps(3);
+            EXPECT_TRUE(UnloadLevel(""));
+            UnloadSky();
+        }
+        m_session.Steps(2);
+        m_session.Shutdown();
+        m_builtButNotBuilt.clear();
+        GameTest::TearDown();
+    }
+
+    // The demo level on the main game screen, a few frames for the party to
+    // land.
+    bool LoadAndSettle()
+    {
+        if (!LoadLevel(DEMO_LEVEL_INDEX, 1, false))
+            return false;
+        m_fLevel = true;
+        SetPendingScreen(MAIN_GAME_SCREEN);
+        m_session.Steps(kReloadSettleSteps);
+        return MGSIsCurrent();
+    }
+
+    GameSession m_session;
+    bool m_fLevel = false;
+};
+
+TEST_F(DemoLevelReload, ThePartyStillWalksOnTheFloorAfterTheLevelIsLoadedAgain)
+{
+    ASSERT_EQ(m_session.Start(), "");
+    m_session.Steps(3);
+    ASSERT_TRUE(AllocateStatusChars(&gStatus));
+    PartyXChar(0)->fOccupied = 1;
+    ASSERT_TRUE(LoadAndSettle());
+    ASSERT_EQ(gfWalkMode, 1);
+    ASSERT_TRUE(MovementFlag10()) << "the first load: the party stands on the floor";
+
+    // Loaded again while the party stands on the floor, without leaving the
+    // main game screen first, as a saved game's load does it.
+    for (INT32 iLoad = 2; iLoad <= 3; ++iLoad)
+    {
+        ASSERT_TRUE(LoadAndSettle()) << "load " << iLoad;
+        EXPECT_EQ(gfWalkMode, 1) << "load " << iLoad << ": walking stays on";
+        EXPECT_TRUE(MovementFlag10()) << "load " << iLoad << ": the party stands on the floor";
+    }
+}
+
+TEST_F(DemoLevelReload, ALevelLoadedWhileThePartyFliesSwitchesWalkingBackOn)
+{
+    ASSERT_EQ(m_session.Start(), "");
+    m_session.Steps(3);
+    ASSERT_TRUE(AllocateStatusChars(&gStatus));
+    PartyXChar(0)->fOccupied = 1;
+    ASSERT_TRUE(LoadAndSettle());
+    ToggleMovementOption(); // the developer's collision switch
+    ASSERT_EQ(gfWalkMode, 0);
+    ASSERT_TRUE(LoadAndSettle());
+    EXPECT_EQ(gfWalkMode, 1);
+    EXPECT_TRUE(MovementFlag10());
+}
+} // namespace
