@@ -23,8 +23,8 @@
 #include "mainscreen/MGSLockPanel.h"
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MGSPortraits.h"
-#include "mainscreen/MGSTrapPanel.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSTrapPanel.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
 #include "mainscreen/MainGameScreenFrame.h"
@@ -225,7 +225,7 @@ bool CancelSomething()
     }
     if (gXStatus.fItemSelectMode)
     {
-        MGSCloseUseItem();
+        UseItemConfirm();
         return true;
     }
     if (GetTargetingMode() != TARGETING_NONE)
@@ -299,6 +299,8 @@ void NextLayout(UINT32 uiStep)
         TrapPanelSetSavedLayout(static_cast<INT32>(uiNext));
     if (gXStatus.fSpellCastMode)
         SpellCastingSetSavedLayout(static_cast<INT32>(uiNext));
+    if (gXStatus.fItemSelectMode)
+        SetUseItemSavedLayout(static_cast<INT32>(uiNext));
 }
 
 bool LayoutSwitchAllowed()

@@ -160,7 +160,7 @@ void MGSStepOpenPanel()
     if (gXStatus.fSpellCastMode)
         UpdateSpellCasting();
     if (gXStatus.fItemSelectMode)
-        ReportNotBuilt("MGSUseItem.UpdateUseItem");
+        CheckUseItemTarget();
 }
 
 void MGSDrawOpenPanel(bool fFull, bool)
@@ -174,7 +174,7 @@ void MGSDrawOpenPanel(bool fFull, bool)
     else if (gXStatus.fSpellCastMode)
         DrawSpellCasting(fFull);
     else if (gXStatus.fItemSelectMode)
-        ReportNotBuilt("MGSUseItem.DrawUseItem");
+        DrawUseItemPanel(fFull);
 }
 
 void MGSEnableOpenPanelRegions()
@@ -186,7 +186,7 @@ void MGSEnableOpenPanelRegions()
     else if (gXStatus.fSpellCastMode)
         SpellCastingEnableRegions();
     else if (gXStatus.fItemSelectMode)
-        ReportNotBuilt("MGSUseItem.EnableRegions");
+        MGSUseItemRegions();
 }
 
 void MGSPanelsSelectionChanged()
@@ -200,7 +200,7 @@ void MGSPanelsSelectionChanged()
     if (gXStatus.fSpellCastMode)
         SpellCastingSetCaster(gStatus.iSelectedCharacter);
     if (gXStatus.fItemSelectMode)
-        ReportNotBuilt("MGSPanels.SelectionChanged");
+        FillUseItemPanel(gStatus.iSelectedCharacter);
 }
 
 void MGSDiscardPendingPanels()

@@ -35,8 +35,7 @@ bool MGSPortraitBarsDirty(INT32 iSlot);
 #include "mainscreen/MGSButtons.h"
 
 // ---- the use-item and spell-casting panels that the buttons open
-void OpenUseItemSelect(INT32 iSlot);
-void CloseUseItemSelect();
+#include "mainscreen/MGSUseItem.h"
 // The spell-casting panel: MGSSpellCasting.h
 #include "mainscreen/MGSSpellCasting.h"
 

@@ -670,7 +670,7 @@ void MGSSelectCharacter(INT32 iSlot)
     SetPartyFacing(iSlot);
     MGSPanelsSelectionChanged();
     if (gpMGSV != nullptr && gpMGSV->iOpenSubmenu != -1)
-        ReportNotBuilt("MGSButtons.MGSReopenSubmenu");
+        MGSReopenSubmenu();
     if (gpMGSV != nullptr && gpMGSV->fActionPanelShown && gpMGSV->iActionPanelSlot != iSlot)
         MGSCloseCombatPanel();
     SetTargetingMode(TARGETING_NONE);

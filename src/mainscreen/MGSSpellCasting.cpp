@@ -40,6 +40,7 @@
 #include "ui/Screens.h"
 #include "ui/VideoObjectManager.h"
 #include "ui/dialogs/DialogInterface.h"
+#include "ui/dialogs/SpellInfoDialog.h"
 
 namespace
 {
@@ -186,6 +187,7 @@ struct SCSVars
     UINT8 fApplyingTarget = 0;
     UINT8 fConfirmed = 0;
     UINT8 fAsking = 0;
+    UINT8 fRightHeld = 0;
     INT32 iPending = CAST_PENDING_NONE;
     INT32 iPendingIndex = kCastNone;
     char16_t awzCaptions[SPELL_PANEL_REALMS][16] = {};
@@ -930,6 +932,18 @@ void CastAnswerConfirm(CDialog* pDialog)
     CastRestoreLine(iLine);
 }
 
+// The spell's information page over the screen; its closing gives back the cursor.
+void CastShowSpellInfo(INT32 iSpell)
+{
+    auto* pDialog = new (std::nothrow) SpellInfoDialog(iSpell);
+    if (pDialog == nullptr)
+        return;
+    SaveInfoCursor();
+    pDialog->SetTitle(u"");
+    DialogSetCloseCallback(pDialog, RestoreInfoCursor);
+    MGSSetModalDialog(pDialog);
+}
+
 bool CastTargetReady()
 {
     const SCSVars& s = *gpSCSV;
@@ -1217,6 +1231,14 @@ bool SpellListTextCallback(const InputEvent* pEvent, INT32, INT32 y)
     {
         s.iHoverSpell = kCastNone;
         CastSelectLine(iLine);
+    }
+    if (pEvent->usType == RIGHT_BUTTON_DOWN)
+        s.fRightHeld = 1;
+    if (pEvent->usType == RIGHT_BUTTON_UP && s.fRightHeld)
+    {
+        s.fRightHeld = 0;
+        if (iLine != kCastNone)
+            CastShowSpellInfo(s.auiListSpells[iLine]);
     }
     return true;
 }

@@ -260,7 +260,9 @@ void TargetingStep()
     }
     if (iMode == TARGETING_NOTHING || !v.fRetarget)
         return;
-    if (gStatus.iSelectedCharacter >= 0)
+    // Outside combat the automatic choice only clears the target: a panel's
+    // default target (the member itself) set with its targeting mode is kept.
+    if (gStatus.iSelectedCharacter >= 0 && gXStatus.fCombatMode)
         UpdateCharTarget(gStatus.iSelectedCharacter, ACTION_SLOT_CURRENT, false);
     v.fRetarget = 0;
 }

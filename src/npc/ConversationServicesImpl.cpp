@@ -197,6 +197,11 @@ bool ConversationServicesImpl::NPCTalkPickPocket(INT32 iSlot)
     return true;
 }
 
+void ConversationServicesImpl::ResumeNPCInteraction()
+{
+    ::ResumeNPCInteraction();
+}
+
 void ConversationServicesImpl::LevelEntryEvents()
 {
     LearnRegionKeyword();

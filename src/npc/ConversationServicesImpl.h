@@ -85,6 +85,7 @@ class ConversationServicesImpl final : public ConversationServices
     void NPCTalkDrawPanels(bool fInvalidate) override;
     void NPCTalkCharacterChanged(INT32 iSlot) override;
     bool NPCTalkPickPocket(INT32 iSlot) override;
+    void ResumeNPCInteraction() override;
     bool TryNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iNode,
                            bool fSuppress) override;
 

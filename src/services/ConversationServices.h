@@ -197,6 +197,9 @@ class ConversationServices
     // subscreen waits for a pickpocket's choice (true when it took it).
     virtual void NPCTalkCharacterChanged(INT32 iSlot) = 0;
     virtual bool NPCTalkPickPocket(INT32 iSlot) = 0;
+    // Reopens a conversation that was closed for a panel or screen (the
+    // NPC-return flag is set), in the mode it was left in.
+    virtual void ResumeNPCInteraction() = 0;
 
     // ---- what the level loader asks on entering a level
     // The level's region becomes a talk keyword (and region 14 sets its

@@ -3781,6 +3781,11 @@ bool NotBuiltConversationServices::NPCTalkPickPocket(INT32)
     return false;
 }
 
+void NotBuiltConversationServices::ResumeNPCInteraction()
+{
+    ReportNotBuilt("Conversation.ResumeNPCInteraction");
+}
+
 void NotBuiltConversationServices::LevelEntryEvents()
 {
     ReportNotBuilt("Conversation.LevelEntryEvents");

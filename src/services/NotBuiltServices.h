@@ -783,6 +783,7 @@ class NotBuiltConversationServices : public ConversationServices
     void NPCTalkDrawPanels(bool fInvalidate) override;
     void NPCTalkCharacterChanged(INT32 iSlot) override;
     bool NPCTalkPickPocket(INT32 iSlot) override;
+    void ResumeNPCInteraction() override;
     void LevelEntryEvents() override;
 };
 

@@ -26,12 +26,14 @@
 #include "game/MonsterManager.h"
 #include "level/Levels.h"
 #include "mainscreen/MGSButtons.h"
+#include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSSpellCasting.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
 #include "render/3dapi.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/SpellInfoDialog.h"
 #include "ui/dialogs/dvButton.h"
 #include "world/PartyCamera.h"
 #include "world/PartyMovement.h"
@@ -54,6 +56,9 @@ constexpr INT32 kCastTestSteps = 400;
 constexpr UINT32 kCastTestFrameMs = 50;
 constexpr INT32 kCastTestRestX = 630;
 constexpr INT32 kCastTestRestY = 470;
+// The OK button of the spell information page, from its corner.
+constexpr INT32 kCastTestInfoOkX = 292;
+constexpr INT32 kCastTestInfoOkY = 268;
 
 void CastMouse(UINT32 uiMessage, INT32 x, INT32 y)
 {
@@ -289,6 +294,33 @@ TEST_F(SpellCastingPanel, CastableSpellsComeFirstAnUnaffordableOneIsGreyAndClose
     EXPECT_FALSE(gXStatus.fSpellCastMode);
     EXPECT_FALSE(gMGSModes.fWorldPaused);
     EXPECT_EQ(MGSTextBoxCurrentBuffer(), 0) << "the message box is back";
+}
+
+TEST_F(SpellCastingPanel, ARightClickOnAListLineShowsThatSpellsInformation)
+{
+    OpenWithMagicButton();
+    Click(SpellRealmScreenRect(kCastTestFireRealm));
+    const INT32 iLine = LineOf(kCastTestFlameDart);
+    ASSERT_GE(iLine, 0);
+    const UINT32 uiChosen = GetSpellPanelView().uiSpellToCast;
+    const INT32 x = (234 + 396) / 2;
+    const INT32 y = SpellListLineY(iLine);
+    CastMouse(MSG_MOUSEMOVE, x, y);
+    m_session.Step();
+    CastMouse(MSG_RBUTTONDOWN, x, y);
+    m_session.Step();
+    CastMouse(MSG_RBUTTONUP, x, y);
+    m_session.Step();
+    ASSERT_TRUE(MGSHasModalDialog()) << "the spell's page opens over the screen";
+    const auto* pInfo = dynamic_cast<const SpellInfoDialog*>(gpMGSModalDialog);
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_EQ(GetSpellPanelView().uiSpellToCast, uiChosen) << "a right click chooses nothing";
+    EXPECT_TRUE(GetSpellPanelView().fOpen);
+    // Its OK button closes it and gives the panel back.
+    Click(SPELL_INFO_X + kCastTestInfoOkX, SPELL_INFO_Y + kCastTestInfoOkY);
+    m_session.Steps(2);
+    EXPECT_FALSE(MGSHasModalDialog());
+    EXPECT_TRUE(GetSpellPanelView().fOpen);
 }
 
 TEST(SpellPanelLevels, AreThePointsOverTheCostClampedToSevenAndAFreeSpellHasAll)

@@ -28,6 +28,7 @@
 #include "demo/DemoLevel.h"
 #include "demo/DemoFormation.h"
 #include "demo/DemoSpellCasting.h"
+#include "demo/DemoUseItem.h"
 #include "demo/DemoLocksAndTraps.h"
 #include "demo/DemoMainButtons.h"
 #include "demo/DemoMainScreen.h"
@@ -248,6 +249,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The spell-casting panel's pictures.
     for (DemoFile& file : BuildDemoSpellCastingImages())
+        pFiles->push_back(std::move(file));
+    // The use-item panel's pictures.
+    for (DemoFile& file : BuildDemoUseItemImages())
         pFiles->push_back(std::move(file));
     // The lock and trap panels' pictures.
     for (DemoFile& file : BuildDemoLockAndTrapImages())

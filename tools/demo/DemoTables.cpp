@@ -13,6 +13,8 @@ constexpr Dice NO_DICE = {0, 0, 0};
 constexpr UINT8 NO_NPC = 250;
 constexpr UINT8 DEMO_BOW_RANGE = 3;
 constexpr INT8 DEMO_ARROW_MISSILE = 0;
+// The healing items heal as the spell Mend Wounds (spell 1 is Fire Bolt).
+constexpr UINT8 DEMO_MEND_WOUNDS = 6;
 constexpr UINT16 MODE_SHOOT_BIT = 0x0100;
 } // namespace
 
@@ -39,7 +41,7 @@ const std::vector<DemoItem>& DemoItems()
              -1,
              NO_DICE,
              0,
-             1,
+             DEMO_MEND_WOUNDS,
              1,
              1,
              {0, 1, 1},
@@ -72,7 +74,22 @@ const std::vector<DemoItem>& DemoItems()
             {u"Tallow Candles", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 1, 3, -1},
             {u"Stick of Chalk", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 1, 1, -1},
             {u"Trail Rations", 15, 35, 0, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 5, 20, -1},
-            {u"Healing Herbs", 16, 100, 0x01, 1, -1, NO_DICE, 0, 1, 1, 1, {0, 1, 1}, 10, 15, 2, -1},
+            {u"Healing Herbs",
+             16,
+             100,
+             0x01,
+             1,
+             -1,
+             NO_DICE,
+             0,
+             DEMO_MEND_WOUNDS,
+             1,
+             1,
+             {0, 1, 1},
+             10,
+             15,
+             2,
+             -1},
         };
         list.insert(list.end(), std::begin(gear), std::end(gear));
         // The bow shoots at long range; its arrows fly as missile row 0.

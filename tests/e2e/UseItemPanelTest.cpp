@@ -1,0 +1,239 @@
+// The use-item panel in the running game over the demo level: a member
+// carrying healing draughts opens the panel with the use-item button, clicks
+// the draught's line and drinks it; the list follows the inventory when the
+// items move under it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameSession.h"
+#include "combat/CombatActions.h"
+#include "demo/DemoLevel.h"
+#include "fixtures/ServiceFakes.h"
+#include "game/CharacterRecord.h"
+#include "game/GameplayCode.h"
+#include "game/GameplayInit.h"
+#include "game/PCItem.h"
+#include "level/Levels.h"
+#include "mainscreen/MGSButtons.h"
+#include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSUseItem.h"
+#include "mainscreen/MainGameScreen.h"
+#include "platform/Input.h"
+#include "ui/Screens.h"
+#include "ui/dialogs/dvButton.h"
+
+namespace
+{
+using e2e::GameSession;
+using e2e::GameTest;
+
+constexpr INT32 kUseTestSlot = 0;
+constexpr INT32 kUseTestDraught = 6;
+constexpr INT32 kUseTestHerbs = 347;
+constexpr INT32 kUseTestButton = 3;
+constexpr INT32 kUseTestProfession = 4;
+constexpr INT32 kUseTestPotionSkill = 20;
+constexpr INT32 kUseTestSteps = 200;
+constexpr UINT32 kUseTestWounded = 10;
+constexpr INT32 kUseTestRestX = 630;
+constexpr INT32 kUseTestRestY = 470;
+
+void UseMouse(UINT32 uiMessage, INT32 x, INT32 y)
+{
+    ScreenRect screen{0, 0, 640, 480};
+    if (InputHost* pHost = GetInputHost())
+        screen = pHost->GetGameScreenRect();
+    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
+                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
+}
+
+void PutItem(PCItem* pItem, INT32 iItemNo, UINT8 ubCount)
+{
+    ClearPCItemRecord(pItem);
+    pItem->iItemNo = iItemNo;
+    pItem->ubCount = ubCount;
+    pItem->fIdentified = 1;
+}
+
+std::u16string LineText(UINT32 uiLine)
+{
+    const TextLine& line = MGSTextLine(2, uiLine);
+    return line.wString != nullptr ? std::u16string(line.wString) : std::u16string();
+}
+
+class UseItemPanel : public GameTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_session.Start(), "");
+        m_session.Steps(3);
+        m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        gStatus.XChar[kUseTestSlot].fOccupied = 1;
+        PCRecord& pc = gStatus.Char[kUseTestSlot];
+        InitBlankCharacter(&pc);
+        pc.uiExpLevel = 3;
+        pc.iProfession = kUseTestProfession;
+        pc.iRace = 0;
+        // Practised with potions, so that a draught rarely fails.
+        pc.Skill[kUseTestPotionSkill].uiBase = pc.Skill[kUseTestPotionSkill].uiCurrent = 100;
+        pc.uiHPMax = 40;
+        pc.uiHP = kUseTestWounded;
+        pc.uiStamina = pc.uiStaminaMax = 40;
+        for (PCItem& item : pc.EquippedItem)
+            ClearPCItemRecord(&item);
+        for (PCItem& item : pc.CarriedItem)
+            ClearPCItemRecord(&item);
+        gStatus.uiPartyItemCount = 0;
+        gStatus.iSelectedCharacter = kUseTestSlot;
+        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+        m_fLevel = true;
+        SetPendingScreen(MAIN_GAME_SCREEN);
+        m_session.Steps(3);
+        ASSERT_TRUE(MGSIsCurrent());
+        m_session.Steps(2);
+    }
+
+    void TearDown() override
+    {
+        m_random.reset();
+        if (m_fLevel)
+        {
+            SetPendingScreen(AUTOMAP_SCREEN);
+            m_session.Steps(3);
+            EXPECT_TRUE(UnloadLevel(""));
+            UnloadSky();
+        }
+        EXPECT_FALSE(gXStatus.fItemSelectMode) << "leaving the screen closes the panel";
+        m_pProps.reset();
+        m_session.Steps(2);
+        m_session.Shutdown();
+        for (const std::string& call : m_builtButNotBuilt)
+            EXPECT_EQ(call.find("UseItem"), std::string::npos) << call;
+        m_builtButNotBuilt.clear();
+        GameTest::TearDown();
+    }
+
+    void Click(INT32 x, INT32 y)
+    {
+        UseMouse(MSG_MOUSEMOVE, x, y);
+        m_session.Step();
+        UseMouse(MSG_MOUSEMOVE, x, y + 1);
+        m_session.Step();
+        UseMouse(MSG_LBUTTONDOWN, x, y + 1);
+        m_session.Step();
+        UseMouse(MSG_LBUTTONUP, x, y + 1);
+        m_session.Step();
+        UseMouse(MSG_MOUSEMOVE, kUseTestRestX, kUseTestRestY);
+        m_session.Step();
+    }
+
+    void OpenWithUseItemButton()
+    {
+        const dvButton* pButton = MGSGroupButton(MGSButtonGroup::MAIN, kUseTestButton);
+        ASSERT_NE(pButton, nullptr);
+        MGSRefreshButtons();
+        Click(pButton->GetX() + pButton->GetWidth() / 2,
+              pButton->GetY() + pButton->GetHeight() / 2);
+        ASSERT_TRUE(GetUseItemPanelView().fOpen) << "the use-item button opens the panel";
+    }
+
+    void ClickLine(INT32 iLine) { Click((168 + 452) / 2, UseItemListLineY(iLine)); }
+
+    GameSession m_session;
+    std::unique_ptr<fixtures::ServiceFakes> m_pProps;
+    std::unique_ptr<fixtures::ScriptedRandom> m_random;
+    bool m_fLevel = false;
+};
+
+TEST_F(UseItemPanel, ADraughtClickedInTheListIsDrunkAndTheListThenShowsWhatIsLeft)
+{
+    PCRecord& pc = gStatus.Char[kUseTestSlot];
+    PutItem(&pc.CarriedItem[0], kUseTestDraught, 3);
+    OpenWithUseItemButton();
+    UseItemPanelView view = GetUseItemPanelView();
+    EXPECT_EQ(view.iChar, kUseTestSlot);
+    EXPECT_EQ(view.iSource, 0) << "the member's own items";
+    EXPECT_TRUE(view.fCharSelected);
+    EXPECT_FALSE(view.fPartySelected);
+    EXPECT_EQ(view.uiFilter & 1u, 1u) << "only usable items";
+    ASSERT_EQ(view.uiCount, 1u);
+    EXPECT_EQ(view.apList[0], &pc.CarriedItem[0]);
+    EXPECT_EQ(LineText(0), u"Healing Draught (3)");
+    EXPECT_TRUE(gMGSModes.fWorldPaused);
+
+    // The draught's spell takes.
+    m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{99});
+    ClickLine(0);
+    for (INT32 i = 0; i < kUseTestSteps && gXStatus.fItemSelectMode; ++i)
+        m_session.Step();
+    EXPECT_FALSE(gXStatus.fItemSelectMode) << "the target is ready: the use is queued";
+    EXPECT_FALSE(gMGSModes.fWorldPaused);
+    for (INT32 i = 0; i < kUseTestSteps && pc.CarriedItem[0].ubCount == 3; ++i)
+        m_session.Step();
+    EXPECT_EQ(pc.CarriedItem[0].ubCount, 2) << "one draught drunk";
+    EXPECT_GT(UINT32(pc.uiHP), kUseTestWounded) << "and it healed";
+
+    OpenWithUseItemButton();
+    view = GetUseItemPanelView();
+    ASSERT_EQ(view.uiCount, 1u);
+    EXPECT_EQ(LineText(0), u"Healing Draught (2)") << "the list shows what is left";
+    const ControlRect confirm = UseItemConfirmScreenRect();
+    Click((confirm.x1 + confirm.x2) / 2, (confirm.y1 + confirm.y2) / 2);
+    EXPECT_FALSE(GetUseItemPanelView().fOpen) << "the confirm button closes the panel";
+    EXPECT_EQ(MGSTextBoxCurrentBuffer(), 0) << "the message box is back";
+}
+
+TEST_F(UseItemPanel, TheListIsRefilledWhenTheItemsMoveUnderIt)
+{
+    PCRecord& pc = gStatus.Char[kUseTestSlot];
+    PutItem(&pc.CarriedItem[0], kUseTestDraught, 1);
+    PutItem(&pc.CarriedItem[1], kUseTestHerbs, 1);
+    OpenWithUseItemButton();
+    UseItemPanelView view = GetUseItemPanelView();
+    ASSERT_EQ(view.uiCount, 2u);
+    EXPECT_EQ(LineText(0), u"Healing Draught") << "a single item without its count";
+    EXPECT_EQ(view.apList[1], &pc.CarriedItem[1]);
+
+    // The draught is used up elsewhere and the herbs slide into its place.
+    ClearPCItemRecord(&pc.CarriedItem[0]);
+    MovePCItem(&pc.CarriedItem[0], &pc.CarriedItem[1], &pc, true);
+    m_session.Steps(2);
+    view = GetUseItemPanelView();
+    ASSERT_TRUE(view.fOpen);
+    ASSERT_EQ(view.uiCount, 1u) << "the list was made again";
+    EXPECT_EQ(view.apList[0], &pc.CarriedItem[0]);
+    EXPECT_EQ(LineText(0), u"Healing Herbs");
+
+    // Party inventory: the toggle lists it, and a stale line is never used.
+    PutItem(&gStatus.PartyItem[0], kUseTestDraught, 2);
+    gStatus.uiPartyItemCount = 1;
+    m_session.Steps(2);
+    const ControlRect party = UseItemSourceScreenRect(1);
+    Click((party.x1 + party.x2) / 2, (party.y1 + party.y2) / 2);
+    view = GetUseItemPanelView();
+    EXPECT_EQ(view.iSource, 1);
+    EXPECT_TRUE(view.fPartySelected);
+    EXPECT_FALSE(view.fCharSelected);
+    ASSERT_EQ(view.uiCount, 1u);
+    EXPECT_EQ(view.apList[0], &gStatus.PartyItem[0]);
+    // Clicking the chosen toggle again leaves it chosen and the list as it is.
+    Click((party.x1 + party.x2) / 2, (party.y1 + party.y2) / 2);
+    view = GetUseItemPanelView();
+    EXPECT_TRUE(view.fPartySelected);
+    EXPECT_EQ(view.uiCount, 1u);
+
+    ClearPCItemRecord(&gStatus.PartyItem[0]);
+    gStatus.uiPartyItemCount = 0;
+    m_session.Steps(2);
+    EXPECT_EQ(GetUseItemPanelView().uiCount, 0u) << "the draught left the inventory";
+}
+} // namespace
