@@ -165,6 +165,10 @@ void GetWorldCameraRotation(World* pWorld, float* pMatrix);
 void SetWorldCameraPosition(World* pWorld, const float* pPosition);
 void MoveWorldCamera(World* pWorld, const float* pPosition);
 void GetWorldCameraPosition(World* pWorld, float* pPosition);
+// The world camera's projection: SR_PROJECTION_PERSPECTIVE, or
+// SR_PROJECTION_ORTHOGRAPHIC for a parallel view (the automap's).
+void SetWorldCameraProjection(World* pWorld, INT32 iType);
+INT32 GetWorldCameraProjection(const World* pWorld);
 void GetCameraView(World* pWorld, CameraPlacement* pPlacement);
 void SetCameraView(World* pWorld, World* pSkyWorld, CameraPlacement* pPlacement);
 void PlacePartyView(World* pWorld, World* pSkyWorld, CameraPlacement* pPlacement);

@@ -306,6 +306,18 @@ void SetWorldCameraPosition(World* pWorld, const float* pPosition)
     SetPartyCameraPosition(at);
 }
 
+void SetWorldCameraProjection(World* pWorld, INT32 iType)
+{
+    if (srCamera* pCamera = WorldCamera(pWorld))
+        pCamera->setProjectionType(iType);
+}
+
+INT32 GetWorldCameraProjection(const World* pWorld)
+{
+    const srCamera* pCamera = WorldCamera(pWorld);
+    return pCamera != nullptr ? pCamera->getProjectionType() : SR_PROJECTION_PERSPECTIVE;
+}
+
 void MoveWorldCamera(World* pWorld, const float* pPosition)
 {
     SetWorldCameraPosition(pWorld, pPosition);

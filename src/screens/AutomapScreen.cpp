@@ -37,8 +37,10 @@
 #include "render/Environment.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
+#include "render/quad.h"
 #include "screens/AutomapData.h"
 #include "screens/AutomapIcons.h"
+#include "sr/srColorSurface.h"
 #include "sr/srLight.h"
 #include "sr/srScene.h"
 #include "ui/RegionManager.h"
@@ -74,6 +76,10 @@ constexpr UINT32 kAutomapTextureQualitySwitch = 11;
 constexpr size_t kAutomapLayerNameSize = 32;
 constexpr float kAutomapTextMarkerScale = 0.5f;
 constexpr float kAutomapEditedMarkerScale = 0.22f;
+// The stored picture is drawn with coarser textures: it is small on screen.
+constexpr INT32 kAutomapPictureTextureReduction = 2;
+constexpr UINT32 kAutomapClickRegion = 300;
+constexpr const char* kAutomapRemovedClipPlane = "Clipping Plane 1";
 
 constexpr UINT32 KEY_BACK = 8;
 constexpr UINT32 KEY_ENTER = 13;
@@ -158,6 +164,16 @@ bool s_fRedraw = false;
 bool s_fShowAllMonsters = false;
 bool s_fLoaded = false;
 SavedWorld s_saved;
+// The map rendered once into a picture when the device's frame can be read
+// back; each redraw copies its view rectangle into the frame buffer.
+bool s_fRenderToSurface = false;
+bool s_fReRender = false;
+srColorSurface* s_pMapPicture = nullptr;
+UINT32 s_uiMapRenders = 0;
+// Where each note's text was printed last: the boxes its erasing restores.
+std::vector<std::pair<const AutomapNote*, VideoRect>> s_noteTextBoxes;
+
+void AutomapEraseNoteText(const AutomapNote* pNote);
 
 World* MapWorld()
 {
@@ -245,13 +261,16 @@ void ApplyCameraToWorld()
     if (srCamera* pCamera = WorldCamera(pWorld))
     {
         pCamera->setRotation(HALF_PI, 0.0, 0.0);
-        // The floor of the view spans v: the view plane is v wide at the
-        // distance down to the level's lowest point.
+        SetWorldCameraProjection(pWorld, SR_PROJECTION_ORTHOGRAPHIC);
+        // A parallel view v wide each way. The box ignores the plane's
+        // distance; the octree's visibility reads a field of view from it,
+        // so it stands at the distance down to the level's lowest point.
         const double distance = std::max(1.0, double(s_view.flHeight - LevelLowestY()));
         pCamera->setViewPlane(-s_view.v / 2.0, -s_view.v / 2.0, s_view.v / 2.0, s_view.v / 2.0,
                               distance);
         pCamera->setClipRange(s_view.flNearClip, FAR_CLIP);
     }
+    s_fReRender = true;
     InvalidateVisibility();
 }
 
@@ -415,6 +434,7 @@ void AutomapNoteEditKey(const InputEvent& event)
     }
     if (event.usType != KEY_DOWN && event.usType != KEY_REPEAT)
         return;
+    AutomapEraseNoteText(s_pEdited);
     std::u16string text = NoteText(*s_pEdited);
     const size_t uiMark = std::min(text.find(char16_t(EDIT_MARK)), text.size());
     switch (event.uiParameter)
@@ -574,6 +594,7 @@ void HandleViewEvent(const InputEvent& event)
         AutomapNote* pUnder = s_view.iNoteMode == 2 ? nullptr : AutomapNoteNear(x, z);
         if (pUnder != s_pUnderMouse)
         {
+            AutomapEraseNoteText(s_pUnderMouse);
             s_pUnderMouse = pUnder;
             s_fRedraw = true;
         }
@@ -680,9 +701,11 @@ void AutomapDrawItemIcons(float flScale, bool fDetection)
 
 void AutomapDrawIcons()
 {
-    // The view is transparent where no icon lies: the world shows through.
-    ClearFrameBufferRect(AUTOMAP_VIEW_LEFT, AUTOMAP_VIEW_TOP, AUTOMAP_VIEW_RIGHT,
-                         AUTOMAP_VIEW_BOTTOM);
+    // Drawn live, the view is transparent where no icon lies: the world
+    // shows through. Over the stored picture the copy has made it whole.
+    if (!s_fRenderToSurface)
+        ClearFrameBufferRect(AUTOMAP_VIEW_LEFT, AUTOMAP_VIEW_TOP, AUTOMAP_VIEW_RIGHT,
+                             AUTOMAP_VIEW_BOTTOM);
     const float flScale = AutomapIconScale(s_view.v);
     const bool fDetection = PartySpellEffectActive(AUTOMAP_DETECTION_EFFECT);
     AutomapDrawItemIcons(flScale, fDetection);
@@ -697,6 +720,7 @@ void AutomapDrawIcons()
         else
             DrawMarker(x, y, RGBToPixel(MakeRGB(0, 200, 0)), MARKER_HALF);
     }
+    s_noteTextBoxes.clear();
     if (s_view.iNoteMode == 2)
         return;
     const INT32 iFont = giGameFonts[FONT_KAR_TEXT];
@@ -722,23 +746,107 @@ void AutomapDrawIcons()
             DrawMarker(x, y, RGBToPixel(MakeRGB(255, 102, 0)), fEdited ? 1 : 2);
         const bool fShowText = s_view.iNoteMode == 0 || pNote.get() == s_pUnderMouse || fEdited;
         if (fFont && pNote->iLayer == s_view.iLayer && pNote->wzText[0] != u'\0' && fShowText)
-            PrintText(box[2] + TEXT_GAP, (box[1] + box[3]) / 2 - GetFontHeight(iFont) / 2, u"%s",
-                      pNote->wzText);
+        {
+            const INT32 tx = box[2] + TEXT_GAP;
+            const INT32 ty = (box[1] + box[3]) / 2 - GetFontHeight(iFont) / 2;
+            PrintText(tx, ty, u"%s", pNote->wzText);
+            s_noteTextBoxes.push_back(
+                {pNote.get(), VideoRect{tx - 1, ty, tx + StringPixelWidth(pNote->wzText, iFont) + 3,
+                                        ty + GetFontHeight(iFont) + 3}});
+        }
     }
     SetFontDestination(FRAME_BUFFER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
+}
+
+// Copies a rectangle (right and bottom exclusive) of the stored picture
+// into the frame buffer.
+void AutomapCopyPictureRect(INT32 x0, INT32 y0, INT32 x1, INT32 y1)
+{
+    if (s_pMapPicture == nullptr || x1 <= x0 || y1 <= y0)
+        return;
+    UINT32 uiPitch = 0;
+    UINT8* pPixels = LockVideoSurface(FRAME_BUFFER, &uiPitch);
+    if (pPixels == nullptr)
+        return;
+    {
+        srColorSurface frame(SCREEN_WIDTH, SCREEN_HEIGHT, GetPixelFormatCode(), pPixels,
+                             static_cast<INT32>(uiPitch));
+        frame.setFilter(srBoxFilter::sGet());
+        frame.copyRect(*s_pMapPicture, srRect{x0, y0, x1, y1}, x0, y0);
+    }
+    UnlockVideoSurface(FRAME_BUFFER);
+}
+
+void AutomapCopyViewRect()
+{
+    AutomapCopyPictureRect(AUTOMAP_VIEW_LEFT, AUTOMAP_VIEW_TOP, AUTOMAP_VIEW_RIGHT,
+                           AUTOMAP_VIEW_BOTTOM);
+}
+
+// Renders the level (without the sky) once into the stored picture through
+// the map camera.
+void AutomapRenderPicture()
+{
+    SetTextureReduction(kAutomapPictureTextureReduction);
+    ApplyCameraToWorld();
+    DEBUG_MSG("Starting automap render...");
+    const VideoRect view = {AUTOMAP_VIEW_LEFT, AUTOMAP_VIEW_TOP, AUTOMAP_VIEW_RIGHT,
+                            AUTOMAP_VIEW_BOTTOM};
+    if (RenderWorldToSurface(s_pMapPicture, &view, false))
+        ++s_uiMapRenders;
+    DEBUG_MSG("Finished.");
+    s_fReRender = false;
+    SetTextureReduction(0);
 }
 
 void AutomapRender()
 {
     if (s_fRedraw)
     {
-        AutomapDrawIcons();
-        InvalidateScreenRect(AUTOMAP_VIEW_LEFT, AUTOMAP_VIEW_TOP, AUTOMAP_VIEW_RIGHT,
-                             AUTOMAP_VIEW_BOTTOM, 0);
+        if (s_fRenderToSurface)
+        {
+            if (s_fReRender)
+                AutomapRenderPicture();
+            AutomapCopyViewRect();
+            AutomapDrawIcons();
+            InvalidateScreenRect(AUTOMAP_VIEW_LEFT, AUTOMAP_VIEW_TOP, AUTOMAP_VIEW_RIGHT,
+                                 AUTOMAP_VIEW_BOTTOM, 0);
+            SetDeviceFlag(false);
+            RenderFrame();
+            SetDeviceFlag(true);
+        }
+        else
+        {
+            AutomapDrawIcons();
+            InvalidateScreenRect(AUTOMAP_VIEW_LEFT, AUTOMAP_VIEW_TOP, AUTOMAP_VIEW_RIGHT,
+                                 AUTOMAP_VIEW_BOTTOM, 0);
+        }
         s_fRedraw = false;
     }
     DrawButtons();
     RenderFrame();
+}
+
+// Puts the picture back under a note's text where it was last printed, so
+// that a text that changes or goes leaves nothing behind.
+void AutomapEraseNoteText(const AutomapNote* pNote)
+{
+    if (pNote == nullptr || s_pMapPicture == nullptr)
+        return;
+    for (const auto& [pPrinted, box] : s_noteTextBoxes)
+    {
+        if (pPrinted != pNote)
+            continue;
+        const INT32 left = std::max(box.x0, AUTOMAP_VIEW_LEFT);
+        const INT32 top = std::max(box.y0, AUTOMAP_VIEW_TOP);
+        const INT32 right = std::min(box.x1, AUTOMAP_VIEW_RIGHT);
+        const INT32 bottom = std::min(box.y1, AUTOMAP_VIEW_BOTTOM);
+        if (right <= left || bottom <= top)
+            return;
+        AutomapCopyPictureRect(left, top, right, bottom);
+        InvalidateScreenRect(left, top, right, bottom, 0);
+        return;
+    }
 }
 
 // ---- the filter file
@@ -824,6 +932,7 @@ void AutomapRestoreWorld()
         PlacePartyView(pWorld, GetSkyWorld(), &s_saved.view);
         if (srCamera* pCamera = WorldCamera(pWorld))
             pCamera->setRotation(0.0, 0.0, 0.0);
+        SetWorldCameraProjection(pWorld, SR_PROJECTION_PERSPECTIVE);
         SetLevelMeshFrame(pWorld, 0);
     }
     SetTextureReduction(s_saved.iTextureReduction);
@@ -834,6 +943,49 @@ void DropPointers()
 {
     s_pUnderMouse = nullptr;
     s_pEdited = nullptr;
+}
+
+// A clip plane of that name stands between the static scene and the level
+// and moving roots while it cuts the level: the roots go back under the
+// scene. The registry's look-up takes no reference, so none is released.
+void AutomapRemoveClippingPlane(World* pWorld)
+{
+    if (pWorld == nullptr || pWorld->pStaticScene == nullptr ||
+        srRegistry::find(srClipPlane::sGetClassNode(), kAutomapRemovedClipPlane) == nullptr)
+        return;
+    if (pWorld->pLevelNode != nullptr)
+        pWorld->pLevelNode->setParent(pWorld->pStaticScene, 1);
+    if (pWorld->pDynamicScene != nullptr)
+        pWorld->pDynamicScene->setParent(pWorld->pStaticScene, 1);
+}
+
+void AutomapReleasePicture()
+{
+    if (s_pMapPicture != nullptr)
+        s_pMapPicture->release();
+    s_pMapPicture = nullptr;
+    s_fRenderToSurface = false;
+}
+
+// The 640 x 480 picture the map is rendered into; false when it cannot be had.
+bool AutomapMakePicture()
+{
+    if (s_pMapPicture == nullptr)
+    {
+        auto* pPicture =
+            new (std::nothrow) srColorSurface(SCREEN_WIDTH, SCREEN_HEIGHT, SR_PIXEL_ARGB1555);
+        if (pPicture == nullptr)
+            return false;
+        pPicture->addReference();
+        if (!pPicture->isValid())
+        {
+            pPicture->release();
+            return false;
+        }
+        pPicture->setFilter(srBoxFilter::sGet());
+        s_pMapPicture = pPicture;
+    }
+    return true;
 }
 } // namespace
 
@@ -1098,7 +1250,15 @@ bool AutomapScreenLoad()
     DropPointers();
     AutomapLoadIcons();
     AutomapCreateButtons();
+    SetRegionCallback(kAutomapClickRegion, AutomapClickRegionCallback, 0);
+    if (CanLockBuffer() && AutomapMakePicture())
+    {
+        s_fRenderToSurface = true;
+        SetLevelWorldShown(false);
+        SetSkyShown(false);
+    }
     s_fRedraw = true;
+    s_fReRender = true;
     s_fLoaded = true;
     SetOverlayMode(false);
     ClearFrameBuffer();
@@ -1152,6 +1312,8 @@ bool AutomapScreenUnload(bool)
     AutomapRestoreWorld();
     InvalidateVisibility();
     MGSResumeWorld();
+    AutomapRemoveClippingPlane(MapWorld());
+    AutomapReleasePicture();
     fQueueMouseMoves = false;
     for (auto& pButton : s_buttons)
         pButton.reset();
@@ -1168,7 +1330,37 @@ bool AutomapScreenUnload(bool)
 
 bool AutomapScreenShutdown()
 {
+    AutomapReleasePicture();
     AutomapFreeIcons();
     FreeAutomapData();
     return true;
+}
+
+bool AutomapClickRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
+{
+    if (pEvent == nullptr || pRegion == nullptr)
+        return false;
+    if (pEvent->usType == LEFT_BUTTON_DOWN)
+        pRegion->flags |= REGION_LEFT_HELD;
+    else if (pEvent->usType == LEFT_BUTTON_UP && (pRegion->flags & REGION_LEFT_HELD) != 0)
+    {
+        pRegion->flags &= ~REGION_LEFT_HELD;
+        FlagScreenExit();
+    }
+    return true;
+}
+
+UINT32 AutomapPictureRenderCount()
+{
+    return s_uiMapRenders;
+}
+
+bool AutomapDrawsIntoPicture()
+{
+    return s_fRenderToSurface;
+}
+
+const srColorSurface* AutomapPicture()
+{
+    return s_pMapPicture;
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/Types.h"
+#include "ui/RegionManager.h"
 
 struct AutomapNote;
+class srColorSurface;
 
 inline constexpr INT32 AUTOMAP_VIEW_LEFT = 12;
 inline constexpr INT32 AUTOMAP_VIEW_TOP = 32;
@@ -35,6 +37,17 @@ bool AutomapScreenUnload(bool fFinish);
 bool AutomapScreenShutdown();
 // A level was loaded: the next visit shows the whole map on layer 0.
 void AutomapScreenResetForLevel();
+// The callback of region 300 (the whole screen): a left press, then a left
+// release on it ends the map. Bound by Load.
+bool AutomapClickRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion);
+
+// ---- the stored picture (when the device's frame can be read back)
+// True while the map is rendered into the picture rather than drawn live.
+bool AutomapDrawsIntoPicture();
+// How often the level has been rendered into the picture since start-up.
+UINT32 AutomapPictureRenderCount();
+// The picture (640 x 480, the view rectangle holds the map), null when none.
+const srColorSurface* AutomapPicture();
 
 // ---- the map view's state and operations (also for the tests)
 struct AutomapView

@@ -688,8 +688,22 @@ void srGERD::setCamera(srCamera* camera)
         n = 1e-4;
     if (f <= n)
         f = n * 2.0;
-    double L = l * n / d, R = r * n / d, B = b * n / d, T = t * n / d;
     srMatrix4 p{};
+    if (camera->isOrthographic() && r != l && t != b)
+    {
+        // A box of the camera frame: x and y as they stand, z from the near to
+        // the far clip distance (the camera looks along +z).
+        p = srMatrix4::identity();
+        p.m[0] = static_cast<float>(2.0 / (r - l));
+        p.m[5] = static_cast<float>(2.0 / (t - b));
+        p.m[10] = static_cast<float>(2.0 / (f - n));
+        p.m[12] = static_cast<float>(-(r + l) / (r - l));
+        p.m[13] = static_cast<float>(-(t + b) / (t - b));
+        p.m[14] = static_cast<float>(-(f + n) / (f - n));
+        applyCameraMatrices(camera, p);
+        return;
+    }
+    double L = l * n / d, R = r * n / d, B = b * n / d, T = t * n / d;
     // A GL frustum of the camera frame with z reversed (the camera looks along +z).
     p.m[0] = static_cast<float>(2.0 * n / (R - L));
     p.m[5] = static_cast<float>(2.0 * n / (T - B));
@@ -698,7 +712,12 @@ void srGERD::setCamera(srCamera* camera)
     p.m[10] = static_cast<float>((f + n) / (f - n));
     p.m[11] = 1.0f;
     p.m[14] = static_cast<float>(-2.0 * f * n / (f - n));
-    m_aMatrices[SR_MATRIX_PROJECTION] = p;
+    applyCameraMatrices(camera, p);
+}
+
+void srGERD::applyCameraMatrices(srCamera* camera, const srMatrix4& projection)
+{
+    m_aMatrices[SR_MATRIX_PROJECTION] = projection;
     m_mView = matrixFromPlacement(camera->getWorldSpaceMatrix()).inverse();
     m_aMatrices[SR_MATRIX_MODELVIEW] = m_mView;
     double envStart, envEnd;

@@ -336,6 +336,8 @@ class srGERD
     bool ready() const { return m_pBackend && m_fInFrame; }
     void emitRun(UINT32 shader, srTexture* texture, const float* emissive, bool over);
     srMatrix4& current() { return m_aMatrices[m_iMatrixMode]; }
+    // The projection given, the view from the camera's placement.
+    void applyCameraMatrices(srCamera* camera, const srMatrix4& projection);
 
     struct EnableState
     {

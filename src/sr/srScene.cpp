@@ -68,6 +68,12 @@ void srCamera::getFieldOfView(double& horizontal, double& vertical) const
     vertical = std::atan2(m_dTop, m_dDistance) - std::atan2(m_dBottom, m_dDistance);
 }
 
+void srCamera::setProjectionType(INT32 type)
+{
+    m_iProjection =
+        type == SR_PROJECTION_ORTHOGRAPHIC ? SR_PROJECTION_ORTHOGRAPHIC : SR_PROJECTION_PERSPECTIVE;
+}
+
 void srCamera::setEnvironmentRange(double start, double end)
 {
     m_dEnvStart = start;
@@ -88,8 +94,10 @@ bool srCamera::project(const srVector3T<double>& world, srVector3T<double>& out)
     srVector3T<double> eye = getWorldSpaceRotation().transposed() * offset;
     if (!(eye.z > m_dNear) || m_dRight == m_dLeft || m_dTop == m_dBottom)
         return false;
-    double px = eye.x * m_dDistance / eye.z;
-    double py = eye.y * m_dDistance / eye.z;
+    // A box keeps the frame's x and y; a pyramid scales them onto the plane.
+    const double scale = isOrthographic() ? 1.0 : m_dDistance / eye.z;
+    double px = eye.x * scale;
+    double py = eye.y * scale;
     out.set((px - m_dLeft) / (m_dRight - m_dLeft), (m_dTop - py) / (m_dTop - m_dBottom), eye.z);
     return true;
 }

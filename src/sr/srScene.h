@@ -28,10 +28,17 @@ class srScene : public srClassSupport<srScene, srNode, 0x1010>
     srVector3T<float> m_vFogColor{0, 0, 0};
 };
 
+// How a camera maps its frame onto the view: through the eye (a pyramid) or
+// straight along the viewing axis (a box).
+inline constexpr INT32 SR_PROJECTION_PERSPECTIVE = 0;
+inline constexpr INT32 SR_PROJECTION_ORTHOGRAPHIC = 1;
+
 // A camera looks along +z of its own frame with +y up and +x to the right.
 // Its view plane is the rectangle (left, bottom)-(right, top) at a distance
 // in front of the eye; what lies inside the pyramid through it between the
-// near and far clip distances is seen.
+// near and far clip distances is seen. An orthographic camera sees the box
+// of that rectangle (in its frame's units, whatever the distance) between
+// the clip distances instead.
 class srCamera : public srClassSupport<srCamera, srNode, 0x1020>
 {
   public:
@@ -55,6 +62,12 @@ class srCamera : public srClassSupport<srCamera, srNode, 0x1020>
     // The angles the view plane spans, in radians.
     void getFieldOfView(double& horizontal, double& vertical) const;
 
+    // SR_PROJECTION_PERSPECTIVE (the default) or SR_PROJECTION_ORTHOGRAPHIC;
+    // any other type is taken as perspective.
+    void setProjectionType(INT32 type);
+    INT32 getProjectionType() const { return m_iProjection; }
+    bool isOrthographic() const { return m_iProjection == SR_PROJECTION_ORTHOGRAPHIC; }
+
     // The distances over which the environment (fog, depth cueing) applies.
     void setEnvironmentRange(double start, double end);
     void getEnvironmentRange(double& start, double& end) const;
@@ -70,4 +83,5 @@ class srCamera : public srClassSupport<srCamera, srNode, 0x1020>
     double m_dFar = 1000.0;
     double m_dLeft = -1.0, m_dBottom = -1.0, m_dRight = 1.0, m_dTop = 1.0, m_dDistance = 1.0;
     double m_dEnvStart = 0.0, m_dEnvEnd = 0.0;
+    INT32 m_iProjection = SR_PROJECTION_PERSPECTIVE;
 };

@@ -29,12 +29,17 @@
 #include "render/3dapi.h"
 #include "render/Environment.h"
 #include "render/Video2.h"
+#include "render/quad.h"
 #include "screens/AutomapData.h"
 #include "screens/AutomapScreen.h"
 #include "services/MonsterCycles.h"
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
+#include "sr/srColorSurface.h"
+#include "sr/srLight.h"
+#include "sr/srScene.h"
+#include "ui/RegionManager.h"
 #include "ui/Screens.h"
 
 namespace
@@ -47,6 +52,8 @@ constexpr UINT32 KEY_ENTER = 13;
 constexpr UINT32 KEY_ESCAPE = 27;
 constexpr UINT32 KEY_HOME = 36;
 constexpr UINT32 KEY_INSERT = 45;
+constexpr UINT32 KEY_SPACE = 32;
+constexpr UINT32 REGSET_AUTOMAP_CLICK = 47;
 
 bool IsLaterStep(const std::string& call)
 {
@@ -72,6 +79,39 @@ UINT16 Pixel(INT32 x, INT32 y)
     const UINT16 usPixel = reinterpret_cast<UINT16*>(pPixels + y * uiPitch)[x];
     UnlockVideoSurface(FRAME_BUFFER);
     return usPixel;
+}
+
+// The view's pixels of the frame buffer that differ from the stored
+// picture's, and those that are not black.
+struct ViewCompare
+{
+    INT32 iDiffering = 0;
+    INT32 iLit = 0;
+};
+
+ViewCompare CompareViewWithPicture(INT32 x0, INT32 y0, INT32 x1, INT32 y1)
+{
+    ViewCompare result;
+    const srColorSurface* pPicture = AutomapPicture();
+    UINT32 uiPitch = 0;
+    UINT8* pPixels = LockVideoSurface(FRAME_BUFFER, &uiPitch);
+    if (pPicture == nullptr || pPixels == nullptr)
+    {
+        if (pPixels != nullptr)
+            UnlockVideoSurface(FRAME_BUFFER);
+        return {-1, -1};
+    }
+    for (INT32 y = y0; y < y1; ++y)
+        for (INT32 x = x0; x < x1; ++x)
+        {
+            const UINT32 uiWant = pPicture->getPixel(x, y) & 0xF8F8F8;
+            const UINT32 uiHave =
+                srPixelToARGB(GetPixelFormatCode(), pPixels + y * uiPitch + 2 * x) & 0xF8F8F8;
+            result.iDiffering += uiWant != uiHave ? 1 : 0;
+            result.iLit += uiWant != 0 ? 1 : 0;
+        }
+    UnlockVideoSurface(FRAME_BUFFER);
+    return result;
 }
 
 class AutomapScreenTest : public GameTest
@@ -128,13 +168,35 @@ TEST_F(AutomapScreenTest, TheMapOfTheWalkedDemoLevelZoomsTakesNotesAndComesBack)
         INT32 x = 0, y = 0;
         ASSERT_TRUE(AutomapMapPoint(position[0], position[2], &x, &y));
         EXPECT_NE(Pixel(x, y), 0) << "the marker is drawn";
-        EXPECT_EQ(Pixel(AUTOMAP_VIEW_LEFT + 1, AUTOMAP_VIEW_TOP + 1), 0)
-            << "the rest of the view lets the map through";
+
+        // The device's frame can be read back: the level is rendered once,
+        // from straight above through a parallel camera, into the stored
+        // picture, and the view shows that picture under the icons.
+        ASSERT_TRUE(AutomapDrawsIntoPicture());
+        EXPECT_EQ(GetWorldCameraProjection(GetWorld()), SR_PROJECTION_ORTHOGRAPHIC);
+        EXPECT_FALSE(IsLevelWorldShown()) << "the frame does not draw the world live";
+        const ViewCompare shown = CompareViewWithPicture(
+            AUTOMAP_VIEW_LEFT, AUTOMAP_VIEW_TOP, AUTOMAP_VIEW_LEFT + 60, AUTOMAP_VIEW_TOP + 60);
+        EXPECT_EQ(shown.iDiffering, 0) << "the view's corner is the picture's";
+        const ViewCompare walked = CompareViewWithPicture(x - 40, y - 40, x + 40, y + 40);
+        EXPECT_GT(walked.iLit, 0) << "the explored places around the party are lit";
+        // A redraw that changes neither camera nor layer copies the picture
+        // again without rendering the level; a zoom renders it once more.
+        const UINT32 uiRenders = AutomapPictureRenderCount();
+        EXPECT_GE(uiRenders, 1u);
+        Key(KEY_SPACE);
+        session.Step();
+        Key(KEY_SPACE);
+        Key(KEY_SPACE);
+        session.Step();
+        EXPECT_EQ(view.iNoteMode, 0);
+        EXPECT_EQ(AutomapPictureRenderCount(), uiRenders) << "the picture is kept";
 
         // Zoom in twice: halfway (or at once the closest), then the closest.
         Key(KEY_ENTER);
         session.Step();
         EXPECT_NE(view.iZoomState, 0);
+        EXPECT_EQ(AutomapPictureRenderCount(), uiRenders + 1) << "a new camera, a new picture";
         Key(KEY_ENTER);
         session.Step();
         EXPECT_EQ(view.iZoomState, 2);
@@ -182,6 +244,9 @@ TEST_F(AutomapScreenTest, TheMapOfTheWalkedDemoLevelZoomsTakesNotesAndComesBack)
         Key(KEY_ESCAPE);
         session.Steps(2);
         ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+        EXPECT_EQ(GetWorldCameraProjection(GetWorld()), SR_PROJECTION_PERSPECTIVE);
+        EXPECT_TRUE(IsLevelWorldShown());
+        EXPECT_EQ(AutomapPicture(), nullptr) << "the picture is released";
         SetPendingScreen(AUTOMAP_SCREEN);
         session.Steps(2);
         ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), AUTOMAP_SCREEN);
@@ -242,7 +307,7 @@ class MapGoblins
 // floor); this test runs with the whole games, in a process of their own.
 using AutomapIconsTest = AutomapScreenTest;
 
-TEST_F(AutomapIconsTest, KnownMonstersShowByAttitudeAndTheWorldSettingsComeBack)
+TEST_F(AutomapIconsTest, KnownMonstersShowByAttitudeAClickLeavesAndTheWorldComesBack)
 {
     GameSession session;
     ASSERT_EQ(session.Start(), "");
@@ -299,7 +364,11 @@ TEST_F(AutomapIconsTest, KnownMonstersShowByAttitudeAndTheWorldSettingsComeBack)
             INT32 x = 0, y = 0;
             ASSERT_TRUE(AutomapMapPoint(at[i].x, at[i].z, &x, &y)) << "goblin " << i;
             const UINT32 uiColour = placed[i].uiColour;
-            EXPECT_EQ(Pixel(x, y), uiColour != 0 ? RGBToPixel(uiColour) : 0) << "goblin " << i;
+            if (uiColour != 0)
+                EXPECT_EQ(Pixel(x, y), RGBToPixel(uiColour)) << "goblin " << i;
+            else
+                EXPECT_EQ(CompareViewWithPicture(x, y, x + 1, y + 1).iDiffering, 0)
+                    << "no icon over the map at goblin " << i;
         }
         // The developer switch shows every monster: the unseen one too.
         gubDeveloperMode = 1;
@@ -311,9 +380,34 @@ TEST_F(AutomapIconsTest, KnownMonstersShowByAttitudeAndTheWorldSettingsComeBack)
         Key('S');
         gubDeveloperMode = 0;
 
-        Key(KEY_ESCAPE);
+        // A clip plane named "Clipping Plane 1" holding the level and the
+        // moving roots: leaving the map puts them back under the scene.
+        World* pWorld = GetWorld();
+        auto* pPlane = new srClipPlane(pWorld->pStaticScene);
+        pPlane->setName("Clipping Plane 1");
+        pWorld->pLevelNode->setParent(pPlane, 1);
+        pWorld->pDynamicScene->setParent(pPlane, 1);
+
+        // The whole-screen region 300: a press alone does not leave, the
+        // release after it does.
+        session.Step();
+        EnableRegionSet(REGSET_AUTOMAP_CLICK);
+        RegionEvent press{};
+        press.usType = LEFT_BUTTON_DOWN;
+        press.uiPosition = MakeEventPosition(600, 20);
+        RegionEvent release = press;
+        release.usType = LEFT_BUTTON_UP;
+        EXPECT_EQ(RegionUnderMouse(600, 20), 300u);
+        RegionMouseButton(&press);
+        session.Step();
+        EXPECT_EQ(e2e::Copy(gCurrentScreen.iScreenId), AUTOMAP_SCREEN);
+        RegionMouseButton(&release);
+        DisableRegionSet(REGSET_AUTOMAP_CLICK);
         session.Steps(2);
         ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+        EXPECT_EQ(pWorld->pLevelNode->getParent(), pWorld->pStaticScene);
+        EXPECT_EQ(pWorld->pDynamicScene->getParent(), pWorld->pStaticScene);
+        pPlane->setParent(nullptr);
         EXPECT_EQ(IsFogEnabled(), fFog);
         EXPECT_FLOAT_EQ(GetWorldLightColor(GetWorld()).x, 0.5f);
         EXPECT_FLOAT_EQ(GetFarClipDistance(GetWorld()), flFar);

@@ -166,6 +166,35 @@ TEST_P(GERDRendering, FogColoursAFarQuadAndLeavesANearOne)
     EXPECT_TRUE(HasColour(pixel(3 * WIDTH / 4 + 4, HEIGHT / 2), 0, 255, 0));
 }
 
+TEST_P(GERDRendering, OrthographicCameraDrawsNearAndFarQuadsAtOneSize)
+{
+    // Two 4-unit quads, one 5 and one 80 units away, through a box 16 by 12
+    // units: each is a quarter of the width (16 pixels) at any depth. A
+    // pyramid camera of the same plane shows the far one much smaller.
+    auto redRun = [this](INT32 x0, INT32 x1)
+    {
+        int iCount = 0;
+        for (INT32 x = x0; x < x1; ++x)
+            iCount += HasColour(pixel(x, HEIGHT / 2), 255, 0, 0) ? 1 : 0;
+        return iCount;
+    };
+    m_pDevice->setClearColor(0, 0, 0, 1);
+    srCamera* cam = camera(1, 100);
+    cam->setViewPlane(-8, -6, 8, 6, 8);
+    cam->setProjectionType(SR_PROJECTION_ORTHOGRAPHIC);
+    quad(m_pScene, -4, 0, 5, 4.0f, 4.0f, colourMaterial(1, 0, 0));
+    quad(m_pScene, 4, 0, 80, 4.0f, 4.0f, colourMaterial(1, 0, 0));
+    quad(m_pScene, 0, 4, 150, 4.0f, 4.0f, colourMaterial(0, 1, 0)); // beyond the far clip
+    renderWith(cam);
+    EXPECT_NEAR(redRun(0, WIDTH / 2), 16, 1);
+    EXPECT_NEAR(redRun(WIDTH / 2, WIDTH), 16, 1);
+    EXPECT_TRUE(HasColour(pixel(WIDTH / 2, HEIGHT / 2 - 16), 0, 0, 0)) << "past the far clip";
+
+    cam->setProjectionType(SR_PROJECTION_PERSPECTIVE);
+    renderWith(cam);
+    EXPECT_LT(redRun(WIDTH / 2, WIDTH), 8) << "a pyramid shrinks the far one";
+}
+
 TEST_P(GERDRendering, PointLightLightsAQuadInFrontAndTheQuadBehindIsNotDrawn)
 {
     m_pDevice->setClearColor(0, 0, 0, 1);

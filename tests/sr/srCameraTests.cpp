@@ -106,6 +106,55 @@ TEST(CameraProjection, OverlayCameraMapsTheUnitSquareOntoTheScreen)
     EXPECT_NEAR(out.y, 0.25, 1e-12);
 }
 
+TEST(CameraProjection, OrthographicKeepsSizesWhateverTheDepth)
+{
+    // A box of 16 by 12 units: the same offset lands on the same place of the
+    // view at any depth, and the view plane's distance plays no part.
+    srCamera camera;
+    camera.setClipRange(1, 1000);
+    camera.setViewPlane(-8, -6, 8, 6, 1);
+    camera.setProjectionType(SR_PROJECTION_ORTHOGRAPHIC);
+    ASSERT_TRUE(camera.isOrthographic());
+    struct Case
+    {
+        double x, y, z, fx, fy;
+    };
+    const Case cases[] = {
+        {3, 2, 10, 11.0 / 16, 4.0 / 12},
+        {3, 2, 900, 11.0 / 16, 4.0 / 12},
+        {-8, -6, 50, 0.0, 1.0},
+    };
+    for (const Case& c : cases)
+    {
+        srVector3T<double> out;
+        ASSERT_TRUE(camera.project(srVector3T<double>{c.x, c.y, c.z}, out)) << c.z;
+        EXPECT_NEAR(out.x, c.fx, 1e-12) << c.z;
+        EXPECT_NEAR(out.y, c.fy, 1e-12) << c.z;
+        EXPECT_NEAR(out.z, c.z, 1e-12);
+    }
+    camera.setViewPlane(-8, -6, 8, 6, 250);
+    srVector3T<double> out;
+    ASSERT_TRUE(camera.project(srVector3T<double>{3, 2, 10}, out));
+    EXPECT_NEAR(out.x, 11.0 / 16, 1e-12) << "the distance does not scale a box";
+    EXPECT_FALSE(camera.project(srVector3T<double>{0, 0, 0.5}, out)) << "before the near clip";
+
+    // Back to a pyramid: the same point is scaled by distance / depth again.
+    camera.setProjectionType(SR_PROJECTION_PERSPECTIVE);
+    camera.setViewPlane(-8, -6, 8, 6, 1);
+    ASSERT_TRUE(camera.project(srVector3T<double>{3, 2, 10}, out));
+    EXPECT_NEAR(out.x, (0.3 + 8) / 16, 1e-12);
+}
+
+TEST(CameraProjection, AnUnknownProjectionTypeIsPerspective)
+{
+    srCamera camera;
+    EXPECT_EQ(camera.getProjectionType(), SR_PROJECTION_PERSPECTIVE);
+    camera.setProjectionType(7);
+    EXPECT_EQ(camera.getProjectionType(), SR_PROJECTION_PERSPECTIVE);
+    camera.setProjectionType(SR_PROJECTION_ORTHOGRAPHIC);
+    EXPECT_EQ(camera.getProjectionType(), SR_PROJECTION_ORTHOGRAPHIC);
+}
+
 TEST(CameraRanges, ClipAndEnvironmentRangesReadBack)
 {
     srCamera camera;
