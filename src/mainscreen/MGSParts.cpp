@@ -13,10 +13,9 @@ void CloseUseItemSelect()
     ReportNotBuilt("MGSUseItem.CloseUseItemSelect");
 }
 
-// ---- the radar section
-void MGSRadarCreateViewport()
+void UseReuseItemLine()
 {
-    ReportNotBuilt("MGSRadar.MGSRadarCreateViewport");
+    ReportNotBuilt("MGSUseItem.UseReuseItemLine");
 }
 
 // ---- the lock, trap, spell-casting and use-item panels

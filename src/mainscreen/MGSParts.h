@@ -36,13 +36,14 @@ bool MGSPortraitBarsDirty(INT32 iSlot);
 
 // ---- the use-item and spell-casting panels that the buttons open
 void OpenUseItemSelect(INT32 iSlot);
+// The use-item panel chooses its remembered line again.
+void UseReuseItemLine();
 void CloseUseItemSelect();
 // The spell-casting panel: MGSSpellCasting.h
 #include "mainscreen/MGSSpellCasting.h"
 
 // ---- the radar section
 #include "mainscreen/MGSRadar.h"
-void MGSRadarCreateViewport();
 
 // ---- the formation section and pop-up: MGSFormation.h
 #include "mainscreen/MGSFormation.h"
