@@ -270,6 +270,8 @@ bool InitCombat(bool fPlayerStarted)
     RefreshLevelUpIndicators();
     RefreshCombatPanel();
     RedrawWholeInterface();
+    // The radar shows the fight's large scale from its start.
+    RefreshRadarRange();
     UpdateMonsterGroupsAI();
     PrintCombatText(TEXT_COMBAT_BEGINS);
     SetUpSurprise(fPlayerStarted);

@@ -36,7 +36,7 @@ void RedrawWholeInterface()
 
 void RefreshRadarRange()
 {
-    ReportNotBuilt("MainScreen.RefreshRadarRange");
+    GetMainScreenServices().RefreshRadarRange();
 }
 
 void ClearViewStrips()

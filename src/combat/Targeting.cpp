@@ -781,6 +781,20 @@ bool ItemNeedsTargetChoice(INT32 iSlot)
     return pItem != nullptr && NeedsChoice(GetItemSpell(pItem));
 }
 
+bool CharSpellNeedsTarget(INT32 iSlot)
+{
+    CharOrder order;
+    return GetCharQueuedAction(iSlot, ORDER_KIND_QUEUED, &order) && order.iCode == ORDER_SPELL &&
+           order.iValue > 0 && NeedsChoice(order.iValue);
+}
+
+bool CharItemNeedsTarget(INT32 iSlot)
+{
+    CharOrder order;
+    return GetCharQueuedAction(iSlot, ORDER_KIND_QUEUED, &order) && order.iCode == ORDER_ITEM &&
+           order.item.pItem != nullptr && NeedsChoice(GetItemSpell(order.item.pItem));
+}
+
 void ApplyPendingTargetToSelected()
 {
     const INT32 iSlot = gStatus.iSelectedCharacter;

@@ -72,6 +72,9 @@ void UpdateTargetingMode(INT32 iSlot);
 void SelectDefaultTarget(INT32 iSpellTableKind, INT32 iMode);
 bool SpellNeedsTargetChoice(INT32 iSlot);
 bool ItemNeedsTargetChoice(INT32 iSlot);
+// The member's queued spell order (item order) asks the player for a target.
+bool CharSpellNeedsTarget(INT32 iSlot);
+bool CharItemNeedsTarget(INT32 iSlot);
 void ApplyPendingTargetToSelected();
 
 void ShowCharTargetIndicators(INT32 iSlot, const Target& target);

@@ -832,8 +832,12 @@ void MGSRotateViewCone()
 
 void MGSFormationCreateViewport()
 {
-    // The overlay scene is drawn over the whole frame buffer: the rim's nodes
-    // need no object of their own to show through, so there is nothing to make.
+    // The overlay nodes lie under the frame buffer, which shows the section's
+    // picture: the section's layer lifts the rim and the cone over it.
+    if (gpMGSV == nullptr || FormRim() == nullptr)
+        return;
+    SetOverlayNodeOverInterface(FormRim(), true);
+    SetOverlayNodeOverInterface(FormCone(), true);
 }
 
 void MGSFormationReleaseOverlays()

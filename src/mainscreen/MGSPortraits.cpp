@@ -20,6 +20,7 @@
 #include "mainscreen/MGSPanels.h"
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MGSRadar.h"
+#include "mainscreen/MGSView.h"
 #include "mainscreen/MainGameScreen.h"
 #include "mainscreen/MainGameScreenFrame.h"
 #include "objects/SpellTable.h"
@@ -497,7 +498,7 @@ bool MGSActionIconCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
             return true;
         pRegion->flags &= ~REGION_RIGHT_HELD;
         if (!gXStatus.fSpellCastMode && !gXStatus.fItemSelectMode)
-            ReportNotBuilt("MGSView.MGSChooseActionTarget");
+            MGSChooseActionTarget(iSlot);
         return true;
     case MOUSE_POS:
         if ((pRegion->flags & REGION_ENTERING) != 0)

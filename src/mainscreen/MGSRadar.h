@@ -1,7 +1,8 @@
 #pragma once
-// The radar in the left section of the bottom panel: coloured dots for the
-// monsters, items and missiles around the party, placed each frame on two
-// scales (large in combat, small outside it).
+// The radar in the left section of the bottom panel: a compass rim that
+// turns with the party, a view cone, the party's formation in the middle (the
+// cage) and coloured dots for the monsters, items and missiles around the
+// party, placed each frame on two scales (large in combat, small outside it).
 
 #include <vector>
 
@@ -42,6 +43,13 @@ void MGSRadarAddDot(const Vector3& offset, INT32 iKind, bool fHighlight);
 void MGSRadarToggleScale();
 void MGSRadarSetLarge();
 void MGSRadarSetSmall();
+// While the radar section is shown: the large scale in combat, the small one
+// outside.
+void MGSRadarFollowCombat();
+// The section's layer over the frame buffer, made once: from then on the
+// radar's nodes are drawn over the panel's picture.
+void MGSRadarCreateViewport();
+bool MGSRadarHasViewport();
 void MGSRadarRelease();
 
 // The dots placed by the last update, in placing order.
@@ -50,3 +58,17 @@ const std::vector<RadarDot>& MGSRadarDots();
 // the outer range in world units.
 void MGSRadarScale(float* pflScale, float* pflInner, float* pflRange);
 bool MGSRadarIsLarge();
+
+// The rim, cone and cage as the last build made them (tests read these).
+struct RadarFrameView
+{
+    bool fCone = false;
+    bool fRim = false;
+    bool fCage = false;
+    INT32 iRimImage = -1;  // the compass rim's image, -1 none
+    INT32 iCageImage = -1; // the cage's image, -1 none
+    INT32 iConeDegrees = 0;
+    INT32 iRimDegrees = 0;
+    INT32 iCageBadges = 0; // members' badges drawn on the large cage
+};
+RadarFrameView MGSRadarFrame();

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "combat/Attacks.h"
 #include "combat/Combat.h"
+#include "combat/CombatActions.h"
 #include "combat/CombatRanges.h"
 #include "combat/CombatSupport.h"
 #include "combat/PointerTargets.h"
+#include "combat/SpellBooks.h"
 #include "combat/Targeting.h"
 #include "game/AttributesSkills.h"
 #include "game/Configuration.h"
@@ -19,9 +22,12 @@
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSLayout.h"
+#include "mainscreen/MGSParts.h"
+#include "mainscreen/MGSSpellCasting.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "mainscreen/MainGameScreenFrame.h"
+#include "objects/SpellTable.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/WideString.h"
@@ -509,6 +515,99 @@ void MGSHoverGroup(INT32 iGroupID)
     }
     SetCurrentCursor(GetTargetingCursor(v.fHoverTargetValid != 0));
     MGSSetDirty(DIRTY_GROUP_LIST);
+}
+
+// ---- a target for a queued action ------------------------------------------------------
+
+namespace
+{
+bool ViewOrdersPossible()
+{
+    return (gpCombat != nullptr && gpCombat->fOrdersOpen != 0) || gXStatus.fPartyMovementMode != 0;
+}
+
+bool ViewCombatTakesOrders()
+{
+    return gpCombat != nullptr && gpCombat->fOrdersOpen != 0;
+}
+
+// The member becomes the selected one; false when the selection refused it.
+bool ViewSelect(INT32 iSlot)
+{
+    MGSSelectCharacter(iSlot);
+    return gStatus.iSelectedCharacter == iSlot;
+}
+
+void ViewSelectDefaultTarget(INT32 iSpell)
+{
+    SelectDefaultTarget(GetSpellTableKind(iSpell, false),
+                        GetTargetNeededForSpellFriendly(iSpell, false));
+}
+
+void ViewChooseSpellTarget(INT32 iSlot, const CharOrder& order)
+{
+    const PCRecord* pPC = OccupiedChar(iSlot);
+    if (pPC == nullptr || !CanCastAnySpell(pPC) || !CharSpellNeedsTarget(iSlot))
+        return;
+    if (ViewCombatTakesOrders())
+    {
+        if (ViewSelect(iSlot) && MGSSSpellCastingInit(iSlot))
+            MGSSpellCastingPreselectPower(order.item.iWord);
+    }
+    else if (gXStatus.fPartyMovementMode != 0 && ViewSelect(iSlot))
+        ViewSelectDefaultTarget(order.iValue);
+}
+
+void ViewChooseItemTarget(INT32 iSlot, const CharOrder& order)
+{
+    if (!CharItemNeedsTarget(iSlot))
+        return;
+    if (ViewCombatTakesOrders())
+    {
+        if (ViewSelect(iSlot))
+        {
+            OpenUseItemSelect(iSlot);
+            UseReuseItemLine();
+        }
+    }
+    else if (gXStatus.fPartyMovementMode != 0 && ViewSelect(iSlot))
+        ViewSelectDefaultTarget(GetItemSpell(order.item.pItem));
+}
+} // namespace
+
+void MGSChooseActionTarget(INT32 iSlot)
+{
+    if (iSlot < 0 || iSlot >= INT32(MAX_CHARS) || !MGSSlotOccupied(iSlot))
+        return;
+    if (gpCombat != nullptr && gpCombat->Char[iSlot].fActed != 0)
+        return; // its action is under way this round
+    CharOrder order;
+    if (!GetCharQueuedAction(iSlot, ORDER_KIND_QUEUED, &order))
+        return;
+    switch (order.iCode)
+    {
+    case ORDER_ATTACK:
+    case ORDER_ATTACK_SPECIAL:
+        if (CharHasAttackHand(iSlot) && ViewOrdersPossible() && ViewSelect(iSlot))
+            SetTargetingMode(KIND_MONSTER);
+        return;
+    case ORDER_BREATH:
+        if (CanCharReBreathe(iSlot) && ViewOrdersPossible() && ViewSelect(iSlot))
+            SetTargetingMode(KIND_BREATH);
+        return;
+    case CHAR_ACTION_PROTECT:
+        if (CharCanTakeProtectAction(iSlot) && ViewOrdersPossible() && ViewSelect(iSlot))
+            SetTargetingMode(KIND_MEMBER);
+        return;
+    case ORDER_SPELL:
+        ViewChooseSpellTarget(iSlot, order);
+        return;
+    case ORDER_ITEM:
+        ViewChooseItemTarget(iSlot, order);
+        return;
+    default:
+        return; // defend, the second ability, waiting and moves need no target
+    }
 }
 
 void MGSClearHoverTargets()

@@ -27,6 +27,9 @@ void MGSHoverGroup(INT32 iGroupID);
 void MGSClearHoverTargets();
 void MGSDropMonsterTip(const MonsterInfoEntry* pMonster);
 void MGSChooseCursor(const InputEvent* pEvent, INT32 iTargetKind);
+// When the slot's queued action needs a target: selects the member and
+// starts the matching targeting mode, or opens the panel that chooses it.
+void MGSChooseActionTarget(INT32 iSlot);
 void MGSStartMouseLook();
 void MGSStopMouseLook();
 // The text of the name tip shown now, null for none.

@@ -269,6 +269,11 @@ void MainScreenServicesImpl::MGSRadarMapCreate()
     ::MGSRadarMapCreate();
 }
 
+void MainScreenServicesImpl::RefreshRadarRange()
+{
+    ::MGSRadarFollowCombat();
+}
+
 // ---- the party-movement panel and fatigue
 bool MainScreenServicesImpl::MGSOpenPartyMovementPanel()
 {
@@ -336,4 +341,10 @@ void MainScreenServicesImpl::MGSClearHoverTargets()
 {
     if (gpMGSV != nullptr)
         ::MGSClearHoverTargets();
+}
+
+void MainScreenServicesImpl::MGSChooseActionTarget(INT32 iSlot)
+{
+    if (gpMGSV != nullptr)
+        ::MGSChooseActionTarget(iSlot);
 }

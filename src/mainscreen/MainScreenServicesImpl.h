@@ -46,6 +46,7 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSRebuildFormationRim() override;
     void MGSRotateViewCone() override;
     void MGSRadarMapCreate() override;
+    void RefreshRadarRange() override;
     bool MGSSetModalDialog(CDialog* pDialog) override;
     void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;
     void MGSBuildTimeFade() override;
@@ -74,4 +75,5 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSClearHoveredItem(INT32 iItemID) override;
     void MGSResetHoveredMonster() override;
     void MGSClearHoverTargets() override;
+    void MGSChooseActionTarget(INT32 iSlot) override;
 };

@@ -46,6 +46,8 @@ struct ItemRep : Placement
     float flGlowLevel = 0.0f;
     UINT32 uiFlags = ITEM_FLAG_GLOW_RISING;
     Item* pItem = nullptr; // the object that owns this representation
+    // The radar has shown the item once: it keeps showing it out of sight.
+    UINT8 fRadarSeen = 0;
 
     // Reads the mesh record at the context's file position, its bitmaps from
     // the item bitmap folder; without fFresh a model of the same name already

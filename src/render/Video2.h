@@ -296,6 +296,10 @@ void HideNode(srNode* pNode);
 void SetNodeTreeHidden(srNode* pNode, bool fHidden);
 void SetNodeRotationDegrees(srNode* pNode, INT32 iDegrees);
 void SetOverlayNodeKind(dvModelInstance2D* pNode, UINT8 ubKind);
+// With fOver the node's quad is drawn after the rest of its scene without a
+// depth test, over the 2D frame buffer (a section of the interface that shows
+// overlay nodes over its own picture); without it, under the frame buffer.
+void SetOverlayNodeOverInterface(dvModelInstance2D* pNode, bool fOver);
 
 // The help text box beside the mouse.
 void CreateOverlayImage(const char16_t* wzText);

@@ -466,6 +466,18 @@ void SetOverlayNodeKind(dvModelInstance2D* pNode, UINT8 ubKind)
         pNode->m_ubKind = ubKind;
 }
 
+void SetOverlayNodeOverInterface(dvModelInstance2D* pNode, bool fOver)
+{
+    // The frame buffer's quads are held back to the end of their scene and
+    // drawn over what is there; a quad of a later scene drawn the same way
+    // lies over them.
+    constexpr float kOverInterfaceDepth = -1.0f;
+    if (pNode == nullptr)
+        return;
+    if (auto* pMesh = dynamic_cast<srMeshModel*>(pNode->getModel()))
+        pMesh->setDepthValue(fOver ? kOverInterfaceDepth : 0.0f);
+}
+
 // ---- the help box -------------------------------------------------------------------------
 
 void CreateOverlayImage(const char16_t* wzText)

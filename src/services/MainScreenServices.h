@@ -126,6 +126,8 @@ class MainScreenServices
     // The formation cage around the portraits and the radar are rebuilt.
     virtual void MGSRebuildFormationRim() = 0;
     virtual void MGSRadarMapCreate() = 0;
+    // The radar's scale follows the fight: large in combat, small outside.
+    virtual void RefreshRadarRange() = 0;
     // The radar's view cone follows the view heading.
     virtual void MGSRotateViewCone() = 0;
 

@@ -3367,6 +3367,11 @@ void NotBuiltMainScreenServices::MGSRadarMapCreate()
     ReportNotBuilt("MainScreen.MGSRadarMapCreate");
 }
 
+void NotBuiltMainScreenServices::RefreshRadarRange()
+{
+    ReportNotBuilt("MainScreen.RefreshRadarRange");
+}
+
 void NotBuiltMainScreenServices::MGSRotateViewCone()
 {
     ReportNotBuilt("MainScreen.MGSRotateViewCone");

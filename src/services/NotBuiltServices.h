@@ -691,6 +691,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
                               INT32 iBuffer) override;
     void MGSRebuildFormationRim() override;
     void MGSRadarMapCreate() override;
+    void RefreshRadarRange() override;
     void MGSRotateViewCone() override;
     bool MGSOpenPartyMovementPanel() override;
     void MGSClosePartyMovementPanel() override;

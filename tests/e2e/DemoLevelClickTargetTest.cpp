@@ -29,6 +29,7 @@
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
 #include "render/3dapi.h"
+#include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "world/PartyCamera.h"
 
@@ -249,5 +250,29 @@ TEST_F(DemoLevelClickTarget, AClickOnAGoblinInTheDrawnViewAimsTheAttackAtIt)
     ClickMouse(MSG_MOUSEMOVE, View().iLeft + 2, View().iTop + 2);
     m_session.Steps(3);
     EXPECT_EQ(gpMGSV->iHoverMonster, -1);
+
+    // A right click on the member's action icon asks for the attack's target
+    // again: the monster targeting mode; not while its action is under way.
+    constexpr INT32 kClickMonsterMode = 2;
+    const auto rightClickIcon = []
+    {
+        ScreenRegion* pIcon = GetRegion(REGION_FIRST_ACTION_ICON + UINT32(kClickFighter));
+        for (UINT16 usType : {RIGHT_BUTTON_DOWN, RIGHT_BUTTON_UP})
+        {
+            InputEvent event{};
+            event.usType = usType;
+            pIcon->callback(&event, pIcon);
+        }
+    };
+    ASSERT_NE(GetRegion(REGION_FIRST_ACTION_ICON + UINT32(kClickFighter))->callback, nullptr);
+    SetTargetingMode(TARGETING_NONE);
+    gpCombat->Char[kClickFighter].fActed = 1;
+    rightClickIcon();
+    EXPECT_EQ(GetTargetingMode(), TARGETING_NONE) << "its action is under way";
+    gpCombat->Char[kClickFighter].fActed = 0;
+    rightClickIcon();
+    EXPECT_EQ(GetTargetingMode(), kClickMonsterMode);
+    EXPECT_EQ(e2e::Copy(gStatus.iSelectedCharacter), kClickFighter);
+    SetTargetingMode(TARGETING_NONE);
 }
 } // namespace

@@ -102,7 +102,6 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
                                              m_notBuilt.Seen().end());
         const std::vector<std::string> order = {
             "Trigger.AnyTriggerPickable",
-            "MGSRadar.MGSRadarCreateViewport",
         };
         EXPECT_EQ(frame, order);
         float still[3] = {};

@@ -38,19 +38,28 @@ void WriteScreenImages(const fixtures::TempDir& dir)
     }
 }
 
-// The formation section's rim, cone and badges, at their sizes: the badges
-// are drawn onto the rim, and a blit outside it would fail.
+// The formation section's rim, cone and badges, and the radar's compass
+// rim, cages and cage badges, at their sizes: the badges are drawn onto the
+// rim and the large cage, and a blit outside them would fail.
 void WriteFormationImages(const fixtures::TempDir& dir)
 {
     constexpr UINT16 RIM_SIDE = 78;
     constexpr UINT16 BADGE_SIDE = 10;
     constexpr UINT32 BADGE_FRAMES = 24;
+    constexpr UINT16 RADAR_SIDE = 90;
+    constexpr UINT16 CAGE_BADGE_SIDE = 3;
+    constexpr UINT32 CAGE_BADGE_FRAMES = 8;
     const std::pair<INT32, std::pair<UINT16, UINT32>> IMAGES[] = {
         {153, {RIM_SIDE, 1}},
         {154, {RIM_SIDE, 1}},
         {155, {RIM_SIDE, 1}},
         {156, {BADGE_SIDE, BADGE_FRAMES}},
-        {157, {BADGE_SIDE, BADGE_FRAMES}}};
+        {157, {BADGE_SIDE, BADGE_FRAMES}},
+        {161, {RADAR_SIDE, 1}},
+        {162, {RADAR_SIDE, 1}},
+        {163, {RADAR_SIDE, 1}},
+        {164, {RADAR_SIDE, 1}},
+        {165, {CAGE_BADGE_SIDE, CAGE_BADGE_FRAMES}}};
     for (const auto& [iImage, look] : IMAGES)
     {
         const ImageRow& row = ImageTableRow(static_cast<UINT32>(iImage));

@@ -27,6 +27,7 @@
 #include "demo/DemoKeywords.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoFormation.h"
+#include "demo/DemoRadar.h"
 #include "demo/DemoSpellCasting.h"
 #include "demo/DemoUseItem.h"
 #include "demo/DemoLocksAndTraps.h"
@@ -246,6 +247,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         pFiles->push_back(std::move(file));
     // The formation section's and the formation pop-up's pictures.
     for (DemoFile& file : BuildDemoFormationImages())
+        pFiles->push_back(std::move(file));
+    // The radar section's compass rim and formation cages.
+    for (DemoFile& file : BuildDemoRadarImages())
         pFiles->push_back(std::move(file));
     // The spell-casting panel's pictures.
     for (DemoFile& file : BuildDemoSpellCastingImages())

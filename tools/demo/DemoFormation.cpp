@@ -14,7 +14,9 @@ constexpr INT32 kDemoFormPanel = 158;
 constexpr INT32 kDemoFormSymbols = 159;
 constexpr INT32 kDemoFormJewels = 160;
 constexpr INT32 kDemoFormReset = 143;
-constexpr UINT16 kDemoFormRimSide = 78;
+// 90 pixels square: the rim and the cone centre on their circle's centre
+// (the radar draws the same cone).
+constexpr UINT16 kDemoFormRimSide = 90;
 constexpr UINT16 kDemoFormBadgeSide = 10;
 constexpr UINT16 kDemoFormPanelWidth = 213;
 constexpr UINT16 kDemoFormPanelHeight = 243;

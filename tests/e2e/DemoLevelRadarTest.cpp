@@ -1,0 +1,351 @@
+// The radar over the demo level in the running game: the dots read back
+// from the frames the device draws (a hostile goblin in a fight is a red dot
+// on the inner ring in its direction, a monster out of sight a grey dot where
+// the party last saw it, a neutral one in sight a yellow dot), and the
+// compass rim, which turns with the party and lights under the pointer, and
+// the cages (small outside a fight, large with the member's badge in it).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "GameSession.h"
+#include "combat/Combat.h"
+#include "combat/CombatActions.h"
+#include "combat/SpellCasts.h"
+#include "demo/DemoLevel.h"
+#include "game/CharacterRecord.h"
+#include "game/Configuration.h"
+#include "game/GameplayCode.h"
+#include "game/GameplayInit.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
+#include "game/PCItem.h"
+#include "level/Levels.h"
+#include "mainscreen/MGSRadar.h"
+#include "mainscreen/MainGameScreen.h"
+#include "objects/Monster.h"
+#include "platform/Input.h"
+#include "render/3dapi.h"
+#include "render/Video2.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srColorSurface.h"
+#include "sr/srGERD.h"
+#include "ui/Screens.h"
+#include "world/PartyCamera.h"
+
+namespace
+{
+using e2e::GameSession;
+using e2e::GameTest;
+
+constexpr float kRadarUnits = 500.0f; // a metre
+constexpr float kRadarHeadingEast = 1.5707964f;
+constexpr UINT32 kRadarGoblin = 0;
+constexpr INT32 kRadarLongSword = 1;
+constexpr UINT32 kRadarFirstHand = 6;
+constexpr INT32 kRadarFighter = 0;
+constexpr INT32 kRadarSightFrames = 80;
+// The member's colour: frame 3 of the demo's cage badges.
+constexpr INT32 kRadarBadgeColour = 3;
+
+struct RadarRgb
+{
+    INT32 r, g, b;
+};
+// The demo's radar pictures (tools/demo/DemoRadar.cpp) and the dot colours.
+constexpr RadarRgb kHeardLevel{128, 128, 128};
+// The frame's pixels pass through 16 bits on the way.
+constexpr INT32 kRadarTolerance = 16;
+
+// A box of screen pixels, right and bottom included.
+struct RadarBox
+{
+    INT32 x0, y0, x1, y1;
+};
+
+void RadarMouse(UINT32 uiMessage, INT32 x, INT32 y)
+{
+    ScreenRect screen{0, 0, 640, 480};
+    if (InputHost* pHost = GetInputHost())
+        screen = pHost->GetGameScreenRect();
+    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
+                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
+}
+
+bool RadarNear(UINT32 uiPixel, const RadarRgb& want)
+{
+    const INT32 r = INT32((uiPixel >> 16) & 0xFF);
+    const INT32 g = INT32((uiPixel >> 8) & 0xFF);
+    const INT32 b = INT32(uiPixel & 0xFF);
+    return std::abs(r - want.r) <= kRadarTolerance && std::abs(g - want.g) <= kRadarTolerance &&
+           std::abs(b - want.b) <= kRadarTolerance;
+}
+
+bool RadarReddish(UINT32 uiPixel)
+{
+    const INT32 r = INT32((uiPixel >> 16) & 0xFF);
+    const INT32 g = INT32((uiPixel >> 8) & 0xFF);
+    const INT32 b = INT32(uiPixel & 0xFF);
+    return r >= 100 && g <= 40 && b <= 40;
+}
+
+// How many pixels of the drawn frame in the box pass the test.
+template <typename Test> INT32 CountShown(const RadarBox& box, Test test)
+{
+    srColorSurface* pFrame = GetRenderDevice()->lockBuffer();
+    if (pFrame == nullptr)
+        return -1;
+    INT32 iCount = 0;
+    for (INT32 y = box.y0; y <= box.y1; ++y)
+        for (INT32 x = box.x0; x <= box.x1; ++x)
+            if (test(pFrame->getPixel(x, y)))
+                ++iCount;
+    GetRenderDevice()->unlockBuffer();
+    return iCount;
+}
+
+INT32 CountNear(const RadarBox& box, const RadarRgb& want)
+{
+    return CountShown(box, [&want](UINT32 uiPixel) { return RadarNear(uiPixel, want); });
+}
+
+// The dots the radar placed, for the failure messages.
+std::string RadarDotsText()
+{
+    std::string text;
+    for (const RadarDot& dot : MGSRadarDots())
+        text += "(" + std::to_string(dot.x) + "," + std::to_string(dot.y) + " kind " +
+                std::to_string(dot.iKind) + " band " + std::to_string(dot.iBand) + ") ";
+    return text;
+}
+
+class DemoLevelRadar : public GameTest
+{
+  protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(m_session.Start(), "");
+        m_session.Steps(3);
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        Swordsman();
+        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+        m_fLevel = true;
+        SetPendingScreen(MAIN_GAME_SCREEN);
+        m_session.Steps(3);
+        ASSERT_TRUE(MGSIsCurrent());
+        m_session.Steps(2);
+        ASSERT_TRUE(gpMGSV->fShowRadar) << "the demo's layout shows the radar section";
+    }
+
+    void TearDown() override
+    {
+        if (gpCombat != nullptr)
+            EndCombat(true);
+        DeletePendingSpellCasts();
+        gXStatus.uiHostileMonsters = 0;
+        if (m_fLevel)
+        {
+            SetPendingScreen(AUTOMAP_SCREEN);
+            m_session.Steps(3);
+            EXPECT_TRUE(UnloadLevel(""));
+            UnloadSky();
+        }
+        m_session.Steps(2);
+        m_session.Shutdown();
+        for (const std::string& call : m_builtButNotBuilt)
+            EXPECT_EQ(call.find("Radar"), std::string::npos) << call;
+        m_builtButNotBuilt.clear();
+        EXPECT_FALSE(m_debug.Contains("radar formation cage object"));
+        EXPECT_FALSE(m_debug.Contains("compass rim object"));
+        EXPECT_FALSE(m_debug.Contains("view cone object"));
+        GameTest::TearDown();
+    }
+
+    static void Swordsman()
+    {
+        gStatus.XChar[kRadarFighter].fOccupied = 1;
+        gStatus.XChar[kRadarFighter].iColour = kRadarBadgeColour;
+        PCRecord& pc = gStatus.Char[kRadarFighter];
+        InitBlankCharacter(&pc);
+        pc.uiExpLevel = 3;
+        pc.uiHP = pc.uiHPMax = 40;
+        pc.uiStamina = pc.uiStaminaMax = 40;
+        for (PCItem& item : pc.EquippedItem)
+            ClearPCItemRecord(&item);
+        PCItem sword;
+        ClearPCItemRecord(&sword);
+        sword.iItemNo = kRadarLongSword;
+        sword.ubCount = 1;
+        pc.EquippedItem[kRadarFirstHand] = sword;
+        CalcAttacks(&pc);
+        gStatus.iSelectedCharacter = kRadarFighter;
+    }
+
+    // The party in the hall at (6, 1.5) m, looking along the heading.
+    void PlaceParty(float flHeading)
+    {
+        CameraPlacement placement;
+        placement.position[0] = 6 * kRadarUnits;
+        placement.position[1] = 2 * kRadarUnits;
+        placement.position[2] = 1.5f * kRadarUnits;
+        placement.heading[0] = flHeading;
+        SetCameraView(GetWorld(), nullptr, &placement);
+        // The camera turns smoothly: the facing settles over some frames.
+        m_session.Steps(30);
+    }
+
+    MonsterInfoEntry* Goblin(const Vector3& at, UINT8 ubDisposition)
+    {
+        MonsterGroupEntry* pGroup = CreateGroup(kRadarGoblin, 1, at, true, false, true);
+        MonsterInfoEntry* pGoblin = pGroup != nullptr ? GroupMember(pGroup, 0) : nullptr;
+        if (pGoblin == nullptr || pGoblin->p3D == nullptr)
+            return nullptr;
+        pGoblin->uiHP = pGoblin->uiHPMax = 50;
+        pGoblin->fActive = 1;
+        pGoblin->ubDisposition = ubDisposition;
+        pGroup->fActive = 1;
+        pGroup->ubDisposition = ubDisposition;
+        m_pGroup = pGroup;
+        return pGoblin;
+    }
+
+    // A hostile goblin a metre before the party facing east, in a fight whose
+    // orders are open (as the click-target test sets it up).
+    MonsterInfoEntry* GoblinInAFight()
+    {
+        PlaceParty(kRadarHeadingEast);
+        MonsterInfoEntry* pGoblin =
+            Goblin(Vector3{7 * kRadarUnits, 0, 1.5f * kRadarUnits}, DISP_HOSTILE);
+        if (pGoblin == nullptr)
+            return nullptr;
+        const INT32 iFront = MonsterPositionIndex(pGoblin);
+        if (iFront < 0 || iFront >= INT32(QUADRANT_CENTER))
+            return nullptr;
+        PartyFormation& formation = gStatus.Formation;
+        std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
+        formation.bOccupantChar[iFront][0] = kRadarFighter;
+        formation.SlotEntry[kRadarFighter].bQuadrant = INT8(iFront);
+        formation.SlotEntry[kRadarFighter].bSlot = 0;
+        gConfig.fCombatPause = 0;
+        gConfig.uiCombatDelay = 100;
+        m_session.Steps(kRadarSightFrames);
+        if (gpCombat == nullptr)
+        {
+            m_pGroup->fInCombat = 1;
+            MonsterEntersCombat(pGoblin);
+            gXStatus.uiHostileMonsters = 1;
+            if (!InitCombat(true))
+                return nullptr;
+        }
+        SetCharAction(kRadarFighter, ORDER_ATTACK, -1, OrderItem{}, false, false);
+        m_session.Steps(4);
+        return pGoblin;
+    }
+
+    GameSession m_session;
+    bool m_fLevel = false;
+    MonsterGroupEntry* m_pGroup = nullptr;
+};
+
+// The fight comes first: a fight needs the party on the floor, which a later
+// game of the same process no longer gives (see the CMake file).
+TEST_F(DemoLevelRadar, AGoblinInAFightIsARedDotOnTheInnerRingInItsDirection)
+{
+    MonsterInfoEntry* pGoblin = GoblinInAFight();
+    ASSERT_NE(pGoblin, nullptr);
+    ASSERT_NE(gpCombat, nullptr);
+    EXPECT_TRUE(MGSRadarIsLarge()) << "a fight shows the large scale";
+    const RadarFrameView frame = MGSRadarFrame();
+    EXPECT_EQ(frame.iCageImage, 163);
+    EXPECT_EQ(frame.iCageBadges, 1) << "one member with a place in the formation";
+
+    // A metre away is within the large scale's inner radius: the dot sits on
+    // the 13-pixel ring, in the goblin's direction from the party's facing
+    // (up is where the party faces; the goblin's script moves it about).
+    Vector3 eye{0, 0, 0};
+    Vector3 at{0, 0, 0};
+    GetGDCameraPosition(&eye);
+    GetObjectServices().Monster3DGetPosition(pGoblin->p3D, &at);
+    const double flBearing = std::atan2(double(at.x - eye.x), double(at.z - eye.z));
+    const double flTurn = flBearing - double(gStatus.uiPartyFacing % 360) * 3.14159265358979 / 180;
+    const INT32 dx = INT32(std::lround(13 * std::sin(flTurn)));
+    const INT32 dy = INT32(std::lround(-13 * std::cos(flTurn)));
+    const RadarBox dotThere{75 + dx - 2, 404 + dy - 2, 75 + dx + 3, 404 + dy + 3};
+    EXPECT_GT(CountShown(dotThere, RadarReddish), 0)
+        << "the goblin's red dot on the ring; dots: " << RadarDotsText();
+    const RadarBox dotOpposite{75 - dx - 2, 404 - dy - 2, 75 - dx + 3, 404 - dy + 3};
+    EXPECT_EQ(CountShown(dotOpposite, RadarReddish), 0) << "not on the far side";
+}
+
+// The rim, the cone and the cage are image quads of the overlay scene,
+// which the software device does not show yet: what the game makes of them
+// is read from the radar itself.
+TEST_F(DemoLevelRadar, TheCompassRimTurnsWithThePartyAndLightsUnderThePointer)
+{
+    PlaceParty(0.0f);
+    const UINT32 uiNorthish = gStatus.uiPartyFacing % 360;
+    ASSERT_TRUE(uiNorthish <= 10 || uiNorthish >= 350) << uiNorthish;
+    EXPECT_FALSE(MGSRadarIsLarge()) << "outside a fight the small scale";
+    EXPECT_TRUE(MGSRadarHasViewport());
+    RadarFrameView frame = MGSRadarFrame();
+    EXPECT_TRUE(frame.fCone && frame.fRim && frame.fCage);
+    EXPECT_EQ(frame.iRimImage, 161);
+    EXPECT_EQ(frame.iCageImage, 164);
+    EXPECT_EQ(frame.iCageBadges, 0) << "the small cage has no badges";
+    EXPECT_EQ(UINT32(frame.iRimDegrees), uiNorthish);
+
+    PlaceParty(kRadarHeadingEast);
+    const UINT32 uiEastish = gStatus.uiPartyFacing % 360;
+    ASSERT_TRUE(uiEastish >= 80 && uiEastish <= 100) << uiEastish;
+    EXPECT_EQ(UINT32(MGSRadarFrame().iRimDegrees), uiEastish) << "the rim turns with the party";
+
+    // Over the compass the lit rim; away from it the plain one again.
+    RadarMouse(MSG_MOUSEMOVE, 75, 370);
+    m_session.Steps(2);
+    RadarMouse(MSG_MOUSEMOVE, 76, 370);
+    m_session.Steps(2);
+    EXPECT_EQ(MGSRadarFrame().iRimImage, 162);
+    RadarMouse(MSG_MOUSEMOVE, 320, 200);
+    m_session.Steps(2);
+    RadarMouse(MSG_MOUSEMOVE, 321, 200);
+    m_session.Steps(2);
+    EXPECT_EQ(MGSRadarFrame().iRimImage, 161);
+}
+
+TEST_F(DemoLevelRadar, AMonsterOutOfSightIsAGreyDotWhereThePartyLastSawIt)
+{
+    PlaceParty(0.0f);
+    // A neutral goblin off to the east that the party no longer sees; it was
+    // last made out ten metres behind the party (south).
+    MonsterInfoEntry* pGoblin = Goblin(Vector3{12 * kRadarUnits, 0, 1.5f * kRadarUnits}, 0);
+    ASSERT_NE(pGoblin, nullptr);
+    static_cast<Monster*>(pGoblin->p3D)->fForcedInactive = 1;
+    pGoblin->fSeenByParty = 2;
+    const float afLastSeen[3] = {6 * kRadarUnits, 2 * kRadarUnits, -8.5f * kRadarUnits};
+    std::memcpy(pGoblin->PartyView.vMonsterEye, afLastSeen, sizeof(afLastSeen));
+    m_session.Steps(3);
+    // Ten metres on the small scale: 2 + 36 x 5000 / 25000 pixels, about 9,
+    // below the centre.
+    const RadarBox dotBehind{73, 410, 77, 415};
+    EXPECT_GT(CountNear(dotBehind, kHeardLevel), 0)
+        << "the grey dot behind the party; dots: " << RadarDotsText();
+    const RadarBox dotEast{80, 400, 90, 408};
+    EXPECT_EQ(CountNear(dotEast, kHeardLevel), 0) << "not where the goblin stands";
+
+    // Seen again, it is a dot of its disposition where it stands.
+    static_cast<Monster*>(pGoblin->p3D)->fForcedActive = 1;
+    static_cast<Monster*>(pGoblin->p3D)->fForcedInactive = 0;
+    m_session.Steps(3);
+    EXPECT_EQ(CountNear(dotBehind, kHeardLevel), 0) << "the remembered dot is gone";
+    const RadarRgb kNeutralLevel{178, 178, 0};
+    EXPECT_GT(CountNear(RadarBox{75, 400, 86, 408}, kNeutralLevel), 0) << "yellow, to the east";
+}
+} // namespace
