@@ -632,6 +632,12 @@ INT32 CombatServicesImpl::SpellRealm(UINT32 uiSpell)
     return p != nullptr ? p->iRealm : -1;
 }
 
+INT32 CombatServicesImpl::SpellBaseCost(UINT32 uiSpell)
+{
+    const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));
+    return p != nullptr ? p->iSPCost : 0;
+}
+
 UINT32 CombatServicesImpl::SpellLevel(UINT32 uiSpell)
 {
     const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));

@@ -134,6 +134,7 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     void CastSpellAtPoint(UINT32 uiSpell, UINT32 uiPower, const UINT8* pSource,
                           const float* pPoint) override;
     INT32 SpellRealm(UINT32 uiSpell) override;
+    INT32 SpellBaseCost(UINT32 uiSpell) override;
     UINT32 SpellLevel(UINT32 uiSpell) override;
     INT32 SpellRangeCategory(UINT32 uiSpell) override;
     const char16_t* SpellName(UINT32 uiSpell) override;

@@ -58,14 +58,6 @@ void NotImplemented(const SpellCast* pQueue)
                                             SpellNameText(pQueue->iSpell).c_str()));
 }
 
-// The effect families that belong to the timed effects, enchantments and
-// the special spells report so until they are built.
-bool NotBuiltFamily(const char* zName)
-{
-    ReportNotBuilt(zName);
-    return true;
-}
-
 void ClosingText(SpellCast* pQueue)
 {
     if (gConfig.fDetailedCombatMessages != 0 || pQueue->results.fReported != 0 ||
@@ -563,8 +555,9 @@ void ApplySpellQueueEffect(SpellCast* pQueue)
     if (pQueue->fRepeat != 0 && !fDone)
         RepeatCast(pQueue);
     ReflectSpell(pQueue);
-    if (iSpell != SPELL_IDENTIFY && CurrentScreenId() == REVIEW_SCREEN)
-        NotBuiltFamily("MainScreen.MGSTextBoxPopupLastMessage");
+    if (iSpell != SPELL_IDENTIFY && CurrentScreenId() == REVIEW_SCREEN &&
+        IsMainScreenServicesRegistered())
+        GetMainScreenServices().MGSTextBoxPopupLastMessage(-1);
 }
 
 UINT32 SpellToEnchantment(UINT32 uiSpell)

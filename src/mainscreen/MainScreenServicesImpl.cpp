@@ -51,6 +51,11 @@ void MainScreenServicesImpl::MGSTextBoxAddMessage(UINT32 uiPalette, const char16
     ::MGSTextBoxAddMessage(uiPalette, wzText, iBuffer, iWidth, fFlag);
 }
 
+void MainScreenServicesImpl::MGSTextBoxPopupLastMessage(INT32 iBuffer)
+{
+    ::MGSTextBoxPopupLastMessage(iBuffer);
+}
+
 void MainScreenServicesImpl::MGSCharacterMessage(INT32 iSlot, const char16_t* wzText)
 {
     // The text is already formatted: it must not be read as a format.

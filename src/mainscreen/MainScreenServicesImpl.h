@@ -14,6 +14,7 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
                               bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
+    void MGSTextBoxPopupLastMessage(INT32 iBuffer) override;
     void MGSSetDirty(UINT32 uiBits) override;
     bool MGSNoSubscreenOpen() override;
     bool MGSHasModalDialog() override;

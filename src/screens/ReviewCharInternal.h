@@ -14,6 +14,7 @@ class Panel;
 class TextButton;
 class HelpTextButton;
 class ScrollPanel;
+struct Target;
 
 inline constexpr UINT32 RCS_PARTY_LIST_LIMIT = 500;
 inline constexpr INT32 RCS_VISIBLE_PARTY_SLOTS = 8;
@@ -159,6 +160,8 @@ bool RCSInCombat();
 bool RCSCtrlHeld();
 void RCSSay(PCRecord* pPC, INT32 iQuote);
 void RCSReactionQuote(INT32 iSlot);
+// A spell of a member cast from the screen at a target: the cast's result.
+INT32 RCSCastSpellFrom(INT32 iSlot, UINT32 uiSpell, INT32 iPower, const Target& target);
 void RCSRefreshPartyScroll();
 
 // ---- pages (their modules)

@@ -9,6 +9,7 @@
 
 #include "combat/CombatActions.h"
 #include "combat/SourceTarget.h"
+#include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
 #include "game/ConditionsEnchantments.h"
@@ -1372,7 +1373,13 @@ void RCSItemSlotClick(PCItem* pItem, INT32 iIndex, UINT32 uiSlotType)
 namespace
 {
 constexpr UINT32 SPELL_IDENTIFY = 23;
+constexpr UINT32 kReviewMemberSpell = 58;
 constexpr UINT32 SCREEN_SPELL_POWER = 8;
+constexpr const char* kReviewCastSound = "Data\\Spells\\Sounds\\GeneralMagic.wav";
+constexpr const char* kReviewAbilitySound = "Data\\Sound\\Misc\\GeneralMagic.wav";
+constexpr UINT32 kReviewCurseAbility = 13;
+// The messages of the curse lifting by its result: none, some, all lifted.
+constexpr INT32 kReviewCurseTexts[3] = {446, 445, 444};
 constexpr const char* FIZZLE_SOUND = "Data\\Sound\\Misc\\Spell Fizzle 01.wav";
 constexpr const char* LEARNED_SOUND = "Data\\Sound\\Misc\\Spell Learned.wav";
 constexpr INT32 SPELL_KNOWN = 1;
@@ -1391,6 +1398,61 @@ bool CanCastFromScreen(UINT32 uiSpell)
            combat.SpellUsableNow(giReviewCharSlot, uiSpell);
 }
 } // namespace
+
+INT32 RCSCastSpellFrom(INT32 iSlot, UINT32 uiSpell, INT32 iPower, const Target& target)
+{
+    CharOrders* pOrders = CharOrderRecords(iSlot);
+    if (!SlotValid(iSlot) || !CharOccupied(iSlot) || pOrders == nullptr)
+        return CAST_NOTHING;
+    RCSReactionQuote(iSlot);
+    // The cast starts from the member's order outside combat, as a spell
+    // order with no item.
+    pOrders->current =
+        CharOrder{ORDER_SPELL, static_cast<INT32>(uiSpell), OrderItem{iPower, nullptr}, target};
+    UINT32 uiCost = 0;
+    const INT32 iResult = StartCharSpell(iSlot, static_cast<INT32>(uiSpell), iPower, &uiCost);
+    FatigueCharacter(iSlot, uiCost, true, nullptr);
+    PlaySoundFile(iResult == CAST_DONE ? kReviewCastSound : FIZZLE_SOUND);
+    return iResult;
+}
+
+void RCSCastCharSpellOn(INT32 iTarget)
+{
+    RCSState* s = RCS();
+    if (s == nullptr || !SlotValid(iTarget) || !CharOccupied(iTarget))
+        return;
+    if (!SlotValid(giCasterCharSlot) || !CharOccupied(giCasterCharSlot))
+    {
+        SR_ASSERT(!"fCHAR_OCCUPIED(giCasterCharSlot)");
+        return;
+    }
+    Target target;
+    target.iType = TARGET_TYPE_CHAR;
+    target.iChar = iTarget;
+    RCSCastSpellFrom(giCasterCharSlot, kReviewMemberSpell, static_cast<INT32>(SCREEN_SPELL_POWER),
+                     target);
+    RCSBuildPartyItemList();
+    s->uiRedrawA = RCS_A_EVERYTHING;
+    RCSSetItemAction(RCS_MODE_NONE);
+    giCasterCharSlot = -1;
+}
+
+void RCSUseAbilityOn(INT32 iTarget)
+{
+    RCSState* s = RCS();
+    if (s == nullptr || !SlotValid(iTarget) || !CharOccupied(iTarget) ||
+        !SlotValid(giReviewCharSlot))
+        return;
+    RCSReactionQuote(giReviewCharSlot);
+    const UINT32 uiResult = RemoveCursesByAbility(giReviewCharSlot, iTarget);
+    if (uiResult < std::size(kReviewCurseTexts))
+    {
+        PlaySoundFile(uiResult == 0 ? FIZZLE_SOUND : kReviewAbilitySound);
+        RCSMessageNamed(kReviewCurseTexts[uiResult], PartyPC(iTarget));
+    }
+    s->uiRedrawA = RCS_A_EVERYTHING;
+    RCSSetItemAction(RCS_MODE_NONE);
+}
 
 void RCSCastItemSpellOn(PCItem* pItem)
 {
@@ -1447,12 +1509,12 @@ bool RCSActionButtonEnabled(INT32 iButton)
     case 4:
         return true;
     case 5:
-        // The class ability's use on a member has no rules in the game yet:
-        // its button stays off rather than pretend to work.
-        return false;
+        return fAct && CharHasAbility(gpReviewPC, kReviewCurseAbility);
     case 6:
         return fAct && !RCSInCombat() && CanCastFromScreen(SPELL_IDENTIFY) &&
                (!fCursor || !PCItemIsEmpty(gStatus.CursorItem));
+    case 7:
+        return fAct && !RCSInCombat() && CanCastFromScreen(kReviewMemberSpell);
     default:
         return false;
     }

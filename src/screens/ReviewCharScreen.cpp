@@ -671,9 +671,10 @@ bool SmallPortraitCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
             // The targets of the class ability and of the character spell.
             if (!RCSCharHasCondition(PartyPC(n), CONDITION_DEAD))
             {
-                RCSReactionQuote(giReviewCharSlot);
-                RCSSetItemAction(RCS_MODE_NONE);
-                s->uiRedrawA = RCS_A_EVERYTHING;
+                if (s->ubActionMode == RCS_MODE_CHAR_SPELL)
+                    RCSCastCharSpellOn(n);
+                else
+                    RCSUseAbilityOn(n);
             }
         }
         else if (n != giReviewCharSlot)

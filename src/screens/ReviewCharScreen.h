@@ -114,6 +114,11 @@ void RCSDismissButton();
 void RCSActionButton(INT32 iButton, bool fSelected);
 // The identify spell of the caster on an item (action mode 8).
 void RCSCastItemSpellOn(PCItem* pItem);
+// The member spell of the caster on a party member (action mode 9).
+void RCSCastCharSpellOn(INT32 iTarget);
+// The reviewed member's class ability on a party member (action mode 7):
+// the curses of the member's worn items lifted.
+void RCSUseAbilityOn(INT32 iTarget);
 void RCSSetInfoToggle(UINT8 ubToggle);
 // The combat information panel's mode: 0 resistances, 1 weapons.
 void RCSSetInfoMode(UINT8 ubMode);

@@ -28,6 +28,9 @@ class MainScreenServices
                                       INT32 iWidth, bool fFlag) = 0;
     // A message prefixed by the character's name, in its palette.
     virtual void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) = 0;
+    // The last message of a buffer (-1 the current one) again, in a screen
+    // message box.
+    virtual void MGSTextBoxPopupLastMessage(INT32 iBuffer) = 0;
     virtual void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) = 0;
 
     virtual void MGSSetDirty(UINT32 uiBits) = 0;

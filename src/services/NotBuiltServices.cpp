@@ -3107,6 +3107,11 @@ void NotBuiltMainScreenServices::MGSCharacterMessage(INT32, const char16_t*)
     ReportNotBuilt("MainScreen.MGSCharacterMessage");
 }
 
+void NotBuiltMainScreenServices::MGSTextBoxPopupLastMessage(INT32)
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxPopupLastMessage");
+}
+
 void NotBuiltMainScreenServices::MGSMessageDialog(const char16_t*, UINT32)
 {
     ReportNotBuilt("MainScreen.MGSMessageDialog");

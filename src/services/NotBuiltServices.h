@@ -641,6 +641,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSTextBoxAddMessage(UINT32 uiPalette, const char16_t* wzText, INT32 iBuffer, INT32 iWidth,
                               bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
+    void MGSTextBoxPopupLastMessage(INT32 iBuffer) override;
     void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) override;
     void MGSSetDirty(UINT32 uiBits) override;
     bool MGSRedrawHeld() override;

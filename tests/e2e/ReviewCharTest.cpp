@@ -22,8 +22,8 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/PCItem.h"
-#include "platform/Format.h"
 #include "npc/PortraitFaces.h"
+#include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
 #include "platform/VideoHost.h"
@@ -34,6 +34,7 @@
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/AssayDialog.h"
+#include "ui/dialogs/MessageDialog.h"
 #include "ui/dialogs/SpellInfoDialog.h"
 #include "ui/dialogs/StatInfoDialog.h"
 
@@ -385,6 +386,105 @@ TEST_F(ReviewCharTest, ACharacterOutsideThePartyIsReviewedWithoutThePartysPortra
     Key(KEY_ESCAPE);
     m_session.Steps(3);
     EXPECT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_MENU);
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+// The member spell button (7) and a portrait click: the reviewed member
+// casts the demo's Remove Curse on the member clicked, through the spell
+// rules: the curse (condition 9) goes and the caster pays the points. The
+// class ability's button (5) stays off: the game has no rules for it.
+TEST_F(ReviewCharTest, TheMemberSpellButtonCastsRemoveCurseOnTheClickedPortrait)
+{
+    constexpr UINT32 kReviewRemoveCurse = 58;
+    constexpr UINT32 kReviewCurse = 9;
+    constexpr INT32 kReviewSpellButtonX = 264 + 22;
+    PCRecord* pCaster = PartyPC(REVIEWED_SLOT);
+    PCRecord* pCursed = PartyPC(REVIEWED_SLOT + 1);
+    const INT32 iRealm = GetCombatServices().SpellRealm(kReviewRemoveCurse);
+    ASSERT_GE(iRealm, 0);
+    ASSERT_LT(iRealm, 6);
+    const INT32 iCost = GetCombatServices().SpellBaseCost(kReviewRemoveCurse);
+    ASSERT_GT(iCost, 0);
+    pCaster->Skill[24].fUsable = 1;
+    pCaster->Skill[24].uiBase = pCaster->Skill[24].uiCurrent = 100;
+    pCaster->Skill[28 + iRealm].fUsable = 1;
+    pCaster->Skill[28 + iRealm].uiBase = pCaster->Skill[28 + iRealm].uiCurrent = 100;
+    pCaster->iSPMax[iRealm] = 40;
+    pCaster->iSPLeft[iRealm] = 40;
+    // A short curse: the spell wears a timed condition down by its power
+    // squared (a lasting one would take a roll).
+    AddCharCondition(REVIEWED_SLOT + 1, kReviewCurse, 1, 0, false, false);
+    ASSERT_NE(e2e::Copy(pCursed->uiCondition[kReviewCurse]), 0u);
+
+    // Without the spell known the button is off.
+    Open(REVIEWED_SLOT, pCaster);
+    ASSERT_TRUE(RCSIsLoaded());
+    EXPECT_FALSE(RCSActionButtonEnabled(7));
+    EXPECT_FALSE(RCSActionButtonEnabled(5));
+    Key(KEY_ESCAPE);
+    m_session.Steps(3);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_MENU);
+    gStatus.fGameStarted = 1; // the main menu's return ends the pretended game
+    pCaster->iSpellStatus[kReviewRemoveCurse] = 1;
+    Open(REVIEWED_SLOT, pCaster);
+    ASSERT_TRUE(RCSIsLoaded());
+    ASSERT_TRUE(RCSActionButtonEnabled(7));
+    const UINT32 uiStamina = e2e::Copy(pCaster->uiStamina);
+    Click(m_session, kReviewSpellButtonX, BAR_Y);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_CHAR_SPELL);
+    EXPECT_EQ(e2e::Copy(gXStatus.iTargetingMode), 1) << "a member is the target";
+    // The portrait of slot 3, right of the caster's.
+    Click(m_session, 76, 5 + 39 * 1 + 18);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_NONE);
+    EXPECT_EQ(RCSReviewSlot(), REVIEWED_SLOT) << "the click cast, it did not switch members";
+    EXPECT_EQ(e2e::Copy(pCursed->uiCondition[kReviewCurse]), 0u) << "the curse is lifted";
+    const INT32 iLeft = e2e::Copy(pCaster->iSPLeft[iRealm]);
+    EXPECT_LT(iLeft, 40) << "the caster paid for the cast";
+    EXPECT_EQ((40 - iLeft) % iCost, 0);
+    EXPECT_LE(e2e::Copy(pCaster->uiStamina), uiStamina);
+    Key(KEY_ESCAPE);
+    m_session.Steps(3);
+    m_session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+// The class ability button (5): only a member of a profession with the
+// curse lifting has it; a click on a member's portrait tries that member's
+// worn items and says what it lifted (the demo's member wears no curse).
+TEST_F(ReviewCharTest, TheCurseLiftingButtonTriesTheClickedMembersWornItems)
+{
+    constexpr INT32 kReviewCurseLifterProfession = 12;
+    constexpr INT32 kReviewAbilityButtonX = 308 + 22;
+    PCRecord* pLifter = PartyPC(REVIEWED_SLOT);
+    Open(REVIEWED_SLOT, pLifter);
+    ASSERT_TRUE(RCSIsLoaded());
+    EXPECT_FALSE(RCSActionButtonEnabled(5)) << "a fighter has no curse lifting";
+    Key(KEY_ESCAPE);
+    m_session.Steps(3);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_MENU);
+    gStatus.fGameStarted = 1; // the main menu's return ends the pretended game
+
+    pLifter->iProfession = kReviewCurseLifterProfession;
+    Open(REVIEWED_SLOT, pLifter);
+    ASSERT_TRUE(RCSIsLoaded());
+    ASSERT_TRUE(RCSActionButtonEnabled(5));
+    Click(m_session, kReviewAbilityButtonX, BAR_Y);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_ABILITY);
+    EXPECT_EQ(e2e::Copy(gXStatus.iTargetingMode), 1) << "a member is the target";
+    Click(m_session, 76, 5 + 39 * 1 + 18);
+    EXPECT_EQ(RCSActionMode(), RCS_MODE_NONE);
+    EXPECT_EQ(RCSReviewSlot(), REVIEWED_SLOT) << "the click used the ability on Bren";
+    auto* pMessage = dynamic_cast<dvMessageDialog*>(RCSModalDialog());
+    ASSERT_NE(pMessage, nullptr);
+    std::u16string text;
+    for (const std::u16string& line : pMessage->Lines())
+        text += line;
+    EXPECT_EQ(text, u"No curse on Bren could be lifted.");
+    Key(KEY_ESCAPE);
+    m_session.Steps(3);
+    Key(KEY_ESCAPE);
+    m_session.Steps(3);
     m_session.Shutdown();
     EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
 }

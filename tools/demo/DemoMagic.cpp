@@ -119,6 +119,8 @@ const std::vector<DemoSpell>& DemoSpells()
         spells[131] = {u"Rocket Blast", 1, 0, 5, 0, NO_MISSILE, "Generic"};
         // The spell a trap of the acid type releases at the party.
         spells[36] = {u"Acid Spray", 2, 0, 3, 3, NO_MISSILE, "Generic"};
+        // The member spell of the review screen's button: lifts a curse.
+        spells[58] = {u"Remove Curse", 1, 3, 1, 2, NO_MISSILE, "Generic"};
         return spells;
     }();
     return s_spells;
