@@ -19,6 +19,36 @@ bool DevToolsServicesImpl::MipeHandleKey(const InputEvent& event)
     return ::MipeHandleKey(event);
 }
 
+bool DevToolsServicesImpl::MipeMouseEvent(UINT16 usType, INT32 x, INT32 y)
+{
+    return ::MipeMouseEvent(usType, x, y);
+}
+
+void DevToolsServicesImpl::MipeMouseOver()
+{
+    ::MipeMouseOver();
+}
+
+bool DevToolsServicesImpl::MipeAllowsWorldInput()
+{
+    return ::MipeAllowsWorldInput();
+}
+
+bool DevToolsServicesImpl::MipeFullKeyHandling()
+{
+    return ::MipeFullKeyHandling();
+}
+
+bool DevToolsServicesImpl::MipeGeneratorNearCamera()
+{
+    return ::MipeGeneratorNearCamera();
+}
+
+bool DevToolsServicesImpl::MipeAnimationLine(WideString* pLine)
+{
+    return ::MipeAnimationLine(pLine);
+}
+
 bool DevToolsServicesImpl::NotesRecorderActive()
 {
     return NoteRecorderActive();
@@ -102,4 +132,14 @@ void DevToolsServicesImpl::TestAfflictParty()
 void DevToolsServicesImpl::PrintItemPopulation()
 {
     TestListItemPopulation();
+}
+
+void DevToolsServicesImpl::TestFireMissileAtMonster(INT32 iMissile, INT32 iMonsterID)
+{
+    ::TestFireMissileAtMonster(iMissile, iMonsterID);
+}
+
+void DevToolsServicesImpl::TestFireMissileAtCharacter(INT32 iMissile, INT32 iMonsterID)
+{
+    ::TestFireMissileAtCharacter(iMissile, iMonsterID);
 }

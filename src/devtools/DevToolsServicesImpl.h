@@ -1,7 +1,7 @@
 #pragma once
 // The developer tools' answers to the main game screen and the main menu.
 // The two full database listings are not built yet and still answer as not
-// built (and so do the placement editor's pages that are not built).
+// built.
 
 #include "services/NotBuiltServices.h"
 
@@ -11,6 +11,12 @@ class DevToolsServicesImpl final : public NotBuiltDevToolsServices
     bool IsMipeActive() override;
     void MipeToggle() override;
     bool MipeHandleKey(const InputEvent& event) override;
+    bool MipeMouseEvent(UINT16 usType, INT32 x, INT32 y) override;
+    void MipeMouseOver() override;
+    bool MipeAllowsWorldInput() override;
+    bool MipeFullKeyHandling() override;
+    bool MipeGeneratorNearCamera() override;
+    bool MipeAnimationLine(WideString* pLine) override;
 
     bool NotesRecorderActive() override;
     void NotesRecorderStart() override;
@@ -31,4 +37,6 @@ class DevToolsServicesImpl final : public NotBuiltDevToolsServices
     void TestExportAllChars() override;
     void TestAfflictParty() override;
     void PrintItemPopulation() override;
+    void TestFireMissileAtMonster(INT32 iMissile, INT32 iMonsterID) override;
+    void TestFireMissileAtCharacter(INT32 iMissile, INT32 iMonsterID) override;
 };

@@ -28,6 +28,10 @@ void PatchItemSpells();
 
 void TestExportAllChars();
 void TestAfflictParty();
+// Missile n from the selected character at the monster (dice of n + 1 each
+// part), or from the monster at the selected character.
+void TestFireMissileAtMonster(INT32 iMissile, INT32 iMonsterID);
+void TestFireMissileAtCharacter(INT32 iMissile, INT32 iMonsterID);
 void TestListItemPopulation();
 
 // One run of the profession-change simulation: the level at which both

@@ -19,14 +19,19 @@
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
+#include "level/TimedEvent.h"
+#include "objects/Missile.h"
+#include "objects/MissileTable.h"
 #include "objects/MonsterServices.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "render/Cursor3d.h"
 #include "services/ConversationServices.h"
 #include "services/DevToolsServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
+#include "world/PartyCamera.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -53,12 +58,23 @@ constexpr INT32 kDevKeyPortraits = 80;
 // Every command of the developer table that is not carried yet: it reports
 // itself as not built instead of doing nothing quietly.
 constexpr INT32 kDevKeysNotBuilt[] = {
-    1103, 1104, 1200, 1202, 1203, 1204, 1205, 1208, 1209, 1210, 1211, 1212, 1213, 1214, 1215,
+    1103, 1104, 1200, 1202, 1203, 1204, 1205, 1208, 1209, 1210, 1211, 1212, 1213,
     1302, 1303, 1304, 1305, 1306, 1307, 1308, 1309, 1400, 1401, 1402, 1403, 1404, 1405, 1500,
     1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509, 1510, 1511, 1512, 1601, 1602, 1603, 1605,
     1606, 1608, 1610, 1613, 1614, 1617, 1618, 5008, 5009, 5011, 5014, 5015, 5016, 5020, 5021};
-constexpr INT32 kDevKeyMissileFirst = 1700;
-constexpr INT32 kDevKeyMissileLast = 1726;
+// The missile tests: from the camera, from the character at the monster
+// under the mouse, from that monster at the character.
+constexpr INT32 kDevKeyMissileFromCamera = 1700;
+constexpr INT32 kDevKeyMissileAtMonster = 1709;
+constexpr INT32 kDevKeyMissileAtCharacter = 1718;
+constexpr INT32 kDevKeyMissileKinds = 9;
+constexpr float kDevKeyMissileRange = 50000.0f;
+constexpr INT32 kDevKeyShakeStrength = 500;
+constexpr float kDevKeyShakePeriod = 20.0f;
+constexpr float kDevKeyShakeCountdown = 250.0f;
+constexpr UINT8 kDevKeyShakeFade = 1;
+constexpr INT32 kDevKeyRemovePicked = 1214;
+constexpr INT32 kDevKeyRemovePickedToo = 1215;
 
 void DevKeyPrint(const char16_t* wzText, UINT32 uiPalette = kDevKeyPalette)
 {
@@ -277,8 +293,68 @@ void TogglePlayIntro()
 bool IsNotBuiltDeveloperCommand(INT32 iCommand)
 {
     return std::find(std::begin(kDevKeysNotBuilt), std::end(kDevKeysNotBuilt), iCommand) !=
-               std::end(kDevKeysNotBuilt) ||
-           (iCommand >= kDevKeyMissileFirst && iCommand <= kDevKeyMissileLast);
+           std::end(kDevKeysNotBuilt);
+}
+
+// ---- the missile tests
+bool HasMissile(INT32 iMissile)
+{
+    return iMissile >= 0 && UINT32(iMissile) < s_uiMissileCount;
+}
+
+void FireFromCamera(INT32 iMissile)
+{
+    if (!HasMissile(iMissile))
+        return;
+    Vector3 from{};
+    GetGDCameraPosition(&from);
+    float flHeading = 0.0f, flPitch = 0.0f;
+    GetGDCameraAngles(&flHeading, &flPitch);
+    LaunchMissile(iMissile, from, flHeading, flPitch, 0.0f, 0, true, kDevKeyMissileRange);
+    CreateShakeCameraEvent(kDevKeyShakeStrength, kDevKeyShakePeriod, kDevKeyShakeCountdown,
+                           kDevKeyShakeFade);
+}
+
+void FireWithHovered(INT32 iMissile, bool fAtMonster)
+{
+    MonsterInfoEntry* pMonster = HoveredMonster();
+    if (pMonster == nullptr)
+        return DevKeyPrint(u"You must first highlight a monster!");
+    if (!HasMissile(iMissile))
+        return;
+    DevToolsServices& tools = GetDevToolsServices();
+    if (fAtMonster)
+        tools.TestFireMissileAtMonster(iMissile, INT32(pMonster->uiMonsterID));
+    else
+        tools.TestFireMissileAtCharacter(iMissile, INT32(pMonster->uiMonsterID));
+}
+
+// True when the command was a missile test.
+bool MissileTest(INT32 iCommand)
+{
+    if (iCommand < kDevKeyMissileFromCamera ||
+        iCommand >= kDevKeyMissileAtCharacter + kDevKeyMissileKinds)
+        return false;
+    if (iCommand < kDevKeyMissileAtMonster)
+        FireFromCamera(iCommand - kDevKeyMissileFromCamera);
+    else if (iCommand < kDevKeyMissileAtCharacter)
+        FireWithHovered(iCommand - kDevKeyMissileAtMonster, true);
+    else
+        FireWithHovered(iCommand - kDevKeyMissileAtCharacter, false);
+    return true;
+}
+
+// The monster the 3D cursor picked up (Shift or Ctrl held near it) is
+// removed from the level.
+void RemovePickedMonster()
+{
+    if (!Is3DCursorEnabled())
+        return;
+    MonsterInfoEntry* pMonster = Get3DCursorPickedMonster();
+    if (pMonster == nullptr)
+        return;
+    Set3DCursorPickedMonster(nullptr);
+    RemoveMonster(MonsterIndex(__LINE__, __FILE__, pMonster->uiMonsterID, false), true);
 }
 } // namespace
 
@@ -359,9 +435,14 @@ void MGSDeveloperKeys(INT32 iCommand)
         return GetConversationServices().PlayRandomPCQuote(INT32(Random(kDevKeyQuoteKinds)));
     case CMD_DEV_MOTIONLESS:
         return ToggleMotionless();
+    case kDevKeyRemovePicked:
+    case kDevKeyRemovePickedToo:
+        return RemovePickedMonster();
     default:
         break;
     }
+    if (MissileTest(iCommand))
+        return;
     if (IsNotBuiltDeveloperCommand(iCommand))
         ReportNotBuilt(FormatToString("MGSDeveloperKeys.%d", iCommand).c_str());
 }

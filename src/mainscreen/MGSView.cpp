@@ -12,6 +12,7 @@
 #include "combat/Targeting.h"
 #include "game/AttributesSkills.h"
 #include "game/Configuration.h"
+#include "game/DeveloperMode.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/MonsterGroup.h"
@@ -35,6 +36,7 @@
 #include "render/Cursor3d.h"
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
+#include "services/DevToolsServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "ui/ButtonSound.h"
@@ -325,6 +327,19 @@ bool RightPress(ScreenRegion* pRegion)
     return true;
 }
 
+// ---- the placement editor takes the view's buttons and moves while open
+bool ViewEditorActive()
+{
+    return DeveloperMode() && GetDevToolsServices().IsMipeActive();
+}
+
+void PassToEditor(const InputEvent& event)
+{
+    if (ViewEditorActive())
+        GetDevToolsServices().MipeMouseEvent(event.usType, EventPositionX(event.uiPosition),
+                                             EventPositionY(event.uiPosition));
+}
+
 void HoverPass(const InputEvent& event, ScreenRegion* pRegion, INT32 iKind)
 {
     MGSVars& v = *gpMGSV;
@@ -389,19 +404,32 @@ bool MGSViewCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
         if (fMouseLook)
             return false;
         pRegion->flags |= REGION_LEFT_HELD;
+        PassToEditor(*pEvent);
         return true;
     case LEFT_BUTTON_UP:
         LeftClick(*pEvent, pRegion, iKind);
+        PassToEditor(*pEvent);
         return true;
     case RIGHT_BUTTON_DOWN:
+        if (ViewEditorActive())
+        {
+            pRegion->flags |= REGION_RIGHT_HELD;
+            PassToEditor(*pEvent);
+            return true;
+        }
         return RightPress(pRegion);
     case RIGHT_BUTTON_UP:
         pRegion->flags &= ~REGION_RIGHT_HELD;
         if (fMouseLook && !MouseLookToggles())
             MGSStopMouseLook();
+        else
+            PassToEditor(*pEvent);
         return true;
     case MOUSE_POS:
-        HoverPass(*pEvent, pRegion, iKind);
+        if (ViewEditorActive())
+            GetDevToolsServices().MipeMouseOver();
+        else
+            HoverPass(*pEvent, pRegion, iKind);
         if ((pRegion->flags & REGION_LEAVING) || gpMGSModalDialog != nullptr)
         {
             MGSClearHoverTargets();

@@ -32,6 +32,7 @@
 #include "services/ConversationServices.h"
 #include "services/InterfaceServices.h"
 #include "services/ObjectServices.h"
+#include "services/DevToolsServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"
@@ -349,6 +350,9 @@ bool MainGameScreenUnload(bool fFinish)
         return true;
     CloseOverlayQuietly();
     EndMouseLook();
+    // The placement editor lives on this screen only.
+    if (GetDevToolsServices().IsMipeActive())
+        GetDevToolsServices().MipeToggle();
     if (Is3DCursorEnabled())
         Toggle3DCursor();
     MGSReleasePortraitStatusIcons();

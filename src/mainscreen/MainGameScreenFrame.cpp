@@ -14,6 +14,7 @@
 #include "combat/Targeting.h"
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
+#include "game/DeveloperMode.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/GameplayTime.h"
@@ -38,6 +39,7 @@
 #include "services/FrontEndServices.h"
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
+#include "services/DevToolsServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "ui/PopupMessageBox.h"
@@ -188,10 +190,34 @@ void HoverPass(INT32 x, INT32 y)
         v.iRegionUnderMouse = static_cast<INT32>(RegionMouseMove(x, y));
 }
 
+// ---- the placement editor: it may hold the keys and the party's movement
+bool EditorActive()
+{
+    return DeveloperMode() && GetDevToolsServices().IsMipeActive();
+}
+
+bool EditorLetsThePartyMove()
+{
+    return !EditorActive() || GetDevToolsServices().MipeAllowsWorldInput();
+}
+
+void PollKeysBesideTheEditor()
+{
+    DevToolsServices& tools = GetDevToolsServices();
+    if (DeveloperMode() && tools.NotesRecorderActive())
+        return;
+    if (!EditorActive() || tools.MipeFullKeyHandling())
+        MGSPollKeys();
+    else if (tools.MipeAllowsWorldInput())
+        MGSPollMovementKeys();
+}
+
 void MoveParty()
 {
     MGSVars& v = *gpMGSV;
     World* pWorld = GetWorld();
+    if (!EditorLetsThePartyMove())
+        pWorld = nullptr;
     if (pWorld != nullptr)
         UpdateWorldCamera(pWorld, v.uiMoveRequest);
     World* pSky = GetSkyWorld();
@@ -290,7 +316,8 @@ void PickingStep()
 {
     // Triggers and scenery tell their reach once their pick tests exist.
     ReportNotBuilt("Trigger.AnyTriggerPickable");
-    EnablePicking(AnyMonsterPickable() || ItemVisibleNearParty());
+    EnablePicking(AnyMonsterPickable() || ItemVisibleNearParty() ||
+                  (EditorActive() && GetDevToolsServices().MipeGeneratorNearCamera()));
 }
 
 void SelectFirstAbleCharacter()
@@ -430,9 +457,12 @@ void MainGameScreenHandle()
             static_cast<INT32>(REGION_FIRST_ACTION_ICON) + v.iActionPanelClosedSlot)
         v.iActionPanelClosedSlot = NO_SLOT;
     MGSUpdateIdle(MGSPumpInput());
-    MGSPollKeys();
+    PollKeysBesideTheEditor();
     if (!ScriptedCameraRuns() && fMouseLook && fMouseLookForward)
         v.uiMoveRequest |= MOVE_FORWARD | (fShiftDown ? MOVE_RUN : 0);
+    else if (!ScriptedCameraRuns() && !fMouseLook && fLeftButtonDown &&
+             gpMGSModalDialog == nullptr && EditorActive())
+        GetDevToolsServices().MipeMouseEvent(MOUSE_POS, x, y);
     if (!ScreenChangePending())
         WorldSteps();
     MGSUpdateInterface();

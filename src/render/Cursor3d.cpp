@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/GameplayInit.h"
+#include "game/MonsterManager.h"
 #include "platform/Input.h"
 #include "platform/Sound.h"
 #include "render/3d.h"
@@ -147,7 +148,30 @@ void PassPositionOn(Cursor3D& c)
         GetObjectServices().Monster3DSetPosition(c.pModel, c.vPosition);
     if (c.pLight != nullptr)
         c.pLight->setLocation(srVector3T<float>(c.vPosition));
+    if (MonsterInfoEntry* pPicked = c.pPickedMonster; pPicked != nullptr && pPicked->p3D)
+    {
+        GetObjectServices().Monster3DSetPosition(pPicked->p3D, c.vPosition);
+        GetWorldServices().OctreeUpdateMonsterCell(pPicked->uiMonsterID, c.vPosition);
+    }
     c.vLastPosition = c.vPosition;
+}
+
+// Developer mode: with Shift or Ctrl held the cursor picks up the monster
+// nearest to it, which then goes where the cursor goes.
+constexpr float kCursorPickReach = 2500.0f;
+
+void DeveloperPick(Cursor3D& c)
+{
+    if (!GetMainScreenServices().MGSDeveloperMode())
+        return;
+    if (!fShiftDown && !fCtrlDown)
+    {
+        gf3DCursorPickSuppressed = false;
+        c.pPickedMonster = nullptr;
+        return;
+    }
+    if (!gf3DCursorPickSuppressed && c.pPickedMonster == nullptr)
+        c.pPickedMonster = NearestMonster(c.vPosition, kCursorPickReach);
 }
 
 void UpdateGroundAnchored(Cursor3D& c, const Vector3& q)
@@ -359,6 +383,7 @@ void Update3DCursor()
     const Vector3 q{COUNT_UNITS * float(c.iCountX), COUNT_UNITS * float(c.iCountY),
                     COUNT_UNITS * float(c.iCountZ)};
     c.iCountX = c.iCountY = c.iCountZ = 0;
+    DeveloperPick(c);
     if (c.fGroundAnchored)
         UpdateGroundAnchored(c, q);
     else
@@ -396,7 +421,10 @@ bool Move3DCursorWithCollision(Vector3* pTarget)
                 fAbove = true;
                 flAbove = f;
             }
-            if (at.y > f)
+            // A floor level with the point counts as below it: else a cursor
+            // that starts at the party's feet on flat ground stands in the
+            // floor and its box test stops every step.
+            if (at.y >= f)
             {
                 ++iBelow;
                 flBelow = std::max(flBelow, f);

@@ -6,6 +6,7 @@
 
 #include "platform/Input.h"
 #include "platform/Types.h"
+#include "platform/WideString.h"
 
 class DevToolsServices
 {
@@ -19,6 +20,22 @@ class DevToolsServices
     virtual void MipeToggle() = 0;
     // While the editor is open: true when it took the key event.
     virtual bool MipeHandleKey(const InputEvent& event) = 0;
+    // A mouse event of the 3D view (a button, or the move of every frame,
+    // MOUSE_POS) at a position: true when the editor took it.
+    virtual bool MipeMouseEvent(UINT16 usType, INT32 x, INT32 y) = 0;
+    // The 3D view's mouse move while the editor is open.
+    virtual void MipeMouseOver() = 0;
+    // False while the arrow keys belong to the editor's page: the main game
+    // screen then skips its movement keys and the party camera update.
+    virtual bool MipeAllowsWorldInput() = 0;
+    // While true the main game screen keeps all its held keys although the
+    // editor is open.
+    virtual bool MipeFullKeyHandling() = 0;
+    // True when some monster generator's marker is near the party camera.
+    virtual bool MipeGeneratorNearCamera() = 0;
+    // The animation line of the edited monster while the edit-monster page
+    // has been opened; false when there is none to print.
+    virtual bool MipeAnimationLine(WideString* pLine) = 0;
 
     // ---- the notes recorder
     // True while record mode holds the keyboard.
@@ -50,4 +67,8 @@ class DevToolsServices
     virtual void TestExportAllChars() = 0;
     virtual void TestAfflictParty() = 0;
     virtual void PrintItemPopulation() = 0;
+    // Missile n fired from the selected character at the monster, or from
+    // the monster at the selected character.
+    virtual void TestFireMissileAtMonster(INT32 iMissile, INT32 iMonsterID) = 0;
+    virtual void TestFireMissileAtCharacter(INT32 iMissile, INT32 iMonsterID) = 0;
 };

@@ -3929,6 +3929,41 @@ bool NotBuiltDevToolsServices::MipeHandleKey(const InputEvent&)
     return false;
 }
 
+bool NotBuiltDevToolsServices::MipeMouseEvent(UINT16, INT32, INT32)
+{
+    ReportNotBuilt("DevTools.MipeMouseEvent");
+    return false;
+}
+
+void NotBuiltDevToolsServices::MipeMouseOver()
+{
+    ReportNotBuilt("DevTools.MipeMouseOver");
+}
+
+bool NotBuiltDevToolsServices::MipeAllowsWorldInput()
+{
+    ReportNotBuilt("DevTools.MipeAllowsWorldInput");
+    return false;
+}
+
+bool NotBuiltDevToolsServices::MipeFullKeyHandling()
+{
+    ReportNotBuilt("DevTools.MipeFullKeyHandling");
+    return false;
+}
+
+bool NotBuiltDevToolsServices::MipeGeneratorNearCamera()
+{
+    ReportNotBuilt("DevTools.MipeGeneratorNearCamera");
+    return false;
+}
+
+bool NotBuiltDevToolsServices::MipeAnimationLine(WideString*)
+{
+    ReportNotBuilt("DevTools.MipeAnimationLine");
+    return false;
+}
+
 bool NotBuiltDevToolsServices::NotesRecorderActive()
 {
     ReportNotBuilt("DevTools.NotesRecorderActive");
@@ -4024,4 +4059,14 @@ void NotBuiltDevToolsServices::TestAfflictParty()
 void NotBuiltDevToolsServices::PrintItemPopulation()
 {
     ReportNotBuilt("DevTools.PrintItemPopulation");
+}
+
+void NotBuiltDevToolsServices::TestFireMissileAtMonster(INT32, INT32)
+{
+    ReportNotBuilt("DevTools.TestFireMissileAtMonster");
+}
+
+void NotBuiltDevToolsServices::TestFireMissileAtCharacter(INT32, INT32)
+{
+    ReportNotBuilt("DevTools.TestFireMissileAtCharacter");
 }

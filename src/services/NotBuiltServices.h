@@ -827,6 +827,12 @@ class NotBuiltDevToolsServices : public DevToolsServices
     bool IsMipeActive() override;
     void MipeToggle() override;
     bool MipeHandleKey(const InputEvent& event) override;
+    bool MipeMouseEvent(UINT16 usType, INT32 x, INT32 y) override;
+    void MipeMouseOver() override;
+    bool MipeAllowsWorldInput() override;
+    bool MipeFullKeyHandling() override;
+    bool MipeGeneratorNearCamera() override;
+    bool MipeAnimationLine(WideString* pLine) override;
     bool NotesRecorderActive() override;
     void NotesRecorderStart() override;
     UINT8 NotesRecorderKey(const InputEvent& event) override;
@@ -846,4 +852,6 @@ class NotBuiltDevToolsServices : public DevToolsServices
     void TestExportAllChars() override;
     void TestAfflictParty() override;
     void PrintItemPopulation() override;
+    void TestFireMissileAtMonster(INT32 iMissile, INT32 iMonsterID) override;
+    void TestFireMissileAtCharacter(INT32 iMissile, INT32 iMonsterID) override;
 };

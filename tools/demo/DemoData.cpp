@@ -15,6 +15,7 @@
 #include "demo/DemoButtons.h"
 #include "demo/DemoDatabases.h"
 #include "demo/DemoDescriptions.h"
+#include "demo/DemoDevTools.h"
 #include "demo/DemoDialogs.h"
 #include "demo/DemoFonts.h"
 #include "demo/DemoInfoDialogs.h"
@@ -274,6 +275,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     for (DemoFile& file : BuildDemoMonsterFiles())
         pFiles->push_back(std::move(file));
     for (DemoFile& file : BuildDemoObjectFiles())
+        pFiles->push_back(std::move(file));
+    // The developer tools' 3D cursor model.
+    for (DemoFile& file : BuildDemoDevToolFiles())
         pFiles->push_back(std::move(file));
     // The conversation scripts.
     for (DemoFile& file : BuildDemoScriptFiles())
