@@ -62,6 +62,11 @@ void StopBurstParticles(Trigger* pOwner)
     }
 }
 
+void ChestOfTriggerClosed(void* pOwner)
+{
+    ContainerDialogClosed(static_cast<Trigger*>(pOwner));
+}
+
 // The chest of a trigger whose lid has finished moving opens its dialog.
 void OpenPendingChest(Trigger* pTrigger)
 {
@@ -74,7 +79,9 @@ void OpenPendingChest(Trigger* pTrigger)
     MainScreenServices& screen = GetMainScreenServices();
     if (screen.MGSHasModalDialog() || pTrigger->GetContainer(false) == nullptr)
         return;
-    GetInterfaceServices().ChestDialogOpen(pTrigger->GetContainer(false));
+    // Closing the dialog ends the opening, else it would open again.
+    GetInterfaceServices().ChestDialogOpenForOwner(pTrigger->GetContainer(false),
+                                                   ChestOfTriggerClosed, pTrigger);
     screen.SetPendingChest(false);
 }
 } // namespace
@@ -180,9 +187,9 @@ void ShakeCameraEvent::Update()
     {
         // An untimed shake (no countdown) shakes in runs of one period.
         const float flSeconds = m_pCountdown != nullptr ? m_pCountdown->flSeconds : timer.flSeconds;
-        pShake = CreateShakeEvent(flSeconds, 0,
-                                  std::max(static_cast<float>(iStrength) / SHAKE_STRENGTH_SCALE, 1.0f),
-                                  0.0f, nullptr);
+        pShake = CreateShakeEvent(
+            flSeconds, 0, std::max(static_cast<float>(iStrength) / SHAKE_STRENGTH_SCALE, 1.0f),
+            0.0f, nullptr);
         if (pShake == nullptr)
             return;
         pShake->uiFlags &= ~SHAKE_OWNED;

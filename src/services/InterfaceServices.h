@@ -7,6 +7,8 @@
 
 class CDialog;
 struct ITEM_STRUCT;
+// Told when the chest dialog over an owner's pile closes.
+using ChestOwnerClosed = void (*)(void* pOwner);
 
 class InterfaceServices
 {
@@ -42,6 +44,11 @@ class InterfaceServices
                                  UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) = 0;
     // The chest dialog over a container's pile; it calls ChestClosed.
     virtual void ChestDialogOpen(ITEM_STRUCT* pContainer) = 0;
+    // The chest dialog over the pile an owner keeps (a trigger's container):
+    // on closing, what is left goes back into the pile and the owner is told
+    // (pfnClosed with pOwner); the pile itself stays as it is.
+    virtual void ChestDialogOpenForOwner(ITEM_STRUCT* pContainer, ChestOwnerClosed pfnClosed,
+                                         void* pOwner) = 0;
     // A region of the region tables: enabled (and made the active one), disabled.
     virtual void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) = 0;
     virtual void DisableTableRegion(UINT32 uiRegion) = 0;

@@ -3044,6 +3044,11 @@ void NotBuiltInterfaceServices::ChestDialogOpen(ITEM_STRUCT*)
     ReportNotBuilt("Interface.ChestDialogOpen");
 }
 
+void NotBuiltInterfaceServices::ChestDialogOpenForOwner(ITEM_STRUCT*, ChestOwnerClosed, void*)
+{
+    ReportNotBuilt("Interface.ChestDialogOpenForOwner");
+}
+
 void NotBuiltInterfaceServices::EnableTableRegion(UINT32, bool)
 {
     ReportNotBuilt("Interface.EnableTableRegion");

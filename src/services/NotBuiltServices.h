@@ -622,6 +622,8 @@ class NotBuiltInterfaceServices : public InterfaceServices
     bool LabelRenderText(const char16_t* wzText, INT32 iWidth, INT32 iHeight, INT32 iFont,
                          UINT8* pPixels, UINT32 uiPitch, INT32 x, INT32 y) override;
     void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
+    void ChestDialogOpenForOwner(ITEM_STRUCT* pContainer, ChestOwnerClosed pfnClosed,
+                                 void* pOwner) override;
     void EnableTableRegion(UINT32 uiRegion, bool fMakeActive) override;
     void DisableTableRegion(UINT32 uiRegion) override;
     CDialog* dvListBoxCreate(const char16_t* wzTitle, INT32 x, INT32 y, INT32 w, INT32 h,

@@ -144,6 +144,15 @@ void ChestDialogClosed(CDialog* pDialog)
     auto* pChest = static_cast<ChestDialog*>(pDialog);
     ChestClosed(pChest->ReturnItemsToGroup());
 }
+
+// An owner's pile keeps its head item: the rest goes back, the owner is told.
+void OwnedChestDialogClosed(CDialog* pDialog)
+{
+    auto* pChest = static_cast<ChestDialog*>(pDialog);
+    pChest->ReturnItemsToGroup();
+    if (pChest->pfnOwnerClosed != nullptr)
+        pChest->pfnOwnerClosed(pChest->pOwner);
+}
 } // namespace
 
 void InterfaceServicesImpl::ChestDialogOpen(ITEM_STRUCT* pContainer)
@@ -158,8 +167,22 @@ void InterfaceServicesImpl::ChestDialogOpen(ITEM_STRUCT* pContainer)
         delete pDialog;
 }
 
-CDialog* InterfaceServicesImpl::dvListBoxCreate(const char16_t* wzTitle, INT32 x, INT32 y,
-                                                INT32 w, INT32 h, const char* zBackground)
+void InterfaceServicesImpl::ChestDialogOpenForOwner(ITEM_STRUCT* pContainer,
+                                                    ChestOwnerClosed pfnClosed, void* pOwner)
+{
+    if (pContainer == nullptr)
+        return;
+    auto* pDialog = new ChestDialog;
+    pDialog->TakeItemGroup(pContainer);
+    pDialog->pfnOwnerClosed = pfnClosed;
+    pDialog->pOwner = pOwner;
+    DialogSetCloseCallback(pDialog, OwnedChestDialogClosed);
+    if (!GetMainScreenServices().MGSSetModalDialog(pDialog))
+        delete pDialog;
+}
+
+CDialog* InterfaceServicesImpl::dvListBoxCreate(const char16_t* wzTitle, INT32 x, INT32 y, INT32 w,
+                                                INT32 h, const char* zBackground)
 {
     auto* pListBox = new dvListBox;
     pListBox->SetTitle(wzTitle);

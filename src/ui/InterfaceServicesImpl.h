@@ -31,6 +31,8 @@ class InterfaceServicesImpl final : public NotBuiltInterfaceServices
 
     // ---- list box, message, item pile and amount split dialogs
     void ChestDialogOpen(ITEM_STRUCT* pContainer) override;
+    void ChestDialogOpenForOwner(ITEM_STRUCT* pContainer, ChestOwnerClosed pfnClosed,
+                                 void* pOwner) override;
     CDialog* dvListBoxCreate(const char16_t* wzTitle, INT32 x, INT32 y, INT32 w, INT32 h,
                              const char* zBackground) override;
     INT32 dvListBoxAddItem(CDialog* pListBox, const char16_t* wzText, INT32 iValue) override;

@@ -14,6 +14,7 @@
 
 #include "DemoLevelSupport.h"
 #include "combat/CombatSounds.h"
+#include "demo/DemoContainers.h"
 #include "demo/DemoData.h"
 #include "demo/DemoFonts.h"
 #include "demo/DemoLevel.h"
@@ -35,13 +36,13 @@
 #include "game/LoadSaveGame.h"
 #include "game/LoadSaveGameBytes.h"
 #include "game/Strings.h"
+#include "level/MonGen.h"
+#include "level/Music.h"
 #include "objects/MissileTable.h"
 #include "objects/MonsterScript.h"
 #include "objects/MonsterSteering.h"
 #include "objects/ObjectServicesImpl.h"
 #include "objects/SpellTable.h"
-#include "level/MonGen.h"
-#include "level/Music.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Font.h"
@@ -356,7 +357,12 @@ TEST_F(DemoFonts, SetUpFontsLoadsEveryFontAndTheTextPalettes)
 TEST_F(DemoDataSet, ItemDatabaseReadsBackTheDemoItems)
 {
     ASSERT_TRUE(LoadItemDatabase());
-    ASSERT_EQ(gXStatus.uiItemsInDatabase, DemoItems().size());
+    // Spare records run up to the container item that heads a chest's pile.
+    ASSERT_EQ(gXStatus.uiItemsInDatabase, DEMO_CONTAINER_ITEM + 1);
+    EXPECT_EQ(
+        std::u16string(reinterpret_cast<const char16_t*>(gpItemDB[DEMO_CONTAINER_ITEM].zName)),
+        u"Treasure");
+    EXPECT_EQ(gpItemDB[DemoItems().size()].zName[0], 0) << "a spare record has no name";
     for (size_t i = 0; i < DemoItems().size(); ++i)
     {
         const ItemDBRecord& record = gpItemDB[i];
@@ -669,7 +675,7 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
     EXPECT_EQ(GetEncounterTableCount(), 2);
     EXPECT_EQ(gNextScreen.iScreenId, MOVIE_SCREEN);
     EXPECT_EQ(giStringListLen, 2500u);
-    EXPECT_EQ(gXStatus.uiItemsInDatabase, DemoItems().size());
+    EXPECT_EQ(gXStatus.uiItemsInDatabase, DEMO_CONTAINER_ITEM + 1);
     EXPECT_EQ(gXStatus.uiMonstersInDatabase, DemoMonsters().size());
     EXPECT_EQ(gXStatus.uiNPCsInDatabase, DemoNPCs().size());
     EXPECT_EQ(gXStatus.uiFactsInDatabase, DemoFacts().size());

@@ -53,9 +53,12 @@ TEST(DemoLevelSourceTest, ALineThatDoesNotParseIsRefusedWithItsLine)
         {"trigger T -1 0 0 0 1", "a trigger's action is a whole number from 0 to 75"},
         {"trigger T 34 0 0 0 0", "a trigger's radius must be above 0"},
         {"trigger T 34 0 0 0", "a number is missing"},
-        {"triggerbox B 0 0 0 0 1 1 1 1 sideways", "a trigger box pushes west, east, down, up, south or north"},
-        {"triggerbox B 0 1 0 0 0 1 1 1 up", "a trigger box runs from its lower to its upper corner"},
-        {"triggerbox B 0 0 0 0 1 1 1 0.5 up", "a trigger box's strength is a whole number from 1 on"},
+        {"triggerbox B 0 0 0 0 1 1 1 1 sideways",
+         "a trigger box pushes west, east, down, up, south or north"},
+        {"triggerbox B 0 1 0 0 0 1 1 1 up",
+         "a trigger box runs from its lower to its upper corner"},
+        {"triggerbox B 0 0 0 0 1 1 1 0.5 up",
+         "a trigger box's strength is a whole number from 1 on"},
         {"triggerbox B 76 0 0 0 1 1 1 1 up", "a trigger's action is a whole number from 0 to 75"},
     };
     for (const Case& c : cases)
@@ -142,7 +145,9 @@ TEST(DemoLevelSourceTest, FloorsFaceUpAndWallsFaceIntoTheirRooms)
             EXPECT_LT(toHall, 0.0f) << cx << " " << cz;
         }
     }
-    EXPECT_EQ(iHallWalls, 10);
+    // Five walls, the south one in two beside the exit's alcove and a
+    // lintel above its gate.
+    EXPECT_EQ(iHallWalls, 14);
     EXPECT_EQ(iPillarFaces, 8);
 }
 
@@ -221,9 +226,10 @@ TEST_F(DemoLevelBuild, TheOctreeAndTheProcessedLevelCountTheSameSubMeshes)
     // Every texture, the image list's first frame too, was found.
     EXPECT_EQ(log.find("missing texture names found"), std::string::npos) << log;
     EXPECT_EQ(log.find("Could not find texture file"), std::string::npos) << log;
-    // Both lights light the level; the Sun lights the door.
+    // Both lights light the level; the Sun lights the door, the gate, the
+    // lever, the chest and the wall switch.
     EXPECT_NE(log.find("2 lights"), std::string::npos);
-    EXPECT_NE(log.find("1 of 1 props receive sunlight"), std::string::npos);
+    EXPECT_NE(log.find("5 of 5 props receive sunlight"), std::string::npos);
     EXPECT_GT(m_pGameData->iNumSurfaces, 0);
 }
 

@@ -21,16 +21,16 @@
 #include "compiler/LevelStream.h"
 #include "compiler/OctBuild.h"
 #include "demo/DemoLevels.h"
-#include "level/Prop.h"
-#include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/MeshWriter.h"
+#include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/PngWriter.h"
-#include "fixtures/TargaWriter.h"
 #include "fixtures/ServiceFakes.h"
+#include "fixtures/TargaWriter.h"
+#include "level/Prop.h"
+#include "objects/Item3D.h"
 #include "platform/Clock.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
-#include "objects/Item3D.h"
 #include "render/3dapi.h"
 #include "render/Environment.h"
 #include "render/GDCamera.h"
@@ -38,18 +38,20 @@
 #include "render/Video2.h"
 #include "render/dvBinIStream.h"
 #include "render/dvTextureAnim.h"
-#include "sr/srClass.h"
 #include "services/NotBuilt.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srClass.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
 #include "wiring/Wiring.h"
-#include "services/ObjectServices.h"
-#include "services/ServiceRegistry.h"
 #include "world/Octree.h"
 
 namespace
 {
+// The hall's props in the order the level holds them.
+const std::vector<std::string> kDemoHallProps = {"door1", "GATE", "LEVER", "CHEST", "TORCHSWITCH"};
 constexpr INT32 WIDTH = 640;
 constexpr INT32 HEIGHT = 480;
 constexpr float EYE_HEIGHT = 1000.0f;
@@ -226,7 +228,7 @@ TEST_F(DemoLevelFrame, TheHallSeenFromTheStartShowsItsWallsAndFloorInTheirColour
     if (LevelReaderMissing())
         GTEST_SKIP() << "the processed level's reader is not built";
     ASSERT_TRUE(fLoaded);
-    EXPECT_EQ(m_propNames, std::vector<std::string>{"door1"});
+    EXPECT_EQ(m_propNames, kDemoHallProps);
     ASSERT_NE(m_pWorld->pOctree, nullptr);
     // One slot per sub-mesh and a terminating null.
     EXPECT_EQ(m_pWorld->psrMeshes.size(), size_t(m_pWorld->pOctree->ulNumSubMeshes) + 1);
@@ -282,8 +284,8 @@ TEST_F(DemoLevelFrame, TheTorchFlickersBetweenItsTwoPicturesOverTheClock)
     const bool fLoaded = LoadDemoLevel();
     SetTimeSource({});
     ASSERT_TRUE(fLoaded);
-    auto* pTorch = static_cast<dvTextureAnim*>(
-        srRegistry::find(dvTextureAnim::sGetClassNode(), "torch.ifl"));
+    auto* pTorch =
+        static_cast<dvTextureAnim*>(srRegistry::find(dvTextureAnim::sGetClassNode(), "torch.ifl"));
     ASSERT_NE(pTorch, nullptr);
     EXPECT_EQ(pTorch->GetFrameCount(), 2);
     SetDayClockTime(DAY_MS / 2);
@@ -355,7 +357,7 @@ TEST_F(DemoLevelFrame, TheWorldLoaderRebuildsAMissingOctreeFileAndLoadsTheLevel)
     EXPECT_TRUE(m_dir.Exists(demotest::Host(demotest::OCT_PATH)));
     ASSERT_NE(m_pWorld->pOctree, nullptr);
     EXPECT_EQ(m_pWorld->psrMeshes.size(), size_t(m_pWorld->pOctree->ulNumSubMeshes) + 1);
-    EXPECT_EQ(m_propNames, std::vector<std::string>{"door1"});
+    EXPECT_EQ(m_propNames, kDemoHallProps);
 }
 // A world item's model as the world items load and show it: a green square,
 // one metre across, standing 1.5 m ahead of the party at eye height, covers

@@ -45,8 +45,8 @@
 #include "world/Environ.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
-#include "world/PartyMovement.h"
 #include "world/PartyCamera.h"
+#include "world/PartyMovement.h"
 
 namespace
 {
@@ -228,7 +228,8 @@ TEST_F(DemoLevelWiring, AGroundShadowFindsTheFloorUnderItsObject)
 // is -1 (none): the text itself would read as some other number.
 TEST_F(DemoLevelWiring, TheDoorCarriesItsSwitchWithTheInterfaceNumberTheCompilerGaveIt)
 {
-    ASSERT_EQ(m_pWorld->plsProps.size(), 1u);
+    // The hall's gate, lever, chest and switch follow the door.
+    ASSERT_EQ(m_pWorld->plsProps.size(), 5u);
     Prop* pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
     Trigger* pSwitch = pDoor->GetTrigger();
     ASSERT_NE(pSwitch, nullptr);
@@ -250,8 +251,8 @@ TEST_F(DemoLevelWiring, TheDoorCarriesItsSwitchWithTheInterfaceNumberTheCompiler
 // turn about its west edge at x 14 m.
 TEST_F(DemoLevelWiring, TheCorridorDoorBlocksUntilItHasSwungOpen)
 {
-    ASSERT_EQ(m_pWorld->plsProps.size(), 1u);
-    ASSERT_EQ(m_pWorld->plsCollidableProps.size(), 1u);
+    ASSERT_EQ(m_pWorld->plsProps.size(), 5u);
+    ASSERT_EQ(m_pWorld->plsCollidableProps.size(), 5u);
     Prop* pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
     ASSERT_STREQ(pDoor->GetName(), "door1");
     ASSERT_EQ(pDoor->GetFrameCount(), 8);
@@ -300,7 +301,7 @@ class DemoDoorWalk : public DemoLevelWiring
         DemoLevelWiring::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(m_pWorld->plsProps.size(), 1u);
+        ASSERT_EQ(m_pWorld->plsProps.size(), 5u);
         m_pDoor = static_cast<Prop*>(m_pWorld->plsProps[0]);
         // The combat subsystem that says who may act is not built.
         m_session.StandIns().combat.onAnyCharActionPending = [] { return true; };

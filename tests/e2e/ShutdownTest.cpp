@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "demo/DemoContainers.h"
 #include "demo/DemoTables.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
@@ -149,7 +150,7 @@ TEST_F(GameTest, ASecondRunInTheSameProcessStartsAfreshAndReadsTheSavedSettings)
     EXPECT_EQ(GetVideoHost(), &GetVideoLayerHost());
     EXPECT_EQ(giStringListLen, 2500u);
     EXPECT_EQ(std::u16string(gppStringList[2096]), u"Quit Karrowen 8?");
-    EXPECT_EQ(e2e::Copy(gXStatus.uiItemsInDatabase), DemoItems().size());
+    EXPECT_EQ(e2e::Copy(gXStatus.uiItemsInDatabase), DEMO_CONTAINER_ITEM + 1);
     for (INT32 i = 0; i < GAME_FONT_COUNT; ++i)
         EXPECT_NE(GetFontObject(giGameFonts[i]), nullptr) << "font slot " << i;
     EXPECT_EQ(e2e::Copy(gNextScreen.iScreenId), MOVIE_SCREEN);

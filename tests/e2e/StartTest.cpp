@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "demo/DemoContainers.h"
 #include "demo/DemoTables.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
@@ -76,7 +77,8 @@ TEST_F(GameTest, StartUpLoadsTheDemoTextsFontsConfigurationAndDatabases)
     EXPECT_TRUE(Directory().Exists("Kar8.CFG"));
 
     // The databases.
-    ASSERT_EQ(e2e::Copy(gXStatus.uiItemsInDatabase), DemoItems().size());
+    // Spare records run up to the item that heads a chest's pile.
+    ASSERT_EQ(e2e::Copy(gXStatus.uiItemsInDatabase), DEMO_CONTAINER_ITEM + 1);
     EXPECT_EQ(ItemName(0), u"Dagger");
     EXPECT_EQ(ItemName(DemoItems().size() - 1), DemoItems().back().name);
     EXPECT_EQ(e2e::Copy(gXStatus.uiMonstersInDatabase), DemoMonsters().size());

@@ -1,5 +1,8 @@
 #include "demo/DemoDatabases.h"
 
+#include "demo/DemoContainers.h"
+
+#include <algorithm>
 #include <cstddef>
 
 #include "demo/DemoTables.h"
@@ -225,9 +228,13 @@ std::string DatabasePath(const char* zName)
 std::vector<UINT8> BuildItemDatabase()
 {
     std::vector<UINT8> file;
-    AppendU32(file, static_cast<UINT32>(DemoItems().size()));
+    // ---- up to the container item that heads a chest's treasure
+    const size_t uiCount = std::max<size_t>(DemoItems().size(), DEMO_CONTAINER_ITEM + 1);
+    AppendU32(file, static_cast<UINT32>(uiCount));
     for (const DemoItem& item : DemoItems())
         Append(file, ItemRecord(item));
+    for (size_t i = DemoItems().size(); i < uiCount; ++i)
+        Append(file, ItemRecord(i == DEMO_CONTAINER_ITEM ? DemoContainerItem() : DemoSpareItem()));
     return file;
 }
 

@@ -58,6 +58,27 @@ struct DemoDoor
     // A named door: the prop and its switch both take the name (level
     // scripts find them so); unnamed doors are numbered.
     std::string name;
+    // A gate's switch is not clickable: only another trigger (a lever)
+    // fires it.
+    bool fClickable = true;
+};
+
+// The props the party works by clicking: a lever that throws and fires a
+// target trigger (a gate), a wall switch that toggles a light, and a chest
+// whose lid opens on a treasure rolled from a named drop table.
+enum class DemoPropKind
+{
+    Lever,
+    Switch,
+    Chest,
+};
+struct DemoProp
+{
+    DemoPropKind kind = DemoPropKind::Lever;
+    UINT32 uiTexture = 0;
+    float x = 0, z = 0, y = 0;
+    std::string name;   // the prop and its trigger
+    std::string target; // the gate (lever), the light (switch), the drop table (chest)
 };
 
 struct DemoLight
@@ -83,6 +104,9 @@ struct DemoTrigger
     bool fBox = false;
     float afBox[6] = {};
     UINT16 usDirection = 0; // the box triangle that points the push
+    // What the action works on: a level exit's destination (a level key
+    // and a two-digit entry, "SPF01"), else empty.
+    std::string recipients;
 };
 // The faces of a trigger box in the order its triangles are written, two
 // triangles each.
@@ -96,6 +120,10 @@ struct DemoNamedPosition
 
 // The switch every door carries: clicking the door toggles it.
 inline constexpr INT32 DEMO_DOOR_SWITCH_ACTION = 44;
+// The actions of the other props and of a level exit.
+inline constexpr INT32 DEMO_LIGHT_SWITCH_ACTION = 4;
+inline constexpr INT32 DEMO_CHEST_ACTION = 3;
+inline constexpr INT32 DEMO_LEVEL_EXIT_ACTION = 52;
 inline constexpr INT32 DEMO_DOOR_SWITCH_RADIUS = 3; // metres
 inline std::string DemoDoorName(size_t uiIndex)
 {
@@ -133,6 +161,7 @@ struct DemoLevelSource
     std::vector<DemoTexture> textures;
     std::vector<DemoTriangle> triangles;
     std::vector<DemoDoor> doors;
+    std::vector<DemoProp> props;
     std::vector<DemoLight> lights;
     std::vector<DemoTrigger> triggers;
     std::vector<DemoLock> locks;
@@ -177,3 +206,7 @@ std::vector<std::filesystem::path> DemoLevelSources(const std::filesystem::path&
 inline constexpr INT32 DEMO_LEVEL_INDEX = 40;
 inline constexpr const char* DEMO_LEVEL_PATH = "Levels\\Spare14\\Spare14";
 inline constexpr const char* DEMO_SKY_NAME = "DefaultSky";
+// The second level, reached through the hall's level exit: its table row,
+// its folder and the entry the exit names.
+inline constexpr INT32 DEMO_SECOND_LEVEL_INDEX = 41;
+inline constexpr const char* DEMO_SECOND_LEVEL_PATH = "Levels\\Spare15\\Spare15";

@@ -204,12 +204,12 @@ constexpr UINT8 TRIGGER_BOX_KIND = 2;
 // A switch that drives its prop, with a closed door record needing no key.
 // Its interface text names the door's interface from the second character
 // on; the compiler puts the interface's number in its place.
-void WriteDoorSwitch(Bytes& out, const std::string& name, const std::string& door)
+void WriteDoorSwitch(Bytes& out, const std::string& name, const std::string& door, bool fClickable)
 {
     out.U8(0).U8(TRIGGER_RECORD_SWITCH).U8(SWITCH_NEWEST_VERSION);
     out.U32(0).U32(0).U32(1); // no states; drives its prop
     out.I32(DEMO_DOOR_SWITCH_RADIUS).I32(DEMO_DOOR_SWITCH_ACTION).U32(0);
-    out.U32(0).U8(0).U8(1); // no sound, no recipients to fire; active
+    out.U32(0).U8(0).U8(fClickable ? 1 : 0); // no sound, no recipients to fire
     out.Text(name, TRIGGER_NAME_SIZE).Zeros(TRIGGER_LIST_SIZE).Zeros(TRIGGER_SOUND_SIZE);
     out.F32(0); // inner radius
     out.U8(0).Text(door, SWITCH_INTERFACE_TEXT_SIZE - 1);
@@ -226,8 +226,9 @@ void WriteTriggerBox(Bytes& out, const DemoTrigger& trigger)
 {
     const float* b = trigger.afBox;
     // Corner k: x from bit 0, y from bit 1, z from bit 2.
-    auto corner = [&](int k)
-    { return DemoPoint{b[(k & 1) ? 3 : 0], b[(k & 2) ? 4 : 1], b[(k & 4) ? 5 : 2]}; };
+    auto corner = [&](int k) {
+        return DemoPoint{b[(k & 1) ? 3 : 0], b[(k & 2) ? 4 : 1], b[(k & 4) ? 5 : 2]};
+    };
     constexpr int FACES[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                  {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     out.U8(0);
@@ -243,8 +244,8 @@ void WriteInvisibleTrigger(Bytes& out, const DemoTrigger& trigger)
 {
     out.U8(0).U8(TRIGGER_RECORD_INVISIBLE).U8(INVISIBLE_NEWEST_VERSION);
     out.F32(trigger.flRadius).Point(trigger.position);
-    out.I32(trigger.iAction).I32(0).U8(0).U8(1); // no interaction, no recipients; active
-    out.Text(trigger.name, TRIGGER_NAME_SIZE).Zeros(TRIGGER_LIST_SIZE);
+    out.I32(trigger.iAction).I32(0).U8(0).U8(1); // no interaction, none fired; active
+    out.Text(trigger.name, TRIGGER_NAME_SIZE).Text(trigger.recipients, TRIGGER_LIST_SIZE);
     out.U8(0).Zeros(TRIGGER_PLANE_SIZE); // no plane
     out.F32(0).Floats({0, 1, 0}).U8(0).Zeros(TRIGGER_MESSAGE_SIZE);
     out.U8(0).I32(0); // the release action runs; value 0
@@ -257,14 +258,34 @@ void WriteInvisibleTrigger(Bytes& out, const DemoTrigger& trigger)
     WriteTriggerBox(out, trigger);
 }
 
-// A collidable door prop: a transform object whose one part closes the
-// doorway at frame 0 and swings open about its west edge by the door's
-// angle over the frames that follow. Its switch plays it once each way.
-void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureFile, size_t uiIndex)
+// One frame of a prop's part: where its own origin stands (metres) and how
+// it is turned there.
+struct DemoPropFrame
 {
-    const std::string name = DemoDoorName(door, uiIndex);
-    out.U8(PROP_VERSION).U8(DOOR_FRAMES).U8(0);
-    out.Floats({door.x, door.y, door.z});
+    DemoPoint position{};
+    float flAngle = 0;
+    DemoPoint axis{0, 1, 0};
+};
+
+// The part every prop is made of: its mesh in its own frame, its texture,
+// the box of every frame and the frames themselves.
+struct DemoPropPart
+{
+    std::vector<DemoTriangle> mesh;
+    std::string textureFile;
+    std::array<float, 6> box{};
+    std::vector<DemoPropFrame> frames;
+};
+
+// A collidable prop of one transform part, played once each way by its
+// trigger, which the caller writes after it; then the option flag.
+template <typename WriteTrigger>
+void WriteAnimatedProp(Bytes& out, const std::string& name, const DemoPoint& at,
+                       const DemoPropPart& part, WriteTrigger writeTrigger)
+{
+    const UINT8 ubFrames = static_cast<UINT8>(part.frames.size());
+    out.U8(PROP_VERSION).U8(ubFrames).U8(0);
+    out.Point(at);
     out.U32(PROP_MATTERS_TO_PATHS);
     out.Text(name, PROP_NAME_SIZE);
     out.U8(0); // no segments
@@ -274,29 +295,181 @@ void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureF
     out.F32(DOOR_FRAME_RATE).U8(0).U8(0).F32(1.0f);
     out.Text(name, ANIM_OBJECT_NAME_SIZE);
     out.U8(1);
-    const float w = door.flWidth / 2, t = DOOR_THICKNESS / 2;
-    const float reach = door.flWidth + t;
-    // The box of every frame: the doorway and the quarter it swings through.
-    out.Floats({door.x - w - reach, door.y, door.z - reach, door.x + w + reach,
-                door.y + door.flHeight, door.z + reach});
+    for (float v : part.box)
+        out.F32(v);
     out.U8(0); // animated lights
     out.U8(1); // one transform
     out.U8(DOOR_LOD).U8(1).U8(0);
-    const std::vector<DemoTriangle> panel = DoorPanel(door);
-    WriteMesh(out, AllTriangles(panel));
-    WriteTextureList(out, {textureFile});
-    out.U8(0).U8(PATH_KIND_SCALED).U32(0).U32(0).U32(DOOR_FRAMES);
+    WriteMesh(out, AllTriangles(part.mesh));
+    WriteTextureList(out, {part.textureFile});
+    out.U8(0).U8(PATH_KIND_SCALED).U32(0).U32(0).U32(ubFrames);
+    for (const DemoPropFrame& frame : part.frames)
+        out.Point(frame.position).F32(frame.flAngle).Point(frame.axis).Floats({1, 1, 1});
+    out.U8(1); // the prop's trigger
+    writeTrigger();
+    out.U8(0); // option flag
+}
+
+// A collidable door prop: a transform object whose one part closes the
+// doorway at frame 0 and swings open about its west edge by the door's
+// angle over the frames that follow. Its switch plays it once each way.
+void WriteDoorProp(Bytes& out, const DemoDoor& door, const std::string& textureFile, size_t uiIndex)
+{
+    const std::string name = DemoDoorName(door, uiIndex);
+    DemoPropPart part;
+    part.mesh = DoorPanel(door);
+    part.textureFile = textureFile;
+    const float w = door.flWidth / 2, t = DOOR_THICKNESS / 2;
+    const float reach = door.flWidth + t;
+    // The box of every frame: the doorway and the quarter it swings through.
+    part.box = {door.x - w - reach,     door.y,        door.z - reach, door.x + w + reach,
+                door.y + door.flHeight, door.z + reach};
     const float flOpen = door.flAngle * DEGREES_TO_RADIANS;
     for (UINT32 f = 0; f < DOOR_FRAMES; ++f)
     {
         // The hinge at (x - w, z) stays put while the panel turns about y.
         const float a = flOpen * static_cast<float>(f) / static_cast<float>(DOOR_FRAMES - 1);
         const float c = std::cos(a), s = std::sin(a);
-        out.Floats({door.x - w + c * w, door.y, door.z - s * w, a, 0, 1, 0, 1, 1, 1});
+        part.frames.push_back({{door.x - w + c * w, door.y, door.z - s * w}, a, {0, 1, 0}});
     }
-    out.U8(1); // the door's switch
-    WriteDoorSwitch(out, DemoDoorSwitchName(door, uiIndex), name);
-    out.U8(0); // option flag
+    WriteAnimatedProp(
+        out, name, {door.x, door.y, door.z}, part,
+        [&] { WriteDoorSwitch(out, DemoDoorSwitchName(door, uiIndex), name, door.fClickable); });
+}
+
+// ---- levers, wall switches and chests --------------------------------------------------
+constexpr float LEVER_HALF_SIDE = 0.06f, LEVER_HEIGHT = 0.8f;
+constexpr float LEVER_THROW_DEGREES = 40.0f;
+constexpr float SWITCH_HALF_WIDTH = 0.15f, SWITCH_HEIGHT = 0.3f, SWITCH_DEPTH = 0.05f;
+constexpr float SWITCH_PRESS = 0.03f;
+constexpr float CHEST_HALF_WIDTH = 0.5f, CHEST_HALF_DEPTH = 0.35f, CHEST_BODY_HEIGHT = 0.5f;
+constexpr float CHEST_LID_THICKNESS = 0.08f, CHEST_LID_DEGREES = 100.0f;
+constexpr float PROP_TRIGGER_RADIUS = 3.0f; // metres, as the door switches
+constexpr UINT8 SWITCH_FIRES_RECIPIENTS = 0x01;
+
+std::vector<DemoTriangle> PropBox(const float (&box)[6])
+{
+    DemoLevelSource shape;
+    AddDemoBlock(&shape, 0, box);
+    return shape.triangles;
+}
+
+// A switch trigger of a prop (no door): the action, what it fires or works
+// on, driving its prop, clickable, with no interface of its own.
+void WritePropSwitch(Bytes& out, const std::string& name, INT32 iAction,
+                     const std::string& recipients, bool fFireRecipients)
+{
+    out.U8(0).U8(TRIGGER_RECORD_SWITCH).U8(SWITCH_NEWEST_VERSION);
+    out.U32(0).U32(0).U32(1); // no states; drives its prop
+    out.I32(static_cast<INT32>(PROP_TRIGGER_RADIUS)).I32(iAction).U32(0);
+    out.U32(0).U8(fFireRecipients ? SWITCH_FIRES_RECIPIENTS : 0).U8(1); // no sound; active
+    out.Text(name, TRIGGER_NAME_SIZE).Text(recipients, TRIGGER_LIST_SIZE);
+    out.Zeros(TRIGGER_SOUND_SIZE);
+    out.F32(0);                            // inner radius
+    out.Zeros(SWITCH_INTERFACE_TEXT_SIZE); // names no interface
+    out.U8(0);                             // no action data
+    out.I32(0);                            // value
+}
+
+// A chest's trigger: a switch-kind super trigger whose action opens the
+// container filled from its treasure table.
+constexpr UINT8 SUPER_TRIGGER_VERSION = 3;
+constexpr UINT8 SUPER_IS_SWITCH = 0x01;
+void WriteChestTrigger(Bytes& out, const std::string& name, const std::string& table)
+{
+    out.U8(0).U8(TRIGGER_RECORD_SUPER).U8(SUPER_TRIGGER_VERSION);
+    out.Text(name, TRIGGER_NAME_SIZE);
+    out.U8(SUPER_IS_SWITCH);
+    out.U8(1).U8(0).U8(0).U8(0).U8(0).U8(0); // active; no recipients, releases or files
+    out.I32(DEMO_CHEST_ACTION).I32(0).I32(0);
+    out.Zeros(TRIGGER_LIST_SIZE);       // recipients
+    out.U8(0).Zeros(TRIGGER_LIST_SIZE); // not searchable; no required item
+    out.U8(0).I32(0).U8(0).Zeros(TRIGGER_SOUND_SIZE);
+    // Data words, a spare float, no variable, one sound, its mode and
+    // volume, four spare words.
+    out.I32(0).I32(0).I32(0).F32(0).U8(2).U8(0).U8(0).U8(255).Zeros(16);
+    out.U8(0).U8(1).U8(0); // no states; drives its prop
+    out.Zeros(TRIGGER_LIST_SIZE).Zeros(TRIGGER_LIST_SIZE).U8(0);
+    out.F32(0).F32(PROP_TRIGGER_RADIUS);
+    out.Text(table, TRIGGER_LIST_SIZE).U32(0);
+    out.Zeros(TRIGGER_SOUND_SIZE); // the second sound
+    out.U8(0);                     // no action data
+}
+
+// The frames of a part turning about an axis through a hinge point, from 0
+// to flDegrees; the part's own origin sits at `offset` from the hinge at
+// angle 0.
+std::vector<DemoPropFrame> HingeFrames(const DemoPoint& hinge, const DemoPoint& offset,
+                                       float flDegrees, bool fAboutX)
+{
+    std::vector<DemoPropFrame> frames;
+    const float flEnd = flDegrees * DEGREES_TO_RADIANS;
+    for (UINT32 f = 0; f < DOOR_FRAMES; ++f)
+    {
+        const float a = flEnd * static_cast<float>(f) / static_cast<float>(DOOR_FRAMES - 1);
+        const float c = std::cos(a), s = std::sin(a);
+        DemoPoint p = hinge;
+        if (fAboutX)
+        {
+            p[1] += offset[1] * c - offset[2] * s;
+            p[2] += offset[1] * s + offset[2] * c;
+        }
+        p[0] += offset[0];
+        frames.push_back({p, a, fAboutX ? DemoPoint{1, 0, 0} : DemoPoint{0, 1, 0}});
+    }
+    return frames;
+}
+
+void WriteDemoProp(Bytes& out, const DemoProp& prop, const std::string& textureFile)
+{
+    DemoPropPart part;
+    part.textureFile = textureFile;
+    const DemoPoint at{prop.x, prop.y, prop.z};
+    const float reach = 1.0f;
+    part.box = {prop.x - reach,     prop.y,        prop.z - reach, prop.x + reach,
+                prop.y + 2 * reach, prop.z + reach};
+    switch (prop.kind)
+    {
+    case DemoPropKind::Lever:
+    {
+        // A stick standing on its pivot, thrown forward about x.
+        const float h = LEVER_HALF_SIDE;
+        part.mesh = PropBox({-h, 0, -h, h, LEVER_HEIGHT, h});
+        part.frames = HingeFrames(at, {0, 0, 0}, LEVER_THROW_DEGREES, true);
+        WriteAnimatedProp(
+            out, prop.name, at, part,
+            [&] { WritePropSwitch(out, prop.name, DEMO_DOOR_SWITCH_ACTION, prop.target, true); });
+        return;
+    }
+    case DemoPropKind::Switch:
+    {
+        // A plate on the wall behind it (north), pressed in a little.
+        const float w = SWITCH_HALF_WIDTH, d = SWITCH_DEPTH;
+        part.mesh = PropBox({-w, 0, -d, w, SWITCH_HEIGHT, 0});
+        for (UINT32 f = 0; f < DOOR_FRAMES; ++f)
+            part.frames.push_back({{prop.x, prop.y,
+                                    prop.z + SWITCH_PRESS * static_cast<float>(f) /
+                                                 static_cast<float>(DOOR_FRAMES - 1)},
+                                   0,
+                                   {0, 1, 0}});
+        WriteAnimatedProp(
+            out, prop.name, at, part,
+            [&] { WritePropSwitch(out, prop.name, DEMO_LIGHT_SWITCH_ACTION, prop.target, false); });
+        return;
+    }
+    case DemoPropKind::Chest:
+    {
+        // The lid, its origin at its middle, hinged at the back edge of the
+        // body's top (the body is a block of the level); it opens upwards.
+        const float w = CHEST_HALF_WIDTH, d = CHEST_HALF_DEPTH, t = CHEST_LID_THICKNESS;
+        part.mesh = PropBox({-w, 0, -d, w, t, d});
+        const DemoPoint hinge{prop.x, prop.y + CHEST_BODY_HEIGHT, prop.z + d};
+        part.frames = HingeFrames(hinge, {0, 0, -d}, CHEST_LID_DEGREES, true);
+        WriteAnimatedProp(out, prop.name, at, part,
+                          [&] { WriteChestTrigger(out, prop.name, prop.target); });
+        return;
+    }
+    }
 }
 
 // ---- the lantern's cycle file -------------------------------------------------------
@@ -346,9 +519,11 @@ void WriteSections(Bytes& out, const DemoLevelSource& level)
     out.U32(0); // monsters
     out.U32(0); // items
     out.U32(0); // missiles
-    out.U32(static_cast<UINT32>(level.doors.size()));
+    out.U32(static_cast<UINT32>(level.doors.size() + level.props.size()));
     for (size_t i = 0; i < level.doors.size(); ++i)
         WriteDoorProp(out, level.doors[i], level.textures[level.doors[i].uiTexture].file, i);
+    for (const DemoProp& prop : level.props)
+        WriteDemoProp(out, prop, level.textures[prop.uiTexture].file);
     out.U32(0); // bitmap objects
     out.U32(0); // cameras
     WriteFog(out, level);

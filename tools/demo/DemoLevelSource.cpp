@@ -149,6 +149,36 @@ bool ReadTextureName(LineReader& in, const DemoLevelSource& level, UINT32* puiTe
     return true;
 }
 
+// A level exit's destination: three letters of level key, two digits.
+constexpr size_t DEMO_EXIT_DESTINATION_SIZE = 5;
+
+// lever|switch|chest TEX x z y NAME TARGET: a chest's target is the rest of
+// the line (drop table names hold blanks).
+bool ReadDemoProp(LineReader& in, const std::string& keyword, DemoLevelSource* pLevel)
+{
+    DemoProp prop;
+    prop.kind = keyword == "lever"    ? DemoPropKind::Lever
+                : keyword == "switch" ? DemoPropKind::Switch
+                                      : DemoPropKind::Chest;
+    float v[3] = {};
+    if (!ReadTextureName(in, *pLevel, &prop.uiTexture) || !in.Floats(v, 3) ||
+        !in.Word(&prop.name) || !in.Word(&prop.target))
+        return false;
+    prop.x = v[0];
+    prop.z = v[1];
+    prop.y = v[2];
+    if (prop.kind == DemoPropKind::Chest)
+    {
+        std::string word;
+        while (in.words >> word)
+            prop.target += " " + word;
+    }
+    else if (!in.End())
+        return false;
+    pLevel->props.push_back(prop);
+    return true;
+}
+
 const char* const PATTERNS[] = {"brick", "tiles", "stripes", "bars", "flame0", "flame1", "clouds"};
 
 bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLevel)
@@ -242,6 +272,34 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
         if (in.OptionalWord(&door.name) && !in.End())
             return false;
         pLevel->doors.push_back(door);
+        return true;
+    }
+    if (keyword == "gate")
+    {
+        DemoDoor gate;
+        if (!ReadTextureName(in, *pLevel, &gate.uiTexture) || !in.Floats(v, 6))
+            return false;
+        gate = {gate.uiTexture, v[0], v[1], v[2], v[3], v[4], v[5], {}, false};
+        if (!in.Word(&gate.name) || !in.End())
+            return false;
+        pLevel->doors.push_back(gate);
+        return true;
+    }
+    if (keyword == "lever" || keyword == "switch" || keyword == "chest")
+        return ReadDemoProp(in, keyword, pLevel);
+    if (keyword == "exit")
+    {
+        DemoTrigger exit;
+        if (!in.Word(&exit.name) || !in.Floats(v, 4) || !in.Word(&exit.recipients) || !in.End())
+            return false;
+        if (!(v[3] > 0))
+            return in.Fail("a trigger's radius must be above 0");
+        if (exit.recipients.size() != DEMO_EXIT_DESTINATION_SIZE)
+            return in.Fail("a level exit names a level key and a two-digit entry (\"SPF01\")");
+        exit.iAction = DEMO_LEVEL_EXIT_ACTION;
+        exit.position = {v[0], v[1], v[2]};
+        exit.flRadius = v[3];
+        pLevel->triggers.push_back(exit);
         return true;
     }
     if (keyword == "light")

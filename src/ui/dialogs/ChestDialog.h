@@ -67,6 +67,10 @@ class ChestDialog : public CDialog
 
     INT32 iTop = 0;
     ITEM_STRUCT* pPile = nullptr;
+    // The owner of the pile, told when the dialog closes (a trigger's
+    // container); none for a pile of the world.
+    void (*pfnOwnerClosed)(void* pOwner) = nullptr;
+    void* pOwner = nullptr;
 
   private:
     bool MakeButtons();
