@@ -167,10 +167,12 @@ INT32 RadarSurfaceOfImage(INT32 iImage)
     return iSurface;
 }
 
-// The surface becomes a node at the section's corner; the surface goes.
-dvModelInstance2D* RadarNodeOfSurface(INT32 iSurface)
+// The surface becomes a node at the section's corner; the surface goes. A
+// node that turns lies in the square overlay scene, whose units are the same
+// across and up, so that a turn keeps its shape.
+dvModelInstance2D* RadarNodeOfSurface(INT32 iSurface, bool fTurns)
 {
-    dvModelInstance2D* pNode = MakePolyBrushFromVSurface(iSurface, nullptr, false, 0, true);
+    dvModelInstance2D* pNode = MakePolyBrushFromVSurface(iSurface, nullptr, fTurns, 0, true);
     DeleteVideoSurface(iSurface);
     if (pNode != nullptr)
     {
@@ -244,9 +246,12 @@ void BuildFrameNodes()
         DeleteVideoSurface(iRim);
         return;
     }
-    gRadar.pCone = RadarNodeOfSurface(iCone);
-    gRadar.pRim = RadarNodeOfSurface(iRim);
-    gRadar.pCage = RadarNodeOfSurface(iCage);
+    // The cone stays with the dots: drawn after them it would hide those
+    // before the party. It turns only when the view looks away from the
+    // party's facing.
+    gRadar.pCone = RadarNodeOfSurface(iCone, false);
+    gRadar.pRim = RadarNodeOfSurface(iRim, true);
+    gRadar.pCage = RadarNodeOfSurface(iCage, false);
     RadarFrameView& frame = gRadar.frame;
     frame.fCone = gRadar.pCone != nullptr;
     frame.fRim = gRadar.pRim != nullptr;

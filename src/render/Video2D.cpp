@@ -117,9 +117,12 @@ srColorSurface* MakeBorderedImage(const VideoRect& rect, const UINT16* pPixels, 
     pSurface->setFilter(srBoxFilter::sGet());
     if (w <= 0 || h <= 0 || !pPixels)
         return pSurface;
-    // The source rows as a surface of the frame buffer's format.
-    srColorSurface source(640, 480, GetPixelFormatCode(), const_cast<UINT16*>(pPixels),
-                          static_cast<INT32>(uiPitch));
+    // The source rows as a surface of the frame buffer's format, only as large
+    // as the rectangle reaches: the rows of a surface narrower than the frame
+    // buffer have a shorter pitch, which a 640-pixel surface would refuse
+    // (the copy then left the image empty and the quad never showed).
+    srColorSurface source(clipped.x1, clipped.y1, GetPixelFormatCode(),
+                          const_cast<UINT16*>(pPixels), static_cast<INT32>(uiPitch));
     srRect area = {clipped.x0, clipped.y0, clipped.x1, clipped.y1};
     pSurface->copyRect(source, area, 1, 1);
     for (INT32 x = 0; x < w + 2; ++x)

@@ -1,9 +1,9 @@
-// The radar over the demo level in the running game: the dots read back
-// from the frames the device draws (a hostile goblin in a fight is a red dot
-// on the inner ring in its direction, a monster out of sight a grey dot where
-// the party last saw it, a neutral one in sight a yellow dot), and the
-// compass rim, which turns with the party and lights under the pointer, and
-// the cages (small outside a fight, large with the member's badge in it).
+// The radar over the demo level in the running game, read back from the
+// frames the device draws: the compass rim turns with the party and lights
+// under the pointer, the small cage shows outside a fight and the large one
+// with the member's badge in it, a hostile goblin in a fight is a red dot on
+// the inner ring in its direction, a monster out of sight is a grey dot where
+// the party last saw it and a neutral one in sight a yellow dot.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,10 @@ struct RadarRgb
     INT32 r, g, b;
 };
 // The demo's radar pictures (tools/demo/DemoRadar.cpp) and the dot colours.
+constexpr RadarRgb kNorthMark{40, 220, 220};
+constexpr RadarRgb kRimLit{230, 200, 110};
+constexpr RadarRgb kCageLine{120, 120, 140};
+constexpr RadarRgb kBadge{71, 183, 137};
 constexpr RadarRgb kHeardLevel{128, 128, 128};
 // The frame's pixels pass through 16 bits on the way.
 constexpr INT32 kRadarTolerance = 16;
@@ -112,6 +116,17 @@ template <typename Test> INT32 CountShown(const RadarBox& box, Test test)
 INT32 CountNear(const RadarBox& box, const RadarRgb& want)
 {
     return CountShown(box, [&want](UINT32 uiPixel) { return RadarNear(uiPixel, want); });
+}
+
+// Where the compass's north mark lies for a facing: above the centre facing
+// north, on its left facing east (the rim turns against the party).
+RadarBox NorthMarkAt(UINT32 uiFacing)
+{
+    constexpr double kMarkRadius = 41.5;
+    const double a = double(uiFacing % 360) * 3.14159265358979 / 180.0;
+    const INT32 x = 75 + INT32(std::lround(-kMarkRadius * std::sin(a)));
+    const INT32 y = 404 + INT32(std::lround(-kMarkRadius * std::cos(a)));
+    return RadarBox{x - 3, y - 3, x + 3, y + 3};
 }
 
 // The dots the radar placed, for the failure messages.
@@ -283,16 +298,26 @@ TEST_F(DemoLevelRadar, AGoblinInAFightIsARedDotOnTheInnerRingInItsDirection)
         << "the goblin's red dot on the ring; dots: " << RadarDotsText();
     const RadarBox dotOpposite{75 - dx - 2, 404 - dy - 2, 75 - dx + 3, 404 - dy + 3};
     EXPECT_EQ(CountShown(dotOpposite, RadarReddish), 0) << "not on the far side";
+    // The member's badge at its quadrant's first spot in the large cage
+    // (front, right, rear, left: 8 pixels from the centre).
+    const FormationSlotEntry entry = gStatus.Formation.SlotEntry[kRadarFighter];
+    ASSERT_TRUE(entry.bQuadrant >= 0 && entry.bQuadrant < 4 && entry.bSlot == 0)
+        << INT32(entry.bQuadrant) << " " << INT32(entry.bSlot);
+    constexpr INT32 kSpotDx[4] = {0, 8, 0, -8};
+    constexpr INT32 kSpotDy[4] = {-8, 0, 8, 0};
+    const INT32 bx = 75 + kSpotDx[entry.bQuadrant];
+    const INT32 by = 404 + kSpotDy[entry.bQuadrant];
+    EXPECT_GT(CountNear(RadarBox{bx - 2, by - 2, bx + 2, by + 2}, kBadge), 0)
+        << "the member's badge";
+    EXPECT_GT(CountNear(NorthMarkAt(gStatus.uiPartyFacing), kNorthMark), 0) << "the north mark";
 }
 
-// The rim, the cone and the cage are image quads of the overlay scene,
-// which the software device does not show yet: what the game makes of them
-// is read from the radar itself.
 TEST_F(DemoLevelRadar, TheCompassRimTurnsWithThePartyAndLightsUnderThePointer)
 {
     PlaceParty(0.0f);
     const UINT32 uiNorthish = gStatus.uiPartyFacing % 360;
     ASSERT_TRUE(uiNorthish <= 10 || uiNorthish >= 350) << uiNorthish;
+    const RadarBox northAtStart = NorthMarkAt(uiNorthish);
     EXPECT_FALSE(MGSRadarIsLarge()) << "outside a fight the small scale";
     EXPECT_TRUE(MGSRadarHasViewport());
     RadarFrameView frame = MGSRadarFrame();
@@ -301,11 +326,17 @@ TEST_F(DemoLevelRadar, TheCompassRimTurnsWithThePartyAndLightsUnderThePointer)
     EXPECT_EQ(frame.iCageImage, 164);
     EXPECT_EQ(frame.iCageBadges, 0) << "the small cage has no badges";
     EXPECT_EQ(UINT32(frame.iRimDegrees), uiNorthish);
+    EXPECT_GT(CountNear(northAtStart, kNorthMark), 0) << "north at the top, facing north";
+    EXPECT_EQ(CountNear(NorthMarkAt(90), kNorthMark), 0);
+    // The small cage's outline 3 pixels around the centre.
+    EXPECT_GT(CountNear(RadarBox{71, 400, 72, 408}, kCageLine), 0) << "the small cage";
 
     PlaceParty(kRadarHeadingEast);
     const UINT32 uiEastish = gStatus.uiPartyFacing % 360;
     ASSERT_TRUE(uiEastish >= 80 && uiEastish <= 100) << uiEastish;
     EXPECT_EQ(UINT32(MGSRadarFrame().iRimDegrees), uiEastish) << "the rim turns with the party";
+    EXPECT_GT(CountNear(NorthMarkAt(uiEastish), kNorthMark), 0) << "north on the left, facing east";
+    EXPECT_EQ(CountNear(northAtStart, kNorthMark), 0);
 
     // Over the compass the lit rim; away from it the plain one again.
     RadarMouse(MSG_MOUSEMOVE, 75, 370);
@@ -313,11 +344,14 @@ TEST_F(DemoLevelRadar, TheCompassRimTurnsWithThePartyAndLightsUnderThePointer)
     RadarMouse(MSG_MOUSEMOVE, 76, 370);
     m_session.Steps(2);
     EXPECT_EQ(MGSRadarFrame().iRimImage, 162);
+    const RadarBox rimLeftOfCentre{29, 395, 34, 399};
+    EXPECT_GT(CountNear(rimLeftOfCentre, kRimLit), 0) << "the lit rim is drawn";
     RadarMouse(MSG_MOUSEMOVE, 320, 200);
     m_session.Steps(2);
     RadarMouse(MSG_MOUSEMOVE, 321, 200);
     m_session.Steps(2);
     EXPECT_EQ(MGSRadarFrame().iRimImage, 161);
+    EXPECT_EQ(CountNear(rimLeftOfCentre, kRimLit), 0);
 }
 
 TEST_F(DemoLevelRadar, AMonsterOutOfSightIsAGreyDotWhereThePartyLastSawIt)

@@ -17,7 +17,8 @@ constexpr INT32 kDemoRadarRingOuter = 44;
 constexpr INT32 kDemoRadarRingInner = 41;
 // The north mark: a block on the ring's top, so that a turn shows.
 constexpr INT32 kDemoRadarNorthHalfWidth = 3;
-constexpr INT32 kDemoRadarNorthDepth = 6;
+// Four pixels deep: it stays outside the dots' 38-pixel circle.
+constexpr INT32 kDemoRadarNorthDepth = 4;
 constexpr INT32 kDemoRadarLargeCageHalf = 12;
 constexpr INT32 kDemoRadarSmallCageHalf = 3;
 constexpr UINT16 kDemoRadarBadgeSide = 3;
