@@ -159,7 +159,7 @@ INT32 UseItemFont()
     return giGameFonts[FONT_KAR_TEXT];
 }
 
-INT32 ItemSourceSize(INT32 iSource)
+INT32 UseItemSourceSize(INT32 iSource)
 {
     if (iSource != kUseSourceParty)
         return kUseEquippedSlots + kUseCarriedSlots;
@@ -167,10 +167,10 @@ INT32 ItemSourceSize(INT32 iSource)
     return INT32(std::min(uiCount, PARTY_INVENTORY_SIZE));
 }
 
-PCItem* ItemSourceRecord(INT32 iSource, INT32 i)
+PCItem* UseItemSourceRecord(INT32 iSource, INT32 i)
 {
     if (iSource == kUseSourceParty)
-        return i < ItemSourceSize(iSource) ? &gStatus.PartyItem[i] : nullptr;
+        return i < UseItemSourceSize(iSource) ? &gStatus.PartyItem[i] : nullptr;
     PCRecord* pPC = PartyPC(gpUseItem->iChar);
     if (pPC == nullptr)
         return nullptr;
@@ -181,21 +181,22 @@ PCItem* ItemSourceRecord(INT32 iSource, INT32 i)
     return nullptr;
 }
 
-std::vector<UseItemSnapshot> TakeSnapshot(INT32 iSource)
+std::vector<UseItemSnapshot> UseItemTakeSnapshot(INT32 iSource)
 {
     std::vector<UseItemSnapshot> records;
     if (iSource == kUseNone || gpUseItem == nullptr)
         return records;
-    const INT32 iSize = ItemSourceSize(iSource);
+    const INT32 iSize = UseItemSourceSize(iSource);
     records.reserve(size_t(iSize));
     for (INT32 i = 0; i < iSize; ++i)
-        if (const PCItem* pItem = ItemSourceRecord(iSource, i))
+        if (const PCItem* pItem = UseItemSourceRecord(iSource, i))
             records.push_back(
                 {pItem->iItemNo, pItem->ubCount, pItem->ubCharges, pItem->fIdentified});
     return records;
 }
 
-bool SnapshotsEqual(const std::vector<UseItemSnapshot>& a, const std::vector<UseItemSnapshot>& b)
+bool UseItemSnapshotsEqual(const std::vector<UseItemSnapshot>& a,
+                           const std::vector<UseItemSnapshot>& b)
 {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
@@ -208,14 +209,14 @@ bool SnapshotsEqual(const std::vector<UseItemSnapshot>& a, const std::vector<Use
 
 // ---- the list's lines
 
-bool ItemShowsCharges(const ItemDBRecord& record)
+bool UseItemShowsCharges(const ItemDBRecord& record)
 {
     return record.ubMultiKind == 2 || record.ubMultiKind == 3 ||
            record.ubMultiKind == kUseKindCharges;
 }
 
 // The count or charges part of a usable line and of the label: "" none.
-void ItemAmountText(const PCItem& item, char16_t* wzOut, size_t uiSize, bool fForLine)
+void UseItemAmountText(const PCItem& item, char16_t* wzOut, size_t uiSize, bool fForLine)
 {
     wzOut[0] = 0;
     const ItemDBRecord* pRecord = ItemRecord(&item);
@@ -227,7 +228,7 @@ void ItemAmountText(const PCItem& item, char16_t* wzOut, size_t uiSize, bool fFo
             FormatWideText(wzOut, uiSize, fForLine ? u" (%d)" : u"%d", INT32(item.ubCount));
         return;
     }
-    if (!ItemShowsCharges(*pRecord))
+    if (!UseItemShowsCharges(*pRecord))
         return;
     if (pRecord->ubMultiKind != kUseKindCharges && item.fIdentified == 0)
         FormatWideText(wzOut, uiSize, fForLine ? u" (?)" : u"?");
@@ -260,7 +261,7 @@ bool UseItemHidden(const PCItem* pItem)
     return false;
 }
 
-bool ListPassOpen(INT32 iPass)
+bool UseItemPassOpen(INT32 iPass)
 {
     return iPass == 0 || (!gMGSModes.fNPCTextMode && !gMGSModes.fLockPickPending &&
                           !gMGSModes.fTrapDisarmPending);
@@ -273,7 +274,7 @@ bool AddUseItemLine(PCItem* pItem, const PCItem* pRemembered, INT32 iPass)
     if (pItem == nullptr || pItem->iItemNo < 0 || UseItemHidden(pItem))
         return true;
     const bool fUsable = CanUseItemNow(u.iChar, pItem);
-    if ((iPass == 0) != fUsable || !ListPassOpen(iPass))
+    if ((iPass == 0) != fUsable || !UseItemPassOpen(iPass))
         return true;
     if (u.uiCount >= USE_ITEM_LIST_MAX)
     {
@@ -288,7 +289,7 @@ bool AddUseItemLine(PCItem* pItem, const PCItem* pRemembered, INT32 iPass)
     if (iPass == 0)
     {
         char16_t wzAmount[16] = {};
-        ItemAmountText(*pItem, wzAmount, 16, true);
+        UseItemAmountText(*pItem, wzAmount, 16, true);
         FormatWideText(wzLine, 200, u"%s%s", ItemDisplayName(pItem, false), wzAmount);
     }
     else
@@ -330,13 +331,13 @@ void ShowUseItemLabel(PCItem* pItem)
     u.pLabel->iNormalFrame = u.pLabel->iPressedFrame = 0;
     u.pLabel->sImageWidth = u.pLabel->sImageHeight = -1;
     char16_t wzAmount[16] = {};
-    ItemAmountText(*pItem, wzAmount, 16, false);
+    UseItemAmountText(*pItem, wzAmount, 16, false);
     u.pLabel->caption.LabelSetText(wzAmount, UseItemFont());
     u.pLabel->ButtonRedraw(false);
     u.pLabelItem = pItem;
 }
 
-void SetFiltersEnabled(bool fEnabled)
+void UseItemFiltersEnabled(bool fEnabled)
 {
     for (TextButton* pFilter : gpUseItem->apFilter)
         if (pFilter != nullptr)
@@ -346,7 +347,7 @@ void SetFiltersEnabled(bool fEnabled)
         }
 }
 
-void SelectUsableFilter()
+void UseItemSelectFilter()
 {
     UseItemVars& u = *gpUseItem;
     TextButton* pFilter = u.apFilter[kUseUsableFilter];
@@ -370,31 +371,31 @@ void FillUseItemList(INT32 iSource, const PCItem* pRemembered)
     u.iHoverLine = kUseNone;
     if (iSource == kUseNone)
     {
-        SetFiltersEnabled(false);
+        UseItemFiltersEnabled(false);
         u.snapshot.clear();
         return;
     }
-    SelectUsableFilter();
+    UseItemSelectFilter();
     u.uiCount = 0;
     u.iReuseLine = kUseNone;
-    const INT32 iSize = ItemSourceSize(iSource);
+    const INT32 iSize = UseItemSourceSize(iSource);
     bool fFull = false;
     for (INT32 iPass = 0; iPass < 2 && !fFull; ++iPass)
     {
         for (INT32 i = 0; i < iSize && !fFull; ++i)
-            fFull = !AddUseItemLine(ItemSourceRecord(iSource, i), pRemembered, iPass);
+            fFull = !AddUseItemLine(UseItemSourceRecord(iSource, i), pRemembered, iPass);
         if (iSource == kUseSourceParty && !fFull)
             MGSTextBoxSetTopLine(0);
     }
     if (iSource == kUseSourceChar && !fFull)
         MGSTextBoxSetTopLine(0);
-    u.snapshot = TakeSnapshot(iSource);
+    u.snapshot = UseItemTakeSnapshot(iSource);
     if (u.apPanels[1] != nullptr)
         u.apPanels[1]->PanelAddDirtyRect(nullptr);
 }
 
 // The toggle of a source is selected and the other one deselected.
-void ChooseSourceToggle(INT32 iSource)
+void UseItemChooseToggle(INT32 iSource)
 {
     UseItemVars& u = *gpUseItem;
     TextButton* pOn = iSource == kUseSourceChar ? u.pChar : u.pParty;
@@ -405,7 +406,7 @@ void ChooseSourceToggle(INT32 iSource)
         pOff->Deselect(false);
 }
 
-void ScrollToReuseLine()
+void UseItemScrollToReuse()
 {
     const INT32 iLine = gpUseItem->iReuseLine;
     MGSTextBoxSetTopLine(iLine >= 0 && UINT32(iLine) < gpUseItem->uiCount ? UINT32(iLine) : 0);
@@ -413,26 +414,26 @@ void ScrollToReuseLine()
 
 // ---- choosing a line
 
-void RefusalDone(CDialog*)
+void UseItemRefusalDone(CDialog*)
 {
     MGSSetDirty(DIRTY_BOTTOM_PANEL);
 }
 
-void RefusalMessage(const char16_t* wzText)
+void UseItemRefusalMessage(const char16_t* wzText)
 {
-    MGSMessageDialog(wzText, RefusalDone, true, false);
+    MGSMessageDialog(wzText, UseItemRefusalDone, true, false);
 }
 
-bool UseSpecialItem(const PCItem* pItem)
+bool UseItemSpecialQuestItem(const PCItem* pItem)
 {
     if (pItem->iItemNo != kUseSpecialItemA && pItem->iItemNo != kUseSpecialItemB)
         return false;
-    ReportNotBuilt("Level.UseSpecialItem");
+    ReportNotBuilt("Level.UseItemSpecialQuestItem");
     return true;
 }
 
 // The item goes onto the mouse cursor; one already there is stored first.
-void TakeItemOntoCursor(PCItem* pItem)
+void UseItemOntoCursor(PCItem* pItem)
 {
     UseItemVars& u = *gpUseItem;
     PCRecord* pPC = PartyPC(u.iChar);
@@ -466,7 +467,7 @@ void SelectUseItemLine(INT32 iLine)
     SetTargetingMode(TARGETING_NONE);
     PCItem* pItem = u.apList[iLine];
     ShowUseItemLabel(pItem);
-    if (RefuseItemUseNow(u.iChar, pItem, RefusalMessage))
+    if (RefuseItemUseNow(u.iChar, pItem, UseItemRefusalMessage))
     {
         GetConversationServices().PlayPCQuote(PartyPC(u.iChar), kUseRefusalQuote, 0, kUseQuoteValue,
                                               kUseQuoteVolume);
@@ -474,14 +475,14 @@ void SelectUseItemLine(INT32 iLine)
     }
     u.pUseItem = pItem;
     PCRecord* pPC = PartyPC(u.iChar);
-    if (UseSpecialItem(pItem))
+    if (UseItemSpecialQuestItem(pItem))
     {
         CloseUseItemSelect();
         return;
     }
     if (ItemIsNonCombatUse(pItem))
     {
-        TakeItemOntoCursor(pItem);
+        UseItemOntoCursor(pItem);
         CloseUseItemSelect();
         return;
     }
@@ -506,7 +507,7 @@ void SelectUseItemLine(INT32 iLine)
 
 // ---- the controls
 
-void ShowItemInformation(PCItem* pItem)
+void UseItemShowInformation(PCItem* pItem)
 {
     if (pItem == nullptr || pItem->iItemNo < 0)
         return;
@@ -514,7 +515,7 @@ void ShowItemInformation(PCItem* pItem)
     MGSShowItemInfo(pItem, gpUseItem->iChar);
 }
 
-void SourceToggleClicked(INT32 iSource)
+void UseItemToggleClicked(INT32 iSource)
 {
     UseItemVars& u = *gpUseItem;
     TextButton* pOn = iSource == kUseSourceChar ? u.pChar : u.pParty;
@@ -541,17 +542,17 @@ void RunUseItemPending()
     switch (iKind)
     {
     case USE_PENDING_CHAR:
-        SourceToggleClicked(kUseSourceChar);
+        UseItemToggleClicked(kUseSourceChar);
         break;
     case USE_PENDING_PARTY:
-        SourceToggleClicked(kUseSourceParty);
+        UseItemToggleClicked(kUseSourceParty);
         break;
     case USE_PENDING_FILTER:
-        SelectUsableFilter();
+        UseItemSelectFilter();
         break;
     case USE_PENDING_LABEL:
         if (gpUseItem->pLabelItem != nullptr && gpUseItem->pLabel->iImage >= 0)
-            ShowItemInformation(gpUseItem->pLabelItem);
+            UseItemShowInformation(gpUseItem->pLabelItem);
         break;
     case USE_PENDING_CONFIRM:
         UseItemConfirm();
@@ -771,7 +772,7 @@ void OpenUseItemSelect(INT32 iSlot)
     u.pUseItem = u.pLabelItem = nullptr;
     u.iHoverLine = kUseNone;
     u.sMouseX = u.sMouseY = -1;
-    SetFiltersEnabled(false);
+    UseItemFiltersEnabled(false);
     u.pMiddle->SetEnabled(false);
     MGSSetDirty(kUseBandBits);
     FillUseItemPanel(iSlot);
@@ -852,9 +853,9 @@ void FillUseItemPanel(INT32 iSlot)
             pXChar != nullptr && pXChar->ubItemSlotType == SLOT_TYPE_PARTY && !gXStatus.fCombatMode
                 ? kUseSourceParty
                 : kUseSourceChar;
-        ChooseSourceToggle(iSource);
+        UseItemChooseToggle(iSource);
         FillUseItemList(iSource, pQueued);
-        ScrollToReuseLine();
+        UseItemScrollToReuse();
         if (u.iReuseLine >= 0 && UINT32(u.iReuseLine) < u.uiCount)
             MGSTextBoxSetHoverLine(u.iReuseLine, kUseBuffer);
         MGSSetDirty(DIRTY_MESSAGE_BOX);
@@ -925,7 +926,7 @@ void CheckUseItemTarget()
     UseItemVars& u = *gpUseItem;
     // The list holds pointers into the records: any move of the items under
     // it lists the source again.
-    if (u.iSource != kUseNone && !SnapshotsEqual(u.snapshot, TakeSnapshot(u.iSource)))
+    if (u.iSource != kUseNone && !UseItemSnapshotsEqual(u.snapshot, UseItemTakeSnapshot(u.iSource)))
     {
         RefreshUseItemList();
         return;
@@ -1026,7 +1027,7 @@ bool UseItemListTextCallback(const InputEvent* pEvent, INT32 x, INT32 y)
             return true;
         const INT32 iLine = UseItemTopLine() + iRow;
         if (iLine >= 0 && UINT32(iLine) < u.uiCount)
-            ShowItemInformation(u.apList[iLine]);
+            UseItemShowInformation(u.apList[iLine]);
         return true;
     }
     case MOUSE_POS:
