@@ -593,8 +593,10 @@ bool IsListPage(INT32 iPage)
 bool TakenOnKeyDown(UINT32 uiKey)
 {
     const bool fArrow = uiKey >= mipe::KEY_LEFT && uiKey <= mipe::KEY_DOWN;
-    return uiKey == mipe::KEY_BACKSPACE || uiKey == mipe::KEY_ENTER || uiKey == mipe::KEY_SPACE ||
-           uiKey == mipe::KEY_PAGE_UP || uiKey == mipe::KEY_PAGE_DOWN ||
+    // Escape too: left to the game, its press would also open the game's
+    // leave question while the editor steps back on the release.
+    return uiKey == mipe::KEY_ESCAPE || uiKey == mipe::KEY_BACKSPACE || uiKey == mipe::KEY_ENTER ||
+           uiKey == mipe::KEY_SPACE || uiKey == mipe::KEY_PAGE_UP || uiKey == mipe::KEY_PAGE_DOWN ||
            (uiKey >= '0' && uiKey <= '9') || (uiKey >= 'A' && uiKey <= 'Z') ||
            uiKey == mipe::KEY_COMMA || uiKey == mipe::KEY_PERIOD ||
            (fArrow && IsListPage(S().iPage));

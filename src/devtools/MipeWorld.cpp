@@ -104,6 +104,9 @@ void PrintSelectingLine()
 
 void CreateGenerator()
 {
+    // Generators belong to the level's world; without one none is made.
+    if (GetWorld() == nullptr)
+        return;
     mipe::ShowGenerators(true);
     S().fGeneratorDisplay = true;
     auto* pGenerator = new (std::nothrow) MonGen();

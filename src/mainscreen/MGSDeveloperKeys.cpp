@@ -4,7 +4,10 @@
 #include <iterator>
 #include <vector>
 
+#include "combat/Combat.h"
+#include "combat/Hostility.h"
 #include "combat/PointerTargets.h"
+#include "combat/SourceTarget.h"
 #include "combat/SpellBooks.h"
 #include "game/CharacterRecord.h"
 #include "game/ConditionsEnchantments.h"
@@ -16,16 +19,18 @@
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "game/PCItem.h"
+#include "game/UtilityFunctions.h"
+#include "level/TimedEvent.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
-#include "level/TimedEvent.h"
 #include "objects/Missile.h"
 #include "objects/MissileTable.h"
 #include "objects/MonsterServices.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "render/Cursor3d.h"
+#include "render/Quality.h"
 #include "services/ConversationServices.h"
 #include "services/DevToolsServices.h"
 #include "services/NotBuilt.h"
@@ -57,11 +62,11 @@ constexpr INT32 kDevKeyPortraits = 80;
 
 // Every command of the developer table that is not carried yet: it reports
 // itself as not built instead of doing nothing quietly.
-constexpr INT32 kDevKeysNotBuilt[] = {
-    1103, 1104, 1200, 1202, 1203, 1204, 1205, 1208, 1209, 1210, 1211, 1212, 1213,
-    1302, 1303, 1304, 1305, 1306, 1307, 1308, 1309, 1400, 1401, 1402, 1403, 1404, 1405, 1500,
-    1502, 1503, 1504, 1505, 1506, 1507, 1508, 1509, 1510, 1511, 1512, 1601, 1602, 1603, 1605,
-    1606, 1608, 1610, 1613, 1614, 1617, 1618, 5008, 5009, 5011, 5014, 5015, 5016, 5020, 5021};
+constexpr INT32 kDevKeysNotBuilt[] = {1103, 1202, 1203, 1204, 1209, 1210, 1211, 1212, 1213, 1302,
+                                      1304, 1305, 1306, 1307, 1308, 1309, 1400, 1401, 1402, 1403,
+                                      1404, 1405, 1500, 1502, 1503, 1504, 1505, 1506, 1507, 1509,
+                                      1510, 1511, 1512, 1601, 1602, 1603, 1605, 1606, 1608, 1610,
+                                      1613, 1614, 1617, 1618, 5008, 5011, 5015, 5016, 5020, 5021};
 // The missile tests: from the camera, from the character at the monster
 // under the mouse, from that monster at the character.
 constexpr INT32 kDevKeyMissileFromCamera = 1700;
@@ -73,6 +78,23 @@ constexpr INT32 kDevKeyShakeStrength = 500;
 constexpr float kDevKeyShakePeriod = 20.0f;
 constexpr float kDevKeyShakeCountdown = 250.0f;
 constexpr UINT8 kDevKeyShakeFade = 1;
+constexpr INT32 kDevKeyWoundHovered = 1104;
+constexpr INT32 kDevKeyNextDisposition = 1200;
+constexpr INT32 kDevKeyConditionHovered = 1205;
+constexpr INT32 kDevKeyQuadrant = 1208;
+constexpr INT32 kDevKeyFollowGround = 1303;
+constexpr INT32 kDevKeyQualityAll = 1508;
+constexpr INT32 kDevKeyAppendText = 5009;
+constexpr INT32 kDevKeyFollowParty = 5014;
+constexpr UINT32 kDevKeyWoundPercent = 10;
+constexpr UINT8 kDevKeyPartyWoundSides = 10;
+constexpr UINT32 kDevKeyMonsterCondition = 13;
+constexpr UINT32 kDevKeyMonsterConditionStrength = 100;
+constexpr UINT8 kDevKeyDispositions = 3;
+constexpr double kDevKeyFollowDistance = 3000.0;
+constexpr const char16_t* kDevKeyQuadrantNames[] = {u"Front", u"Right", u"Rear", u"Left",
+                                                    u"Center"};
+bool s_fQualityAllOff = false;
 constexpr INT32 kDevKeyRemovePicked = 1214;
 constexpr INT32 kDevKeyRemovePickedToo = 1215;
 
@@ -344,6 +366,112 @@ bool MissileTest(INT32 iCommand)
     return true;
 }
 
+// ---- the monster under the mouse and its group
+MonsterInfoEntry* HoveredOrSay()
+{
+    MonsterInfoEntry* pMonster = HoveredMonster();
+    if (pMonster == nullptr)
+        DevKeyPrint(u"You must first highlight a monster!");
+    return pMonster;
+}
+
+void WoundHoveredOrParty()
+{
+    if (MonsterInfoEntry* pMonster = HoveredMonster())
+    {
+        Source source;
+        InitSource(&source);
+        SetSourceCharacter(kDevKeySecondSlot, &source);
+        UINT8 abSource[SOURCE_IMAGE_SIZE] = {};
+        StoreSource(source, abSource);
+        WoundMonster(pMonster, pMonster->uiHPMax * kDevKeyWoundPercent / 100, abSource, false, true,
+                     false, nullptr, false);
+        return;
+    }
+    Dice dice{};
+    WoundParty(InitDice(&dice, 1, kDevKeyPartyWoundSides, 0), nullptr, true);
+    MGSSetDirty(kDevKeyAllPortraits);
+}
+
+// The hovered group, else the hovered monster's, else the only one.
+MonsterGroupEntry* DevKeyGroup()
+{
+    if (gpMGSV != nullptr && gpMGSV->iHoverGroup >= 0)
+        if (MonsterGroupEntry* pGroup = GroupFromID(UINT32(gpMGSV->iHoverGroup)))
+            return pGroup;
+    if (MonsterInfoEntry* pMonster = HoveredMonster())
+        if (MonsterGroupEntry* pGroup = GroupFromID(pMonster->uiGroupID))
+            return pGroup;
+    if (PLLength(gXStatus.plsMonsterGroupList) == 1)
+        return PLGetAs<MonsterGroupEntry>(gXStatus.plsMonsterGroupList, 0);
+    return nullptr;
+}
+
+void NextDisposition()
+{
+    if (DevKeyInCombat() && gpCombat != nullptr && gpCombat->fRoundInProgress)
+        return DevKeyPrint(u"Wait until the end of this combat round!", kDevKeyWarningPalette);
+    MonsterGroupEntry* pGroup = DevKeyGroup();
+    if (pGroup == nullptr)
+        return DevKeyPrint(u"Must highlight monster group");
+    MakeGroupHostile(pGroup, UINT8((pGroup->ubDisposition + 1) % kDevKeyDispositions), false);
+    if (DevKeyInCombat())
+        CheckCombatOver(false);
+}
+
+void ConditionOnHovered()
+{
+    MonsterInfoEntry* pMonster = HoveredOrSay();
+    if (pMonster == nullptr)
+        return;
+    Source source;
+    SetSourceMonster(pMonster, &source);
+    UINT8 abSource[SOURCE_IMAGE_SIZE] = {};
+    StoreSource(source, abSource);
+    AddMonsterCondition(pMonster->uiMonsterID, kDevKeyMonsterCondition,
+                        kDevKeyMonsterConditionStrength, 0, abSource, true);
+}
+
+void PrintAttackedQuadrant()
+{
+    MonsterInfoEntry* pMonster = HoveredOrSay();
+    if (pMonster == nullptr)
+        return;
+    const INT32 iQuadrant = MonsterPositionIndex(pMonster);
+    const char16_t* wzQuadrant =
+        iQuadrant >= 0 && iQuadrant < INT32(std::size(kDevKeyQuadrantNames))
+            ? kDevKeyQuadrantNames[iQuadrant]
+            : u"";
+    const WideString text = FormatToWideString(
+        u"%s is attacking the %s quadrant (%d)",
+        MonsterName(pMonster, MonsterDBFromInfo(pMonster), false).c_str(), wzQuadrant, iQuadrant);
+    DevKeyPrint(text.c_str());
+    DevKeyPrint(u"");
+}
+
+void FollowParty()
+{
+    MonsterInfoEntry* pMonster = HoveredMonster();
+    if (pMonster == nullptr || pMonster->p3D == nullptr)
+        return DevKeyPrint(u"You must first HIGHLIGHT a monster!");
+    Monster3DFollowParty(pMonster->p3D, kDevKeyFollowDistance);
+}
+
+void AlternateQuality()
+{
+    s_fQualityAllOff = !s_fQualityAllOff;
+    if (s_fQualityAllOff)
+        QualityAllOff();
+    else
+        QualityAllOn();
+}
+
+void AppendText()
+{
+    MGSTextBoxAppend(u" Append some text", -1);
+    MGSTextBoxShowLastMessage();
+}
+
 // The monster the 3D cursor picked up (Shift or Ctrl held near it) is
 // removed from the level.
 void RemovePickedMonster()
@@ -367,6 +495,7 @@ void MGSResetDeveloperKeys()
 {
     s_fPositiveSpellAnims = true;
     s_iQuoteCounter = 0;
+    s_fQualityAllOff = false;
 }
 
 void MGSDeveloperKeys(INT32 iCommand)
@@ -435,6 +564,24 @@ void MGSDeveloperKeys(INT32 iCommand)
         return GetConversationServices().PlayRandomPCQuote(INT32(Random(kDevKeyQuoteKinds)));
     case CMD_DEV_MOTIONLESS:
         return ToggleMotionless();
+    case kDevKeyWoundHovered:
+        return WoundHoveredOrParty();
+    case kDevKeyNextDisposition:
+        return NextDisposition();
+    case kDevKeyConditionHovered:
+        return ConditionOnHovered();
+    case kDevKeyQuadrant:
+        return PrintAttackedQuadrant();
+    case kDevKeyFollowGround:
+        if (Is3DCursorEnabled())
+            Toggle3DCursorFollowGround();
+        return;
+    case kDevKeyQualityAll:
+        return AlternateQuality();
+    case kDevKeyAppendText:
+        return AppendText();
+    case kDevKeyFollowParty:
+        return FollowParty();
     case kDevKeyRemovePicked:
     case kDevKeyRemovePickedToo:
         return RemovePickedMonster();

@@ -167,6 +167,8 @@ struct DeveloperKeyCase
 
 TEST_F(DeveloperKeys, EveryCarriedCommandReachesItsAction)
 {
+    gpMGSV->iHoverMonster = -1;
+    gpMGSV->iHoverGroup = -1;
     const DeveloperKeyCase cases[] = {
         {CMD_DEV_GOD_MODE, "GOD Mode On."},
         {CMD_DEV_GOD_MODE, "GOD Mode Off."},
@@ -178,6 +180,12 @@ TEST_F(DeveloperKeys, EveryCarriedCommandReachesItsAction)
         {CMD_DEV_COLLISIONS, "Collisions OFF"},
         {CMD_DEV_SUPER_REST, "Super-Rest...  Everyone's rested and healed!"},
         {CMD_DEV_EXPORT_CHARS, "Characters Exported to Saves directory..."},
+        // Without a monster under the mouse or any group.
+        {1200, "Must highlight monster group"},
+        {1205, "You must first highlight a monster!"},
+        {1208, "You must first highlight a monster!"},
+        {5014, "You must first HIGHLIGHT a monster!"},
+        {5009, "You must first HIGHLIGHT a monster! Append some text"},
     };
     for (const DeveloperKeyCase& c : cases)
     {
@@ -237,6 +245,23 @@ TEST_F(DeveloperKeys, PortraitNumbersWrapAndMonsterCommandsNeedAMonster)
     gStatus.iSelectedCharacter = -1;
     Command(CMD_DEV_NEXT_QUOTE);
     EXPECT_TRUE(RecentText().ends_with("You must first select a character!"));
+    // The missile tests between a member and a monster need the monster.
+    for (INT32 iCommand : {1709, 1717, 1718, 1726})
+    {
+        MGSTextBoxClear(-1);
+        Command(iCommand);
+        EXPECT_TRUE(RecentText().ends_with("You must first highlight a monster!")) << iCommand;
+    }
+}
+
+TEST_F(DeveloperKeys, TheMissileAndRemovalCommandsAreCarried)
+{
+    // Without a missile table or a 3D cursor they do nothing, and say
+    // nothing is missing.
+    for (INT32 iCommand : {1214, 1215, 1700, 1708})
+        Command(iCommand);
+    for (const std::string& call : NotBuiltSeen())
+        EXPECT_EQ(call.find("MGSDeveloperKeys."), std::string::npos) << call;
 }
 
 TEST_F(DeveloperKeys, ExportWritesEachMembersRecordIntoTheSavesDirectory)

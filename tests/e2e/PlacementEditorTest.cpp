@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "combat/Targeting.h"
 #include "demo/DemoLevel.h"
 #include "devtools/Mipe.h"
 #include "fixtures/ServiceFakes.h"
@@ -170,6 +171,9 @@ class PlacementEditor : public GameTest
         m_statusPath = std::filesystem::path(zFolder) / status.substr(uiSlash + 1);
         m_shippedStatus = ReadBytes(m_statusPath);
         EnterLevel();
+        // An earlier game of the process may have left a targeting mode on,
+        // whose click would take the cursor.
+        SetTargetingMode(TARGETING_NONE);
         gubDeveloperMode = 1;
         Set3DCursorMouseSource(ReadEditorCursorMouse);
     }
@@ -312,6 +316,7 @@ TEST_F(PlacementEditor, PlacesMovesAndRemovesGoblinsAndTheLevelStatusKeepsIt)
     EditorMouse(MSG_LBUTTONUP, 320, 240);
     m_session.Step();
     EXPECT_FALSE(MipeDragging());
+    ASSERT_NE(gp3DCursor, nullptr) << "the drag keeps the cursor (hidden)";
     Vector3 dragTo{};
     Get3DCursorLocation(&dragTo);
     const Vector3 travel{dragTo.x - dragFrom.x, dragTo.y - dragFrom.y, dragTo.z - dragFrom.z};

@@ -306,3 +306,17 @@ TEST_F(Cursor3dTest, SwitchingModesKeepsTheOffsetInItsFrame)
     EXPECT_EQ(m_pWorld->plsMonsters.size(), 1u);
 }
 } // namespace
+
+// The party's feet exactly on the floor (the eye height above it): the
+// cursor must stand above the floor, else its box lies in the floor and the
+// box test stops it at the first step.
+TEST_F(Cursor3dTest, ACursorStartingOnTheFloorStandsAboveItAndWalks)
+{
+    m_floor = [](const Vector3&) { return 0.0f; };
+    m_fakes.world.onOctreeTraceSegment =
+        [](const Vector3& start, Vector3* pEnd, bool, INT32, INT32, bool, bool)
+    { return start.y <= 0.0f || pEnd->y <= 0.0f ? 1 : 0; };
+    Create3DCursor();
+    EXPECT_NEAR(Position().z, 4000.0f, 0.5f) << "the walk went the whole way";
+    EXPECT_NEAR(Position().y, 25.0f, 0.01f) << "25 above the floor";
+}
