@@ -2,6 +2,7 @@
 
 #include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 
 void SelectMessageBuffer([[maybe_unused]] UINT32 uiBuffer)
@@ -130,7 +131,7 @@ bool TalkBeforeFightRequested()
 
 void Monster3DUnfreezeAll()
 {
-    ReportNotBuilt("Objects.Monster3DUnfreezeAll");
+    GetObjectServices().Monster3DUnfreezeAll();
 }
 
 void Monster3DSetCombatMode([[maybe_unused]] bool fFreeMovement)

@@ -739,6 +739,11 @@ void ObjectServicesImpl::Monster3DFreezeAll()
     FreezeAllNavigators();
 }
 
+void ObjectServicesImpl::Monster3DUnfreezeAll()
+{
+    UnfreezeAllNavigators();
+}
+
 void ObjectServicesImpl::MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
                                                     MonsterCycleCallback pCallback)
 {

@@ -118,6 +118,7 @@ class ObjectServicesImpl final : public ObjectServices
     void Monster3DGetAttachPoint(Monster* pMonster, Vector3* pPoint, Vector3* pSecond) override;
     void Monster3DSetLevelMeshNode(Monster* pMonster, srNode* pNode) override;
     void Monster3DFreezeAll() override;
+    void Monster3DUnfreezeAll() override;
     void MonsterSetCycleEndCallback(Monster* pMonster, INT32 iCycle,
                                     MonsterCycleCallback pCallback) override;
     Monster* Monster3DCreateFromFile(World* pWorld, const char* zFolder,

@@ -925,6 +925,11 @@ void NotBuiltObjectServices::Monster3DFreezeAll()
     ReportNotBuilt("Objects.Monster3DFreezeAll");
 }
 
+void NotBuiltObjectServices::Monster3DUnfreezeAll()
+{
+    ReportNotBuilt("Objects.Monster3DUnfreezeAll");
+}
+
 Monster* NotBuiltObjectServices::Monster_ReadAllCycles_wrap(const char*, INT32)
 {
     ReportNotBuilt("Objects.Monster_ReadAllCycles_wrap");

@@ -203,6 +203,7 @@ class NotBuiltObjectServices : public ObjectServices
     bool ItemFireTrigger(ItemRep* pRep) override;
     bool IsPointInCameraView(const float* pPoint) override;
     void Monster3DFreezeAll() override;
+    void Monster3DUnfreezeAll() override;
     Monster* Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode) override;
     bool FindCycleList(const char* zGraphicsFile) override;
     void Monster3DAddToWorld(Monster* pMonster) override;

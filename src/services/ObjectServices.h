@@ -89,6 +89,8 @@ class ObjectServices
     virtual bool ItemFireTrigger(ItemRep* pRep) = 0;
     virtual bool IsPointInCameraView(const float* pPoint) = 0;
     virtual void Monster3DFreezeAll() = 0;
+    // Every navigator moves again; their path clocks restart.
+    virtual void Monster3DUnfreezeAll() = 0;
     // ---- the 3D monster object (a Monster of the animated world objects)
     virtual Monster* Monster_ReadAllCycles_wrap(const char* zGraphicsFile, INT32 iMode) = 0;
     virtual bool FindCycleList(const char* zGraphicsFile) = 0;
