@@ -188,7 +188,7 @@ const WideString& SpeciesName(INT32 iSpecies)
                                                                   : empty;
 }
 
-WideString ItemName(INT32 iItem)
+WideString MipeItemName(INT32 iItem)
 {
     if (gpItemDB == nullptr || iItem < 0 || UINT32(iItem) >= gXStatus.uiItemsInDatabase)
         return WideString();
@@ -753,7 +753,7 @@ void PrintCreateItem()
         Line(STATE_ON, u"H - Item will be hidden.");
     else
         Line(CUSTOM, u"H - Item will be visible.");
-    MGSTextBoxPrintf(PLAIN, u"Item:   %s        ", ItemName(S().sCurrentItem).c_str());
+    MGSTextBoxPrintf(PLAIN, u"Item:   %s        ", MipeItemName(S().sCurrentItem).c_str());
 }
 
 void PrintList()

@@ -24,8 +24,6 @@ using mipe::S;
 constexpr float kMipeMinIncrement = 0.001f;
 constexpr float kMipeIncrementStep = 0.001f;
 constexpr float kMipeMinPathSpeed = 0.0001f;
-constexpr INT32 kMipeMouseCentreX = 320;
-constexpr INT32 kMipeMouseCentreY = 240;
 
 MonsterInfoEntry* MipeMonster(UINT32 uiMonsterID)
 {
@@ -115,7 +113,7 @@ void StartDrag()
     s.fDragging = true;
     Show3DCursor();
     Get3DCursorLocation(&s.dragStart);
-    SetCursorPosition(kMipeMouseCentreX, kMipeMouseCentreY);
+    SetCursorPosition(mipe::MOUSE_CENTRE_X, mipe::MOUSE_CENTRE_Y);
 }
 
 void EndDrag()

@@ -26,6 +26,9 @@ inline constexpr UINT32 CUSTOM = 5;
 inline constexpr UINT32 CURRENT_PARAMETER = 0;
 inline constexpr UINT32 ROWS = 6;
 inline constexpr UINT32 NO_GROUP = 1000000;
+// Where a drag puts the mouse (the 3D cursor reads its travel from there).
+inline constexpr INT32 MOUSE_CENTRE_X = 320;
+inline constexpr INT32 MOUSE_CENTRE_Y = 240;
 
 inline constexpr UINT32 KEY_BACKSPACE = 8;
 inline constexpr UINT32 KEY_ENTER = 13;

@@ -43,8 +43,6 @@ constexpr float kMipeGroundRange = 500000.0f;
 constexpr double kMipeScaleUp = 1.1;
 constexpr double kMipeScaleDown = 0.9;
 constexpr size_t kMipeGeneratorNameLength = 31;
-constexpr INT32 kMipeMouseCentreX = 320;
-constexpr INT32 kMipeMouseCentreY = 240;
 
 // ---- props -------------------------------------------------------------------------
 // The prop the renderer picked under the mouse, when it has a trigger.
@@ -510,7 +508,7 @@ bool CubeMenuKey(UINT32 uiKey)
         Line(PLAIN, u"Move trigger. Hold down SHIFT to");
         Line(PLAIN, u"change elevation.");
         Show3DCursor();
-        SetCursorPosition(kMipeMouseCentreX, kMipeMouseCentreY);
+        SetCursorPosition(mipe::MOUSE_CENTRE_X, mipe::MOUSE_CENTRE_Y);
         Vector3 at{};
         Get3DCursorLocation(&at);
         SetCubePosition(s.pSelectedCube, &at);

@@ -15,6 +15,7 @@
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
 #include "game/DeveloperMode.h"
+#include "game/Gameloop.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/GameplayTime.h"
@@ -27,6 +28,7 @@
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Clock.h"
+#include "platform/Font.h"
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
 #include "render/3d.h"
@@ -36,10 +38,10 @@
 #include "render/Environment.h"
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
+#include "services/DevToolsServices.h"
 #include "services/FrontEndServices.h"
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
-#include "services/DevToolsServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "ui/PopupMessageBox.h"
@@ -212,6 +214,23 @@ void PollKeysBesideTheEditor()
         MGSPollMovementKeys();
 }
 
+// The edited monster's frame, frame count and cycle while the editor's
+// edit-monster page has been opened.
+constexpr INT32 kEditorLineX0 = 290;
+constexpr INT32 kEditorLineY0 = 345;
+constexpr INT32 kEditorLineX1 = 550;
+constexpr INT32 kEditorLineY1 = 360;
+
+void PrintEditorAnimationLine()
+{
+    WideString line;
+    if (!EditorActive() || !GetDevToolsServices().MipeAnimationLine(&line))
+        return;
+    ClearFrameBufferRect(kEditorLineX0, kEditorLineY0, kEditorLineX1, kEditorLineY1);
+    SetFont(giGameFonts[FONT_KAR_TEXT]);
+    PrintTextAndInvalidate(kEditorLineX0, kEditorLineY0, u"%s", line.c_str());
+}
+
 void MoveParty()
 {
     MGSVars& v = *gpMGSV;
@@ -342,6 +361,7 @@ void WorldSteps()
         MGSUpdatePortraitSlides();
     AnimateCursor();
     MonsterDies();
+    PrintEditorAnimationLine();
     if (!gXStatus.fCombatMode)
         HandlePartyMovement(nullptr, nullptr);
     else if (!gXStatus.fSpellCastMode && !gXStatus.fNPCInteractionMode && !gXStatus.fItemSelectMode)

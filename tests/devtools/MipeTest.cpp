@@ -274,7 +274,9 @@ TEST_F(Mipe, EscapeStepsBackFromEveryPageAsItsRowSays)
         EXPECT_TRUE(IsMipeActive()) << c.zKeys;
         EXPECT_EQ(MipeCount(), 0u) << c.zKeys;
         if (c.iBack == MIPE_PAGE_MAIN)
+        {
             EXPECT_TRUE(ShowsLine("What would you like to do?")) << "the menu printed again";
+        }
         MipeToggle();
         FreeWorldMonGens(&m_world);
     }
