@@ -35,13 +35,13 @@
 #include "game/LoadSaveGame.h"
 #include "game/LoadSaveGameBytes.h"
 #include "game/Strings.h"
+#include "level/MonGen.h"
+#include "level/Music.h"
 #include "objects/MissileTable.h"
 #include "objects/MonsterScript.h"
 #include "objects/MonsterSteering.h"
 #include "objects/ObjectServicesImpl.h"
 #include "objects/SpellTable.h"
-#include "level/MonGen.h"
-#include "level/Music.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Font.h"
@@ -177,10 +177,11 @@ TEST_F(DemoDataSet, ConfigurationFilesStayLooseAndTheRestIsPacked)
     }
 }
 
-TEST_F(DemoDataSet, VideoConfigurationIsTheSoftwareDeviceAt640x480x16)
+TEST_F(DemoDataSet, VideoConfigurationIsTheSoftwareDeviceAt640x480x16WithStereoSound)
 {
     std::vector<UINT8> bytes = Directory().ReadFile("3DVideo.CFG");
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Software\r\n640\r\n480\r\n16\r\nNone\r\n");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "Software\r\n640\r\n480\r\n16\r\nOpenAL Soft Stereo\r\n");
 }
 
 // ---- game texts -------------------------------------------------------------
