@@ -116,7 +116,9 @@ dvParticle::~dvParticle()
     ReleaseTextures();
     if (m_pMaterial != nullptr)
         m_pMaterial->release();
-    setParent(nullptr);
+    // The node's own destructor leaves the parent without releasing this
+    // again: a held system whose last reference went (a finished one) would
+    // otherwise release itself once more from its destructor.
 }
 
 void dvParticle::Allocate(UINT32 uiCount)

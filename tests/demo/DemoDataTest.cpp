@@ -178,10 +178,11 @@ TEST_F(DemoDataSet, ConfigurationFilesStayLooseAndTheRestIsPacked)
     }
 }
 
-TEST_F(DemoDataSet, VideoConfigurationIsTheSoftwareDeviceAt640x480x16)
+TEST_F(DemoDataSet, VideoConfigurationIsTheSoftwareDeviceAt640x480x16WithStereoSound)
 {
     std::vector<UINT8> bytes = Directory().ReadFile("3DVideo.CFG");
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Software\r\n640\r\n480\r\n16\r\nNone\r\n");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "Software\r\n640\r\n480\r\n16\r\nOpenAL Soft Stereo\r\n");
 }
 
 // ---- game texts -------------------------------------------------------------

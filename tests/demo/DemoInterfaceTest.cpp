@@ -131,3 +131,32 @@ TEST_F(DemoInterface, StartUpUnderTheShippedWiringGetsPastTheFonts)
         ShutdownGame();
     ASSERT_TRUE(InitializeFileDatabase()); // for the fixture's own shutdown
 }
+
+// ---- every object row of the image table draws from the data set (the
+// surfaces, level-loading and ending pictures, may be missing: their
+// screens show nothing then)
+TEST_F(DemoInterface, EveryObjectRowOfTheImageTableLoadsWithItsFirstFrame)
+{
+    std::string failures;
+    INT32 iChecked = 0;
+    for (UINT32 uiRow = 0; uiRow < BUILT_IN_IMAGE_ROWS; ++uiRow)
+    {
+        const ImageRow& row = ImageTableRow(uiRow);
+        const ImageFileEntry& file = ImageTableFile(row.uiFirstFile);
+        if (file.zPath[0] == '\0' || file.uiKind == IMAGE_KIND_SURFACE)
+            continue;
+        ++iChecked;
+        INT32 iWidth = 0, iHeight = 0;
+        const bool fLoaded = LoadVideoObject(INT32(uiRow), 0);
+        const bool fFrame =
+            GetVideoObjectSize(INT32(uiRow), 0, 0, &iWidth, &iHeight) && iWidth > 0 && iHeight > 0;
+        if (!fLoaded || !fFrame)
+            failures += "\n  row " + std::to_string(uiRow) + " " + file.zPath +
+                        (fLoaded ? " (no first frame)" : " (does not load)");
+        // The pictures go again now and then, as screens free theirs.
+        if (uiRow % 64 == 63)
+            UnloadAllVideoObjects();
+    }
+    EXPECT_GT(iChecked, 400);
+    EXPECT_TRUE(failures.empty()) << failures;
+}

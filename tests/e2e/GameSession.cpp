@@ -1,5 +1,7 @@
 #include "GameSession.h"
 
+#include "audio/AudioBackend.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -321,10 +323,12 @@ void GameTest::SetUp()
     SetGameDirectory(m_dir.Path().string().c_str());
     // OpenAL Soft without a sound card.
     setenv("ALSOFT_DRIVERS", "null", 1);
+    AIL_install_backend(&m_audio);
 }
 
 void GameTest::TearDown()
 {
+    AIL_install_backend(nullptr);
     SetGameDirectory(nullptr);
     // Subsystems that are not built yet answer "not built"; a built one must
     // never have been reached through its not-built object.

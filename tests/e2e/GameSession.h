@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/NullBackend.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/StartStandIns.h"
@@ -127,6 +128,11 @@ class GameTest : public ::testing::Test
 
     fixtures::TempDir m_dir;
     fixtures::CapturedDebugOutput m_debug;
+    // The sound library's output while the test runs: sounds end as their
+    // length says on the session's clock (OpenAL Soft's own device plays in
+    // real time, which the stepped clock outruns). A test installs another
+    // to hear the shipped output.
+    NullAudioBackend m_audio;
     // Not-built calls that reached the not-built object of an interface
     // whose subsystem was registered at the time.
     std::vector<std::string> m_builtButNotBuilt;

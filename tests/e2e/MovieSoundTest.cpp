@@ -32,8 +32,8 @@ AudioVoice* MovieSoundVoice(const RecordingAudioBackend& backend)
 }
 
 // Installs the recording output for the session's sound library, and a
-// video configuration that names a sound provider (the demo's names none,
-// which switches the sound off).
+// video configuration that names a sound provider (an earlier session may
+// have switched the sound off).
 class RecordedSound
 {
   public:

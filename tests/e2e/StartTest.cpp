@@ -114,8 +114,10 @@ TEST_F(GameTest, RunsOnTheSoftwareDeviceTheVideoConfigurationNames)
     EXPECT_TRUE(VideoObjectsInitialized());
     EXPECT_TRUE(IsClockRunning());
     EXPECT_TRUE(AreInputHooksInstalled());
-    // The data set's 3D sound provider "None" switches all sound off.
-    EXPECT_FALSE(IsSoundStarted());
+    // The data set names OpenAL Soft's stereo output as its 3D sound
+    // provider: the sound starts with it.
+    EXPECT_TRUE(IsSoundStarted());
+    EXPECT_TRUE(IsSound3DProviderOpen());
 }
 
 TEST_F(GameTest, FirstStepLoadsTheMovieScreenAndLaterStepsKeepIt)

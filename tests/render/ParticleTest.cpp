@@ -475,3 +475,30 @@ TEST_F(ParticleTest, StatusSkipsUnknownNamesAndRefusesShortPayloads)
     EXPECT_FALSE(ApplyParticleStatus(w.Data().data(), 3, nullptr));
 }
 } // namespace
+
+// ---- ownership ----------------------------------------------------------------------
+
+TEST(ParticleOwnership, ASystemHeldByAnotherGoesOnceWithItsHolder)
+{
+    // Blood on a wounded creature: a system held by another system that
+    // goes when its holder goes (the sanitizers catch a second delete).
+    dvParticle* pHolder = ConstructParticleSystem(nullptr, 4);
+    pHolder->addReference();
+    dvParticle* pHeld = ConstructParticleSystem(pHolder, 4);
+    ASSERT_EQ(pHeld->getParent(), pHolder);
+    pHolder->release();
+}
+
+TEST(ParticleOwnership, ASystemReleasedToNothingWhileHeldGoesOnceAndLeavesItsHolder)
+{
+    // A finished system whose last reference goes while its holder still
+    // lists it (as a drawn system that finishes does): it is deleted once
+    // and its holder no longer lists it.
+    dvParticle* pHolder = ConstructParticleSystem(nullptr, 4);
+    pHolder->addReference();
+    dvParticle* pHeld = ConstructParticleSystem(pHolder, 4);
+    ASSERT_EQ(pHolder->getChildCount(), 1);
+    pHeld->release();
+    EXPECT_EQ(pHolder->getChildCount(), 0);
+    pHolder->release();
+}

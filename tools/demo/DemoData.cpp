@@ -23,22 +23,25 @@
 #include "demo/DemoMagic.h"
 #include "demo/DemoQuotes.h"
 // The combat sounds and their table.
+#include "audio/Ail.h"
 #include "demo/DemoCharGen.h"
 #include "demo/DemoCombatSounds.h"
+#include "demo/DemoFormation.h"
+#include "demo/DemoImageTableFill.h"
 #include "demo/DemoKeywords.h"
 #include "demo/DemoLevel.h"
-#include "demo/DemoFormation.h"
 #include "demo/DemoRadar.h"
 #include "demo/DemoSpellCasting.h"
 #include "demo/DemoUseItem.h"
 #include "demo/DemoLocksAndTraps.h"
 #include "demo/DemoMainButtons.h"
 #include "demo/DemoMainScreen.h"
-#include "demo/DemoPortraits.h"
 #include "demo/DemoMonsters.h"
 #include "demo/DemoObjects.h"
+#include "demo/DemoPortraits.h"
 #include "demo/DemoReview.h"
 #include "demo/DemoScripts.h"
+#include "demo/DemoSpellCasting.h"
 #include "demo/DemoTalkPanels.h"
 #include "demo/DemoTexts.h"
 #include "game/Configuration.h"
@@ -97,8 +100,6 @@ size_t LibraryFor(const std::string& gamePath)
     return best;
 }
 
-// The video configuration as the setup program writes it for the software
-// device at 640x480 in 16 bits without 3D sound.
 // The soft dark disc that ground shadows lay under creatures and items.
 std::vector<UINT8> ShadowTextureBytes()
 {
@@ -116,9 +117,14 @@ std::vector<UINT8> ShadowTextureBytes()
     return WriteTarga32(SIZE, SIZE, pixels);
 }
 
+// The video configuration as the setup program writes it for the software
+// device at 640x480 in 16 bits with OpenAL Soft's stereo output as the 3D
+// sound provider: a player hears the demo ("/NOSOUND" still silences it; a
+// machine without that output keeps the 2D sounds and music).
 std::vector<UINT8> VideoConfigBytes()
 {
-    std::string text = "Software\r\n640\r\n480\r\n16\r\nNone\r\n";
+    std::string text =
+        std::string("Software\r\n640\r\n480\r\n16\r\n") + AIL_PROVIDER_STEREO + "\r\n";
     return std::vector<UINT8>(text.begin(), text.end());
 }
 
@@ -303,6 +309,9 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     // ---- the level-loading, journal and automap screens
     if (!BuildDemoScreenFiles(sources.fontDirectory, pFiles, pError))
         return false;
+    // ---- last: the image table's pictures no builder above draws
+    for (DemoFile& file : BuildDemoImageTableFill(*pFiles))
+        pFiles->push_back(std::move(file));
     return true;
 }
 
