@@ -1,5 +1,9 @@
 #include "combat/CombatNeighbours.h"
 
+#include "game/GameplayInit.h"
+#include "game/MonsterManager.h"
+#include "game/NPCManager.h"
+#include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
@@ -123,10 +127,49 @@ void RememberCompanionFlags()
     ReportNotBuilt("Game.RememberCompanionFlags");
 }
 
+namespace
+{
+// A talk asked before a fight, waiting for its conversation to end.
+bool s_fTalkBeforeFightPending = false;
+// Living means hit points and a worst condition below 16.
+constexpr UINT32 kTalkFirstConditionLimit = 16;
+
+// The NPC of a live hostile monster in combat whose record asks to talk
+// before a fight (the first byte of its combat flags).
+NPCNode* NPCAskingToTalkFirst()
+{
+    for (MonsterInfoEntry* p = NextMonsterInfo(true); p != nullptr; p = NextMonsterInfo(false))
+    {
+        if (p->fInCombat == 0 || p->ubDisposition != DISP_HOSTILE || p->uiHP == 0 ||
+            p->uiWorstCondition >= kTalkFirstConditionLimit)
+            continue;
+        NPCNode* pNode = NPCNodeFromMonsterInfo(p, false);
+        if (pNode != nullptr && pNode->pNPCData != nullptr &&
+            pNode->pNPCData->ubCombatFlags[0] != 0)
+            return pNode;
+    }
+    return nullptr;
+}
+} // namespace
+
 bool TalkBeforeFightRequested()
 {
-    ReportNotBuilt("Conversation.TalkBeforeFightRequested");
-    return false;
+    ConversationServices& talk = GetConversationServices();
+    if (s_fTalkBeforeFightPending)
+    {
+        if (gXStatus.fNPCInteractionMode != 0 || talk.NPCConversationBusy(0))
+            return true;
+        s_fTalkBeforeFightPending = false;
+        talk.UnlockPlayerInput();
+        return false;
+    }
+    NPCNode* pNode = NPCAskingToTalkFirst();
+    // A request the conversation refuses leaves the fight to start now.
+    if (pNode == nullptr || !talk.RequestNPCInteraction(pNode, nullptr, -1, 0, 0))
+        return false;
+    s_fTalkBeforeFightPending = true;
+    talk.LockPlayerInput();
+    return true;
 }
 
 void Monster3DUnfreezeAll()
@@ -216,15 +259,15 @@ bool MonsterTimedEffectRunning([[maybe_unused]] const MonsterInfoEntry* pMonster
 
 void AnnounceCompanionAndBoundQuotes()
 {
-    ReportNotBuilt("Conversation.AnnounceCompanionAndBoundQuotes");
+    GetConversationServices().AnnounceCompanionAndBoundQuotes();
 }
 
 void FallenMemberQuote()
 {
-    ReportNotBuilt("Conversation.FallenMemberQuote");
+    GetConversationServices().FallenMemberQuote();
 }
 
 void FallenMembersQuote()
 {
-    ReportNotBuilt("Conversation.FallenMembersQuote");
+    GetConversationServices().FallenMembersQuote();
 }

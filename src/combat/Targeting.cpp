@@ -21,7 +21,6 @@
 #include "services/ConversationServices.h"
 #include "services/InterfaceServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -735,8 +734,11 @@ void SelectDefaultTarget(INT32 iSpellTableKind, INT32 iMode)
     case SPELL_KIND_MONSTER:
         if (gXStatus.fNPCInteractionMode != 0)
         {
-            // The monster of the NPC being talked to is the conversation's to name.
-            ReportNotBuilt("Conversation.InteractionMonster");
+            // While talking, a single-monster spell goes to the NPC talked to.
+            target.iType = TARGET_TYPE_MONSTER;
+            target.iMonsterID = GetConversationServices().InteractionMonster();
+            if (target.iMonsterID >= 0)
+                SetCharTarget(iSlot, target, ACTION_SLOT_CURRENT);
             iMode = TARGETING_NONE;
         }
         else if (gConfig.fTargeting != 0 && UpdateCharTarget(iSlot, ACTION_SLOT_PENDING, false))

@@ -773,7 +773,10 @@ void MGSExecuteMainGameAction(INT16 iAction)
     {
     case ACTION_JOURNAL:
         if (gXStatus.fNPCInteractionMode)
+        {
             gMGSModes.fNPCTextMode = 1;
+            gMGSModes.fJournalReturn = 1;
+        }
         MGSRequestScreen(JOURNAL_SCREEN);
         return;
     case ACTION_USE_ITEM:

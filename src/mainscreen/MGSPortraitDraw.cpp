@@ -32,7 +32,6 @@
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
 #include "services/FrontEndServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
 #include "ui/VideoObjectManager.h"
@@ -460,13 +459,8 @@ bool MGSAnimatePortraitFace(INT32 iSlot, INT32 x, INT32 y)
     if (gpMGSV == nullptr || iSlot < 0 || iSlot >= MGS_SLOTS)
         return false;
     ConversationServices& talk = GetConversationServices();
-    if ((iSlot & 1) != 0 && gXStatus.fNPCInteractionMode)
-    {
-        // Whether the conversation covers the right column is the
-        // interaction subscreen's to say; until then its faces stay still.
-        ReportNotBuilt("Conversation.NPCTalkCoversPortrait");
+    if ((iSlot & 1) != 0 && gXStatus.fNPCInteractionMode && talk.NPCTalkCoversPortrait(iSlot))
         return false;
-    }
     if (PDTucked(iSlot))
         return false;
     const PCRecord* pPC = MGSSlotOccupied(iSlot) ? PartyPC(iSlot) : nullptr;

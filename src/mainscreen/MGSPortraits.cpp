@@ -203,13 +203,10 @@ void LeftRelease(INT32 iSlot, UINT16 usModifiers)
         ClosePortraitVitals(iSlot);
         return;
     }
-    if (KeywordListShown())
-    {
-        // Asking a keyword of the chosen member is the interaction
-        // subscreen's.
-        ReportNotBuilt("Conversation.NPCTalkCharacterChosen");
+    // The conversation takes the slot while it lists keywords or waits for
+    // a pickpocket's choice of member.
+    if (gXStatus.fNPCInteractionMode && GetConversationServices().NPCTalkCharacterChosen(iSlot))
         return;
-    }
     const PortraitTargeting targeting = ClassifyPortraitTarget(iSlot, usModifiers);
     if (targeting != PortraitTargeting::None)
     {

@@ -1067,6 +1067,8 @@ void MGSCloseSpellCasting()
         gpMGSV->fCentreLines = 1;
     MGSTextBoxSetAreaHandler(nullptr);
     const INT32 iSavedLayout = gpSCSV->iSavedLayout;
+    const INT32 iReturnNPC = gpSCSV->iReturnNPC;
+    const INT32 iReturnMode = gpSCSV->iReturnMode;
     gpSCSV.reset();
     MGSTextBoxSetRect(kCastNormalTextRect[0], kCastNormalTextRect[1], kCastNormalTextRect[2],
                       kCastNormalTextRect[3]);
@@ -1081,6 +1083,16 @@ void MGSCloseSpellCasting()
         OpenLockPanel(nullptr);
     if (gMGSModes.fTrapDisarmPending)
         OpenTrapPanel(nullptr);
+    // A spell cast from a conversation goes back to it, in the mode it left.
+    if (iReturnMode != kCastNone)
+    {
+        ConversationServices& talk = GetConversationServices();
+        if (NPCNode* pNPC = talk.NPCOfMonster(iReturnNPC); pNPC != nullptr)
+        {
+            talk.BeginNPCInteractionNow(pNPC, nullptr, -1, 0, 1);
+            talk.SetNPCInteractionMode(iReturnMode);
+        }
+    }
 }
 
 void SpellCastingCloseAction()

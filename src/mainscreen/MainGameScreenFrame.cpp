@@ -406,10 +406,13 @@ bool FrameStart()
         GetFrontEndServices().StartPartyDeadSequence();
         return false;
     }
-    if (gXStatus.fNPCReturnRequest)
+    // A conversation put away for another screen comes back; one put away
+    // for a panel of this screen waits for the panel to close.
+    if (gXStatus.fNPCReturnRequest && !ScreenChangePending() && !gXStatus.fSpellCastMode &&
+        !gXStatus.fItemSelectMode && !gXStatus.fNPCInteractionMode)
     {
         gXStatus.fNPCReturnRequest = 0;
-        ReportNotBuilt("Conversation.ResumeNPCInteraction");
+        GetConversationServices().ResumeNPCInteractionKeepTrade();
     }
     if (!gXStatus.fCombatMode && gMGSModes.fPartyStatsDirty)
     {

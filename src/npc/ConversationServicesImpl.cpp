@@ -5,6 +5,7 @@
 
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayInit.h"
+#include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "npc/NPCInteraction.h"
 #include "npc/NPCKeywords.h"
@@ -200,6 +201,61 @@ bool ConversationServicesImpl::NPCTalkPickPocket(INT32 iSlot)
 void ConversationServicesImpl::ResumeNPCInteraction()
 {
     ::ResumeNPCInteraction();
+}
+
+bool ConversationServicesImpl::NPCTalkCharacterChosen(INT32 iSlot)
+{
+    if (!NPCInteractionOpen() || ::NPCTalkIsInBackground())
+        return false;
+    if (NPCTalkPickPocket(iSlot))
+        return true;
+    return ::NPCTalkKeywordListShown();
+}
+
+bool ConversationServicesImpl::NPCTalkCoversPortrait(INT32 iSlot)
+{
+    return ::NPCTalkCoversPortrait(iSlot);
+}
+
+void ConversationServicesImpl::ResumeNPCInteractionKeepTrade()
+{
+    ::ResumeNPCInteractionKeepTrade();
+}
+
+void ConversationServicesImpl::SetNPCInteractionMode(INT32 iMode)
+{
+    if (NPCInteractionOpen())
+        SwitchNPCTalkMode(iMode);
+}
+
+NPCNode* ConversationServicesImpl::NPCOfMonster(INT32 iMonsterID)
+{
+    // An NPC that talks without a monster of its own is the one whose
+    // conversation was put away.
+    if (iMonsterID < 0)
+        return gXStatus.fNPCReturnRequest != 0 ? GetNPCInteractionState().pNPC : nullptr;
+    return NPCNodeFromMonsterInfo(MonsterInfoFromID(__LINE__, __FILE__, UINT32(iMonsterID), false),
+                                  false);
+}
+
+INT32 ConversationServicesImpl::InteractionMonster()
+{
+    return NPCInteractionOpen() ? GetNPCInteractionState().iNPCMonsterID : -1;
+}
+
+void ConversationServicesImpl::FallenMemberQuote()
+{
+    QuoteOnRoundEnd();
+}
+
+void ConversationServicesImpl::FallenMembersQuote()
+{
+    QuoteOnRoundEnd();
+}
+
+void ConversationServicesImpl::AnnounceCompanionAndBoundQuotes()
+{
+    QuoteOnCombatEnd();
 }
 
 void ConversationServicesImpl::LevelEntryEvents()

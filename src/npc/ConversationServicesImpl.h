@@ -86,6 +86,15 @@ class ConversationServicesImpl final : public ConversationServices
     void NPCTalkCharacterChanged(INT32 iSlot) override;
     bool NPCTalkPickPocket(INT32 iSlot) override;
     void ResumeNPCInteraction() override;
+    bool NPCTalkCharacterChosen(INT32 iSlot) override;
+    bool NPCTalkCoversPortrait(INT32 iSlot) override;
+    void ResumeNPCInteractionKeepTrade() override;
+    void SetNPCInteractionMode(INT32 iMode) override;
+    NPCNode* NPCOfMonster(INT32 iMonsterID) override;
+    INT32 InteractionMonster() override;
+    void FallenMemberQuote() override;
+    void FallenMembersQuote() override;
+    void AnnounceCompanionAndBoundQuotes() override;
     bool TryNPCInteraction(NPCNode* pNode, const Vector3* pPosition, INT32 iNode,
                            bool fSuppress) override;
 

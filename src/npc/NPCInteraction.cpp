@@ -259,6 +259,9 @@ bool NPCTalkShowSidePanel(bool fShow)
     if (!NPCInteractionOpen() || s_talk.fInBackground != 0 || s_talk.ubMode != NPC_MODE_TALK ||
         !TalkControlsBuilt())
         return false;
+    // While the party picks a member the portraits stay uncovered.
+    if (fShow && s_talk.fChoosingCharacter != 0)
+        return false;
     NPCTalkControls& c = TalkControls();
     if (fShow)
     {

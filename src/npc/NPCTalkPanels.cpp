@@ -1,6 +1,8 @@
 #include "npc/NPCTalkPanels.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "combat/Factions.h"
@@ -21,6 +23,8 @@
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSLayout.h"
+#include "mainscreen/MGSParts.h"
+#include "mainscreen/MGSSpellCasting.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "npc/KeywordListBox.h"
@@ -40,7 +44,6 @@
 #include "platform/VideoSurface.h"
 #include "render/GDCamera.h"
 #include "render/Video2.h"
-#include "services/NotBuilt.h"
 #include "ui/Controls.h"
 #include "ui/Screens.h"
 #include "ui/VideoObjectManager.h"
@@ -683,7 +686,47 @@ bool TalkShiftHeld(const InputEvent* pEvent)
 {
     return (pEvent->usModifiers & SHIFT_DOWN) != 0;
 }
+// The spells and items of mode 1 put the subscreen away while the main
+// screen's panel works; the panel's closing reopens the conversation.
+void TalkCastSpell(INT32 iSpell)
+{
+    const INT32 iMonster = TalkState().iNPCMonsterID;
+    gXStatus.fNPCReturnRequest = 1;
+    LeaveSpellsMenu();
+    EndNPCInteraction(false);
+    OpenSpellCastingForSpell(iSpell, iMonster, NPC_MODE_SPELLS);
+}
+
+// The use-item panel reopens the conversation through the journal-return
+// flag when it closes.
+void TalkUseConversationItem()
+{
+    const INT32 iSlot = gStatus.iSelectedCharacter;
+    gMGSModes.fJournalReturn = 1;
+    LeaveSpellsMenu();
+    EndNPCInteraction(false);
+    OpenUseItemSelect(iSlot);
+}
+
 } // namespace
+
+WideString TalkMemberName(const PCRecord* pPC)
+{
+    WideString name;
+    // The record is packed: its characters are read by value.
+    if (pPC == nullptr)
+        return name;
+    char16_t wzName[sizeof(pPC->wszName) / sizeof(char16_t)] = {};
+    std::memcpy(wzName, reinterpret_cast<const UINT8*>(pPC) + offsetof(PCRecord, wszName),
+                sizeof(wzName));
+    for (const char16_t ch : wzName)
+    {
+        if (ch == 0)
+            break;
+        name.push_back(ch);
+    }
+    return name;
+}
 
 WideString NPCTalkName(const NPCNode* pNode)
 {
@@ -895,8 +938,10 @@ bool CloseNPCInteractionPanels(bool fKeepCursor)
     DisableRegionSet(kTalkRegionSetMenu);
     MGSTextBoxSelectBuffer(EXPLORATION_BUFFER);
     MGSTextBoxSetAreaHandler(nullptr);
-    gMGSModes.fNPCTextMode = 1;
     const bool fResume = gXStatus.fNPCReturnRequest != 0;
+    // Only a conversation put away to be reopened keeps its text mode; one
+    // that ended gives the main screen its actions and layouts back.
+    gMGSModes.fNPCTextMode = fResume ? 1 : 0;
     MGSSetLayout(fResume && gpMGSV != nullptr ? gpMGSV->uiLayout : UINT32(talk.iSavedLayout), true);
     FreeNPCInteractionControls();
     MGSSetDirty(kDirtyOnOpen);
@@ -1133,8 +1178,10 @@ void EnterSpellsMenu()
         ShowTalkButton(c.apMenu[i], fShown);
         if (fShown)
             SetTalkCaption(c.apMenu[i], GameTextOrEmpty(kTextSpellsMenu[i]));
-        c.apMenu[i]->pfnClick = [] { ReportNotBuilt("Conversation.CastConversationSpell"); };
     }
+    c.apMenu[0]->pfnClick = [] { TalkCastSpell(kSpellTalkFirst); };
+    c.apMenu[1]->pfnClick = [] { TalkCastSpell(kSpellTalkSecond); };
+    c.apMenu[3]->pfnClick = TalkUseConversationItem;
     c.apMenu[3]->ButtonAddStyle(BUTTON_TOGGLE);
     c.apMenu[3]->ButtonSetHelpText(kHelpConversationItem);
     NPCTalkCharacterChanged(gStatus.iSelectedCharacter);
@@ -1181,9 +1228,7 @@ void NPCTalkCharacterChanged(INT32 iSlot)
                          pPC != nullptr && SpellCastableNow(pPC, kSpellTalkFirst));
         EnableTalkButton(s_talkControls.apMenu[1],
                          pPC != nullptr && SpellCastableNow(pPC, kSpellTalkSecond));
-        // Which items serve in conversation is the game rules' to tell, and
-        // they do not yet: the item button stays greyed.
-        EnableTalkButton(s_talkControls.apMenu[3], false);
+        EnableTalkButton(s_talkControls.apMenu[3], pPC != nullptr && PCFindSpellItem(pPC));
     }
     else if (TalkState().ubMode == NPC_MODE_STOCK)
         TradeCharacterChanged();
@@ -1374,19 +1419,52 @@ void NPCTalkPickPocket(INT32 iSlot)
 
 void PickPocketNPC(INT32 iSlot)
 {
-    // Which of the five outcomes a try has belongs to the game rules'
-    // stealing, which is not part of this game yet.
-    (void)iSlot;
-    (void)kTextPickedItem;
-    (void)kTextPickedGold;
-    (void)kTextPickFailed;
-    (void)kTextPickNothing;
-    (void)kNodeCaught;
-    (void)kFactionPenalty;
-    (void)kFactionKindParty;
-    (void)kBandNeutral;
-    (void)TalkPickedMessage;
-    ReportNotBuilt("Game.TryPickPocket");
+    NPCInteractionState& talk = TalkState();
+    PCRecord* pPC = CharOccupied(iSlot) ? PartyPC(iSlot) : nullptr;
+    NPCNode* pNode = talk.pNPC;
+    if (pPC == nullptr || pNode == nullptr)
+        return;
+    const WideString name = TalkMemberName(pPC);
+    PCItem stolen{};
+    INT32 iGold = 0;
+    switch (StealFromNPC(pPC, pNode, &stolen, &iGold))
+    {
+    case STEAL_GOODS:
+    {
+        const WideString text = FormatToWideString(GameTextOrEmpty(kTextPickedItem), name.c_str(),
+                                                   ItemNameRecord(&stolen));
+        if (!GiveItemToPC(pPC, &stolen, false, false, false))
+            AddItemToPartyInventory(&stolen, false, false);
+        ShowNPCMessage(text.c_str(), true);
+        break;
+    }
+    case STEAL_GOLD:
+    {
+        const WideString text =
+            FormatToWideString(GameTextOrEmpty(kTextPickedGold), name.c_str(), iGold);
+        AddPartyGold(UINT32(iGold), false);
+        ShowNPCMessage(text.c_str(), true);
+        break;
+    }
+    case STEAL_FAILED:
+        TalkPickedMessage(kTextPickFailed, name.c_str(), false);
+        break;
+    case STEAL_CAUGHT:
+        TalkCaughtStealing(pNode);
+        SwitchNPCTalkMode(NPC_MODE_ATTITUDE);
+        break;
+    default:
+        TalkPickedMessage(kTextPickNothing, name.c_str(), true);
+        break;
+    }
+}
+
+void TalkCaughtStealing(NPCNode* pNode)
+{
+    QueueScriptEvent(kNodeCaught, false, false, false);
+    SetNPCAttitudeBand(pNode, kBandNeutral);
+    if (pNode->pNPCData != nullptr)
+        AdjustFaction(kFactionKindParty, 1, pNode->pNPCData->ubFaction, kFactionPenalty);
 }
 
 // ---- frame, keys and mouse ------------------------------------------------------------
@@ -1561,6 +1639,15 @@ bool NPCTalkListCoversRow(INT32 iRow)
 {
     return NPCTalkKeywordBox() != nullptr && NPCTalkKeywordBox()->fVisible &&
            NPCTalkKeywordBox()->CoversRow(iRow);
+}
+
+bool NPCTalkCoversPortrait(INT32 iSlot)
+{
+    if (!NPCInteractionOpen() || NPCTalkIsInBackground() || (iSlot & 1) == 0)
+        return false;
+    // The trade panel takes the whole right column; the keyword list as
+    // far up as it reaches.
+    return TalkState().ubMode == NPC_MODE_STOCK || NPCTalkListCoversRow(iSlot);
 }
 
 bool NPCTalkKeywordListShown()

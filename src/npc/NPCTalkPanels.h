@@ -13,6 +13,7 @@
 struct InputEvent;
 struct NPCNode;
 struct PCItem;
+struct PCRecord;
 class Panel;
 class TextButton;
 class KeywordListBox;
@@ -59,6 +60,8 @@ struct NPCTalkControls
 };
 NPCTalkControls& TalkControls();
 // The NPC's name as the player reads it.
+// A party member's name as the texts print it.
+WideString TalkMemberName(const PCRecord* pPC);
 WideString NPCTalkName(const NPCNode* pNode);
 bool TalkControlsBuilt();
 
@@ -82,6 +85,9 @@ void LeaveSpellsMenu();
 void ShowCharacterChoice(bool fShow);
 void NPCTalkPickPocket(INT32 iSlot);
 void PickPocketNPC(INT32 iSlot);
+// A member caught stealing: the NPC's node 23, the NPC no longer friendly
+// and the party's standing with its faction lowered.
+void TalkCaughtStealing(NPCNode* pNode);
 void AskToJoinParty();
 void NPCTalkCharacterChanged(INT32 iSlot);
 void UpdateKeywordCategoryButtons();
@@ -105,6 +111,8 @@ bool NPCTalkTextBoxMouse(const InputEvent* pEvent, INT32 x, INT32 y);
 void NPCTalkDrawPanels(bool fInvalidate);
 bool NPCTalkPanelsDirty();
 bool NPCTalkListCoversRow(INT32 iRow);
+// The open conversation (in front) covers that right-column portrait.
+bool NPCTalkCoversPortrait(INT32 iSlot);
 bool NPCTalkKeywordListShown();
 // Trade is open (its stock or party list in the message box).
 bool NPCTalkInStockMode();

@@ -12,12 +12,13 @@
 #include "mainscreen/MGSTextBox.h"
 #include "npc/NPCInteraction.h"
 #include "npc/NPCMerchant.h"
+#include "npc/NPCScripting.h"
+#include "npc/NPCTalkPanels.h"
 #include "npc/NPCTradePanel.h"
 #include "npc/StoryEvents.h"
 #include "platform/Font.h"
 #include "platform/Format.h"
 #include "platform/Sound.h"
-#include "services/NotBuilt.h"
 
 namespace
 {
@@ -216,6 +217,51 @@ bool BuySelected()
     const INT32 iLine = iIndex;
     MGSRefreshInteractionLists(false);
     SelectTradeLine(iLine, false, true);
+    return true;
+}
+
+// Merchant stealing's results, as the game rules give them.
+constexpr INT32 STOCK_STEAL_DONE = 0;
+constexpr INT32 STOCK_STEAL_FAILED = 1;
+constexpr UINT32 TEXT_STOLEN = 1869;
+constexpr UINT32 TEXT_STEAL_FAILED = 1871;
+
+bool StealSelected()
+{
+    NPCNode* pNPC = TradeNPC();
+    PCRecord* pPC = SelectedMember();
+    PCItem* pItem = s_trade.pSelectedItem;
+    const INT32 iIndex = s_trade.iSelectedLine;
+    if (pPC == nullptr || pItem == nullptr || iIndex < 0)
+        return false;
+    const WideString name = TalkMemberName(pPC);
+    const INT32 iQuantity = s_trade.iQuantity;
+    const INT32 iResult = StealNPCItem(pPC, pNPC, pItem->iItemNo, iQuantity);
+    if (iResult == STOCK_STEAL_FAILED)
+    {
+        const WideString text =
+            FormatToWideString(GameTextOrEmpty(TEXT_STEAL_FAILED), name.c_str());
+        ShowNPCMessage(text.c_str(), false);
+        return false;
+    }
+    if (iResult != STOCK_STEAL_DONE)
+    {
+        TalkCaughtStealing(pNPC);
+        LeaveTradeMode();
+        EnterAttitudeMenu();
+        return false;
+    }
+    const WideString text =
+        FormatToWideString(GameTextOrEmpty(TEXT_STOLEN), name.c_str(), ItemNameRecord(pItem));
+    ShowNPCMessage(text.c_str(), true);
+    const ItemDBRecord* pRecord = RecordOf(pItem);
+    // The stock entry goes away with the handover: its number is kept first.
+    const INT32 iItemNo = pItem->iItemNo;
+    if (pRecord != nullptr && pRecord->ubComplexity != 0 && iQuantity == 1)
+        NoteStolenItem(pNPC, iItemNo);
+    INT32 iLeft = 0;
+    BuyItemFromNPC(pNPC, iIndex, iQuantity, true, &iLeft);
+    MGSRefreshInteractionLists(false);
     return true;
 }
 } // namespace
@@ -421,10 +467,7 @@ bool TradeExecute()
     case TRADE_GIVE:
         return TradeGiveSelected();
     case TRADE_STEAL:
-        // Whether the member gets away with it is the game rules' stealing,
-        // which is not part of this game yet.
-        ReportNotBuilt("Game.TryStealFromMerchant");
-        return false;
+        return StealSelected();
     default:
         return false;
     }

@@ -22,11 +22,14 @@
 #include "ui/Controls.h"
 #include "ui/dialogs/DialogInterface.h"
 #include "ui/dialogs/QuantityDialog.h"
+#include "ui/dialogs/SplitAmountDialog.h"
 #include "ui/dialogs/dvTextList.h"
 
 namespace
 {
 constexpr UINT32 kTradeTextGold = 1837;
+constexpr INT32 kTradeGoldDialogX = 159;
+constexpr INT32 kTradeGoldDialogY = 184;
 constexpr UINT32 kTradeTextGiveAll = 2006;
 constexpr UINT32 kTradeMenuTexts[6] = {1853, 1854, 1855, 1838, 1835, 1836};
 constexpr INT32 kTradeModeOfButton[4] = {TRADE_BUY, TRADE_SELL, TRADE_GIVE, TRADE_STEAL};
@@ -164,6 +167,22 @@ void TradeQuantityClosed(CDialog* pDialog)
         return;
     TradeQuantityChosen(n);
     ShowTradeSelection();
+}
+
+// How much of the party's gold to give: the part the amount dialog splits off.
+void TradeGoldAmountClosed(CDialog* pDialog)
+{
+    auto* pSplit = dynamic_cast<SplitAmountDialog*>(pDialog);
+    if (pSplit == nullptr || pSplit->ubResult != SPLIT_OK || !TalkControlsBuilt())
+        return;
+    NPCTalkControls& c = TalkControls();
+    TradeRecord().uiGoldAmount = UINT32(std::max(pSplit->iSplit, 0));
+    TradeSetEnabled(c.pExecute, true);
+    TradeCaptionPalette(c.pExecute, kTradeCaptionReady);
+    TradeSetEnabled(c.pQuantity, true);
+    SetTalkCaption(c.pItemName, GameTextOrEmpty(kTradeTextGold));
+    SetTalkCaption(c.pPriceLabel, TradeGoldText(INT32(TradeRecord().uiGoldAmount)).c_str());
+    c.pTradePanel->PanelAddDirtyRect(nullptr);
 }
 
 void TradeGiveAllAnswered(CDialog* pDialog)
@@ -478,6 +497,11 @@ void TradeQuantityButton()
         return;
     trade.pSelectedItem = SelectTradeItem(iLine, true, false, false);
     PCItem* pItem = trade.pSelectedItem;
+    if (trade.iTradeMode == TRADE_GIVE && iLine == 0)
+    {
+        OpenGoldAmountDialog();
+        return;
+    }
     if (pItem == nullptr || pItem->ubCount <= 1)
         return;
     const INT32 iKind = trade.iTradeMode == TRADE_SELL   ? QUANTITY_SELL
@@ -487,6 +511,23 @@ void TradeQuantityButton()
     pDialog->Create();
     pDialog->SetPosition(161, 148);
     pDialog->pfnClose = TradeQuantityClosed;
+    MGSSetModalDialog(pDialog);
+}
+
+void OpenGoldAmountDialog()
+{
+    if (!TalkControlsBuilt())
+        return;
+    NPCTalkControls& c = TalkControls();
+    ClearTradeSelection();
+    TradeSetSelected(TradeMenuButton(0), false);
+    TradeSetSelected(TradeMenuButton(1), false);
+    TradeEnableFilters(false);
+    c.pTextPanel->PanelAddDirtyRect(nullptr);
+    auto* pDialog = new SplitAmountDialog(INT32(gStatus.uiPartyGold));
+    pDialog->Create();
+    pDialog->SetPosition(kTradeGoldDialogX, kTradeGoldDialogY);
+    pDialog->pfnClose = TradeGoldAmountClosed;
     MGSSetModalDialog(pDialog);
 }
 
@@ -573,7 +614,9 @@ void GiveGoldToNPC()
     NPCNode* pNode = talk.pNPC;
     if (pNode == nullptr || pNode->pNPCData == nullptr)
         return;
-    const UINT32 uiAmount = std::min(TradeRecord().uiGoldAmount, gStatus.uiPartyGold);
+    // The party record is packed: its gold is copied before std::min binds it.
+    const UINT32 uiPartyGold = gStatus.uiPartyGold;
+    const UINT32 uiAmount = std::min(TradeRecord().uiGoldAmount, uiPartyGold);
     if (NPCAttitudeBand(pNode) != kTradeBandFriendly)
     {
         if ((pNode->pNPCData->usPrice & kTradeBribeByte) == 0)

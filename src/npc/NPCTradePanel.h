@@ -26,6 +26,8 @@ void TradeListRightClick(INT32 y);
 // to date.
 bool TradePanelExecute();
 void TradeQuantityButton();
+// The amount of gold to give, chosen in the amount dialog.
+void OpenGoldAmountDialog();
 // The hovered line of the list, -1 none.
 INT32 TradeHoverLine();
 

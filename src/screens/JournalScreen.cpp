@@ -12,6 +12,7 @@
 #include "game/GameplayInit.h"
 #include "game/NPCScriptingFacts.h"
 #include "level/Levels.h"
+#include "mainscreen/MainGameScreen.h"
 #include "platform/Clock.h"
 #include "platform/Font.h"
 #include "platform/Format.h"
@@ -428,6 +429,13 @@ void JournalScreenHandle()
 
 bool JournalScreenUnload(bool)
 {
+    // Opened from a conversation: the main game screen reopens it on its
+    // next frame.
+    if (gMGSModes.fJournalReturn)
+    {
+        gMGSModes.fJournalReturn = 0;
+        gXStatus.fNPCReturnRequest = 1;
+    }
     ResetRegions();
     delete s_pPanel;
     s_pPanel = nullptr;

@@ -200,6 +200,30 @@ class ConversationServices
     // Reopens a conversation that was closed for a panel or screen (the
     // NPC-return flag is set), in the mode it was left in.
     virtual void ResumeNPCInteraction() = 0;
+    // A portrait clicked while the conversation is open in front: the
+    // pickpocket's choice takes the slot, and the open keyword list (which
+    // covers the portraits) swallows the click; true when the click was taken.
+    virtual bool NPCTalkCharacterChosen(INT32 iSlot) = 0;
+    // The open conversation (in front) covers that right-column portrait.
+    virtual bool NPCTalkCoversPortrait(INT32 iSlot) = 0;
+    // The conversation reopened after the review screen, which also chooses
+    // trade's source list again.
+    virtual void ResumeNPCInteractionKeepTrade() = 0;
+    // Leaves the open interaction's mode and enters mode 1 to 4.
+    virtual void SetNPCInteractionMode(INT32 iMode) = 0;
+    // The NPC of a monster (by its id), for the return from a spell cast
+    // out of the conversation; null when the monster is no NPC. Id -1 (an
+    // NPC without a monster) names the NPC of the conversation put away.
+    virtual NPCNode* NPCOfMonster(INT32 iMonsterID) = 0;
+
+    // ---- what combat and targeting ask of the conversation
+    // The monster id of the NPC being talked to; -1 none.
+    virtual INT32 InteractionMonster() = 0;
+    // The party's word after members fell in a round (one survivor, or
+    // several fallen), and at the end of a fight.
+    virtual void FallenMemberQuote() = 0;
+    virtual void FallenMembersQuote() = 0;
+    virtual void AnnounceCompanionAndBoundQuotes() = 0;
 
     // ---- what the level loader asks on entering a level
     // The level's region becomes a talk keyword (and region 14 sets its

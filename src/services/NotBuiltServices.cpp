@@ -3806,6 +3806,55 @@ void NotBuiltConversationServices::ResumeNPCInteraction()
     ReportNotBuilt("Conversation.ResumeNPCInteraction");
 }
 
+bool NotBuiltConversationServices::NPCTalkCharacterChosen(INT32)
+{
+    ReportNotBuilt("Conversation.NPCTalkCharacterChosen");
+    return false;
+}
+
+bool NotBuiltConversationServices::NPCTalkCoversPortrait(INT32)
+{
+    ReportNotBuilt("Conversation.NPCTalkCoversPortrait");
+    return false;
+}
+
+void NotBuiltConversationServices::ResumeNPCInteractionKeepTrade()
+{
+    ReportNotBuilt("Conversation.ResumeNPCInteractionKeepTrade");
+}
+
+void NotBuiltConversationServices::SetNPCInteractionMode(INT32)
+{
+    ReportNotBuilt("Conversation.SetNPCInteractionMode");
+}
+
+NPCNode* NotBuiltConversationServices::NPCOfMonster(INT32)
+{
+    ReportNotBuilt("Conversation.NPCOfMonster");
+    return nullptr;
+}
+
+INT32 NotBuiltConversationServices::InteractionMonster()
+{
+    ReportNotBuilt("Conversation.InteractionMonster");
+    return 0;
+}
+
+void NotBuiltConversationServices::FallenMemberQuote()
+{
+    ReportNotBuilt("Conversation.FallenMemberQuote");
+}
+
+void NotBuiltConversationServices::FallenMembersQuote()
+{
+    ReportNotBuilt("Conversation.FallenMembersQuote");
+}
+
+void NotBuiltConversationServices::AnnounceCompanionAndBoundQuotes()
+{
+    ReportNotBuilt("Conversation.AnnounceCompanionAndBoundQuotes");
+}
+
 void NotBuiltConversationServices::LevelEntryEvents()
 {
     ReportNotBuilt("Conversation.LevelEntryEvents");

@@ -789,6 +789,15 @@ class NotBuiltConversationServices : public ConversationServices
     void NPCTalkCharacterChanged(INT32 iSlot) override;
     bool NPCTalkPickPocket(INT32 iSlot) override;
     void ResumeNPCInteraction() override;
+    bool NPCTalkCharacterChosen(INT32 iSlot) override;
+    bool NPCTalkCoversPortrait(INT32 iSlot) override;
+    void ResumeNPCInteractionKeepTrade() override;
+    void SetNPCInteractionMode(INT32 iMode) override;
+    NPCNode* NPCOfMonster(INT32 iMonsterID) override;
+    INT32 InteractionMonster() override;
+    void FallenMemberQuote() override;
+    void FallenMembersQuote() override;
+    void AnnounceCompanionAndBoundQuotes() override;
     void LevelEntryEvents() override;
 };
 
