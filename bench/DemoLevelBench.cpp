@@ -49,6 +49,9 @@
 #include "mainscreen/MainGameScreenFrame.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
+#include "platform/VideoHost.h"
+#include "platform/VideoObject.h"
+#include "platform/VideoSurface.h"
 #include "render/3dapi.h"
 #include "render/Environment.h"
 #include "render/GDCamera.h"
@@ -60,13 +63,15 @@
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
 #include "ui/Screens.h"
+#include "ui/VideoObjectManager.h"
 #include "wiring/Wiring.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
 
 namespace
 {
-// The demo level's files in a temporary game directory, removed at the end.
+// The demo data set's files and the demo level's, loose in a temporary game
+// directory, removed at the end.
 class DemoLevelDirectory
 {
   public:
@@ -75,21 +80,23 @@ class DemoLevelDirectory
         m_path = MakeBenchDirectory("kar8-demo-bench");
         if (m_path.empty())
             return;
+        // The game's data files (the interface pictures the main game
+        // screen loads among them) lie loose beside the level: the file
+        // manager opens a file on disk before it looks into a library.
+        std::vector<DemoFile> files;
+        if (!BuildDemoFiles(DefaultDemoSources(), &files, &m_error))
+            return;
+        for (const DemoFile& file : files)
+            if (!IsDemoLevelFile(file.gamePath) && !WriteFile(file))
+                return;
         DemoLevelSource level;
         const std::filesystem::path source =
             DefaultDemoSources().dataDirectory / "levels" / "Spare14.txt";
         if (!ReadDemoLevelSource(source, &level, &m_error))
             return;
         for (const DemoFile& file : BuildDemoLevelFiles(level))
-        {
-            const std::filesystem::path path = HostPathOf(m_path, file.gamePath);
-            std::filesystem::create_directories(path.parent_path());
-            FILE* pFile = std::fopen(path.c_str(), "wb");
-            if (pFile == nullptr)
+            if (!WriteFile(file))
                 return;
-            std::fwrite(file.bytes.data(), 1, file.bytes.size(), pFile);
-            std::fclose(pFile);
-        }
         m_fReady = CompileDemoLevels(m_path, &m_error);
         m_level = level;
     }
@@ -108,6 +115,21 @@ class DemoLevelDirectory
     const DemoLevelSource& Level() const { return m_level; }
 
   private:
+    bool WriteFile(const DemoFile& file)
+    {
+        const std::filesystem::path path = HostPathOf(m_path, file.gamePath);
+        std::filesystem::create_directories(path.parent_path());
+        FILE* pFile = std::fopen(path.c_str(), "wb");
+        if (pFile == nullptr)
+        {
+            m_error = "cannot write " + path.string();
+            return false;
+        }
+        const bool fWritten =
+            std::fwrite(file.bytes.data(), 1, file.bytes.size(), pFile) == file.bytes.size();
+        return std::fclose(pFile) == 0 && fWritten;
+    }
+
     std::filesystem::path m_path;
     DemoLevelSource m_level;
     std::string m_error;
@@ -410,8 +432,8 @@ void BM_DemoLevelGameFrame(benchmark::State& state)
 // entry (input, held keys, the world's steps, the party camera, the
 // interface's redraw bits, then the frame itself), with a party of one and
 // the screen's record as its Load leaves it with no panel section open.
-// The screen's interface images are not in the level's files, so nothing
-// asks for them: no redraw bit is set between frames.
+// The screen's interface pictures are the demo data set's, loaded as the
+// screen asks for them.
 void BM_MainGameScreenFrame(benchmark::State& state)
 {
     if (!Directory().Ready())
@@ -429,6 +451,12 @@ void BM_MainGameScreenFrame(benchmark::State& state)
     const ScreenRecord savedScreen = gCurrentScreen;
     try
     {
+        // The screen draws its interface pictures as video objects onto
+        // the frame buffer's video surface, the video layer's as the shell
+        // hands it over.
+        SetVideoHost(&GetVideoLayerHost());
+        if (!InitializeVideoObjects() || !InitializeVideoSurfaces())
+            throw FatalThrown("no video objects or surfaces");
         if (!AllocateStatusChars(&gStatus))
             throw FatalThrown("no party records");
         PartyXChar(0)->fOccupied = 1;
@@ -459,6 +487,10 @@ void BM_MainGameScreenFrame(benchmark::State& state)
         state.SkipWithError(e.what());
     }
     MGSResetScreenState();
+    ShutdownImageTable();
+    ShutdownVideoSurfaces();
+    ShutdownVideoObjects();
+    SetVideoHost(nullptr);
     delete gpMGSV;
     gpMGSV = nullptr;
     FreeStatusChars(&gStatus);
