@@ -2,7 +2,8 @@
 // game wires it (to hit with its fumble chance, the hit location,
 // penetration with the same roll, damage, the wound, the report, training
 // and stamina), against a plain loop of the same number of random draws and
-// a copy of the records the swing reads and writes.
+// a copy of the records the swing reads and writes, with the debug lines a
+// swing logs formatted alone to show their share.
 
 #include <benchmark/benchmark.h>
 
@@ -268,6 +269,26 @@ void BM_SwingDrawsAlone(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The four debug lines a wounding swing logs (to hit, penetration, the
+// wound and the message box's line), formatted and tagged as the game does,
+// without the swing.
+void BM_SwingLogLinesAlone(benchmark::State& state)
+{
+    UINT64 ulLines = 0;
+    SetDebugOutputSink(CountDebugLine, &ulLines);
+    INT32 iRoll = 0;
+    for (auto _ : state)
+    {
+        iRoll = iRoll % 100 + 1;
+        DEBUG_MSG(FormatString("TO HIT: Chance %d, Rolled %d (fumble %d%%)", 38, iRoll, 0));
+        DEBUG_MSG(FormatString("TO PENETRATE: Chance %d, Rolled %d", 28, iRoll));
+        DEBUG_MSG(FormatString("WoundMonster: ID %d, Dmg %d, HPs now %d", 1, 7, 993));
+        DEBUG_MSG(FormatString("TBM: %s", ""));
+    }
+    SetDebugOutputSink(nullptr, nullptr);
+    state.counters["debug_lines_per_swing"] = double(ulLines) / double(state.iterations());
+}
+
 // A copy of the records a swing touches: the member, its combat record,
 // the goblin and its species.
 void BM_SwingRecordsCopy(benchmark::State& state)
@@ -288,5 +309,6 @@ void BM_SwingRecordsCopy(benchmark::State& state)
 
 BENCHMARK(BM_CharSwingAtMonster)->Arg(kAttackBenchSureHit)->Arg(kAttackBenchEvenHit);
 BENCHMARK(BM_SwingDrawsAlone)->Arg(kAttackBenchSureHit)->Arg(kAttackBenchEvenHit);
+BENCHMARK(BM_SwingLogLinesAlone);
 BENCHMARK(BM_SwingRecordsCopy);
 BENCHMARK_MAIN();
