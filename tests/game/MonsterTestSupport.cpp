@@ -186,8 +186,10 @@ MonsterDBRecord& MonsterWorld::DefineSpecies(UINT32 uiSpecies, UINT8 ubLevel)
     MonsterDBRecord*& pRecord = gXStatus.pMonsterDBCache[uiSpecies];
     if (pRecord == nullptr)
         pRecord = static_cast<MonsterDBRecord*>(std::calloc(1, sizeof(MonsterDBRecord)));
-    // The cache outlives a test: a species starts from nothing each time.
-    std::memset(static_cast<void*>(pRecord), 0, sizeof(MonsterDBRecord));
+    // The cache outlives a test: a species starts from nothing in each test,
+    // and a second definition in the same test keeps what the first set.
+    if (m_definedSpecies.insert(uiSpecies).second)
+        std::memset(static_cast<void*>(pRecord), 0, sizeof(MonsterDBRecord));
     SetName(pRecord->zName, u"Wolf");
     SetName(pRecord->zNamePlural, u"Wolves");
     SetName(pRecord->zGenericName, u"Beast");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,5 +95,6 @@ class MonsterWorld : public ::testing::Test
     UINT32 m_uiSavedCount = 0;
     GameStatusRecord m_savedStatus{};
     INT32 m_iSavedScreen = 0;
+    std::set<UINT32> m_definedSpecies;
 };
 } // namespace monsters
