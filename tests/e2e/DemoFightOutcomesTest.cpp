@@ -49,6 +49,9 @@ using e2e::GameTest;
 constexpr INT32 kFightFighter = 0;
 constexpr INT32 kFightSecond = 1;
 constexpr UINT32 kFightGoblin = 0;
+// Where in the hall the fight takes place (metres).
+constexpr float kFightHallX = 5.0f;
+constexpr float kFightHallZ = 5.0f;
 constexpr INT32 kFightLongSword = 1;
 constexpr UINT32 kFightFirstHand = 6;
 constexpr float kFightUnits = 500.0f; // a metre
@@ -232,12 +235,14 @@ class DemoFightOutcomes : public GameTest
     // A hostile goblin x metres east of the party's eye, in combat with it.
     MonsterInfoEntry* StartFight(float xMetres, float zMetres)
     {
-        // The party looks east, where the goblin will stand.
+        // The party stands in the open middle of the hall, clear of its
+        // props, and looks east, where the goblin will stand.
         float afEye[3] = {};
         GetWorldCameraPosition(GetWorld(), afEye);
         CameraPlacement placement;
-        for (INT32 i = 0; i < 3; ++i)
-            placement.position[i] = afEye[i];
+        placement.position[0] = kFightHallX * kFightUnits;
+        placement.position[1] = afEye[1];
+        placement.position[2] = kFightHallZ * kFightUnits;
         placement.heading[0] = kFightHeadingEast;
         SetCameraView(GetWorld(), nullptr, &placement);
         gfWalkMode = 1;

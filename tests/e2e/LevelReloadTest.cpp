@@ -14,6 +14,8 @@
 #include "level/Levels.h"
 #include "mainscreen/MainGameScreen.h"
 #include "render/3dapi.h"
+#include "services/LevelServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
 #include "world/PartyMovement.h"
 
@@ -43,9 +45,12 @@ class DemoLevelReload : public GameTest
     }
 
     // The demo level on the main game screen, a few frames for the party to
-    // land.
+    // land. A level already loaded goes first, as a saved game's load lets
+    // it go (its lists and objects with it).
     bool LoadAndSettle()
     {
+        if (m_fLevel)
+            GetLevelServices().UnloadLevelWithoutStoring();
         if (!LoadLevel(DEMO_LEVEL_INDEX, 1, false))
             return false;
         m_fLevel = true;

@@ -262,11 +262,12 @@ TEST_F(PlacementEditor, PlacesMovesAndRemovesGoblinsAndTheLevelStatusKeepsIt)
     ASSERT_NE(usSaveKey, 0);
     ASSERT_NE(usRemoveKey, 0);
 
-    // The party stands in the hall looking east along it.
+    // The party stands in the hall looking east along it, north of the chest
+    // and the gate.
     CameraPlacement placement;
     placement.position[0] = 6 * kEditorMetre;
     placement.position[1] = 2 * kEditorMetre;
-    placement.position[2] = 1.5f * kEditorMetre;
+    placement.position[2] = 8 * kEditorMetre;
     placement.heading[0] = kEditorHeadingEast;
     SetCameraView(GetWorld(), nullptr, &placement);
     m_session.Steps(6);
