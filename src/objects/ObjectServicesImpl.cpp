@@ -545,7 +545,9 @@ INT32 ObjectServicesImpl::Monster3DGetState(Monster* pMonster, INT32 iQuery)
     case MONSTER_QUERY_NEVER_COMBAT:
         return pMonster->fNeverCombat;
     case MONSTER_QUERY_RUNS_SCRIPT:
-        return pMonster->script.pNode != nullptr ? 1 : 0;
+        // A script that has handed over its orders stays attached but no
+        // longer runs.
+        return pMonster->script.pNode != nullptr && pMonster->script.fOrdersDone == 0 ? 1 : 0;
     case MONSTER_QUERY_FLAGS:
         return INT32(pMonster->uiFlags);
     case MONSTER_QUERY_SORT_KEY:

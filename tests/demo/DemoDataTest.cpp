@@ -581,7 +581,7 @@ TEST_F(DemoDataSet, TheCreatureNamesAScriptOfKnownCommandsAndTheSteeringFileIsFo
         EXPECT_GE(MonScriptLookup(first.c_str()), 0) << line;
         ++iCommands;
     }
-    EXPECT_EQ(iCommands, 5);
+    EXPECT_EQ(iCommands, 3) << "standing orders: begin, look about, end";
 }
 
 TEST_F(DemoDataSet, ThePatrolWaypointsComeBackWithTheOctree)

@@ -56,7 +56,7 @@ bool IsLaterStep(const std::string& call)
 {
     static const char* const steps[] = {
         "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",
+
         "Conversation.InitNewGameTables",
         "FrontEnd.AutomapResetForLevel",
         // The running game's save name belongs to the saved-game lists.

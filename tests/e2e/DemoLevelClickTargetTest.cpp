@@ -29,6 +29,8 @@
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
 #include "render/3dapi.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "world/PartyCamera.h"
@@ -159,12 +161,17 @@ class DemoLevelClickTarget : public GameTest
         gConfig.uiCombatDelay = 100;
         // Real-time frames first: the party's sight of the goblin is taken
         // before the fight starts, as in play, so that the fight counts its
-        // group (a scripted group does not start the fight by itself).
+        // group. The goblin holds back meanwhile (it would start the fight
+        // itself on sight); the test then brings its group in.
+        ObjectServices& objects = GetObjectServices();
+        objects.Monster3DSetState(m_pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
         m_session.Steps(kClickSightFrames);
+        objects.Monster3DSetState(m_pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 0);
         if (gpCombat == nullptr)
         {
-            m_pGroup->fInCombat = 1;
-            MonsterEntersCombat(m_pGoblin);
+            GroupEntersCombat(m_pGroup);
+            if (m_pGroup->fInCombat == 0 || m_pGoblin->pCombat == nullptr)
+                return false;
             gXStatus.uiHostileMonsters = 1;
             if (!InitCombat(true))
                 return false;

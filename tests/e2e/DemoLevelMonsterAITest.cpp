@@ -35,6 +35,7 @@
 #include "game/PCItem.h"
 #include "objects/Monster.h"
 #include "render/3dapi.h"
+#include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
@@ -250,16 +251,18 @@ TEST_F(DemoLevelMonsterAI, AGoblinSeesThePartyInRealTimeAndAttacksItInTheRound)
     ASSERT_TRUE(MonsterRealTimeAIOn());
     EXPECT_NE(pGoblin->PartySight.fSeesParty, SEEN_NOW) << "nothing has looked yet";
 
-    for (UINT32 uiFrames = 0; uiFrames < 40; ++uiFrames)
+    // The demo goblin's script hands over its standing orders at once; from
+    // then on the group rules bring it into the fight when it sees the party.
+    bool fWouldFight = false;
+    for (UINT32 uiFrames = 0; uiFrames < 40 && m_pGroup->fInCombat == 0; ++uiFrames)
+    {
         RealTimeFrame();
+        fWouldFight = fWouldFight || GroupShouldEnterCombat(m_pGroup);
+    }
     EXPECT_EQ(pGoblin->PartySight.fSeesParty, SEEN_NOW) << "the goblin saw the party";
     EXPECT_EQ(+pGoblin->PartySight.fTraceNoWall, 1) << "no wall between them";
-    EXPECT_TRUE(GroupShouldEnterCombat(m_pGroup)) << "the AI would bring it into the fight";
-    // The demo goblin runs its behaviour script, and a scripted group does
-    // not enter combat by itself: the test brings it in as the group rules
-    // would once the script has ended.
-    m_pGroup->fInCombat = 1;
-    MonsterEntersCombat(pGoblin);
+    EXPECT_TRUE(fWouldFight) << "the AI would bring it into the fight";
+    EXPECT_EQ(m_pGroup->fInCombat, 1) << "its group entered the fight by itself";
     ASSERT_NE(pGoblin->pCombat, nullptr);
 
     // The frame starts combat once hostile monsters count.
@@ -276,7 +279,8 @@ TEST_F(DemoLevelMonsterAI, AGoblinSeesThePartyInRealTimeAndAttacksItInTheRound)
     RunRound();
     ASSERT_NE(gpCombat, nullptr);
     EXPECT_EQ(gpCombat->fRoundInProgress, 0) << "the round ended";
-    EXPECT_TRUE(m_debug.Contains("TO PENETRATE") || UINT32(pc.uiHP) < 40u)
+    // Its to-hit roll is logged whether the blow lands or misses.
+    EXPECT_TRUE(m_debug.Contains("TO HIT:") || UINT32(pc.uiHP) < 40u)
         << "the goblin swung at the member";
 }
 
@@ -288,6 +292,10 @@ TEST_F(DemoLevelMonsterAI, ABadlyWoundedGoblinWithoutMoraleRunsFromTheParty)
     MonsterInfoEntry* pGoblin = WanderingGoblin(9.5f, 0);
     ASSERT_NE(pGoblin, nullptr);
     pGoblin->uiHP = 5; // a tenth of its hit points
+    // Within charging reach its group would enter the fight at once; a
+    // goblin that never starts one shows what the wounded do in real time.
+    ObjectServices& objects = GetObjectServices();
+    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
 
     bool fFled = false;
     for (UINT32 uiFrames = 0; uiFrames < 60; ++uiFrames)
@@ -297,10 +305,12 @@ TEST_F(DemoLevelMonsterAI, ABadlyWoundedGoblinWithoutMoraleRunsFromTheParty)
         EXPECT_NE(pGoblin->ubMoveFlags & RT_AI_MODE_MASK, RT_AI_MODE_CHARGE_PARTY);
     }
     EXPECT_TRUE(fFled) << "the wounded leader runs";
+    EXPECT_EQ(m_pGroup->fInCombat, 0);
 
     // Caught in a fight all the same, its action is to flee.
-    m_pGroup->fInCombat = 1;
-    MonsterEntersCombat(pGoblin);
+    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 0);
+    GroupEntersCombat(m_pGroup);
+    ASSERT_EQ(m_pGroup->fInCombat, 1);
     ASSERT_NE(pGoblin->pCombat, nullptr);
     gXStatus.uiHostileMonsters = std::max<UINT32>(gXStatus.uiHostileMonsters, 1);
     ASSERT_TRUE(InitCombat(false));

@@ -79,7 +79,7 @@ bool PickIsLaterStep(const std::string& call)
 {
     static const char* const steps[] = {
         "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",
+
         "Conversation.InitNewGameTables",
     };
     return std::find(std::begin(steps), std::end(steps), call) != std::end(steps);

@@ -37,7 +37,7 @@ bool IsLaterStep(const std::string& call)
     static const char* const steps[] = {
         "FrontEnd.AutomapResetForLevel",
         "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",
+
         "FrontEnd.SetCurrentSaveName",
     };
     return std::find_if(std::begin(steps), std::end(steps),

@@ -73,7 +73,7 @@ bool TalkIsLaterStep(const std::string& call)
 {
     static const char* const steps[] = {
         "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",
+
         "Conversation.InitNewGameTables",
     };
     return std::find(std::begin(steps), std::end(steps), call) != std::end(steps);

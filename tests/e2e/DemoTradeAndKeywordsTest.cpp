@@ -49,7 +49,7 @@ bool IsLaterStep(const std::string& call)
 {
     static const char* const steps[] = {
         "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",
+
         "Conversation.InitNewGameTables",
     };
     return std::find(std::begin(steps), std::end(steps), call) != std::end(steps);

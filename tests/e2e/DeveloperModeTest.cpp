@@ -123,8 +123,9 @@ void DevKeyUp(UINT32 uiKey)
 bool IsLaterDevStep(const std::string& call)
 {
     static const char* const steps[] = {
-        "FrontEnd.AutomapResetForLevel", "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",  "Conversation.NPCSpeechInProgress",
+        "FrontEnd.AutomapResetForLevel",
+        "Conversation.LevelEntryEvents",
+        "Conversation.NPCSpeechInProgress",
         "Conversation.IsQuotePlaying",
     };
     return std::find_if(std::begin(steps), std::end(steps),

@@ -46,7 +46,7 @@ bool IsLaterStep(const std::string& call)
 {
     static const char* const steps[] = {
         "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",
+
         "Conversation.InitNewGameTables",
     };
     return std::find_if(std::begin(steps), std::end(steps),

@@ -65,9 +65,9 @@ void Press(GameSession& session, SDL_Scancode scancode)
 bool IsLaterStep(const std::string& call)
 {
     static const char* const steps[] = {
-        "FrontEnd.AutomapResetForLevel", "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",  "Conversation.NPCSpeechInProgress",
-        "Conversation.IsQuotePlaying",   "FrontEnd.SetCurrentSaveName",
+        "FrontEnd.AutomapResetForLevel",    "Conversation.LevelEntryEvents",
+        "Conversation.NPCSpeechInProgress", "Conversation.IsQuotePlaying",
+        "FrontEnd.SetCurrentSaveName",
     };
     return std::find_if(std::begin(steps), std::end(steps),
                         [&](const char* z) { return call == z; }) != std::end(steps);

@@ -59,7 +59,7 @@ bool IsLaterStep(const std::string& call)
     static const char* const steps[] = {
         "FrontEnd.AutomapResetForLevel",
         "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",
+
     };
     return std::find_if(std::begin(steps), std::end(steps),
                         [&](const char* z) { return call == z; }) != std::end(steps);

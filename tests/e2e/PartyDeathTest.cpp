@@ -50,7 +50,7 @@ bool IsLaterStep(const std::string& call)
     static const char* const steps[] = {
         "FrontEnd.AutomapResetForLevel",
         "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",
+
         "FrontEnd.CurrentSaveName",
     };
     return std::find_if(std::begin(steps), std::end(steps),

@@ -38,6 +38,7 @@
 #include "render/3dapi.h"
 #include "render/Cursor3d.h"
 #include "services/DevToolsServices.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
 
@@ -139,8 +140,9 @@ std::vector<MonsterInfoEntry*> MembersOf(UINT32 uiGroupID)
 bool IsLaterEditorStep(const std::string& call)
 {
     static const char* const kLaterSteps[] = {
-        "FrontEnd.AutomapResetForLevel", "Conversation.LevelEntryEvents",
-        "Objects.Monster3DUnfreezeAll",  "Conversation.NPCSpeechInProgress",
+        "FrontEnd.AutomapResetForLevel",
+        "Conversation.LevelEntryEvents",
+        "Conversation.NPCSpeechInProgress",
         "Conversation.IsQuotePlaying",
     };
     return std::find_if(std::begin(kLaterSteps), std::end(kLaterSteps),
@@ -294,6 +296,10 @@ TEST_F(PlacementEditor, PlacesMovesAndRemovesGoblinsAndTheLevelStatusKeepsIt)
     ASSERT_NE(pGroup, nullptr);
     const UINT32 uiGroupID = pGroup->uiGroupID;
     ASSERT_EQ(MembersOf(uiGroupID).size(), 2u);
+    // Placed before the party, the goblins would start a fight on sight;
+    // they hold back while the editor works on them.
+    for (MonsterInfoEntry* p : MembersOf(uiGroupID))
+        GetObjectServices().Monster3DSetState(p->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
 
     // Move: the edit menu's move page; the pointer finds the group, a drag
     // to the right carries both by the cursor's travel.

@@ -26,15 +26,13 @@ constexpr const char* PATH_PARAMS_TEXT = "# creature steering\n"
                                          "MIN_ANIMATION_RATE 0.5\n"
                                          "FLY_SWIM_MIN_ANIM_RATE 0.9\n";
 
-// The goblin closes in on the party, throws a stone at it and keeps its
-// distance for a while before it comes again.
-constexpr const char* GOBLIN_SCRIPT_TEXT = "* the goblin stalks the party\n"
-                                           "stalk:\n"
-                                           "WALKTO PARTY\n"
-                                           "FACE PARTY\n"
-                                           "SHOOT 2 PARTY\n"
-                                           "DELAY 4000\n"
-                                           "GOTO stalk\n";
+// The goblin's standing orders: it keeps watch where it stands and looks
+// about now and then; the monster AI sends it after the party it sees and to
+// the place of a noise it hears.
+constexpr const char* GOBLIN_SCRIPT_TEXT = "* the goblin keeps watch\n"
+                                           "BEGINORDERS\n"
+                                           "LOOKABOUT 20 3000\n"
+                                           "ENDORDERS\n";
 
 // ---- the signs above monsters: target triangles, spell icons, blood
 struct SignColour
