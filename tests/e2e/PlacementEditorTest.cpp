@@ -297,9 +297,13 @@ TEST_F(PlacementEditor, PlacesMovesAndRemovesGoblinsAndTheLevelStatusKeepsIt)
     const UINT32 uiGroupID = pGroup->uiGroupID;
     ASSERT_EQ(MembersOf(uiGroupID).size(), 2u);
     // Placed before the party, the goblins would start a fight on sight;
-    // they hold back while the editor works on them.
+    // they hold back and stand still while the editor works on them (the
+    // drag must be the only thing that moves them).
     for (MonsterInfoEntry* p : MembersOf(uiGroupID))
+    {
         GetObjectServices().Monster3DSetState(p->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
+        GetObjectServices().Monster3DSetFrozen(p->p3D, true);
+    }
 
     // Move: the edit menu's move page; the pointer finds the group, a drag
     // to the right carries both by the cursor's travel.

@@ -23,6 +23,7 @@
 #include "game/GameplayInit.h"
 #include "game/PCItem.h"
 #include "npc/PortraitFaces.h"
+#include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
@@ -399,6 +400,7 @@ TEST_F(ReviewCharTest, TheMemberSpellButtonCastsRemoveCurseOnTheClickedPortrait)
     constexpr UINT32 kReviewRemoveCurse = 58;
     constexpr UINT32 kReviewCurse = 9;
     constexpr INT32 kReviewSpellButtonX = 264 + 22;
+    constexpr UINT32 kReviewCastSeed = 8300;
     PCRecord* pCaster = PartyPC(REVIEWED_SLOT);
     PCRecord* pCursed = PartyPC(REVIEWED_SLOT + 1);
     const INT32 iRealm = GetCombatServices().SpellRealm(kReviewRemoveCurse);
@@ -431,6 +433,9 @@ TEST_F(ReviewCharTest, TheMemberSpellButtonCastsRemoveCurseOnTheClickedPortrait)
     ASSERT_TRUE(RCSIsLoaded());
     ASSERT_TRUE(RCSActionButtonEnabled(7));
     const UINT32 uiStamina = e2e::Copy(pCaster->uiStamina);
+    // The cast's rolls come from a known point of the game's random
+    // sequence, whatever ran before.
+    GameSeedRand(kReviewCastSeed);
     Click(m_session, kReviewSpellButtonX, BAR_Y);
     EXPECT_EQ(RCSActionMode(), RCS_MODE_CHAR_SPELL);
     EXPECT_EQ(e2e::Copy(gXStatus.iTargetingMode), 1) << "a member is the target";
