@@ -97,11 +97,12 @@ function(kar8_add_library target)
   endif()
 endfunction()
 
-# kar8_add_test(<target> [DEPS <libs...>] [LABELS <labels...>])
+# kar8_add_test(<target> [DEPS <libs...>] [LABELS <labels...>] [NO_TEST_ENTRY])
 # One GoogleTest program from every .cpp file of the calling folder, with the
-# tests' main that installs the throwing not-built handler.
+# tests' main that installs the throwing not-built handler. NO_TEST_ENTRY
+# leaves the ctest entries to the caller.
 function(kar8_add_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_TEST_ENTRY" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -119,6 +120,8 @@ function(kar8_add_test target)
   endif()
   # One ctest entry per program: starting a sanitized program costs far more
   # than most tests, so each program runs its tests in one process.
-  add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
-  set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
+  if(NOT ARG_NO_TEST_ENTRY)
+    add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()

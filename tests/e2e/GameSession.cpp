@@ -21,6 +21,8 @@
 #include "platform/Sound.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"
+#include "world/GameData.h"
+#include "world/PartyMovement.h"
 #include "wiring/Wiring.h"
 
 namespace e2e
@@ -241,7 +243,11 @@ std::string GameSession::Start(const char* zCommandLine)
     }
     // A new process starts game time on a fresh clock. In this one the clock
     // of an earlier game may live on (the frame-step timer its teardown made
-    // holds it), still paused by that game's main screen: give time back.
+    // holds it), still paused by that game's main screen or by the window's
+    // deactivation at its shutdown: with no level loaded, let that timer and
+    // its pause go, and give time back.
+    if (gpGameData == nullptr)
+        FreePartyMovement();
     if (gfGameTimePaused)
         ResumeGameTime();
     PinGraphicsDriverLibraries();
