@@ -7,11 +7,13 @@
 #include <link.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
 #include "demo/DemoData.h"
 #include "game/Gameloop.h"
+#include "game/NPCScriptingFacts.h"
 #include "level/GameTimer.h"
 #include "npc/ConversationServicesImpl.h"
 #include "platform/Clock.h"
@@ -29,6 +31,8 @@ namespace e2e
 {
 namespace
 {
+constexpr UINT32 SESSION_RANDOM_SEED = 20260;
+
 // The data set's fonts are rendered with FreeType: slow enough to do once
 // per program.
 struct DemoDataSet
@@ -181,6 +185,10 @@ GameSession::GameSession()
     services.ShowMessageBox = [this](const char* zTitle, const char* zText)
     { m_messageBoxes.push_back(std::string(zTitle) + ": " + zText); };
     services.RunSetupProgram = [this](const char* zPath) { m_setupRuns.push_back(zPath); };
+    // The game seeds its random sequence from the time of day; a test run
+    // starts every session from the same point, so its dice fall alike on
+    // every run.
+    services.SeedRandom = [] { GameSeedRand(SESSION_RANDOM_SEED); };
     SetPlatformServices(&services);
     // The second the sound system waits for its library at shutdown is
     // real time, which the fake clock does not see.
@@ -248,6 +256,8 @@ std::string GameSession::Start(const char* zCommandLine)
     // its pause go, and give time back.
     if (gpGameData == nullptr)
         FreePartyMovement();
+    // Nor does a new process know the facts an earlier game set.
+    std::memset(gubFacts, 0, sizeof(gubFacts));
     if (gfGameTimePaused)
         ResumeGameTime();
     PinGraphicsDriverLibraries();
