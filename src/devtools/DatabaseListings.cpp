@@ -120,10 +120,10 @@ bool ListDiceSet(const Dice& dice)
 
 // A caption and parts joined by a separator; the line ends only when
 // something was listed.
-class ListLine
+class DevListLine
 {
   public:
-    ListLine(std::string caption, std::string separator)
+    DevListLine(std::string caption, std::string separator)
         : m_text(std::move(caption)), m_separator(std::move(separator))
     {
     }
@@ -144,23 +144,23 @@ class ListLine
     UINT32 m_uiParts = 0;
 };
 
-std::string AttackModeName(UINT32 uiMode)
+std::string ListAttackModeName(UINT32 uiMode)
 {
     return ListText(kListTextAttackMode + 2 * uiMode);
 }
 
-std::string AttackModesLine(const char* zCaption, UINT16 usModes)
+std::string ListAttackModesLine(const char* zCaption, UINT16 usModes)
 {
-    ListLine line(zCaption, ", ");
+    DevListLine line(zCaption, ", ");
     for (UINT32 m = 0; m < kListAttackModes; ++m)
         if ((usModes & (1u << m)) != 0)
-            line.Add(AttackModeName(m));
+            line.Add(ListAttackModeName(m));
     return line.Text();
 }
 
-std::string SpecialAttacksLine(const char* zCaption, const UINT8* pChances, UINT8 ubStrength)
+std::string ListSpecialAttacksLine(const char* zCaption, const UINT8* pChances, UINT8 ubStrength)
 {
-    ListLine line(zCaption, ", ");
+    DevListLine line(zCaption, ", ");
     for (UINT32 i = 0; i < ITEM_SPECIAL_ATTACK_COUNT; ++i)
     {
         if (pChances[i] == 0)
@@ -174,7 +174,7 @@ std::string SpecialAttacksLine(const char* zCaption, const UINT8* pChances, UINT
     return line.Text();
 }
 
-std::string MissileName(INT32 iMissile)
+std::string ListMissileName(INT32 iMissile)
 {
     const MissileTableRecord* pMissile = MissileTableEntry(iMissile);
     if (pMissile == nullptr)
@@ -182,7 +182,7 @@ std::string MissileName(INT32 iMissile)
     return ListNarrow(pMissile->acMissileName, sizeof(pMissile->acMissileName));
 }
 
-std::string SpellName(INT32 iSpell)
+std::string ListSpellName(INT32 iSpell)
 {
     const SpellTableRecord* pSpell = SpellTableEntry(iSpell);
     if (pSpell == nullptr)
@@ -190,7 +190,7 @@ std::string SpellName(INT32 iSpell)
     return ListName(pSpell->awcName, SPELL_NAME_LENGTH);
 }
 
-std::string ItemNameOf(INT32 iItem)
+std::string ListItemNameOf(INT32 iItem)
 {
     if (gpItemDB == nullptr || iItem < 0 || UINT32(iItem) >= gXStatus.uiItemsInDatabase)
         return FormatToString("%d", iItem);
@@ -204,14 +204,14 @@ void ListFinished(const char* zEntry)
 }
 
 // ---- monsters ----------------------------------------------------------------
-std::string MonsterNameOf(const MonsterDBRecord& r)
+std::string ListMonsterNameOf(const MonsterDBRecord& r)
 {
     return ListName(r.zName, MONSTER_NAME_LENGTH);
 }
 
-std::string MonsterHeader(const MonsterDBRecord& r, const std::vector<MonsterDBRecord>& byIndex)
+std::string ListMonsterHeader(const MonsterDBRecord& r, const std::vector<MonsterDBRecord>& byIndex)
 {
-    std::string text = FormatToString("%s (%s)\n", MonsterNameOf(r).c_str(),
+    std::string text = FormatToString("%s (%s)\n", ListMonsterNameOf(r).c_str(),
                                       ListName(r.zNamePlural, MONSTER_NAME_LENGTH).c_str());
     text += FormatToString("Generic Name: %s (%s)\n",
                            ListName(r.zGenericName, MONSTER_NAME_LENGTH).c_str(),
@@ -227,7 +227,7 @@ std::string MonsterHeader(const MonsterDBRecord& r, const std::vector<MonsterDBR
                            INT32(r.ubEncounterLevel[2]));
     text += FormatToString("XP Value: %ls\n", DevThousands(MonsterXPValue(&r)).c_str());
     text += ListDice("Number Appearing", r.NumberAppearing);
-    ListLine chums("Chums: ", ", ");
+    DevListLine chums("Chums: ", ", ");
     for (const MonsterChum& chum : r.Chums)
     {
         if (chum.ubChance == 0)
@@ -235,16 +235,16 @@ std::string MonsterHeader(const MonsterDBRecord& r, const std::vector<MonsterDBR
         const bool fKnown = chum.sSpecies >= 0 && size_t(chum.sSpecies) < byIndex.size();
         chums.Add(
             FormatToString("#%03d - %s %d%%", INT32(chum.sSpecies),
-                           fKnown ? MonsterNameOf(byIndex[size_t(chum.sSpecies)]).c_str() : "",
+                           fKnown ? ListMonsterNameOf(byIndex[size_t(chum.sSpecies)]).c_str() : "",
                            INT32(chum.ubChance)));
     }
     text += chums.Text();
-    ListLine flags("Flags: ", ", ");
+    DevListLine flags("Flags: ", ", ");
     for (UINT32 b = 0; b < 8; ++b)
         if ((r.ubFlags & (1u << b)) != 0 && kListMonsterFlagNames[b] != nullptr)
             flags.Add(kListMonsterFlagNames[b]);
     text += flags.Text();
-    ListLine attributes("Attributes: ", ", ");
+    DevListLine attributes("Attributes: ", ", ");
     for (UINT32 a = 0; a < MONSTER_ATTR_COUNT; ++a)
         attributes.Add(FormatToString(
             "%s %d", ListText(kListTextAttribute + kListMonsterAttributeNames[a]).c_str(),
@@ -254,7 +254,7 @@ std::string MonsterHeader(const MonsterDBRecord& r, const std::vector<MonsterDBR
     return text;
 }
 
-std::string MonsterCombat(const MonsterDBRecord& r)
+std::string ListMonsterCombat(const MonsterDBRecord& r)
 {
     std::string text = ListDice("Hit Points", r.HitPoints);
     if (r.ubDamageAbsorption != 0)
@@ -262,7 +262,7 @@ std::string MonsterCombat(const MonsterDBRecord& r)
     text += ListDice("Stamina", r.Stamina);
     text += FormatToString("Combat Strategy: %s\n", r.fRanged != 0 ? "Ranged" : "Close");
     text += FormatToString("Combat Movement Rate: %4.1f\n", double(r.flCombatMoveRate));
-    ListLine actions("Actions: ", ", ");
+    DevListLine actions("Actions: ", ", ");
     for (UINT32 a = 0; a < std::size(kListActionNames); ++a)
         if (r.ubActionChance[a] != 0)
             actions.Add(FormatToString("%s %d%%", kListActionNames[a], INT32(r.ubActionChance[a])));
@@ -284,17 +284,18 @@ std::string MonsterCombat(const MonsterDBRecord& r)
                                ListText(kListTextAttackType + 2u * attack.ubType).c_str(),
                                INT32(attack.ubBaseToHit));
         text += ListDice("\t   Damage", attack.Damage);
-        text += AttackModesLine("\t   Attack Modes:  ", attack.usAttackModes);
-        text += SpecialAttacksLine("\t   Special Attacks:  ", attack.ubSpecialAttack,
-                                   attack.ubSpecialStrength);
+        text += ListAttackModesLine("\t   Attack Modes:  ", attack.usAttackModes);
+        text += ListSpecialAttacksLine("\t   Special Attacks:  ", attack.ubSpecialAttack,
+                                       attack.ubSpecialStrength);
         if (attack.ubExtraRange != 0)
             text += FormatToString("\t   Extra Attack Range: %s\n",
                                    ListText(kListTextRange + attack.ubExtraRange).c_str());
         if (attack.bMissile != -1)
-            text += FormatToString("\t   Missile Type: %s\n", MissileName(attack.bMissile).c_str());
+            text +=
+                FormatToString("\t   Missile Type: %s\n", ListMissileName(attack.bMissile).c_str());
         text += FormatToString("\t   Hit Sound Index %d\n", INT32(attack.bHitSound));
     }
-    ListLine strikes("Monster Strikes: ", ", ");
+    DevListLine strikes("Monster Strikes: ", ", ");
     for (UINT32 k = 0; k < kListStrikeKinds; ++k)
         if (r.ubStrikeChance[k] != 0)
             strikes.Add(FormatToString("%d (%d%%)", INT32(k), INT32(r.ubStrikeChance[k])));
@@ -302,12 +303,12 @@ std::string MonsterCombat(const MonsterDBRecord& r)
     return text;
 }
 
-std::string MonsterSpells(const MonsterDBRecord& r)
+std::string ListMonsterSpells(const MonsterDBRecord& r)
 {
     if (!MonsterCastsSpells(r))
         return std::string();
     std::string text = FormatToString("Spell Power: %d\n", r.iSpellPower);
-    ListLine spells("Spells: ", "\n\t");
+    DevListLine spells("Spells: ", "\n\t");
     for (size_t k = 0; k < std::size(r.ubSpells); ++k)
     {
         const UINT8 ubSpell = r.ubSpells[k];
@@ -317,37 +318,37 @@ std::string MonsterSpells(const MonsterDBRecord& r)
         for (size_t j = k; j < std::size(r.ubSpells); ++j)
             if (r.ubSpells[j] == ubSpell)
                 uiChance += kListSpellSlotWeights[j];
-        spells.Add(FormatToString("%s %d%%", SpellName(ubSpell).c_str(), INT32(uiChance)));
+        spells.Add(FormatToString("%s %d%%", ListSpellName(ubSpell).c_str(), INT32(uiChance)));
     }
     return text + spells.Text();
 }
 
-std::string LocationName(const MonsterDBRecord& r, UINT32 uiLocation)
+std::string ListLocationName(const MonsterDBRecord& r, UINT32 uiLocation)
 {
     if (r.ubBodyType >= kListBodyTypes || r.ubLocationChance[uiLocation] >= kListNamelessLocation)
         return std::string();
     return ListText(kListLocationTexts[uiLocation][r.ubBodyType]);
 }
 
-std::string MonsterBody(const MonsterDBRecord& r)
+std::string ListMonsterBody(const MonsterDBRecord& r)
 {
     std::string text = FormatToString("Body Type: %d, Body Material Index %d\n",
                                       INT32(r.ubBodyType), r.iBodyMaterial);
     text += FormatToString("Natural AC: %d\n", INT32(r.bNaturalAC));
-    ListLine locations("Local ACs: ", ", ");
+    DevListLine locations("Local ACs: ", ", ");
     for (UINT32 i = 0; i < std::size(r.ubLocationChance); ++i)
         if (r.ubLocationChance[i] != 0)
-            locations.Add(FormatToString("%s %d (%d%%)", LocationName(r, i).c_str(),
+            locations.Add(FormatToString("%s %d (%d%%)", ListLocationName(r, i).c_str(),
                                          INT32(r.bLocationAC[i]), INT32(r.ubLocationChance[i])),
                           locations.Parts() % kListLocationsPerLine == 0 ? "\n           " : ", ");
     text += locations.Text();
-    ListLine modifiers("DR Mod. vs. Attack Mode: ", ", ");
+    DevListLine modifiers("DR Mod. vs. Attack Mode: ", ", ");
     for (UINT32 m = 0; m < kListAttackModes; ++m)
         if (r.bDamageModifier[m] != 0)
-            modifiers.Add(
-                FormatToString("%s %+d", AttackModeName(m).c_str(), INT32(r.bDamageModifier[m])));
+            modifiers.Add(FormatToString("%s %+d", ListAttackModeName(m).c_str(),
+                                         INT32(r.bDamageModifier[m])));
     text += modifiers.Text();
-    ListLine resistances("Resistances: ", ", ");
+    DevListLine resistances("Resistances: ", ", ");
     for (UINT32 k = 0; k < kListResistances; ++k)
         resistances.Add(FormatToString("%s %d%%", ListText(kListTextRealm + k).c_str(),
                                        INT32(r.ubResistance[k])));
@@ -359,7 +360,7 @@ std::string MonsterBody(const MonsterDBRecord& r)
     return text;
 }
 
-std::string MonsterExtras(const MonsterDBRecord& r)
+std::string ListMonsterExtras(const MonsterDBRecord& r)
 {
     std::string text = FormatToString("Graphics File: %s\n",
                                       ListNarrow(r.zGraphicsFile, sizeof(r.zGraphicsFile)).c_str());
@@ -387,7 +388,7 @@ std::string MonsterExtras(const MonsterDBRecord& r)
     return text;
 }
 
-std::string MonsterDrops(const MonsterDBRecord& r)
+std::string ListMonsterDrops(const MonsterDBRecord& r)
 {
     if (r.fNotAttackable)
         return std::string();
@@ -403,18 +404,18 @@ std::string MonsterDrops(const MonsterDBRecord& r)
         const INT32 iMax = drop.Count.sBonus + drop.Count.ubNumber * drop.Count.ubSides;
         text += iMin == iMax ? FormatToString("%d ", iMin) : FormatToString("%d-%d ", iMin, iMax);
         text += drop.fTable ? FormatToString("Table %d\n", INT32(drop.usItem))
-                            : ItemNameOf(drop.usItem) + "\n";
+                            : ListItemNameOf(drop.usItem) + "\n";
     }
     return text;
 }
 
 // ---- items -------------------------------------------------------------------
-std::string ItemTypeNameOf(const ItemDBRecord& r)
+std::string ListItemTypeNameOf(const ItemDBRecord& r)
 {
     return ListText(TEXT_ITEM_TYPE_FIRST + r.ubType);
 }
 
-std::string ItemSkills(const ItemDBRecord& r)
+std::string ListItemSkills(const ItemDBRecord& r)
 {
     std::vector<INT32> skills;
     for (INT32 iSkill : {INT32(r.bSkill), ItemUseSkill(&r)})
@@ -428,7 +429,7 @@ std::string ItemSkills(const ItemDBRecord& r)
     return std::string();
 }
 
-std::string ItemAttack(const ItemDBRecord& r)
+std::string ListItemAttack(const ItemDBRecord& r)
 {
     std::string text;
     if (r.ubExtraRange != 0)
@@ -443,8 +444,8 @@ std::string ItemAttack(const ItemDBRecord& r)
         text += FormatToString("Extra Swings / Attack: %d\n", r.iExtraSwings);
     if (r.Damage.sBonus + r.Damage.ubNumber > 0)
         text += ListFullDice("Damage", r.Damage);
-    text += AttackModesLine("Attack Modes:  ", r.usAttackModes);
-    text += SpecialAttacksLine("Special Attacks:  ", r.ubSpecialAttack, r.ubSpecialStrength);
+    text += ListAttackModesLine("Attack Modes:  ", r.usAttackModes);
+    text += ListSpecialAttacksLine("Special Attacks:  ", r.ubSpecialAttack, r.ubSpecialStrength);
     if (r.bDoubleDamageAgainst != -1)
         text += FormatToString(
             "Double Damage vs. %s\n",
@@ -458,7 +459,7 @@ std::string ItemAttack(const ItemDBRecord& r)
     return text;
 }
 
-std::string Regeneration(const char* zWhat, INT8 bValue)
+std::string ListRegeneration(const char* zWhat, INT8 bValue)
 {
     if (bValue > 0)
         return FormatToString("%s Regeneration: %d\n", zWhat, INT32(bValue));
@@ -467,15 +468,15 @@ std::string Regeneration(const char* zWhat, INT8 bValue)
     return std::string();
 }
 
-std::string ItemMagic(const ItemDBRecord& r)
+std::string ListItemMagic(const ItemDBRecord& r)
 {
     std::string text;
     if (r.ubSpellNumber != 0)
-        text += FormatToString("Spell: %s (Power %d)\n", SpellName(r.ubSpellNumber).c_str(),
+        text += FormatToString("Spell: %s (Power %d)\n", ListSpellName(r.ubSpellNumber).c_str(),
                                INT32(r.ubPower));
-    text += Regeneration("HP", r.bHPRegen);
-    text += Regeneration("Stamina", r.bStaminaRegen);
-    text += Regeneration("SP", r.bSPRegen);
+    text += ListRegeneration("HP", r.bHPRegen);
+    text += ListRegeneration("Stamina", r.bStaminaRegen);
+    text += ListRegeneration("SP", r.bSPRegen);
     if (r.SkillBonus.bIndex >= 0 && r.SkillBonus.bAmount != 0)
         text += FormatToString("%s %+d\n", ListText(kListTextSkill + r.SkillBonus.bIndex).c_str(),
                                INT32(r.SkillBonus.bAmount));
@@ -483,7 +484,7 @@ std::string ItemMagic(const ItemDBRecord& r)
         text += FormatToString("%s %+d\n",
                                ListText(kListTextAttribute + r.AttributeBonus.bIndex).c_str(),
                                INT32(r.AttributeBonus.bAmount));
-    ListLine resistances("Resistances:  ", ", ");
+    DevListLine resistances("Resistances:  ", ", ");
     for (UINT32 k = 0; k < ITEM_RESISTANCE_COUNT; ++k)
         if (r.ubResistance[k] != 0)
             resistances.Add(FormatToString("%d%% vs. %s", INT32(r.ubResistance[k]),
@@ -493,8 +494,8 @@ std::string ItemMagic(const ItemDBRecord& r)
 
 // Who may use the item: nothing when everybody may, the allowed ones when
 // few are, else the ones left out.
-std::string ItemAllowed(const char* zWhat, UINT32 uiMask, INT32 iCount, INT32 iForOnly,
-                        UINT32 uiFirstText)
+std::string ListItemAllowed(const char* zWhat, UINT32 uiMask, INT32 iCount, INT32 iForOnly,
+                            UINT32 uiFirstText)
 {
     INT32 iAllowed = 0;
     for (INT32 i = 0; i < iCount; ++i)
@@ -504,23 +505,23 @@ std::string ItemAllowed(const char* zWhat, UINT32 uiMask, INT32 iCount, INT32 iF
     if (iAllowed == 0)
         return FormatToString("%s - NONE!\n", zWhat);
     const bool fOnly = iAllowed < iForOnly;
-    ListLine line(FormatToString("%s - %s:  ", zWhat, fOnly ? "ONLY" : "ALL EXCEPT"), ", ");
+    DevListLine line(FormatToString("%s - %s:  ", zWhat, fOnly ? "ONLY" : "ALL EXCEPT"), ", ");
     for (INT32 i = 0; i < iCount; ++i)
         if ((((uiMask >> i) & 1u) != 0) == fOnly)
             line.Add(ListText(uiFirstText + UINT32(i)));
     return line.Text();
 }
 
-std::string ItemRequirements(const ItemDBRecord& r)
+std::string ListItemRequirements(const ItemDBRecord& r)
 {
-    std::string text = ItemAllowed("Professions", r.usProfessionMask, kListProfessions,
-                                   kListProfessionsForOnly, TEXT_PROFESSION_NAME);
-    text += ItemAllowed("Races", r.uiRaceMask, kListRaces, kListRacesForOnly, kListTextRace);
+    std::string text = ListItemAllowed("Professions", r.usProfessionMask, kListProfessions,
+                                       kListProfessionsForOnly, TEXT_PROFESSION_NAME);
+    text += ListItemAllowed("Races", r.uiRaceMask, kListRaces, kListRacesForOnly, kListTextRace);
     if (r.ubGender != kListAnyGender)
         text += FormatToString("Sex  - %s\n", r.ubGender == 1   ? "ONLY Male"
                                               : r.ubGender == 2 ? "ONLY Female"
                                                                 : "NONE!");
-    ListLine needs("Requires: ", ", ");
+    DevListLine needs("Requires: ", ", ");
     for (const ItemRequirement& need : r.AttributeRequirement)
         if (need.bIndex >= 0)
             needs.Add(FormatToString("%s %d", ListText(kListTextAttribute + need.bIndex).c_str(),
@@ -540,7 +541,7 @@ std::string ItemRequirements(const ItemDBRecord& r)
     return text;
 }
 
-std::string ItemTrade(const ItemDBRecord& r)
+std::string ListItemTrade(const ItemDBRecord& r)
 {
     std::string text =
         FormatToString("Value: %d,  Weight: %.1f\n", r.iValue, double(r.usWeight) * kListTenths);
@@ -548,9 +549,9 @@ std::string ItemTrade(const ItemDBRecord& r)
         text += "Cursed (Unremovable)\n";
     if (r.iMergeSourceA > 0 && r.iMergeSourceB > 0)
     {
-        text +=
-            FormatToString("Created by Merging %s and %s\n", ItemNameOf(r.iMergeSourceA).c_str(),
-                           ItemNameOf(r.iMergeSourceB).c_str());
+        text += FormatToString("Created by Merging %s and %s\n",
+                               ListItemNameOf(r.iMergeSourceA).c_str(),
+                               ListItemNameOf(r.iMergeSourceB).c_str());
         if (r.bMergeSkill >= 0)
             text += FormatToString("Requires %s Skill of %d to merge!\n",
                                    ListText(kListTextSkill + r.bMergeSkill).c_str(),
@@ -561,7 +562,7 @@ std::string ItemTrade(const ItemDBRecord& r)
     if (r.iImpactSound != 0)
         text += FormatToString("Weapon Impact Sound Index: %d\n", r.iImpactSound);
     if (r.bMissileType != -1)
-        text += FormatToString("Missile Type: %s\n", MissileName(r.bMissileType).c_str());
+        text += FormatToString("Missile Type: %s\n", ListMissileName(r.bMissileType).c_str());
     const std::pair<const char*, std::string> files[] = {
         {"Custom 2D Graphic Filename: %s\n", ListNarrow(r.zCursorImage, sizeof(r.zCursorImage))},
         {"Custom 3D Graphic Filename: %s\n", ListNarrow(r.zModelName, sizeof(r.zModelName))},
@@ -572,15 +573,15 @@ std::string ItemTrade(const ItemDBRecord& r)
     return text;
 }
 
-std::string ItemEntry(const ItemDBRecord& r)
+std::string ListItemEntry(const ItemDBRecord& r)
 {
     std::string text =
         FormatToString("%s (#%d / Dir7 #%d)\n", ListName(r.zName, ITEM_NAME_LENGTH).c_str(),
                        r.iReserved181, INT32(r.sEarlierNumber));
     text +=
-        FormatToString("Type: %s, Subtype %d: %s\n", ItemTypeNameOf(r).c_str(), INT32(r.usSubtype),
-                       ListText(ItemSubtypeCaptionText(r.usSubtype)).c_str());
-    ListLine flags("Flags:  ", ",  ");
+        FormatToString("Type: %s, Subtype %d: %s\n", ListItemTypeNameOf(r).c_str(),
+                       INT32(r.usSubtype), ListText(ItemSubtypeCaptionText(r.usSubtype)).c_str());
+    DevListLine flags("Flags:  ", ",  ");
     for (UINT32 b = 0; b < 8; ++b)
         if ((r.ubFlags & (1u << b)) != 0)
             flags.Add(ListText(kListItemFlagTexts[b]));
@@ -592,11 +593,11 @@ std::string ItemEntry(const ItemDBRecord& r)
     if (r.ubUseType != 0)
         text += FormatToString("Usage Type: %s\n",
                                ListText(kListTextUsageType + 2u * r.ubUseType).c_str());
-    text += ItemSkills(r);
-    text += ItemAttack(r);
-    text += ItemMagic(r);
-    text += ItemRequirements(r);
-    text += ItemTrade(r);
+    text += ListItemSkills(r);
+    text += ListItemAttack(r);
+    text += ListItemMagic(r);
+    text += ListItemRequirements(r);
+    text += ListItemTrade(r);
     return text + ListRule();
 }
 } // namespace
@@ -619,8 +620,9 @@ void PrintNewMonsterDatabase()
                      { return a.uiComputedXP < b.uiComputedXP; });
     for (const MonsterDBRecord& r : records)
         if (!r.fDeleted)
-            file.Write(MonsterHeader(r, byIndex) + MonsterCombat(r) + MonsterSpells(r) +
-                       MonsterBody(r) + MonsterExtras(r) + MonsterDrops(r) + ListRule());
+            file.Write(ListMonsterHeader(r, byIndex) + ListMonsterCombat(r) + ListMonsterSpells(r) +
+                       ListMonsterBody(r) + ListMonsterExtras(r) + ListMonsterDrops(r) +
+                       ListRule());
     file.Close();
     ListFinished(kListMonsterEntry);
 }
@@ -654,10 +656,10 @@ void PrintNewItemDatabase(bool fSort, bool fGroup)
         {
             const char16_t* pName = GameTextOrEmpty(TEXT_ITEM_TYPE_FIRST + r.ubType);
             const size_t uiLength = std::char_traits<char16_t>::length(pName);
-            file.Write(ItemTypeNameOf(r) + "\n" + std::string(uiLength, '=') + "\n\n");
+            file.Write(ListItemTypeNameOf(r) + "\n" + std::string(uiLength, '=') + "\n\n");
             iLastType = r.ubType;
         }
-        file.Write(ItemEntry(r));
+        file.Write(ListItemEntry(r));
     }
     file.Close();
     ListFinished(kListItemEntry);
