@@ -89,6 +89,16 @@ void DevToolsServicesImpl::TestDumpMonsterTypeAndMLS()
     ::TestDumpMonsterTypeAndMLS();
 }
 
+void DevToolsServicesImpl::PrintNewItemDatabase(bool fSort, bool fGroup)
+{
+    ::PrintNewItemDatabase(fSort, fGroup);
+}
+
+void DevToolsServicesImpl::PrintNewMonsterDatabase()
+{
+    ::PrintNewMonsterDatabase();
+}
+
 void DevToolsServicesImpl::PatchItemDatabase()
 {
     ::PatchItemDatabase();

@@ -1,11 +1,9 @@
 #pragma once
 // The developer tools' answers to the main game screen and the main menu.
-// The two full database listings are not built yet and still answer as not
-// built.
 
-#include "services/NotBuiltServices.h"
+#include "services/DevToolsServices.h"
 
-class DevToolsServicesImpl final : public NotBuiltDevToolsServices
+class DevToolsServicesImpl final : public DevToolsServices
 {
   public:
     bool IsMipeActive() override;
@@ -27,7 +25,9 @@ class DevToolsServicesImpl final : public NotBuiltDevToolsServices
     void TestDumpMonsterXPAndLevel() override;
     void TestDumpProfessionChangeLevels() override;
     void TestDumpMonsterTypeAndMLS() override;
+    void PrintNewItemDatabase(bool fSort, bool fGroup) override;
     void PatchItemDatabase() override;
+    void PrintNewMonsterDatabase() override;
     void PatchMonsterDatabase() override;
     void PatchMonsterSpells() override;
     void PatchItemSpells() override;

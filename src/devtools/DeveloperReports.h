@@ -26,6 +26,11 @@ void PatchItemDatabase();
 void PatchMonsterSpells();
 void PatchItemSpells();
 
+// The full listings: every monster species by experience value, and every
+// item, by type and value when sorted, under a heading per type when grouped.
+void PrintNewMonsterDatabase();
+void PrintNewItemDatabase(bool fSort, bool fGroup);
+
 void TestExportAllChars();
 void TestAfflictParty();
 // Missile n from the selected character at the monster (dice of n + 1 each
@@ -56,3 +61,5 @@ inline constexpr const char* MONSTERS_MET_REPORT = "MonstersMet.TXT";
 inline constexpr const char* RETIRED_SPELL_REPORT = "RetiredSpellItems.TXT";
 inline constexpr const char* DUPLICATE_ITEMS_REPORT = "Dir7DupItems.TXT";
 inline constexpr const char* PROFESSION_LEVELS_REPORT = "ProfessionChangeLevels.TXT";
+inline constexpr const char* MONSTER_DB_REPORT = "MonsterDBS.TXT";
+inline constexpr const char* ITEM_DB_REPORT = "ItemDBS.TXT";

@@ -11,6 +11,8 @@
 #include "platform/Types.h"
 #include "platform/WideString.h"
 
+class MonGen;
+
 inline constexpr INT32 MIPE_PAGE_MAIN = 0;
 inline constexpr INT32 MIPE_PAGE_CREATE_MONSTER = 1;
 inline constexpr INT32 MIPE_PAGE_CREATE_ITEM = 2;
@@ -62,6 +64,8 @@ UINT8 MipeCategory();
 // The ids of the selected monsters.
 const std::vector<UINT32>& MipeSelection();
 bool MipeDragging();
+// The generator the editor's generator pages work on, or null.
+MonGen* MipeSelectedGenerator();
 float MipeSpeedIncrement();
 // Frees what the editor holds (the program's end, the tests).
 void MipeReset();

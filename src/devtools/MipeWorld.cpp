@@ -16,8 +16,10 @@
 #include "level/Prop.h"
 #include "level/Trigger.h"
 #include "mainscreen/MGSTextBox.h"
+#include "objects/Item3D.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/Cursor3d.h"
 #include "render/Video2.h"
@@ -43,6 +45,10 @@ constexpr float kMipeGroundRange = 500000.0f;
 constexpr double kMipeScaleUp = 1.1;
 constexpr double kMipeScaleDown = 0.9;
 constexpr size_t kMipeGeneratorNameLength = 31;
+// A generator's marker is picked when nearer than this, and turns picking on
+// within the second distance of the party camera.
+constexpr float kMipeGeneratorPickRange = 999999.0f;
+constexpr float kMipeGeneratorNearRange = 250000.0f;
 
 // ---- props -------------------------------------------------------------------------
 // The prop the renderer picked under the mouse, when it has a trigger.
@@ -728,15 +734,44 @@ void ShowCubes(bool fShow)
 void ShowGenerators(bool fShow)
 {
     for (INT32 i = 0; i < GetMonGenCount(); ++i)
-        if (MonGen* pGenerator = GetMonGen(i); pGenerator != nullptr && pGenerator->pModel)
+        if (MonGen* pGenerator = GetMonGen(i))
             pGenerator->ShowModel(fShow);
 }
 
-// The generators' marker models carry no highlight of their own yet: the
-// selection is the editor's record alone.
-void HighlightGenerator(MonGen*, bool) {}
+void HighlightGenerator(MonGen* pGenerator, bool fOn)
+{
+    if (pGenerator == nullptr || pGenerator->pModel == nullptr)
+        return;
+    ItemRep* pRep = pGenerator->pModel->m_pRep;
+    ItemSetRepFlags(pRep, ITEM_FLAG_CYAN, true);
+    ItemSetHighlight(pRep, fOn);
+}
 
-void SelectGeneratorUnderMouse() {}
+void SelectGeneratorUnderMouse()
+{
+    MonGen* pNearest = nullptr;
+    float flNearest = kMipeGeneratorPickRange;
+    for (INT32 i = 0; i < GetMonGenCount(); ++i)
+    {
+        MonGen* pGenerator = GetMonGen(i);
+        if (pGenerator == nullptr || pGenerator->pModel == nullptr ||
+            !ItemIsUnderMouse(pGenerator->pModel->m_pRep))
+            continue;
+        const float flDistance = ItemDistanceToCamera(pGenerator->pModel->m_pRep, GetWorld());
+        if (flDistance >= 0.0f && flDistance < flNearest)
+        {
+            flNearest = flDistance;
+            pNearest = pGenerator;
+        }
+    }
+    if (pNearest == nullptr)
+        return;
+    for (INT32 i = 0; i < GetMonGenCount(); ++i)
+        HighlightGenerator(GetMonGen(i), false);
+    S().pSelectedGenerator = pNearest;
+    HighlightGenerator(pNearest, true);
+    PrintGeneratorMenu();
+}
 
 bool CubeMouseEvent(UINT16 usType)
 {
@@ -798,13 +833,66 @@ bool MipeMouseEvent(UINT16 usType, INT32, INT32)
 
 void MipeMouseOver()
 {
-    if (S().fActive && S().fSelecting && !S().fDragging)
+    if (!S().fActive || !S().fSelecting || S().fDragging)
+        return;
+    if (S().iPage == MIPE_PAGE_GENERATORS)
+        mipe::SelectGeneratorUnderMouse();
+    else
         mipe::SelectUnderMouse();
 }
 
-// The generators' marker models are not made yet (the level's generator
-// code has none), so no marker is ever near.
+namespace
+{
+// The shown marker's box, where it stands, is within the distance of the
+// camera and some point of it is in view.
+bool MipeGeneratorMarkerNear(MonGen* pGenerator, const float* pCamera)
+{
+    if (pGenerator == nullptr || pGenerator->pModel == nullptr ||
+        (pGenerator->uiFlags & MONGEN_MODEL_SHOWN) == 0)
+        return false;
+    Vector3 lo{}, hi{};
+    if (!ItemGetWorldBounds(pGenerator->pModel->m_pRep, &lo, &hi))
+        return false;
+    const float aflMin[3] = {lo.x, lo.y, lo.z};
+    const float aflMax[3] = {hi.x, hi.y, hi.z};
+    const float dx = (lo.x + hi.x) * 0.5f - pCamera[0], dy = (lo.y + hi.y) * 0.5f - pCamera[1],
+                dz = (lo.z + hi.z) * 0.5f - pCamera[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz) < kMipeGeneratorNearRange &&
+           TraceSegmentMidpoint(pCamera, aflMin, aflMax);
+}
+
+bool MipeIsLiveGenerator(const MonGen* pGenerator)
+{
+    for (INT32 i = 0; pGenerator != nullptr && i < GetMonGenCount(); ++i)
+        if (GetMonGen(i) == pGenerator)
+            return true;
+    return false;
+}
+} // namespace
+
 bool MipeGeneratorNearCamera()
 {
+    World* pWorld = GetWorld();
+    if (pWorld == nullptr)
+        return false;
+    float aflCamera[3] = {0, 0, 0};
+    GetWorldCameraPosition(pWorld, aflCamera);
+    mipe::State& s = S();
+    // The one found last time is the likeliest to be near still.
+    if (MipeIsLiveGenerator(s.pLastNearGenerator) &&
+        MipeGeneratorMarkerNear(s.pLastNearGenerator, aflCamera))
+        return true;
+    s.pLastNearGenerator = nullptr;
+    for (INT32 i = 0; i < GetMonGenCount(); ++i)
+        if (MonGen* pGenerator = GetMonGen(i); MipeGeneratorMarkerNear(pGenerator, aflCamera))
+        {
+            s.pLastNearGenerator = pGenerator;
+            return true;
+        }
     return false;
+}
+
+MonGen* MipeSelectedGenerator()
+{
+    return S().pSelectedGenerator;
 }

@@ -16,6 +16,7 @@
 #include "game/NPCScriptingFacts.h"
 #include "game/UtilityFunctions.h"
 #include "level/GameTimer.h"
+#include "objects/Item3D.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
@@ -24,7 +25,6 @@
 #include "render/3dapi.h"
 #include "services/CombatServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -579,6 +579,8 @@ MonGen::MonGen() = default;
 
 MonGen::~MonGen()
 {
+    // The model's node leaves the scene with it.
+    delete pModel;
     delete m_pTimer;
 }
 
@@ -601,17 +603,42 @@ void MonGen::SetTable(INT32 iNewTable)
 void MonGen::SetPosition(const Vector3& newPosition)
 {
     position = newPosition;
+    if (pModel == nullptr)
+        return;
+    ItemSetPosition(pModel->m_pRep, position);
+    if (pModel->m_pRep->m_psrMesh != nullptr)
+        ItemUpdateSceneNode(pModel->m_pRep);
 }
 
-void MonGen::ShowModel(bool)
+void MonGen::ShowModel(bool fShow)
 {
-    ReportNotBuilt("Level.MonGen::ShowModel");
+    if (pModel == nullptr && fShow)
+    {
+        InitModel(true);
+        return;
+    }
+    uiFlags = fShow ? uiFlags | MONGEN_MODEL_SHOWN : uiFlags & ~MONGEN_MODEL_SHOWN;
+    World* pWorld = CurrentWorld();
+    if (pModel == nullptr || pWorld == nullptr)
+        return;
+    if (fShow)
+        ItemAddToWorld(pModel->m_pRep, pWorld);
+    else
+        ItemRemoveFromWorld(pModel->m_pRep, pWorld);
 }
 
-bool MonGen::InitModel(bool)
+bool MonGen::InitModel(bool fShow)
 {
-    ReportNotBuilt("Level.MonGen::InitModel");
-    return false;
+    if (pModel == nullptr)
+    {
+        Item* pItem = nullptr;
+        if (!LoadItemRep(CurrentWorld(), MONGEN_MODEL_NAME, &pItem, false) || pItem == nullptr)
+            FatalError(FormatString("Couldn't load %s.itm", MONGEN_MODEL_NAME));
+        pModel = pItem;
+    }
+    SetPosition(position);
+    ShowModel(fShow);
+    return true;
 }
 
 void MonGen::Reset()

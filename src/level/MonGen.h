@@ -15,6 +15,7 @@
 
 class CChunkFile;
 class Countdown;
+struct Item;
 struct MonsterDBRecord;
 struct MonsterGroupEntry;
 struct World;
@@ -75,6 +76,7 @@ inline constexpr UINT32 MONGEN_STATES_VERSION = 3;
 // The party must be this far from a generator, and no nearer.
 inline constexpr float MONGEN_NEAREST = 35000.0f;
 inline constexpr float MONGEN_FARTHEST = 200000.0f;
+inline constexpr const char* MONGEN_MODEL_NAME = "mongen";
 
 class MonGen
 {
@@ -87,7 +89,8 @@ class MonGen
     void SetName(const char* zName);
     void SetTable(INT32 iTable);
     void SetPosition(const Vector3& position);
-    // The placement editor's sign model.
+    // The placement editor's sign model ("mongen" of the item models),
+    // loaded on first use; flag MONGEN_MODEL_SHOWN follows it.
     void ShowModel(bool fShow);
     bool InitModel(bool fShow);
     // A new random duration around the period, restarted.
@@ -101,7 +104,7 @@ class MonGen
     UINT16 usPeriod = 100; // mean seconds between attempts
     INT16 sReserved = -1;  // kept and saved
     Vector3 position{0.0f, 0.0f, 0.0f};
-    void* pModel = nullptr; // the editor's sign model
+    Item* pModel = nullptr; // the editor's sign model, owned
     INT32 iTable = -1;
     Countdown* m_pTimer = nullptr;
     char zName[MONGEN_NAME_SIZE] = {};

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "MainScreenTestSupport.h"
+#include "devtools/DevReportFile.h"
 #include "devtools/DevToolsServicesImpl.h"
 #include "devtools/DeveloperReports.h"
 #include "game/CharGeneration.h"
@@ -365,5 +367,253 @@ TEST_F(Reports, ProfessionChangeReportHasALinePerRaceAndProfessionPair)
     const size_t uiLine = 10 * (PROF_COUNT - 1) + 12;
     ASSERT_LT(uiLine, lines.size());
     EXPECT_EQ(lines[uiLine], "  Text 644 :   Text 686  ->   Text 689   M  1 / F  3");
+}
+// The lines after the one that starts a record, up to and including its rule.
+std::vector<std::string> RecordLines(const std::vector<std::string>& lines,
+                                     const std::string& first)
+{
+    const auto at = std::find(lines.begin(), lines.end(), first);
+    if (at == lines.end())
+        return {};
+    const auto end = std::find(at, lines.end(), std::string(85, '='));
+    return std::vector<std::string>(at, end == lines.end() ? end : end + 1);
+}
+
+MonsterDBRecord ListedOrc()
+{
+    MonsterDBRecord r = Species(u"Orc", 2, 1500);
+    SetName(r.zNamePlural, u"Orcs");
+    SetName(r.zGenericName, u"Brute");
+    SetName(r.zGenericNamePlural, u"Brutes");
+    r.ubFlags = 0x1 | 0x8 | 0x10; // bit 3 is never listed
+    r.ubNPCIndex = 7;
+    r.iAlliedFaction = 2;
+    r.ubType = 3;
+    r.ubSex = 1;
+    r.ubLevel = 2;
+    r.ubEncounterLevel[0] = 1;
+    r.ubEncounterLevel[2] = 3;
+    r.NumberAppearing = {0, 2, 3};
+    r.Chums[0] = {2, 50}; // the rat, by database index
+    r.Chums[1] = {1, 0};  // no chance: not listed
+    for (UINT8& v : r.ubAttributes)
+        v = 50;
+    r.ubBehaviour = 2;
+    r.ubMorale = 1;
+    r.HitPoints = {10, 0, 0};
+    r.Stamina = {0, 1, 6};
+    r.flCombatMoveRate = 1.5f;
+    r.ubActionChance[0] = 80;
+    r.ubActionChance[4] = 20;
+    r.ubInitiative = 4;
+    r.ubAttacksPerRound = 1;
+    r.ubSwingsPerAttack = 2;
+    MonsterAttack& a = r.Attack[1];
+    a.fHasAttack = 1;
+    a.ubWeaponName = 3;
+    a.ubType = 1;
+    a.ubBaseToHit = 60;
+    a.Damage = {1, 1, 4};
+    a.usAttackModes = 0x5;
+    a.ubSpecialAttack[2] = 30;
+    a.ubSpecialStrength = 4;
+    a.ubExtraRange = 2;
+    a.bMissile = -1;
+    a.bHitSound = 2;
+    r.iBodyMaterial = 3;
+    for (UINT32 i = 0; i < 5; ++i)
+    {
+        r.ubLocationChance[i] = 20;
+        r.bLocationAC[i] = 5;
+    }
+    r.bDamageModifier[1] = -2;
+    r.ubResistance[1] = 10;
+    r.bHPRegen = 1;
+    std::strcpy(r.zGraphicsFile, "orc");
+    r.usDBIndex = 0;
+    r.fImmuneToInstantDeath = 1;
+    r.iHostileRange = 12;
+    r.fStartsUnborn = 1;
+    r.Gold = {5, 0, 0};
+    r.Drop[1] = {1, 1, 3, 25, {1, 0, 0}};
+    r.Drop[2] = {0, 1, 0, 10, {1, 1, 3}};
+    r.Drop[3] = {0, 0, 0, 50, {1, 0, 0}}; // not in use
+    return r;
+}
+
+TEST_F(Reports, MonsterListingGivesEveryFieldOfALivingSpeciesByExperience)
+{
+    MonsterDBRecord ghost = Species(u"Ghost", 0, 1);
+    ghost.fDeleted = 1;
+    WriteItems({Item(u"Club", 0)});
+    WriteMonsters({ListedOrc(), ghost, Species(u"Rat", 1, 10)});
+    m_tools.PrintNewMonsterDatabase();
+    const std::vector<std::string> lines = Report(MONSTER_DB_REPORT);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Rat ()") << "the smaller experience value first";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(85, '=')), 2)
+        << "the deleted species is left out";
+    const std::vector<std::string> expected = {
+        "Orc (Orcs)", "Generic Name: Brute (Brutes)", "NPC, Index #: 7", "Allied With: 2",
+        "Type: Text 1403, Sex: Text 728", "Level: Single 2, Encounter Min/Avg/Max 1/2/3",
+        "XP Value: 1,500", "Number Appearing: 2d3 + 0 (2 - 6, Avg. 4.0)", "Chums: #002 - Rat 50%",
+        "Flags: Is NPC, Auto-Identified",
+        "Attributes: Text 628 50, Text 629 50, Text 632 50, Text 633 50, Text 634 50",
+        "Behaviour: 2, Morale: 1", "Hit Points: 10", "Stamina: 1d6 + 0 (1 - 6, Avg. 3.5)",
+        "Combat Strategy: Close", "Combat Movement Rate:  1.5", "Actions: Attack 80%, Flee 20%",
+        "Initiative: 4, # Attacks/Round: 1, # Swings/Attack: 2",
+        "ATTACK #2: Text 1467, Type: Text 1563, Base To Hit: 60%",
+        "\t   Damage: 1d4 + 1 (2 - 5, Avg. 3.5)", "\t   Attack Modes:  Text 1311, Text 1315",
+        "\t   Special Attacks:  Text 1332 30% (Strength 4)", "\t   Extra Attack Range: Text 1309",
+        "\t   Hit Sound Index 2",
+        // An empty list has no line end of its own.
+        "Monster Strikes: Body Type: 0, Body Material Index 3", "Natural AC: 10",
+        "Local ACs: Text 1372 5 (20%), Text 1373 5 (20%), Text 1374 5 (20%), Text 1375 5 (20%)",
+        "           Text 1376 5 (20%)", "DR Mod. vs. Attack Mode: Text 1313 -2",
+        "Resistances: Text 779 0%, Text 780 10%, Text 781 0%, Text 782 0%, Text 783 0%, "
+        "Text 784 0%",
+        "HP Regeneration/Drain: +1 /Round", "Graphics File: orc",
+        "DB Index #: 0, Previous DB Index #: -1", "+ Immune to Instant Death",
+        "+ Turns Hostile if Approached Within 12M", "+ Monster Starts Unborn", "Gold Dropped: 5",
+        "Drop Entry 2: 25% chance of 1 Table 3", "Drop Entry 3: 10% chance of 2-4 Club",
+        std::string(85, '=')};
+    EXPECT_EQ(RecordLines(lines, "Orc (Orcs)"), expected);
+    EXPECT_TRUE(PopupMessageBoxActive());
+}
+
+TEST_F(Reports, MonsterListingNamesEachSpellOnceWithItsSlotsWeights)
+{
+    MonsterDBRecord mage = Species(u"Mage", 1, 5);
+    mage.ubActionChance[2] = 50; // casts spells
+    mage.iSpellPower = 3;
+    mage.ubSpells[0] = 7;
+    mage.ubSpells[4] = 9;
+    mage.ubSpells[9] = 7;
+    mage.fNotAttackable = 1; // no gold, no drops
+    WriteMonsters({mage});
+    m_tools.PrintNewMonsterDatabase();
+    const std::vector<std::string> lines = Report(MONSTER_DB_REPORT);
+    // The empty strike list runs on into the spell power.
+    const auto power = std::find(lines.begin(), lines.end(), "Monster Strikes: Spell Power: 3");
+    ASSERT_NE(power, lines.end());
+    // Without a spell table the spells go by number: 7 in slots 0 and 9.
+    ASSERT_LT(power + 2, lines.end());
+    EXPECT_EQ(*(power + 1), "Spells: 7 20%");
+    EXPECT_EQ(*(power + 2), "\t9 10%");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "+ Not Attackable"), 1);
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& line)
+                             { return line.rfind("Gold Dropped", 0) == 0; }));
+}
+
+TEST_F(Reports, MonsterListingWithoutADatabaseSaysWhyInTheLog)
+{
+    fixtures::CapturedDebugOutput output;
+    m_tools.PrintNewMonsterDatabase();
+    EXPECT_TRUE(output.Contains("PrintNewMonsterDatabase: ERROR - LoadMonsterDatabase() failed"));
+    EXPECT_TRUE(Report(MONSTER_DB_REPORT).empty());
+    EXPECT_FALSE(PopupMessageBoxActive());
+}
+
+ItemDBRecord ListedItem(const std::u16string& name, UINT8 ubType, INT32 iValue)
+{
+    ItemDBRecord r = Item(name, 0);
+    r.ubType = ubType;
+    r.iValue = iValue;
+    r.iMergeSourceA = r.iMergeSourceB = -1;
+    r.bSkill = -1;
+    r.bDoubleDamageAgainst = -1;
+    r.bMissileType = -1;
+    r.usProfessionMask = 0x7FFF;
+    r.uiRaceMask = 0xFFFF;
+    r.ubGender = 3;
+    for (ItemRequirement& need : r.AttributeRequirement)
+        need.bIndex = -1;
+    for (ItemRequirement& need : r.SkillRequirement)
+        need.bIndex = -1;
+    r.SkillBonus.bIndex = r.AttributeBonus.bIndex = -1;
+    r.bMergeSkill = -1;
+    return r;
+}
+
+TEST_F(Reports, ItemListingSortsByTypeAndValueUnderAHeadingPerType)
+{
+    ItemDBRecord sword = ListedItem(u"Sword", 0, 5);
+    sword.sEarlierNumber = 12;
+    sword.ubFlags = 0x5;
+    sword.bSkill = 3;
+    sword.Damage = {0, 1, 8};
+    sword.usAttackModes = 0x2;
+    sword.usProfessionMask = 0x5;
+    sword.AttributeRequirement[0] = {0, 40};
+    sword.usWeight = 25;
+    sword.ubGender = 2;
+    sword.uiRaceMask = 0xFFFF & ~0x2u;
+    std::strcpy(sword.zModelName, "sword");
+    ItemDBRecord gone = ListedItem(u"Gone", 0, 1);
+    gone.fDeleted = 1;
+    WriteItems({ListedItem(u"Dagger", 0, 10), ListedItem(u"Ring", 7, 5), sword, gone});
+    m_tools.PrintNewItemDatabase(true, true);
+    const std::vector<std::string> lines = Report(ITEM_DB_REPORT);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Text 1087");
+    EXPECT_EQ(lines[1], "=========");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "Sword (#2 / Dir7 #12)") << "the cheaper of type 0 first";
+    const std::string subtype =
+        "Type: Text 1087, Subtype 0: Text " + std::to_string(ItemSubtypeCaptionText(0));
+    const std::vector<std::string> expected = {
+        "Sword (#2 / Dir7 #12)",
+        subtype,
+        "Flags:  Text 1255,  Text 1257",
+        "Skill: Text 741",
+        "Damage: 1d8 + 0 (1 - 8, Avg. 4.5)",
+        "Attack Modes:  Text 1313",
+        "Special Attacks:  Resistances:  Professions - ONLY:  Text 676, Text 678",
+        "Races - ALL EXCEPT:  Text 645",
+        "Sex  - ONLY Female",
+        "Requires: Text 628 40",
+        "Complexity: 0",
+        "Value: 5,  Weight: 2.5",
+        "Custom 3D Graphic Filename: sword",
+        std::string(85, '=')};
+    EXPECT_EQ(RecordLines(lines, "Sword (#2 / Dir7 #12)"), expected);
+    const auto dagger = std::find(lines.begin(), lines.end(), "Dagger (#0 / Dir7 #0)");
+    const auto ring = std::find(lines.begin(), lines.end(), "Ring (#1 / Dir7 #0)");
+    ASSERT_NE(ring, lines.end());
+    EXPECT_LT(dagger, ring);
+    EXPECT_EQ(*(ring - 3), "Text 1094") << "a new type's heading";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Gone (#3 / Dir7 #0)"), 0);
+    // The game's own database keeps its order.
+    EXPECT_EQ(DevBoundedName(gpItemDB[0].zName, ITEM_NAME_LENGTH), u"Dagger");
+    EXPECT_TRUE(PopupMessageBoxActive());
+}
+
+TEST_F(Reports, ItemListingUnsortedAndUngroupedKeepsDatabaseOrderWithoutHeadings)
+{
+    ItemDBRecord wand = ListedItem(u"Wand", 13, 1);
+    wand.ubSpellNumber = 4;
+    wand.ubPower = 2;
+    wand.usProfessionMask = 0;
+    ItemDBRecord known = wand;
+    SetName(known.zName, u"Orb");
+    known.ubFlags = 0x1; // always identified: needs no complexity
+    WriteItems({ListedItem(u"Helm", 5, 9), wand, known});
+    m_tools.PrintNewItemDatabase(false, false);
+    const std::vector<std::string> lines = Report(ITEM_DB_REPORT);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Helm (#0 / Dir7 #0)");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Text 1100"), 0) << "no type headings";
+    const std::vector<std::string> wandLines = RecordLines(lines, "Wand (#1 / Dir7 #0)");
+    EXPECT_NE(std::find(wandLines.begin(), wandLines.end(),
+                        "Flags:  Attack Modes:  Special Attacks:  Spell: 4 (Power 2)"),
+              wandLines.end());
+    EXPECT_NE(std::find(wandLines.begin(), wandLines.end(), "Requires: Complexity: MISSING!!!"),
+              wandLines.end());
+    const std::vector<std::string> orbLines = RecordLines(lines, "Orb (#2 / Dir7 #0)");
+    EXPECT_NE(std::find(orbLines.begin(), orbLines.end(), "Requires: Complexity: 0"),
+              orbLines.end());
+    EXPECT_NE(std::find(orbLines.begin(), orbLines.end(), "Resistances:  Professions - NONE!"),
+              orbLines.end());
 }
 } // namespace

@@ -11,12 +11,14 @@
 
 #include "MainScreenTestSupport.h"
 #include "devtools/Mipe.h"
+#include "fixtures/MeshWriter.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/PCItem.h"
 #include "level/MonGen.h"
 #include "mainscreen/MGSTextBox.h"
 #include "render/3dapi.h"
+#include "sr/srClass.h"
 
 namespace
 {
@@ -78,6 +80,7 @@ class Mipe : public mstest::MainScreenTest
         m_dir.WriteFile("Data/Databases/Monsters.DBS", bytes);
         ASSERT_TRUE(LoadMonsterDatabase(nullptr));
         WriteItems();
+        WriteGeneratorSign();
         SetWorld(&m_world);
         MipeReset();
     }
@@ -85,11 +88,21 @@ class Mipe : public mstest::MainScreenTest
     {
         MipeReset();
         FreeWorldMonGens(&m_world);
+        // The generators' sign models leave their materials to the pool.
+        srClass::drainAutoReleasePool();
         SetWorld(nullptr);
         ResetMonGenGlobals();
         FreeItemDatabase();
         gXStatus.uiMonstersInDatabase = 0;
         MainScreenTest::TearDown();
+    }
+    // The sign model a generator shows in the editor.
+    void WriteGeneratorSign()
+    {
+        std::vector<UINT8> bytes = {2};
+        const std::vector<UINT8> mesh = fixtures::WriteMeshRecord(fixtures::GridMesh(1, ""));
+        bytes.insert(bytes.end(), mesh.begin(), mesh.end());
+        m_dir.WriteFile("Data/Items3D/mongen.itm", bytes);
     }
     // Type 0: Dagger; type 25: Scroll, Wand (deleted), Rod.
     void WriteItems()

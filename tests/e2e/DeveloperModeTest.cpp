@@ -1,11 +1,14 @@
 // Developer mode in the shipped program on the demo data: Alt+Backspace on
 // the main menu switches it on, a developer key writes its report into the
-// game directory and says so in a pop-up box, and Alt+Backspace switches it
-// off again, after which the same key does nothing.
+// game directory and says so in a pop-up box (among them the full item and
+// monster listings), and Alt+Backspace switches it off again, after which
+// the same key does nothing.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,8 +22,11 @@
 #include "game/CharacterRecord.h"
 #include "game/DeveloperMode.h"
 #include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
+#include "game/MonsterManager.h"
+#include "game/PCItem.h"
 #include "level/Levels.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MainGameScreen.h"
@@ -42,6 +48,8 @@ constexpr INT32 DEV_MAIN_MENU = 1;
 constexpr UINT32 DEV_KEY_ESCAPE = 27;
 constexpr UINT32 DEV_KEY_BACKSPACE = 8;
 constexpr UINT32 DEV_KEY_ENTER = 13;
+constexpr UINT32 DEV_KEY_F2 = 113;
+constexpr UINT32 DEV_KEY_F4 = 115;
 
 void DevKey(UINT32 uiKey)
 {
@@ -96,6 +104,85 @@ TEST_F(GameTest, DeveloperModeOnTheMainMenuRunsTheReportsAndSwitchesOff)
     DevKey('P');
     session.Step();
     EXPECT_FALSE(std::filesystem::exists(report));
+    session.Shutdown();
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+}
+
+size_t CountLines(const std::filesystem::path& path, const std::string& text)
+{
+    std::ifstream in(path);
+    size_t uiCount = 0;
+    for (std::string line; std::getline(in, line);)
+        uiCount += line == text;
+    return uiCount;
+}
+
+TEST_F(GameTest, InDeveloperModeTheMainMenuListsTheWholeItemAndMonsterDatabases)
+{
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    session.Steps(5);
+    DevKey(DEV_KEY_ESCAPE);
+    session.Steps(5);
+    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), DEV_MAIN_MENU);
+    AltBackspace();
+    session.Step();
+    ASSERT_TRUE(DeveloperMode());
+
+    // One record of the listing per living record of the database, each
+    // closed by its rule.
+    size_t uiItems = 0;
+    for (UINT32 i = 0; i < gXStatus.uiItemsInDatabase; ++i)
+        uiItems += gpItemDB[i].fDeleted == 0;
+    MonsterDBRecord* pMonsters = nullptr;
+    ASSERT_TRUE(LoadMonsterDatabase(&pMonsters));
+    const std::vector<MonsterDBRecord> monsters(pMonsters,
+                                                pMonsters + gXStatus.uiMonstersInDatabase);
+    std::free(pMonsters);
+    size_t uiSpecies = 0;
+    for (const MonsterDBRecord& r : monsters)
+        uiSpecies += r.fDeleted == 0;
+    ASSERT_GT(uiItems, 0u);
+    ASSERT_GT(uiSpecies, 0u);
+    const std::string rule(85, '=');
+
+    const std::filesystem::path directory = GetGameDirectory();
+    const struct
+    {
+        UINT32 uiKey;
+        const char* zFile;
+        size_t uiRecords;
+    } listings[] = {{DEV_KEY_F2, "ItemDBS.TXT", uiItems},
+                    {DEV_KEY_F4, "MonsterDBS.TXT", uiSpecies}};
+    for (const auto& listing : listings)
+    {
+        const std::filesystem::path file = directory / listing.zFile;
+        std::filesystem::remove(file);
+        DevKey(listing.uiKey);
+        session.Step();
+        ASSERT_TRUE(std::filesystem::exists(file)) << listing.zFile;
+        EXPECT_EQ(CountLines(file, rule), listing.uiRecords) << listing.zFile;
+        EXPECT_TRUE(PopupMessageBoxActive()) << listing.zFile;
+        DevKey(DEV_KEY_ENTER);
+        session.Steps(3);
+        EXPECT_FALSE(PopupMessageBoxActive());
+        std::filesystem::remove(file);
+    }
+    // The goblin's definition file names it in the listing.
+    const std::string graphics(
+        monsters[0].zGraphicsFile,
+        strnlen(monsters[0].zGraphicsFile, sizeof(monsters[0].zGraphicsFile)));
+    DevKey(DEV_KEY_F4);
+    session.Step();
+    EXPECT_EQ(CountLines(directory / "MonsterDBS.TXT", "Graphics File: " + graphics),
+              monsters[0].fDeleted ? 0u : 1u);
+    DevKey(DEV_KEY_ENTER);
+    session.Steps(3);
+    std::filesystem::remove(directory / "MonsterDBS.TXT");
+
+    AltBackspace();
+    session.Step();
+    EXPECT_FALSE(DeveloperMode());
     session.Shutdown();
     EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
 }

@@ -3,7 +3,8 @@
 // 3D cursor, selects them with the pointer over the drawn view and drags
 // them away, picks one up with the cursor and removes it, closes the editor
 // and saves the level's status. Loaded again, the level holds the moved
-// goblin where it was dragged and not the removed one.
+// goblin where it was dragged and not the removed one. A monster generator
+// made there shows its marker, which the pointer picks.
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,17 @@
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "level/Levels.h"
+#include "level/MonGen.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MainGameScreen.h"
+#include "objects/Item3D.h"
 #include "platform/FileManager.h"
 #include "platform/Input.h"
 #include "platform/Lists.h"
 #include "render/3dapi.h"
 #include "render/Cursor3d.h"
+#include "render/dvModelInstance.h"
 #include "services/DevToolsServices.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
@@ -247,6 +251,21 @@ class PlacementEditor : public GameTest
         return false;
     }
 
+    // The same walk until the generator page has picked a generator.
+    bool PickGeneratorUnderThePointer()
+    {
+        const ViewportRect view = ViewportTable[gpMGSV->iViewport];
+        for (INT32 y = view.iTop + kEditorGridStep / 2; y < view.iBottom; y += kEditorGridStep)
+            for (INT32 x = view.iLeft + kEditorGridStep / 2; x < view.iRight; x += kEditorGridStep)
+            {
+                EditorMouse(MSG_MOUSEMOVE, x, y);
+                m_session.Steps(2);
+                if (MipeSelectedGenerator() != nullptr)
+                    return true;
+            }
+        return false;
+    }
+
     GameSession m_session;
     std::unique_ptr<fixtures::ServiceFakes> m_props;
     char m_zStatus[260] = {};
@@ -384,5 +403,69 @@ TEST_F(PlacementEditor, PlacesMovesAndRemovesGoblinsAndTheLevelStatusKeepsIt)
     EXPECT_LT(Apart(StoredAt(pKept), keptAt), kEditorSamePlace) << "where it was dragged";
     EXPECT_GT(Apart(StoredAt(pKept), placedAt), 500.0f);
     EXPECT_EQ(MonsterInfoFromID(__LINE__, __FILE__, uiRemovedID, false), nullptr);
+}
+
+TEST_F(PlacementEditor, AGeneratorMadeOnTheDemoLevelShowsItsMarkerAndIsPickedWithThePointer)
+{
+    const UINT16 usEditorKey = Bind(1300, 0, 'A', 'Z');
+    ASSERT_NE(usEditorKey, 0);
+    CameraPlacement placement;
+    placement.position[0] = 6 * kEditorMetre;
+    placement.position[1] = 2 * kEditorMetre;
+    placement.position[2] = 8 * kEditorMetre;
+    placement.heading[0] = kEditorHeadingEast;
+    SetCameraView(GetWorld(), nullptr, &placement);
+    m_session.Steps(6);
+    EditorKey(usEditorKey);
+    m_session.Step();
+    ASSERT_TRUE(GetDevToolsServices().IsMipeActive());
+    PushCursor(0, -kEditorAheadPixels);
+    m_session.Steps(2);
+
+    // The generator page makes one at the cursor, with its marker shown.
+    const INT32 iBefore = GetMonGenCount();
+    EditorKey('4');
+    EditorKey('1');
+    m_session.Steps(2);
+    ASSERT_EQ(GetMonGenCount(), iBefore + 1);
+    MonGen* pGenerator = GetMonGen(iBefore);
+    ASSERT_NE(pGenerator, nullptr);
+    ASSERT_NE(pGenerator->pModel, nullptr) << "the demo ships the sign model";
+    EXPECT_NE(pGenerator->uiFlags & MONGEN_MODEL_SHOWN, 0u);
+    const dvModelInstance* pNode = pGenerator->pModel->m_pRep->m_psrMesh;
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_EQ(pNode->getParent(), GetWorld()->pDynamicScene) << "the marker is in the scene";
+    Vector3 cursorAt{};
+    Get3DCursorLocation(&cursorAt);
+    EXPECT_LT(Apart(PlacementGetPosition(pGenerator->pModel->m_pRep), cursorAt), kEditorSamePlace)
+        << "the marker stands at the generator";
+    EXPECT_EQ(MipeSelectedGenerator(), pGenerator) << "the new one is selected";
+    EXPECT_TRUE(GetDevToolsServices().MipeGeneratorNearCamera());
+
+    // Forgotten, then picked again by the pointer over its marker.
+    EditorKey(kEditorEscape);
+    m_session.Step();
+    ASSERT_EQ(MipeSelectedGenerator(), nullptr);
+    EditorKey('4');
+    EditorKey('4');
+    m_session.Step();
+    ASSERT_EQ(MipePage(), MIPE_PAGE_GENERATORS);
+    ASSERT_TRUE(PickGeneratorUnderThePointer()) << "the pointer found the marker in the view";
+    EXPECT_EQ(MipeSelectedGenerator(), pGenerator);
+    EXPECT_GT(pGenerator->pModel->m_pRep->aflHighlight[3], 0.0f) << "the picked one is highlighted";
+
+    // Its display switched off hides the marker, and the generator can no
+    // longer be near.
+    EditorKey(kEditorEscape);
+    EditorKey('5');
+    m_session.Step();
+    EXPECT_EQ(pGenerator->uiFlags & MONGEN_MODEL_SHOWN, 0u);
+    EXPECT_EQ(pNode->getParent(), nullptr);
+    EXPECT_FALSE(GetDevToolsServices().MipeGeneratorNearCamera());
+    KeyboardHookProc(0, VK_CODE_CONTROL, 0);
+    EditorKey('X');
+    m_session.Step();
+    KeyboardHookProc(0, VK_CODE_CONTROL, KEY_FLAG_RELEASED | KEY_FLAG_WAS_DOWN);
+    EXPECT_FALSE(GetDevToolsServices().IsMipeActive());
 }
 } // namespace
