@@ -210,17 +210,17 @@ std::vector<UINT8> PlacePicture(INT32 iImage)
     const ScreenRgb sky{60 + iHue, 90 + (iHue * 3) % 80, 200 - iHue};
     const ScreenRgb ground{40 + (iHue * 5) % 70, 60 + iHue / 2, 30};
     const INT32 iHorizon = PLACE_H * 3 / 5 + (iImage % 7) * 2 - 6;
-    return DrawnPicture(PLACE_W, PLACE_H,
-                        [&](INT32 x, INT32 y)
-                        {
-                            const bool fRim = x < 2 || y < 2 || x + 2 >= PLACE_W || y + 2 >= PLACE_H;
-                            if (fRim)
-                                return Rgb565(170, 150, 110);
-                            if (y < iHorizon)
-                                return BlendRgb(sky, {230, 230, 240}, double(y) / iHorizon);
-                            return BlendRgb(ground, {10, 10, 10},
-                                            double(y - iHorizon) / (PLACE_H - iHorizon));
-                        });
+    return DrawnPicture(
+        PLACE_W, PLACE_H,
+        [&](INT32 x, INT32 y)
+        {
+            const bool fRim = x < 2 || y < 2 || x + 2 >= PLACE_W || y + 2 >= PLACE_H;
+            if (fRim)
+                return Rgb565(170, 150, 110);
+            if (y < iHorizon)
+                return BlendRgb(sky, {230, 230, 240}, double(y) / iHorizon);
+            return BlendRgb(ground, {10, 10, 10}, double(y - iHorizon) / (PLACE_H - iHorizon));
+        });
 }
 
 // The game-over picture: a red sun going down behind a dark hill.
