@@ -19,7 +19,7 @@
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
-#include "services/NotBuilt.h"
+#include "screens/ScreenFade.h"
 #include "sr/srAssert.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
@@ -49,7 +49,6 @@ constexpr std::array<const char*, MOVIE_COUNT> MOVIE_FILES = {
 
 INT32 s_iEntry = MOVIE_LOGO;
 MoviePlayer* s_pPlayer = nullptr;
-void (*s_pfnDarkEnding)() = nullptr;
 
 // The movie's game path: the installed copy, else the one on disc 3; false
 // when neither is there.
@@ -210,11 +209,6 @@ MoviePlayer* GetMoviePlayer()
     return s_pPlayer;
 }
 
-void SetDarkEndingHook(void (*pfnHook)())
-{
-    s_pfnDarkEnding = pfnHook;
-}
-
 bool IntroScreenLoad()
 {
     SetFontDestination(FRAME_BUFFER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
@@ -286,10 +280,7 @@ void PlayNextMovie()
         gConfig.fMovieSeen = 1;
         break;
     case MOVIE_DARK_ENDING:
-        if (s_pfnDarkEnding != nullptr)
-            s_pfnDarkEnding();
-        else
-            ReportNotBuilt("FrontEnd.StartEndgameFade");
+        StartDarkEndingFade();
         break;
     default:
         if (s_iEntry < MOVIE_CUTSCENE_FIRST || s_iEntry > MOVIE_CUTSCENE_NEW_PARTY)

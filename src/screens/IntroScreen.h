@@ -57,6 +57,3 @@ void PlayNextMovie();
 void CutsceneScreenHandle();
 // The player while a movie plays, none otherwise.
 MoviePlayer* GetMoviePlayer();
-// What happens once the dark ending has played (the end of the game); set
-// by the wiring, none: nothing.
-void SetDarkEndingHook(void (*pfnHook)());

@@ -174,7 +174,6 @@ void WireFrontEnd()
     ScreenTable[ROW_REVIEW_CHARACTER] = {ReviewCharScreenInit, ReviewCharScreenLoad,
                                          ReviewCharScreenHandle, ReviewCharScreenUnload, nullptr};
     // The fades and end sequences of the main game screen.
-    SetDarkEndingHook(StartDarkEndingFade);
     ResetScreenFade();
     // A start of the game plays the maker's logo first, whatever movie the
     // last game of this process played.
@@ -187,7 +186,6 @@ void UnwireFrontEnd()
          {ROW_MOVIE, ROW_MAIN_MENU, ROW_CUTSCENE_PICKER, ROW_CREDITS, ROW_REVIEW_CHARACTER})
         ScreenTable[iRow] = ScreenEntry{};
     SetDiskSpaceCheck(nullptr);
-    SetDarkEndingHook(nullptr);
     ResetScreenFade();
 }
 

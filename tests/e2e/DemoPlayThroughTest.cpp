@@ -1,10 +1,15 @@
-// The demo adventure played from the main menu, as far as it goes: a new
-// game in the monastery, its far corner to the hall, the hall's locked door
-// picked in the lock panel, the trapped chest disarmed in the trap panel (its
-// dice scripted) and emptied through its dialog, the lever that opens the gate to the level
-// exit, and the exit to the garden. The generator is seeded at the start and
-// the clock is the test's, so the run is the same every time. One frame of
-// each screen is kept as a PNG among the build's test artefacts.
+// The demo adventure played from the main menu to its end: a new game in
+// the monastery, a dagger bought from Old Tobin through the trade panel, its
+// far corner to the hall, the hall's locked door picked in the lock panel,
+// the trapped chest disarmed in the trap panel (its dice scripted) and
+// emptied through its dialog, Mend Wounds cast from the spell panel, a save
+// and a load, the lever that opens the gate to the level exit, the exit to
+// the garden, and the warden there whose words end the game: the fade, the
+// ending picture, the ending save, the credits and the main menu. The
+// generator is seeded at the start and the clock is the test's, so the run
+// is the same every time: its end state is checked against fixed values.
+// One frame of each screen is kept as a PNG among the build's test
+// artefacts.
 
 #include <gtest/gtest.h>
 
@@ -17,22 +22,41 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "combat/Formation.h"
 #include "demo/DemoLevel.h"
+#include "demo/DemoScripts.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/PngWriter.h"
 #include "game/CharacterRecord.h"
 #include "game/GameplayInit.h"
+#include "game/LoadSaveGame.h"
+#include "game/NPCManager.h"
+#include "game/NPCScriptingFacts.h"
+#include "game/PCItem.h"
 #include "level/Levels.h"
 #include "level/Prop.h"
 #include "level/Trigger.h"
+#include "mainscreen/MGSButtons.h"
 #include "mainscreen/MGSLockPanel.h"
+#include "mainscreen/MGSSpellCasting.h"
+#include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSTrapPanel.h"
 #include "mainscreen/MainGameScreen.h"
+#include "npc/NPCInteraction.h"
+#include "npc/NPCScripting.h"
+#include "npc/NPCTalkPanels.h"
+#include "npc/NPCTrade.h"
+#include "npc/Quotes.h"
+#include "npc/StoryEvents.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "render/3dapi.h"
 #include "render/Video2.h"
 #include "screens/IntroScreen.h"
+#include "screens/PleaseWaitScreen.h"
+#include "screens/ScreenFade.h"
+#include "services/ConversationServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srColorSurface.h"
 #include "sr/srGERD.h"
 #include "ui/Screens.h"
@@ -50,6 +74,52 @@ constexpr INT32 kPlaySteps = 400;
 constexpr UINT32 kPlayEscape = 27;
 constexpr UINT32 kPlayLockSkillSlot = 10;
 constexpr INT32 kPlaySeed = 8600;
+constexpr INT32 kPlayTobin = 1;
+constexpr INT32 kPlayDagger = 0;
+constexpr UINT32 kPlayGold = 40;
+constexpr UINT32 kPlayDaggerPrice = 15;
+constexpr UINT32 kPlayMsPerTurn = 190;
+// The caster: a sorcerer who knows Mend Wounds (spell 6, realm 3, two points
+// a level), with the skills her spells ask for.
+constexpr INT32 kPlaySorcerer = 4;
+constexpr INT32 kPlayMendWounds = 6;
+constexpr INT32 kPlayMendRealm = 3;
+constexpr INT32 kPlayMendCost = 2;
+constexpr INT32 kPlayMendPoints = 10;
+constexpr INT32 kPlayMagicButton = 4;
+constexpr INT32 kPlayPortraitX = 64;
+constexpr INT32 kPlayPortraitY = 58;
+constexpr INT32 kPlayRestX = 630;
+constexpr INT32 kPlayRestY = 470;
+constexpr UINT32 kPlayWounded = 20;
+constexpr UINT32 kPlayStamina = 100;
+constexpr const char* kPlaySave = "PlayThrough";
+// A step is one 10 ms period of the session's clock.
+constexpr INT32 kPlayEndingFadeSteps = 1500 / 10 + 10;
+constexpr INT32 kPlayClosingFadeSteps = 1200 / 10 + 10;
+constexpr INT32 kPlayLeaveFadeSteps = 800 / 10 + 10;
+
+UINT32 PlayPartyHas(INT32 iItem)
+{
+    return PartyCountItem(iItem, nullptr, nullptr, PARTY_SEARCH_INVENTORY);
+}
+
+// What the end of the run leaves: the same inputs leave the same state.
+struct PlayEndState
+{
+    UINT32 uiGold;
+    UINT32 uiItems;
+    UINT32 uiHealedHP;
+    INT32 iRealmPoints;
+    bool fEndingSave;
+    bool operator==(const PlayEndState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlayEndState& e)
+{
+    return out << "gold " << e.uiGold << ", items " << e.uiItems << ", healed to " << e.uiHealedHP
+               << ", points " << e.iRealmPoints << ", ending save " << e.fEndingSave;
+}
 
 void PlayMouse(UINT32 uiMessage, INT32 x, INT32 y)
 {
@@ -91,7 +161,7 @@ class DemoPlayThrough : public GameTest
     void StepUntilScreen(INT32 iScreen)
     {
         StepUntil([&] { return gCurrentScreen.iScreenId == iScreen && !ScreenChangePending(); },
-                  "the screen comes");
+                  ("screen " + std::to_string(iScreen) + " comes").c_str());
     }
     void StepUntilEntered(INT32 iScreen)
     {
@@ -152,11 +222,207 @@ class DemoPlayThrough : public GameTest
         m_session.Steps(3);
     }
 
+    // A turn of a conversation: the clock moves on as the speech needs.
+    void Turn()
+    {
+        m_session.Clock().Advance(kPlayMsPerTurn);
+        m_session.Step();
+    }
+    bool TurnUntil(const std::function<bool()>& done)
+    {
+        for (INT32 i = 0; i < kPlaySteps && !done(); ++i)
+            Turn();
+        return done();
+    }
+    // Turns until the NPC has said everything queued.
+    void Silence()
+    {
+        TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); });
+        Turn();
+    }
+    void TalkClickAt(INT32 x, INT32 y)
+    {
+        PlayMouse(MSG_MOUSEMOVE, x, y);
+        Turn();
+        PlayMouse(MSG_LBUTTONDOWN, x, y);
+        Turn();
+        PlayMouse(MSG_LBUTTONUP, x, y);
+        Turn();
+        PlayMouse(MSG_MOUSEMOVE, 320, 200);
+        Turn();
+        // Apart from the next click by more than a double click's time.
+        m_session.Clock().Advance(DOUBLE_CLICK_TIME);
+    }
+    void TalkClick(const ControlRect& r)
+    {
+        ASSERT_LT(r.x1, r.x2) << "no such control";
+        TalkClickAt((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+    }
+    void TalkClickLine(INT32 iLine)
+    {
+        const INT32 iRow = iLine - INT32(gpMGSV->uiTopLine[TRADE_LIST_BUFFER]);
+        TalkClickAt(TEXT_BOX_LEFT + 20,
+                    gpMGSV->iTextTop + iRow * TEXT_ROW_HEIGHT + TEXT_ROW_HEIGHT / 2);
+    }
+    void Key(UINT32 uiKey)
+    {
+        QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
+        Turn();
+        QueueInputEvent(KEY_UP, uiKey, MakeEventPosition(320, 240));
+        Turn();
+    }
+    // A click off the 3D view once it is done: in targeting mode the pointer
+    // over the view picks the target.
+    void PanelClick(INT32 x, INT32 y)
+    {
+        PlayMouse(MSG_MOUSEMOVE, x, y);
+        m_session.Step();
+        PlayMouse(MSG_LBUTTONDOWN, x, y);
+        m_session.Step();
+        PlayMouse(MSG_LBUTTONUP, x, y);
+        m_session.Step();
+        PlayMouse(MSG_MOUSEMOVE, kPlayRestX, kPlayRestY);
+        m_session.Step();
+    }
+    void PanelClick(const ControlRect& r)
+    {
+        ASSERT_LT(r.x1, r.x2) << "no such control";
+        PanelClick((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+    }
+
+    // The party's own words with an NPC of the demo database: the
+    // conversation opens in talk mode once the request comes up.
+    NPCNode* Talk(INT32 iNPC)
+    {
+        NPCNode* pNode = NPCNodeFromID(iNPC);
+        if (pNode == nullptr)
+            pNode = CreateNPCNode(iNPC);
+        if (pNode == nullptr)
+            return nullptr;
+        SetNPCAttitudeBand(pNode, 0);
+        if (!GetConversationServices().RequestNPCInteraction(pNode, nullptr, -1, 0, 0))
+            return nullptr;
+        return pNode;
+    }
+
+    // A dagger bought from Old Tobin: the trade button lists his stock, a
+    // click on the dagger and one on the deal buy it; Escape twice leaves.
+    void BuyFromTobin()
+    {
+        gStatus.uiPartyGold = kPlayGold;
+        const UINT32 uiDaggers = PlayPartyHas(kPlayDagger);
+        ASSERT_NE(Talk(kPlayTobin), nullptr);
+        ASSERT_TRUE(TurnUntil([] { return GetNPCInteractionState().ubMode == NPC_MODE_TALK; }));
+        Silence();
+        Snapshot("Tobin");
+        NPCTalkControls& c = TalkControls();
+        TalkClick(c.apMenu[0]->ScreenRect());
+        ASSERT_EQ(GetNPCInteractionState().ubMode, NPC_MODE_STOCK);
+        ASSERT_GE(MGSTextBoxLinesUsed(TRADE_LIST_BUFFER), 1u);
+        EXPECT_EQ(std::u16string(MGSTextLine(TRADE_LIST_BUFFER, 0).wString), u"Dagger15g");
+        TalkClickLine(0);
+        ASSERT_NE(GetTradeState().pSelectedItem, nullptr) << "the dagger is chosen";
+        Snapshot("Trade");
+        TalkClick(c.pExecute->ScreenRect());
+        EXPECT_EQ(e2e::Copy(gStatus.uiPartyGold), kPlayGold - kPlayDaggerPrice);
+        EXPECT_EQ(PlayPartyHas(kPlayDagger), uiDaggers + 1);
+        Silence();
+        Key(kPlayEscape);
+        Key(kPlayEscape);
+        EXPECT_FALSE(NPCInteractionOpen());
+        m_session.Steps(2);
+    }
+
+    // Mend Wounds from the spell panel: the magic button, the realm, the
+    // spell, a power level, and the wounded caster as its target.
+    void CastMendWounds()
+    {
+        PCRecord& pc = gStatus.Char[0];
+        pc.uiHP = kPlayWounded;
+        // Her points and her stamina as the party screen would have given
+        // them (casting tires her).
+        pc.iSPLeft[kPlayMendRealm] = kPlayMendPoints;
+        pc.iSPMax[kPlayMendRealm] = kPlayMendPoints;
+        pc.uiStamina = pc.uiStaminaMax = kPlayStamina;
+        const dvButton* pMagic = MGSGroupButton(MGSButtonGroup::MAIN, kPlayMagicButton);
+        ASSERT_NE(pMagic, nullptr);
+        MGSRefreshButtons();
+        PanelClick(pMagic->GetX() + pMagic->GetWidth() / 2,
+                   pMagic->GetY() + pMagic->GetHeight() / 2);
+        ASSERT_TRUE(GetSpellPanelView().fOpen) << "the magic button opens the panel";
+        PanelClick(SpellRealmScreenRect(kPlayMendRealm));
+        SpellPanelView view = GetSpellPanelView();
+        ASSERT_EQ(view.iRealm, kPlayMendRealm);
+        INT32 iLine = -1;
+        for (UINT32 i = 0; i < view.uiSpellsInList && iLine < 0; ++i)
+            if (view.aiListSpells[i] == kPlayMendWounds)
+                iLine = INT32(i);
+        ASSERT_GE(iLine, 0) << "the realm lists Mend Wounds";
+        PanelClick((234 + 396) / 2, SpellListLineY(iLine));
+        ASSERT_EQ(GetSpellPanelView().uiSpellToCast, UINT32(kPlayMendWounds));
+        m_session.Steps(2);
+        Snapshot("SpellPanel");
+        // The healing's dice from a known point of the random sequence.
+        GameSeedRand(kPlaySeed);
+        PanelClick(SpellPowerScreenRect(0));
+        // Mend Wounds heals one member: her portrait (the first, top left)
+        // is the target.
+        PanelClick(kPlayPortraitX, kPlayPortraitY);
+        EXPECT_FALSE(gXStatus.fResting);
+        StepUntil([] { return !GetSpellPanelView().fOpen; }, "the spell is cast");
+        for (INT32 i = 0; i < kPlaySteps && pc.uiHP == kPlayWounded; ++i)
+            Turn();
+        EXPECT_GT(e2e::Copy(pc.uiHP), kPlayWounded) << "the spell healed the caster";
+        m_uiHealedHP = pc.uiHP;
+
+        EXPECT_LE(INT32(pc.iSPLeft[kPlayMendRealm]), kPlayMendPoints - kPlayMendCost)
+            << "the spell took its points";
+    }
+
+    void ThroughLoadingScreen(INT32 iOperation, INT32 iLevel, const char* zName)
+    {
+        gNextScreen.iOperation = iOperation;
+        gNextScreen.iLevelId = iLevel;
+        gNextScreen.uiParam1 = 0;
+        std::snprintf(gNextScreen.zFileName, sizeof(gNextScreen.zFileName), "%s", zName);
+        SetPendingScreen(LEVEL_LOADING_SCREEN);
+        StepUntilEntered(LEVEL_LOADING_SCREEN);
+        StepUntilScreen(MAIN_GAME_SCREEN);
+        m_session.Steps(3);
+    }
+
+    // The warden's greeting ends the game: the fade, the ending picture and
+    // the ending save, a key, the credits, and the main menu.
+    void TheEnding()
+    {
+        ASSERT_NE(Talk(DEMO_WARDEN_NPC), nullptr);
+        ASSERT_TRUE(TurnUntil([] { return EndSequenceActive(); })) << "her words end the game";
+        EXPECT_TRUE(CheckFact(DEMO_ENDING_FACT));
+        EXPECT_TRUE(e2e::Copy(gStatus.fGameEnded));
+        m_session.Steps(kPlayEndingFadeSteps + kPlayClosingFadeSteps);
+        EXPECT_FALSE(ScreenFadeRunning());
+        m_session.Steps(3);
+        EXPECT_EQ(gCurrentScreen.iScreenId, MAIN_GAME_SCREEN) << "the picture waits for a key";
+        Snapshot("Ending");
+        EXPECT_TRUE(Directory().Exists("Saves/Ending.KGM")) << "the ending save";
+        QueueInputEvent(KEY_DOWN, kPlayEscape, MakeEventPosition(320, 240));
+        m_session.Steps(kPlayLeaveFadeSteps);
+        EXPECT_FALSE(EndSequenceActive());
+        StepUntilScreen(CREDITS_SCREEN);
+        m_session.Steps(20);
+        Snapshot("Credits");
+        QueueInputEvent(KEY_DOWN, kPlayEscape, MakeEventPosition(320, 240));
+        StepUntilScreen(MAIN_MENU_SCREEN);
+        m_session.Steps(3);
+        Snapshot("MainMenuAtTheEnd");
+    }
+
     GameSession m_session;
     INT32 m_iShot = 0;
+    UINT32 m_uiHealedHP = 0;
 };
 
-TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallToTheGarden)
+TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallAndTheGardenToTheEnd)
 {
     ASSERT_EQ(m_session.Start(), "");
     SetMovieToPlay(MOVIE_INTRO);
@@ -167,22 +433,37 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallToTheGarden)
     m_session.Steps(2);
     Snapshot("MainMenu");
 
-    // A new game with a party of one, as the party screen starts it.
+    // New Party opens the party creation screen over the menu, and a party
+    // of one starts the new game from it.
+    SetPendingScreen(PARTY_CREATION_SCREEN);
+    StepUntilScreen(PARTY_CREATION_SCREEN);
+    m_session.Steps(2);
+    Snapshot("PartyCreation");
     GameSeedRand(kPlaySeed);
     ASSERT_TRUE(InitNewGameStatus());
     PartyXChar(0)->fOccupied = 1;
+    // Added to the party, the member takes her place in the formation.
+    PlaceNewMember(&gStatus.Formation, 0);
     gStatus.iSelectedCharacter = 0;
     PCRecord& pc = gStatus.Char[0];
     pc.uiHP = pc.uiHPMax = 40;
     SkillRecord& skill = pc.Skill[kPlayLockSkillSlot];
     skill.fUsable = 1;
     skill.uiBase = skill.uiCurrent = 100;
+    pc.iProfession = kPlaySorcerer;
+    pc.uiProfessionLevel[kPlaySorcerer] = 10;
+    pc.Skill[24].uiBase = pc.Skill[24].uiCurrent = 100;
+    pc.Skill[28].uiBase = pc.Skill[28].uiCurrent = 100;
+    pc.iSpellStatus[kPlayMendWounds] = 1;
     StartNewGame(true, nullptr);
     StepUntilEntered(LEVEL_LOADING_SCREEN);
     StepUntilScreen(MAIN_GAME_SCREEN);
     ASSERT_EQ(GetCurrentLevel(), kPlayMonastery);
     m_session.Steps(3);
     Snapshot("Monastery");
+
+    // Old Tobin sells the party a dagger.
+    BuyFromTobin();
 
     // The monastery's far corner leads to the hall.
     TakeExit("hallroad", DEMO_LEVEL_INDEX);
@@ -265,6 +546,22 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallToTheGarden)
     EXPECT_EQ(dynamic_cast<ChestDialog*>(gpMGSModalDialog), nullptr);
     EXPECT_EQ(e2e::Copy(gStatus.uiPartyItemCount), uiBefore + uiTreasure);
 
+    // Mend Wounds from the spell panel heals the caster.
+    CastMendWounds();
+
+    // A save, then a load of it: the party stands in the hall again with
+    // what it had.
+    const UINT32 uiGoldSaved = gStatus.uiPartyGold;
+    const UINT32 uiItemsSaved = gStatus.uiPartyItemCount;
+    ThroughLoadingScreen(PLEASE_WAIT_SAVE, 0, kPlaySave);
+    ASSERT_TRUE(Directory().Exists(std::string("Saves/") + kPlaySave + ".KGM"));
+    gStatus.uiPartyGold = 0;
+    ThroughLoadingScreen(PLEASE_WAIT_LOAD, GetSaveGameLevel(kPlaySave), kPlaySave);
+    ASSERT_EQ(GetCurrentLevel(), DEMO_LEVEL_INDEX);
+    EXPECT_EQ(e2e::Copy(gStatus.uiPartyGold), uiGoldSaved) << "the load brought the gold back";
+    EXPECT_EQ(e2e::Copy(gStatus.uiPartyItemCount), uiItemsSaved);
+    Snapshot("Loaded");
+
     // The lever opens the gate before the level exit.
     Trigger* pLever = FindTrigger("lever");
     Trigger* pGate = FindTrigger("gate");
@@ -286,7 +583,18 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallToTheGarden)
     EXPECT_EQ(e2e::Copy(gStatus.uiPartyItemCount), uiBefore + uiTreasure)
         << "the treasure came along";
 
-    ASSERT_TRUE(UnloadLevel(""));
+    // The warden by the shrine ends the game.
+    const PlayEndState before{gStatus.uiPartyGold, gStatus.uiPartyItemCount, m_uiHealedHP,
+                              gStatus.Char[0].iSPLeft[kPlayMendRealm], false};
+    TheEnding();
+    const PlayEndState end{before.uiGold, before.uiItems, before.uiHealedHP, before.iRealmPoints,
+                           Directory().Exists("Saves/Ending.KGM")};
+    // The state the scripted inputs lead to, on every run.
+    EXPECT_EQ(end, (PlayEndState{25, 10, 26, 2, true}));
+
+    SetMovieToPlay(MOVIE_INTRO);
+    if (gStatus.iCurrentLevel != NO_LEVEL)
+        UnloadLevel("");
     UnloadSky();
     m_session.Shutdown();
 }

@@ -18,7 +18,10 @@
 #include "game/GameplayInit.h"
 #include "level/Levels.h"
 #include "mainscreen/MainGameScreen.h"
+#include "render/Video2.h"
 #include "screens/ScreenFade.h"
+#include "sr/srColorSurface.h"
+#include "sr/srGERD.h"
 #include "ui/Screens.h"
 
 namespace
@@ -41,6 +44,20 @@ void PushKeyDown(SDL_Scancode scancode)
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// The drawn frame's pixel at a point of the 640x480 screen is the red of
+// the demo's game-over sun.
+bool DeathFrameIsRed(INT32 x, INT32 y)
+{
+    srColorSurface* pFrame = GetRenderDevice()->lockBuffer();
+    if (pFrame == nullptr)
+        return false;
+    const UINT32 uiPixel =
+        pFrame->getPixel(x * pFrame->getWidth() / 640, y * pFrame->getHeight() / 480);
+    GetRenderDevice()->unlockBuffer();
+    const UINT32 r = (uiPixel >> 16) & 0xFF, g = (uiPixel >> 8) & 0xFF, b = uiPixel & 0xFF;
+    return r >= 180 && g <= 60 && b <= 50;
 }
 
 // Later steps of the level and of the leaving that other subsystems' parts
@@ -91,6 +108,7 @@ TEST_F(GameTest, ThePartysDeathFadesToTheGameOverPictureAndAKeyLeavesTheGame)
         session.Steps(PICTURE_FADE_STEPS);
         EXPECT_FALSE(ScreenFadeRunning());
         session.Steps(5);
+        EXPECT_TRUE(DeathFrameIsRed(340, 270)) << "the demo's game-over picture: its red sun";
         EXPECT_EQ(gCurrentScreen.iScreenId, MAIN_GAME_SCREEN) << "the picture waits for a key";
         EXPECT_TRUE(EndSequenceActive());
 

@@ -30,6 +30,7 @@
 #include "render/3dapi.h"
 #include "render/Environment.h"
 #include "screens/IntroScreen.h"
+#include "screens/ScreenFade.h"
 #include "services/ConversationServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
@@ -208,7 +209,7 @@ TEST_F(StoryScenes, TheTravelQuestionAnsweredNoKeepsTheCompanion)
     EXPECT_TRUE(StoryQueueEmpty());
 }
 
-TEST_F(StoryScenes, TheLastSceneFadesToBlackAndTheEndingMoviePlays)
+TEST_F(StoryScenes, TheLastSceneFadesToBlackAndTheEndingMovieLeadsToTheEndOfTheGame)
 {
     const INT32 iMovieBefore = GetMovieToPlay();
     GetConversationServices().QueueScriptCommand(66, 0);
@@ -217,6 +218,10 @@ TEST_F(StoryScenes, TheLastSceneFadesToBlackAndTheEndingMoviePlays)
     EXPECT_TRUE(MGSIsCurrent()) << "the screen stays while the fade runs";
     ASSERT_TRUE(StepUntil([] { return !MGSIsCurrent(); }));
     EXPECT_EQ(GetMovieToPlay(), 5);
+    // The demo has no such movie: its screen ends at once, and its end
+    // starts the end of the game back on the main game screen.
+    ASSERT_TRUE(StepUntil([] { return MGSIsCurrent() && EndSequenceActive(); }));
+    EXPECT_EQ(e2e::Copy(gStatus.fGameEnded), 1) << "the game is finished";
     // The next run of the program starts with its own first movie.
     SetMovieToPlay(iMovieBefore);
     m_fLevel = false;

@@ -103,9 +103,7 @@ std::vector<DemoFile> BuildDemoImageTableFill(const std::vector<DemoFile>& writt
         const std::string path = pFiles[i].zPath;
         const std::string key = FillKey(path);
         // Surfaces (the level-loading and ending pictures) stay out: the
-        // screens that show them leave the screen blank when one is missing,
-        // and the ending's fade draws its picture as an object, which a
-        // surface file is not.
+        // demo's screens draw them (DemoScreens.cpp).
         if (path.empty() || pFiles[i].uiKind == IMAGE_KIND_SURFACE || !have.insert(key).second)
             continue;
         const UINT16 usFrames = UINT16(lastFrame[i] + 1 + kFillSpareFrames);

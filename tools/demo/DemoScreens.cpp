@@ -170,6 +170,143 @@ class ScreenFiles
     std::map<std::string, std::pair<UINT16, UINT16>> m_sizes;
 };
 
+// A 16-bit picture drawn pixel by pixel from a colour function of (x, y).
+template <typename ColourOf>
+std::vector<UINT8> DrawnPicture(UINT16 usW, UINT16 usH, ColourOf colourOf)
+{
+    std::vector<UINT16> pixels;
+    pixels.reserve(size_t(usW) * usH);
+    for (INT32 y = 0; y < usH; ++y)
+        for (INT32 x = 0; x < usW; ++x)
+            pixels.push_back(colourOf(x, y));
+    return WriteDvciRgbPicture(usW, usH, pixels);
+}
+
+UINT8 BlendChannel(INT32 iFrom, INT32 iTo, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return static_cast<UINT8>(std::lround(iFrom + (iTo - iFrom) * t));
+}
+
+struct ScreenRgb
+{
+    INT32 r, g, b;
+};
+
+UINT16 BlendRgb(ScreenRgb from, ScreenRgb to, double t)
+{
+    return Rgb565(BlendChannel(from.r, to.r, t), BlendChannel(from.g, to.g, t),
+                  BlendChannel(from.b, to.b, t));
+}
+
+// A loading picture of a level the demo does not have: a sky over a
+// horizon, in a hue of its own. Small, in the corner of the screen (a
+// full-screen 16-bit picture weighs 600 KB, and the demo never shows these).
+constexpr UINT16 PLACE_W = 160;
+constexpr UINT16 PLACE_H = 120;
+std::vector<UINT8> PlacePicture(INT32 iImage)
+{
+    const INT32 iHue = (iImage * 37) % 120;
+    const ScreenRgb sky{60 + iHue, 90 + (iHue * 3) % 80, 200 - iHue};
+    const ScreenRgb ground{40 + (iHue * 5) % 70, 60 + iHue / 2, 30};
+    const INT32 iHorizon = PLACE_H * 3 / 5 + (iImage % 7) * 2 - 6;
+    return DrawnPicture(
+        PLACE_W, PLACE_H,
+        [&](INT32 x, INT32 y)
+        {
+            const bool fRim = x < 2 || y < 2 || x + 2 >= PLACE_W || y + 2 >= PLACE_H;
+            if (fRim)
+                return Rgb565(170, 150, 110);
+            if (y < iHorizon)
+                return BlendRgb(sky, {230, 230, 240}, double(y) / iHorizon);
+            return BlendRgb(ground, {10, 10, 10}, double(y - iHorizon) / (PLACE_H - iHorizon));
+        });
+}
+
+// The game-over picture: a red sun going down behind a dark hill.
+std::vector<UINT8> DeathPicture()
+{
+    return DrawnPicture(SCREEN_W, SCREEN_H,
+                        [](INT32 x, INT32 y)
+                        {
+                            const double dx = x - 320.0, dy = y - 300.0;
+                            const double hill = 330.0 + 40.0 * std::cos(x / 120.0);
+                            if (y > hill)
+                                return Rgb565(18, 10, 10);
+                            if (dx * dx + dy * dy < 90.0 * 90.0)
+                                return Rgb565(200, 40, 30);
+                            return BlendRgb({30, 10, 20}, {120, 30, 20}, y / hill);
+                        });
+}
+
+// The camp by night: a fire's glow on dark ground under a blue sky.
+std::vector<UINT8> CampPicture()
+{
+    return DrawnPicture(SCREEN_W, SCREEN_H,
+                        [](INT32 x, INT32 y)
+                        {
+                            const double dx = x - 320.0, dy = y - 380.0;
+                            const double glow = std::sqrt(dx * dx + dy * dy) / 260.0;
+                            if (y < 300)
+                                return BlendRgb({10, 14, 40}, {30, 40, 90}, y / 300.0);
+                            return BlendRgb({240, 140, 40}, {20, 14, 10}, glow);
+                        });
+}
+
+// An ending in darkness: a black disc eclipsing a violet light.
+std::vector<UINT8> DarkPicture()
+{
+    return DrawnPicture(SCREEN_W, SCREEN_H,
+                        [](INT32 x, INT32 y)
+                        {
+                            const double dx = x - 320.0, dy = y - 200.0;
+                            const double d = std::sqrt(dx * dx + dy * dy);
+                            if (d < 110.0)
+                                return Rgb565(4, 2, 8);
+                            return BlendRgb({170, 90, 220}, {12, 6, 20}, (d - 110.0) / 260.0);
+                        });
+}
+
+// An ending among the stars: a field of points over a deep blue.
+std::vector<UINT8> StarPicture()
+{
+    return DrawnPicture(SCREEN_W, SCREEN_H,
+                        [](INT32 x, INT32 y)
+                        {
+                            const UINT32 uiHash = UINT32(x) * 73856093u ^ UINT32(y) * 19349663u;
+                            if (uiHash % 397u == 0)
+                                return Rgb565(240, 240, 255);
+                            return BlendRgb({6, 8, 30}, {30, 40, 100}, y / double(SCREEN_H));
+                        });
+}
+
+// An ending in fire: a white burst fading to orange and red.
+std::vector<UINT8> BurstPicture()
+{
+    return DrawnPicture(SCREEN_W, SCREEN_H,
+                        [](INT32 x, INT32 y)
+                        {
+                            const double dx = x - 320.0, dy = y - 240.0;
+                            const double d = std::sqrt(dx * dx + dy * dy) / 400.0;
+                            if (d < 0.5)
+                                return BlendRgb({255, 255, 230}, {250, 160, 40}, d * 2.0);
+                            return BlendRgb({250, 160, 40}, {90, 10, 0}, d * 2.0 - 1.0);
+                        });
+}
+
+// The rows of the party's death, the camp and the endings.
+constexpr INT32 IMAGE_DEATH_SCREEN = 479;
+constexpr INT32 IMAGE_CAMP_SCREEN = 480;
+constexpr INT32 IMAGE_DARK_ENDING = 481;
+constexpr INT32 IMAGE_STAR_ENDING = 482;
+constexpr INT32 IMAGE_BURST_ENDING = 483;
+
+bool IsLevelLoadPicture(const ImageFileEntry& file)
+{
+    return file.uiKind == IMAGE_KIND_SURFACE &&
+           Lower(file.zPath).find("\\level load\\") != std::string::npos;
+}
+
 void AddLevelLoad(ScreenFiles& files)
 {
     // The loading pictures of the demo's levels (rows 8 and 27; row 40 has
@@ -179,6 +316,15 @@ void AddLevelLoad(ScreenFiles& files)
     files.Add(FileOf(228).zPath, Picture(50, 50, 60));
     files.Add(FileOf(477).zPath, Gears());
     files.Add(FileOf(478).zPath, Solid(SCREEN_W, 34, DARK));
+    files.Add(FileOf(IMAGE_DEATH_SCREEN).zPath, DeathPicture());
+    files.Add(FileOf(IMAGE_CAMP_SCREEN).zPath, CampPicture());
+    files.Add(FileOf(IMAGE_DARK_ENDING).zPath, DarkPicture());
+    files.Add(FileOf(IMAGE_STAR_ENDING).zPath, StarPicture());
+    files.Add(FileOf(IMAGE_BURST_ENDING).zPath, BurstPicture());
+    // Every other loading picture of the table (Add keeps the first).
+    for (UINT32 uiImage = 0; uiImage < BUILT_IN_IMAGE_ROWS; ++uiImage)
+        if (IsLevelLoadPicture(FileOf(INT32(uiImage))))
+            files.Add(FileOf(INT32(uiImage)).zPath, PlacePicture(INT32(uiImage)));
 }
 
 void AddJournal(ScreenFiles& files)

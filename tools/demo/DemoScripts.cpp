@@ -72,7 +72,25 @@ const NPCScriptSource& DemoTobinScript()
     return script;
 }
 
+const NPCScriptSource& DemoWardenScript()
+{
+    static const NPCScriptSource script = []
+    {
+        NPCScriptSource s;
+        s.Title = "Ysolde the Warden";
+        s.Nodes = {
+            Node({u"So you have come to the end of the road, travellers.",
+                  u"Rest now. Your tale is told."},
+                 {{.ubType = SET_FACT, .a = DEMO_STARS_ENDING_FACT, .b = 1, .c = 0, .Params = {}},
+                  {.ubType = SET_FACT, .a = DEMO_ENDING_FACT, .b = 1, .c = 0, .Params = {}}}),
+        };
+        return s;
+    }();
+    return script;
+}
+
 std::vector<DemoFile> BuildDemoScriptFiles()
 {
-    return {{DEMO_TOBIN_SCRIPT_PATH, BuildNPCScriptFile(DemoTobinScript())}};
+    return {{DEMO_TOBIN_SCRIPT_PATH, BuildNPCScriptFile(DemoTobinScript())},
+            {DEMO_WARDEN_SCRIPT_PATH, BuildNPCScriptFile(DemoWardenScript())}};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The demo's conversation scripts under "Data\NPC Scripts": old Tobin of
 // the demo level greets the party, answers two keywords, asks a question
-// and takes his leave.
+// and takes his leave; the warden of the garden's shrine greets the party
+// and ends the game.
 
 #include <vector>
 
@@ -19,5 +20,13 @@ inline constexpr int DEMO_TOBIN_NODE_FAREWELL = 5;
 // The fact Tobin sets when the party promises to go to the crypt.
 inline constexpr int DEMO_TOBIN_PROMISE_FACT = 50;
 
+// The warden: NPC 3 of the demo database. Her greeting chooses the ending
+// among the stars and sets the fact whose story event ends the game.
+inline constexpr const char* DEMO_WARDEN_SCRIPT_PATH = "Data\\NPC Scripts\\NPC_NP_Warden.nsf";
+inline constexpr int DEMO_WARDEN_NPC = 3;
+inline constexpr int DEMO_STARS_ENDING_FACT = 537;
+inline constexpr int DEMO_ENDING_FACT = 800;
+
 const NPCScriptSource& DemoTobinScript();
+const NPCScriptSource& DemoWardenScript();
 std::vector<DemoFile> BuildDemoScriptFiles();

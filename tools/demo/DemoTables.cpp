@@ -291,6 +291,22 @@ const std::vector<DemoNPC>& DemoNPCs()
          .iLevel = 4,
          .bGender = 0,
          .stock = {}},
+        // The warden of the garden's shrine: talking with her ends the game.
+        {.name = u"Warden",
+         .firstName = u"Ysolde",
+         .fullName = u"Ysolde the Warden",
+         .scriptName = "NP_Warden",
+         .ubAttitude = 50,
+         .ubFaction = 0,
+         .fMerchant = false,
+         .fRecruitable = false,
+         .iItemTable = 0,
+         .iGold = 0,
+         .iProfession = 0,
+         .iRace = 0,
+         .iLevel = 5,
+         .bGender = 1,
+         .stock = {}},
     };
     return npcs;
 }
