@@ -787,8 +787,7 @@ void PrintGroupInfo(UINT32 uiGroupID)
         WideString line = FormatToWideString(GameTextOrEmpty(453 + i), INT32(auiCounts[i]));
         screen.MGSTextBoxAddMessage(GROUP_LIST_PALETTE, line.c_str(), -1, -1, false);
     }
-    screen.MGSTextBoxAddMessage(GROUP_LIST_PALETTE, GameTextOrEmpty(456), -1, -1,
-                                false);
+    screen.MGSTextBoxAddMessage(GROUP_LIST_PALETTE, GameTextOrEmpty(456), -1, -1, false);
 }
 
 void ListGroups()
@@ -801,7 +800,8 @@ void ListGroups()
             WideString text = FormatToWideString(u"ID %d: %d %s (%.0f M)", INT32(pGroup->uiGroupID),
                                                  INT32(pGroup->uiNumMonsters),
                                                  GroupName(pGroup).c_str(), double(flMetres));
-            GetMainScreenServices().MGSTextBoxAddMessage(GROUP_LIST_PALETTE, text.c_str(), -1, -1, false);
+            GetMainScreenServices().MGSTextBoxAddMessage(GROUP_LIST_PALETTE, text.c_str(), -1, -1,
+                                                         false);
         });
 }
 

@@ -677,8 +677,7 @@ void MGSLoadSavedGame(const char* zName)
     ClearItemCursor();
     gNextScreen.iOperation = LEVEL_LOADING_LOAD_SAVED_GAME;
     std::memset(gNextScreen.zFileName, 0, sizeof(gNextScreen.zFileName));
-    std::memcpy(gNextScreen.zFileName, zName,
-                strnlen(zName, sizeof(gNextScreen.zFileName) - 1));
+    std::memcpy(gNextScreen.zFileName, zName, strnlen(zName, sizeof(gNextScreen.zFileName) - 1));
     gNextScreen.iLevelId = GetSaveGameLevel(zName);
     MGSCloseFormationAndRadar();
     MGSSetOverlayState(MGS_OVERLAY_NONE);

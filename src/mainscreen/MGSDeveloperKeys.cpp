@@ -9,13 +9,13 @@
 
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
-#include "combat/MonsterAI.h"
-#include "combat/SpellEffectTables.h"
-#include "combat/Targeting.h"
 #include "combat/Hostility.h"
+#include "combat/MonsterAI.h"
 #include "combat/PointerTargets.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellBooks.h"
+#include "combat/SpellEffectTables.h"
+#include "combat/Targeting.h"
 #include "game/AttributesSkills.h"
 #include "game/CharGeneration.h"
 #include "game/CharacterRecord.h"
@@ -27,18 +27,18 @@
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
 #include "game/MonsterGroup.h"
-#include "game/NPCScriptingFacts.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
+#include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
 #include "game/UtilityFunctions.h"
 #include "level/Levels.h"
 #include "level/MonGen.h"
 #include "level/TimedEvent.h"
 #include "mainscreen/MGSDeveloperChoosers.h"
+#include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSPortraitAnims.h"
-#include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "objects/Missile.h"
@@ -62,9 +62,9 @@
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
-#include "world/PartyCamera.h"
 #include "world/Navigator.h"
 #include "world/Octree.h"
+#include "world/PartyCamera.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -594,8 +594,7 @@ void LinkToRemembered()
     if (pFollower == nullptr)
         return;
     MonsterInfoEntry* pLead = MonsterInfoFromID(__LINE__, __FILE__, s_uiLinkMonster, false);
-    const bool fLinked = pLead != nullptr && pLead->uiGroupID != 0 &&
-                         pFollower->uiGroupID != 0 &&
+    const bool fLinked = pLead != nullptr && pLead->uiGroupID != 0 && pFollower->uiGroupID != 0 &&
                          LinkGroups(pLead->uiGroupID, pFollower->uiGroupID);
     DevKeyPrint(fLinked ? u"Groups linked." : u"Error: Groups NOT linked. Possibly bad ID.");
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MainScreenTestSupport.h"
+#include "combat/MonsterAI.h"
 #include "devtools/DevToolsServicesImpl.h"
 #include "devtools/Mipe.h"
 #include "devtools/NotesRecorder.h"
@@ -19,7 +20,6 @@
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
 #include "level/Levels.h"
-#include "combat/MonsterAI.h"
 #include "mainscreen/MGSDeveloperChoosers.h"
 #include "mainscreen/MGSDeveloperKeys.h"
 #include "mainscreen/MGSKeys.h"

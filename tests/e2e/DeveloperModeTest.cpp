@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "combat/MonsterAI.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
@@ -22,29 +23,28 @@
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
-#include "level/Levels.h"
-#include "level/TriggerVariables.h"
-#include "combat/MonsterAI.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
+#include "level/Levels.h"
+#include "level/TriggerVariables.h"
 #include "mainscreen/MGSDeveloperKeys.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/FileManager.h"
+#include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/Lists.h"
 #include "platform/MouseRegion.h"
-#include "platform/Format.h"
 #include "render/3dapi.h"
 #include "render/Environment.h"
-#include "services/ObjectServices.h"
-#include "world/PartyCamera.h"
-#include "ui/dialogs/ListBox.h"
 #include "services/DevToolsServices.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/ListBox.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
@@ -291,7 +291,8 @@ bool LooseCopy(const char* zGamePath, const std::filesystem::path& relative)
         return false;
     std::vector<char> bytes(FileGetSize(hFile));
     UINT32 uiRead = 0;
-    const bool fRead = bytes.empty() || FileRead(hFile, bytes.data(), UINT32(bytes.size()), &uiRead);
+    const bool fRead =
+        bytes.empty() || FileRead(hFile, bytes.data(), UINT32(bytes.size()), &uiRead);
     FileClose(hFile);
     const std::filesystem::path path = std::filesystem::path(GetGameDirectory()) / relative;
     std::filesystem::create_directories(path.parent_path());
@@ -406,12 +407,14 @@ TEST_F(DemoDeveloperKeys, TheShippedKeysReachTheirActionsOnTheDemoLevel)
                           std::filesystem::path("Data") / "Monsters" / "Scripts" / "goblin.msf"));
     gpMGSV->iHoverMonster = INT32(pGoblin->uiMonsterID);
     DispatchCommandKey(1212);
-    ASSERT_NE(dynamic_cast<dvListBox*>(gpMGSModalDialog), nullptr) << RecentMessages() << gpMGSV->iHoverMonster;
+    ASSERT_NE(dynamic_cast<dvListBox*>(gpMGSModalDialog), nullptr)
+        << RecentMessages() << gpMGSV->iHoverMonster;
     const std::vector<std::string> scripts = ModalRows();
     ASSERT_FALSE(scripts.empty());
     EXPECT_EQ(scripts[0], "None");
-    const auto itGoblin = std::find_if(scripts.begin(), scripts.end(), [](const std::string& row)
-                                       { return Lower(row) == "goblin.msf"; });
+    const auto itGoblin =
+        std::find_if(scripts.begin(), scripts.end(),
+                     [](const std::string& row) { return Lower(row) == "goblin.msf"; });
     ASSERT_NE(itGoblin, scripts.end()) << ::testing::PrintToString(scripts);
     DevKey(DEV_KEY_ENTER);
     m_session.Steps(3);

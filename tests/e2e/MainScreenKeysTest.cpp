@@ -143,10 +143,10 @@ TEST_F(MainScreenKeys, TheShippedKeyFileBindsEveryCommandToAKeyOfItsOwn)
         EXPECT_GE(pKeys->FindKeyBinding(iCommand), 0) << "command " << iCommand << " has no key";
     // Developer mode's commands, with the linking key its message names.
     std::vector<INT32> developer = {1008, 1009, 5008, 5009};
-    for (const auto& [iFirst, iLast] : {std::pair{1100, 1108}, std::pair{1200, 1215},
-                                        std::pair{1300, 1310}, std::pair{1400, 1405},
-                                        std::pair{1500, 1512}, std::pair{1600, 1618},
-                                        std::pair{1700, 1726}, std::pair{5011, 5021}})
+    for (const auto& [iFirst, iLast] :
+         {std::pair{1100, 1108}, std::pair{1200, 1215}, std::pair{1300, 1310},
+          std::pair{1400, 1405}, std::pair{1500, 1512}, std::pair{1600, 1618},
+          std::pair{1700, 1726}, std::pair{5011, 5021}})
         for (INT32 iCommand = iFirst; iCommand <= iLast; ++iCommand)
             developer.push_back(iCommand);
     for (INT32 iCommand : developer)
