@@ -19,6 +19,7 @@
 #include "objects/SpellTable.h"
 #include "platform/Format.h"
 #include "platform/WideString.h"
+#include "ui/Screens.h"
 #include "ui/dialogs/DialogInterface.h"
 #include "ui/dialogs/ListBox.h"
 
@@ -210,6 +211,7 @@ void MGSDevChooseSong()
 
 void MGSDevChooseLevel()
 {
+    RestoreCursor();
     auto* pList = static_cast<CDialog*>(CreateLevelSelectDialog());
     if (pList == nullptr)
         return;
