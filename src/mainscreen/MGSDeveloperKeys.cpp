@@ -21,6 +21,7 @@
 #include "game/CharacterRecord.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/DeveloperMode.h"
+#include "game/Gameloop.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
@@ -61,6 +62,7 @@
 #include "services/LevelServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
+#include "ui/PopupMessageBox.h"
 #include "ui/Screens.h"
 #include "world/Navigator.h"
 #include "world/Octree.h"
@@ -91,14 +93,13 @@ constexpr INT32 kDevKeyPortraits = 80;
 // The commands of the developer table that need what this system does not
 // have yet: they report themselves as not built instead of doing nothing.
 //   1202  the monster size report
-//   1400, 1401  relinking and sampling at the party camera
 //   1405  the reload request of the current level (nothing reads one)
 //   1507  view-cone culling as a switch of its own
 //   1608  automatic spell backfiring (nothing reads the switch)
 //   1613  the conversations' debug mode (nothing reads the switch)
 //   5008  the unloading of materials as a switch
 //   5016  the flat drawing of the level that a linking run ends
-constexpr INT32 kDevKeysNotBuilt[] = {1202, 1400, 1401, 1405, 1507, 1608, 1613, 5008, 5016};
+constexpr INT32 kDevKeysNotBuilt[] = {1202, 1405, 1507, 1608, 1613, 5008, 5016};
 // The missile tests: from the camera, from the character at the monster
 // under the mouse, from that monster at the character.
 constexpr INT32 kDevKeyMissileFromCamera = 1700;
@@ -668,7 +669,28 @@ void AddWaypointLink()
         gpOctree->EditorLinkSelected();
 }
 
-// The linking run shows its own time (or that it was ended) when done.
+// The links and sample points of the region(s) at the party camera are
+// deleted and the camera's place sampled anew.
+void RelinkNearParty()
+{
+    if (gpOctree == nullptr)
+        return;
+    UINT32 ulLinks = 0, ulPoints = 0;
+    gpOctree->RelinkAtCamera(&ulLinks, &ulPoints);
+    const WideString text =
+        ulLinks != 0 ? FormatToWideString(u"  Deleted %d Region Links, %d Sample Points  ",
+                                          INT32(ulLinks), INT32(ulPoints))
+                     : WideString(u"  NO EXISTING LINKS WERE FOUND!  ");
+    PopupMessageBox(text.c_str(), giGameFonts[FONT_KAR_TEXT], 0, true, false, nullptr);
+}
+
+void SampleAtPartyCamera()
+{
+    if (gpOctree != nullptr)
+        gpOctree->AddSamplePointAtCamera();
+}
+
+// The whole level linked from its floors, saved at the end.
 void LinkLevelRegions(bool fFull)
 {
     if (gpOctree != nullptr)
@@ -990,6 +1012,10 @@ void MGSDeveloperKeys(INT32 iCommand)
         return PrintGroupsAndItems(tools);
     case CMD_DEV_LIGHTING:
         return PrepareLightingInspection();
+    case CMD_DEV_RELINK_AT_CAMERA:
+        return RelinkNearParty();
+    case CMD_DEV_SAMPLE_POINT:
+        return SampleAtPartyCamera();
     case CMD_DEV_LINK_LEVEL:
         return LinkLevelRegions(false);
     case CMD_DEV_LINK_LEVEL_FULL:

@@ -308,3 +308,51 @@ bool Octree::LinkLevel(bool fFull)
     InvalidateVisibility();
     return true;
 }
+
+namespace
+{
+// A sample point looks about with a tall view; the width stays the camera's.
+constexpr double kSamplePointVerticalFov = 2.094395102;
+
+Vector3 SampleCameraPlace(const srCamera* pCamera)
+{
+    const srVector3T<double> location = pCamera->getLocation();
+    return Vector3(float(location.x), float(location.y), float(location.z));
+}
+} // namespace
+
+bool Octree::AddSamplePointAtCamera()
+{
+    srCamera* pCamera = WorldCamera(GetWorld());
+    if (pCamera == nullptr || !pLinkedMeshes)
+        return false;
+    const Vector3 at = SampleCameraPlace(pCamera);
+    if (!AddSamplePoint(at))
+        return false;
+    ViewPlane plane;
+    plane.Take(pCamera);
+    const double dHorizontalFov = 2.0 * std::atan2(plane.r - plane.l, 2.0 * plane.d);
+    pCamera->setViewPlane(dHorizontalFov, kSamplePointVerticalFov);
+    const srVector3T<double> location = pCamera->getLocation();
+    const srMatrix3T<double> rotation = pCamera->getRotation();
+    StoreRegionLinks(LinkSamplePoint(at, true, true, 0));
+    pCamera->setLocation(location.x, location.y, location.z);
+    pCamera->setRotation(rotation);
+    plane.Restore(pCamera);
+    fLinksLoaded = true;
+    fLinksChanged = true;
+    fPointsChanged = true;
+    fVisibilityPending = true;
+    InvalidateVisibility();
+    return true;
+}
+
+void Octree::RelinkAtCamera(UINT32* pulLinks, UINT32* pulPoints)
+{
+    *pulLinks = *pulPoints = 0;
+    srCamera* pCamera = WorldCamera(GetWorld());
+    if (pCamera == nullptr)
+        return;
+    RemoveLinksAt(SampleCameraPlace(pCamera), pulLinks, pulPoints);
+    AddSamplePointAtCamera();
+}

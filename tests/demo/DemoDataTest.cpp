@@ -217,9 +217,8 @@ TEST_F(DemoDataSet, KeyFileGivesTheDefaultBindings)
         UINT16 usKey;
         UINT16 usModifiers;
     };
-    const Case cases[] = {{0, 27, 0},   {100, 'Q', 2}, {101, 13, 4},  {106, 109, 1},
-                          {200, 38, 0}, {201, 38, 1},  {208, 'A', 0}, {602, 32, 0},
-                          {1210, 'J', 4}};
+    const Case cases[] = {{0, 27, 0},   {100, 'Q', 2}, {101, 13, 4}, {106, 109, 1}, {200, 38, 0},
+                          {201, 38, 1}, {208, 'A', 0}, {602, 32, 0}, {1210, 'J', 4}};
     for (const Case& c : cases)
     {
         INT32 iIndex = keyMap.FindKeyBinding(c.iCommand);

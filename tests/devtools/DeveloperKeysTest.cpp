@@ -290,7 +290,7 @@ TEST_F(DeveloperKeys, ANameThatWouldLeaveTheSavesDirectoryFailsTheExport)
 
 TEST_F(DeveloperKeys, CommandsThatAreNotCarriedYetSayNotBuilt)
 {
-    for (INT32 iCommand : {1202, 1400, 1401, 1405, 1507, 1608, 1613, 5008, 5016})
+    for (INT32 iCommand : {1202, 1405, 1507, 1608, 1613, 5008, 5016})
     {
         Command(iCommand);
         const std::vector<std::string>& seen = NotBuiltSeen();

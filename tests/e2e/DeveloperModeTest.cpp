@@ -44,6 +44,7 @@
 #include "ui/PopupMessageBox.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/ListBox.h"
+#include "world/Octree.h"
 #include "world/PartyCamera.h"
 
 namespace
@@ -475,6 +476,21 @@ TEST_F(DemoDeveloperKeys, TheShippedKeysReachTheirActionsOnTheDemoLevel)
     EXPECT_FALSE(IsFogEnabled());
     EXPECT_FALSE(IsDayClockRunning());
     SetDayClockRunning(true);
+
+    // A sample point at the party camera, once; the relink deletes it with
+    // the region's links, samples again and says what it deleted.
+    ASSERT_NE(gpOctree, nullptr);
+    const size_t uiPoints = gpOctree->samplePoints.size();
+    PressCommandKey(m_session, 1401);
+    EXPECT_EQ(gpOctree->samplePoints.size(), uiPoints + 1);
+    PressCommandKey(m_session, 1401);
+    EXPECT_EQ(gpOctree->samplePoints.size(), uiPoints + 1) << "a point lies close by";
+    PressCommandKey(m_session, 1400);
+    EXPECT_EQ(gpOctree->samplePoints.size(), uiPoints + 1);
+    EXPECT_TRUE(PopupMessageBoxActive());
+    DevKey(DEV_KEY_ENTER);
+    m_session.Steps(3);
+    EXPECT_FALSE(PopupMessageBoxActive());
 
     // The monsters' real-time AI off and on again.
     PressCommandKey(m_session, 1203);
