@@ -57,6 +57,7 @@
 #include "render/Environment.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
+#include "render/dvMeshModel.h"
 #include "services/ConversationServices.h"
 #include "services/DevToolsServices.h"
 #include "services/LevelServices.h"
@@ -98,8 +99,7 @@ constexpr INT32 kDevKeyPortraits = 80;
 //   1608  automatic spell backfiring (nothing reads the switch)
 //   1613  the conversations' debug mode (nothing reads the switch)
 //   5008  the unloading of materials as a switch
-//   5016  the flat drawing of the level that a linking run ends
-constexpr INT32 kDevKeysNotBuilt[] = {1202, 1405, 1507, 1608, 1613, 5008, 5016};
+constexpr INT32 kDevKeysNotBuilt[] = {1202, 1405, 1507, 1608, 1613, 5008};
 // The missile tests: from the camera, from the character at the monster
 // under the mouse, from that monster at the character.
 constexpr INT32 kDevKeyMissileFromCamera = 1700;
@@ -1062,6 +1062,8 @@ void MGSDeveloperKeys(INT32 iCommand)
         return StatisticsFrames();
     case CMD_DEV_TARGET_NONE:
         return PartyTargetsNothing();
+    case CMD_DEV_FLAT_DRAWING:
+        return SetPlainInstances(true);
     case CMD_DEV_LOAD_SLOT:
         return MGSDevChooseLoadSlot();
     case CMD_DEV_SAVE_SLOT:

@@ -12,6 +12,7 @@
 #include "render/Environment.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
+#include "render/dvMeshModel.h"
 #include "render/dvParticle.h"
 #include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
@@ -284,6 +285,8 @@ bool Octree::LinkLevel(bool fFull)
         StoreRegionLinks(ulCurrent);
 
     QualityAllOn();
+    // The flat drawing a developer may have switched on ends with the run.
+    SetPlainInstances(false);
     const char* zLevel = pszLevelName.empty() ? nullptr : pszLevelName.data();
     if (fFull)
     {

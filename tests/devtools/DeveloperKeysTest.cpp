@@ -26,6 +26,7 @@
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "render/Environment.h"
+#include "render/dvMeshModel.h"
 #include "render/Video2.h"
 #include "services/ServiceRegistry.h"
 #include "ui/dialogs/ListBox.h"
@@ -290,7 +291,7 @@ TEST_F(DeveloperKeys, ANameThatWouldLeaveTheSavesDirectoryFailsTheExport)
 
 TEST_F(DeveloperKeys, CommandsThatAreNotCarriedYetSayNotBuilt)
 {
-    for (INT32 iCommand : {1202, 1405, 1507, 1608, 1613, 5008, 5016})
+    for (INT32 iCommand : {1202, 1405, 1507, 1608, 1613, 5008})
     {
         Command(iCommand);
         const std::vector<std::string>& seen = NotBuiltSeen();
@@ -426,6 +427,11 @@ TEST_F(DeveloperKeys, TheDisplaySwitchesStepTheirStates)
     EXPECT_GE(whole.y1, 480);
     Command(CMD_DEV_OVERLAYS);
     EXPECT_EQ(GetViewportRect().y0, 18) << "the main screen's view again";
+
+    ASSERT_FALSE(IsPlainInstances());
+    Command(CMD_DEV_FLAT_DRAWING);
+    EXPECT_TRUE(IsPlainInstances()) << "flat drawing until a linking run ends";
+    SetPlainInstances(false);
 
     EXPECT_TRUE(MonsterRealTimeAIOn());
     Command(CMD_DEV_REAL_TIME_AI);

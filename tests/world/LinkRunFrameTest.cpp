@@ -11,6 +11,7 @@
 #include "fixtures/ServiceFakes.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/dvMeshModel.h"
 #include "world/Octree.h"
 
 namespace
@@ -192,8 +193,10 @@ TEST_F(LinkRunLevel, AFullRunDiscardsTheSamplePointsAndTheirFile)
     ASSERT_TRUE(m_octree.AddSamplePoint(EYE));
     ASSERT_TRUE(m_octree.SaveSamplePoints(LEVEL));
     ASSERT_TRUE(FileExists("Levels\\Keep.pts"));
+    SetPlainInstances(true);
 
     ASSERT_TRUE(m_octree.LinkLevel(true));
+    EXPECT_FALSE(IsPlainInstances()) << "the run ends a developer's flat drawing";
     EXPECT_TRUE(m_octree.samplePoints.empty());
     EXPECT_FALSE(FileExists("Levels\\Keep.pts"));
     // No path planner: no floor was sampled, so no link was made.
