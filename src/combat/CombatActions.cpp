@@ -259,6 +259,12 @@ void ResetAllCharOrders()
         orders = CharOrders{};
 }
 
+namespace
+{
+bool s_fCombatChancesShown = false;
+constexpr UINT32 COMBAT_CHANCES_PALETTE = 7;
+} // namespace
+
 void CombatLog(const char* zFormat, ...)
 {
     char zText[COMBAT_LOG_SIZE];
@@ -266,7 +272,24 @@ void CombatLog(const char* zFormat, ...)
     va_start(args, zFormat);
     FormatTextV(zText, sizeof(zText), zFormat, args);
     va_end(args);
-    DEBUG_MSG(zText);
+    if (!s_fCombatChancesShown)
+    {
+        DEBUG_MSG(zText);
+        return;
+    }
+    const WideString text = FormatToWideString(u"%S", zText);
+    GetMainScreenServices().MGSTextBoxAddMessage(COMBAT_CHANCES_PALETTE, text.c_str(), -1, -1,
+                                                 false);
+}
+
+void SetShowCombatChances(bool fOn)
+{
+    s_fCombatChancesShown = fOn;
+}
+
+bool ShowCombatChances()
+{
+    return s_fCombatChancesShown;
 }
 
 void ShowAttackTargetInfo(const Source* pSource, const Target* pTarget)

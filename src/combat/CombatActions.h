@@ -111,8 +111,12 @@ UINT32 ContinueMonsterSpecialAttack(MonsterInfoEntry* pMonster);
 INT32 RollConditionBehaviour(const Source* pSource);
 UINT32 CombatRoundProgress(UINT32* puiUnits);
 UINT32 CharActionUnits(INT32 iSlot);
-// Formats into the combat log's 200 characters (printf conversions).
+// Formats into the combat log's 200 characters (printf conversions): to the
+// debug log, or to the message box while combat chances are shown.
 void CombatLog(const char* zFormat, ...);
+// The developer switch that shows the combat chances (off at start).
+void SetShowCombatChances(bool fOn);
+bool ShowCombatChances();
 
 // ---- what the step and the rounds read ----------------------------------------------------
 void ClearCharActions(INT32 iSlot);

@@ -765,6 +765,13 @@ MonsterGroupEntry* ReplaceGroup(MonsterGroupEntry* pGroup, UINT32 uiSpecies)
     return pNew;
 }
 
+namespace
+{
+// The group lists print in palette 12 into the current buffer (a buffer
+// number of 12 would drop them: the message box has four).
+constexpr UINT32 GROUP_LIST_PALETTE = 12;
+} // namespace
+
 void PrintGroupInfo(UINT32 uiGroupID)
 {
     const MonsterGroupEntry* pGroup = GroupFromID(uiGroupID);
@@ -773,14 +780,14 @@ void PrintGroupInfo(UINT32 uiGroupID)
     MainScreenServices& screen = GetMainScreenServices();
     WideString text =
         FormatToWideString(u"%d %s", INT32(pGroup->uiNumMonsters), GroupName(pGroup).c_str());
-    screen.MGSTextBoxAddMessage(12, text.c_str(), 12, -1, false);
+    screen.MGSTextBoxAddMessage(GROUP_LIST_PALETTE, text.c_str(), -1, -1, false);
     const UINT32 auiCounts[3] = {pGroup->uiCountA, pGroup->uiCountB, pGroup->uiNumAble};
     for (UINT32 i = 0; i < 3; ++i)
     {
         WideString line = FormatToWideString(GameTextOrEmpty(453 + i), INT32(auiCounts[i]));
-        screen.MGSTextBoxAddMessage(12, line.c_str(), 12, -1, false);
+        screen.MGSTextBoxAddMessage(GROUP_LIST_PALETTE, line.c_str(), -1, -1, false);
     }
-    screen.MGSTextBoxAddMessage(12, GameTextOrEmpty(456), 12, -1, false);
+    screen.MGSTextBoxAddMessage(GROUP_LIST_PALETTE, GameTextOrEmpty(456), -1, -1, false);
 }
 
 void ListGroups()
@@ -793,7 +800,8 @@ void ListGroups()
             WideString text = FormatToWideString(u"ID %d: %d %s (%.0f M)", INT32(pGroup->uiGroupID),
                                                  INT32(pGroup->uiNumMonsters),
                                                  GroupName(pGroup).c_str(), double(flMetres));
-            GetMainScreenServices().MGSTextBoxAddMessage(12, text.c_str(), 12, -1, false);
+            GetMainScreenServices().MGSTextBoxAddMessage(GROUP_LIST_PALETTE, text.c_str(), -1, -1,
+                                                         false);
         });
 }
 

@@ -205,7 +205,7 @@ bool CancelSomething()
 {
     if (Is3DCursorEnabled())
     {
-        ReportNotBuilt("Cursor3d.Ensure3DCursor");
+        Ensure3DCursor();
         return true;
     }
     if (gXStatus.fResting)
@@ -348,18 +348,7 @@ void QuickLoad()
         Print(TEXT_NO_QUICK_SAVE);
         return;
     }
-    char16_t wzName[SCREEN_FILE_NAME_SIZE] = {};
-    for (UINT32 i = 0; i + 1 < SCREEN_FILE_NAME_SIZE && zName[i] != '\0'; ++i)
-        wzName[i] = static_cast<char16_t>(static_cast<unsigned char>(zName[i]));
-    GetFrontEndServices().SetCurrentSaveName(wzName);
-    ClearItemCursor();
-    gNextScreen.iOperation = LEVEL_LOADING_LOAD_SAVED_GAME;
-    std::memcpy(gNextScreen.zFileName, zName, sizeof(gNextScreen.zFileName));
-    gNextScreen.zFileName[SCREEN_FILE_NAME_SIZE - 1] = '\0';
-    gNextScreen.iLevelId = GetSaveGameLevel(zName);
-    MGSCloseFormationAndRadar();
-    MGSSetOverlayState(MGS_OVERLAY_NONE);
-    MGSRequestScreen(LEVEL_LOADING_SCREEN);
+    MGSLoadSavedGame(zName);
 }
 
 // ---- small commands -----------------------------------------------------------------------
@@ -677,6 +666,23 @@ bool PanelsForbid(INT16 iAction)
     return gXStatus.fResting || gMGSModes.fNPCTextMode;
 }
 } // namespace
+
+// The names come from the game itself: at most SCREEN_FILE_NAME_SIZE - 1 are kept.
+void MGSLoadSavedGame(const char* zName)
+{
+    char16_t wzName[SCREEN_FILE_NAME_SIZE] = {};
+    for (UINT32 i = 0; i + 1 < SCREEN_FILE_NAME_SIZE && zName[i] != '\0'; ++i)
+        wzName[i] = static_cast<char16_t>(static_cast<unsigned char>(zName[i]));
+    GetFrontEndServices().SetCurrentSaveName(wzName);
+    ClearItemCursor();
+    gNextScreen.iOperation = LEVEL_LOADING_LOAD_SAVED_GAME;
+    std::memset(gNextScreen.zFileName, 0, sizeof(gNextScreen.zFileName));
+    std::memcpy(gNextScreen.zFileName, zName, strnlen(zName, sizeof(gNextScreen.zFileName) - 1));
+    gNextScreen.iLevelId = GetSaveGameLevel(zName);
+    MGSCloseFormationAndRadar();
+    MGSSetOverlayState(MGS_OVERLAY_NONE);
+    MGSRequestScreen(LEVEL_LOADING_SCREEN);
+}
 
 INT16 MGSRepeatedAction(UINT8 ubLastKind)
 {

@@ -81,3 +81,5 @@ INT16 MGSRepeatedAction(UINT8 ubLastKind);
 
 // The quick-save slot name ("Quick n") that a quick save takes now.
 bool MGSQuickSaveName(char* zName, UINT32 uiCapacity);
+// Loads a saved game through the level-loading screen, as quick load does.
+void MGSLoadSavedGame(const char* zName);

@@ -1,41 +1,72 @@
 #include "mainscreen/MGSDeveloperKeys.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "combat/Combat.h"
+#include "combat/CombatActions.h"
 #include "combat/Hostility.h"
+#include "combat/MonsterAI.h"
 #include "combat/PointerTargets.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellBooks.h"
+#include "combat/SpellEffectTables.h"
+#include "combat/Targeting.h"
+#include "game/AttributesSkills.h"
+#include "game/CharGeneration.h"
 #include "game/CharacterRecord.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/DeveloperMode.h"
+#include "game/Gameloop.h"
+#include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
+#include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
+#include "game/NPCScriptingFacts.h"
 #include "game/PCItem.h"
 #include "game/UtilityFunctions.h"
+#include "level/Levels.h"
+#include "level/MonGen.h"
 #include "level/TimedEvent.h"
+#include "mainscreen/MGSDeveloperChoosers.h"
 #include "mainscreen/MGSInterface.h"
+#include "mainscreen/MGSLayout.h"
+#include "mainscreen/MGSPortraitAnims.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "objects/Missile.h"
 #include "objects/MissileTable.h"
 #include "objects/MonsterServices.h"
+#include "objects/MonsterSteering.h"
+#include "objects/Spell.h"
+#include "objects/SpellTable.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "platform/Sound.h"
+#include "render/3d.h"
+#include "render/3dapi.h"
 #include "render/Cursor3d.h"
+#include "render/Environment.h"
 #include "render/Quality.h"
+#include "render/Video2.h"
+#include "render/dvMeshModel.h"
 #include "services/ConversationServices.h"
 #include "services/DevToolsServices.h"
+#include "services/LevelServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
+#include "ui/PopupMessageBox.h"
 #include "ui/Screens.h"
+#include "world/Navigator.h"
+#include "world/Octree.h"
 #include "world/PartyCamera.h"
 #include "world/PartyMovement.h"
 
@@ -60,13 +91,15 @@ constexpr INT32 kDevKeyQuoteKinds = 146;
 constexpr UINT32 kDevKeyQuoteVolume = 127;
 constexpr INT32 kDevKeyPortraits = 80;
 
-// Every command of the developer table that is not carried yet: it reports
-// itself as not built instead of doing nothing quietly.
-constexpr INT32 kDevKeysNotBuilt[] = {1103, 1202, 1203, 1204, 1209, 1210, 1211, 1212, 1213, 1302,
-                                      1304, 1305, 1306, 1307, 1308, 1309, 1400, 1401, 1402, 1403,
-                                      1404, 1405, 1500, 1502, 1503, 1504, 1505, 1506, 1507, 1509,
-                                      1510, 1511, 1512, 1601, 1602, 1603, 1605, 1606, 1608, 1610,
-                                      1613, 1614, 1617, 1618, 5008, 5011, 5015, 5016, 5020, 5021};
+// The commands of the developer table that need what this system does not
+// have yet: they report themselves as not built instead of doing nothing.
+//   1202  the monster size report
+//   1405  the reload request of the current level (nothing reads one)
+//   1507  view-cone culling as a switch of its own
+//   1608  automatic spell backfiring (nothing reads the switch)
+//   1613  the conversations' debug mode (nothing reads the switch)
+//   5008  the unloading of materials as a switch
+constexpr INT32 kDevKeysNotBuilt[] = {1202, 1405, 1507, 1608, 1613, 5008};
 // The missile tests: from the camera, from the character at the monster
 // under the mouse, from that monster at the character.
 constexpr INT32 kDevKeyMissileFromCamera = 1700;
@@ -97,6 +130,34 @@ constexpr const char16_t* kDevKeyQuadrantNames[] = {u"Front", u"Right", u"Rear",
 bool s_fQualityAllOff = false;
 constexpr INT32 kDevKeyRemovePicked = 1214;
 constexpr INT32 kDevKeyRemovePickedToo = 1215;
+constexpr const char* kDevKeyBooingSound = "Data\\Sound\\Misc\\Booing.wav";
+constexpr UINT32 kDevKeyGroupsText = 457;
+constexpr INT32 kDevKeyWaypointPlaced = 1;
+constexpr INT32 kDevKeyWaypointsWritten = 2;
+constexpr float kDevKeyInspectionLightRange = 7500.0f;
+constexpr float kDevKeyInspectionLightIntensity = 1.0f;
+constexpr float kDevKeyInspectionGrey = 0.5f;
+constexpr UINT32 kDevKeyViewDirtyBit = 0x8000;
+constexpr UINT32 kDevKeyTexturedShaderBit = 0x8000;
+constexpr INT32 kDevKeyStatisticsPages = 4;
+constexpr INT32 kDevKeyStatisticsRuns = 5;
+constexpr INT32 kDevKeyStatisticsFrames = 60;
+constexpr INT32 kDevKeyStatisticsX = 220;
+constexpr INT32 kDevKeyStatisticsY = 50;
+constexpr INT32 kDevKeyScreenWidth = 640;
+constexpr INT32 kDevKeyScreenHeight = 480;
+constexpr float kDevKeyFastClockRate = 2880.0f;
+constexpr INT32 kDevKeyTestRace = 2;
+constexpr INT32 kDevKeyTestClass = 3;
+constexpr UINT32 kDevKeyTestAttributeB = 5;
+constexpr UINT32 kDevKeyTestAttributeC = 3;
+constexpr INT32 kDevKeyTestRaise = 15;
+constexpr INT32 kDevKeyTestRaiseMore = 25;
+constexpr INT32 kDevKeyTargetActionSlot = 6;
+constexpr INT32 kDevKeyCameraLightOff = 2;
+constexpr INT32 kDevKeyCameraLightOn = 3;
+UINT32 s_uiLinkMonster = 0;
+bool s_fOverlaysHidden = false;
 
 void DevKeyPrint(const char16_t* wzText, UINT32 uiPalette = kDevKeyPalette)
 {
@@ -484,6 +545,336 @@ void RemovePickedMonster()
     Set3DCursorPickedMonster(nullptr);
     RemoveMonster(MonsterIndex(__LINE__, __FILE__, pMonster->uiMonsterID, false), true);
 }
+
+// ---- the party's experience
+void CheatLevelUpSlot(INT32 iSlot, bool fSound)
+{
+    PCRecord* pPC = PartyPC(iSlot);
+    if (pPC->uiExpGoal > pPC->uiExperience)
+        AddCharExperience(pPC, pPC->uiExpGoal - pPC->uiExperience);
+    MGSCharacterMessage(iSlot, u"gained a level (Cheater!)");
+    if (fSound)
+        PlaySoundFile(kDevKeyBooingSound);
+    gXStatus.RPC[iSlot].fLevelUpAvailable = 1;
+}
+
+// Without a selected member the hired slots gain; empty slots are skipped.
+void CheatLevelUp()
+{
+    const INT32 iSlot = DevKeySelected();
+    if (iSlot >= 0)
+        return CheatLevelUpSlot(iSlot, true);
+    for (INT32 s = kDevKeySecondSlot; s < kDevKeySlots; ++s)
+        if (CharOccupied(s) && PartyPC(s) != nullptr)
+            CheatLevelUpSlot(s, false);
+}
+
+// ---- the monster under the mouse: its spells, its group's links and script
+void ClearHoveredSpellEffects()
+{
+    MonsterInfoEntry* pMonster = HoveredOrSay();
+    if (pMonster == nullptr)
+        return;
+    for (SpellEffectEntry& entry : pMonster->SpellEffect)
+        if (entry.fActive != 0)
+            ClearMonsterSpellEffect(pMonster, &entry);
+}
+
+void RememberLinkMonster()
+{
+    MonsterInfoEntry* pMonster = HoveredOrSay();
+    if (pMonster == nullptr)
+        return;
+    s_uiLinkMonster = pMonster->uiMonsterID;
+    DevKeyPrint(u"Link groups: Select following group and hit ALT-J.");
+}
+
+void LinkToRemembered()
+{
+    MonsterInfoEntry* pFollower = HoveredOrSay();
+    if (pFollower == nullptr)
+        return;
+    MonsterInfoEntry* pLead = MonsterInfoFromID(__LINE__, __FILE__, s_uiLinkMonster, false);
+    const bool fLinked = pLead != nullptr && pLead->uiGroupID != 0 && pFollower->uiGroupID != 0 &&
+                         LinkGroups(pLead->uiGroupID, pFollower->uiGroupID);
+    DevKeyPrint(fLinked ? u"Groups linked." : u"Error: Groups NOT linked. Possibly bad ID.");
+}
+
+void RestockGeneratedEncounters()
+{
+    RepopulateLevel();
+    DevKeyPrint(u"Generated encouters restocked.");
+}
+
+void ChooseHoveredScript()
+{
+    if (MonsterInfoEntry* pMonster = HoveredOrSay())
+        MGSDevChooseMonsterScript(pMonster->uiMonsterID);
+}
+
+void ReadPathingParams()
+{
+    DevKeyPrint(LoadPathParams() ? u"Pathing params read successfully."
+                                 : u"Failed to read pathing params!");
+}
+
+void PrintGroupsAndItems(DevToolsServices& tools)
+{
+    DevKeyPrint(GameTextOrEmpty(kDevKeyGroupsText), kDevKeyWarningPalette);
+    ListGroups();
+    tools.PrintItemPopulation();
+}
+
+// ---- the 3D cursor
+void ResetTargetingCursor()
+{
+    Ensure3DCursor();
+    Set3DCursorGroundMode(true);
+}
+
+// ---- the path data of the level
+void StepPathDisplays()
+{
+    if (gpOctree != nullptr)
+        gpOctree->CycleDisplays();
+}
+
+void DeleteWaypoint()
+{
+    DevKeyPrint(u"Deleting waypoint.");
+    if (gpOctree != nullptr)
+        gpOctree->EditorDeleteWayPoint();
+}
+
+void WaypointKey()
+{
+    const INT32 iResult = gpOctree != nullptr ? gpOctree->EditorWayPointKey() : 0;
+    if (iResult == kDevKeyWaypointPlaced)
+        DevKeyPrint(u"Adding new waypoint.");
+    else if (iResult == kDevKeyWaypointsWritten)
+        DevKeyPrint(u"Waypoint file has been written!");
+}
+
+void DeleteWaypointLink()
+{
+    DevKeyPrint(u"Deleting waypoint link.");
+    if (gpOctree != nullptr)
+        gpOctree->EditorDeleteLink();
+}
+
+void AddWaypointLink()
+{
+    DevKeyPrint(u"Add new waypoint link.");
+    if (gpOctree != nullptr)
+        gpOctree->EditorLinkSelected();
+}
+
+// The links and sample points of the region(s) at the party camera are
+// deleted and the camera's place sampled anew.
+void RelinkNearParty()
+{
+    if (gpOctree == nullptr)
+        return;
+    UINT32 ulLinks = 0, ulPoints = 0;
+    gpOctree->RelinkAtCamera(&ulLinks, &ulPoints);
+    const WideString text =
+        ulLinks != 0 ? FormatToWideString(u"  Deleted %d Region Links, %d Sample Points  ",
+                                          INT32(ulLinks), INT32(ulPoints))
+                     : WideString(u"  NO EXISTING LINKS WERE FOUND!  ");
+    PopupMessageBox(text.c_str(), giGameFonts[FONT_KAR_TEXT], 0, true, false, nullptr);
+}
+
+void SampleAtPartyCamera()
+{
+    if (gpOctree != nullptr)
+        gpOctree->AddSamplePointAtCamera();
+}
+
+// The whole level linked from its floors, saved at the end.
+void LinkLevelRegions(bool fFull)
+{
+    if (gpOctree != nullptr)
+        gpOctree->LinkLevel(fFull);
+}
+
+// ---- the rendering switches
+void PrepareLightingInspection()
+{
+    World* pWorld = GetWorld();
+    if (pWorld == nullptr)
+        return;
+    ClearLevelShaderBits(pWorld, kDevKeyTexturedShaderBit);
+    DisableFog();
+    SetCameraLightRange(kDevKeyInspectionLightRange);
+    SetCameraLightIntensity(kDevKeyInspectionLightIntensity);
+    SetCameraLightColor(kDevKeyInspectionGrey, kDevKeyInspectionGrey, kDevKeyInspectionGrey);
+    SetDayClockRunning(false);
+}
+
+void PlayPortraitSpells()
+{
+    for (INT32 s = kDevKeySecondSlot; s < kDevKeySlots; ++s)
+        if (CharOccupied(s) && PartyPC(s) != nullptr)
+            MGSPortraitSpell(s, s - kDevKeySecondSlot, s_fPositiveSpellAnims, 0);
+}
+
+void ToggleWorldFog()
+{
+    if (GetWorld() == nullptr)
+        return;
+    if (IsFogEnabled())
+        return DisableFog();
+    SetCurrentFogColor(GetFogRampEntry(RampIndexOf(GetDayClockTime())));
+    EnableFog();
+}
+
+void ClearViewToBlack()
+{
+    const VideoRect& view = GetViewportRect();
+    ClearFrameBufferRect(view.x0, view.y0, view.x1, view.y1);
+    MGSSetDirty(kDevKeyViewDirtyBit);
+}
+
+void ToggleLookAngles()
+{
+    if (gpMGSV == nullptr)
+        return;
+    gpMGSV->fShowLookAngles = gpMGSV->fShowLookAngles ? 0 : 1;
+    ClearViewToBlack();
+}
+
+void StepVideoStatistics()
+{
+    if (gpMGSV == nullptr)
+        return;
+    ClearViewToBlack();
+    SetStatisticsMode((GetStatisticsMode() + 1) % kDevKeyStatisticsPages);
+    gpMGSV->fShowVideoStats = GetStatisticsMode() != 0 ? 1 : 0;
+}
+
+void ToggleOverlayScenes()
+{
+    s_fOverlaysHidden = !s_fOverlaysHidden;
+    SetOverlaysShown(!s_fOverlaysHidden);
+    if (s_fOverlaysHidden)
+        SetViewport3D(0, 0, kDevKeyScreenWidth, kDevKeyScreenHeight);
+    else if (gpMGSV != nullptr)
+    {
+        // The screen's row is unchanged: it is set again from the start.
+        gpMGSV->iViewport = -1;
+        MGSSetViewport(MGSGetViewportIndex());
+    }
+}
+
+void StatisticsFrames()
+{
+    for (INT32 i = 0; i < kDevKeyStatisticsRuns; ++i)
+    {
+        DrawVideoStatistics(kDevKeyStatisticsX, kDevKeyStatisticsY);
+        for (INT32 f = 0; f < kDevKeyStatisticsFrames; ++f)
+            RenderFrame();
+    }
+}
+
+// ---- the spell-effect test
+void PlaySpellTest()
+{
+    const INT32 iSpell = MGSDevSpellTestSpell();
+    if (s_pSpellTable == nullptr || iSpell < 0 || UINT32(iSpell) >= s_uiSpellCount)
+        return;
+    const SpellTableRecord& spell = s_pSpellTable[iSpell];
+    const std::string name(spell.acEffectName, strnlen(spell.acEffectName, SPELL_EFFECT_NAME_SIZE));
+    switch (MGSDevSpellTestType())
+    {
+    case DEV_SPELL_TEST_FLASH:
+        CreateSpellFlashEffect(name.c_str(), 0, 0, 0);
+        return;
+    case DEV_SPELL_TEST_EXPLOSION:
+    {
+        if (!Is3DCursorEnabled())
+        {
+            DevKeyPrint(u"Explosion requires a target!");
+            return DevKeyPrint(u"Use the 3D cursor.");
+        }
+        Vector3 at{};
+        Get3DCursorPosition(&at);
+        CreateSpellExplosionEffect(at, name.c_str(), 0, 0, 0);
+        return;
+    }
+    case DEV_SPELL_TEST_TARGET:
+        if (MonsterInfoEntry* pMonster = HoveredMonster())
+            CreateSpellTargetEffect(name.c_str(), 0, INT32(pMonster->uiMonsterID), 0, 0);
+        else
+            DevKeyPrint(u"Please highlight a monster.");
+        return;
+    default:
+        break;
+    }
+    MonsterInfoEntry* pMonster = HoveredMonster();
+    if (pMonster != nullptr && pMonster->p3D != nullptr)
+        Monster3DQueueCycle(pMonster->p3D, CYCLE_SPELL);
+    else
+        CreateSpellConeEffect(name.c_str(), 0, -1, 0, 0);
+}
+
+// ---- time, the world and the party
+void ToggleFastTime()
+{
+    if (GetDayClockRate() == DEFAULT_DAY_CLOCK_RATE)
+    {
+        DestroyUngroupedMonsters();
+        SetDayClockRate(kDevKeyFastClockRate);
+        SetAllNavigatorsFrozen(1);
+        // As while resting: a level without a generator value keeps the normal rate.
+        const float flGenerator = GetLevelServices().CurrentLevelGeneratorValue();
+        SetMonGenTimeRate(flGenerator > 0.0f ? 1.0f / flGenerator : 1.0f);
+        return;
+    }
+    SetDayClockRate(DEFAULT_DAY_CLOCK_RATE);
+    SetAllNavigatorsFrozen(0);
+    ResetMonGenTimeRate();
+}
+
+void ToggleCombatChances()
+{
+    SetShowCombatChances(!ShowCombatChances());
+    DevKeyPrint(ShowCombatChances() ? u"Show combat chances ON." : u"Show combat chances OFF.");
+}
+
+// A run through the creation steps on a scratch record, which is dropped.
+void BuildTestCharacter()
+{
+    auto pPC = std::make_unique<PCRecord>();
+    auto pState = std::make_unique<ChargenState>();
+    *pPC = {};
+    *pState = {};
+    ChargenResetCharacter(pPC.get(), pState.get());
+    ChargenSetGender(pPC.get(), pState.get(), 0);
+    ChargenSetClass(pPC.get(), pState.get(), 0);
+    ChargenSetRace(pPC.get(), pState.get(), kDevKeyTestRace);
+    ChargenAdjustAttribute(pPC.get(), pState.get(), 0, kDevKeyTestRaise);
+    ChargenAdjustAttribute(pPC.get(), pState.get(), kDevKeyTestAttributeB, kDevKeyTestRaise);
+    ChargenAdjustAttribute(pPC.get(), pState.get(), kDevKeyTestAttributeC, kDevKeyTestRaiseMore);
+    ChargenSetClass(pPC.get(), pState.get(), kDevKeyTestClass);
+}
+
+void WriteFactFile()
+{
+    if (DumpFacts())
+        DevKeyPrint(u"NPC Fact file created.");
+}
+
+void ClearItemDisplayFlags()
+{
+    for (ITEM_STRUCT* pItem = NextItemInfo(true); pItem != nullptr; pItem = NextItemInfo(false))
+        pItem->uiModelFlags &= ~ITEM_MODEL_INITIAL_STATUS;
+}
+
+void PartyTargetsNothing()
+{
+    if (DevKeyInCombat())
+        ForEachOccupiedSlot([](INT32 s) { TargetByID(s, 0, kDevKeyTargetActionSlot); });
+}
 } // namespace
 
 bool MGSDeveloperPositiveSpellAnims()
@@ -496,6 +887,10 @@ void MGSResetDeveloperKeys()
     s_fPositiveSpellAnims = true;
     s_iQuoteCounter = 0;
     s_fQualityAllOff = false;
+    s_uiLinkMonster = 0;
+    s_fOverlaysHidden = false;
+    SetShowCombatChances(false);
+    MGSResetDeveloperChoosers();
 }
 
 void MGSDeveloperKeys(INT32 iCommand)
@@ -585,6 +980,94 @@ void MGSDeveloperKeys(INT32 iCommand)
     case kDevKeyRemovePicked:
     case kDevKeyRemovePickedToo:
         return RemovePickedMonster();
+    case CMD_DEV_LEVEL_UP:
+        return CheatLevelUp();
+    case CMD_DEV_REAL_TIME_AI:
+        return ToggleMonsterRealTimeAI();
+    case CMD_DEV_CLEAR_SPELL_EFFECT:
+        return ClearHoveredSpellEffects();
+    case CMD_DEV_LINK_FIRST:
+        return RememberLinkMonster();
+    case CMD_DEV_LINK_SECOND:
+        return LinkToRemembered();
+    case CMD_DEV_RESTOCK:
+        return RestockGeneratedEncounters();
+    case CMD_DEV_MONSTER_SCRIPT:
+        return ChooseHoveredScript();
+    case CMD_DEV_PATH_PARAMS:
+        return ReadPathingParams();
+    case CMD_DEV_RESET_CURSOR:
+        return ResetTargetingCursor();
+    case CMD_DEV_PATH_DISPLAYS:
+        return StepPathDisplays();
+    case CMD_DEV_DELETE_WAYPOINT:
+        return DeleteWaypoint();
+    case CMD_DEV_WAYPOINT:
+        return WaypointKey();
+    case CMD_DEV_DELETE_LINK:
+        return DeleteWaypointLink();
+    case CMD_DEV_ADD_LINK:
+        return AddWaypointLink();
+    case CMD_DEV_PRINT_GROUPS:
+        return PrintGroupsAndItems(tools);
+    case CMD_DEV_LIGHTING:
+        return PrepareLightingInspection();
+    case CMD_DEV_RELINK_AT_CAMERA:
+        return RelinkNearParty();
+    case CMD_DEV_SAMPLE_POINT:
+        return SampleAtPartyCamera();
+    case CMD_DEV_LINK_LEVEL:
+        return LinkLevelRegions(false);
+    case CMD_DEV_LINK_LEVEL_FULL:
+        return LinkLevelRegions(true);
+    case CMD_DEV_PORTRAIT_SPELLS:
+        return PlayPortraitSpells();
+    case CMD_DEV_WIREFRAME:
+        return SetWireframe(!IsWireframe());
+    case CMD_DEV_SPELL_TEST_TYPE:
+        return MGSDevChooseSpellTestType();
+    case CMD_DEV_SPELL_TEST_SPELL:
+        return MGSDevChooseSpellTestSpell();
+    case CMD_DEV_SPELL_TEST:
+        return PlaySpellTest();
+    case CMD_DEV_FOG:
+        return ToggleWorldFog();
+    case CMD_DEV_LOOK_ANGLES:
+        return ToggleLookAngles();
+    case CMD_DEV_VIDEO_STATS:
+        return StepVideoStatistics();
+    case CMD_DEV_CAMERA_LIGHT:
+        return StepCameraLight(IsCameraLightOn() ? kDevKeyCameraLightOff : kDevKeyCameraLightOn);
+    case CMD_DEV_OVERLAYS:
+        return ToggleOverlayScenes();
+    case CMD_DEV_LEVEL_CHOOSER:
+        return MGSDevChooseLevel();
+    case CMD_DEV_FAST_TIME:
+        return ToggleFastTime();
+    case CMD_DEV_OCTREE_DISPLAY:
+        return OctreeDebugQuery();
+    case CMD_DEV_SONG_CHOOSER:
+        return MGSDevChooseSong();
+    case CMD_DEV_COMBAT_CHANCES:
+        return ToggleCombatChances();
+    case CMD_DEV_TEST_CHARACTER:
+        return BuildTestCharacter();
+    case CMD_DEV_FACT_FILE:
+        return WriteFactFile();
+    case CMD_DEV_TRIGGER_VARIABLES:
+        return MGSDevShowTriggerVariables();
+    case CMD_DEV_ITEM_FLAGS:
+        return ClearItemDisplayFlags();
+    case CMD_DEV_STATISTICS_FRAMES:
+        return StatisticsFrames();
+    case CMD_DEV_TARGET_NONE:
+        return PartyTargetsNothing();
+    case CMD_DEV_FLAT_DRAWING:
+        return SetPlainInstances(true);
+    case CMD_DEV_LOAD_SLOT:
+        return MGSDevChooseLoadSlot();
+    case CMD_DEV_SAVE_SLOT:
+        return MGSDevChooseSaveSlot();
     default:
         break;
     }

@@ -558,6 +558,20 @@ void SetLevelMeshFrame(World* pWorld, INT32 iValue)
         iValue);
 }
 
+void ClearLevelShaderBits(World* pWorld, UINT32 uiBits)
+{
+    if (pWorld == nullptr)
+        return;
+    LevelMeshModels(
+        pWorld,
+        [](dvMeshModel* pModel, INT32 iBits)
+        {
+            ChangeShaders(pModel, [iBits](UINT32 uiWord) { return uiWord & ~UINT32(iBits); });
+            pModel->setChanged(SR_MODEL_NOTIFY);
+        },
+        static_cast<INT32>(uiBits));
+}
+
 namespace
 {
 // The names the automap's filter leaves out, for the visit below.

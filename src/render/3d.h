@@ -80,6 +80,8 @@ void SetSkyShading(World* pWorld, bool fOn);
 void SetSkyFogFlag(World* pWorld, bool fOn);
 void SetChainMember(srNode* pNode, INT32 iValue);
 void SetLevelMeshFrame(World* pWorld, INT32 iValue);
+// Clears shader bits on every polygon of the level's mesh models.
+void ClearLevelShaderBits(World* pWorld, UINT32 uiBits);
 // Every mesh model of the level's sub-mesh nodes leaves out the polygons of
 // the named textures (the automap's filters), or draws them all again.
 void SetLevelAutomapFilter(World* pWorld, const std::vector<std::string>& textures);

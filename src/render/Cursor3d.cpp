@@ -473,6 +473,19 @@ void Place3DCursorInFront()
     TurnCameraToward(c.vPosition);
 }
 
+void Ensure3DCursor()
+{
+    if (gp3DCursor == nullptr)
+    {
+        Create3DCursor();
+        return;
+    }
+    gp3DCursor->fLifting = false;
+    gp3DCursor->fClickPending = false;
+    gp3DCursor->iCountX = gp3DCursor->iCountY = gp3DCursor->iCountZ = 0;
+    Place3DCursorInFront();
+}
+
 bool Compute3DCursorGroundPoint(Vector3* pPoint)
 {
     if (gp3DCursor == nullptr)

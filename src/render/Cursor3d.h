@@ -77,6 +77,9 @@ void Set3DCursorGroup(INT32 iGroupID);
 void Set3DCursorGroundMode(bool fOn);
 void Toggle3DCursorFollowGround();
 void Place3DCursorInFront();
+// Creates the cursor when there is none; an existing one is placed in
+// front of the party again, with no lift or click under way.
+void Ensure3DCursor();
 // True when the walk was blocked; the target is where the cursor may go.
 bool Move3DCursorWithCollision(Vector3* pTarget);
 bool Compute3DCursorGroundPoint(Vector3* pPoint);

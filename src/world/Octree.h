@@ -245,6 +245,13 @@ class Octree : public OctNode
     // every third column and then the stored sample points) and saves the
     // links. False when there is no camera to link with.
     bool LinkLevel(bool fFull);
+    // The camera's place as a new sample point, linked from there; false
+    // (nothing changed) when a stored point lies close by or there is no
+    // camera to link with.
+    bool AddSamplePointAtCamera();
+    // Deletes the links and sample points of the region(s) at the camera,
+    // counting both, then adds the camera's place anew.
+    void RelinkAtCamera(UINT32* pulLinks, UINT32* pulPoints);
     srNode* LinkRecordNode(UINT32 ulRecord) const;
     void SetLinkRecordShown(UINT32 ulRecord, bool fShown, bool fFull);
     bool HasRegionLink(UINT32 ulKey, UINT16 usRecord) const;

@@ -12,6 +12,7 @@
 #include "render/Environment.h"
 #include "render/Quality.h"
 #include "render/Video2.h"
+#include "render/dvMeshModel.h"
 #include "render/dvParticle.h"
 #include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
@@ -284,6 +285,8 @@ bool Octree::LinkLevel(bool fFull)
         StoreRegionLinks(ulCurrent);
 
     QualityAllOn();
+    // The flat drawing a developer may have switched on ends with the run.
+    SetPlainInstances(false);
     const char* zLevel = pszLevelName.empty() ? nullptr : pszLevelName.data();
     if (fFull)
     {
@@ -307,4 +310,52 @@ bool Octree::LinkLevel(bool fFull)
         SaveRegionLinks(zLevel);
     InvalidateVisibility();
     return true;
+}
+
+namespace
+{
+// A sample point looks about with a tall view; the width stays the camera's.
+constexpr double kSamplePointVerticalFov = 2.094395102;
+
+Vector3 SampleCameraPlace(const srCamera* pCamera)
+{
+    const srVector3T<double> location = pCamera->getLocation();
+    return Vector3(float(location.x), float(location.y), float(location.z));
+}
+} // namespace
+
+bool Octree::AddSamplePointAtCamera()
+{
+    srCamera* pCamera = WorldCamera(GetWorld());
+    if (pCamera == nullptr || !pLinkedMeshes)
+        return false;
+    const Vector3 at = SampleCameraPlace(pCamera);
+    if (!AddSamplePoint(at))
+        return false;
+    ViewPlane plane;
+    plane.Take(pCamera);
+    const double dHorizontalFov = 2.0 * std::atan2(plane.r - plane.l, 2.0 * plane.d);
+    pCamera->setViewPlane(dHorizontalFov, kSamplePointVerticalFov);
+    const srVector3T<double> location = pCamera->getLocation();
+    const srMatrix3T<double> rotation = pCamera->getRotation();
+    StoreRegionLinks(LinkSamplePoint(at, true, true, 0));
+    pCamera->setLocation(location.x, location.y, location.z);
+    pCamera->setRotation(rotation);
+    plane.Restore(pCamera);
+    fLinksLoaded = true;
+    fLinksChanged = true;
+    fPointsChanged = true;
+    fVisibilityPending = true;
+    InvalidateVisibility();
+    return true;
+}
+
+void Octree::RelinkAtCamera(UINT32* pulLinks, UINT32* pulPoints)
+{
+    *pulLinks = *pulPoints = 0;
+    srCamera* pCamera = WorldCamera(GetWorld());
+    if (pCamera == nullptr)
+        return;
+    RemoveLinksAt(SampleCameraPlace(pCamera), pulLinks, pulPoints);
+    AddSamplePointAtCamera();
 }

@@ -10,6 +10,7 @@
 #include "CombatFightFixture.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
+#include "fixtures/ServiceFakes.h"
 
 namespace
 {
@@ -280,6 +281,19 @@ TEST_F(CombatOrders, WaitingIsAnnouncedWhenGivenAndWhenLeft)
 }
 
 // ---- party movement -------------------------------------------------------------------
+
+TEST(CombatChances, TheCombatLogGoesToTheMessageBoxOnlyWhileTheChancesAreShown)
+{
+    fixtures::ServiceFakes fakes;
+    CombatLog("Hit chance %d", 40);
+    EXPECT_EQ(fakes.log.Count("MainScreen.MGSTextBoxAddMessage"), 0u) << "the debug log only";
+    SetShowCombatChances(true);
+    CombatLog("Hit chance %d", 55);
+    SetShowCombatChances(false);
+    const std::vector<std::string> calls = fakes.log.Arguments("MainScreen.MGSTextBoxAddMessage");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].find("Hit chance 55"), std::string::npos) << calls[0];
+}
 
 TEST(CombatPartySpeed, AverageSpeedOfTheMembers)
 {

@@ -203,19 +203,22 @@ TEST_F(DemoDataSet, GameTextsLoadFromTheLibraryUnscrambled)
 
 // ---- key map and configuration ----------------------------------------------
 
+// The screen's 79 commands and developer mode's 116.
+constexpr INT32 DEMO_KEY_BINDINGS = 79 + 116;
+
 TEST_F(DemoDataSet, KeyFileGivesTheDefaultBindings)
 {
     KeyMap keyMap;
     ASSERT_TRUE(keyMap.LoadKeyboardIni(KEYBOARD_INI_PATH));
-    EXPECT_EQ(keyMap.BindingCount(), 79);
+    EXPECT_EQ(keyMap.BindingCount(), DEMO_KEY_BINDINGS);
     struct Case
     {
         INT32 iCommand;
         UINT16 usKey;
         UINT16 usModifiers;
     };
-    const Case cases[] = {{0, 27, 0},   {100, 'Q', 2}, {101, 13, 4},  {106, 109, 1},
-                          {200, 38, 0}, {201, 38, 1},  {208, 'A', 0}, {602, 32, 0}};
+    const Case cases[] = {{0, 27, 0},   {100, 'Q', 2}, {101, 13, 4}, {106, 109, 1}, {200, 38, 0},
+                          {201, 38, 1}, {208, 'A', 0}, {602, 32, 0}, {1210, 'J', 4}};
     for (const Case& c : cases)
     {
         INT32 iIndex = keyMap.FindKeyBinding(c.iCommand);
@@ -242,7 +245,7 @@ TEST_F(DemoDataSet, LoadConfigTakesTheDemoKeyMapAndWritesDefaults)
     ASSERT_TRUE(LoadConfig());
     KeyMap* pKeyMap = fakes.mainScreen.MGSGetKeyMap();
     ASSERT_NE(pKeyMap, nullptr);
-    EXPECT_EQ(pKeyMap->BindingCount(), 79);
+    EXPECT_EQ(pKeyMap->BindingCount(), DEMO_KEY_BINDINGS);
     EXPECT_GE(pKeyMap->FindKeyBinding(213), 0);
     EXPECT_EQ(Copy(gConfig.uiMessageDelay), 2500u);
     EXPECT_TRUE(std::filesystem::exists(Directory().Path() / "Kar8.CFG"));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MainScreenTestSupport.h"
+#include "combat/MonsterAI.h"
 #include "devtools/DevToolsServicesImpl.h"
 #include "devtools/Mipe.h"
 #include "devtools/NotesRecorder.h"
@@ -19,11 +20,16 @@
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
 #include "level/Levels.h"
+#include "mainscreen/MGSDeveloperChoosers.h"
 #include "mainscreen/MGSDeveloperKeys.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
+#include "render/Environment.h"
+#include "render/dvMeshModel.h"
+#include "render/Video2.h"
 #include "services/ServiceRegistry.h"
+#include "ui/dialogs/ListBox.h"
 
 namespace
 {
@@ -285,9 +291,13 @@ TEST_F(DeveloperKeys, ANameThatWouldLeaveTheSavesDirectoryFailsTheExport)
 
 TEST_F(DeveloperKeys, CommandsThatAreNotCarriedYetSayNotBuilt)
 {
-    Command(1502);
-    const std::vector<std::string>& seen = NotBuiltSeen();
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "MGSDeveloperKeys.1502"), seen.end());
+    for (INT32 iCommand : {1202, 1405, 1507, 1608, 1613, 5008})
+    {
+        Command(iCommand);
+        const std::vector<std::string>& seen = NotBuiltSeen();
+        const std::string name = "MGSDeveloperKeys." + std::to_string(iCommand);
+        EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
+    }
 }
 
 TEST_F(DeveloperKeys, ThePlacementEditorKeyOpensTheEditorWhichThenTakesTheKeys)
@@ -324,6 +334,195 @@ TEST_F(DeveloperKeys, LeavingDeveloperModeSaysSoAndStopsTheKeys)
     EXPECT_FALSE(DeveloperMode());
     Command(CMD_DEV_GOD_MODE);
     EXPECT_EQ(INT32(gStatus.fGodMode), 0);
+}
+
+// ---- the commands that act on the party, the screen and the lists
+struct DeveloperMessageCase
+{
+    INT32 iCommand;
+    const char* zMessage; // the end of the message box's recent text after it
+};
+
+TEST_F(DeveloperKeys, EachCommandWithoutItsTargetSaysWhatItNeeds)
+{
+    gpMGSV->iHoverMonster = -1;
+    gpMGSV->iHoverGroup = -1;
+    const DeveloperMessageCase cases[] = {
+        {CMD_DEV_CLEAR_SPELL_EFFECT, "You must first highlight a monster!"},
+        {CMD_DEV_LINK_FIRST, "You must first highlight a monster!"},
+        {CMD_DEV_LINK_SECOND, "You must first highlight a monster!"},
+        {CMD_DEV_MONSTER_SCRIPT, "You must first highlight a monster!"},
+        {CMD_DEV_PATH_PARAMS, "Failed to read pathing params!"},
+        {CMD_DEV_DELETE_WAYPOINT, "Deleting waypoint."},
+        {CMD_DEV_DELETE_LINK, "Deleting waypoint link."},
+        {CMD_DEV_ADD_LINK, "Add new waypoint link."},
+        {CMD_DEV_COMBAT_CHANCES, "Show combat chances ON."},
+        {CMD_DEV_COMBAT_CHANCES, "Show combat chances OFF."},
+        {CMD_DEV_LOAD_SLOT, "No saved games available."},
+    };
+    for (const DeveloperMessageCase& c : cases)
+    {
+        SCOPED_TRACE(c.iCommand);
+        MGSTextBoxClear(-1);
+        Command(c.iCommand);
+        EXPECT_TRUE(RecentText().ends_with(c.zMessage)) << RecentText();
+    }
+    EXPECT_EQ(gpMGSModalDialog, nullptr) << "no chooser opens without its target";
+    // The path parameters are read once the file is there.
+    m_dir.WriteFile("Data/Monsters/pathparms.txt", std::string("\n"));
+    Command(CMD_DEV_PATH_PARAMS);
+    EXPECT_EQ(LastLine(), "Pathing params read successfully.");
+}
+
+TEST_F(DeveloperKeys, TheLevelCheatRaisesTheSelectedMemberOrTheHiredSlots)
+{
+    for (INT32 s : {0, 1, 2, 4})
+    {
+        Occupy(s, u"Ann");
+        m_chars[s].uiExperience = 100;
+        m_chars[s].uiExpGoal = 350;
+    }
+    gStatus.iSelectedCharacter = 0;
+    Command(CMD_DEV_LEVEL_UP);
+    EXPECT_EQ(UINT32(m_chars[0].uiExperience), 350u);
+    EXPECT_EQ(gXStatus.RPC[0].fLevelUpAvailable, 1);
+    EXPECT_TRUE(RecentText().ends_with("gained a level (Cheater!)")) << RecentText();
+    EXPECT_EQ(UINT32(m_chars[1].uiExperience), 100u);
+
+    // Without a selection: slots 2 to 7, and only those that hold someone.
+    gStatus.iSelectedCharacter = -1;
+    Command(CMD_DEV_LEVEL_UP);
+    EXPECT_EQ(UINT32(m_chars[1].uiExperience), 100u);
+    EXPECT_EQ(gXStatus.RPC[1].fLevelUpAvailable, 0);
+    for (INT32 s : {2, 4})
+    {
+        EXPECT_EQ(UINT32(m_chars[s].uiExperience), 350u) << s;
+        EXPECT_EQ(gXStatus.RPC[s].fLevelUpAvailable, 1) << s;
+    }
+    for (INT32 s : {3, 5, 6, 7})
+        EXPECT_EQ(gXStatus.RPC[s].fLevelUpAvailable, 0) << "empty slot " << s;
+}
+
+TEST_F(DeveloperKeys, TheDisplaySwitchesStepTheirStates)
+{
+    gpMGSV->fShowLookAngles = 0;
+    Command(CMD_DEV_LOOK_ANGLES);
+    EXPECT_EQ(gpMGSV->fShowLookAngles, 1);
+    Command(CMD_DEV_LOOK_ANGLES);
+    EXPECT_EQ(gpMGSV->fShowLookAngles, 0);
+
+    SetStatisticsMode(0);
+    for (INT32 iPage : {1, 2, 3, 0})
+    {
+        Command(CMD_DEV_VIDEO_STATS);
+        EXPECT_EQ(GetStatisticsMode(), iPage);
+        EXPECT_EQ(gpMGSV->fShowVideoStats, iPage != 0 ? 1 : 0);
+    }
+
+    Command(CMD_DEV_OVERLAYS);
+    const VideoRect whole = GetViewportRect();
+    EXPECT_EQ(whole.x0, 0);
+    EXPECT_EQ(whole.y0, 0);
+    EXPECT_GE(whole.x1, 640);
+    EXPECT_GE(whole.y1, 480);
+    Command(CMD_DEV_OVERLAYS);
+    EXPECT_EQ(GetViewportRect().y0, 18) << "the main screen's view again";
+
+    ASSERT_FALSE(IsPlainInstances());
+    Command(CMD_DEV_FLAT_DRAWING);
+    EXPECT_TRUE(IsPlainInstances()) << "flat drawing until a linking run ends";
+    SetPlainInstances(false);
+
+    EXPECT_TRUE(MonsterRealTimeAIOn());
+    Command(CMD_DEV_REAL_TIME_AI);
+    EXPECT_FALSE(MonsterRealTimeAIOn());
+    Command(CMD_DEV_REAL_TIME_AI);
+    EXPECT_TRUE(MonsterRealTimeAIOn());
+
+    const float flRate = GetDayClockRate();
+    SetDayClockRate(DEFAULT_DAY_CLOCK_RATE);
+    Command(CMD_DEV_FAST_TIME);
+    EXPECT_EQ(GetDayClockRate(), 2880.0f);
+    Command(CMD_DEV_FAST_TIME);
+    EXPECT_EQ(GetDayClockRate(), DEFAULT_DAY_CLOCK_RATE);
+    SetDayClockRate(flRate);
+}
+
+// The modal chooser's rows, by text.
+std::vector<std::string> ChooserRows()
+{
+    std::vector<std::string> rows;
+    auto* pList = dynamic_cast<dvListBox*>(gpMGSModalDialog);
+    for (INT32 i = 0; pList != nullptr && i < pList->GetCount(); ++i)
+        rows.push_back(Narrow(pList->GetItemText(i)));
+    return rows;
+}
+
+// Picks a row of the modal chooser and closes it, as OK does.
+void ChooseRow(INT32 iRow)
+{
+    auto* pList = dynamic_cast<dvListBox*>(gpMGSModalDialog);
+    ASSERT_NE(pList, nullptr);
+    pList->SetSelection(iRow);
+    gpMGSModalDialog = nullptr;
+    delete pList;
+}
+
+TEST_F(DeveloperKeys, TheSpellTestChoosersSetTheTestTypeAndSpell)
+{
+    Command(CMD_DEV_SPELL_TEST_TYPE);
+    auto* pList = dynamic_cast<dvListBox*>(gpMGSModalDialog);
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(Narrow(pList->Title()), "Select Animation Type:");
+    EXPECT_EQ(ChooserRows(), (std::vector<std::string>{"Flash", "Explosion", "Target", "Cone"}));
+    ChooseRow(3);
+    EXPECT_EQ(MGSDevSpellTestType(), DEV_SPELL_TEST_CONE);
+    // A cancelled list changes nothing.
+    Command(CMD_DEV_SPELL_TEST_TYPE);
+    ChooseRow(-1);
+    EXPECT_EQ(MGSDevSpellTestType(), DEV_SPELL_TEST_CONE);
+    // Without a spell table the spell list is empty.
+    Command(CMD_DEV_SPELL_TEST_SPELL);
+    ASSERT_NE(dynamic_cast<dvListBox*>(gpMGSModalDialog), nullptr);
+    EXPECT_EQ(Narrow(gpMGSModalDialog->Title()), "Select Spell:");
+    EXPECT_TRUE(ChooserRows().empty());
+    ChooseRow(-1);
+}
+
+TEST_F(DeveloperKeys, TheSongChooserListsStopThePlaylistsAndTheTracks)
+{
+    m_dir.WriteFile("Data/Music/Tavern.MPL", std::string("x\n"));
+    m_dir.WriteFile("Data/Music/Theme.MP3", std::string("x"));
+    m_dir.WriteFile("Data/Music/notes.txt", std::string("x"));
+    Command(CMD_DEV_SONG_CHOOSER);
+    ASSERT_NE(dynamic_cast<dvListBox*>(gpMGSModalDialog), nullptr);
+    EXPECT_EQ(Narrow(gpMGSModalDialog->Title()), "Select Song:");
+    EXPECT_EQ(ChooserRows(), (std::vector<std::string>{"Stop", "Tavern.MPL", "Theme.MP3"}));
+    ChooseRow(0);
+}
+
+TEST_F(DeveloperKeys, TheSlotChoosersListTheSlotsAndMarkTheSavedOnes)
+{
+    m_dir.WriteFile("Saves/Slot 3.KGM", std::string("x"));
+    m_dir.WriteFile("Saves/Slot 10.KGM", std::string("x"));
+    Command(CMD_DEV_SAVE_SLOT);
+    ASSERT_NE(dynamic_cast<dvListBox*>(gpMGSModalDialog), nullptr);
+    EXPECT_EQ(Narrow(gpMGSModalDialog->Title()), "Select Game Slot:");
+    EXPECT_EQ(ChooserRows(),
+              (std::vector<std::string>{"Slot 1", "Slot 2", "Slot 3*", "Slot 4", "Slot 5", "Slot 6",
+                                        "Slot 7", "Slot 8", "Slot 9", "Slot 10*"}));
+    ChooseRow(-1);
+    Command(CMD_DEV_LOAD_SLOT);
+    EXPECT_EQ(ChooserRows(), (std::vector<std::string>{"Slot 3", "Slot 10"}));
+    ChooseRow(-1);
+}
+
+TEST_F(DeveloperKeys, TheFactFileIsWrittenAndSaidSo)
+{
+    std::filesystem::create_directories(m_dir / "Data");
+    Command(CMD_DEV_FACT_FILE);
+    EXPECT_EQ(LastLine(), "NPC Fact file created.");
+    EXPECT_TRUE(m_dir.Exists("Data/Facts.txt"));
 }
 
 // ---- the notes recorder

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "combat/MonsterAI.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
@@ -25,19 +27,30 @@
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
+#include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
 #include "level/Levels.h"
+#include "level/TriggerVariables.h"
+#include "mainscreen/MGSDeveloperKeys.h"
 #include "mainscreen/MGSKeys.h"
+#include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/FileManager.h"
+#include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/Lists.h"
 #include "platform/MouseRegion.h"
+#include "render/3dapi.h"
+#include "render/Environment.h"
 #include "services/DevToolsServices.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/ListBox.h"
+#include "world/Octree.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
@@ -270,4 +283,307 @@ TEST_F(GameTest, OnTheDemoLevelADeveloperKeyStartsTheNotesRecorderAndANoteIsWrit
     EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
 }
 
+} // namespace
+
+// ---- the main game screen's developer keys, through the shipped key file
+namespace
+{
+constexpr UINT32 kDevGoblinSpecies = 0;
+constexpr float kDevGoblinMetres = 2.0f;
+constexpr float kDevUnitsPerMetre = 500.0f;
+constexpr float kDevPartyX = 6.0f;
+constexpr float kDevPartyEye = 2.0f;
+constexpr float kDevPartyZ = 1.5f;
+constexpr float kDevHeadingEast = 1.5707964f;
+
+void HoldModifiers(UINT16 usModifiers, bool fDown)
+{
+    const UINT32 uiFlags = fDown ? 0 : KEY_FLAG_RELEASED | KEY_FLAG_WAS_DOWN;
+    if (usModifiers & SHIFT_DOWN)
+        KeyboardHookProc(0, VK_CODE_SHIFT, uiFlags);
+    if (usModifiers & CTRL_DOWN)
+        KeyboardHookProc(0, VK_CODE_CONTROL, uiFlags);
+    if (usModifiers & ALT_DOWN)
+        KeyboardHookProc(0, VK_CODE_MENU, uiFlags);
+}
+
+// Presses the key the shipped key file gives the command, with its modifiers.
+void PressCommandKey(GameSession& session, INT32 iCommand)
+{
+    const INT32 iBinding = MGSGetKeyMap()->FindKeyBinding(iCommand);
+    ASSERT_GE(iBinding, 0) << "command " << iCommand << " has no key";
+    const KeyBinding binding = *MGSGetKeyMap()->GetKeyBinding(iBinding);
+    HoldModifiers(binding.usModifiers, true);
+    DevKey(binding.usKeyCode);
+    session.Step();
+    DevKeyUp(binding.usKeyCode);
+    HoldModifiers(binding.usModifiers, false);
+    session.Step();
+}
+
+// The same key handed straight to the screen's key dispatch, within one
+// frame: the frame's hover pass would forget a monster set as hovered.
+void DispatchCommandKey(INT32 iCommand)
+{
+    const INT32 iBinding = MGSGetKeyMap()->FindKeyBinding(iCommand);
+    ASSERT_GE(iBinding, 0) << "command " << iCommand << " has no key";
+    const KeyBinding binding = *MGSGetKeyMap()->GetKeyBinding(iBinding);
+    InputEvent event{};
+    event.usType = KEY_DOWN;
+    event.usModifiers = binding.usModifiers;
+    event.uiParameter = binding.usKeyCode;
+    MGSDispatchKey(event);
+}
+
+std::string DevNarrow(const char16_t* wz)
+{
+    std::string text;
+    for (; wz != nullptr && *wz != 0; ++wz)
+        text.push_back(static_cast<char>(*wz));
+    return text;
+}
+
+// The last message lines, joined.
+std::string RecentMessages()
+{
+    const INT32 iBuffer = MGSTextBoxCurrentBuffer();
+    const UINT32 uiUsed = MGSTextBoxLinesUsed(iBuffer);
+    std::string text;
+    for (UINT32 i = uiUsed >= 12 ? uiUsed - 12 : 0; i < uiUsed; ++i)
+        text += DevNarrow(MGSTextLine(iBuffer, i).wString) + "\n";
+    return text;
+}
+
+std::vector<std::string> ModalRows()
+{
+    std::vector<std::string> rows;
+    auto* pList = dynamic_cast<dvListBox*>(gpMGSModalDialog);
+    for (INT32 i = 0; pList != nullptr && i < pList->GetCount(); ++i)
+        rows.push_back(DevNarrow(pList->GetItemText(i)));
+    return rows;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A file of the game's (from its library) written into the game directory.
+bool LooseCopy(const char* zGamePath, const std::filesystem::path& relative)
+{
+    const FileHandle hFile = FileOpen(zGamePath, FILE_ACCESS_READ, false);
+    if (hFile == 0)
+        return false;
+    std::vector<char> bytes(FileGetSize(hFile));
+    UINT32 uiRead = 0;
+    const bool fRead =
+        bytes.empty() || FileRead(hFile, bytes.data(), UINT32(bytes.size()), &uiRead);
+    FileClose(hFile);
+    const std::filesystem::path path = std::filesystem::path(GetGameDirectory()) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(uiRead));
+    return fRead && out.good();
+}
+
+class DemoDeveloperKeys : public GameTest
+{
+  protected:
+    void Enter()
+    {
+        ASSERT_EQ(m_session.Start(), "");
+        m_session.Steps(3);
+        m_props = std::make_unique<fixtures::ServiceFakes>(true);
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        PartyXChar(0)->fOccupied = 1;
+        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+        SetPendingScreen(MAIN_GAME_SCREEN);
+        m_session.Steps(5);
+        ASSERT_TRUE(MGSIsCurrent());
+        gubDeveloperMode = 1;
+    }
+    void Leave()
+    {
+        gubDeveloperMode = 0;
+        delete gpMGSModalDialog;
+        gpMGSModalDialog = nullptr;
+        if (!MonsterRealTimeAIOn())
+            ToggleMonsterRealTimeAI();
+        MGSResetDeveloperKeys();
+        if (MGSIsCurrent())
+        {
+            SetPendingScreen(AUTOMAP_SCREEN);
+            m_session.Steps(3);
+        }
+        EXPECT_TRUE(UnloadLevel(""));
+        UnloadSky();
+        m_props.reset();
+        m_session.Steps(2);
+        m_session.Shutdown();
+        m_builtButNotBuilt.erase(
+            std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterDevStep),
+            m_builtButNotBuilt.end());
+        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+    }
+    // The party in the hall looking east and a neutral goblin two metres
+    // before it, held still.
+    MonsterInfoEntry* QuietGoblin()
+    {
+        CameraPlacement placement;
+        placement.position[0] = kDevPartyX * kDevUnitsPerMetre;
+        placement.position[1] = kDevPartyEye * kDevUnitsPerMetre;
+        placement.position[2] = kDevPartyZ * kDevUnitsPerMetre;
+        placement.heading[0] = kDevHeadingEast;
+        SetCameraView(GetWorld(), nullptr, &placement);
+        m_session.Steps(6);
+        const Vector3 at{(kDevPartyX + kDevGoblinMetres) * kDevUnitsPerMetre, 0,
+                         kDevPartyZ * kDevUnitsPerMetre};
+        MonsterGroupEntry* pGroup = CreateGroup(kDevGoblinSpecies, 1, at, true, false, true);
+        if (pGroup == nullptr)
+            return nullptr;
+        MonsterInfoEntry* pGoblin = GroupMember(pGroup, 0);
+        if (pGoblin == nullptr || pGoblin->p3D == nullptr)
+            return nullptr;
+        pGoblin->fActive = 1;
+        pGroup->fActive = 1;
+        pGoblin->ubDisposition = DISP_NEUTRAL;
+        pGroup->ubDisposition = DISP_NEUTRAL;
+        MonsterInfoSetMotionless(pGoblin, true);
+        m_session.Steps(4);
+        return pGoblin;
+    }
+    GameSession m_session;
+    std::unique_ptr<fixtures::ServiceFakes> m_props;
+};
+
+TEST_F(DemoDeveloperKeys, TheShippedKeysReachTheirActionsOnTheDemoLevel)
+{
+    Enter();
+    // The level cheat on the selected member.
+    PCRecord* pPC = PartyPC(0);
+    pPC->uiExperience = 100;
+    pPC->uiExpGoal = 900;
+    gStatus.iSelectedCharacter = 0;
+    PressCommandKey(m_session, 1103);
+    EXPECT_EQ(UINT32(pPC->uiExperience), 900u);
+    EXPECT_NE(RecentMessages().find("gained a level (Cheater!)"), std::string::npos)
+        << RecentMessages();
+
+    // The fog switch turns the level's fog over and back.
+    const bool fFog = IsFogEnabled();
+    PressCommandKey(m_session, 1506);
+    EXPECT_NE(IsFogEnabled(), fFog);
+    PressCommandKey(m_session, 1506);
+    EXPECT_EQ(IsFogEnabled(), fFog);
+
+    // The groups' list names the goblin's group.
+    MonsterInfoEntry* pGoblin = QuietGoblin();
+    ASSERT_NE(pGoblin, nullptr);
+    PressCommandKey(m_session, 1309);
+    EXPECT_NE(RecentMessages().find(FormatToString("ID %d: 1 ", INT32(pGoblin->uiGroupID))),
+              std::string::npos)
+        << RecentMessages();
+
+    // The script chooser on the goblin: "None" takes its script away, the
+    // goblin's own file gives it back. The chooser lists the files of the
+    // folder itself (the demo keeps its script in a library), so the script
+    // is also put there as a file of its own.
+    ASSERT_TRUE(LooseCopy("Data\\Monsters\\Scripts\\goblin.msf",
+                          std::filesystem::path("Data") / "Monsters" / "Scripts" / "goblin.msf"));
+    gpMGSV->iHoverMonster = INT32(pGoblin->uiMonsterID);
+    DispatchCommandKey(1212);
+    ASSERT_NE(dynamic_cast<dvListBox*>(gpMGSModalDialog), nullptr)
+        << RecentMessages() << gpMGSV->iHoverMonster;
+    const std::vector<std::string> scripts = ModalRows();
+    ASSERT_FALSE(scripts.empty());
+    EXPECT_EQ(scripts[0], "None");
+    const auto itGoblin =
+        std::find_if(scripts.begin(), scripts.end(),
+                     [](const std::string& row) { return Lower(row) == "goblin.msf"; });
+    ASSERT_NE(itGoblin, scripts.end()) << ::testing::PrintToString(scripts);
+    DevKey(DEV_KEY_ENTER);
+    m_session.Steps(3);
+    EXPECT_EQ(gpMGSModalDialog, nullptr);
+    EXPECT_EQ(GetObjectServices().MonsterScriptName(pGoblin->p3D), nullptr);
+    gpMGSV->iHoverMonster = INT32(pGoblin->uiMonsterID);
+    DispatchCommandKey(1212);
+    auto* pList = dynamic_cast<dvListBox*>(gpMGSModalDialog);
+    ASSERT_NE(pList, nullptr);
+    pList->SetSelection(INT32(itGoblin - scripts.begin()));
+    DevKey(DEV_KEY_ENTER);
+    m_session.Steps(3);
+    const char* zScript = GetObjectServices().MonsterScriptName(pGoblin->p3D);
+    ASSERT_NE(zScript, nullptr);
+    EXPECT_EQ(Lower(zScript), "goblin.msf");
+
+    // A game saved into slot 1 through its chooser, then offered by the
+    // load chooser.
+    const std::filesystem::path slot =
+        std::filesystem::path(GetGameDirectory()) / "Saves" / "Slot 1.KGM";
+    std::filesystem::remove(slot);
+    PressCommandKey(m_session, 5021);
+    ASSERT_EQ(ModalRows().size(), 10u);
+    DevKey(DEV_KEY_ENTER);
+    m_session.Steps(3);
+    EXPECT_TRUE(std::filesystem::exists(slot));
+    EXPECT_NE(RecentMessages().find("Game saved into slot 1."), std::string::npos)
+        << RecentMessages();
+    PressCommandKey(m_session, 5020);
+    EXPECT_EQ(ModalRows(), std::vector<std::string>{"Slot 1"});
+    DevKey(DEV_KEY_ESCAPE);
+    m_session.Steps(3);
+    EXPECT_EQ(gpMGSModalDialog, nullptr);
+    EXPECT_TRUE(MGSIsCurrent()) << "a cancelled load stays";
+    std::filesystem::remove(slot);
+
+    // The level and trigger-variable lists open as the modal dialog.
+    PressCommandKey(m_session, 1601);
+    ASSERT_NE(dynamic_cast<dvListBox*>(gpMGSModalDialog), nullptr);
+    INT32 levels[TEST_LEVEL_COUNT] = {};
+    EXPECT_EQ(ModalRows().size(), size_t(LevelSelectEntries(levels, TEST_LEVEL_COUNT)));
+    EXPECT_FALSE(ModalRows().empty());
+    DevKey(DEV_KEY_ESCAPE);
+    m_session.Steps(3);
+    PressCommandKey(m_session, 1617);
+    ASSERT_NE(dynamic_cast<dvListBox*>(gpMGSModalDialog), nullptr);
+    EXPECT_EQ(ModalRows().size(), size_t(TriggerVariableCount()));
+    DevKey(DEV_KEY_ESCAPE);
+    m_session.Steps(3);
+    EXPECT_TRUE(MGSIsCurrent());
+
+    // The generated encounters restocked; the level prepared for lighting:
+    // no fog, the camera light's range and the day clock stopped.
+    PressCommandKey(m_session, 1211);
+    EXPECT_NE(RecentMessages().find("Generated encouters restocked."), std::string::npos);
+    ASSERT_TRUE(IsDayClockRunning());
+    PressCommandKey(m_session, 1402);
+    EXPECT_FALSE(IsFogEnabled());
+    EXPECT_FALSE(IsDayClockRunning());
+    SetDayClockRunning(true);
+
+    // A sample point at the party camera, once; the relink deletes it with
+    // the region's links, samples again and says what it deleted.
+    ASSERT_NE(gpOctree, nullptr);
+    const size_t uiPoints = gpOctree->samplePoints.size();
+    PressCommandKey(m_session, 1401);
+    EXPECT_EQ(gpOctree->samplePoints.size(), uiPoints + 1);
+    PressCommandKey(m_session, 1401);
+    EXPECT_EQ(gpOctree->samplePoints.size(), uiPoints + 1) << "a point lies close by";
+    PressCommandKey(m_session, 1400);
+    EXPECT_EQ(gpOctree->samplePoints.size(), uiPoints + 1);
+    EXPECT_TRUE(PopupMessageBoxActive());
+    DevKey(DEV_KEY_ENTER);
+    m_session.Steps(3);
+    EXPECT_FALSE(PopupMessageBoxActive());
+
+    // The monsters' real-time AI off and on again.
+    PressCommandKey(m_session, 1203);
+    EXPECT_FALSE(MonsterRealTimeAIOn());
+    EXPECT_NE(RecentMessages().find("Monster Real-Time AI is now OFF"), std::string::npos);
+    PressCommandKey(m_session, 1203);
+    EXPECT_TRUE(MonsterRealTimeAIOn());
+    Leave();
+}
 } // namespace

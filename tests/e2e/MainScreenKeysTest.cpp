@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
@@ -140,6 +141,21 @@ TEST_F(MainScreenKeys, TheShippedKeyFileBindsEveryCommandToAKeyOfItsOwn)
                               503, 504, 600, 601, 603, 604, 614, 5002, 5003, 5004, 5005, 5007};
     for (INT32 iCommand : commands)
         EXPECT_GE(pKeys->FindKeyBinding(iCommand), 0) << "command " << iCommand << " has no key";
+    // Developer mode's commands, with the linking key its message names.
+    std::vector<INT32> developer = {1008, 1009, 5008, 5009};
+    for (const auto& [iFirst, iLast] :
+         {std::pair{1100, 1108}, std::pair{1200, 1215}, std::pair{1300, 1310},
+          std::pair{1400, 1405}, std::pair{1500, 1512}, std::pair{1600, 1618},
+          std::pair{1700, 1726}, std::pair{5011, 5021}})
+        for (INT32 iCommand = iFirst; iCommand <= iLast; ++iCommand)
+            developer.push_back(iCommand);
+    for (INT32 iCommand : developer)
+        EXPECT_GE(pKeys->FindKeyBinding(iCommand), 0) << "command " << iCommand << " has no key";
+    const INT32 iLink = pKeys->FindKeyBinding(1210);
+    ASSERT_GE(iLink, 0);
+    const KeyBinding link = *pKeys->GetKeyBinding(iLink);
+    EXPECT_EQ(link.usKeyCode, UINT16('J'));
+    EXPECT_EQ(link.usModifiers, UINT16(ALT_DOWN));
     Leave();
 }
 

@@ -175,6 +175,25 @@ TEST_F(Cursor3dTest, AMotionEndingNearTheFeetEndsAThousandAway)
     EXPECT_NEAR(Position().x, 1000.0f, 0.5f);
 }
 
+TEST_F(Cursor3dTest, EnsuringACursorMakesOneOrPutsTheLiftedOneBackInFront)
+{
+    Ensure3DCursor();
+    ASSERT_TRUE(Is3DCursorEnabled());
+    EXPECT_NEAR(Position().z, 4000.0f, 0.5f);
+    fRightButtonDown = true;
+    Frame(CURSOR3D_CENTRE_X, 200);
+    ASSERT_TRUE(gp3DCursor->fLifting);
+    ASSERT_GT(Position().y, 0.0f);
+    Cursor3D* pSame = gp3DCursor;
+    Ensure3DCursor();
+    EXPECT_EQ(gp3DCursor, pSame) << "the same cursor";
+    EXPECT_FALSE(gp3DCursor->fLifting);
+    EXPECT_TRUE(gp3DCursor->fFollowGround);
+    EXPECT_NEAR(Position().y, 0.0f, 0.01f) << "back on the floor";
+    EXPECT_NEAR(Position().z, 4000.0f, 0.5f) << "at the distance in front of the party";
+    fRightButtonDown = false;
+}
+
 TEST_F(Cursor3dTest, TheMaximumDistanceHoldsTheCursorBack)
 {
     struct Case

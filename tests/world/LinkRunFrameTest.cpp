@@ -11,6 +11,7 @@
 #include "fixtures/ServiceFakes.h"
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
+#include "render/dvMeshModel.h"
 #include "world/Octree.h"
 
 namespace
@@ -192,11 +193,40 @@ TEST_F(LinkRunLevel, AFullRunDiscardsTheSamplePointsAndTheirFile)
     ASSERT_TRUE(m_octree.AddSamplePoint(EYE));
     ASSERT_TRUE(m_octree.SaveSamplePoints(LEVEL));
     ASSERT_TRUE(FileExists("Levels\\Keep.pts"));
+    SetPlainInstances(true);
 
     ASSERT_TRUE(m_octree.LinkLevel(true));
+    EXPECT_FALSE(IsPlainInstances()) << "the run ends a developer's flat drawing";
     EXPECT_TRUE(m_octree.samplePoints.empty());
     EXPECT_FALSE(FileExists("Levels\\Keep.pts"));
     // No path planner: no floor was sampled, so no link was made.
     EXPECT_FALSE(m_octree.HasRegionLink(REGION, UINT16(E))) << "the old links are replaced";
+}
+TEST_F(LinkRunLevel, ASamplePointAtTheCameraLinksFromThereOnceAndARelinkStartsItAfresh)
+{
+    m_pCamera->setLocation(EYE.x, EYE.y, EYE.z);
+    double l, b, r, t, d;
+    m_pCamera->getViewPlane(l, b, r, t, d);
+    ASSERT_TRUE(m_octree.AddSamplePointAtCamera());
+    ASSERT_EQ(m_octree.samplePoints.size(), 1u);
+    EXPECT_EQ(m_octree.samplePoints[0].z, EYE.z);
+    EXPECT_TRUE(m_octree.HasRegionLink(REGION, UINT16(A)));
+    EXPECT_FALSE(m_octree.HasRegionLink(REGION, UINT16(D))) << "a speck draws too little";
+    EXPECT_TRUE(m_octree.fPointsChanged && m_octree.fLinksChanged && m_octree.fVisibilityPending);
+    double l2, b2, r2, t2, d2;
+    m_pCamera->getViewPlane(l2, b2, r2, t2, d2);
+    EXPECT_EQ(std::make_tuple(l2, b2, r2, t2, d2), std::make_tuple(l, b, r, t, d));
+    EXPECT_EQ(m_pCamera->getLocation().z, double(EYE.z));
+    // The same place again adds nothing.
+    EXPECT_FALSE(m_octree.AddSamplePointAtCamera());
+    EXPECT_EQ(m_octree.samplePoints.size(), 1u);
+
+    // The relink deletes the region's links and its point, then samples again.
+    UINT32 ulLinks = 0, ulPoints = 0;
+    m_octree.RelinkAtCamera(&ulLinks, &ulPoints);
+    EXPECT_GE(ulLinks, 2u) << "E's and A's links at least";
+    EXPECT_EQ(ulPoints, 1u);
+    EXPECT_EQ(m_octree.samplePoints.size(), 1u);
+    EXPECT_TRUE(m_octree.HasRegionLink(REGION, UINT16(A)));
 }
 } // namespace
