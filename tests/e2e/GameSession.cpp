@@ -33,6 +33,24 @@ namespace
 {
 constexpr UINT32 SESSION_RANDOM_SEED = 20260;
 
+// The tests move the pointer themselves, through the input hooks. The display
+// server's own pointer events (the game's warps of the pointer coming back,
+// the server's pointer over the window) arrive whenever the server gets to
+// them, later on a busy machine, and would put the pointer elsewhere.
+bool IsDisplayPointerEvent(const SDL_Event& event)
+{
+    switch (event.type)
+    {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The data set's fonts are rendered with FreeType: slow enough to do once
 // per program.
 struct DemoDataSet
@@ -276,6 +294,8 @@ void GameSession::Step()
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
+        if (IsDisplayPointerEvent(event))
+            continue;
         if (!PlatformWindowProc(event))
             return;
     }
