@@ -10,10 +10,12 @@
 
 #include "MonsterTestSupport.h"
 #include "combat/Combat.h"
+#include "combat/CombatActions.h"
 #include "combat/Factions.h"
 #include "demo/DemoTables.h"
 #include "game/Abilities.h"
 #include "game/Configuration.h"
+#include "services/MonsterCycles.h"
 #include "world/PartyMovement.h"
 
 #include "CombatFightFixture.h"
@@ -226,6 +228,75 @@ TEST_F(CombatFight, AnAttackingMonsterWaitsTheActionDelayUnlessItActsFirst)
     const UINT32 uiDelay = gConfig.uiCombatDelay;
     EXPECT_GE(uiWaited, uiDelay);
     EXPECT_LE(uiWaited, uiDelay + FRAME_MS);
+}
+
+// The step waits for a monster that has a cycle queued, shrinks, turns, or
+// plays anything but a quiet cycle; its own close attack lets the step go on
+// from the middle of the cycle.
+TEST_F(CombatFight, TheStepWaitsForAMonstersCycleAndTurn)
+{
+    ASSERT_TRUE(InitCombat(true));
+    struct State
+    {
+        bool fQueued = false, fShrinking = false, fTurning = false, fHalf = false;
+        INT32 iCycle = CYCLE_IDLE;
+    } state;
+    Monster* p3D = foes[0]->p3D;
+    auto& objects = fakes.objects;
+    objects.onMonster3DHasQueuedCycle = [&](Monster* p) { return p == p3D && state.fQueued; };
+    objects.onMonster3DIsShrinking = [&](Monster* p) { return p == p3D && state.fShrinking; };
+    objects.onMonster3DStillTurning = [&](Monster* p) { return p == p3D && state.fTurning; };
+    objects.onMonster3DCycleHalfPlayed = [&](Monster*) { return state.fHalf; };
+    objects.onMonster3DCurrentCycle = [&](Monster* p) { return p == p3D ? state.iCycle : -1; };
+    objects.onMonster3DIsCyclePlaying = [&](Monster* p, INT32 iCycle)
+    { return p == p3D && iCycle == state.iCycle; };
+    EXPECT_FALSE(AnyMonsterBusy());
+    state.fQueued = true;
+    EXPECT_TRUE(AnyMonsterBusy()) << "a cycle waits to start";
+    state = State{};
+    state.fShrinking = true;
+    EXPECT_TRUE(AnyMonsterBusy()) << "it shrinks";
+    state = State{};
+    state.fTurning = true;
+    EXPECT_TRUE(AnyMonsterBusy()) << "it turns";
+    state = State{};
+    state.iCycle = CYCLE_WALK;
+    EXPECT_FALSE(AnyMonsterBusy()) << "walking is quiet";
+    state.iCycle = CYCLE_ATTACK_SWING;
+    EXPECT_TRUE(AnyMonsterBusy()) << "another monster's blow";
+    gpCombat->pActionMonsterInfo = foes[0];
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_IN_PROGRESS;
+    EXPECT_TRUE(AnyMonsterBusy()) << "its own blow, before the middle";
+    state.fHalf = true;
+    EXPECT_FALSE(AnyMonsterBusy()) << "its own blow, past the middle";
+    gpCombat->pActionMonsterInfo = nullptr;
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+}
+
+// A monster's navigator moves only while its action runs.
+TEST_F(CombatFight, AnActingMonsterMovesAndStandsStillAgainWhenItsActionEnds)
+{
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    constexpr INT32 MOVE_AWAY = 6;
+    fakes.objects.onMonster3DFleeParty = [](Monster*) { return 1u; };
+    MonsterInfoEntry* pMonster = foes[0];
+    for (const INT32 iAction : {MONSTER_ACTION_DEFEND, MOVE_AWAY})
+    {
+        pMonster->iCombatAction = iAction;
+        MonsterCombat(pMonster)->fActed = 0;
+        gpCombat->pActionMonsterInfo = pMonster;
+        gpCombat->eCombatActionStatus = COMBAT_ACTION_SELECTED;
+        fakes.log.Clear();
+        StartMonsterAction(pMonster);
+        const std::vector<std::string> frozen = Arguments("Objects.Monster3DSetFrozen");
+        if (iAction == MONSTER_ACTION_DEFEND)
+            EXPECT_TRUE(frozen.empty()) << "a defender stays where it is";
+        else
+            EXPECT_EQ(frozen, std::vector<std::string>{"ptr false"}) << "it may move";
+        FinishMonsterAction(pMonster);
+        EXPECT_EQ(Arguments("Objects.Monster3DSetFrozen").back(), "ptr true");
+    }
 }
 
 TEST_F(CombatFight, TheCombatKeyEndsCombatOnlyBeforeTheFirstRoundWithFoesAround)
