@@ -12,6 +12,8 @@
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/Factions.h"
+#include "combat/SourceTarget.h"
+#include "combat/Targeting.h"
 #include "demo/DemoTables.h"
 #include "game/Abilities.h"
 #include "game/Configuration.h"
@@ -296,6 +298,45 @@ TEST_F(CombatFight, AnActingMonsterMovesAndStandsStillAgainWhenItsActionEnds)
             EXPECT_EQ(frozen, std::vector<std::string>{"ptr false"}) << "it may move";
         FinishMonsterAction(pMonster);
         EXPECT_EQ(Arguments("Objects.Monster3DSetFrozen").back(), "ptr true");
+    }
+}
+
+// A monster turns over time toward the target it holds unless it already
+// faces it; the foes in range and no target turn it nowhere.
+TEST_F(CombatFight, AMonsterTurnsToItsTargetUnlessItAlreadyFacesIt)
+{
+    MonsterInfoEntry* pTurner = foes[0];
+    ObjectOf(pTurner).position = Vector3(0, 0, 0);
+    ObjectOf(foes[1]).position = Vector3(0, 0, 5000); // straight ahead at heading 0
+    float flHeading = 0.0f;
+    fakes.objects.onMonsterHeading = [&](Monster*) { return flHeading; };
+    struct Case
+    {
+        INT32 iType;
+        float flHeading;
+        const char* zTurn; // the routine expected, null for none
+    };
+    for (const Case c : {Case{TARGET_TYPE_MONSTER, 0.0f, nullptr},
+                         Case{TARGET_TYPE_MONSTER, 2.0f, "Objects.Monster3DFaceMonster"},
+                         Case{TARGET_TYPE_3D_POINT, 0.0f, nullptr},
+                         Case{TARGET_TYPE_3D_POINT, 2.0f, "Objects.Monster3DFacePoint"},
+                         Case{TARGET_TYPE_FOES_IN_RANGE, 2.0f, nullptr},
+                         Case{TARGET_TYPE_NONE, 2.0f, nullptr}})
+    {
+        Target target;
+        target.iType = c.iType;
+        target.iMonsterID = INT32(foes[1]->uiMonsterID);
+        target.vPosition[2] = 5000.0f;
+        StoreTarget(target, pTurner->Target);
+        flHeading = c.flHeading;
+        fakes.log.Clear();
+        TurnMonsterToTarget(pTurner);
+        const size_t uiTurns = Calls("Objects.Monster3DFaceMonster") +
+                               Calls("Objects.Monster3DFacePoint") +
+                               Calls("Objects.Monster3DGetInfo");
+        EXPECT_EQ(uiTurns, c.zTurn != nullptr ? 1u : 0u) << c.iType << " at " << c.flHeading;
+        if (c.zTurn != nullptr)
+            EXPECT_EQ(Arguments(c.zTurn).size(), 1u) << c.iType;
     }
 }
 
