@@ -316,12 +316,12 @@ TEST_F(CombatFight, AMonsterTurnsToItsTargetUnlessItAlreadyFacesIt)
         float flHeading;
         const char* zTurn; // the routine expected, null for none
     };
-    for (const Case c : {Case{TARGET_TYPE_MONSTER, 0.0f, nullptr},
-                         Case{TARGET_TYPE_MONSTER, 2.0f, "Objects.Monster3DFaceMonster"},
-                         Case{TARGET_TYPE_3D_POINT, 0.0f, nullptr},
-                         Case{TARGET_TYPE_3D_POINT, 2.0f, "Objects.Monster3DFacePoint"},
-                         Case{TARGET_TYPE_FOES_IN_RANGE, 2.0f, nullptr},
-                         Case{TARGET_TYPE_NONE, 2.0f, nullptr}})
+    for (const Case c :
+         {Case{TARGET_TYPE_MONSTER, 0.0f, nullptr},
+          Case{TARGET_TYPE_MONSTER, 2.0f, "Objects.Monster3DFaceMonster"},
+          Case{TARGET_TYPE_3D_POINT, 0.0f, nullptr},
+          Case{TARGET_TYPE_3D_POINT, 2.0f, "Objects.Monster3DFacePoint"},
+          Case{TARGET_TYPE_FOES_IN_RANGE, 2.0f, nullptr}, Case{TARGET_TYPE_NONE, 2.0f, nullptr}})
     {
         Target target;
         target.iType = c.iType;
