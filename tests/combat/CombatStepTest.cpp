@@ -293,9 +293,13 @@ TEST_F(CombatFight, AnActingMonsterMovesAndStandsStillAgainWhenItsActionEnds)
         StartMonsterAction(pMonster);
         const std::vector<std::string> frozen = Arguments("Objects.Monster3DSetFrozen");
         if (iAction == MONSTER_ACTION_DEFEND)
+        {
             EXPECT_TRUE(frozen.empty()) << "a defender stays where it is";
+        }
         else
+        {
             EXPECT_EQ(frozen, std::vector<std::string>{"ptr false"}) << "it may move";
+        }
         FinishMonsterAction(pMonster);
         EXPECT_EQ(Arguments("Objects.Monster3DSetFrozen").back(), "ptr true");
     }
@@ -336,7 +340,9 @@ TEST_F(CombatFight, AMonsterTurnsToItsTargetUnlessItAlreadyFacesIt)
                                Calls("Objects.Monster3DGetInfo");
         EXPECT_EQ(uiTurns, c.zTurn != nullptr ? 1u : 0u) << c.iType << " at " << c.flHeading;
         if (c.zTurn != nullptr)
+        {
             EXPECT_EQ(Arguments(c.zTurn).size(), 1u) << c.iType;
+        }
     }
 }
 
