@@ -10,6 +10,7 @@
 #include "combat/CombatRanges.h"
 #include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
+#include "combat/Formation.h"
 #include "combat/MissileAttacks.h"
 #include "combat/SpellEffectTables.h"
 #include "combat/Targeting.h"
@@ -28,6 +29,7 @@
 #include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "world/PartyMovement.h"
@@ -410,6 +412,27 @@ bool CharWillTurnToFace(INT32 iSlot)
         return true;
     }
     const INT32 iChance = Attribute(pPC, 6) - 25 * INT32(uiTries);
+    ++uiTries;
+    return iChance > 0 && INT32(Random(100)) < iChance;
+}
+
+bool MonsterWillTurnToFace(MonsterInfoEntry* pMonster)
+{
+    constexpr UINT32 ATTRIBUTE_TURN = 3;
+    constexpr INT32 TURN_LOSS_PER_TRY = 25;
+    MonsterCombatState* pCombat = MonsterCombat(pMonster);
+    if (pCombat == nullptr || pMonster->uiHP == 0 || pMonster->uiStamina == 0 ||
+        pMonster->uiWorstCondition >= WORST_CAN_TURN || MonsterHasCondition(pMonster, COND_HELD) ||
+        pMonster->iCombatAction != MONSTER_DEFENDS)
+        return false;
+    UINT32& uiTries = pCombat->uiTurnsToFace;
+    if (uiTries == 0)
+    {
+        uiTries = 1;
+        return true;
+    }
+    const INT32 iChance =
+        INT32(pMonster->ubAttribute[ATTRIBUTE_TURN]) - TURN_LOSS_PER_TRY * INT32(uiTries);
     ++uiTries;
     return iChance > 0 && INT32(Random(100)) < iChance;
 }
@@ -1115,17 +1138,31 @@ WideString AttackAnnouncement(const PCRecord* pPC, UINT32 uiHand, INT32 iMode, c
     return text;
 }
 
-// A close attack's target may turn to face it; whether it already does is
-// the formation's business.
+// The target of a close attack may turn to face the member; one that does
+// not may be struck from behind.
 void ReactToCloseAttack(INT32 iSlot, const Target& target, INT32 iRange)
 {
-    (void)iSlot;
     if (iRange > 1)
         return;
-    if (TargetMonster(&target) != nullptr)
-        ReportNotBuilt("Formation.IsMonsterFacingParty");
-    else if (TargetChar(&target) != nullptr)
-        ReportNotBuilt("Formation.IsCharFacingChar");
+    if (MonsterInfoEntry* pMonster = TargetMonster(&target); pMonster != nullptr)
+    {
+        if (IsMonsterFacingParty(pMonster))
+            return;
+        if (MonsterWillTurnToFace(pMonster))
+            GetObjectServices().Monster3DGetInfo(pMonster->p3D, false);
+        else
+            gpCombat->fAttackFromBehind = IsPartyBehindMonster(pMonster) ? 1 : 0;
+    }
+    else if (TargetChar(&target) != nullptr && target.iChar >= 0)
+    {
+        const UINT32 uiDefender = UINT32(target.iChar);
+        if (IsCharFacingChar(uiDefender, UINT32(iSlot)))
+            return;
+        if (CharWillTurnToFace(target.iChar))
+            FaceCharTowardChar(uiDefender, UINT32(iSlot));
+        else
+            gpCombat->fAttackFromBehind = IsCharBehindChar(UINT32(iSlot), uiDefender) ? 1 : 0;
+    }
 }
 
 // The defensive skills a blow at a member exercises, read when the round ends.

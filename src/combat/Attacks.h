@@ -48,6 +48,9 @@ INT32 AttackModeMod(bool fPenetration, INT32 iMode);
 INT32 AttackCycleFallback(INT32 iCycle);
 INT32 ReduceAttackCycle(INT32 iCycle);
 bool CharWillTurnToFace(INT32 iSlot);
+// A defending monster attacked from the side turns to face its attacker:
+// always at its first try in the round, then less likely at each.
+bool MonsterWillTurnToFace(MonsterInfoEntry* pMonster);
 bool CharCanGroupAttack(INT32 iSlot);
 bool CanSpecialAttack(INT32 iSlot);
 void GetHandDamageDice(const PCRecord* pPC, UINT32 uiHand, Dice* pDice);

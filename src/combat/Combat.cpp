@@ -101,8 +101,8 @@ bool NoSelectionPanelOpen()
     return gXStatus.fSpellCastMode == 0 && gXStatus.fItemSelectMode == 0 &&
            gXStatus.fNPCInteractionMode == 0;
 }
+} // namespace
 
-// Faces the monster toward its nearest target over time.
 void FaceNearestTarget(MonsterInfoEntry* pMonster)
 {
     if (!MonsterLivesBelow(pMonster, WORST_CAN_TURN) || pMonster->fActive == 0 ||
@@ -116,12 +116,14 @@ void FaceNearestTarget(MonsterInfoEntry* pMonster)
         MonsterInfoEntry* pOther =
             MonsterInfoFromID(__LINE__, __FILE__, static_cast<UINT32>(nearest.iMonsterID), false);
         if (pOther != nullptr)
-            Monster3DFaceMonster(pMonster->p3D, pOther);
+            GetObjectServices().Monster3DFaceMonster(pMonster->p3D, pOther->p3D, false);
     }
     else
-        Monster3DFaceParty(pMonster->p3D);
+        GetObjectServices().Monster3DGetInfo(pMonster->p3D, false);
 }
 
+namespace
+{
 // A monster taking part from now on: no action yet this round.
 void AdmitMonster(MonsterInfoEntry* pMonster, bool fFace)
 {
@@ -220,7 +222,7 @@ void PrepareWorldForCombat()
     HaltPartyMovement();
     SetDayClockRunning(false);
     GetObjectServices().Monster3DFreezeAll();
-    Monster3DSetCombatMode(false);
+    GetObjectServices().Monster3DSetCombatMode(false);
     if (NoSelectionPanelOpen())
         SelectMessageBuffer(MESSAGE_BUFFER_COMBAT);
     ClearMessageBuffer(MESSAGE_BUFFER_COMBAT);
@@ -417,7 +419,7 @@ bool CycleLetsStepGoOn(MonsterInfoEntry* pMonster, INT32 iCycle)
         return false;
     const INT32 iReduced = ReduceAttackCycle(iCycle);
     if (iReduced == CYCLE_ATTACK_CLOSE)
-        return Monster3DCycleHalfPlayed(pMonster->p3D);
+        return GetObjectServices().Monster3DCycleHalfPlayed(pMonster->p3D);
     return iReduced == CYCLE_ATTACK_RANGED && pMonster->fMissileReleased != 0;
 }
 
@@ -432,15 +434,15 @@ bool MonsterAnimationBusy(MonsterInfoEntry* pMonster)
         return true;
     if (pMonster->fInCombat == 0)
         return false;
-    if (Monster3DHasQueuedCycle(p3D) || Monster3DIsShrinking(p3D))
+    if (objects.Monster3DHasQueuedCycle(p3D) || objects.Monster3DIsShrinking(p3D))
         return true;
-    const INT32 iCycle = Monster3DCurrentCycle(p3D);
+    const INT32 iCycle = objects.Monster3DCurrentCycle(p3D);
     const bool fQuietCycle = iCycle == CYCLE_NONE || iCycle == CYCLE_IDLE ||
                              iCycle == CYCLE_SPICE || iCycle == CYCLE_WALK || iCycle == CYCLE_DIE;
     if (!fQuietCycle && objects.Monster3DIsCyclePlaying(p3D, iCycle) &&
         !CycleLetsStepGoOn(pMonster, iCycle))
         return true;
-    return pMonster->uiWorstCondition < WORST_CAN_TURN && Monster3DStillTurning(p3D);
+    return pMonster->uiWorstCondition < WORST_CAN_TURN && objects.Monster3DStillTurning(p3D);
 }
 } // namespace
 

@@ -231,6 +231,8 @@ bool AnyMonsterBusy();
 void AutoSelectNextCharacter();
 UINT32 CombatPhaseStep();
 void SnapCombatPhase(UINT32* puiPhase, UINT32 uiCurrentPhase);
+// A monster fit to turn faces its nearest target over time.
+void FaceNearestTarget(MonsterInfoEntry* pMonster);
 void MonsterEntersCombatMidway(MonsterInfoEntry* pMonster);
 
 // ---- rounds and the end of combat ----------------------------------------------------

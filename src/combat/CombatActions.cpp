@@ -13,6 +13,7 @@
 #include "combat/Combat.h"
 #include "combat/CombatPartyMove.h"
 #include "combat/CombatRanges.h"
+#include "combat/CombatSight.h"
 #include "combat/CombatSupport.h"
 #include "combat/Formation.h"
 #include "combat/GroupAttacks.h"
@@ -27,6 +28,7 @@
 #include "game/AttributesSkills.h"
 #include "game/Configuration.h"
 #include "game/HealthStaminaMana.h"
+#include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
 #include "objects/Spell.h"
@@ -34,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
+#include "render/CameraPaths.h"
 #include "services/MainScreenServices.h"
 #include "services/MonsterCycles.h"
 #include "services/NotBuilt.h"
@@ -292,14 +295,71 @@ bool ShowCombatChances()
     return s_fCombatChancesShown;
 }
 
+namespace
+{
+constexpr UINT32 CAMERA_TURNS_FOR_SELECTED = 0;
+constexpr UINT32 CAMERA_NEVER_TURNS = 2;
+
+// The party camera turns toward a target monster, a group's leader or a point.
+void TurnCameraToTarget(const Target& target, bool fForce)
+{
+    INT32 iMonsterID = BAD_INDEX;
+    if (target.iType == TARGET_TYPE_MONSTER)
+    {
+        SR_ASSERT(target.iMonsterID != BAD_INDEX && "pTarget->iMonsterID != -1");
+        iMonsterID = target.iMonsterID;
+    }
+    else if (target.iType == TARGET_TYPE_GROUP)
+    {
+        SR_ASSERT(target.iGroupID != BAD_INDEX && "pTarget->iGroupID != -1");
+        const MonsterGroupEntry* pGroup =
+            target.iGroupID > 0 ? GroupFromID(UINT32(target.iGroupID)) : nullptr;
+        if (pGroup != nullptr)
+            iMonsterID = INT32(pGroup->uiLeaderID);
+    }
+    else if (target.iType == TARGET_TYPE_3D_POINT)
+    {
+        TurnCameraToPoint(Vector3(target.vPosition[0], target.vPosition[1], target.vPosition[2]),
+                          fForce, false);
+        return;
+    }
+    if (iMonsterID > 0)
+        if (MonsterInfoEntry* pMonster =
+                MonsterInfoFromID(__LINE__, __FILE__, UINT32(iMonsterID), false);
+            pMonster != nullptr)
+            TurnCameraToMonster(pMonster, fForce, false);
+}
+} // namespace
+
+void CloseMonstersFaceParty(bool fNow)
+{
+    constexpr UINT32 WORST_TURNS_TO_PARTY = 14;
+    const float flReach = CalcRangeDistance(RANGE_SHORT);
+    ObjectServices& objects = GetObjectServices();
+    for (MonsterInfoEntry* p = NextMonsterInfo(true); p != nullptr; p = NextMonsterInfo(false))
+    {
+        if (p->fActive == 0 || p->fInCombat == 0 || p->ubDisposition != DISP_HOSTILE ||
+            !MonsterLivesBelow(p, WORST_TURNS_TO_PARTY) || MonsterHasCondition(p, COND_HELD) ||
+            p->p3D == nullptr || objects.Monster3DDistanceToParty(p->p3D) > flReach)
+            continue;
+        objects.Monster3DGetInfo(p->p3D, fNow);
+    }
+}
+
 void ShowAttackTargetInfo(const Source* pSource, const Target* pTarget)
 {
-    (void)pSource;
-    if (pTarget == nullptr || !TargetIsValid(pTarget))
+    if (gConfig.fLockViewHeading == CAMERA_NEVER_TURNS || pTarget == nullptr ||
+        !TargetIsValid(pTarget))
         return;
-    // Turning the camera toward the target is the camera paths' work, not
-    // built for combat.
-    ReportNotBuilt("CombatActions.ShowAttackTargetInfo");
+    const INT32 iSelected = gStatus.iSelectedCharacter;
+    const bool fSelectedTakesPart =
+        iSelected != BAD_INDEX &&
+        ((pSource != nullptr && pSource->iType == SOURCE_TYPE_CHAR &&
+          pSource->iChar == iSelected) ||
+         (pTarget->iType == TARGET_TYPE_CHAR && pTarget->iChar == iSelected));
+    if (gConfig.fLockViewHeading == CAMERA_TURNS_FOR_SELECTED && !fSelectedTakesPart)
+        return;
+    TurnCameraToTarget(*pTarget, true);
 }
 
 // ---- orders -------------------------------------------------------------------------------
@@ -1024,17 +1084,22 @@ void SetMonsterCombatPace(MonsterInfoEntry* pMonster, INT32 iAction)
     constexpr UINT32 COND_SLOWED = 5;
     MonsterCombatState* pCombat = MonsterCombat(pMonster);
     const MonsterDBRecord* pSpecies = MonsterDBFromInfo(pMonster);
-    if (pCombat == nullptr || pSpecies == nullptr || pMonster->p3D == nullptr ||
-        pCombat->fSpeedSet != 0)
+    if (pCombat == nullptr || pSpecies == nullptr || pMonster->p3D == nullptr)
         return;
-    float flPace = iAction == MONSTER_ACTION_FOLLOW_LURE     ? LURE_PACE
-                   : iAction == MONSTER_ACTION_APPROACH_FAST ? FAST_PACE
-                                                             : NORMAL_PACE;
-    if (iAction != MONSTER_ACTION_FOLLOW_LURE && MonsterHasCondition(pMonster, COND_SLOWED))
-        flPace -= SLOWED_LOSS;
-    const float flRate = pSpecies->flCombatMoveRate;
-    GetObjectServices().Monster3DSetMovementRate(pMonster->p3D, flRate * flPace / 100.0f);
-    pCombat->fSpeedSet = 1;
+    ObjectServices& objects = GetObjectServices();
+    const bool fFirstMove = pCombat->fSpeedSet == 0;
+    if (fFirstMove)
+    {
+        float flPace = iAction == MONSTER_ACTION_FOLLOW_LURE     ? LURE_PACE
+                       : iAction == MONSTER_ACTION_APPROACH_FAST ? FAST_PACE
+                                                                 : NORMAL_PACE;
+        if (iAction != MONSTER_ACTION_FOLLOW_LURE && MonsterHasCondition(pMonster, COND_SLOWED))
+            flPace -= SLOWED_LOSS;
+        const float flRate = pSpecies->flCombatMoveRate;
+        objects.Monster3DSetMovementRate(pMonster->p3D, flRate * flPace / 100.0f);
+        pCombat->fSpeedSet = 1;
+    }
+    objects.Monster3DStartCombatMove(pMonster->p3D, fFirstMove);
 }
 
 // Fleeing and moving away go through the monster's navigator, moving to
@@ -1123,12 +1188,33 @@ void ApplyMonsterBehaviour(MonsterInfoEntry* pMonster, MonsterCombatState* pComb
     }
     if (pCombat->fBerserk != 0)
     {
-        // Attacking anyone needs the AI's attack choice, not built.
-        ReportNotBuilt("MonsterActionChoice.SelectMonsterCombatAction");
-        CombatLog("ERROR: %ls (ID %d) is attacking friends with nobody in range",
-                  ShownMonsterName(pMonster).c_str(), INT32(pMonster->uiMonsterID));
-        pMonster->iCombatAction = MONSTER_ACTION_NONE;
+        pMonster->iCombatAction = MONSTER_ACTION_ATTACK;
+        if (!SelectMonsterCombatAction(pMonster, false, false, true))
+        {
+            CombatLog("ERROR: %ls (ID %d) is attacking friends with nobody in range",
+                      ShownMonsterName(pMonster).c_str(), INT32(pMonster->uiMonsterID));
+            pMonster->iCombatAction = MONSTER_ACTION_NONE;
+        }
     }
+}
+} // namespace
+
+namespace
+{
+// The phase of the monster's next attack in the round, 0 when it has none:
+// the attacks left share the rest of the round.
+UINT32 NextMonsterAttackPhase(MonsterInfoEntry* pMonster, const MonsterCombatState* pCombat)
+{
+    if (pMonster->iCombatAction != MONSTER_ACTION_ATTACK || pCombat->uiAttacksLeft == 0 ||
+        !SelectMonsterCombatAction(pMonster, false, true, false))
+        return 0;
+    const UINT32 uiPhase =
+        pCombat->uiPhase + (PHASES_PER_ROUND - gpCombat->uiPhase) / (pCombat->uiAttacksLeft + 1);
+    if (uiPhase > PHASES_PER_ROUND)
+        return 0;
+    UINT32 uiSnapped = uiPhase;
+    SnapCombatPhase(&uiSnapped, gpCombat->uiPhase);
+    return uiSnapped;
 }
 } // namespace
 
@@ -1179,12 +1265,49 @@ void StartMonsterAction(MonsterInfoEntry* pMonster)
     // A monster left with no action does nothing, as one that defends.
     if (iAction != MONSTER_ACTION_DEFEND && iAction != MONSTER_ACTION_PROTECT &&
         iAction != MONSTER_ACTION_NONE)
+    {
+        GetObjectServices().Monster3DSetFrozen(pMonster->p3D, false);
         gpCombat->fOnlyDefended = 0;
+    }
+    if (MonsterActionEngagesParty(pMonster))
+        pCombat->uiRoundsNotEngaged = 0;
     pCombat->fActed = 1;
+    GetMainScreenServices().MGSRefreshMonsterDisplay(pMonster);
     CombatLog("StartMonsterAction (ID %d): CombatActionStatus = IN PROGRESS, Action = %d",
               INT32(pMonster->uiMonsterID), iAction);
     gpCombat->eCombatActionStatus = COMBAT_ACTION_IN_PROGRESS;
 }
+
+namespace
+{
+// Once there, a monster that closed in faces its nearest target; the less of
+// its allowance the move used, the likelier it acts again later in the round.
+UINT32 ContinueMonsterMove(MonsterInfoEntry* pMonster, INT32 iAction)
+{
+    constexpr UINT32 WORST_TURNS_AFTER_MOVE = 14;
+    ObjectServices& objects = GetObjectServices();
+    if (!objects.Monster3DArrived(pMonster->p3D))
+        return COMBAT_ACTION_IN_PROGRESS;
+    if ((iAction == MONSTER_ACTION_APPROACH || iAction == MONSTER_ACTION_APPROACH_FAST) &&
+        MonsterLivesBelow(pMonster, WORST_TURNS_AFTER_MOVE) &&
+        !MonsterHasCondition(pMonster, COND_HELD))
+        FaceNearestTarget(pMonster);
+    RefreshMonsterSightBoth();
+    MonsterCombatState* pCombat = MonsterCombat(pMonster);
+    const INT32 iChance = 100 - objects.Monster3DMoveAllowanceUsed(pMonster->p3D);
+    if (pCombat == nullptr || iAction == MONSTER_ACTION_FOLLOW_LURE ||
+        INT32(Random(100)) >= iChance)
+        return COMBAT_ACTION_COMPLETED;
+    if (!IsMovementAction(ChooseMonsterCombatAction(pMonster)))
+    {
+        pCombat->fActed = 0;
+        UINT32 uiPhase = std::min(pCombat->uiPhase + gpCombat->uiPhase, PHASES_PER_ROUND);
+        SnapCombatPhase(&uiPhase, gpCombat->uiPhase);
+        pCombat->uiPhase = uiPhase;
+    }
+    return COMBAT_ACTION_COMPLETED;
+}
+} // namespace
 
 UINT32 ContinueMonsterAction(MonsterInfoEntry* pMonster)
 {
@@ -1197,8 +1320,7 @@ UINT32 ContinueMonsterAction(MonsterInfoEntry* pMonster)
     else if (iAction == MONSTER_ACTION_SPECIAL)
         uiStatus = ContinueMonsterSpecialAttack(pMonster);
     else if (IsMovementAction(iAction))
-        uiStatus = GetObjectServices().Monster3DArrived(pMonster->p3D) ? COMBAT_ACTION_COMPLETED
-                                                                       : COMBAT_ACTION_IN_PROGRESS;
+        uiStatus = ContinueMonsterMove(pMonster, iAction);
     else if (iAction == MONSTER_ACTION_SPELL)
         uiStatus = ContinueMonsterSpell(pMonster);
     if (uiStatus != gpCombat->eCombatActionStatus)
@@ -1217,13 +1339,12 @@ void FinishMonsterAction(MonsterInfoEntry* pMonster)
     {
         const UINT32 uiCost = MonsterActionFatigueCost(pMonster);
         pMonster->uiStamina = pMonster->uiStamina > uiCost ? pMonster->uiStamina - uiCost : 0;
+        GetObjectServices().Monster3DSetFrozen(pMonster->p3D, true);
         CombatLog("FinishMonsterAction (ID %d): CombatActionStatus = NONE\n",
                   INT32(pMonster->uiMonsterID));
-        // Another attack in the round needs the AI's attack choice, not built.
-        if (pCombat->fActed != 0 && pMonster->iCombatAction == MONSTER_ACTION_ATTACK &&
-            pCombat->uiAttacksLeft > 0)
-            ReportNotBuilt("MonsterActionChoice.SelectMonsterCombatAction");
-        pCombat->uiPhase = 0;
+        // A monster that may act again after its move keeps its new phase.
+        if (pCombat->fActed != 0)
+            pCombat->uiPhase = NextMonsterAttackPhase(pMonster, pCombat);
     }
     if (gpCombat != nullptr)
     {
@@ -1344,6 +1465,7 @@ bool StartCharSpecialAttack(INT32 iSlot)
                            CharName(pPC).c_str(), text.c_str()));
     pEffect->fFinished = 0;
     CombatLog("StartCharSpecialAttack (char %d) - Wyrmlin Breath animation started", iSlot);
+    TurnCameraToTarget(target, true);
     return true;
 }
 
@@ -1378,6 +1500,8 @@ bool StartMonsterSpecialAttack(MonsterInfoEntry* pMonster)
         !MonsterCanUseSpecialAttack(pMonster, pSpecies, false) ||
         !ChooseSpecialAttackTarget(pMonster, pSpecies))
         return false;
+    if (GroupAttackShape(pSpecies->ubGroupAttack) != SHAPE_SUMMON)
+        TurnMonsterToTarget(pMonster);
     pCombat->fSpecialReleased = 0;
     CombatLog("StartMonsterSpecialAttack (ID %d) - Special attack cycle started",
               INT32(pMonster->uiMonsterID));

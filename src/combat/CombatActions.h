@@ -89,6 +89,8 @@ bool PartyMoveDeferred();
 UINT32 ActivePartyOrder();
 void CancelNoOpCharActions();
 void ShowAttackTargetInfo(const Source* pSource, const Target* pTarget);
+// Every fit hostile monster in combat within short range turns to the party.
+void CloseMonstersFaceParty(bool fNow);
 void RecordFallenChar(INT32 iSlot);
 
 // ---- the step's actor ---------------------------------------------------------------

@@ -177,56 +177,10 @@ void Monster3DUnfreezeAll()
     GetObjectServices().Monster3DUnfreezeAll();
 }
 
-void Monster3DSetCombatMode([[maybe_unused]] bool fFreeMovement)
-{
-    ReportNotBuilt("Objects.Monster3DSetCombatMode");
-}
-
-bool Monster3DHasQueuedCycle([[maybe_unused]] Monster* pMonster)
-{
-    ReportNotBuilt("Objects.Monster3DHasQueuedCycle");
-    return false;
-}
-
-bool Monster3DIsShrinking([[maybe_unused]] Monster* pMonster)
-{
-    ReportNotBuilt("Objects.Monster3DIsShrinking");
-    return false;
-}
-
-void Monster3DFaceParty([[maybe_unused]] Monster* pMonster)
-{
-    ReportNotBuilt("Objects.Monster3DFaceParty");
-}
-
-void Monster3DFaceMonster([[maybe_unused]] Monster* pMonster,
-                          [[maybe_unused]] MonsterInfoEntry* pOther)
-{
-    ReportNotBuilt("Objects.Monster3DFaceMonster");
-}
-
-bool Monster3DStillTurning([[maybe_unused]] Monster* pMonster)
-{
-    ReportNotBuilt("Objects.Monster3DStillTurning");
-    return false;
-}
-
 void ResetSoundOcclusionTimer([[maybe_unused]] UINT32 uiMs)
 {
     ReportNotBuilt("Level.ResetSoundOcclusionTimer");
 }
-INT32 Monster3DCurrentCycle([[maybe_unused]] Monster* pMonster)
-{
-    ReportNotBuilt("Objects.Monster3DCurrentCycle");
-    return -1;
-}
-
-bool Monster3DCycleHalfPlayed([[maybe_unused]] Monster* pMonster)
-{
-    ReportNotBuilt("Objects.Monster3DCycleHalfPlayed");
-    return false;
-}
-
 UINT32 CharAbilityCounter([[maybe_unused]] const PCRecord* pPC, [[maybe_unused]] UINT32 uiAbility)
 {
     ReportNotBuilt("Game.CharAbilityCounter");

@@ -46,13 +46,5 @@ void FallenMemberQuote();
 void FallenMembersQuote();
 // ---- the 3D monster objects
 void Monster3DUnfreezeAll();
-void Monster3DSetCombatMode(bool fFreeMovement);
-bool Monster3DHasQueuedCycle(Monster* pMonster);
-bool Monster3DIsShrinking(Monster* pMonster);
-void Monster3DFaceParty(Monster* pMonster);
-void Monster3DFaceMonster(Monster* pMonster, MonsterInfoEntry* pOther);
-bool Monster3DStillTurning(Monster* pMonster);
-INT32 Monster3DCurrentCycle(Monster* pMonster);
-bool Monster3DCycleHalfPlayed(Monster* pMonster);
 // ---- the level's sound
 void ResetSoundOcclusionTimer(UINT32 uiMs);

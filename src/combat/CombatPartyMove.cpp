@@ -13,7 +13,6 @@
 #include "game/UtilityFunctions.h"
 #include "platform/Clock.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "world/PartyMovement.h"
@@ -361,7 +360,7 @@ void FinishPartyMove()
     gXStatus.fPartyMovementMode = 0;
     UpdateMonsterGroupsAI();
     AllowActionsAfterPartyMove();
-    ReportNotBuilt("CombatActions.CloseMonstersFaceParty");
+    CloseMonstersFaceParty(false);
     RefreshMovementPanel();
 }
 

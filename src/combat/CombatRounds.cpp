@@ -34,6 +34,7 @@
 #include "render/Environment.h"
 #include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "world/PartyMovement.h"
@@ -576,9 +577,9 @@ void EndCombatRound()
                                         false)
                     : nullptr;
             if (pOther != nullptr)
-                Monster3DFaceMonster(p->p3D, pOther);
+                GetObjectServices().Monster3DFaceMonster(p->p3D, pOther->p3D, false);
             else
-                Monster3DFaceParty(p->p3D);
+                GetObjectServices().Monster3DGetInfo(p->p3D, false);
         });
 }
 
@@ -721,7 +722,7 @@ void EndCombat(bool fLeavingLevel)
     delete gpCombat;
     gpCombat = nullptr;
 
-    Monster3DSetCombatMode(true);
+    GetObjectServices().Monster3DSetCombatMode(true);
     Monster3DUnfreezeAll();
     if (!fLeavingLevel)
         SetDayClockRunning(true);

@@ -11,6 +11,7 @@
 #include "combat/CombatRanges.h"
 #include "combat/CombatSounds.h"
 #include "combat/CombatSupport.h"
+#include "combat/Formation.h"
 #include "combat/MonsterActionChoice.h"
 #include "combat/SpellEffectTables.h"
 #include "combat/Targeting.h"
@@ -27,7 +28,6 @@
 #include "platform/Format.h"
 #include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -173,15 +173,31 @@ void PrintBackToTarget(const MonsterInfoEntry* pMonster, const Target& target)
                                    .c_str());
 }
 
-// The turn to face a close attacker; facing itself is the formation's.
-void ReactToCloseAttack(const Target& target, INT32 iRange)
+// The target of a close attack may turn to face the monster; one that does
+// not may be struck from behind.
+void ReactToCloseAttack(MonsterInfoEntry* pAttacker, const Target& target, INT32 iRange)
 {
     if (iRange > 1)
         return;
-    if (CharOf(&target) != nullptr)
-        ReportNotBuilt("Formation.IsCharFacingMonster");
-    else if (MonsterOf(&target) != nullptr)
-        ReportNotBuilt("Formation.IsMonsterFacingMonster");
+    if (CharOf(&target) != nullptr && target.iChar >= 0)
+    {
+        const UINT32 uiChar = UINT32(target.iChar);
+        if (IsCharFacingMonster(uiChar, pAttacker))
+            return;
+        if (CharWillTurnToFace(target.iChar))
+            FaceCharTowardMonster(uiChar, pAttacker);
+        else
+            gpCombat->fAttackFromBehind = IsMonsterBehindChar(pAttacker, uiChar) ? 1 : 0;
+    }
+    else if (MonsterInfoEntry* pVictim = MonsterOf(&target); pVictim != nullptr)
+    {
+        if (IsMonsterFacingMonster(pVictim, pAttacker))
+            return;
+        if (MonsterWillTurnToFace(pVictim))
+            GetObjectServices().Monster3DFaceMonster(pVictim->p3D, pAttacker->p3D, false);
+        else
+            gpCombat->fAttackFromBehind = IsMonsterBehindMonster(pAttacker, pVictim) ? 1 : 0;
+    }
 }
 
 UINT32 MonsterStrikeLocation(const MonsterDBRecord* pSpecies, const Target* pHit, UINT32* puiText)
@@ -512,7 +528,7 @@ void AnnounceMonsterAttack(MonsterInfoEntry* pMonster, const MonsterDBRecord* pS
     SetSourceMonster(pMonster, &source);
     text += SpellTargetString(&source, &target);
     const size_t uiNameEnd = text.size();
-    ReactToCloseAttack(target, iRange);
+    ReactToCloseAttack(pMonster, target, iRange);
     if (fSneak)
     {
         SR_ASSERT(fNamed && "pAttack->ubWeaponNameIndex != MON_WEAPON_NAME_UNARMED");
@@ -527,8 +543,7 @@ void AnnounceMonsterAttack(MonsterInfoEntry* pMonster, const MonsterDBRecord* pS
     if (CharOf(&target) != nullptr)
         GetMainScreenServices().MGSTextBoxColourSpan(SourceTargetMessagePalette(&source, &target),
                                                      UINT32(uiNameStart), UINT32(uiNameEnd), -1);
-    // Turning toward the target belongs to the targeting rules.
-    ReportNotBuilt("Targeting.TurnMonsterToTarget");
+    TurnMonsterToTarget(pMonster);
 }
 
 bool StartMonsterAttack(MonsterInfoEntry* pMonster, INT32 iMode)

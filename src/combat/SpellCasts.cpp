@@ -13,6 +13,7 @@
 #include "combat/SpellCasting.h"
 #include "combat/SpellEffects.h"
 #include "combat/SpellTargets.h"
+#include "combat/Targeting.h"
 #include "game/AttributesSkills.h"
 #include "game/Chunk.h"
 #include "game/Configuration.h"
@@ -72,6 +73,7 @@ bool StartMonsterSpell(MonsterInfoEntry* pMonster)
         return false;
     const INT32 iPower = MonsterChoosePowerLevel(pMonster, iSpell);
     PutLE32(pMonster->ActionData + ACTION_DATA_POWER, UINT32(iPower));
+    TurnMonsterToTarget(pMonster);
     pMonster->fSpellReleased = 0;
     GetObjectServices().Monster3DSetCycle(pMonster->p3D, MONSTER_SPELL_CYCLE, 0);
     return true;

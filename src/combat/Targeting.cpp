@@ -7,6 +7,7 @@
 #include "combat/CombatRanges.h"
 #include "combat/CombatSight.h"
 #include "combat/CombatSupport.h"
+#include "combat/Formation.h"
 #include "combat/Hostility.h"
 #include "combat/PointerTargets.h"
 #include "combat/SpellEffects.h"
@@ -1029,4 +1030,43 @@ bool TargetCyclingFlag()
 void SetTargetCyclingFlag(bool fOn)
 {
     gState.fCyclingFlag = fOn;
+}
+
+void TurnMonsterToTarget(MonsterInfoEntry* pMonster)
+{
+    if (pMonster == nullptr || pMonster->p3D == nullptr)
+        return;
+    Target target;
+    if (!LoadTarget(pMonster->Target, &target, "monster turn target"))
+        return;
+    ObjectServices& objects = GetObjectServices();
+    INT32 iOtherID = BAD_INDEX;
+    switch (target.iType)
+    {
+    case TARGET_TYPE_NONE:
+    case TARGET_TYPE_FOES_IN_RANGE:
+        return;
+    case TARGET_TYPE_MONSTER:
+        iOtherID = target.iMonsterID;
+        break;
+    case TARGET_TYPE_GROUP:
+        iOtherID = NearestGroupMember(pMonster, target.iGroupID, VIS_SEEN);
+        break;
+    case TARGET_TYPE_3D_POINT:
+    {
+        const Vector3 point(target.vPosition[0], target.vPosition[1], target.vPosition[2]);
+        if (!IsMonsterFacingPoint(pMonster, point))
+            objects.Monster3DFacePoint(pMonster->p3D, point, false);
+        return;
+    }
+    default:
+        if (!IsMonsterFacingParty(pMonster))
+            objects.Monster3DGetInfo(pMonster->p3D, false);
+        return;
+    }
+    if (iOtherID <= 0 || UINT32(iOtherID) == pMonster->uiMonsterID)
+        return;
+    const MonsterInfoEntry* pOther = MonsterInfoFromID(__LINE__, __FILE__, UINT32(iOtherID), false);
+    if (pOther != nullptr && !IsMonsterFacingMonster(pMonster, pOther))
+        objects.Monster3DFaceMonster(pMonster->p3D, pOther->p3D, false);
 }

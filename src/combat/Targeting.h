@@ -93,6 +93,10 @@ void RecheckActionsOnTarget(const Target& target, bool fCheck);
 void ClearMonsterTarget(MonsterInfoEntry* pMonster);
 void SetMonsterTargetMonster(MonsterInfoEntry* pMonster, INT32 iMonsterID);
 bool MonsterTargetMatchesSpell(const MonsterInfoEntry* pMonster, INT32 iSpell);
+// Turns the monster over time toward the target it holds: another monster
+// (a group's nearest member), a point or the party; nothing for none or
+// the foes in range, nor when it already faces that way.
+void TurnMonsterToTarget(MonsterInfoEntry* pMonster);
 
 // The monsters the member's spell would strike as last previewed.
 INT32 VictimCount(INT32 iSlot);

@@ -52,6 +52,8 @@ constexpr float PARTY_EYE_HEIGHT = 1000.0f;
 constexpr INT32 MOVE_MODE_FIXED = 1;
 constexpr UINT32 TALK_DELAY_MS = 2000;
 constexpr float FLEE_CLIP_FACTOR = 2.0f;
+// Headings closer than this count as reached.
+constexpr float STILL_TURNING_EPSILON = 0.001f;
 
 Vector3 CameraPoint()
 {
@@ -109,6 +111,12 @@ void Monster3DFaceMonster(Monster* pMonster, Monster* pOther, bool fAtOnce)
 {
     if (pMonster != nullptr && pOther != nullptr && TurnsFreely(pMonster))
         Face(pMonster, PositionOf(pOther), fAtOnce);
+}
+
+void Monster3DFacePoint(Monster* pMonster, const Vector3& point, bool fAtOnce)
+{
+    if (pMonster != nullptr && TurnsFreely(pMonster))
+        Face(pMonster, point, fAtOnce);
 }
 
 float Monster3DDistanceToParty(Monster* pMonster)
@@ -191,6 +199,42 @@ bool Monster3DIsDying(Monster* pMonster)
 {
     return pMonster != nullptr &&
            (pMonster->Rep()->bCycle == CYCLE_DIE || pMonster->Rep()->bPendingCycle == CYCLE_DIE);
+}
+
+bool Monster3DHasQueuedCycle(Monster* pMonster)
+{
+    return pMonster != nullptr && pMonster->Rep()->bPendingCycle != NO_CYCLE;
+}
+
+bool Monster3DIsShrinking(Monster* pMonster)
+{
+    return pMonster != nullptr && (pMonster->uiFlags & MONSTER_SHRINKING) != 0;
+}
+
+INT32 Monster3DCurrentCycle(Monster* pMonster)
+{
+    return pMonster != nullptr ? pMonster->GetState(QUERY_CYCLE) : -1;
+}
+
+bool Monster3DCycleHalfPlayed(Monster* pMonster)
+{
+    if (pMonster == nullptr)
+        return false;
+    const INT32 iFrames = pMonster->GetState(QUERY_NUM_FRAMES);
+    return iFrames > 0 && 2 * pMonster->GetState(QUERY_FRAME) >= iFrames;
+}
+
+bool Monster3DStillTurning(Monster* pMonster)
+{
+    if (pMonster == nullptr)
+        return false;
+    const PathRequest& request = pMonster->Request();
+    return std::fabs(request.flTargetHeading - request.flHeading) >= STILL_TURNING_EPSILON;
+}
+
+void Monster3DSetCombatMode(bool fFreeMovement)
+{
+    gfNavRealTime = fFreeMovement ? 1 : 0;
 }
 
 UINT32 Monster3DFollowParty(Monster* pMonster, double dDistance)

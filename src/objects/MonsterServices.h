@@ -13,6 +13,8 @@ class srNode;
 // Turns the monster toward the camera unless its record's movement mode is 1.
 void Monster3DGetInfo(Monster* pMonster, bool fAtOnce);
 void Monster3DFaceMonster(Monster* pMonster, Monster* pOther, bool fAtOnce);
+// The same rule toward a point.
+void Monster3DFacePoint(Monster* pMonster, const Vector3& point, bool fAtOnce);
 
 // Distances less the fight radii, never below 0; the party point is the
 // camera lowered by the party's eye height.
@@ -30,6 +32,17 @@ void Monster3DQueueCycle(Monster* pMonster, INT32 iCycle);
 // previous flag.
 bool MonsterSetAnimating(Monster* pMonster, bool fOn);
 bool Monster3DIsDying(Monster* pMonster);
+// A cycle waits to start.
+bool Monster3DHasQueuedCycle(Monster* pMonster);
+bool Monster3DIsShrinking(Monster* pMonster);
+// The cycle playing; -1 without a monster.
+INT32 Monster3DCurrentCycle(Monster* pMonster);
+// The current cycle has reached the middle of its frames.
+bool Monster3DCycleHalfPlayed(Monster* pMonster);
+// The navigator has not yet reached the heading it was turned toward.
+bool Monster3DStillTurning(Monster* pMonster);
+// Off during a fight: every navigator plans its moves as combat moves.
+void Monster3DSetCombatMode(bool fFreeMovement);
 
 // Movement through the monster's navigator.
 UINT32 Monster3DFollowParty(Monster* pMonster, double dDistance);

@@ -494,6 +494,17 @@ void ObjectServicesImpl::Monster3DSetCycle(Monster* pMonster, INT32 iCycle, INT3
         return;
     pMonster->SetCycle(iCycle);
     pMonster->SetFrame(iFrame);
+    // The start of the queued cycle takes it out of the queue with its
+    // behaviour; left there, it would play again once this one ends.
+    MonsterRep* pRep = pMonster->Rep();
+    if (pRep->bPendingCycle != iCycle)
+        return;
+    pRep->bPendingCycle = NO_CYCLE;
+    if (pRep->bPendingBehaviour != NO_BEHAVIOUR)
+    {
+        pMonster->SetBehaviour(pRep->bPendingBehaviour);
+        pRep->bPendingBehaviour = NO_BEHAVIOUR;
+    }
 }
 
 void ObjectServicesImpl::Monster3DQueueCycle(Monster* pMonster, INT32 iCycle)
@@ -522,6 +533,51 @@ bool ObjectServicesImpl::Monster3DIsCyclePlaying(Monster* pMonster, INT32 iCycle
 bool ObjectServicesImpl::Monster3DIsDying(Monster* pMonster)
 {
     return ::Monster3DIsDying(pMonster);
+}
+
+bool ObjectServicesImpl::Monster3DHasQueuedCycle(Monster* pMonster)
+{
+    return ::Monster3DHasQueuedCycle(pMonster);
+}
+
+bool ObjectServicesImpl::Monster3DIsShrinking(Monster* pMonster)
+{
+    return ::Monster3DIsShrinking(pMonster);
+}
+
+INT32 ObjectServicesImpl::Monster3DCurrentCycle(Monster* pMonster)
+{
+    return ::Monster3DCurrentCycle(pMonster);
+}
+
+bool ObjectServicesImpl::Monster3DCycleHalfPlayed(Monster* pMonster)
+{
+    return ::Monster3DCycleHalfPlayed(pMonster);
+}
+
+bool ObjectServicesImpl::Monster3DStillTurning(Monster* pMonster)
+{
+    return ::Monster3DStillTurning(pMonster);
+}
+
+void ObjectServicesImpl::Monster3DGetInfo(Monster* pMonster, bool fAtOnce)
+{
+    ::Monster3DGetInfo(pMonster, fAtOnce);
+}
+
+void ObjectServicesImpl::Monster3DFaceMonster(Monster* pMonster, Monster* pOther, bool fAtOnce)
+{
+    ::Monster3DFaceMonster(pMonster, pOther, fAtOnce);
+}
+
+void ObjectServicesImpl::Monster3DFacePoint(Monster* pMonster, const Vector3& point, bool fAtOnce)
+{
+    ::Monster3DFacePoint(pMonster, point, fAtOnce);
+}
+
+void ObjectServicesImpl::Monster3DSetCombatMode(bool fFreeMovement)
+{
+    ::Monster3DSetCombatMode(fFreeMovement);
 }
 
 INT32 ObjectServicesImpl::Monster3DGetState(Monster* pMonster, INT32 iQuery)
@@ -834,7 +890,28 @@ void ObjectServicesImpl::Monster3DSetFrozen(Monster* pMonster, bool fFrozen)
 
 bool ObjectServicesImpl::Monster3DArrived(Monster* pMonster)
 {
-    return pMonster != nullptr && pMonster->m_fStopped != 0;
+    // A combat move ends at its goal or where its allowance runs out.
+    return pMonster != nullptr && (pMonster->m_fStopped != 0 || pMonster->m_fMoveFinished != 0);
+}
+
+void ObjectServicesImpl::Monster3DStartCombatMove(Monster* pMonster, bool fRestartDistance)
+{
+    if (pMonster == nullptr)
+        return;
+    pMonster->m_fMoveFinished = 0;
+    if (fRestartDistance)
+        pMonster->Request().flMoved = 0.0f;
+}
+
+INT32 ObjectServicesImpl::Monster3DMoveAllowanceUsed(Monster* pMonster)
+{
+    constexpr INT32 FULL_SHARE = 100;
+    if (pMonster == nullptr)
+        return 0;
+    const PathRequest& request = pMonster->Request();
+    if (request.flMoveAllowance <= 0.0f)
+        return FULL_SHARE;
+    return std::min(FULL_SHARE, INT32(request.flMoved * 100.0f / request.flMoveAllowance));
 }
 
 void ObjectServicesImpl::Monster3DSetMovementRate(Monster* pMonster, float flRate)

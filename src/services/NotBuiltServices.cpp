@@ -1001,6 +1001,56 @@ bool NotBuiltObjectServices::Monster3DIsDying(Monster*)
     return false;
 }
 
+bool NotBuiltObjectServices::Monster3DHasQueuedCycle(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DHasQueuedCycle");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DIsShrinking(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DIsShrinking");
+    return false;
+}
+
+INT32 NotBuiltObjectServices::Monster3DCurrentCycle(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DCurrentCycle");
+    return -1;
+}
+
+bool NotBuiltObjectServices::Monster3DCycleHalfPlayed(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DCycleHalfPlayed");
+    return false;
+}
+
+bool NotBuiltObjectServices::Monster3DStillTurning(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DStillTurning");
+    return false;
+}
+
+void NotBuiltObjectServices::Monster3DGetInfo(Monster*, bool)
+{
+    ReportNotBuilt("Objects.Monster3DGetInfo");
+}
+
+void NotBuiltObjectServices::Monster3DFaceMonster(Monster*, Monster*, bool)
+{
+    ReportNotBuilt("Objects.Monster3DFaceMonster");
+}
+
+void NotBuiltObjectServices::Monster3DFacePoint(Monster*, const Vector3&, bool)
+{
+    ReportNotBuilt("Objects.Monster3DFacePoint");
+}
+
+void NotBuiltObjectServices::Monster3DSetCombatMode(bool)
+{
+    ReportNotBuilt("Objects.Monster3DSetCombatMode");
+}
+
 INT32 NotBuiltObjectServices::Monster3DGetState(Monster*, INT32)
 {
     ReportNotBuilt("Objects.Monster3DGetState");
@@ -1428,6 +1478,17 @@ bool NotBuiltObjectServices::Monster3DArrived(Monster*)
 {
     ReportNotBuilt("Objects.Monster3DArrived");
     return false;
+}
+
+void NotBuiltObjectServices::Monster3DStartCombatMove(Monster*, bool)
+{
+    ReportNotBuilt("Objects.Monster3DStartCombatMove");
+}
+
+INT32 NotBuiltObjectServices::Monster3DMoveAllowanceUsed(Monster*)
+{
+    ReportNotBuilt("Objects.Monster3DMoveAllowanceUsed");
+    return 0;
 }
 
 void NotBuiltObjectServices::Monster3DSetMovementRate(Monster*, float)

@@ -217,6 +217,15 @@ class NotBuiltObjectServices : public ObjectServices
     bool Monster3DIsCyclePlaying(Monster* pMonster, INT32 iCycle) override;
     bool Monster3DIsCycleSupported(Monster* pMonster, INT32 iCycle) override;
     bool Monster3DIsDying(Monster* pMonster) override;
+    bool Monster3DHasQueuedCycle(Monster* pMonster) override;
+    bool Monster3DIsShrinking(Monster* pMonster) override;
+    INT32 Monster3DCurrentCycle(Monster* pMonster) override;
+    bool Monster3DCycleHalfPlayed(Monster* pMonster) override;
+    bool Monster3DStillTurning(Monster* pMonster) override;
+    void Monster3DGetInfo(Monster* pMonster, bool fAtOnce) override;
+    void Monster3DFaceMonster(Monster* pMonster, Monster* pOther, bool fAtOnce) override;
+    void Monster3DFacePoint(Monster* pMonster, const Vector3& point, bool fAtOnce) override;
+    void Monster3DSetCombatMode(bool fFreeMovement) override;
     INT32 Monster3DGetState(Monster* pMonster, INT32 iQuery) override;
     void Monster3DSetState(Monster* pMonster, INT32 iQuery, INT32 iValue) override;
     void MonsterSetAnimating(Monster* pMonster, bool fAnimating) override;
@@ -301,6 +310,8 @@ class NotBuiltObjectServices : public ObjectServices
                                     float flHeadingOffset, bool* pfBlocked) override;
     void Monster3DSetFrozen(Monster* pMonster, bool fFrozen) override;
     bool Monster3DArrived(Monster* pMonster) override;
+    void Monster3DStartCombatMove(Monster* pMonster, bool fRestartDistance) override;
+    INT32 Monster3DMoveAllowanceUsed(Monster* pMonster) override;
     void Monster3DSetMovementRate(Monster* pMonster, float flRate) override;
     void Monster3DWake(Monster* pMonster) override;
     bool MonsterStartAttackCycle(Monster* pMonster, INT32 iCycle) override;

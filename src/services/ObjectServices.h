@@ -106,6 +106,21 @@ class ObjectServices
     virtual bool Monster3DIsCycleSupported(Monster* pMonster, INT32 iCycle) = 0;
     // Whether DIE plays or is queued.
     virtual bool Monster3DIsDying(Monster* pMonster) = 0;
+    // What combat waits on: a cycle queued, shrinking, the cycle playing
+    // (-1 none), the cycle past the middle of its frames, the turn toward a
+    // wanted heading not yet done.
+    virtual bool Monster3DHasQueuedCycle(Monster* pMonster) = 0;
+    virtual bool Monster3DIsShrinking(Monster* pMonster) = 0;
+    virtual INT32 Monster3DCurrentCycle(Monster* pMonster) = 0;
+    virtual bool Monster3DCycleHalfPlayed(Monster* pMonster) = 0;
+    virtual bool Monster3DStillTurning(Monster* pMonster) = 0;
+    // Turns the monster toward the party, or toward the other monster, at
+    // once or over time; not one whose record holds it to movement mode 1.
+    virtual void Monster3DGetInfo(Monster* pMonster, bool fAtOnce) = 0;
+    virtual void Monster3DFaceMonster(Monster* pMonster, Monster* pOther, bool fAtOnce) = 0;
+    virtual void Monster3DFacePoint(Monster* pMonster, const Vector3& point, bool fAtOnce) = 0;
+    // Outside a fight navigators move freely; in one they make combat moves.
+    virtual void Monster3DSetCombatMode(bool fFreeMovement) = 0;
     // Values of the object by MONSTER_QUERY_*; -1 when it has none.
     virtual INT32 Monster3DGetState(Monster* pMonster, INT32 iQuery) = 0;
     virtual void Monster3DSetState(Monster* pMonster, INT32 iQuery, INT32 iValue) = 0;
@@ -241,6 +256,11 @@ class ObjectServices
     virtual void Monster3DSetFrozen(Monster* pMonster, bool fFrozen) = 0;
     // The navigator has reached its goal (or stopped).
     virtual bool Monster3DArrived(Monster* pMonster) = 0;
+    // A combat move starts: the move is no longer finished; at the round's
+    // first move the distance moved starts again from 0.
+    virtual void Monster3DStartCombatMove(Monster* pMonster, bool fRestartDistance) = 0;
+    // The share of the move allowance used, in per cent up to 100.
+    virtual INT32 Monster3DMoveAllowanceUsed(Monster* pMonster) = 0;
     virtual void Monster3DSetMovementRate(Monster* pMonster, float flRate) = 0;
     // Resumes a woken monster: animation from now, its cycle restarted, its
     // navigator going again.

@@ -10,10 +10,14 @@
 
 #include "MonsterTestSupport.h"
 #include "combat/Combat.h"
+#include "combat/CombatActions.h"
 #include "combat/Factions.h"
+#include "combat/SourceTarget.h"
+#include "combat/Targeting.h"
 #include "demo/DemoTables.h"
 #include "game/Abilities.h"
 #include "game/Configuration.h"
+#include "services/MonsterCycles.h"
 #include "world/PartyMovement.h"
 
 #include "CombatFightFixture.h"
@@ -226,6 +230,120 @@ TEST_F(CombatFight, AnAttackingMonsterWaitsTheActionDelayUnlessItActsFirst)
     const UINT32 uiDelay = gConfig.uiCombatDelay;
     EXPECT_GE(uiWaited, uiDelay);
     EXPECT_LE(uiWaited, uiDelay + FRAME_MS);
+}
+
+// The step waits for a monster that has a cycle queued, shrinks, turns, or
+// plays anything but a quiet cycle; its own close attack lets the step go on
+// from the middle of the cycle.
+TEST_F(CombatFight, TheStepWaitsForAMonstersCycleAndTurn)
+{
+    ASSERT_TRUE(InitCombat(true));
+    struct State
+    {
+        bool fQueued = false, fShrinking = false, fTurning = false, fHalf = false;
+        INT32 iCycle = CYCLE_IDLE;
+    } state;
+    Monster* p3D = foes[0]->p3D;
+    auto& objects = fakes.objects;
+    objects.onMonster3DHasQueuedCycle = [&](Monster* p) { return p == p3D && state.fQueued; };
+    objects.onMonster3DIsShrinking = [&](Monster* p) { return p == p3D && state.fShrinking; };
+    objects.onMonster3DStillTurning = [&](Monster* p) { return p == p3D && state.fTurning; };
+    objects.onMonster3DCycleHalfPlayed = [&](Monster*) { return state.fHalf; };
+    objects.onMonster3DCurrentCycle = [&](Monster* p) { return p == p3D ? state.iCycle : -1; };
+    objects.onMonster3DIsCyclePlaying = [&](Monster* p, INT32 iCycle)
+    { return p == p3D && iCycle == state.iCycle; };
+    EXPECT_FALSE(AnyMonsterBusy());
+    state.fQueued = true;
+    EXPECT_TRUE(AnyMonsterBusy()) << "a cycle waits to start";
+    state = State{};
+    state.fShrinking = true;
+    EXPECT_TRUE(AnyMonsterBusy()) << "it shrinks";
+    state = State{};
+    state.fTurning = true;
+    EXPECT_TRUE(AnyMonsterBusy()) << "it turns";
+    state = State{};
+    state.iCycle = CYCLE_WALK;
+    EXPECT_FALSE(AnyMonsterBusy()) << "walking is quiet";
+    state.iCycle = CYCLE_ATTACK_SWING;
+    EXPECT_TRUE(AnyMonsterBusy()) << "another monster's blow";
+    gpCombat->pActionMonsterInfo = foes[0];
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_IN_PROGRESS;
+    EXPECT_TRUE(AnyMonsterBusy()) << "its own blow, before the middle";
+    state.fHalf = true;
+    EXPECT_FALSE(AnyMonsterBusy()) << "its own blow, past the middle";
+    gpCombat->pActionMonsterInfo = nullptr;
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+}
+
+// A monster's navigator moves only while its action runs.
+TEST_F(CombatFight, AnActingMonsterMovesAndStandsStillAgainWhenItsActionEnds)
+{
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    constexpr INT32 MOVE_AWAY = 6;
+    fakes.objects.onMonster3DFleeParty = [](Monster*) { return 1u; };
+    MonsterInfoEntry* pMonster = foes[0];
+    for (const INT32 iAction : {MONSTER_ACTION_DEFEND, MOVE_AWAY})
+    {
+        pMonster->iCombatAction = iAction;
+        MonsterCombat(pMonster)->fActed = 0;
+        gpCombat->pActionMonsterInfo = pMonster;
+        gpCombat->eCombatActionStatus = COMBAT_ACTION_SELECTED;
+        fakes.log.Clear();
+        StartMonsterAction(pMonster);
+        const std::vector<std::string> frozen = Arguments("Objects.Monster3DSetFrozen");
+        if (iAction == MONSTER_ACTION_DEFEND)
+        {
+            EXPECT_TRUE(frozen.empty()) << "a defender stays where it is";
+        }
+        else
+        {
+            EXPECT_EQ(frozen, std::vector<std::string>{"ptr false"}) << "it may move";
+        }
+        FinishMonsterAction(pMonster);
+        EXPECT_EQ(Arguments("Objects.Monster3DSetFrozen").back(), "ptr true");
+    }
+}
+
+// A monster turns over time toward the target it holds unless it already
+// faces it; the foes in range and no target turn it nowhere.
+TEST_F(CombatFight, AMonsterTurnsToItsTargetUnlessItAlreadyFacesIt)
+{
+    MonsterInfoEntry* pTurner = foes[0];
+    ObjectOf(pTurner).position = Vector3(0, 0, 0);
+    ObjectOf(foes[1]).position = Vector3(0, 0, 5000); // straight ahead at heading 0
+    float flHeading = 0.0f;
+    fakes.objects.onMonsterHeading = [&](Monster*) { return flHeading; };
+    struct Case
+    {
+        INT32 iType;
+        float flHeading;
+        const char* zTurn; // the routine expected, null for none
+    };
+    for (const Case c :
+         {Case{TARGET_TYPE_MONSTER, 0.0f, nullptr},
+          Case{TARGET_TYPE_MONSTER, 2.0f, "Objects.Monster3DFaceMonster"},
+          Case{TARGET_TYPE_3D_POINT, 0.0f, nullptr},
+          Case{TARGET_TYPE_3D_POINT, 2.0f, "Objects.Monster3DFacePoint"},
+          Case{TARGET_TYPE_FOES_IN_RANGE, 2.0f, nullptr}, Case{TARGET_TYPE_NONE, 2.0f, nullptr}})
+    {
+        Target target;
+        target.iType = c.iType;
+        target.iMonsterID = INT32(foes[1]->uiMonsterID);
+        target.vPosition[2] = 5000.0f;
+        StoreTarget(target, pTurner->Target);
+        flHeading = c.flHeading;
+        fakes.log.Clear();
+        TurnMonsterToTarget(pTurner);
+        const size_t uiTurns = Calls("Objects.Monster3DFaceMonster") +
+                               Calls("Objects.Monster3DFacePoint") +
+                               Calls("Objects.Monster3DGetInfo");
+        EXPECT_EQ(uiTurns, c.zTurn != nullptr ? 1u : 0u) << c.iType << " at " << c.flHeading;
+        if (c.zTurn != nullptr)
+        {
+            EXPECT_EQ(Arguments(c.zTurn).size(), 1u) << c.iType;
+        }
+    }
 }
 
 TEST_F(CombatFight, TheCombatKeyEndsCombatOnlyBeforeTheFirstRoundWithFoesAround)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -34,6 +35,7 @@
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
 #include "objects/Monster.h"
+#include "platform/Clock.h"
 #include "render/3dapi.h"
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
@@ -58,6 +60,8 @@ constexpr UINT32 AI_PERIOD_MS = 500;
 constexpr UINT32 CHANCE_FLEE = 4;
 constexpr INT32 ACTION_ATTACK = 0;
 constexpr INT32 ACTION_FLEE = 4;
+constexpr INT32 ACTION_APPROACH = 5;
+constexpr UINT32 FIGHT_SEED = 5600;
 
 class DemoLevelMonsterAI : public GameTest
 {
@@ -318,5 +322,56 @@ TEST_F(DemoLevelMonsterAI, ABadlyWoundedGoblinWithoutMoraleRunsFromTheParty)
         << "no flee chance and no morale always runs";
     EXPECT_EQ(ChooseMonsterCombatAction(pGoblin), ACTION_FLEE);
     EXPECT_EQ(INT32(pGoblin->iCombatAction), ACTION_FLEE);
+}
+TEST_F(DemoLevelMonsterAI, AGoblinDownTheHallWalksUpToThePartyInTheFightAndStrikes)
+{
+    PlaceParty(2, 1.5f);
+    ASSERT_TRUE(MovementFlag10());
+    PCRecord& pc = Swordsman();
+    // Seven metres off along the hall's south wall: beyond the reach of its club.
+    MonsterInfoEntry* pGoblin = WanderingGoblin(9, 100);
+    ASSERT_NE(pGoblin, nullptr);
+    // Its script hands over its standing orders in its first frames; it
+    // stays where it stands until the fight starts.
+    ObjectServices& objects = GetObjectServices();
+    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
+    objects.Monster3DSetFrozen(pGoblin->p3D, true);
+    for (INT32 i = 0; i < 4; ++i)
+        RealTimeFrame();
+    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 0);
+    GroupEntersCombat(m_pGroup);
+    ASSERT_NE(pGoblin->pCombat, nullptr);
+    gXStatus.uiHostileMonsters = std::max<UINT32>(gXStatus.uiHostileMonsters, 1);
+    gConfig.fCombatPause = 0;
+    gConfig.uiCombatDelay = 100;
+    GameSeedRand(FIGHT_SEED);
+    ASSERT_TRUE(InitCombat(false));
+
+    const float flStart = objects.Monster3DDistanceToParty(pGoblin->p3D);
+    bool fApproached = false;
+    bool fStruck = false;
+    for (INT32 iRound = 0; iRound < 8 && gpCombat != nullptr && !fStruck; ++iRound)
+    {
+        SetCharAction(FIGHTER, ORDER_DEFEND, -1, OrderItem{}, false, false);
+        StartCombatRound();
+        const INT32 iAction = INT32(pGoblin->iCombatAction);
+        Vector3 before;
+        ASSERT_TRUE(objects.Monster3DGetPosition(pGoblin->p3D, &before));
+        RunRound();
+        ASSERT_NE(gpCombat, nullptr);
+        ASSERT_EQ(gpCombat->fRoundInProgress, 0) << "round " << iRound << " ended";
+        Vector3 after;
+        ASSERT_TRUE(objects.Monster3DGetPosition(pGoblin->p3D, &after));
+        if (iAction == ACTION_APPROACH)
+        {
+            EXPECT_GT(std::hypot(after.x - before.x, after.z - before.z), UNITS)
+                << "round " << iRound << ": the goblin walked";
+            fApproached = true;
+        }
+        fStruck = UINT32(pc.uiHP) < 40u;
+    }
+    EXPECT_TRUE(fApproached) << "out of reach, the goblin closed in";
+    EXPECT_LT(objects.Monster3DDistanceToParty(pGoblin->p3D), flStart - 2 * UNITS);
+    EXPECT_TRUE(fStruck) << "and once there its club found the member";
 }
 } // namespace

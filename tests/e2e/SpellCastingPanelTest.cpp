@@ -164,6 +164,9 @@ class SpellCastingPanel : public GameTest
         pGroup->fInCombat = 1;
         UpdateMonsterSight(pGoblin);
         MonsterEntersCombat(pGoblin);
+        // It holds still: with every roll at its lowest it would run from
+        // the party before the dart flies.
+        MonsterInfoSetMotionless(pGoblin, true);
         gXStatus.uiHostileMonsters = 1;
         gConfig.fCombatPause = 0;
         if (!InitCombat(true))

@@ -624,6 +624,84 @@ TEST_F(MonsterTest, TheServiceQueriesAnswerByTheMonstersOwnSelectors)
     EXPECT_EQ(objects.Monster3DGetState(pMonster, MONSTER_QUERY_SORT_KEY), 65542);
 }
 
+// What a fight waits on before its next step: a queued cycle, shrinking,
+// the cycle not yet half played, a turn not yet done.
+TEST_F(MonsterTest, TheCombatWaitQueriesReadTheCycleFramesAndTurnOfTheMonster)
+{
+    Monster* pMonster = ReadSpec(
+        Spec("Waiter", {"WALK Waiter_walk"}, {{"Waiter_walk", fixtures::MonsterCycleSpec(4, 6)}}));
+    ASSERT_NE(pMonster, nullptr);
+    ObjectServices& objects = GetObjectServices();
+    pMonster->SetCycle(CYCLE_WALK);
+    MonsterRep& rep = *pMonster->Rep();
+    rep.bPendingCycle = NO_CYCLE;
+    EXPECT_FALSE(objects.Monster3DHasQueuedCycle(pMonster));
+    rep.bPendingCycle = CYCLE_IDLE;
+    EXPECT_TRUE(objects.Monster3DHasQueuedCycle(pMonster));
+    EXPECT_EQ(objects.Monster3DCurrentCycle(pMonster), CYCLE_WALK);
+
+    // Six frames: the middle is frame 3.
+    rep.bFrame = 2;
+    EXPECT_FALSE(objects.Monster3DCycleHalfPlayed(pMonster));
+    rep.bFrame = 3;
+    EXPECT_TRUE(objects.Monster3DCycleHalfPlayed(pMonster));
+
+    EXPECT_FALSE(objects.Monster3DIsShrinking(pMonster));
+    pMonster->uiFlags |= MONSTER_SHRINKING;
+    EXPECT_TRUE(objects.Monster3DIsShrinking(pMonster));
+
+    pMonster->SetPosition(Vector3(0, 0, 0));
+    pMonster->SetHeading(0.0f);
+    EXPECT_FALSE(objects.Monster3DStillTurning(pMonster));
+    // A turn toward a point to its right is under way until the heading gets there.
+    objects.Monster3DFacePoint(pMonster, Vector3(5000, pMonster->m_flTargetHeight, 0), false);
+    EXPECT_TRUE(objects.Monster3DStillTurning(pMonster));
+    EXPECT_FLOAT_EQ(pMonster->GetHeading(), 0.0f) << "over time, not at once";
+    objects.Monster3DFacePoint(pMonster, Vector3(5000, pMonster->m_flTargetHeight, 0), true);
+    EXPECT_FALSE(objects.Monster3DStillTurning(pMonster));
+    EXPECT_NEAR(pMonster->GetHeading(), 1.5707964f, 1e-4f);
+
+    EXPECT_FALSE(objects.Monster3DHasQueuedCycle(nullptr));
+    EXPECT_FALSE(objects.Monster3DIsShrinking(nullptr));
+    EXPECT_EQ(objects.Monster3DCurrentCycle(nullptr), -1);
+    EXPECT_FALSE(objects.Monster3DCycleHalfPlayed(nullptr));
+    EXPECT_FALSE(objects.Monster3DStillTurning(nullptr));
+}
+
+// A cycle queued and then started at once leaves the queue with its
+// behaviour: it plays once, and nothing waits to play it again.
+TEST_F(MonsterTest, StartingTheQueuedCycleTakesItAndItsBehaviourOutOfTheQueue)
+{
+    Monster* pMonster = ReadSpec(Spec("Striker", {"ATTACK_CLOSE Striker_hit"},
+                                      {{"Striker_hit", fixtures::MonsterCycleSpec(6, 6)}}));
+    ASSERT_NE(pMonster, nullptr);
+    ObjectServices& objects = GetObjectServices();
+    MonsterRep& rep = *pMonster->Rep();
+    rep.bBehaviour = NEVER_STOP; // the idle loop's
+    objects.Monster3DQueueBehaviour(pMonster, BEHAVIOUR_ONCE);
+    objects.Monster3DQueueCycle(pMonster, CYCLE_ATTACK_CLOSE);
+    objects.Monster3DSetCycle(pMonster, CYCLE_ATTACK_CLOSE, 0);
+    EXPECT_EQ(objects.Monster3DCurrentCycle(pMonster), CYCLE_ATTACK_CLOSE);
+    EXPECT_FALSE(objects.Monster3DHasQueuedCycle(pMonster));
+    EXPECT_EQ(rep.bBehaviour, BEHAVIOUR_ONCE);
+    EXPECT_EQ(rep.bPendingBehaviour, NO_BEHAVIOUR);
+
+    // Another cycle queued stays queued when a different one starts.
+    objects.Monster3DQueueCycle(pMonster, CYCLE_IDLE);
+    objects.Monster3DSetCycle(pMonster, CYCLE_ATTACK_CLOSE, 0);
+    EXPECT_TRUE(objects.Monster3DHasQueuedCycle(pMonster));
+}
+
+// Navigators plan combat moves while the flag is off, free moves while it is on.
+TEST_F(MonsterTest, TheCombatModeSwitchesEveryNavigatorBetweenFreeAndCombatMoves)
+{
+    ObjectServices& objects = GetObjectServices();
+    objects.Monster3DSetCombatMode(false);
+    EXPECT_EQ(gfNavRealTime, 0);
+    objects.Monster3DSetCombatMode(true);
+    EXPECT_EQ(gfNavRealTime, 1);
+}
+
 // ---- missile and spell release -------------------------------------------------
 
 class MonsterReleaseTest : public MonsterTest
