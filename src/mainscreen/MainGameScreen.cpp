@@ -17,6 +17,7 @@
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MGSPortraits.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSUseItem.h"
 #include "mainscreen/MGSView.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "platform/Clock.h"
@@ -143,6 +144,7 @@ bool AllocateRecord()
     std::memset(gpMGSV, 0, sizeof(MGSVars));
     gpMGSV->fShowVideoStats = 0;
     ClearModeFlags();
+    MGSClearItemUseRequest();
     ResetRPCRecords();
     BuildCursorTextures();
     return true;
@@ -339,6 +341,7 @@ bool MainGameScreenLoad()
     SetOverlayMode(OVERLAY_MODE_ON);
     if (gMGSModes.fLockPickPending || gMGSModes.fTrapDisarmPending)
         MGSOpenPendingPanels();
+    MGSOpenRequestedItemUse();
     if (!gXStatus.fCombatMode)
         StartLevelMusic(1, 1);
     return true;
@@ -557,5 +560,6 @@ void MGSResetScreenState()
     eMGSOverlay = MGS_OVERLAY_NONE;
     fMouseLook = fMouseLookForward = 0;
     gMGSModes = {};
+    MGSClearItemUseRequest();
     MGSResetSectionMemory();
 }
