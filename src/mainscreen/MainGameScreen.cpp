@@ -334,9 +334,12 @@ bool MainGameScreenLoad()
     if (!gMGSModes.fWorldPaused && !gXStatus.fCombatMode)
         SetDayClockRunning(true);
     DrainInput();
-    GetInterfaceServices().ClearItemCursor();
+    // Clearing the item cursor empties its record: only a cursor without an
+    // item is cleared.
     if (gStatus.fItemInCursor)
         GetInterfaceServices().SetItemCursor();
+    else
+        GetInterfaceServices().ClearItemCursor();
     SetTargetingMode(TARGETING_NONE);
     SetOverlayMode(OVERLAY_MODE_ON);
     if (gMGSModes.fLockPickPending || gMGSModes.fTrapDisarmPending)

@@ -72,7 +72,7 @@ constexpr INT32 kCastTestPointTries = 6;
 constexpr UINT32 kCastTestRepeatSpellKey = 'C';
 // The grid the pointer walks over the 3D view around a monster, in
 // game-screen pixels.
-constexpr INT32 kCastTestGridStep = 6;
+constexpr INT32 kCastTestGridStep = 9;
 constexpr INT32 kCastTestSearchReach = 54;
 // The OK button of the spell information page, from its corner.
 constexpr INT32 kCastTestInfoOkX = 292;

@@ -304,6 +304,44 @@ TEST_F(UseItemPanel, TheReviewScreensUseButtonHasThePanelDrinkTheChosenDraughtAt
     EXPECT_EQ(gStatus.PartyItem[0].ubCount, 1);
 }
 
+TEST_F(UseItemPanel, ADraughtOnTheCursorUsedOnTheReviewScreenIsTheOneDrunk)
+{
+    // A draught in the pack and one on the cursor: the review screen's use
+    // button uses the cursor's, which the panel lists alone and drinks.
+    PCRecord& pc = gStatus.Char[kUseTestSlot];
+    PutItem(&pc.CarriedItem[0], kUseTestDraught, 3);
+    m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{99});
+    ReviewTheMember();
+    PutItem(&gStatus.CursorItem, kUseTestDraught, 2);
+    gStatus.fItemInCursor = 1;
+    UseOnTheReviewScreen(-1, -1);
+    for (INT32 i = 0; i < kUseTestSteps && gStatus.CursorItem.ubCount == 2; ++i)
+        m_session.Step();
+    EXPECT_EQ(gStatus.CursorItem.ubCount, 1) << "the cursor's draught was drunk";
+    EXPECT_EQ(pc.CarriedItem[0].ubCount, 3) << "not the one in the pack";
+    EXPECT_GT(UINT32(pc.uiHP), kUseTestWounded);
+    EXPECT_FALSE(gXStatus.fItemSelectMode);
+    EXPECT_EQ(MGSItemUseRequest().pItem, nullptr);
+    gStatus.fItemInCursor = 0;
+    ClearPCItemRecord(&gStatus.CursorItem);
+}
+
+TEST_F(UseItemPanel, TheItemOnTheCursorOutlastsAVisitToAnotherScreen)
+{
+    PutItem(&gStatus.CursorItem, kUseTestDraught, 2);
+    gStatus.fItemInCursor = 1;
+    SetPendingScreen(AUTOMAP_SCREEN);
+    m_session.Steps(3);
+    SetPendingScreen(MAIN_GAME_SCREEN);
+    m_session.Steps(3);
+    ASSERT_TRUE(MGSIsCurrent());
+    EXPECT_EQ(gStatus.fItemInCursor, 1);
+    EXPECT_EQ(e2e::Copy(gStatus.CursorItem.iItemNo), kUseTestDraught);
+    EXPECT_EQ(gStatus.CursorItem.ubCount, 2);
+    gStatus.fItemInCursor = 0;
+    ClearPCItemRecord(&gStatus.CursorItem);
+}
+
 TEST_F(UseItemPanel, ARequestWhoseUserCannotActIsDroppedAtTheScreensLoad)
 {
     PCRecord& pc = gStatus.Char[kUseTestSlot];
