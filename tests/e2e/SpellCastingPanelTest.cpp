@@ -34,6 +34,7 @@
 #include "mainscreen/MGSSpellCasting.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
+#include "platform/Clock.h"
 #include "platform/Input.h"
 #include "mainscreen/MGSLayout.h"
 #include "render/3dapi.h"
@@ -69,6 +70,7 @@ constexpr INT32 kCastTestSightFrames = 80;
 constexpr float kCastTestAheadMetres = 5.0f;
 constexpr INT32 kCastTestCountSteps = 2000;
 constexpr INT32 kCastTestPointTries = 6;
+constexpr UINT32 kCastTestSeed = 8300;
 constexpr UINT32 kCastTestRepeatSpellKey = 'C';
 // The grid the pointer walks over the 3D view around a monster, in
 // game-screen pixels.
@@ -198,9 +200,13 @@ class SpellCastingPanel : public GameTest
     // A neutral goblin of the demo database three metres before the party,
     // outside any fight, after real-time frames
     // in which the party saw it and counted its group. The goblin holds back
-    // meanwhile: on sight it would start a fight of its own.
+    // and stands still: on sight it would start a fight of its own, and its
+    // keeping watch turns it about under the pointer.
     MonsterInfoEntry* NeutralGoblinAhead()
     {
+        // The goblin's looks and the party's steps come from a known point
+        // of the game's random sequence, whatever ran before.
+        GameSeedRand(kCastTestSeed);
         const Vector3 at = AheadOfTheParty(kCastTestAheadMetres);
         MonsterGroupEntry* pGroup = CreateGroup(kCastTestGoblin, 1, at, true, false, true);
         MonsterInfoEntry* pGoblin = pGroup != nullptr ? GroupMember(pGroup, 0) : nullptr;
@@ -213,6 +219,7 @@ class SpellCastingPanel : public GameTest
         pGroup->ubDisposition = DISP_NEUTRAL;
         ObjectServices& objects = GetObjectServices();
         objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
+        objects.Monster3DSetFrozen(pGoblin->p3D, true);
         m_session.Steps(kCastTestSightFrames);
         // Outside a fight the party counts the groups it sees at a game turn.
         for (INT32 i = 0; i < kCastTestCountSteps && pGroup->fCounted == 0; ++i)
