@@ -388,6 +388,11 @@ bool GetCharQueuedAction(INT32 iSlot, INT32 iKind, CharOrder* pOrder)
         SR_ASSERT(gXStatus.fItemSelectMode || gXStatus.fSpellCastMode);
         order = gXStatus.fItemSelectMode != 0 ? pOrders->lastItem : pOrders->lastSpell;
         order.iCode = gXStatus.fItemSelectMode != 0 ? ORDER_ITEM : ORDER_SPELL;
+        // In the spell panel the spell being tested or chosen is the one a
+        // target is looked for, not the last one cast.
+        if (gXStatus.fItemSelectMode == 0)
+            if (const UINT32 uiSpell = GetMainScreenServices().SpellConsidered(); uiSpell != 0)
+                order.iValue = INT32(uiSpell);
         break;
     case ORDER_KIND_LAST_SPELL:
         order = pOrders->lastSpell;

@@ -5,6 +5,7 @@
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
+#include "combat/SpellBooks.h"
 #include "combat/Targeting.h"
 #include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
@@ -792,7 +793,7 @@ void MGSExecuteMainGameAction(INT16 iAction)
             OpenUseItemSelect(Selected());
         return;
     case ACTION_REPEAT_ITEM:
-        ReportNotBuilt("CombatActions.CharRepeatLastItemUse");
+        CharThrowsItem(Selected());
         return;
     case ACTION_MAGIC:
         if (gXStatus.fSpellCastMode)
@@ -801,10 +802,11 @@ void MGSExecuteMainGameAction(INT16 iAction)
             MGSSSpellCastingInit(Selected());
         return;
     case ACTION_REPEAT_SPELL:
-        ReportNotBuilt("CombatActions.CharRepeatLastSpell");
+        // The last spell again at its remembered power.
+        CharStartsUsingItem(Selected(), 0);
         return;
     case ACTION_REBREATHE:
-        ReportNotBuilt("CombatActions.CharReBreathe");
+        CharStartsBreath(Selected());
         return;
     case 14:
         QueueCombatAction(CODE_PARTY_MOVE);

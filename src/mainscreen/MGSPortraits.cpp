@@ -20,6 +20,7 @@
 #include "mainscreen/MGSPanels.h"
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MGSRadar.h"
+#include "mainscreen/MGSUseItem.h"
 #include "mainscreen/MGSView.h"
 #include "mainscreen/MainGameScreen.h"
 #include "mainscreen/MainGameScreenFrame.h"
@@ -124,6 +125,15 @@ bool KeywordListShown()
     return gXStatus.fNPCInteractionMode && GetConversationServices().NPCTalkKeywordListShown();
 }
 
+// The cursor's item goes to the member (or, party-first, to the party
+// inventory before it), and an open use-item panel lists what is there now.
+void PortraitGiveCursorItem(INT32 iSlot, bool fPartyFirst)
+{
+    PutCursorItemToPC(iSlot, fPartyFirst);
+    if (gXStatus.fItemSelectMode)
+        RefreshUseItemList();
+}
+
 void ClosePortraitVitals(INT32 iSlot)
 {
     MGSVars& v = *gpMGSV;
@@ -213,9 +223,10 @@ void LeftRelease(INT32 iSlot, UINT16 usModifiers)
         TargetPortrait(iSlot, targeting);
         return;
     }
-    if (gStatus.fItemInCursor)
+    // The item the use-item panel waits to use stays on the cursor.
+    if (gStatus.fItemInCursor && UseItemConsidered() != &gStatus.CursorItem)
     {
-        ReportNotBuilt("GameplayCode.GiveCursorItemToCharacter");
+        PortraitGiveCursorItem(iSlot, gXStatus.fCombatMode != 0 || !CharCanAct(iSlot));
         return;
     }
     if (WideLayout())
@@ -738,7 +749,7 @@ bool MGSPortraitCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
         pRegion->flags &= ~REGION_RIGHT_HELD;
         v.fRightHeld = 0;
         if (gStatus.fItemInCursor && !fCtrlDown)
-            ReportNotBuilt("GameplayCode.GiveCursorItemToCharacter");
+            PortraitGiveCursorItem(iSlot, true);
         else
             OpenReviewScreen(iSlot);
         break;

@@ -148,6 +148,7 @@ struct UseItemVars
     std::vector<UseItemSnapshot> snapshot;
 };
 std::unique_ptr<UseItemVars> gpUseItem;
+ItemUseRequest gUseItemRequest;
 // Set while the pending target is copied into the queued action: closing
 // waits for it.
 UINT8 gfUseItemApplyingTarget = 0;
@@ -410,6 +411,38 @@ void UseItemScrollToReuse()
 {
     const INT32 iLine = gpUseItem->iReuseLine;
     MGSTextBoxSetTopLine(iLine >= 0 && UINT32(iLine) < gpUseItem->uiCount ? UINT32(iLine) : 0);
+}
+
+// The item the review screen asked to use is remembered in the list of its
+// source; an item on the cursor is listed alone, with no source chosen.
+void FillRequestedUseItem()
+{
+    UseItemVars& u = *gpUseItem;
+    ItemUseRequest& r = gUseItemRequest;
+    if (gStatus.fItemInCursor)
+    {
+        MGSTextBoxClear(kUseBuffer);
+        UseItemSelectFilter();
+        u.uiCount = 0;
+        u.iReuseLine = kUseNone;
+        // One of the two passes takes it: usable now or not.
+        for (INT32 iPass = 0; iPass < 2; ++iPass)
+            AddUseItemLine(&gStatus.CursorItem, &gStatus.CursorItem, iPass);
+    }
+    else if (r.ubSlotType == SLOT_TYPE_PARTY)
+    {
+        // The review screen asks for no party item in a fight.
+        SR_ASSERT(!gXStatus.fCombatMode);
+        UseItemChooseToggle(kUseSourceParty);
+        FillUseItemList(kUseSourceParty, r.pItem);
+    }
+    else
+    {
+        UseItemChooseToggle(kUseSourceChar);
+        FillUseItemList(kUseSourceChar, r.pItem);
+    }
+    UseItemScrollToReuse();
+    r.fRequested = 0;
 }
 
 // ---- choosing a line
@@ -789,6 +822,7 @@ void CloseUseItemSelect()
     if (gpUseItem == nullptr)
     {
         gXStatus.fItemSelectMode = 0;
+        MGSClearItemUseRequest();
         return;
     }
     UseItemEnableRegions(false);
@@ -806,6 +840,7 @@ void CloseUseItemSelect()
     MGSTextBoxSelectBuffer(gXStatus.fCombatMode ? 1 : 0);
     MGSSetDirty(kUseBandBits);
     MGSResumeWorld();
+    MGSClearItemUseRequest();
     if (!ScreenChangePending())
     {
         if (gMGSModes.fLockPickPending)
@@ -845,6 +880,11 @@ void FillUseItemPanel(INT32 iSlot)
     }
     UseItemVars& u = *gpUseItem;
     u.iChar = iSlot;
+    if (gUseItemRequest.fRequested)
+    {
+        FillRequestedUseItem();
+        return;
+    }
     if (CharItemActionValid(iSlot) && CanUseItemNow(iSlot, gXStatus.XCharLink[iSlot].pItemUse))
     {
         PCItem* pQueued = gXStatus.XCharLink[iSlot].pItemUse;
@@ -1087,6 +1127,46 @@ void RestoreInfoCursor(CDialog*)
 void UseItemSelectLine(INT32 iLine)
 {
     SelectUseItemLine(iLine);
+}
+
+// ---- the item-use request of the review screen ----------------------------------------------
+
+void MGSRequestItemUse(INT32 iSlot, PCItem* pItem)
+{
+    ItemUseRequest& r = gUseItemRequest;
+    r = ItemUseRequest{};
+    if (pItem == nullptr || iSlot < 0 || iSlot >= INT32(MAX_CHARS))
+        return;
+    r.fRequested = 1;
+    r.pItem = pItem;
+    r.bChar = INT8(iSlot);
+    LocatePCItem(iSlot, pItem, &r.ubSlotType, &r.sSlotIndex);
+}
+
+void MGSClearItemUseRequest()
+{
+    gUseItemRequest = ItemUseRequest{};
+}
+
+const ItemUseRequest& MGSItemUseRequest()
+{
+    return gUseItemRequest;
+}
+
+void MGSOpenRequestedItemUse()
+{
+    if (!gUseItemRequest.fRequested)
+        return;
+    const INT32 iSlot = gUseItemRequest.bChar;
+    if (!CharCanAct(iSlot))
+    {
+        MGSClearItemUseRequest();
+        return;
+    }
+    MGSSelectCharacter(iSlot);
+    OpenUseItemSelect(iSlot);
+    if (gpUseItem != nullptr && gXStatus.fItemSelectMode)
+        UseReuseItemLine();
 }
 
 // ---- what tests read -----------------------------------------------------------------------

@@ -41,8 +41,27 @@ void CheckUseItemTarget();
 bool UseItemListTextCallback(const InputEvent* pEvent, INT32 x, INT32 y);
 void UseItemListHoverAt(INT32 y, bool fForce);
 void UseItemSelectLine(INT32 iLine);
-// The remembered line (a queued item use) is chosen again.
+// The remembered line (a queued item use, a requested item) is chosen again.
 void UseReuseItemLine();
+
+// An item use asked for on the review-character screen and carried out at
+// the main game screen's next Load: the user is selected, the panel opened
+// with the item remembered (alone when it is the cursor's), and the item
+// used at once. Closing the panel and the screen's reset drop it.
+struct ItemUseRequest
+{
+    UINT8 fRequested = 0;
+    PCItem* pItem = nullptr;
+    UINT8 ubSlotType = 255; // 2 the party inventory, the others the user's own slots
+    INT8 bChar = -1;
+    INT16 sSlotIndex = -1;
+};
+void MGSRequestItemUse(INT32 iSlot, PCItem* pItem);
+void MGSClearItemUseRequest();
+const ItemUseRequest& MGSItemUseRequest();
+// At the screen's Load: opens the panel for a pending request, or drops it
+// when its user cannot act.
+void MGSOpenRequestedItemUse();
 // The item the targeting is for: the one under test, else the chosen one.
 const PCItem* UseItemConsidered();
 void SetUseItemConsidered(const PCItem* pItem);

@@ -17,6 +17,7 @@
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MGSPortraits.h"
 #include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MGSUseItem.h"
 #include "mainscreen/MGSView.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "platform/Clock.h"
@@ -143,6 +144,7 @@ bool AllocateRecord()
     std::memset(gpMGSV, 0, sizeof(MGSVars));
     gpMGSV->fShowVideoStats = 0;
     ClearModeFlags();
+    MGSClearItemUseRequest();
     ResetRPCRecords();
     BuildCursorTextures();
     return true;
@@ -332,13 +334,17 @@ bool MainGameScreenLoad()
     if (!gMGSModes.fWorldPaused && !gXStatus.fCombatMode)
         SetDayClockRunning(true);
     DrainInput();
-    GetInterfaceServices().ClearItemCursor();
+    // Clearing the item cursor empties its record: only a cursor without an
+    // item is cleared.
     if (gStatus.fItemInCursor)
         GetInterfaceServices().SetItemCursor();
+    else
+        GetInterfaceServices().ClearItemCursor();
     SetTargetingMode(TARGETING_NONE);
     SetOverlayMode(OVERLAY_MODE_ON);
     if (gMGSModes.fLockPickPending || gMGSModes.fTrapDisarmPending)
         MGSOpenPendingPanels();
+    MGSOpenRequestedItemUse();
     if (!gXStatus.fCombatMode)
         StartLevelMusic(1, 1);
     return true;
@@ -557,5 +563,6 @@ void MGSResetScreenState()
     eMGSOverlay = MGS_OVERLAY_NONE;
     fMouseLook = fMouseLookForward = 0;
     gMGSModes = {};
+    MGSClearItemUseRequest();
     MGSResetSectionMemory();
 }

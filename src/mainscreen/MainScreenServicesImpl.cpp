@@ -17,6 +17,7 @@
 #include "mainscreen/MGSLockPanel.h"
 #include "mainscreen/MGSPartyMove.h"
 #include "mainscreen/MGSRadar.h"
+#include "mainscreen/MGSSpellCasting.h"
 #include "mainscreen/MGSSpellIcons.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSTrapPanel.h"
@@ -352,4 +353,9 @@ void MainScreenServicesImpl::MGSChooseActionTarget(INT32 iSlot)
 {
     if (gpMGSV != nullptr)
         ::MGSChooseActionTarget(iSlot);
+}
+
+UINT32 MainScreenServicesImpl::SpellConsidered()
+{
+    return ::SpellConsidered();
 }

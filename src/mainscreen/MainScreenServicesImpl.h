@@ -77,4 +77,5 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSResetHoveredMonster() override;
     void MGSClearHoverTargets() override;
     void MGSChooseActionTarget(INT32 iSlot) override;
+    UINT32 SpellConsidered() override;
 };

@@ -9,6 +9,7 @@
 
 #include "combat/CombatActions.h"
 #include "combat/SourceTarget.h"
+#include "combat/SpellBooks.h"
 #include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
@@ -23,6 +24,7 @@
 #include "game/PCItem.h"
 #include "game/Strings.h"
 #include "game/UtilityFunctions.h"
+#include "mainscreen/MGSUseItem.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Font.h"
@@ -58,6 +60,10 @@ constexpr INT32 IMAGE_FILTERS = 287;
 constexpr INT32 IMAGE_SECONDARY_OCCUPIED = 326;
 constexpr INT32 IMAGE_SLOT_BACK = 438;
 constexpr INT32 IMAGE_SMALL_REALMS = 403;
+// The two quest items the main game screen uses even though they are of the
+// kinds a player otherwise takes onto the cursor.
+constexpr INT32 kReviewQuestItemA = 435;
+constexpr INT32 kReviewQuestItemB = 451;
 constexpr INT32 FRAME_HOVER = 48;
 constexpr INT32 FRAME_CURSED = 50;
 
@@ -687,7 +693,10 @@ void UseItem(RCSState* s, PCItem* pItem)
 {
     if (RefuseItemUseNow(giReviewCharSlot, pItem, ShowScreenMessage))
         return;
-    if (ItemIsNonCombatUse(pItem))
+    if (ItemIsSpellScroll(gpReviewPC, pItem))
+        LearnSpellFromItem(gpReviewPC, pItem);
+    else if (ItemIsNonCombatUse(pItem) && pItem->iItemNo != kReviewQuestItemA &&
+             pItem->iItemNo != kReviewQuestItemB)
     {
         if (!gStatus.fItemInCursor && !IsCursorRecord(pItem))
         {
@@ -698,12 +707,8 @@ void UseItem(RCSState* s, PCItem* pItem)
     }
     else
     {
-        gXStatus.fUseItemMode = 1;
-        UINT8 ubType = SLOT_TYPE_NONE;
-        INT16 sIndex = -1;
-        LocatePCItem(giReviewCharSlot, pItem, &ubType, &sIndex);
-        GetCombatServices().SetSourceCharacter(giReviewCharSlot);
-        CharQueueItemUse(gpReviewPC, pItem);
+        // The main game screen's use-item panel uses it on its next Load.
+        MGSRequestItemUse(giReviewCharSlot, pItem);
         RCSLeaveScreen();
     }
     RCSBuildPartyItemList();

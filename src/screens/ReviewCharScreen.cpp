@@ -22,6 +22,7 @@
 #include "game/Strings.h"
 #include "game/UtilityFunctions.h"
 #include "level/Music.h"
+#include "mainscreen/MGSUseItem.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Font.h"
@@ -1284,7 +1285,7 @@ bool ReviewCharScreenLoad()
     giCasterCharSlot = -1;
     WantedItemPending = false;
     pWantedItemOwner = nullptr;
-    gXStatus.fUseItemMode = 0;
+    MGSClearItemUseRequest();
     if (gpReviewPC == nullptr)
     {
         DEBUG_MSG("ReviewCharScreenLoad: ERROR - no character to review");

@@ -116,6 +116,9 @@ class MainScreenServices
     // A member's queued action turned out to need a target: the screen
     // selects the member and asks the player for one.
     virtual void MGSChooseActionTarget(INT32 iSlot) = 0;
+    // The spell the spell-casting panel is testing or has chosen, 0 none:
+    // the spell whose target a member choosing in the panel looks for.
+    virtual UINT32 SpellConsidered() = 0;
 
     // ---- combat messages
     // A message in palette 9 that begins with the monster's display name.

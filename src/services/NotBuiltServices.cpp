@@ -3423,6 +3423,12 @@ void NotBuiltMainScreenServices::MGSChooseActionTarget(INT32)
     ReportNotBuilt("MainScreen.MGSChooseActionTarget");
 }
 
+UINT32 NotBuiltMainScreenServices::SpellConsidered()
+{
+    ReportNotBuilt("MainScreen.SpellConsidered");
+    return 0;
+}
+
 void NotBuiltMainScreenServices::MGSMonsterMessage(UINT32, const char16_t*)
 {
     ReportNotBuilt("MainScreen.MGSMonsterMessage");

@@ -701,6 +701,7 @@ class NotBuiltMainScreenServices : public MainScreenServices
     bool MGSSetModalDialog(CDialog* pDialog) override;
     void MGSShowItemInfo(const PCItem* pItem, INT32 iSlot) override;
     void MGSChooseActionTarget(INT32 iSlot) override;
+    UINT32 SpellConsidered() override;
     void MGSMonsterMessage(UINT32 uiMonsterID, const char16_t* wzText) override;
     void MGSTextBoxColourSpan(UINT32 uiPalette, UINT32 uiStart, UINT32 uiStop,
                               INT32 iBuffer) override;

@@ -3,7 +3,8 @@
 // with picking at the pointer, and the pointer is walked over the 3D view a
 // frame at a stop. Over the goblin the view holds it hovered, whichever frame
 // of its cycle was drawn, and tints it as a target in reach; a click there
-// leaves the selected member's attack aimed at it.
+// leaves the selected member's attack aimed at it. A member who breathed
+// last breathes again by the repeat-last-action key.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/SourceTarget.h"
+#include "combat/SpellBooks.h"
 #include "combat/SpellCasts.h"
 #include "combat/Targeting.h"
 #include "demo/DemoLevel.h"
@@ -281,5 +283,23 @@ TEST_F(DemoLevelClickTarget, AClickOnAGoblinInTheDrawnViewAimsTheAttackAtIt)
     EXPECT_EQ(GetTargetingMode(), kClickMonsterMode);
     EXPECT_EQ(e2e::Copy(gStatus.iSelectedCharacter), kClickFighter);
     SetTargetingMode(TARGETING_NONE);
+}
+TEST_F(DemoLevelClickTarget, TheRepeatKeyHasAMemberWhoBreathedLastBreatheAgain)
+{
+    // A member of the breathing race, fresh, whose last action was a breath.
+    constexpr INT32 kClickBreathingRace = 7;
+    constexpr UINT8 kClickLastBreath = 2;
+    constexpr UINT32 kClickRepeatLastKey = 96; // NUM_0
+    PCRecord& pc = gStatus.Char[kClickFighter];
+    pc.iRace = kClickBreathingRace;
+    ASSERT_TRUE(GoblinInAFight());
+    ASSERT_TRUE(gpCombat->fOrdersOpen);
+    PartyXChar(kClickFighter)->ubCombatActionKind = kClickLastBreath;
+    ASSERT_TRUE(CanCharReBreathe(kClickFighter));
+    QueueInputEvent(KEY_DOWN, kClickRepeatLastKey, MakeEventPosition(320, 240));
+    m_session.Steps(2);
+    CharOrder order;
+    ASSERT_TRUE(GetCharQueuedAction(kClickFighter, ORDER_KIND_QUEUED, &order));
+    EXPECT_EQ(order.iCode, ORDER_BREATH) << "the breath is queued again";
 }
 } // namespace

@@ -1,7 +1,8 @@
 // The party's portraits on the demo level, as the shipped game draws them:
 // six faces read back from the frame buffer in their places, a click on a
 // portrait selecting its member, the vital statistics opening beside a
-// portrait while the button is held on its bars, and a wound's splat.
+// portrait while the button is held on its bars, a wound's splat, and the
+// item on the cursor given to a member by a click on its portrait.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,10 @@
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
+#include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
+#include "game/PCItem.h"
 #include "level/Levels.h"
 #include "mainscreen/MGSPortraitAnims.h"
 #include "mainscreen/MainGameScreen.h"
@@ -96,10 +99,14 @@ class DemoPortraits : public GameTest
             UnloadSky();
         }
         m_pProps.reset();
+        gStatus.fItemInCursor = 0;
+        gStatus.fGameStarted = 0;
         m_session.Steps(2);
         m_session.Shutdown();
         for (const std::string& call : m_builtButNotBuilt)
-            EXPECT_EQ(call.find("MGSPortraits"), std::string::npos) << call;
+            EXPECT_TRUE(call.find("MGSPortraits") == std::string::npos &&
+                        call.find("GiveCursorItem") == std::string::npos)
+                << call;
         m_builtButNotBuilt.clear();
         GameTest::TearDown();
     }
@@ -118,6 +125,24 @@ class DemoPortraits : public GameTest
         pc.wszName[1] = 0;
         for (PCItem& item : pc.EquippedItem)
             ClearPCItemRecord(&item);
+    }
+
+    // An item of the demo database on the mouse cursor.
+    static void OnTheCursor(INT32 iItemNo)
+    {
+        ClearPCItemRecord(&gStatus.CursorItem);
+        gStatus.CursorItem.iItemNo = iItemNo;
+        gStatus.CursorItem.ubCount = 1;
+        gStatus.CursorItem.fIdentified = 1;
+        gStatus.fItemInCursor = 1;
+    }
+
+    static bool Carries(INT32 iSlot, INT32 iItemNo)
+    {
+        for (const PCItem& item : gStatus.Char[iSlot].CarriedItem)
+            if (item.iItemNo == iItemNo)
+                return true;
+        return false;
     }
 
     void Press(UINT32 uiDown, INT32 x, INT32 y)
@@ -196,5 +221,41 @@ TEST_F(DemoPortraits, AWoundPlaysItsSplatOverThePortrait)
     EXPECT_FALSE(a.fDamageShown) << "the splat ends";
     m_session.Steps(2);
     EXPECT_EQ(FramePixel(22 + 30, SlotY(iSlot) + 30), usBefore) << "the face again";
+}
+TEST_F(DemoPortraits, AClickOnAPortraitGivesTheCursorsItemToItsMemberOrTheParty)
+{
+    constexpr INT32 kPortraitDagger = 0;
+    constexpr INT32 kPortraitHelm = 5;
+    gStatus.fGameStarted = 1;
+    for (INT32 iSlot : {2, 3})
+        for (PCItem& item : gStatus.Char[iSlot].CarriedItem)
+            ClearPCItemRecord(&item);
+    const UINT32 uiPartyItems = gStatus.uiPartyItemCount;
+
+    // A left click: into the member's pack, and the selection stays.
+    OnTheCursor(kPortraitDagger);
+    const INT32 x3 = SlotX(3) + 64;
+    const INT32 y3 = SlotY(3) + 40;
+    Press(MSG_LBUTTONDOWN, x3, y3);
+    PortraitMouse(MSG_LBUTTONUP, x3, y3);
+    m_session.Steps(2);
+    EXPECT_FALSE(gStatus.fItemInCursor) << "the cursor is empty";
+    EXPECT_TRUE(Carries(3, kPortraitDagger)) << "the member carries the dagger";
+    EXPECT_EQ(e2e::Copy(gStatus.iSelectedCharacter), 0) << "giving selects nobody";
+    EXPECT_EQ(e2e::Copy(gStatus.uiPartyItemCount), uiPartyItems);
+
+    // A right click: the party inventory first.
+    OnTheCursor(kPortraitHelm);
+    const INT32 x2 = SlotX(2) + 64;
+    const INT32 y2 = SlotY(2) + 40;
+    Press(MSG_RBUTTONDOWN, x2, y2);
+    PortraitMouse(MSG_RBUTTONUP, x2, y2);
+    m_session.Steps(2);
+    EXPECT_FALSE(gStatus.fItemInCursor);
+    EXPECT_FALSE(Carries(2, kPortraitHelm));
+    ASSERT_EQ(e2e::Copy(gStatus.uiPartyItemCount), uiPartyItems + 1) << "the party took the helm";
+    EXPECT_EQ(e2e::Copy(gStatus.PartyItem[uiPartyItems].iItemNo), kPortraitHelm);
+    EXPECT_NE(e2e::Copy(gCurrentScreen.iScreenId), REVIEW_CHARACTER_SCREEN)
+        << "with an item on the cursor the right click opens no review";
 }
 } // namespace

@@ -1,13 +1,17 @@
 // The spell-casting panel in the running game over the demo level: a
 // sorcerer who knows the demo's Flame Dart opens the panel with the magic
 // button, picks the fire realm, the spell and a power level by clicks, and
-// the dart is cast at a goblin before the party and burns it.
+// the dart is cast at a goblin before the party and burns it: in a fight,
+// and outside one at a neutral goblin picked by a click in the drawn view.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GameSession.h"
 #include "combat/Combat.h"
@@ -30,8 +34,13 @@
 #include "mainscreen/MGSSpellCasting.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
+#include "platform/Clock.h"
 #include "platform/Input.h"
+#include "mainscreen/MGSLayout.h"
 #include "render/3dapi.h"
+#include "sr/srScene.h"
+#include "services/ObjectServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/SpellInfoDialog.h"
 #include "ui/dialogs/dvButton.h"
@@ -56,6 +65,17 @@ constexpr INT32 kCastTestSteps = 400;
 constexpr UINT32 kCastTestFrameMs = 50;
 constexpr INT32 kCastTestRestX = 630;
 constexpr INT32 kCastTestRestY = 470;
+constexpr INT32 kCastTestSightFrames = 80;
+// Far enough for the whole goblin to stand in the view.
+constexpr float kCastTestAheadMetres = 5.0f;
+constexpr INT32 kCastTestCountSteps = 2000;
+constexpr INT32 kCastTestPointTries = 6;
+constexpr UINT32 kCastTestSeed = 8300;
+constexpr UINT32 kCastTestRepeatSpellKey = 'C';
+// The grid the pointer walks over the 3D view around a monster, in
+// game-screen pixels.
+constexpr INT32 kCastTestGridStep = 9;
+constexpr INT32 kCastTestSearchReach = 54;
 // The OK button of the spell information page, from its corner.
 constexpr INT32 kCastTestInfoOkX = 292;
 constexpr INT32 kCastTestInfoOkY = 268;
@@ -139,16 +159,7 @@ class SpellCastingPanel : public GameTest
     // A hostile goblin a few metres before the party, seen by it, and combat on.
     MonsterInfoEntry* Goblin()
     {
-        gfWalkMode = 1;
-        gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
-        for (INT32 i = 0; i < 300 && !MovementFlag10(); ++i)
-            m_session.Step();
-        float eye[3] = {};
-        GetWorldCameraPosition(GetWorld(), eye);
-        // Three metres ahead, where the party looks.
-        const float flHeading = float(GetGDCameraHeadingDegrees()) * 3.14159265f / 180.0f;
-        const Vector3 ahead{eye[0] + 3 * kCastTestUnits * std::sin(flHeading), 0,
-                            eye[2] + 3 * kCastTestUnits * std::cos(flHeading)};
+        const Vector3 ahead = AheadOfTheParty(3.0f);
         MonsterGroupEntry* pGroup = CreateGroup(kCastTestGoblin, 1, ahead, true, false, true);
         if (pGroup == nullptr)
             return nullptr;
@@ -173,6 +184,116 @@ class SpellCastingPanel : public GameTest
             return nullptr;
         gpCombat->fOrdersOpen = 1;
         return pGoblin;
+    }
+
+    // The party settled on the ground; the point some metres ahead, where it looks.
+    Vector3 AheadOfTheParty(float flMetres)
+    {
+        gfWalkMode = 1;
+        gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
+        for (INT32 i = 0; i < 300 && !MovementFlag10(); ++i)
+            m_session.Step();
+        float eye[3] = {};
+        GetWorldCameraPosition(GetWorld(), eye);
+        const float flHeading = float(GetGDCameraHeadingDegrees()) * 3.14159265f / 180.0f;
+        return Vector3{eye[0] + flMetres * kCastTestUnits * std::sin(flHeading), 0,
+                       eye[2] + flMetres * kCastTestUnits * std::cos(flHeading)};
+    }
+
+    // A neutral goblin of the demo database three metres before the party,
+    // outside any fight, after real-time frames
+    // in which the party saw it and counted its group. The goblin holds back
+    // and stands still: on sight it would start a fight of its own, and its
+    // keeping watch turns it about under the pointer.
+    MonsterInfoEntry* NeutralGoblinAhead()
+    {
+        // The goblin's looks and the party's steps come from a known point
+        // of the game's random sequence, whatever ran before.
+        GameSeedRand(kCastTestSeed);
+        const Vector3 at = AheadOfTheParty(kCastTestAheadMetres);
+        MonsterGroupEntry* pGroup = CreateGroup(kCastTestGoblin, 1, at, true, false, true);
+        MonsterInfoEntry* pGoblin = pGroup != nullptr ? GroupMember(pGroup, 0) : nullptr;
+        if (pGoblin == nullptr || pGoblin->p3D == nullptr)
+            return nullptr;
+        pGoblin->uiHP = pGoblin->uiHPMax = 50;
+        pGoblin->fActive = 1;
+        pGoblin->ubDisposition = DISP_NEUTRAL;
+        pGroup->fActive = 1;
+        pGroup->ubDisposition = DISP_NEUTRAL;
+        ObjectServices& objects = GetObjectServices();
+        objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
+        objects.Monster3DSetFrozen(pGoblin->p3D, true);
+        m_session.Steps(kCastTestSightFrames);
+        // Outside a fight the party counts the groups it sees at a game turn.
+        for (INT32 i = 0; i < kCastTestCountSteps && pGroup->fCounted == 0; ++i)
+        {
+            m_session.Clock().Advance(kCastTestFrameMs);
+            m_session.Step();
+        }
+        return pGroup->fCounted != 0 ? pGoblin : nullptr;
+    }
+
+    // The pointer walks a grid around the point of the view where the
+    // monster's middle projects, two drawn frames at each stop, and comes
+    // back to the hovered point nearest the middle of all it hovered, deep
+    // in the body (the idle cycle moves the outline about); false when that
+    // point does not hold the monster hovered.
+    bool PointAtMonster(MonsterInfoEntry* pMonster, INT32* px, INT32* py)
+    {
+        ObjectServices& objects = GetObjectServices();
+        Vector3 at(0, 0, 0);
+        objects.Monster3DGetPosition(pMonster->p3D, &at);
+        const float flMiddle = at.y + objects.MonsterEyeHeight(pMonster->p3D) / 2;
+        srVector3T<float> onScreen;
+        if (!WorldCamera(GetWorld())->project(srVector3T<float>(at.x, flMiddle, at.z), onScreen))
+            return false;
+        const ViewportRect view = ViewportTable[gpMGSV->iViewport];
+        const INT32 cx = view.iLeft + INT32(onScreen.x * float(view.iRight - view.iLeft));
+        const INT32 cy = view.iTop + INT32(onScreen.y * float(view.iBottom - view.iTop));
+        const INT32 iMonsterID = INT32(pMonster->uiMonsterID);
+        std::vector<std::pair<INT32, INT32>> hits;
+        for (INT32 dy = -kCastTestSearchReach; dy <= kCastTestSearchReach; dy += kCastTestGridStep)
+            for (INT32 dx = -kCastTestSearchReach; dx <= kCastTestSearchReach;
+                 dx += kCastTestGridStep)
+            {
+                const INT32 x = std::clamp(cx + dx, view.iLeft + 1, view.iRight - 2);
+                const INT32 y = std::clamp(cy + dy, view.iTop + 1, view.iBottom - 2);
+                CastMouse(MSG_MOUSEMOVE, x, y);
+                m_session.Steps(2);
+                if (gpMGSV->iHoverMonster == iMonsterID)
+                    hits.emplace_back(x, y);
+            }
+        if (hits.empty())
+            return false;
+        INT64 llX = 0;
+        INT64 llY = 0;
+        for (const auto& [x, y] : hits)
+        {
+            llX += x;
+            llY += y;
+        }
+        const INT64 llCount = INT64(hits.size());
+        const auto nearest = std::min_element(
+            hits.begin(), hits.end(),
+            [&](const auto& a, const auto& b)
+            {
+                const auto dist = [&](const std::pair<INT32, INT32>& h)
+                {
+                    const INT64 ddx = INT64(h.first) * llCount - llX;
+                    const INT64 ddy = INT64(h.second) * llCount - llY;
+                    return ddx * ddx + ddy * ddy;
+                };
+                return dist(a) < dist(b);
+            });
+        *px = nearest->first;
+        *py = nearest->second;
+        // Two moves: the first still sees the pick of the point before.
+        for (INT32 i = 0; i < 2; ++i)
+        {
+            CastMouse(MSG_MOUSEMOVE, *px, *py);
+            m_session.Steps(2);
+        }
+        return gpMGSV->iHoverMonster == iMonsterID;
     }
 
     void Click(INT32 x, INT32 y)
@@ -276,6 +397,79 @@ TEST_F(SpellCastingPanel, FlameDartChosenByClicksIsCastAtTheGoblinAndBurnsIt)
     EXPECT_EQ(INT32(gStatus.Char[kCastTestCaster].iSPLeft[kCastTestFireRealm]),
               10 - 2 * kCastTestFlameDartCost)
         << "two levels paid";
+    EXPECT_LT(UINT32(pGoblin->uiHP), 50u) << "the dart burned the goblin";
+
+    // Once the next round takes orders, the repeat-spell key queues the
+    // dart again at its power and its target.
+    for (INT32 i = 0; i < kCastTestSteps && (gpCombat == nullptr || !gpCombat->fOrdersOpen); ++i)
+    {
+        m_session.Clock().Advance(kCastTestFrameMs);
+        m_session.Step();
+    }
+    ASSERT_NE(gpCombat, nullptr);
+    ASSERT_TRUE(gpCombat->fOrdersOpen);
+    SetCharAction(kCastTestCaster, ORDER_ATTACK, -1, OrderItem{}, false, false);
+    KeyboardHookProc(0, VK_CODE_SHIFT, 0);
+    QueueInputEvent(KEY_DOWN, kCastTestRepeatSpellKey, MakeEventPosition(320, 240));
+    KeyboardHookProc(0, VK_CODE_SHIFT, KEY_FLAG_RELEASED | KEY_FLAG_WAS_DOWN);
+    m_session.Steps(2);
+    ASSERT_TRUE(GetCharQueuedAction(kCastTestCaster, ORDER_KIND_QUEUED, &order));
+    EXPECT_EQ(order.iCode, ORDER_SPELL) << "the last spell again";
+    EXPECT_EQ(order.iValue, kCastTestFlameDart);
+    EXPECT_EQ(order.item.iWord, 2) << "at its power";
+    const Target* pAimed = GetCharActionTarget(kCastTestCaster, ACTION_SLOT_COMBAT);
+    ASSERT_NE(pAimed, nullptr);
+    EXPECT_EQ(pAimed->iMonsterID, INT32(pGoblin->uiMonsterID)) << "at the goblin";
+}
+
+TEST_F(SpellCastingPanel, OutsideAFightFlameDartIsAimedByAClickOnANeutralGoblinInTheView)
+{
+    MonsterInfoEntry* pGoblin = NeutralGoblinAhead();
+    ASSERT_NE(pGoblin, nullptr);
+    ASSERT_EQ(gpCombat, nullptr);
+    ASSERT_FALSE(gXStatus.fCombatMode);
+    // The player aims: no foe is taken for the member by itself.
+    gConfig.fTargeting = 0;
+    OpenWithMagicButton();
+    Click(SpellRealmScreenRect(kCastTestFireRealm));
+    const INT32 iLine = LineOf(kCastTestFlameDart);
+    ASSERT_GE(iLine, 0);
+    EXPECT_EQ(GetSpellPanelView().abAltColor[iLine], 15) << "castable at the neutral goblin";
+    ClickLine(iLine);
+    ASSERT_EQ(GetSpellPanelView().uiSpellToCast, UINT32(kCastTestFlameDart));
+    Click(SpellPowerScreenRect(0));
+    m_session.Steps(3);
+    ASSERT_TRUE(GetSpellPanelView().fOpen) << "the panel waits for the target";
+    EXPECT_EQ(GetSpellPanelView().iPowerIndex, 0) << "power 1";
+
+    INT32 x = 0;
+    INT32 y = 0;
+    // The goblin looks about; the pointer tries again after a while.
+    bool fFound = false;
+    for (INT32 i = 0; i < kCastTestPointTries && !fFound; ++i)
+    {
+        fFound = PointAtMonster(pGoblin, &x, &y);
+        if (!fFound)
+            m_session.Steps(kCastTestSightFrames);
+    }
+    ASSERT_TRUE(fFound) << "the pointer found the goblin in the view";
+    m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{0});
+    CastMouse(MSG_LBUTTONDOWN, x, y);
+    CastMouse(MSG_LBUTTONUP, x, y);
+    m_session.Step();
+    for (INT32 i = 0; i < kCastTestSteps && GetSpellPanelView().fOpen; ++i)
+        m_session.Step();
+    EXPECT_FALSE(GetSpellPanelView().fOpen) << "the click gave the target and the cast began";
+    CastMouse(MSG_MOUSEMOVE, kCastTestRestX, kCastTestRestY);
+    for (INT32 i = 0; i < kCastTestSteps && pGoblin->uiHP == 50; ++i)
+    {
+        m_session.Clock().Advance(kCastTestFrameMs);
+        m_session.Step();
+    }
+    SpellCastingDone();
+    EXPECT_EQ(INT32(gStatus.Char[kCastTestCaster].iSPLeft[kCastTestFireRealm]),
+              10 - kCastTestFlameDartCost)
+        << "one level paid";
     EXPECT_LT(UINT32(pGoblin->uiHP), 50u) << "the dart burned the goblin";
 }
 

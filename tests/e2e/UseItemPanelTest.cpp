@@ -1,7 +1,9 @@
 // The use-item panel in the running game over the demo level: a member
 // carrying healing draughts opens the panel with the use-item button, clicks
-// the draught's line and drinks it; the list follows the inventory when the
-// items move under it.
+// the draught's line and drinks it, and the repeat-item key drinks another;
+// the list follows the inventory when the items move under it. The review
+// screen's use button hands an item to the panel, which uses it as soon as
+// the main game screen is back.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@
 #include "mainscreen/MGSUseItem.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
+#include "screens/ReviewCharScreen.h"
+#include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/dvButton.h"
 
@@ -41,6 +45,17 @@ constexpr INT32 kUseTestSteps = 200;
 constexpr UINT32 kUseTestWounded = 10;
 constexpr INT32 kUseTestRestX = 630;
 constexpr INT32 kUseTestRestY = 470;
+constexpr INT32 kUseTestRepeatItemKey = 'U';
+// The review screen: its use button in the bar, the first carried slot and
+// the first visible slot of the party inventory.
+constexpr INT32 kUseTestReviewUseX = 132 + 22;
+constexpr INT32 kUseTestReviewBarY = 465;
+constexpr INT32 kUseTestCarried0X = 34;
+constexpr INT32 kUseTestCarried0Y = 219;
+constexpr INT32 kUseTestParty0X = 535;
+constexpr INT32 kUseTestParty0Y = 219;
+// The portrait region of party slot 0.
+constexpr UINT32 kUseTestPortraitRegion = 36;
 
 void UseMouse(UINT32 uiMessage, INT32 x, INT32 y)
 {
@@ -113,6 +128,7 @@ class UseItemPanel : public GameTest
             UnloadSky();
         }
         EXPECT_FALSE(gXStatus.fItemSelectMode) << "leaving the screen closes the panel";
+        gStatus.fGameStarted = 0;
         m_pProps.reset();
         m_session.Steps(2);
         m_session.Shutdown();
@@ -148,6 +164,60 @@ class UseItemPanel : public GameTest
 
     void ClickLine(INT32 iLine) { Click((168 + 452) / 2, UseItemListLineY(iLine)); }
 
+    // A right click on the member's portrait opens the review screen.
+    void ReviewTheMember()
+    {
+        // The review screen's item actions wait for the game to have begun.
+        gStatus.fGameStarted = 1;
+        const ScreenRegion* pPortrait = GetRegion(kUseTestPortraitRegion);
+        ASSERT_NE(pPortrait, nullptr);
+        const INT32 x = (pPortrait->x1 + pPortrait->x2) / 2;
+        const INT32 y = (pPortrait->y1 + pPortrait->y2) / 2;
+        UseMouse(MSG_MOUSEMOVE, x, y);
+        m_session.Step();
+        UseMouse(MSG_RBUTTONDOWN, x, y);
+        m_session.Step();
+        UseMouse(MSG_RBUTTONUP, x, y);
+        m_session.Steps(4);
+        ASSERT_TRUE(RCSIsLoaded()) << "the review screen is up";
+        ASSERT_EQ(RCSReviewSlot(), kUseTestSlot);
+    }
+
+    // On the review screen: the use button, then a click on the item's slot
+    // (none for the item on the cursor, which the button uses at once); the
+    // screen is left for the main game screen.
+    void UseOnTheReviewScreen(INT32 x, INT32 y)
+    {
+        ASSERT_TRUE(RCSActionButtonEnabled(3));
+        ReviewClick(kUseTestReviewUseX, kUseTestReviewBarY);
+        if (x >= 0)
+        {
+            ASSERT_EQ(RCSActionMode(), RCS_MODE_USE);
+            ReviewClick(x, y);
+        }
+        for (INT32 i = 0; i < kUseTestSteps && !MGSIsCurrent(); ++i)
+            m_session.Step();
+        ASSERT_TRUE(MGSIsCurrent()) << "the use left the review screen";
+    }
+
+    void ReviewClick(INT32 x, INT32 y)
+    {
+        UseMouse(MSG_MOUSEMOVE, x, y);
+        m_session.Steps(2);
+        UseMouse(MSG_LBUTTONDOWN, x, y);
+        m_session.Step();
+        UseMouse(MSG_LBUTTONUP, x, y);
+        m_session.Step();
+        m_session.Clock().Advance(400);
+    }
+
+    static void RepeatItemKey()
+    {
+        KeyboardHookProc(0, VK_CODE_SHIFT, 0);
+        QueueInputEvent(KEY_DOWN, kUseTestRepeatItemKey, MakeEventPosition(320, 240));
+        KeyboardHookProc(0, VK_CODE_SHIFT, KEY_FLAG_RELEASED | KEY_FLAG_WAS_DOWN);
+    }
+
     GameSession m_session;
     std::unique_ptr<fixtures::ServiceFakes> m_pProps;
     std::unique_ptr<fixtures::ScriptedRandom> m_random;
@@ -182,14 +252,117 @@ TEST_F(UseItemPanel, ADraughtClickedInTheListIsDrunkAndTheListThenShowsWhatIsLef
     EXPECT_EQ(pc.CarriedItem[0].ubCount, 2) << "one draught drunk";
     EXPECT_GT(UINT32(pc.uiHP), kUseTestWounded) << "and it healed";
 
+    // The repeat-item key drinks the next one.
+    const UINT32 uiHealed = pc.uiHP;
+    pc.uiHP = kUseTestWounded;
+    ASSERT_LT(kUseTestWounded, uiHealed);
+    RepeatItemKey();
+    for (INT32 i = 0; i < kUseTestSteps && pc.CarriedItem[0].ubCount == 2; ++i)
+        m_session.Step();
+    EXPECT_EQ(pc.CarriedItem[0].ubCount, 1) << "the last item use again";
+    EXPECT_GT(UINT32(pc.uiHP), kUseTestWounded);
+
     OpenWithUseItemButton();
     view = GetUseItemPanelView();
     ASSERT_EQ(view.uiCount, 1u);
-    EXPECT_EQ(LineText(0), u"Healing Draught (2)") << "the list shows what is left";
+    EXPECT_EQ(LineText(0), u"Healing Draught") << "the list shows what is left";
     const ControlRect confirm = UseItemConfirmScreenRect();
     Click((confirm.x1 + confirm.x2) / 2, (confirm.y1 + confirm.y2) / 2);
     EXPECT_FALSE(GetUseItemPanelView().fOpen) << "the confirm button closes the panel";
     EXPECT_EQ(MGSTextBoxCurrentBuffer(), 0) << "the message box is back";
+}
+
+TEST_F(UseItemPanel, TheReviewScreensUseButtonHasThePanelDrinkTheChosenDraughtAtOnce)
+{
+    // Draughts in the member's pack and in the party inventory; the one in
+    // the inventory is chosen on the review screen.
+    PCRecord& pc = gStatus.Char[kUseTestSlot];
+    PutItem(&pc.CarriedItem[0], kUseTestDraught, 3);
+    PutItem(&gStatus.PartyItem[0], kUseTestDraught, 2);
+    gStatus.uiPartyItemCount = 1;
+    m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{99});
+    ReviewTheMember();
+    UseOnTheReviewScreen(kUseTestParty0X, kUseTestParty0Y);
+    for (INT32 i = 0; i < kUseTestSteps && gStatus.PartyItem[0].ubCount == 2; ++i)
+        m_session.Step();
+    EXPECT_EQ(gStatus.PartyItem[0].ubCount, 1) << "the party's draught was drunk";
+    EXPECT_EQ(pc.CarriedItem[0].ubCount, 3) << "not the member's own";
+    EXPECT_GT(UINT32(pc.uiHP), kUseTestWounded);
+    EXPECT_FALSE(gXStatus.fItemSelectMode) << "used at once, the panel closed";
+    EXPECT_EQ(e2e::Copy(gStatus.iSelectedCharacter), kUseTestSlot);
+    const ItemUseRequest& request = MGSItemUseRequest();
+    EXPECT_EQ(request.fRequested, 0);
+    EXPECT_EQ(request.pItem, nullptr) << "the request is spent";
+
+    // Now from the member's own pack.
+    pc.uiHP = kUseTestWounded;
+    ReviewTheMember();
+    UseOnTheReviewScreen(kUseTestCarried0X, kUseTestCarried0Y);
+    for (INT32 i = 0; i < kUseTestSteps && pc.CarriedItem[0].ubCount == 3; ++i)
+        m_session.Step();
+    EXPECT_EQ(pc.CarriedItem[0].ubCount, 2);
+    EXPECT_EQ(gStatus.PartyItem[0].ubCount, 1);
+}
+
+TEST_F(UseItemPanel, ADraughtOnTheCursorUsedOnTheReviewScreenIsTheOneDrunk)
+{
+    // A draught in the pack and one on the cursor: the review screen's use
+    // button uses the cursor's, which the panel lists alone and drinks.
+    PCRecord& pc = gStatus.Char[kUseTestSlot];
+    PutItem(&pc.CarriedItem[0], kUseTestDraught, 3);
+    m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{99});
+    ReviewTheMember();
+    PutItem(&gStatus.CursorItem, kUseTestDraught, 2);
+    gStatus.fItemInCursor = 1;
+    UseOnTheReviewScreen(-1, -1);
+    for (INT32 i = 0; i < kUseTestSteps && gStatus.CursorItem.ubCount == 2; ++i)
+        m_session.Step();
+    EXPECT_EQ(gStatus.CursorItem.ubCount, 1) << "the cursor's draught was drunk";
+    EXPECT_EQ(pc.CarriedItem[0].ubCount, 3) << "not the one in the pack";
+    EXPECT_GT(UINT32(pc.uiHP), kUseTestWounded);
+    EXPECT_FALSE(gXStatus.fItemSelectMode);
+    EXPECT_EQ(MGSItemUseRequest().pItem, nullptr);
+    gStatus.fItemInCursor = 0;
+    ClearPCItemRecord(&gStatus.CursorItem);
+}
+
+TEST_F(UseItemPanel, TheItemOnTheCursorOutlastsAVisitToAnotherScreen)
+{
+    PutItem(&gStatus.CursorItem, kUseTestDraught, 2);
+    gStatus.fItemInCursor = 1;
+    SetPendingScreen(AUTOMAP_SCREEN);
+    m_session.Steps(3);
+    SetPendingScreen(MAIN_GAME_SCREEN);
+    m_session.Steps(3);
+    ASSERT_TRUE(MGSIsCurrent());
+    EXPECT_EQ(gStatus.fItemInCursor, 1);
+    EXPECT_EQ(e2e::Copy(gStatus.CursorItem.iItemNo), kUseTestDraught);
+    EXPECT_EQ(gStatus.CursorItem.ubCount, 2);
+    gStatus.fItemInCursor = 0;
+    ClearPCItemRecord(&gStatus.CursorItem);
+}
+
+TEST_F(UseItemPanel, ARequestWhoseUserCannotActIsDroppedAtTheScreensLoad)
+{
+    PCRecord& pc = gStatus.Char[kUseTestSlot];
+    PutItem(&pc.CarriedItem[0], kUseTestDraught, 3);
+    SetPendingScreen(AUTOMAP_SCREEN);
+    m_session.Steps(3);
+    MGSRequestItemUse(kUseTestSlot, &pc.CarriedItem[0]);
+    EXPECT_EQ(MGSItemUseRequest().ubSlotType, 0) << "a carried slot";
+    EXPECT_EQ(MGSItemUseRequest().sSlotIndex, 0);
+    pc.uiHP = 0;
+    SetPendingScreen(MAIN_GAME_SCREEN);
+    m_session.Steps(3);
+    ASSERT_TRUE(MGSIsCurrent());
+    EXPECT_FALSE(gXStatus.fItemSelectMode);
+    const ItemUseRequest& request = MGSItemUseRequest();
+    EXPECT_EQ(request.fRequested, 0);
+    EXPECT_EQ(request.pItem, nullptr);
+    EXPECT_EQ(request.ubSlotType, 255);
+    EXPECT_EQ(request.bChar, -1);
+    EXPECT_EQ(pc.CarriedItem[0].ubCount, 3);
+    pc.uiHP = kUseTestWounded;
 }
 
 TEST_F(UseItemPanel, TheListIsRefilledWhenTheItemsMoveUnderIt)

@@ -13,8 +13,10 @@ constexpr Dice NO_DICE = {0, 0, 0};
 constexpr UINT8 NO_NPC = 250;
 constexpr UINT8 DEMO_BOW_RANGE = 3;
 constexpr INT8 DEMO_ARROW_MISSILE = 0;
-// The healing items heal as the spell Mend Wounds (spell 1 is Fire Bolt).
+// The healing items heal as the spell Mend Wounds (spell 1 is Fire Bolt),
+// and the wand's sparks burn as Flame Dart.
 constexpr UINT8 DEMO_MEND_WOUNDS = 6;
+constexpr UINT8 DEMO_FLAME_DART = 4;
 constexpr UINT16 MODE_SHOOT_BIT = 0x0100;
 } // namespace
 
@@ -49,7 +51,8 @@ const std::vector<DemoItem>& DemoItems()
              25,
              5,
              -1},
-            {u"Wand of Sparks", 19, 18, 0, 2, -1, NO_DICE, 0, 2, 3, 3, {0, 1, 6}, 0, 150, 5, -1},
+            {u"Wand of Sparks", 19, 18, 0, 2, -1, NO_DICE, 0, DEMO_FLAME_DART, 3, 3, {0, 1, 6}, 0, 150,
+             5, -1},
             {u"Brass Key", 24, 35, 0x03, 0, -1, NO_DICE, 0, 0, 0, 0, NO_DICE, 0, 0, 1, -1},
         };
         // The numbers up to the travelling gear hold pebbles, an item with
