@@ -630,8 +630,11 @@ std::string FolderOf(const std::string& gamePath)
     return slash == std::string::npos ? "" : gamePath.substr(0, slash + 1);
 }
 
-// ---- the sky level: an inward-facing box around the level ------------------------
-constexpr float SKY_HALF_SIDE = 200.0f;
+// ---- the sky level: an inward-facing box around the camera -----------------------
+// The sky camera only turns: the box stands about it, and its corners must
+// lie within the default view distance of a level without a fog line
+// (85 m), or the sky is clipped away.
+constexpr float SKY_HALF_SIDE = 40.0f;
 
 std::vector<UINT8> SkyLevelBytes(const std::string& skyImage)
 {
