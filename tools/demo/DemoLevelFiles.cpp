@@ -728,7 +728,7 @@ std::vector<UINT8> DemoCollisionBytes(const DemoLevelSource& level)
         out.Point(Normal(t));
         out.I32(KGD_FACE_VERSION).I32(t.fFloor ? KGD_KIND_FLOOR : KGD_KIND_WALL);
         out.F32(t.fFloor ? FLOOR_TRACTION : 0.0f).F32(COLLIDE_METRES);
-        out.U8(0).U8(0).Zeros(2).I32(0).Zeros(4);
+        out.U8(t.ubFloorSound).U8(t.ubAcoustics).Zeros(2).I32(0).Zeros(4);
     }
     out.Point(lo).Point(hi);
     // No conditional surfaces.
