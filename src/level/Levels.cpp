@@ -343,6 +343,7 @@ void FinishSkyWorld(World* pSky)
     pMaterial->setAmbient(1, 1, 1, 1);
     pMaterial->setSpecular(0, 0, 0, 0);
     pMaterial->setShininess(1.0f);
+    PrepareSkyMeshes(pSky);
     ApplyCloudMaterial(pSky, pMaterial);
     SetSkyShading(pSky, false);
     SetSkyFogFlag(pSky, true);

@@ -535,6 +535,21 @@ void SetSkyFogFlag(World* pWorld, bool fOn)
                        });
 }
 
+void PrepareSkyMeshes(World* pWorld)
+{
+    ChangeWorldShaders(pWorld,
+                       [](srMeshModel* pModel, bool)
+                       {
+                           pModel->setCullFlags(SR_CULL_NO_SPHERE | SR_CULL_NO_BOX);
+                           srVector3T<float>* pColours = pModel->getVertexColors(0);
+                           if (pColours == nullptr)
+                               return;
+                           for (INT32 v = 0; v < pModel->getVertexCount(); ++v)
+                               pColours[v] = srVector3T<float>(1.0f, 1.0f, 1.0f);
+                           pModel->setChanged(SR_MODEL_COLORS_CHANGED);
+                       });
+}
+
 void SetChainMember(srNode* pNode, INT32 iValue)
 {
     for (; pNode != nullptr; pNode = pNode->getFirstChild())

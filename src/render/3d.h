@@ -78,6 +78,10 @@ bool PrelightNode(srNode* pNode, srNode* pLightRoot);
 bool PrelightMeshNode(srNode* pNode, srNode* pFirstLight, bool fAllLights);
 void SetSkyShading(World* pWorld, bool fOn);
 void SetSkyFogFlag(World* pWorld, bool fOn);
+// The sky's meshes stand about the camera: no bounding test culls them, and,
+// as no lighting pass lights the sky, their vertex colours are white, so
+// that the unlit sky shows its textures at full brightness.
+void PrepareSkyMeshes(World* pWorld);
 void SetChainMember(srNode* pNode, INT32 iValue);
 void SetLevelMeshFrame(World* pWorld, INT32 iValue);
 // Clears shader bits on every polygon of the level's mesh models.

@@ -676,7 +676,7 @@ TEST_F(DemoFonts, InitializeGameStartsOnTheDemoData)
     ASSERT_TRUE(InitializeGame()) << (m_debug.Lines().empty() ? "" : m_debug.Lines().back());
     EXPECT_STREQ(HitSoundName(0, 0), "HitFlesh");
     EXPECT_STREQ(AttackSoundName(WPNSND_EMPTY_HAND), "Punch");
-    EXPECT_EQ(GetEncounterTableCount(), 2);
+    EXPECT_EQ(GetEncounterTableCount(), 3);
     EXPECT_EQ(gNextScreen.iScreenId, MOVIE_SCREEN);
     EXPECT_EQ(giStringListLen, 2500u);
     EXPECT_EQ(gXStatus.uiItemsInDatabase, DEMO_CONTAINER_ITEM + 1);

@@ -60,6 +60,21 @@ TEST(DemoLevelSourceTest, ALineThatDoesNotParseIsRefusedWithItsLine)
         {"triggerbox B 0 0 0 0 1 1 1 0.5 up",
          "a trigger box's strength is a whole number from 1 on"},
         {"triggerbox B 76 0 0 0 1 1 1 1 up", "a trigger's action is a whole number from 0 to 75"},
+        {"generator G 0 0 0 100 60", "a word is missing"},
+        {"generator G 0 0 0 0 60 Demo Meadow",
+         "a generator's chance is a whole percentage from 1 to 100"},
+        {"generator G 0 0 0 101 60 Demo Meadow",
+         "a generator's chance is a whole percentage from 1 to 100"},
+        {"generator G 0 0 0 50 0 Demo Meadow",
+         "a generator's period is a whole number of seconds from 1 to 65535"},
+        {"generator G 0 0 0 50 2.5 Demo Meadow",
+         "a generator's period is a whole number of seconds from 1 to 65535"},
+        {"generator ANameOfMoreThanThirtyOneLettersToo 0 0 0 50 60 T",
+         "a generator's name has at most 31 characters"},
+        {"footsteps Outdoors Grass", "no acoustic environment \"Outdoors\""},
+        {"footsteps OutdoorsFlat Lawn", "no floor surface \"Lawn\""},
+        {"footsteps OutdoorsFlat", "a word is missing"},
+        {"footsteps OutdoorsFlat Grass Stone", "unexpected \"Stone\""},
     };
     for (const Case& c : cases)
     {
@@ -91,6 +106,59 @@ TEST(DemoLevelSourceTest, ANamedDoorAndItsSwitchTakeTheNameAndOthersAreNumbered)
     EXPECT_EQ(DemoDoorName(level.doors[1], 1), "Gate");
     EXPECT_EQ(DemoDoorSwitchName(level.doors[1], 1), "Gate");
     EXPECT_FLOAT_EQ(level.doors[1].flAngle, 90.0f);
+}
+
+TEST(DemoLevelSourceTest, AGeneratorTakesItsPlaceChancePeriodAndTheRestOfTheLineAsTable)
+{
+    DemoLevelSource level;
+    std::string error;
+    ASSERT_TRUE(ParseDemoLevelSource("level Levels\\T\\T\n"
+                                     "image a.tga brick 1 2 3\n"
+                                     "texture t a.tga\n"
+                                     "floor t 0 0 4 4 0\n"
+                                     "generator GEN1 1 0.5 2 40 90 Demo  Meadow\n",
+                                     "gen.txt", &level, &error))
+        << error;
+    ASSERT_EQ(level.generators.size(), 1u);
+    const DemoGenerator& g = level.generators[0];
+    EXPECT_EQ(g.name, "GEN1");
+    EXPECT_EQ(g.position, (DemoPoint{1, 0.5f, 2}));
+    EXPECT_EQ(g.ubChance, 40);
+    EXPECT_EQ(g.usPeriod, 90);
+    EXPECT_EQ(g.table, "Demo Meadow");
+}
+
+// The footsteps line names the sounds of the floors after it, and the
+// collision data carries them: the floor sound at byte 40 of a face, the
+// acoustic environment at byte 41.
+TEST(DemoLevelSourceTest, FloorsAfterAFootstepsLineCarryItsSoundsIntoTheCollisionData)
+{
+    DemoLevelSource level;
+    std::string error;
+    ASSERT_TRUE(ParseDemoLevelSource("level Levels\\T\\T\n"
+                                     "image a.tga brick 1 2 3\n"
+                                     "texture t a.tga\n"
+                                     "floor t 0 0 4 4 0\n"
+                                     "footsteps OutdoorsFlat Grass\n"
+                                     "floor t 4 0 8 4 0\n",
+                                     "steps.txt", &level, &error))
+        << error;
+    ASSERT_EQ(level.triangles.size(), 4u);
+    EXPECT_EQ(level.triangles[0].ubFloorSound, 0);
+    EXPECT_EQ(level.triangles[0].ubAcoustics, 0);
+    EXPECT_EQ(level.triangles[3].ubFloorSound, 2) << "Grass";
+    EXPECT_EQ(level.triangles[3].ubAcoustics, 7) << "OutdoorsFlat";
+    const std::vector<UINT8> kgd = DemoCollisionBytes(level);
+    // Vertex and face counts, the welded vertices, then 52-byte faces.
+    const UINT32 uiVertices = GetLE32(kgd.data());
+    const UINT32 uiFaces = GetLE32(kgd.data() + 4);
+    ASSERT_EQ(uiFaces, 4u);
+    constexpr size_t kFaceSize = 52;
+    const size_t first = 8 + size_t(uiVertices) * 12;
+    ASSERT_GE(kgd.size(), first + 4 * kFaceSize);
+    EXPECT_EQ(kgd[first + 40], 0);
+    EXPECT_EQ(kgd[first + 3 * kFaceSize + 40], 2);
+    EXPECT_EQ(kgd[first + 3 * kFaceSize + 41], 7);
 }
 
 TEST(DemoLevelSourceTest, ALevelWithoutGeometryIsRefused)

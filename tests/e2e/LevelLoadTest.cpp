@@ -59,7 +59,7 @@ TEST_F(GameTest, TheGameLoadsAndUnloadsTheDemoLevelThroughItsLevelTable)
         EXPECT_EQ(e2e::Copy(gStatus.LevelStats[DEMO_LEVEL_INDEX].fVisited), 1);
         // The level's own playlist plays; the start read the encounter tables.
         EXPECT_TRUE(IsCurrentPlaylist("Spare14.MPL"));
-        EXPECT_EQ(GetEncounterTableCount(), 2);
+        EXPECT_EQ(GetEncounterTableCount(), 3);
         EXPECT_GE(FindEncounterTable("Demo Wilds"), 0);
         // No entry trigger yet: an eye above the origin.
         float position[3] = {};

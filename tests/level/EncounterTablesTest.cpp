@@ -59,7 +59,7 @@ TEST_F(EncounterTablesTest, TheDemoGeneratorsFileReadsBackExactly)
 {
     Write(BuildEncounterTableDatabase());
     ASSERT_TRUE(LoadEncounterTables());
-    ASSERT_EQ(GetEncounterTableCount(), 2);
+    ASSERT_EQ(GetEncounterTableCount(), 3);
     ASSERT_EQ(GetEncounterTableNames(), std::vector<std::string>{"Demo"});
     const EncounterTable* pWilds = GetEncounterTable(0);
     ASSERT_NE(pWilds, nullptr);
@@ -70,7 +70,15 @@ TEST_F(EncounterTablesTest, TheDemoGeneratorsFileReadsBackExactly)
     EXPECT_EQ(pWilds->level, (std::vector<UINT8>{1, 1, 3}));
     EXPECT_EQ(pWilds->scripts, (std::vector<std::string>{"", "", "Default.MSF"}));
     EXPECT_EQ(GetEncounterTable(1)->name, "HARASSMENT Goblins");
-    EXPECT_EQ(GetEncounterTable(2), nullptr);
+    // The meadow's goblins come whatever rarity class is drawn.
+    const EncounterTable* pMeadow = GetEncounterTable(2);
+    ASSERT_NE(pMeadow, nullptr);
+    EXPECT_EQ(pMeadow->name, "Demo Meadow");
+    EXPECT_EQ(pMeadow->species, (std::vector<UINT16>{0, 0, 0, 0}));
+    EXPECT_EQ(pMeadow->rarity, (std::vector<UINT8>{70, 20, 7, 3}));
+    EXPECT_EQ(pMeadow->scripts[0], "goblin.msf");
+    EXPECT_EQ(FindEncounterTable("demo meadow"), 2);
+    EXPECT_EQ(GetEncounterTable(3), nullptr);
     EXPECT_EQ(GetEncounterTable(-1), nullptr);
 }
 

@@ -26,6 +26,7 @@
 #include "audio/Ail.h"
 #include "demo/DemoCharGen.h"
 #include "demo/DemoCombatSounds.h"
+#include "demo/DemoFootsteps.h"
 #include "demo/DemoFormation.h"
 #include "demo/DemoImageTableFill.h"
 #include "demo/DemoKeywords.h"
@@ -295,6 +296,7 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
     // ---- the front end: the intro movie, the main menu and the credits
     if (!BuildDemoFrontEndFiles(pFiles, pError))
         return false;
+    std::vector<DemoLevelSource> levels;
     for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
     {
         DemoLevelSource level;
@@ -302,7 +304,11 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
             return false;
         for (DemoFile& file : BuildDemoLevelFiles(level))
             pFiles->push_back(std::move(file));
+        levels.push_back(std::move(level));
     }
+    // The footsteps of the levels' floors.
+    for (DemoFile& file : BuildDemoFootstepSounds(DemoFootstepPairs(levels)))
+        pFiles->push_back(std::move(file));
     // ---- the options screen
     for (DemoFile& file : BuildDemoOptionsImages())
         pFiles->push_back(std::move(file));
@@ -391,19 +397,17 @@ bool WriteDemoDataSet(const std::filesystem::path& output, const DemoSources& so
             return false;
         }
     }
-    // The locks and traps of the demo level go into its static status file.
-    std::vector<DemoLock> locks;
+    // The locks, traps and monster generators of each level go into its
+    // static status file.
+    if (!CompileDemoLevels(output, pError, nullptr, DemoCompile::OnlyOutOfDate))
+        return false;
     for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
     {
         DemoLevelSource level;
-        if (!ReadDemoLevelSource(source, &level, pError))
+        if (!ReadDemoLevelSource(source, &level, pError) ||
+            !WriteDemoMasterStatus(output, level, pError))
             return false;
-        if (level.levelPath == DEMO_LEVEL_PATH)
-            locks = level.locks;
     }
-    if (!CompileDemoLevels(output, pError, nullptr, DemoCompile::OnlyOutOfDate) ||
-        !WriteDemoMasterStatus(output, pError, &locks))
-        return false;
     for (const std::filesystem::path& source : DemoLevelSources(sources.dataDirectory))
     {
         DemoLevelSource level;

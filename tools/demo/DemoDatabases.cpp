@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "demo/DemoLevel.h"
 #include "demo/DemoTables.h"
 #include "demo/RecordImage.h"
 #include "game/GameplayDatabase.h"
@@ -282,6 +283,13 @@ std::vector<UINT8> BuildFactDatabase()
     return file;
 }
 
+// The garden's generator limits (six little-endian values from the record's
+// start): at most two generated groups alive, four in all on a first visit,
+// one more for every ten minutes away, and unseen ones may go after three
+// minutes. The other levels' records are zero: no generator makes anything
+// there.
+constexpr INT32 DEMO_GARDEN_GENERATOR_LIMITS[6] = {2, 1, 4, 0, 600, 180};
+
 std::vector<UINT8> BuildLevelDatabase()
 {
     // The zeroed records are appended in one insert after the count: growing
@@ -291,13 +299,19 @@ std::vector<UINT8> BuildLevelDatabase()
     file.reserve(4 + size_t(DEMO_LEVEL_COUNT) * LEVEL_DB_RECORD_SIZE);
     AppendU32(file, DEMO_LEVEL_COUNT);
     file.insert(file.end(), size_t(DEMO_LEVEL_COUNT) * LEVEL_DB_RECORD_SIZE, UINT8(0));
+    const size_t garden = 4 + size_t(DEMO_SECOND_LEVEL_INDEX) * LEVEL_DB_RECORD_SIZE +
+                          LEVEL_DB_GENERATOR_OFFSET;
+    for (size_t i = 0; i < std::size(DEMO_GARDEN_GENERATOR_LIMITS); ++i)
+        for (size_t b = 0; b < 4; ++b)
+            file[garden + 4 * i + b] =
+                static_cast<UINT8>(UINT32(DEMO_GARDEN_GENERATOR_LIMITS[i]) >> (8 * b));
     return file;
 }
 
 // ---- the encounter tables ----------------------------------------------------
 // Species are the demo monsters' database numbers: 0 Goblin, 1 Giant Rat,
 // 2 Skeleton.
-std::vector<UINT8> BuildEncounterTableDatabase()
+std::vector<EncounterTable> DemoEncounterTables()
 {
     EncounterTable wilds;
     wilds.name = "Demo Wilds";
@@ -313,7 +327,32 @@ std::vector<UINT8> BuildEncounterTableDatabase()
     harassment.timeOfDay = {ENCOUNTER_ANY_TIME};
     harassment.level = {1};
     harassment.scripts = {""};
-    return BuildEncounterTableFile({wilds, harassment}, {"Demo"});
+    // The meadow's goblins keep watch under their standing orders. One entry
+    // of each rarity class: whatever class is drawn, a goblin comes.
+    EncounterTable meadow;
+    meadow.name = "Demo Meadow";
+    meadow.species = {0, 0, 0, 0};
+    meadow.rarity = {70, 20, 7, 3};
+    meadow.timeOfDay = {ENCOUNTER_ANY_TIME, ENCOUNTER_ANY_TIME, ENCOUNTER_ANY_TIME,
+                        ENCOUNTER_ANY_TIME};
+    meadow.level = {1, 1, 1, 1};
+    meadow.scripts = {DEMO_GOBLIN_SCRIPT, DEMO_GOBLIN_SCRIPT, DEMO_GOBLIN_SCRIPT,
+                      DEMO_GOBLIN_SCRIPT};
+    return {wilds, harassment, meadow};
+}
+
+std::vector<UINT8> BuildEncounterTableDatabase()
+{
+    return BuildEncounterTableFile(DemoEncounterTables(), {"Demo"});
+}
+
+INT32 DemoEncounterTableIndex(const std::string& name)
+{
+    const std::vector<EncounterTable> tables = DemoEncounterTables();
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (tables[i].name == name)
+            return static_cast<INT32>(i);
+    return -1;
 }
 
 std::vector<DemoFile> BuildDemoDatabases()

@@ -20,6 +20,17 @@ constexpr UINT16 kFillScreenHeight = 120;
 // Frames past the last a row starts at: buttons and bars draw a few states
 // from their row's first frame.
 constexpr UINT16 kFillSpareFrames = 8;
+// Pictures whose frames the game picks past their row's first frame: the
+// party-movement panel's end sprite runs through 12 frames in each of its
+// three states at two speeds.
+struct FillFrameNeed
+{
+    const char* zKey;
+    UINT16 usFrames;
+};
+constexpr FillFrameNeed kFillFrameNeeds[] = {
+    {"data\\main interface\\partymovement_man.dvg", 72},
+};
 constexpr UINT8 kFillIndex = 1;
 constexpr UINT8 kFillRimIndex = 2;
 constexpr UINT8 kFillMarkIndex = 3;
@@ -106,7 +117,10 @@ std::vector<DemoFile> BuildDemoImageTableFill(const std::vector<DemoFile>& writt
         // demo's screens draw them (DemoScreens.cpp).
         if (path.empty() || pFiles[i].uiKind == IMAGE_KIND_SURFACE || !have.insert(key).second)
             continue;
-        const UINT16 usFrames = UINT16(lastFrame[i] + 1 + kFillSpareFrames);
+        UINT16 usFrames = UINT16(lastFrame[i] + 1 + kFillSpareFrames);
+        for (const FillFrameNeed& need : kFillFrameNeeds)
+            if (key == need.zKey)
+                usFrames = std::max(usFrames, need.usFrames);
         files.push_back({path, FillPicture(key, pFiles[i].uiKind, usFrames)});
     }
     return files;

@@ -27,6 +27,10 @@ struct DemoTriangle
     UINT32 uiTexture = 0;
     bool fSolid = true; // goes into the collision data
     bool fFloor = false;
+    // The footstep sounds of a floor: its acoustic environment and surface
+    // (0 none; the game's footstep names are numbered so).
+    UINT8 ubAcoustics = 0;
+    UINT8 ubFloorSound = 0;
 };
 
 struct DemoImage
@@ -153,6 +157,29 @@ struct DemoLock
     INT32 iValue = 0; // the pins of a lock, the level of a trap
 };
 
+// A monster generator: an invisible point that makes a group from the
+// named encounter table when the party is near but cannot see the spot. The
+// level's static status file carries it.
+inline constexpr size_t DEMO_GENERATOR_NAME_SIZE = 32;
+struct DemoGenerator
+{
+    std::string name;
+    DemoPoint position{};
+    UINT8 ubChance = 100;  // percent an attempt
+    UINT16 usPeriod = 100; // mean seconds between attempts
+    std::string table;
+};
+
+// The footstep names of the game: acoustic environments 0 to 9 and floor
+// surfaces 0 to 17 (those walked on; the climbing and swimming ones follow).
+inline constexpr const char* DEMO_FOOTSTEP_ENVIRONMENTS[] = {
+    "None",      "SmallCave", "MediumCave",   "LargeCave",      "SmallRoom",
+    "MediumRoom", "LargeRoom", "OutdoorsFlat", "OutdoorsCanyon", "None"};
+inline constexpr const char* DEMO_FOOTSTEP_SURFACES[] = {
+    "None",       "Gritty",    "Grass", "Stone",  "ShallowWater", "CreakyWood",
+    "SolidWood",  "HollowWood", "Metal", "Gravel", "RoughStone",   "Marble",
+    "Mud",        "Sand",      "Leaves", "Snow",  "Carpet",       "Magic"};
+
 struct DemoLevelSource
 {
     std::string levelPath; // game path without extension, "Levels\Spare14\Spare14"
@@ -165,6 +192,10 @@ struct DemoLevelSource
     std::vector<DemoLight> lights;
     std::vector<DemoTrigger> triggers;
     std::vector<DemoLock> locks;
+    std::vector<DemoGenerator> generators;
+    // The footsteps that the floors read next take (the "footsteps" line).
+    UINT8 ubFootstepAcoustics = 0;
+    UINT8 ubFootstepSurface = 0;
     bool fFog = false;
     float flFogStart = 0, flFogEnd = 0, flViewDistance = 0;
     std::vector<DemoNamedPosition> positions;

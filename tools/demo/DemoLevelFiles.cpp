@@ -630,8 +630,11 @@ std::string FolderOf(const std::string& gamePath)
     return slash == std::string::npos ? "" : gamePath.substr(0, slash + 1);
 }
 
-// ---- the sky level: an inward-facing box around the level ------------------------
-constexpr float SKY_HALF_SIDE = 200.0f;
+// ---- the sky level: an inward-facing box around the camera -----------------------
+// The sky camera only turns: the box stands about it, and its corners must
+// lie within the default view distance of a level without a fog line
+// (85 m), or the sky is clipped away.
+constexpr float SKY_HALF_SIDE = 40.0f;
 
 std::vector<UINT8> SkyLevelBytes(const std::string& skyImage)
 {
@@ -725,7 +728,7 @@ std::vector<UINT8> DemoCollisionBytes(const DemoLevelSource& level)
         out.Point(Normal(t));
         out.I32(KGD_FACE_VERSION).I32(t.fFloor ? KGD_KIND_FLOOR : KGD_KIND_WALL);
         out.F32(t.fFloor ? FLOOR_TRACTION : 0.0f).F32(COLLIDE_METRES);
-        out.U8(0).U8(0).Zeros(2).I32(0).Zeros(4);
+        out.U8(t.ubFloorSound).U8(t.ubAcoustics).Zeros(2).I32(0).Zeros(4);
     }
     out.Point(lo).Point(hi);
     // No conditional surfaces.

@@ -72,6 +72,8 @@ void AddQuad(DemoLevelSource* pLevel, const std::array<DemoPoint, 4>& p,
         t.uiTexture = uiTexture;
         t.fSolid = fSolid;
         t.fFloor = fFloor;
+        t.ubAcoustics = pLevel->ubFootstepAcoustics;
+        t.ubFloorSound = pLevel->ubFootstepSurface;
         pLevel->triangles.push_back(t);
     }
 }
@@ -176,6 +178,55 @@ bool ReadDemoProp(LineReader& in, const std::string& keyword, DemoLevelSource* p
     else if (!in.End())
         return false;
     pLevel->props.push_back(prop);
+    return true;
+}
+
+// generator NAME x y z CHANCE PERIOD TABLE: the table is the rest of the
+// line (encounter table names hold blanks).
+bool ReadDemoGenerator(LineReader& in, DemoLevelSource* pLevel)
+{
+    DemoGenerator generator;
+    float v[5] = {};
+    if (!in.Word(&generator.name) || !in.Floats(v, 5) || !in.Word(&generator.table))
+        return false;
+    if (generator.name.size() >= DEMO_GENERATOR_NAME_SIZE)
+        return in.Fail("a generator's name has at most 31 characters");
+    if (v[3] < 1 || v[3] > 100 || v[3] != std::floor(v[3]))
+        return in.Fail("a generator's chance is a whole percentage from 1 to 100");
+    if (v[4] < 1 || v[4] > 65535 || v[4] != std::floor(v[4]))
+        return in.Fail("a generator's period is a whole number of seconds from 1 to 65535");
+    std::string word;
+    while (in.words >> word)
+        generator.table += " " + word;
+    generator.position = {v[0], v[1], v[2]};
+    generator.ubChance = static_cast<UINT8>(v[3]);
+    generator.usPeriod = static_cast<UINT16>(v[4]);
+    pLevel->generators.push_back(generator);
+    return true;
+}
+
+// footsteps ENVIRONMENT SURFACE: by the game's names.
+template <size_t N> INT32 DemoFootstepIndex(const char* const (&names)[N], const std::string& name)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name == names[i])
+            return static_cast<INT32>(i);
+    return -1;
+}
+
+bool ReadDemoFootsteps(LineReader& in, DemoLevelSource* pLevel)
+{
+    std::string environment, surface;
+    if (!in.Word(&environment) || !in.Word(&surface) || !in.End())
+        return false;
+    const INT32 iEnvironment = DemoFootstepIndex(DEMO_FOOTSTEP_ENVIRONMENTS, environment);
+    const INT32 iSurface = DemoFootstepIndex(DEMO_FOOTSTEP_SURFACES, surface);
+    if (iEnvironment < 0)
+        return in.Fail("no acoustic environment \"" + environment + "\"");
+    if (iSurface < 0)
+        return in.Fail("no floor surface \"" + surface + "\"");
+    pLevel->ubFootstepAcoustics = static_cast<UINT8>(iEnvironment);
+    pLevel->ubFootstepSurface = static_cast<UINT8>(iSurface);
     return true;
 }
 
@@ -407,6 +458,10 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
         pLevel->regions.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
         return true;
     }
+    if (keyword == "generator")
+        return ReadDemoGenerator(in, pLevel);
+    if (keyword == "footsteps")
+        return ReadDemoFootsteps(in, pLevel);
     if (keyword == "sky")
     {
         if (!in.Word(&pLevel->skyTexture) || !in.End())

@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <strings.h>
 
 #include "compiler/OctBuild.h"
+#include "demo/DemoDatabases.h"
 #include "demo/DemoLevel.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
+#include "level/Levels.h"
+#include "level/MonGen.h"
 #include "level/Trigger.h"
 #include "platform/Clock.h"
 #include "platform/Fatal.h"
@@ -254,30 +258,131 @@ class DemoLockChunk
     World m_world;
     SaveChunkOwner m_previous;
 };
+
+// The level's generators while its status file is written: the MONG chunk
+// is written from them, as the current world's, by the game's own writer.
+constexpr UINT32 DEMO_MONG_CHUNK = MakeChunkID("MONG");
+
+class DemoGeneratorChunk
+{
+  public:
+    DemoGeneratorChunk()
+    {
+        for (const SaveChunkOwner& owner : SaveChunkOwners(SaveChunkPlace::MasterStatus))
+            if (owner.uiChunkID == DEMO_MONG_CHUNK)
+                m_previous = owner;
+        m_pPreviousWorld = GetWorld();
+        SetWorld(&m_world);
+        RegisterSaveChunkOwner(SaveChunkPlace::MasterStatus,
+                               {DEMO_MONG_CHUNK,
+                                [](CChunkFile* p) { return SaveMonGens(p->GetFile()); }, nullptr,
+                                nullptr, nullptr});
+    }
+    ~DemoGeneratorChunk()
+    {
+        if (m_previous.uiChunkID != 0)
+            RegisterSaveChunkOwner(SaveChunkPlace::MasterStatus, m_previous);
+        else
+            UnregisterSaveChunkOwner(SaveChunkPlace::MasterStatus, DEMO_MONG_CHUNK);
+        FreeWorldMonGens(&m_world);
+        SetWorld(m_pPreviousWorld);
+    }
+    DemoGeneratorChunk(const DemoGeneratorChunk&) = delete;
+    DemoGeneratorChunk& operator=(const DemoGeneratorChunk&) = delete;
+
+    // False with the reason when a generator names no encounter table.
+    bool Add(const std::vector<DemoGenerator>& generators, std::string* pError)
+    {
+        for (const DemoGenerator& generator : generators)
+        {
+            const INT32 iTable = DemoEncounterTableIndex(generator.table);
+            if (iTable < 0)
+            {
+                *pError = "generator " + generator.name + ": no encounter table \"" +
+                          generator.table + "\"";
+                return false;
+            }
+            auto* pMonGen = new MonGen();
+            pMonGen->SetName(generator.name.c_str());
+            pMonGen->iTable = iTable;
+            pMonGen->ubChance = generator.ubChance;
+            pMonGen->usPeriod = generator.usPeriod;
+            pMonGen->SetPosition({generator.position[0] * GD_UNITS_PER_METRE,
+                                  generator.position[1] * GD_UNITS_PER_METRE,
+                                  generator.position[2] * GD_UNITS_PER_METRE});
+            m_world.plsMonsterGenerators.push_back(pMonGen);
+        }
+        return true;
+    }
+
+  private:
+    World m_world;
+    World* m_pPreviousWorld = nullptr;
+    SaveChunkOwner m_previous;
+};
 } // namespace
 
-bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError,
-                           const std::vector<DemoLock>* pLocks)
+std::string DemoLevelStatusPath(const DemoLevelSource& level)
+{
+    return level.levelPath + ".STS";
+}
+
+INT32 DemoLevelTableRow(const std::string& levelPath)
+{
+    for (INT32 i = 0; i < LEVEL_COUNT; ++i)
+    {
+        const std::string path = std::string("Levels\\") + gLevelInfo[i].zDirectory + "\\" +
+                                 gLevelInfo[i].zFile;
+        if (strcasecmp(path.c_str(), levelPath.c_str()) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, const DemoLevelSource& level,
+                           std::string* pError)
 {
     InGameDirectory inGame(gameDirectory);
-    const std::string level = std::string(DEMO_LEVEL_PATH) + ".lvl";
-    if (!FileExists(level.c_str()))
+    const std::string editorLevel = level.levelPath + ".lvl";
+    const bool fStatus =
+        level.levelPath == DEMO_LEVEL_PATH || !level.locks.empty() || !level.generators.empty();
+    if (!fStatus || !FileExists(editorLevel.c_str()))
         return true;
+    const INT32 iLevel = DemoLevelTableRow(level.levelPath);
+    if (iLevel < 0)
+    {
+        *pError = level.levelPath + " is no level of the level table";
+        return false;
+    }
     // The level as it starts: no monsters, no items; what the game state
     // holds besides is put back afterwards.
-    const std::string path = DemoMasterStatusPath();
+    const std::string path = DemoLevelStatusPath(level);
     if (FileExistsOnDisk(path.c_str()) && !FileDelete(path.c_str()))
     {
         *pError = "cannot replace " + path;
         return false;
     }
     const INT32 iPreviousLevel = gStatus.iCurrentLevel;
-    gStatus.iCurrentLevel = DEMO_LEVEL_INDEX;
+    gStatus.iCurrentLevel = iLevel;
     gfMasterStatus = true;
     std::unique_ptr<DemoLockChunk> lockChunk;
-    if (pLocks != nullptr && !pLocks->empty())
-        lockChunk = std::make_unique<DemoLockChunk>(*pLocks);
+    if (!level.locks.empty())
+        lockChunk = std::make_unique<DemoLockChunk>(level.locks);
+    std::unique_ptr<DemoGeneratorChunk> generatorChunk;
+    if (!level.generators.empty())
+    {
+        generatorChunk = std::make_unique<DemoGeneratorChunk>();
+        if (!generatorChunk->Add(level.generators, pError))
+        {
+            generatorChunk.reset();
+            lockChunk.reset();
+            gfMasterStatus = false;
+            gStatus.iCurrentLevel = iPreviousLevel;
+            return false;
+        }
+    }
     const bool fWritten = SaveLevelStatus(path.c_str());
+    generatorChunk.reset();
     lockChunk.reset();
     gfMasterStatus = false;
     gStatus.iCurrentLevel = iPreviousLevel;

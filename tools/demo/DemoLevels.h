@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/Types.h"
+
 struct DemoLevelSource;
 #include <string>
 #include <vector>
@@ -26,11 +28,16 @@ bool CompileDemoLevels(const std::filesystem::path& gameDirectory, std::string* 
 // The demo level's master status file (the level table's folder and file,
 // extension STS): the level's one status container as a new game finds it.
 std::string DemoMasterStatusPath();
-// The demo level's static status file; with the level's locks and traps
-// (pLocks) its LOCK chunk carries them.
-struct DemoLock;
-bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, std::string* pError,
-                           const std::vector<DemoLock>* pLocks = nullptr);
+// A level's static status file, beside its editor level: its LOCK chunk
+// carries the level's locks and traps, its MONG chunk the monster
+// generators. Only the demo level and levels with locks or generators have
+// one, and nothing is written when the level is not in the game directory; false with the reason when the level has no row of the level
+// table or a generator names no encounter table of the demo.
+std::string DemoLevelStatusPath(const DemoLevelSource& level);
+bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, const DemoLevelSource& level,
+                           std::string* pError);
+// The level table row whose folder and file the level path names, or -1.
+INT32 DemoLevelTableRow(const std::string& levelPath);
 
 // Writes the waypoint set of the level's patrol (its .WPT beside the octree
 // file) through the world's own waypoint writer, on the compiled octree's
