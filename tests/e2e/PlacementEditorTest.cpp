@@ -23,6 +23,7 @@
 #include "devtools/Mipe.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
+#include "game/Configuration.h"
 #include "game/DeveloperMode.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
@@ -172,6 +173,9 @@ class PlacementEditor : public GameTest
         ASSERT_TRUE(ResolveGamePath(status.substr(0, uiSlash).c_str(), zFolder, sizeof(zFolder)));
         m_statusPath = std::filesystem::path(zFolder) / status.substr(uiSlash + 1);
         m_shippedStatus = ReadBytes(m_statusPath);
+        // The member's arrival remark would stand in a speech box over the
+        // view, whose mouse region takes the pointer from the goblins there.
+        gConfig.fSpeechBoxes = 0;
         EnterLevel();
         // An earlier game of the process may have left a targeting mode on,
         // whose click would take the cursor.
@@ -183,6 +187,7 @@ class PlacementEditor : public GameTest
     void TearDown() override
     {
         gubDeveloperMode = 0;
+        gConfig.fSpeechBoxes = m_ubSavedSpeechBoxes;
         Set3DCursorMouseSource(nullptr);
         if (MGSIsCurrent())
             LeaveLevel();
@@ -252,6 +257,7 @@ class PlacementEditor : public GameTest
     char m_zStatus[260] = {};
     std::filesystem::path m_statusPath;
     std::optional<std::vector<char>> m_shippedStatus;
+    UINT8 m_ubSavedSpeechBoxes = gConfig.fSpeechBoxes;
 };
 
 TEST_F(PlacementEditor, PlacesMovesAndRemovesGoblinsAndTheLevelStatusKeepsIt)
