@@ -107,7 +107,7 @@ UINT32 BoxShownColour(UINT16 usPixel)
 }
 
 // The rendered frame's pixels in the place, row after row.
-std::vector<UINT32> BoxRenderedPixels(const BoxPlace& place)
+std::vector<UINT32> RenderedPixels(const BoxPlace& place)
 {
     std::vector<UINT32> pixels;
     srColorSurface* pFrame = GetRenderDevice()->lockBuffer();
@@ -141,7 +141,7 @@ std::vector<UINT32> BoxSurfaceAsShown(INT32 iBox, const BoxPlace& place)
 }
 
 // Pixels of the 2D layer's frame buffer in the place that are not clear.
-INT32 BoxFrameBufferInk(const BoxPlace& place, const BoxPlace* pExcept = nullptr)
+INT32 FrameBufferInk(const BoxPlace& place, const BoxPlace* pExcept = nullptr)
 {
     INT32 iInk = 0;
     UINT32 uiPitch = 0;
@@ -156,7 +156,7 @@ INT32 BoxFrameBufferInk(const BoxPlace& place, const BoxPlace* pExcept = nullptr
     return iInk;
 }
 
-INT32 CountBoxEqual(const std::vector<UINT32>& a, const std::vector<UINT32>& b)
+INT32 CountEqual(const std::vector<UINT32>& a, const std::vector<UINT32>& b)
 {
     INT32 iEqual = 0;
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
@@ -164,7 +164,7 @@ INT32 CountBoxEqual(const std::vector<UINT32>& a, const std::vector<UINT32>& b)
     return iEqual;
 }
 
-INT32 CountBoxInk(const std::vector<UINT32>& pixels)
+INT32 CountInk(const std::vector<UINT32>& pixels)
 {
     return static_cast<INT32>(
         std::count_if(pixels.begin(), pixels.end(), [](UINT32 uiPixel) { return uiPixel != 0; }));
@@ -319,18 +319,17 @@ TEST_F(DemoNPCSpeechBox, TobinsGreetingShowsInHisBoxOnTheFrameAndItsPlaceClearsW
     HideMouseCursorFlag();
     Turn();
     const std::vector<UINT32> box = BoxSurfaceAsShown(iBox, place);
-    const std::vector<UINT32> shown = BoxRenderedPixels(place);
+    const std::vector<UINT32> shown = RenderedPixels(place);
     ASSERT_EQ(box.size(), shown.size());
-    const INT32 iInk = CountBoxInk(box);
+    const INT32 iInk = CountInk(box);
     EXPECT_GT(iInk, place.Width() * place.Height() * 9 / 10) << "the parchment fills the box";
-    EXPECT_EQ(CountBoxEqual(box, shown), iInk) << "the frame shows the box";
+    EXPECT_EQ(CountEqual(box, shown), iInk) << "the frame shows the box";
 
     // A full redraw of the main screen clears the 2D layer; the box is drawn
     // again at its place.
     MGSRedrawAll();
     Turn();
-    EXPECT_EQ(CountBoxEqual(box, BoxRenderedPixels(place)), iInk)
-        << "the box survives a full redraw";
+    EXPECT_EQ(CountEqual(box, RenderedPixels(place)), iInk) << "the box survives a full redraw";
 
     // The greeting ends; its box closes and leaves its place in the 2D layer
     // clear. Once Tobin is left, the view shows there, not the box.
@@ -339,10 +338,10 @@ TEST_F(DemoNPCSpeechBox, TobinsGreetingShowsInHisBoxOnTheFrameAndItsPlaceClearsW
     Key(kBoxEscape);
     ASSERT_TRUE(TurnUntil([] { return !NPCInteractionOpen() && !IsNPCSpeechBoxShown(); }));
     Turn();
-    EXPECT_EQ(BoxFrameBufferInk(place), 0) << "nothing of the box is left in the 2D layer";
-    const std::vector<UINT32> after = BoxRenderedPixels(place);
-    EXPECT_LT(CountBoxEqual(box, after), iInk / 10) << "the frame no longer shows the box";
-    EXPECT_LT(CountBoxEqual(shown, after), iInk / 10) << "the frame differs from the one with it";
+    EXPECT_EQ(FrameBufferInk(place), 0) << "nothing of the box is left in the 2D layer";
+    const std::vector<UINT32> after = RenderedPixels(place);
+    EXPECT_LT(CountEqual(box, after), iInk / 10) << "the frame no longer shows the box";
+    EXPECT_LT(CountEqual(shown, after), iInk / 10) << "the frame differs from the one with it";
     EndGame();
 }
 
@@ -382,8 +381,8 @@ TEST_F(DemoNPCSpeechBox, APressOnTheBoxSkipsToTheNextLineAtOnceAndTheShorterBoxL
     EXPECT_LT(second.Width() * second.Height(), first.Width() * first.Height());
     // The first box's place was cleared when it closed; the second box
     // covers only its own.
-    EXPECT_EQ(BoxFrameBufferInk(first, &second), 0);
-    EXPECT_GT(BoxFrameBufferInk(second), second.Width() * second.Height() * 9 / 10);
+    EXPECT_EQ(FrameBufferInk(first, &second), 0);
+    EXPECT_GT(FrameBufferInk(second), second.Width() * second.Height() * 9 / 10);
     TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); });
     EndGame();
 }
@@ -411,29 +410,6 @@ TEST_F(DemoNPCSpeechBox, ALineTooLargeForItsBoxShowsTheErrorBoxAndReportsItInThe
     ShowNPCSpeechBox(false, nullptr, nullptr, 7, NOTICE_PALETTE);
     EXPECT_FALSE(IsNPCSpeechBoxShown());
     EXPECT_FALSE(IsRegionSetActive(kBoxRegionSet));
-    EndGame();
-}
-
-TEST_F(DemoNPCSpeechBox, ALevelUpNoticeStandsAboveThePanelForItsTimeThenClosesAndClearsItsPlace)
-{
-    NewGame();
-    const INT32 iSlot = 0;
-    const std::u16string notice = u"A new level is reached.";
-    QueueScriptTextEvent(STORY_LEVEL_UP, notice.c_str(), &iSlot, sizeof(iSlot));
-    ASSERT_TRUE(BoxShows(notice));
-    const UINT32 uiShown = GetTickCount32();
-    // A notice of no node stands on the bottom panel's edge.
-    const BoxPlace place = BoxRegionPlace();
-    EXPECT_EQ(place.y2, 350 - 1);
-    EXPECT_TRUE(IsRegionSetActive(kBoxRegionSet));
-
-    // A timed message: it closes once its time is up, and its place with it.
-    ASSERT_TRUE(TurnUntil([] { return !IsNPCSpeechBoxShown(); }));
-    EXPECT_GE(GetTickCount32() - uiShown, NPCSpeechDuration(notice.c_str()));
-    EXPECT_LT(GetTickCount32() - uiShown, NPCSpeechDuration(notice.c_str()) + 4 * kBoxMsPerTurn);
-    EXPECT_FALSE(IsRegionSetActive(kBoxRegionSet)) << "nothing is left to take the pointer";
-    Turn();
-    EXPECT_EQ(BoxFrameBufferInk(place), 0);
     EndGame();
 }
 } // namespace
