@@ -173,9 +173,11 @@ class PlacementEditor : public GameTest
         ASSERT_TRUE(ResolveGamePath(status.substr(0, uiSlash).c_str(), zFolder, sizeof(zFolder)));
         m_statusPath = std::filesystem::path(zFolder) / status.substr(uiSlash + 1);
         m_shippedStatus = ReadBytes(m_statusPath);
-        // The member's arrival remark would stand in a speech box over the
-        // view, whose mouse region takes the pointer from the goblins there.
+        // The member's arrival remark and the notice of the level it reaches
+        // would stand in speech boxes over the view, whose mouse regions take
+        // the pointer from the goblins there.
         gConfig.fSpeechBoxes = 0;
+        gConfig.fStoryEvents = 0;
         EnterLevel();
         // An earlier game of the process may have left a targeting mode on,
         // whose click would take the cursor.
@@ -188,6 +190,7 @@ class PlacementEditor : public GameTest
     {
         gubDeveloperMode = 0;
         gConfig.fSpeechBoxes = m_ubSavedSpeechBoxes;
+        gConfig.fStoryEvents = m_ubSavedStoryEvents;
         Set3DCursorMouseSource(nullptr);
         if (MGSIsCurrent())
             LeaveLevel();
@@ -258,6 +261,7 @@ class PlacementEditor : public GameTest
     std::filesystem::path m_statusPath;
     std::optional<std::vector<char>> m_shippedStatus;
     UINT8 m_ubSavedSpeechBoxes = gConfig.fSpeechBoxes;
+    UINT8 m_ubSavedStoryEvents = gConfig.fStoryEvents;
 };
 
 TEST_F(PlacementEditor, PlacesMovesAndRemovesGoblinsAndTheLevelStatusKeepsIt)
