@@ -454,6 +454,7 @@ void MGSUpdateInterface()
     MGSUpdateConditionButtons();
     if (gMGSModes.fPartyMovePanelOpen && !gMGSModes.fWorldPaused)
         MGSDrawPartyMovementPanel();
+    GetConversationServices().DrawNPCSpeechBox();
     MGSRefreshButtons();
     GetConversationServices().RedrawPartySpeechBoxes();
     if (ClockRemaining(v.uiStatsTime) == 0 && GetTickCount32() - v.uiStatsTime >= 500)

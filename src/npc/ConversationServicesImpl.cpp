@@ -457,6 +457,11 @@ void ConversationServicesImpl::RedrawPartySpeechBoxes()
     ::RedrawPartySpeechBoxes();
 }
 
+void ConversationServicesImpl::DrawNPCSpeechBox()
+{
+    ::DrawNPCSpeechBox();
+}
+
 bool ConversationServicesImpl::DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y,
                                                 UINT32 uiBltFlags, INT32 iSlot, bool fForce)
 {

@@ -59,6 +59,7 @@ class ConversationServicesImpl final : public ConversationServices
     void RepeatSelectedQuote() override;
     void UpdatePartySpeech() override;
     void RedrawPartySpeechBoxes() override;
+    void DrawNPCSpeechBox() override;
     bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
                           bool fForce) override;
     bool NoPCSpeaking() override;

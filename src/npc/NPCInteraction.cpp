@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/AttributesSkills.h"
+#include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
@@ -23,10 +24,12 @@
 #include "npc/StoryEvents.h"
 #include "objects/MonsterServices.h"
 #include "platform/Format.h"
+#include "platform/VideoSurface.h"
 #include "platform/WideString.h"
 #include "render/GDCamera.h"
 #include "render/Video2.h"
 #include "services/NotBuilt.h"
+#include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/SpeechBox.h"
 #include "world/PartyMovement.h"
@@ -84,6 +87,11 @@ constexpr INT32 ERROR_BOX_WIDTH = 300;
 constexpr INT32 SPEECH_BOX_CENTRE_X = 320;
 constexpr INT32 SPEECH_BOX_TOP = 20;
 constexpr INT32 SPEECH_BOX_BOTTOM = 350;
+constexpr UINT32 SPEECH_BOX_REGION = 310;
+constexpr UINT32 SPEECH_BOX_REGION_SET = 37;
+// What the box covered on the main screen: the bottom panel, the portraits
+// and the 3D view.
+constexpr UINT32 SPEECH_BOX_CLOSE_DIRTY = 512 | 255 | 0x8000;
 
 struct PendingSpeech
 {
@@ -97,6 +105,8 @@ struct ShownSpeechBox
     INT32 iBox = -1;
     INT32 x = 0;
     INT32 y = 0;
+    INT32 iWidth = 0;
+    INT32 iHeight = 0;
     WideString Text;
     UINT8 ubKind = 0;
     void* pData = nullptr;
@@ -168,6 +178,33 @@ constexpr INT32 SIDE_PANEL_RIGHT = 617;
 constexpr INT32 SIDE_PANEL_BOTTOM = 450;
 constexpr UINT32 SIDE_PANEL_ROWS_DIRTY = 2 | 8 | 32 | 128;
 
+// The text of the box that stands in for one that could not be made.
+WideString SpeechBoxErrorText(INT32 iNode)
+{
+    const NPCNode* pNPC = GetNPCScriptState().pNPC;
+    if (pNPC == nullptr)
+        return FormatToWideString(u"Error creating box - most likely text too large");
+    return FormatToWideString(u"Error creating box - most likely text too large: NPC %s, quote %d",
+                              NPCTalkName(pNPC).c_str(), iNode);
+}
+
+// The closed box's place on the main screen is cleared and what it covered
+// drawn again.
+void ClearSpeechBoxPlace()
+{
+    const INT32 iScreen = CurrentScreenId();
+    if (iScreen == MAIN_GAME_SCREEN)
+    {
+        const INT32 x1 = s_box.x + s_box.iWidth;
+        const INT32 y1 = s_box.y + s_box.iHeight;
+        ClearFrameBufferRect(s_box.x, s_box.y, x1, y1);
+        InvalidateScreenRect(s_box.x, s_box.y, x1, y1, 0);
+        MGSSetDirty(SPEECH_BOX_CLOSE_DIRTY);
+    }
+    else if (iScreen == REVIEW_CHARACTER_SCREEN)
+        ForceFullRedraw();
+}
+
 void FreeBoxData()
 {
     delete static_cast<std::vector<UINT8>*>(s_box.pData);
@@ -182,6 +219,11 @@ NPCInteractionState& GetNPCInteractionState()
 
 void ClearNPCInteractionState()
 {
+    if (s_box.fShown)
+    {
+        DisableRegionsInSet(SPEECH_BOX_REGION_SET);
+        DisableRegionSet(SPEECH_BOX_REGION_SET);
+    }
     FreeBoxData();
     if (s_box.iBox >= 0)
         DeleteSpeechBox(s_box.iBox);
@@ -503,13 +545,20 @@ void NPCSpeechBox(bool fShow, const char16_t* wzText, const NPCScriptNode* pNode
                                      &usWidth, &usHeight, ubColour);
         if (s_box.iBox < 0)
         {
-            const WideString error =
-                FormatToWideString(u"Error creating box - most likely text too large");
+            const WideString error = SpeechBoxErrorText(iNode);
+            MGSTextBoxAddMessage(REPORT_PALETTE, error.c_str(), EXPLORATION_BUFFER, -1, false);
             s_box.iBox = CreateSpeechBox(-1, 0, 0, error.c_str(), ERROR_BOX_WIDTH, 0, 0, 0,
                                          &usWidth, &usHeight, ubColour);
         }
+        s_box.iWidth = usWidth;
+        s_box.iHeight = usHeight;
         s_box.x = SPEECH_BOX_CENTRE_X - usWidth / 2;
         s_box.y = iNode >= 0 ? SPEECH_BOX_TOP : SPEECH_BOX_BOTTOM - usHeight;
+        SetRegionRect(SPEECH_BOX_REGION, s_box.x, s_box.y, s_box.x + s_box.iWidth - 1,
+                      s_box.y + s_box.iHeight - 1);
+        SetRegionCallback(SPEECH_BOX_REGION, NPCSpeechBoxMouse, 0);
+        EnableRegionSet(SPEECH_BOX_REGION_SET);
+        EnableRegionsInSet(SPEECH_BOX_REGION_SET);
         s_box.fShown = true;
         if (ubKind == 0)
             s_pendingSpeech.push_back({s_box.Text, iSpeaker});
@@ -534,8 +583,25 @@ void NPCSpeechBox(bool fShow, const char16_t* wzText, const NPCScriptNode* pNode
     s_box.fShown = false;
     if (s_box.iBox >= 0)
         DeleteSpeechBox(s_box.iBox);
+    DisableRegionsInSet(SPEECH_BOX_REGION_SET);
+    DisableRegionSet(SPEECH_BOX_REGION_SET);
+    ClearSpeechBoxPlace();
     s_box.iBox = -1;
     s_box.Text.clear();
+}
+
+void DrawNPCSpeechBox()
+{
+    if (s_box.fShown && s_box.iBox >= 0)
+        DrawSpeechBox(s_box.iBox, s_box.x, s_box.y, FRAME_BUFFER);
+}
+
+bool NPCSpeechBoxMouse(const InputEvent* pEvent, ScreenRegion*)
+{
+    if (pEvent == nullptr || pEvent->usType != LEFT_BUTTON_DOWN)
+        return false;
+    SkipNPCSpeech(true);
+    return true;
 }
 
 void ShowNPCSpeechBox(bool fShow, const char16_t* wzText, const NPCScriptNode* pNode, INT32 iNode,
@@ -547,6 +613,11 @@ void ShowNPCSpeechBox(bool fShow, const char16_t* wzText, const NPCScriptNode* p
 bool IsNPCSpeechBoxShown()
 {
     return s_box.fShown;
+}
+
+INT32 NPCSpeechBoxId()
+{
+    return s_box.fShown ? s_box.iBox : -1;
 }
 
 const char16_t* NPCSpeechBoxText()

@@ -1,15 +1,16 @@
 #pragma once
 // The NPC interaction subscreen as the conversation runner and the story
 // events see it: its state fields, the player-input lock of scripted scenes,
-// and its entry points. The subscreen itself, its keywords and its speech box
-// come in later; until then those entry points report that they are not built.
+// its entry points, and the NPC's speech box over the 3D view.
 
 #include "game/CharacterRecord.h"
 #include "npc/NPCKeywords.h"
 #include "npc/NPCTrade.h"
 #include "platform/Types.h"
 
+struct InputEvent;
 struct NPCNode;
+struct ScreenRegion;
 struct ScriptAction;
 struct NPCScriptNode;
 
@@ -112,6 +113,12 @@ void NPCSpeechBox(bool fShow, const char16_t* wzText, const NPCScriptNode* pNode
 void ShowNPCSpeechBox(bool fShow, const char16_t* wzText, const NPCScriptNode* pNode, INT32 iNode,
                       UINT8 ubColour);
 bool IsNPCSpeechBoxShown();
+// The shown box's speech box, -1 for none.
+INT32 NPCSpeechBoxId();
+// Draws the shown box again at its place (the main screen's redraw calls it).
+void DrawNPCSpeechBox();
+// The box's mouse region: a left press skips the line on show.
+bool NPCSpeechBoxMouse(const InputEvent* pEvent, ScreenRegion* pRegion);
 // The text of the shown speech box ("" when none).
 const char16_t* NPCSpeechBoxText();
 void FlushNPCSpeechTexts();

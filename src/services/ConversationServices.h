@@ -178,6 +178,8 @@ class ConversationServices
     // line and the story events their turn) and the speaking faces.
     virtual void UpdatePartySpeech() = 0;
     virtual void RedrawPartySpeechBoxes() = 0;
+    // The NPC's speech box again at its place, while one is shown.
+    virtual void DrawNPCSpeechBox() = 0;
     // The slot's face over its portrait; true when something was drawn.
     virtual bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
                                   bool fForce) = 0;

@@ -3819,6 +3819,11 @@ void NotBuiltConversationServices::RedrawPartySpeechBoxes()
     ReportNotBuilt("Conversation.RedrawPartySpeechBoxes");
 }
 
+void NotBuiltConversationServices::DrawNPCSpeechBox()
+{
+    ReportNotBuilt("Conversation.DrawNPCSpeechBox");
+}
+
 bool NotBuiltConversationServices::DrawPortraitFace(INT32, INT32, INT32, UINT32, INT32, bool)
 {
     ReportNotBuilt("Conversation.DrawPortraitFace");

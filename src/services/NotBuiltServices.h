@@ -790,6 +790,7 @@ class NotBuiltConversationServices : public ConversationServices
     void ShowNPCMessage(const char16_t* wzText, bool fWithSound) override;
     void UpdatePartySpeech() override;
     void RedrawPartySpeechBoxes() override;
+    void DrawNPCSpeechBox() override;
     bool DrawPortraitFace(INT32 iPortrait, INT32 x, INT32 y, UINT32 uiBltFlags, INT32 iSlot,
                           bool fForce) override;
     bool NoPCSpeaking() override;

@@ -24,6 +24,7 @@
 #include "devtools/Mipe.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
+#include "game/Configuration.h"
 #include "game/DeveloperMode.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
@@ -176,6 +177,11 @@ class PlacementEditor : public GameTest
         ASSERT_TRUE(ResolveGamePath(status.substr(0, uiSlash).c_str(), zFolder, sizeof(zFolder)));
         m_statusPath = std::filesystem::path(zFolder) / status.substr(uiSlash + 1);
         m_shippedStatus = ReadBytes(m_statusPath);
+        // The member's arrival remark and the notice of the level it reaches
+        // would stand in speech boxes over the view, whose mouse regions take
+        // the pointer from the goblins there.
+        gConfig.fSpeechBoxes = 0;
+        gConfig.fStoryEvents = 0;
         EnterLevel();
         // An earlier game of the process may have left a targeting mode on,
         // whose click would take the cursor.
@@ -187,6 +193,8 @@ class PlacementEditor : public GameTest
     void TearDown() override
     {
         gubDeveloperMode = 0;
+        gConfig.fSpeechBoxes = m_ubSavedSpeechBoxes;
+        gConfig.fStoryEvents = m_ubSavedStoryEvents;
         Set3DCursorMouseSource(nullptr);
         if (MGSIsCurrent())
             LeaveLevel();
@@ -271,6 +279,8 @@ class PlacementEditor : public GameTest
     char m_zStatus[260] = {};
     std::filesystem::path m_statusPath;
     std::optional<std::vector<char>> m_shippedStatus;
+    UINT8 m_ubSavedSpeechBoxes = gConfig.fSpeechBoxes;
+    UINT8 m_ubSavedStoryEvents = gConfig.fStoryEvents;
 };
 
 TEST_F(PlacementEditor, PlacesMovesAndRemovesGoblinsAndTheLevelStatusKeepsIt)

@@ -1,5 +1,6 @@
 #include "demo/DemoTalkPanels.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/ImageWriters.h"
@@ -76,6 +77,72 @@ TalkSizes TalkButtonSizes()
     }
     return sizes;
 }
+
+// ---- the speech boxes' pictures: a parchment background larger than the
+// widest and highest box, and the eight frame pieces (corners and edges
+// 16 x 16, the right edge 8 wide) with a dark rim on their outer sides.
+constexpr UINT16 kSpeechBackWidth = 352;
+constexpr UINT16 kSpeechBackHeight = 208;
+constexpr UINT8 kSpeechParchment = 1;
+constexpr UINT8 kSpeechParchmentDark = 2;
+constexpr UINT8 kSpeechRim = 3;
+constexpr UINT8 kSpeechRimLight = 4;
+constexpr UINT16 kSpeechPiece = 16;
+constexpr UINT16 kSpeechRightEdge = 8;
+constexpr UINT16 kSpeechRimWidth = 3;
+
+Palette256 SpeechPalette()
+{
+    Palette256 palette{};
+    palette[kSpeechParchment] = PaletteEntry{214, 196, 150, 0};
+    palette[kSpeechParchmentDark] = PaletteEntry{200, 180, 134, 0};
+    palette[kSpeechRim] = PaletteEntry{92, 60, 30, 0};
+    palette[kSpeechRimLight] = PaletteEntry{150, 110, 60, 0};
+    return palette;
+}
+
+std::vector<UINT8> SpeechBackground()
+{
+    std::vector<UINT8> indexes(size_t(kSpeechBackWidth) * kSpeechBackHeight, kSpeechParchment);
+    for (UINT16 y = 0; y < kSpeechBackHeight; ++y)
+        for (UINT16 x = 0; x < kSpeechBackWidth; ++x)
+            if ((x * 7 + y * 13) % 29 == 0)
+                indexes[size_t(y) * kSpeechBackWidth + x] = kSpeechParchmentDark;
+    return WritePcx(SpeechPalette(), kSpeechBackWidth, kSpeechBackHeight, indexes);
+}
+
+// A piece whose rim runs along the named outer sides; the rest is clear.
+DvciFrameSource SpeechPiece(UINT16 usWidth, bool fLeft, bool fTop, bool fRight, bool fBottom)
+{
+    DvciFrameSource piece{0, 0, usWidth, kSpeechPiece, {}};
+    piece.indexes.assign(size_t(usWidth) * kSpeechPiece, 0);
+    for (UINT16 y = 0; y < kSpeechPiece; ++y)
+        for (UINT16 x = 0; x < usWidth; ++x)
+        {
+            const UINT16 usDepth = std::min<UINT16>(
+                std::min<UINT16>(fLeft ? x : kSpeechPiece, fTop ? y : kSpeechPiece),
+                std::min<UINT16>(fRight ? UINT16(usWidth - 1 - x) : kSpeechPiece,
+                                 fBottom ? UINT16(kSpeechPiece - 1 - y) : kSpeechPiece));
+            if (usDepth < kSpeechRimWidth)
+                piece.indexes[size_t(y) * usWidth + x] =
+                    usDepth == kSpeechRimWidth - 1 ? kSpeechRimLight : kSpeechRim;
+        }
+    return piece;
+}
+
+// Top left, top, top right, left, right, bottom left, bottom, bottom right.
+std::vector<UINT8> SpeechFrame()
+{
+    return WriteDvciFrames(SpeechPalette(),
+                           {SpeechPiece(kSpeechPiece, true, true, false, false),
+                            SpeechPiece(kSpeechPiece, false, true, false, false),
+                            SpeechPiece(kSpeechPiece, false, true, true, false),
+                            SpeechPiece(kSpeechPiece, true, false, false, false),
+                            SpeechPiece(kSpeechRightEdge, false, false, true, false),
+                            SpeechPiece(kSpeechPiece, true, false, false, true),
+                            SpeechPiece(kSpeechPiece, false, false, false, true),
+                            SpeechPiece(kSpeechPiece, false, false, true, true)});
+}
 } // namespace
 
 std::vector<DemoFile> BuildDemoTalkPanelImages()
@@ -84,5 +151,7 @@ std::vector<DemoFile> BuildDemoTalkPanelImages()
         {"Data\\NPC Interaction\\Npc_bottompanel.dvg", TalkFrames(TalkPanelSizes())},
         {"Data\\NPC Interaction\\Npc_buttons.dvg", TalkFrames(TalkButtonSizes())},
         {"Data\\NPC Interaction\\Npc_itemfilters.dvg", TalkFrames(TalkSizes(30, {16, 16}))},
+        {"Data\\NPC Interaction\\npc_popup_back.pcx", SpeechBackground()},
+        {"Data\\NPC Interaction\\npc_PopUp_edge.dvg", SpeechFrame()},
     };
 }

@@ -1,0 +1,415 @@
+// Old Tobin's speech box on the demo level, as the shipped program draws it:
+// his greeting stands in a framed box centred over the 3D view, in the
+// rendered frame pixel for pixel as the box was built, and survives the
+// main screen's full redraw; a press on the box skips his line at once (the
+// box's own mouse region, not the view's guarded skip), and each box that
+// closes leaves its place in the 2D layer clear, so that the 3D view shows
+// there again once the conversation is over.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GameSession.h"
+#include "demo/DemoScripts.h"
+#include "game/Gameloop.h"
+#include "game/GameplayInit.h"
+#include "game/NPCManager.h"
+#include "level/Levels.h"
+#include "mainscreen/MGSInterface.h"
+#include "mainscreen/MGSTextBox.h"
+#include "mainscreen/MainGameScreen.h"
+#include "npc/NPCInteraction.h"
+#include "npc/NPCScripting.h"
+#include "npc/NPCTrade.h"
+#include "npc/StoryEvents.h"
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/VideoHost.h"
+#include "platform/VideoSurface.h"
+#include "render/3dapi.h"
+#include "render/Video2.h"
+#include "screens/IntroScreen.h"
+#include "services/ConversationServices.h"
+#include "services/ServiceRegistry.h"
+#include "sr/srColorSurface.h"
+#include "sr/srGERD.h"
+#include "ui/RegionManager.h"
+#include "ui/Screens.h"
+#include "ui/SpeechBox.h"
+
+namespace
+{
+using e2e::Copy;
+using e2e::GameSession;
+using e2e::GameTest;
+
+constexpr INT32 kBoxTobin = 1;
+constexpr UINT32 kBoxEscape = 27;
+constexpr INT32 kBoxSteps = 400;
+constexpr UINT32 kBoxMsPerTurn = 190;
+constexpr UINT32 kBoxRegion = 310;
+constexpr UINT32 kBoxRegionSet = 37;
+constexpr INT32 kBoxCentreX = 320;
+constexpr INT32 kBoxTop = 20;
+
+// The rectangle (right and bottom inclusive) the box's mouse region took.
+struct BoxPlace
+{
+    INT32 x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    INT32 Width() const { return x2 - x1 + 1; }
+    INT32 Height() const { return y2 - y1 + 1; }
+    bool Contains(INT32 x, INT32 y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+};
+
+BoxPlace BoxRegionPlace()
+{
+    const ScreenRegion* pRegion = GetRegion(kBoxRegion);
+    return pRegion != nullptr ? BoxPlace{pRegion->x1, pRegion->y1, pRegion->x2, pRegion->y2}
+                              : BoxPlace{};
+}
+
+void BoxMouse(UINT32 uiMessage, INT32 x, INT32 y)
+{
+    ScreenRect screen{0, 0, 640, 480};
+    if (InputHost* pHost = GetInputHost())
+        screen = pHost->GetGameScreenRect();
+    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
+                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
+}
+
+// An n-bit channel widened to 8 bits by repeating its top bits.
+UINT32 BoxWiden(UINT32 uiValue, UINT32 uiBits)
+{
+    const UINT32 uiWide = uiValue << (8 - uiBits);
+    return uiWide | (uiWide >> uiBits);
+}
+
+UINT32 BoxChannel(UINT16 usPixel, UINT16 usMask)
+{
+    if (usMask == 0)
+        return 0;
+    const UINT32 uiShift = static_cast<UINT32>(__builtin_ctz(usMask));
+    const UINT32 uiBits = static_cast<UINT32>(__builtin_popcount(usMask));
+    return BoxWiden((usPixel & usMask) >> uiShift, uiBits);
+}
+
+// How a 16-bit pixel of the 2D layer looks in the rendered frame.
+UINT32 BoxShownColour(UINT16 usPixel)
+{
+    const PixelFormat& format = GetScreenPixelFormat();
+    return 0xFF000000 | BoxChannel(usPixel, format.usRedMask) << 16 |
+           BoxChannel(usPixel, format.usGreenMask) << 8 | BoxChannel(usPixel, format.usBlueMask);
+}
+
+// The rendered frame's pixels in the place, row after row.
+std::vector<UINT32> RenderedPixels(const BoxPlace& place)
+{
+    std::vector<UINT32> pixels;
+    srColorSurface* pFrame = GetRenderDevice()->lockBuffer();
+    if (pFrame == nullptr)
+        return pixels;
+    for (INT32 y = place.y1; y <= place.y2; ++y)
+        for (INT32 x = place.x1; x <= place.x2; ++x)
+            pixels.push_back(pFrame->getPixel(x, y) | 0xFF000000u);
+    GetRenderDevice()->unlockBuffer();
+    return pixels;
+}
+
+// The box's own surface, as it would show, row after row (0 for the pixels
+// it leaves clear).
+std::vector<UINT32> BoxSurfaceAsShown(INT32 iBox, const BoxPlace& place)
+{
+    std::vector<UINT32> pixels;
+    const INT32 iSurface = GetSpeechBoxSurface(iBox);
+    UINT32 uiPitch = 0;
+    UINT8* pPixels = LockVideoSurface(iSurface, &uiPitch);
+    if (pPixels == nullptr)
+        return pixels;
+    for (INT32 y = 0; y < place.Height(); ++y)
+        for (INT32 x = 0; x < place.Width(); ++x)
+        {
+            const UINT16 usPixel = reinterpret_cast<const UINT16*>(pPixels + y * uiPitch)[x];
+            pixels.push_back(usPixel == 0 ? 0 : BoxShownColour(usPixel));
+        }
+    UnlockVideoSurface(iSurface);
+    return pixels;
+}
+
+// Pixels of the 2D layer's frame buffer in the place that are not clear.
+INT32 FrameBufferInk(const BoxPlace& place, const BoxPlace* pExcept = nullptr)
+{
+    INT32 iInk = 0;
+    UINT32 uiPitch = 0;
+    UINT8* pPixels = LockVideoSurface(FRAME_BUFFER, &uiPitch);
+    if (pPixels == nullptr)
+        return -1;
+    for (INT32 y = place.y1; y <= place.y2; ++y)
+        for (INT32 x = place.x1; x <= place.x2; ++x)
+            if (pExcept == nullptr || !pExcept->Contains(x, y))
+                iInk += reinterpret_cast<const UINT16*>(pPixels + y * uiPitch)[x] != 0;
+    UnlockVideoSurface(FRAME_BUFFER);
+    return iInk;
+}
+
+INT32 CountEqual(const std::vector<UINT32>& a, const std::vector<UINT32>& b)
+{
+    INT32 iEqual = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        iEqual += a[i] == b[i];
+    return iEqual;
+}
+
+INT32 CountInk(const std::vector<UINT32>& pixels)
+{
+    return static_cast<INT32>(
+        std::count_if(pixels.begin(), pixels.end(), [](UINT32 uiPixel) { return uiPixel != 0; }));
+}
+
+// The buffer's lines joined (a long message wraps to several).
+bool BoxBufferHas(INT32 iBuffer, const std::u16string& text)
+{
+    std::u16string joined;
+    for (UINT32 i = 0; i < MGSTextBoxLinesUsed(iBuffer); ++i)
+        if (const TextLine& line = MGSTextLine(iBuffer, i); line.wString != nullptr)
+            joined += line.wString;
+    return joined.find(text) != std::u16string::npos;
+}
+
+bool BoxIsLaterStep(const std::string& call)
+{
+    static const char* const steps[] = {
+        "Conversation.LevelEntryEvents",
+        "Conversation.InitNewGameTables",
+    };
+    return std::find(std::begin(steps), std::end(steps), call) != std::end(steps);
+}
+
+class DemoNPCSpeechBox : public GameTest
+{
+  protected:
+    void TearDown() override
+    {
+        ShowMouseCursorFlag();
+        SetForceClear(m_fSavedForceClear);
+        if (HasFailure())
+            for (const std::string& line : m_debug.Lines())
+                std::printf("DBG %s\n", line.c_str());
+        std::erase_if(m_builtButNotBuilt, BoxIsLaterStep);
+        SetMovieToPlay(MOVIE_INTRO);
+        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        GameTest::TearDown();
+    }
+
+    void Turn()
+    {
+        m_session.Clock().Advance(kBoxMsPerTurn);
+        m_session.Step();
+    }
+
+    bool TurnUntil(const std::function<bool()>& done)
+    {
+        for (INT32 i = 0; i < kBoxSteps && !done(); ++i)
+            Turn();
+        return done();
+    }
+
+    // Turns until the box shows a text holding the words.
+    bool BoxShows(const std::u16string& words)
+    {
+        return TurnUntil(
+            [&words]
+            {
+                return IsNPCSpeechBoxShown() &&
+                       std::u16string(NPCSpeechBoxText()).find(words) != std::u16string::npos;
+            });
+    }
+
+    void Key(UINT32 uiKey)
+    {
+        QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
+        Turn();
+        QueueInputEvent(KEY_UP, uiKey, MakeEventPosition(320, 240));
+        Turn();
+    }
+
+    void StepUntilScreen(INT32 iScreen)
+    {
+        for (INT32 i = 0; i < kBoxSteps; ++i)
+        {
+            if (gCurrentScreen.iScreenId == iScreen && !ScreenChangePending())
+                return;
+            m_session.Step();
+        }
+    }
+
+    void NewGame()
+    {
+        ASSERT_EQ(m_session.Start(), "");
+        SetMovieToPlay(MOVIE_INTRO);
+        m_session.Steps(5);
+        QueueInputEvent(KEY_DOWN, kBoxEscape, MakeEventPosition(320, 240));
+        StepUntilScreen(MAIN_MENU_SCREEN);
+        ASSERT_TRUE(InitNewGameStatus());
+        PartyXChar(0)->fOccupied = 1;
+        gStatus.iSelectedCharacter = 0;
+        StartNewGame(true, nullptr);
+        for (INT32 i = 0; i < kBoxSteps && gCurrentScreen.iScreenId != LEVEL_LOADING_SCREEN; ++i)
+            m_session.Step();
+        StepUntilScreen(MAIN_GAME_SCREEN);
+        ASSERT_EQ(Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+    }
+
+    // Tobin, well disposed, asked to talk as a click on him asks.
+    NPCNode* TalkToTobin()
+    {
+        NPCNode* pTobin = NPCNodeFromID(kBoxTobin);
+        if (pTobin == nullptr)
+            pTobin = CreateNPCNode(kBoxTobin);
+        if (pTobin == nullptr)
+            return nullptr;
+        SetNPCAttitudeBand(pTobin, 0);
+        if (!GetConversationServices().RequestNPCInteraction(pTobin, nullptr, -1, 0, 0))
+            return nullptr;
+        return pTobin;
+    }
+
+    void EndGame()
+    {
+        GetNPCInteractionState().pNPC = nullptr;
+        ResetTradeState();
+        ClearNPCScriptState();
+        ASSERT_TRUE(UnloadLevel(""));
+        UnloadSky();
+        m_session.Shutdown();
+    }
+
+    GameSession m_session;
+    const bool m_fSavedForceClear = IsForceClear();
+};
+
+TEST_F(DemoNPCSpeechBox, TobinsGreetingShowsInHisBoxOnTheFrameAndItsPlaceClearsWhenTheTalkEnds)
+{
+    NewGame();
+    // The demo's sky does not show: where no level geometry is drawn (above
+    // the monastery's walls, where the box stands) the view would keep the
+    // pixels of the frame before. Cleared every frame, the view shows what
+    // lies under the 2D layer.
+    SetForceClear(true);
+    ASSERT_NE(TalkToTobin(), nullptr);
+    ASSERT_TRUE(BoxShows(u"Well met, travellers.")) << "his greeting opens his speech box";
+
+    // The box stands centred near the top of the view; its mouse region
+    // takes the box's rectangle.
+    const INT32 iBox = NPCSpeechBoxId();
+    ASSERT_GE(iBox, 0) << "the box was made from the demo's speech box pictures";
+    const BoxPlace place = BoxRegionPlace();
+    EXPECT_TRUE(IsRegionSetActive(kBoxRegionSet));
+    EXPECT_EQ(place.y1, kBoxTop);
+    EXPECT_LE(std::abs(place.x1 + place.Width() / 2 - kBoxCentreX), 1);
+    EXPECT_GT(place.Width(), 100);
+    EXPECT_GT(place.Height(), 24);
+
+    // The drawn frame shows the box as it was built, pixel for pixel, where
+    // the box is not clear.
+    HideMouseCursorFlag();
+    Turn();
+    const std::vector<UINT32> box = BoxSurfaceAsShown(iBox, place);
+    const std::vector<UINT32> shown = RenderedPixels(place);
+    ASSERT_EQ(box.size(), shown.size());
+    const INT32 iInk = CountInk(box);
+    EXPECT_GT(iInk, place.Width() * place.Height() * 9 / 10) << "the parchment fills the box";
+    EXPECT_EQ(CountEqual(box, shown), iInk) << "the frame shows the box";
+
+    // A full redraw of the main screen clears the 2D layer; the box is drawn
+    // again at its place.
+    MGSRedrawAll();
+    Turn();
+    EXPECT_EQ(CountEqual(box, RenderedPixels(place)), iInk) << "the box survives a full redraw";
+
+    // The greeting ends; its box closes and leaves its place in the 2D layer
+    // clear. Once Tobin is left, the view shows there, not the box.
+    ASSERT_TRUE(TurnUntil([] { return !IsNPCSpeechBoxShown(); }));
+    EXPECT_FALSE(IsRegionSetActive(kBoxRegionSet));
+    Key(kBoxEscape);
+    ASSERT_TRUE(TurnUntil([] { return !NPCInteractionOpen() && !IsNPCSpeechBoxShown(); }));
+    Turn();
+    EXPECT_EQ(FrameBufferInk(place), 0) << "nothing of the box is left in the 2D layer";
+    const std::vector<UINT32> after = RenderedPixels(place);
+    EXPECT_LT(CountEqual(box, after), iInk / 10) << "the frame no longer shows the box";
+    EXPECT_LT(CountEqual(shown, after), iInk / 10) << "the frame differs from the one with it";
+    EndGame();
+}
+
+TEST_F(DemoNPCSpeechBox, APressOnTheBoxSkipsToTheNextLineAtOnceAndTheShorterBoxLeavesNoTrace)
+{
+    NewGame();
+    ASSERT_NE(TalkToTobin(), nullptr);
+    ASSERT_TRUE(BoxShows(u"Well met, travellers."));
+    ASSERT_TRUE(TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); }));
+    Turn();
+
+    // His news has two lines; the first stands in a larger box.
+    QueueScriptEvent(DEMO_TOBIN_NODE_RUMOURS, true, false, false);
+    ASSERT_TRUE(BoxShows(u"They say a liche walks the crypt"));
+    const BoxPlace first = BoxRegionPlace();
+    const INT32 x = (first.x1 + first.x2) / 2;
+    const INT32 y = (first.y1 + first.y2) / 2;
+    EXPECT_EQ(RegionUnderMouse(x, y), kBoxRegion) << "the box's region lies over the view's";
+
+    // Pressed before the view's own skip would take a click: only the box
+    // skips a line that young.
+    EXPECT_LT(GetTickCount32() - GetNPCScriptState().uiLineStart, SKIP_GUARD_MS);
+    BoxMouse(MSG_MOUSEMOVE, x, y);
+    BoxMouse(MSG_LBUTTONDOWN, x, y);
+    m_session.Step();
+    EXPECT_FALSE(IsNPCSpeechBoxShown()) << "the press ended his line";
+    // The runner shows the next line on the following frame.
+    m_session.Step();
+    EXPECT_NE(std::u16string(NPCSpeechBoxText()).find(u"Nobody who went in has come back out."),
+              std::u16string::npos)
+        << "the press skipped to his next line";
+    BoxMouse(MSG_LBUTTONUP, x, y);
+    BoxMouse(MSG_MOUSEMOVE, 320, 300);
+    Turn();
+    ASSERT_TRUE(IsNPCSpeechBoxShown());
+    const BoxPlace second = BoxRegionPlace();
+    EXPECT_LT(second.Width() * second.Height(), first.Width() * first.Height());
+    // The first box's place was cleared when it closed; the second box
+    // covers only its own.
+    EXPECT_EQ(FrameBufferInk(first, &second), 0);
+    EXPECT_GT(FrameBufferInk(second), second.Width() * second.Height() * 9 / 10);
+    TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); });
+    EndGame();
+}
+
+TEST_F(DemoNPCSpeechBox, ALineTooLargeForItsBoxShowsTheErrorBoxAndReportsItInTheMessages)
+{
+    NewGame();
+    ASSERT_NE(TalkToTobin(), nullptr);
+    ASSERT_TRUE(BoxShows(u"Well met, travellers."));
+    ASSERT_TRUE(TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); }));
+
+    // Far more lines than a box may be high.
+    std::u16string text;
+    for (INT32 i = 0; i < 40; ++i)
+        text += u"Line after line of old news.\n";
+    ShowNPCSpeechBox(true, text.c_str(), nullptr, 7, NOTICE_PALETTE);
+    ASSERT_TRUE(IsNPCSpeechBoxShown());
+    EXPECT_GE(NPCSpeechBoxId(), 0) << "the error box stands in for it";
+    const BoxPlace place = BoxRegionPlace();
+    EXPECT_LE(place.Width(), 300 + 24);
+    EXPECT_EQ(place.y1, kBoxTop);
+    EXPECT_TRUE(
+        BoxBufferHas(EXPLORATION_BUFFER,
+                     u"Error creating box - most likely text too large: NPC Tobin, quote 7"));
+    ShowNPCSpeechBox(false, nullptr, nullptr, 7, NOTICE_PALETTE);
+    EXPECT_FALSE(IsNPCSpeechBoxShown());
+    EXPECT_FALSE(IsRegionSetActive(kBoxRegionSet));
+    EndGame();
+}
+} // namespace
