@@ -11,6 +11,7 @@
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "game/CharacterRecord.h"
+#include "game/Configuration.h"
 #include "game/GameplayInit.h"
 #include "level/Levels.h"
 #include "mainscreen/MainGameScreen.h"
@@ -75,6 +76,9 @@ class DemoSky : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         m_session.Steps(3);
         ASSERT_TRUE(InitNewGameStatus());
+        // The member's arrival remark would stand in a speech box at the top
+        // of the view, over the sky this test reads.
+        gConfig.fSpeechBoxes = 0;
         PartyXChar(0)->fOccupied = 1;
         gStatus.iSelectedCharacter = 0;
         ASSERT_TRUE(LoadLevel(DEMO_SECOND_LEVEL_INDEX, 1, false));
@@ -89,6 +93,7 @@ class DemoSky : public GameTest
     void TearDown() override
     {
         QualityOn(QUALITY_SKY_PASS);
+        gConfig.fSpeechBoxes = m_ubSavedSpeechBoxes;
         if (m_fLevel && GetWorld() != nullptr)
         {
             SetPendingScreen(AUTOMAP_SCREEN);
@@ -126,6 +131,7 @@ class DemoSky : public GameTest
 
     GameSession m_session;
     bool m_fLevel = false;
+    UINT8 m_ubSavedSpeechBoxes = gConfig.fSpeechBoxes;
 };
 
 TEST_F(DemoSky, TheGardensSkyShowsAboveTheWallAndTheViewIsClearedWithoutIt)
