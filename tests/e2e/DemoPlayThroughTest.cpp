@@ -2,7 +2,9 @@
 // the monastery, a dagger bought from Old Tobin through the trade panel, its
 // far corner to the hall, the hall's locked door picked in the lock panel,
 // the trapped chest disarmed in the trap panel (its dice scripted) and
-// emptied through its dialog, Mend Wounds cast from the spell panel, a save
+// emptied through its dialog, Mend Wounds cast from the spell panel, a
+// goblin fought and killed in the hall (its experience shared, the
+// fighter's level taken on the level-up screen), a save
 // and a load, the lever that opens the gate to the level exit, the exit to
 // the garden, and the warden there whose words end the game: the fade, the
 // ending picture, the ending save, the credits and the main menu. The
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoFightSteps.h"
 #include "GameSession.h"
 #include "combat/Formation.h"
 #include "demo/DemoLevel.h"
@@ -28,6 +31,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/PngWriter.h"
 #include "game/CharacterRecord.h"
+#include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "game/NPCManager.h"
@@ -37,6 +41,7 @@
 #include "level/Prop.h"
 #include "level/Trigger.h"
 #include "mainscreen/MGSButtons.h"
+#include "mainscreen/MGSLevelUp.h"
 #include "mainscreen/MGSLockPanel.h"
 #include "mainscreen/MGSSpellCasting.h"
 #include "mainscreen/MGSTextBox.h"
@@ -94,6 +99,11 @@ constexpr INT32 kPlayRestY = 470;
 constexpr UINT32 kPlayWounded = 20;
 constexpr UINT32 kPlayStamina = 100;
 constexpr const char* kPlaySave = "PlayThrough";
+// The party's second member, a fighter, who kills the goblin and takes the
+// level its experience brings.
+constexpr INT32 kPlayCaster = 0;
+constexpr INT32 kPlayFighter = 1;
+constexpr float kPlayGoblinEast = 0.5f;
 // A step is one 10 ms period of the session's clock.
 constexpr INT32 kPlayEndingFadeSteps = 1500 / 10 + 10;
 constexpr INT32 kPlayClosingFadeSteps = 1200 / 10 + 10;
@@ -111,6 +121,8 @@ struct PlayEndState
     UINT32 uiItems;
     UINT32 uiHealedHP;
     INT32 iRealmPoints;
+    UINT32 uiCasterExperience;
+    UINT32 uiFighterLevel;
     bool fEndingSave;
     bool operator==(const PlayEndState&) const = default;
 };
@@ -118,7 +130,9 @@ struct PlayEndState
 std::ostream& operator<<(std::ostream& out, const PlayEndState& e)
 {
     return out << "gold " << e.uiGold << ", items " << e.uiItems << ", healed to " << e.uiHealedHP
-               << ", points " << e.iRealmPoints << ", ending save " << e.fEndingSave;
+               << ", points " << e.iRealmPoints << ", caster's experience "
+               << e.uiCasterExperience << ", fighter's level " << e.uiFighterLevel
+               << ", ending save " << e.fEndingSave;
 }
 
 void PlayMouse(UINT32 uiMessage, INT32 x, INT32 y)
@@ -148,6 +162,18 @@ class DemoPlayThrough : public GameTest
         if (HasFailure())
             for (const std::string& line : m_debug.Lines())
                 std::printf("DBG %s\n", line.c_str());
+        if (gpCombat != nullptr)
+            EndCombat(true);
+        gXStatus.fCombatMode = 0;
+        gXStatus.uiHostileMonsters = 0;
+        // The fight's formation and combat settings outlive the session in
+        // this process.
+        if (m_fFought)
+        {
+            gStatus.Formation = m_savedFormation;
+            gXStatus.RequestedFormation = m_savedRequested;
+            gConfig = m_savedConfig;
+        }
         m_builtButNotBuilt.clear();
         GameTest::TearDown();
     }
@@ -379,6 +405,70 @@ class DemoPlayThrough : public GameTest
             << "the spell took its points";
     }
 
+    // A goblin before the party in the hall: the fighter's sword kills it
+    // while the caster defends, both share its experience, and the fighter's
+    // level-up button opens the level-up, gone through page by page.
+    void FightTheGoblin()
+    {
+        m_savedFormation = gStatus.Formation;
+        m_savedRequested = gXStatus.RequestedFormation;
+        m_savedConfig = gConfig;
+        m_fFought = true;
+        PCRecord& fighter = gStatus.Char[kPlayFighter];
+        const UINT32 uiLevel = fighter.uiExpLevel;
+        const UINT32 uiFighterBefore = fighter.uiExperience;
+        const UINT32 uiCasterBefore = gStatus.Char[kPlayCaster].uiExperience;
+        EXPECT_FALSE(MGSLevelUpButtonShown(kPlayFighter));
+        // The fight's dice: every draw 0 (every blow lands, the goblin drops
+        // the least gold its dice give). Its draws between the seed and the
+        // kill vary with the time the fight takes to step.
+        auto random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{0});
+        MonsterInfoEntry* pGoblin = e2e::StartDemoGoblinFight(
+            m_session, {kPlayFighter, kPlayCaster}, kPlayGoblinEast, 0.0f);
+        ASSERT_NE(pGoblin, nullptr);
+        pGoblin->uiHP = 1; // the first blow that lands kills it
+        const auto orders = [pGoblin]
+        {
+            e2e::OrderDemoAttack({kPlayFighter}, pGoblin);
+            SetCharAction(kPlayCaster, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+        };
+        orders();
+        m_session.Steps(2);
+        Snapshot("Fight");
+        ASSERT_TRUE(e2e::StepDemoFightToEnd(m_session, orders, pGoblin, MONSTER_ACTION_DEFEND))
+            << "the fight does not end";
+        random.reset();
+        EXPECT_EQ(e2e::Copy(pGoblin->uiHP), 0u) << "the goblin is dead";
+        const UINT32 uiGain = fighter.uiExperience - uiFighterBefore;
+        EXPECT_GT(uiGain, 0u);
+        EXPECT_EQ(e2e::Copy(gStatus.Char[kPlayCaster].uiExperience), uiCasterBefore + uiGain)
+            << "an even share each";
+        EXPECT_EQ(e2e::Copy(fighter.uiExpLevel), uiLevel) << "the level waits for its screen";
+        m_session.Steps(3);
+        ASSERT_TRUE(MGSLevelUpButtonShown(kPlayFighter));
+        EXPECT_FALSE(MGSLevelUpButtonShown(kPlayCaster));
+
+        e2e::DemoFightClick(m_session, e2e::kDemoFightLevelUpRightX, e2e::kDemoFightLevelUpY);
+        StepUntilScreen(CHARACTER_GENERATION_SCREEN);
+        ASSERT_EQ(CGSMode(), CGS_MODE_DEVELOP);
+        ChargenState* pState = CGSCreationState();
+        ASSERT_NE(pState, nullptr);
+        EXPECT_GT(pState->iAttrPoints, 0) << "a level brings attribute points";
+        m_session.Steps(2);
+        Snapshot("LevelUp");
+        e2e::SpendDemoLevelUpPoints(m_session, INT32(ATTR_COUNT), true);
+        ASSERT_TRUE(CGSNextEnabled());
+        e2e::DemoFightClick(m_session, e2e::kDemoFightNextX, e2e::kDemoFightNextY);
+        if (CGSCurrentPage() == CGS_PAGE_SPELLS)
+            e2e::DemoFightClick(m_session, e2e::kDemoFightNextX, e2e::kDemoFightNextY);
+        ASSERT_EQ(CGSCurrentPage(), CGS_PAGE_SKILLS);
+        e2e::SpendDemoLevelUpPoints(m_session, INT32(SKILL_COUNT), false);
+        e2e::DemoFightClick(m_session, e2e::kDemoFightNextX, e2e::kDemoFightNextY);
+        StepUntilScreen(MAIN_GAME_SCREEN);
+        EXPECT_EQ(e2e::Copy(fighter.uiExpLevel), uiLevel + 1) << "the level is the fighter's";
+        m_session.Steps(3);
+    }
+
     void ThroughLoadingScreen(INT32 iOperation, INT32 iLevel, const char* zName)
     {
         gNextScreen.iOperation = iOperation;
@@ -420,6 +510,10 @@ class DemoPlayThrough : public GameTest
     GameSession m_session;
     INT32 m_iShot = 0;
     UINT32 m_uiHealedHP = 0;
+    bool m_fFought = false;
+    PartyFormation m_savedFormation{};
+    PartyFormation m_savedRequested{};
+    ConfigRecord m_savedConfig{};
 };
 
 TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallAndTheGardenToTheEnd)
@@ -434,7 +528,7 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallAndTheGardenToTheEnd)
     Snapshot("MainMenu");
 
     // New Party opens the party creation screen over the menu, and a party
-    // of one starts the new game from it.
+    // of two starts the new game from it: the caster and a fighter.
     SetPendingScreen(PARTY_CREATION_SCREEN);
     StepUntilScreen(PARTY_CREATION_SCREEN);
     m_session.Steps(2);
@@ -455,6 +549,10 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallAndTheGardenToTheEnd)
     pc.Skill[24].uiBase = pc.Skill[24].uiCurrent = 100;
     pc.Skill[28].uiBase = pc.Skill[28].uiCurrent = 100;
     pc.iSpellStatus[kPlayMendWounds] = 1;
+    if (pc.uiExpGoal == 0)
+        SetCharacterLevel(&pc, 1);
+    e2e::MakeDemoFighter(kPlayFighter, u"Bram");
+    PlaceNewMember(&gStatus.Formation, kPlayFighter);
     StartNewGame(true, nullptr);
     StepUntilEntered(LEVEL_LOADING_SCREEN);
     StepUntilScreen(MAIN_GAME_SCREEN);
@@ -549,6 +647,9 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallAndTheGardenToTheEnd)
     // Mend Wounds from the spell panel heals the caster.
     CastMendWounds();
 
+    // A goblin of the demo in the hall, fought and killed.
+    FightTheGoblin();
+
     // A save, then a load of it: the party stands in the hall again with
     // what it had.
     const UINT32 uiGoldSaved = gStatus.uiPartyGold;
@@ -584,13 +685,18 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallAndTheGardenToTheEnd)
         << "the treasure came along";
 
     // The warden by the shrine ends the game.
-    const PlayEndState before{gStatus.uiPartyGold, gStatus.uiPartyItemCount, m_uiHealedHP,
-                              gStatus.Char[0].iSPLeft[kPlayMendRealm], false};
+    const PlayEndState before{gStatus.uiPartyGold,
+                              gStatus.uiPartyItemCount,
+                              m_uiHealedHP,
+                              gStatus.Char[kPlayCaster].iSPLeft[kPlayMendRealm],
+                              gStatus.Char[kPlayCaster].uiExperience,
+                              gStatus.Char[kPlayFighter].uiExpLevel,
+                              false};
     TheEnding();
-    const PlayEndState end{before.uiGold, before.uiItems, before.uiHealedHP, before.iRealmPoints,
-                           Directory().Exists("Saves/Ending.KGM")};
+    PlayEndState end = before;
+    end.fEndingSave = Directory().Exists("Saves/Ending.KGM");
     // The state the scripted inputs lead to, on every run.
-    EXPECT_EQ(end, (PlayEndState{25, 10, 26, 2, true}));
+    EXPECT_EQ(end, (PlayEndState{35, 10, 26, 4, 10, 2, true}));
 
     SetMovieToPlay(MOVIE_INTRO);
     if (gStatus.iCurrentLevel != NO_LEVEL)
