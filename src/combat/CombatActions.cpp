@@ -329,6 +329,15 @@ void TurnCameraToTarget(const Target& target, bool fForce)
             pMonster != nullptr)
             TurnCameraToMonster(pMonster, fForce, false);
 }
+
+// The party camera follows the acting monster as the camera option allows,
+// turning in the player's turning style.
+void FollowActingMonster(MonsterInfoEntry* pMonster)
+{
+    constexpr bool kFollowNotForced = false;
+    constexpr bool kFollowOverTime = true;
+    TurnCameraToMonster(pMonster, kFollowNotForced, kFollowOverTime);
+}
 } // namespace
 
 void CloseMonstersFaceParty(bool fNow)
@@ -1236,6 +1245,7 @@ void StartMonsterAction(MonsterInfoEntry* pMonster)
     }
     if (gpCombat->uiCurrentPartyActionStatus == ACTION_STATUS_IN_PROGRESS)
         InterruptPartyAction();
+    FollowActingMonster(pMonster);
     Source source;
     SetSourceMonster(pMonster, &source);
     const INT32 iBehaviour = RollConditionBehaviour(&source);
@@ -1325,7 +1335,10 @@ UINT32 ContinueMonsterAction(MonsterInfoEntry* pMonster)
     else if (iAction == MONSTER_ACTION_SPECIAL)
         uiStatus = ContinueMonsterSpecialAttack(pMonster);
     else if (IsMovementAction(iAction))
+    {
+        FollowActingMonster(pMonster);
         uiStatus = ContinueMonsterMove(pMonster, iAction);
+    }
     else if (iAction == MONSTER_ACTION_SPELL)
         uiStatus = ContinueMonsterSpell(pMonster);
     if (uiStatus != gpCombat->eCombatActionStatus)
@@ -1506,7 +1519,10 @@ bool StartMonsterSpecialAttack(MonsterInfoEntry* pMonster)
         !ChooseSpecialAttackTarget(pMonster, pSpecies))
         return false;
     if (GroupAttackShape(pSpecies->ubGroupAttack) != SHAPE_SUMMON)
+    {
         TurnMonsterToTarget(pMonster);
+        SetMonsterAimPoint(pMonster);
+    }
     pCombat->fSpecialReleased = 0;
     CombatLog("StartMonsterSpecialAttack (ID %d) - Special attack cycle started",
               INT32(pMonster->uiMonsterID));

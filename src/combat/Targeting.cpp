@@ -1070,3 +1070,61 @@ void TurnMonsterToTarget(MonsterInfoEntry* pMonster)
     if (pOther != nullptr && !IsMonsterFacingMonster(pMonster, pOther))
         objects.Monster3DFaceMonster(pMonster->p3D, pOther->p3D, false);
 }
+
+namespace
+{
+// Where attacks at a monster aim: its position raised by its navigator's
+// target height; one without a 3D object by where its record stands.
+bool TargetingMonsterAimPoint(INT32 iMonsterID, Vector3* pAim)
+{
+    if (iMonsterID <= 0)
+        return false;
+    const MonsterInfoEntry* pOther =
+        MonsterInfoFromID(__LINE__, __FILE__, UINT32(iMonsterID), false);
+    if (pOther == nullptr)
+        return false;
+    ObjectServices& objects = GetObjectServices();
+    float flTargetHeight = 0.0f;
+    if (pOther->p3D != nullptr && objects.Monster3DGetPosition(pOther->p3D, pAim) &&
+        objects.Monster3DAimingHeights(pOther->p3D, nullptr, &flTargetHeight))
+    {
+        pAim->y += flTargetHeight;
+        return true;
+    }
+    *pAim = Vector3(pOther->vPosition[0], pOther->vPosition[1], pOther->vPosition[2]);
+    return true;
+}
+} // namespace
+
+void SetMonsterAimPoint(MonsterInfoEntry* pMonster)
+{
+    if (pMonster == nullptr)
+        return;
+    Target target;
+    if (!LoadTarget(pMonster->Target, &target, "monster aim point"))
+        return;
+    Vector3 aim(0, 0, 0);
+    switch (target.iType)
+    {
+    case TARGET_TYPE_NONE:
+    case TARGET_TYPE_FOES_IN_RANGE:
+    case TARGET_TYPE_3D_POINT: // the point is the aim already
+        return;
+    case TARGET_TYPE_MONSTER:
+        if (!TargetingMonsterAimPoint(target.iMonsterID, &aim))
+            return;
+        break;
+    case TARGET_TYPE_GROUP:
+        if (!TargetingMonsterAimPoint(NearestGroupMember(pMonster, target.iGroupID, VIS_SEEN),
+                                      &aim))
+            return;
+        break;
+    default:
+        GetGDCameraPosition(&aim);
+        break;
+    }
+    target.vPosition[0] = aim.x;
+    target.vPosition[1] = aim.y;
+    target.vPosition[2] = aim.z;
+    StoreTarget(target, pMonster->Target);
+}

@@ -97,6 +97,11 @@ bool MonsterTargetMatchesSpell(const MonsterInfoEntry* pMonster, INT32 iSpell);
 // (a group's nearest member), a point or the party; nothing for none or
 // the foes in range, nor when it already faces that way.
 void TurnMonsterToTarget(MonsterInfoEntry* pMonster);
+// Stores in the monster's target record the point it aims at, which a
+// cone attack is sent toward: a target monster's (a group's nearest
+// member's) position at its target height, or the party camera for the
+// party; a point target keeps its point.
+void SetMonsterAimPoint(MonsterInfoEntry* pMonster);
 
 // The monsters the member's spell would strike as last previewed.
 INT32 VictimCount(INT32 iSlot);

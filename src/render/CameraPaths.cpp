@@ -23,6 +23,7 @@ constexpr INT32 LEVEL_FOUR = 4;
 constexpr UINT32 STORY_EVENT_9 = 9;
 constexpr UINT32 STORY_EVENT_9_VALUE = 1825;
 constexpr UINT32 STORY_EVENT_14 = 14;
+constexpr UINT32 CAMERA_FOLLOWS_SELECTED = 0;
 constexpr UINT32 CAMERA_FOLLOWS = 1;
 constexpr UINT32 TURN_AT_ONCE = 0;
 constexpr UINT32 TURN_OVER_TIME = 1;
@@ -140,7 +141,9 @@ void TurnCameraToMonster(MonsterInfoEntry* pMonster, bool fForce, bool fTimed)
     constexpr float TALL_AIM_REACH = 2000.0f;
     if (pMonster == nullptr || pMonster->p3D == nullptr)
         return;
-    if (gConfig.fLockViewHeading != CAMERA_FOLLOWS && TargetsSelectedMember(*pMonster))
+    // Following only the selected member, the camera still turns to a
+    // monster that goes for that member; "never" means never.
+    if (gConfig.fLockViewHeading == CAMERA_FOLLOWS_SELECTED && TargetsSelectedMember(*pMonster))
         fForce = true;
     else if (!fForce && gConfig.fLockViewHeading != CAMERA_FOLLOWS)
         return;

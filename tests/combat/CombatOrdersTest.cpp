@@ -10,6 +10,8 @@
 #include "CombatFightFixture.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
+#include "combat/SourceTarget.h"
+#include "combat/Targeting.h"
 #include "fixtures/ServiceFakes.h"
 
 namespace
@@ -175,6 +177,191 @@ TEST_F(CombatOrders, MonsterActionsThatCannotStartFallBack)
         EXPECT_EQ(gpCombat->pActionMonsterInfo, nullptr);
         EXPECT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_NONE);
     }
+}
+
+// The party camera and the acting monster: the camera option decides
+// whether the camera turns; each turn aims at the monster's target height.
+class MonsterCamera : public CombatOrders
+{
+  protected:
+    static constexpr float TARGET_HEIGHT = 650.0f;
+    static constexpr UINT32 SMOOTH_TURNS = 1;
+    static constexpr INT32 FLEEING = 4; // the flee action
+
+    void SetUp() override
+    {
+        CombatOrders::SetUp();
+        gConfig.fSmoothTurning = SMOOTH_TURNS;
+        fakes.world.onTurnGDCameraTowards = [this](const Vector3& point)
+        {
+            turns.push_back(point);
+            return true;
+        };
+        fakes.objects.onMonster3DAimingHeights = [](Monster*, float* pflFirst, float* pflSecond)
+        {
+            if (pflFirst != nullptr)
+                *pflFirst = TARGET_HEIGHT;
+            if (pflSecond != nullptr)
+                *pflSecond = TARGET_HEIGHT;
+            return true;
+        };
+        fakes.objects.onMonster3DArrived = [](Monster*) { return false; };
+    }
+
+    MonsterInfoEntry* Actor(const Vector3& at)
+    {
+        MonsterInfoEntry* pMonster = foes[0];
+        ObjectOf(pMonster).position = at;
+        ObjectOf(pMonster).fInWorld = true;
+        MonsterCombat(pMonster)->fActed = 0;
+        gpCombat->pActionMonsterInfo = pMonster;
+        gpCombat->eCombatActionStatus = COMBAT_ACTION_SELECTED;
+        return pMonster;
+    }
+
+    void AimAt(MonsterInfoEntry* pMonster, INT32 iType, INT32 iChar, INT32 iMonsterID)
+    {
+        Target target;
+        InitTarget(&target);
+        target.iType = iType;
+        target.iChar = iChar;
+        target.iMonsterID = iMonsterID;
+        StoreTarget(target, pMonster->Target);
+    }
+
+    std::vector<Vector3> turns;
+};
+
+TEST_F(MonsterCamera, TheCameraFollowsAMonsterAsItsActionStartsAndWhileItMoves)
+{
+    struct Case
+    {
+        UINT32 uiOption; // 0 for the selected member only, 1 always, 2 never
+        bool fTargetsSelected;
+        bool fTurns;
+    };
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    const Vector3 at{1200, 0, 5000};
+    for (const Case c : {Case{1, false, true}, Case{2, false, false}, Case{2, true, false},
+                         Case{0, false, false}, Case{0, true, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "option " << c.uiOption << " targets selected "
+                                        << c.fTargetsSelected);
+        gConfig.fLockViewHeading = c.uiOption;
+        turns.clear();
+        MonsterInfoEntry* pMonster = Actor(at);
+        AimAt(pMonster, c.fTargetsSelected ? TARGET_TYPE_CHAR : TARGET_TYPE_NONE,
+              gStatus.iSelectedCharacter, -1);
+        pMonster->iCombatAction = MONSTER_ACTION_DEFEND;
+        StartMonsterAction(pMonster);
+        ASSERT_EQ(turns.size(), c.fTurns ? 1u : 0u) << "at the start";
+
+        // Fleeing, it is followed frame by frame until it arrives.
+        pMonster->iCombatAction = FLEEING;
+        ObjectOf(pMonster).position = Vector3{1500, 0, 6000};
+        EXPECT_EQ(ContinueMonsterAction(pMonster), COMBAT_ACTION_IN_PROGRESS);
+        EXPECT_EQ(ContinueMonsterAction(pMonster), COMBAT_ACTION_IN_PROGRESS);
+        ASSERT_EQ(turns.size(), c.fTurns ? 3u : 0u) << "while it moves";
+        if (c.fTurns)
+        {
+            EXPECT_FLOAT_EQ(turns[0].x, at.x);
+            EXPECT_FLOAT_EQ(turns[0].y, TARGET_HEIGHT) << "at its target height";
+            EXPECT_FLOAT_EQ(turns[2].x, 1500.0f) << "where it has got to";
+            EXPECT_FLOAT_EQ(turns[2].z, 6000.0f);
+        }
+        gpCombat->pActionMonsterInfo = nullptr;
+    }
+}
+
+TEST_F(MonsterCamera, OnlyAMovingMonsterIsFollowedAfterItsStart)
+{
+    ASSERT_TRUE(InitCombat(true));
+    StartCombatRound();
+    gConfig.fLockViewHeading = 1;
+    MonsterInfoEntry* pMonster = Actor(Vector3{1200, 0, 5000});
+    for (const INT32 iAction : {MONSTER_ACTION_DEFEND, MONSTER_ACTION_PROTECT, -1})
+    {
+        turns.clear();
+        pMonster->iCombatAction = iAction;
+        ContinueMonsterAction(pMonster);
+        EXPECT_TRUE(turns.empty()) << iAction;
+    }
+}
+
+TEST_F(MonsterCamera, TheAimPointIsTheTargetMonsterAtItsHeightOrTheCameraForTheParty)
+{
+    ASSERT_TRUE(InitCombat(true));
+    MonsterInfoEntry* pShooter = foes[0];
+    MonsterInfoEntry* pOther = foes[1];
+    ObjectOf(pOther).position = Vector3{3000, 100, 4000};
+    const Vector3 camera{-400, 1000, 250};
+    fakes.render.onGDCameraPosition = [camera](Vector3* pPosition) { *pPosition = camera; };
+    struct Case
+    {
+        INT32 iType;
+        Vector3 aim;
+    };
+    const Vector3 untouched{-7, -8, -9};
+    for (const Case c : {Case{TARGET_TYPE_MONSTER, Vector3{3000, 100 + TARGET_HEIGHT, 4000}},
+                         Case{TARGET_TYPE_CHAR, camera}, Case{TARGET_TYPE_PARTY, camera},
+                         Case{TARGET_TYPE_3D_POINT, untouched}, Case{TARGET_TYPE_NONE, untouched}})
+    {
+        Target target;
+        InitTarget(&target);
+        target.iType = c.iType;
+        target.iChar = c.iType == TARGET_TYPE_CHAR ? 2 : -1;
+        target.iMonsterID = c.iType == TARGET_TYPE_MONSTER ? INT32(pOther->uiMonsterID) : -1;
+        target.vPosition[0] = untouched.x;
+        target.vPosition[1] = untouched.y;
+        target.vPosition[2] = untouched.z;
+        StoreTarget(target, pShooter->Target);
+        SetMonsterAimPoint(pShooter);
+        Target stored;
+        ASSERT_TRUE(LoadTarget(pShooter->Target, &stored, "test"));
+        EXPECT_EQ(stored.iType, c.iType) << "the target itself stays";
+        EXPECT_FLOAT_EQ(stored.vPosition[0], c.aim.x) << c.iType;
+        EXPECT_FLOAT_EQ(stored.vPosition[1], c.aim.y) << c.iType;
+        EXPECT_FLOAT_EQ(stored.vPosition[2], c.aim.z) << c.iType;
+    }
+}
+
+TEST_F(MonsterCamera, ASpecialAttackAimsItsConeWhereItsTargetStands)
+{
+    ASSERT_TRUE(InitCombat(true));
+    MonsterInfoEntry* pGoblin = foes[0];
+    MonsterDBRecord* pSpecies = MonsterDBFromInfo(pGoblin);
+    ASSERT_NE(pSpecies, nullptr);
+    pSpecies->ubGroupAttack = 20; // a poison cone
+    pSpecies->ubActionChance[3] = 100;
+    pGoblin->uiStamina = pGoblin->uiStaminaMax = 50;
+    ObjectOf(foes[0]).position = Vector3{100, 0, 5000};
+    ObjectOf(foes[1]).position = Vector3{900, 40, 5200};
+    fakes.objects.onMonster3DDistanceToParty = [](Monster*) { return 2000.0f; };
+    const Vector3 camera{2500, 900, -1500};
+    fakes.render.onGDCameraPosition = [camera](Vector3* pPosition) { *pPosition = camera; };
+
+    ASSERT_TRUE(StartMonsterSpecialAttack(pGoblin));
+    Target stored;
+    ASSERT_TRUE(LoadTarget(pGoblin->Target, &stored, "test"));
+    // The cone goes toward the party camera for a member, toward a monster's
+    // target height for a monster.
+    Vector3 expected = camera;
+    if (stored.iType == TARGET_TYPE_MONSTER)
+    {
+        const MonsterInfoEntry* pAimed = foes[0]->uiMonsterID == UINT32(stored.iMonsterID)
+                                             ? foes[0]
+                                             : foes[1];
+        ASSERT_EQ(pAimed->uiMonsterID, UINT32(stored.iMonsterID));
+        expected = ObjectOf(pAimed).position;
+        expected.y += TARGET_HEIGHT;
+    }
+    else
+        ASSERT_TRUE(stored.iType == TARGET_TYPE_CHAR || stored.iType == TARGET_TYPE_PARTY)
+            << stored.iType;
+    EXPECT_FLOAT_EQ(stored.vPosition[0], expected.x);
+    EXPECT_FLOAT_EQ(stored.vPosition[1], expected.y);
+    EXPECT_FLOAT_EQ(stored.vPosition[2], expected.z);
 }
 
 TEST_F(CombatOrders, ChangingAnOrderMidRoundLosesThePhasesThatPassed)
