@@ -4,7 +4,8 @@
 // every 500 ms and the staggered group pass every frame) run with the world's
 // frame step; the goblin sees the party, would bring its group into combat
 // and attacks in the round; a badly wounded goblin without morale runs instead,
-// in real time and in the round's action choice. The
+// in real time and in the round's action choice; the party camera follows a
+// goblin that acts and walks up in the fight. The
 // level runtime that would place the monster is not built: the test makes
 // the world, the lists and the goblin itself.
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <string>
 
 #include "GameSession.h"
@@ -373,5 +375,69 @@ TEST_F(DemoLevelMonsterAI, AGoblinDownTheHallWalksUpToThePartyInTheFightAndStrik
     EXPECT_TRUE(fApproached) << "out of reach, the goblin closed in";
     EXPECT_LT(objects.Monster3DDistanceToParty(pGoblin->p3D), flStart - 2 * UNITS);
     EXPECT_TRUE(fStruck) << "and once there its club found the member";
+}
+TEST_F(DemoLevelMonsterAI, TheCameraFollowsAGoblinThatActsAndWalksUpInTheFight)
+{
+    constexpr UINT32 CAMERA_FOLLOWS = 1;
+    constexpr UINT32 TURNS_OVER_TIME = 1;
+    constexpr float FACING_TOLERANCE = 0.2f; // radians
+    PlaceParty(2, 1.5f);
+    ASSERT_TRUE(MovementFlag10());
+    Swordsman();
+    MonsterInfoEntry* pGoblin = WanderingGoblin(9, 100);
+    ASSERT_NE(pGoblin, nullptr);
+    ObjectServices& objects = GetObjectServices();
+    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
+    objects.Monster3DSetFrozen(pGoblin->p3D, true);
+    for (INT32 i = 0; i < 4; ++i)
+        RealTimeFrame();
+    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 0);
+    GroupEntersCombat(m_pGroup);
+    ASSERT_NE(pGoblin->pCombat, nullptr);
+    gXStatus.uiHostileMonsters = std::max<UINT32>(gXStatus.uiHostileMonsters, 1);
+    gConfig.fCombatPause = 0;
+    gConfig.uiCombatDelay = 100;
+    gConfig.fLockViewHeading = CAMERA_FOLLOWS;
+    gConfig.fSmoothTurning = TURNS_OVER_TIME;
+    GameSeedRand(FIGHT_SEED);
+    ASSERT_TRUE(InitCombat(false));
+
+    // The party looks north, away from the goblin down the hall to the east.
+    Vector3 eye;
+    GetGDCameraPosition(&eye);
+    FaceGDCameraTowards(Vector3{eye.x, eye.y, eye.z + 10 * UNITS});
+    auto offGoblin = [&]
+    {
+        Vector3 at;
+        objects.Monster3DGetPosition(pGoblin->p3D, &at);
+        float d = GetGDCameraHeading() - std::atan2(at.x - eye.x, at.z - eye.z);
+        d = std::remainder(d, 2.0f * std::numbers::pi_v<float>);
+        return std::fabs(d);
+    };
+    ASSERT_GT(offGoblin(), 1.0f) << "the camera starts turned away";
+
+    bool fFollowedWalk = false;
+    for (INT32 iRound = 0; iRound < 8 && gpCombat != nullptr && !fFollowedWalk; ++iRound)
+    {
+        SetCharAction(FIGHTER, ORDER_DEFEND, -1, OrderItem{}, false, false);
+        StartCombatRound();
+        const bool fWalks = INT32(pGoblin->iCombatAction) == ACTION_APPROACH;
+        for (UINT32 uiFrames = 0;
+             gpCombat != nullptr && gpCombat->fRoundInProgress != 0 && uiFrames < 2000; ++uiFrames)
+        {
+            m_session.Clock().Advance(FRAME_MS);
+            UpdateCombat();
+            GetRenderServices().UpdateGDCamera(float(FRAME_MS) / 1000.0f);
+            UpdateWorld(m_pWorld);
+            // Late in its walk the camera has caught up with it.
+            if (fWalks && gpCombat != nullptr && gpCombat->pActionMonsterInfo == pGoblin &&
+                !IsGDCameraTurning() && offGoblin() < FACING_TOLERANCE)
+                fFollowedWalk = true;
+        }
+        ASSERT_NE(gpCombat, nullptr);
+        EXPECT_LT(offGoblin(), FACING_TOLERANCE)
+            << "round " << iRound << ": the camera ends on the goblin that acted";
+    }
+    EXPECT_TRUE(fFollowedWalk) << "the camera followed the goblin as it walked";
 }
 } // namespace
