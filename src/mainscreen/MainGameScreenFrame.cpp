@@ -20,6 +20,7 @@
 #include "game/GameplayInit.h"
 #include "game/GameplayTime.h"
 #include "game/ItemManager.h"
+#include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
 #include "game/UtilityFunctions.h"
 #include "mainscreen/MGSInterface.h"
@@ -464,8 +465,7 @@ void MainGameScreenHandle()
         MGSUpdateInterface();
         return;
     }
-    if (gXStatus.fAutoSavePending)
-        ReportNotBuilt("LoadSaveGame.RunAutoSave");
+    ServiceAutoSave();
     StepFrameTimer();
     if (World* pWorld = GetWorld())
         UpdateWorldProps(pWorld);
