@@ -11,6 +11,7 @@
 #include "game/GameplayTime.h"
 #include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "game/UtilityFunctions.h"
 #include "level/Levels.h"
 #include "level/scripts/MasterFunctionList.h"
@@ -286,7 +287,12 @@ void MGSRequestLevelChange(INT32 iLevel, INT32 iEntry, bool fConfirm)
         return;
     }
     WriteLevelQuestion(iLevel);
-    ReportNotBuilt("PartyRules.PartyRefusesLevel");
+    // A recruited member who will not go there voices it itself.
+    if (WarnBeforeLevelChange(iLevel))
+    {
+        RestorePartyPosition();
+        return;
+    }
     OpenMessageDialog(gpMGSV->wszScratch, MGSLevelChangeCallback, true, true);
 }
 

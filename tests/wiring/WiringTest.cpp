@@ -225,3 +225,18 @@ TEST(Wiring, ASavedGameOfTheShippedOwnersIsProvenBeforeItLoads)
     UnwireSubsystems();
     SetGameDirectory(nullptr);
 }
+
+namespace
+{
+TEST(Wiring, ANamedNewGameGivesTheFrontEndItsSaveName)
+{
+    WireSubsystems();
+    GetFrontEndServices().SetCurrentSaveName(u"");
+    ASSERT_NE(GetGameplayInitHooks().SetSaveName, nullptr);
+    GetGameplayInitHooks().SetSaveName(u"Thornwick");
+    EXPECT_EQ(std::u16string(GetFrontEndServices().CurrentSaveName()), u"Thornwick");
+    GetFrontEndServices().SetCurrentSaveName(u"");
+    UnwireSubsystems();
+    EXPECT_EQ(GetGameplayInitHooks().SetSaveName, nullptr);
+}
+} // namespace
