@@ -19,11 +19,13 @@
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Shell.h"
+#include "render/3dapi.h"
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
+#include "world/PartyMovement.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
@@ -90,9 +92,16 @@ void CloseOverlay()
     MGSSetOverlayState(MGS_OVERLAY_NONE);
 }
 
+// Back to where the party stood before the step that took it into the
+// level's link; the world's camera light goes with it.
 void RestorePartyPosition()
 {
-    ReportNotBuilt("PartyCamera.RestoreWorldCameraPosition");
+    World* pWorld = GetWorld();
+    Vector3 saved{0.0f, 0.0f, 0.0f};
+    if (pWorld == nullptr || !SavedCameraPosition(&saved))
+        return;
+    const float position[3] = {saved.x, saved.y, saved.z};
+    SetWorldCameraPosition(pWorld, position);
 }
 
 dvMessageDialog* OpenMessageDialog(const char16_t* wzText, void (*pfnCallback)(CDialog*),
