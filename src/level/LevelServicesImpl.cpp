@@ -315,7 +315,6 @@ bool LevelServicesImpl::CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorl
 
 // ---- props ------------------------------------------------------------------------
 
-
 bool LevelServicesImpl::CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp)
 {
     Prop* pProp = CreatePropFromFile(pInfo);

@@ -81,8 +81,8 @@ bool NPCTriggerOpensConversation(Trigger* t)
         return false;
     const bool fNPCWithCamera =
         pNode->pNPCData != nullptr && pNode->pNPCData->iNPCID == NPC_WITH_TRIGGER_CAMERA;
-    const bool fCamera = ((t->ulFlags & TF_ACTIVE) != 0 || fNPCWithCamera) &&
-                         (t->ulFlags & TF_HAS_POSITION) != 0;
+    const bool fCamera =
+        ((t->ulFlags & TF_ACTIVE) != 0 || fNPCWithCamera) && (t->ulFlags & TF_HAS_POSITION) != 0;
     const Vector3 place = t->position;
     if (talk.TryNPCInteraction(pNode, fCamera ? &place : nullptr, -1, false) && t->fQuiet == 0)
         gfTriggerUseHandled = true;

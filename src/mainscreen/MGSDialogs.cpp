@@ -25,7 +25,6 @@
 #include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
-#include "world/PartyMovement.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
@@ -33,6 +32,7 @@
 #include "ui/dialogs/DialogInterface.h"
 #include "ui/dialogs/MessageDialog.h"
 #include "ui/dialogs/MonsterInfoDialog.h"
+#include "world/PartyMovement.h"
 
 namespace
 {

@@ -17,11 +17,11 @@
 #include "level/Levels.h"
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MainGameScreen.h"
-#include "ui/dialogs/MessageDialog.h"
 #include "render/3dapi.h"
 #include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/MessageDialog.h"
 #include "world/PartyMovement.h"
 
 namespace

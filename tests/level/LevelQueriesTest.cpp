@@ -242,9 +242,9 @@ TEST_F(LevelRecordTest, TheHazardAndGeneratorValueAreTheCurrentLevelsOwn)
         float flGenerator;
     };
     const Case cases[] = {
-        {0, false, 4.0f}, {1, true, 0.5f}, {2, true, 0.0f},
-        {3, false, 0.0f}, // past the records of the database
-        {-1, false, 0.0f}, // no level loaded
+        {0, false, 4.0f},  {1, true, 0.5f},
+        {2, true, 0.0f},   {3, false, 0.0f}, // past the records of the database
+        {-1, false, 0.0f},                   // no level loaded
     };
     for (const Case& c : cases)
     {
@@ -263,8 +263,8 @@ TEST_F(LevelRecordTest, TheHazardAndGeneratorValueAreTheCurrentLevelsOwn)
 TEST_F(LevelRecordTest, AGeneratorValueThatIsNoPositiveNumberCountsAsNone)
 {
     gStatus.iCurrentLevel = 0;
-    for (float flBad : {-2.0f, std::numeric_limits<float>::infinity(),
-                        std::numeric_limits<float>::quiet_NaN()})
+    for (float flBad :
+         {-2.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
     {
         Put(0, 0, flBad);
         EXPECT_EQ(m_level.CurrentLevelGeneratorValue(), 0.0f) << flBad;

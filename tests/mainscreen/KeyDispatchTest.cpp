@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "MainScreenTestSupport.h"
 #include "../game/NPCTestSupport.h"
+#include "MainScreenTestSupport.h"
 #include "combat/Combat.h"
 #include "game/CharacterRecord.h"
 #include "game/Chunk.h"
