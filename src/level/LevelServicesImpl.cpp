@@ -26,6 +26,13 @@ namespace
 {
 // The saved-volume byte holds this while ambient sound is not muted.
 constexpr UINT8 AMBIENT_NOT_MUTED = 255;
+
+void CopyOut(const Vector3& v, float* pOut)
+{
+    pOut[0] = v.x;
+    pOut[1] = v.y;
+    pOut[2] = v.z;
+}
 } // namespace
 
 bool LevelServicesImpl::CreateFrameStepTimer()
@@ -150,6 +157,16 @@ void LevelServicesImpl::StartLevelMusic(INT32 iRestart, INT32 iFade)
     ::StartLevelMusic(iRestart, iFade);
 }
 
+bool LevelServicesImpl::CurrentLevelHasHazard()
+{
+    return ::CurrentLevelHasHazard();
+}
+
+float LevelServicesImpl::CurrentLevelGeneratorValue()
+{
+    return ::CurrentLevelGeneratorValue();
+}
+
 // ---- the shared game clock that missiles fly by
 UINT32 LevelServicesImpl::SharedClockMilliseconds()
 {
@@ -168,6 +185,27 @@ constexpr INT32 DOOR_IS_SHUT = 1;
 void LevelServicesImpl::ClearTriggerVariables()
 {
     ::ClearTriggerVariables();
+}
+
+bool LevelServicesImpl::TriggerRunning()
+{
+    return TriggerFiringNow();
+}
+
+bool LevelServicesImpl::TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax)
+{
+    Prop* pProp = pTrigger != nullptr ? pTrigger->GetProp() : nullptr;
+    Vector3 lo(0, 0, 0), hi(0, 0, 0);
+    if (pProp == nullptr || !pProp->GetBounds(&lo, &hi))
+        return false;
+    CopyOut(lo, pMin);
+    CopyOut(hi, pMax);
+    return true;
+}
+
+void LevelServicesImpl::BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition)
+{
+    BindTriggerToNPC(pTrigger, iNPCPosition);
 }
 
 void LevelServicesImpl::TriggerFire(Trigger* pTrigger, INT32 iArgument)
@@ -276,16 +314,6 @@ bool LevelServicesImpl::CreateAndLoadLevelTrigger(FileHandle hFile, World* pWorl
 }
 
 // ---- props ------------------------------------------------------------------------
-
-namespace
-{
-void CopyOut(const Vector3& v, float* pOut)
-{
-    pOut[0] = v.x;
-    pOut[1] = v.y;
-    pOut[2] = v.z;
-}
-} // namespace
 
 bool LevelServicesImpl::CreateAndLoadLevelProp(MeshReadInfo* pInfo, Prop** ppProp)
 {
@@ -588,6 +616,12 @@ void LevelServicesImpl::ReleaseGeneratedGroup(MonsterGroupEntry* pGroup)
 // ---- the level script binding, its tasks and regions ----------------------------
 
 // A save passes TASK_SAVE; any other value goes to every task as it stands.
+// The search mode's switch makes the party enter its region again.
+void LevelServicesImpl::ClearCurrentRegionCache()
+{
+    ResetRegionTracking();
+}
+
 void LevelServicesImpl::CallLevelScriptFunctions(INT32 iArgument)
 {
     if (iArgument == TASK_SAVE)

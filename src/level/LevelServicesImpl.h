@@ -1,10 +1,9 @@
 #pragma once
-// The level runtime's side of the interface the lower subsystems call. What
-// the level runtime does not do yet answers as not built.
+// The level runtime's side of the interface the lower subsystems call.
 
-#include "services/NotBuiltServices.h"
+#include "services/LevelServices.h"
 
-class LevelServicesImpl final : public NotBuiltLevelServices
+class LevelServicesImpl final : public LevelServices
 {
   public:
     // ---- the frame-step timer and game time
@@ -33,6 +32,8 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     const char* GetLevelDirectory() override;
     bool MasterStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity) override;
     void StartLevelMusic(INT32 iRestart, INT32 iFade) override;
+    bool CurrentLevelHasHazard() override;
+    float CurrentLevelGeneratorValue() override;
 
     // ---- the ambient volume that positioned sounds follow
     UINT32 GetAmbientSoundVolume() override;
@@ -42,6 +43,9 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     UINT32 SharedClockMilliseconds() override;
     // ---- triggers, trigger variables and timed events
     void ClearTriggerVariables() override;
+    bool TriggerRunning() override;
+    bool TriggerPropBounds(Trigger* pTrigger, float* pMin, float* pMax) override;
+    void BindTriggerNPC(Trigger* pTrigger, INT32 iNPCPosition) override;
     void TriggerFire(Trigger* pTrigger, INT32 iArgument) override;
     void TriggerSetFlags(Trigger* pTrigger, UINT32 uiFlags) override;
     INT32 TriggerMessageNumber(Trigger* pTrigger) override;
@@ -114,6 +118,7 @@ class LevelServicesImpl final : public NotBuiltLevelServices
 
     // ---- the level script binding, its tasks and regions
     void CallLevelScriptFunctions(INT32 iArgument) override;
+    void ClearCurrentRegionCache() override;
     INT32 DispatchRegionEvent(void* pObject, UINT32 uiKind, UINT32 uiFlag) override;
     void RunLevelCodeHook(World* pWorld) override;
     void CreateMonsterGroupAt(UINT32 uiSpecies, UINT32 uiCount, const char* zPosition) override;

@@ -5,6 +5,7 @@
 #include <string>
 #include <strings.h>
 
+#include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
 #include "game/GameplayTime.h"
 #include "game/Strings.h"
@@ -27,6 +28,7 @@
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
 #include "platform/Format.h"
+#include "platform/LittleEndian.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
 #include "render/CameraPaths.h"
@@ -692,6 +694,38 @@ INT32 GetLevelRegion(INT32 iLevel)
 {
     iLevel = ResolveCampLevel(iLevel);
     return IsTableLevel(iLevel) ? gLevelInfo[iLevel].ubRegion : 0;
+}
+
+static_assert(LEVEL_DB_HAZARD_OFFSET >= LEVEL_DB_GENERATOR_OFFSET + 6 * 4 &&
+                  LEVEL_DB_GENERATOR_VALUE_OFFSET + 4 <= LEVEL_DB_RECORD_SIZE,
+              "the level's values lie after the generator limits, inside the record");
+
+namespace
+{
+// The current level's LEVELS.DBS record, null without one.
+const UINT8* CurrentLevelDatabaseRecord()
+{
+    const INT32 iLevel = gStatus.iCurrentLevel;
+    if (gpLevelDB == nullptr || iLevel < 0 ||
+        static_cast<UINT32>(iLevel) >= gXStatus.uiLevelsInDatabase)
+        return nullptr;
+    return gpLevelDB[iLevel].ubData;
+}
+} // namespace
+
+bool CurrentLevelHasHazard()
+{
+    const UINT8* pRecord = CurrentLevelDatabaseRecord();
+    return pRecord != nullptr && GetLE32(pRecord + LEVEL_DB_HAZARD_OFFSET) != 0;
+}
+
+float CurrentLevelGeneratorValue()
+{
+    const UINT8* pRecord = CurrentLevelDatabaseRecord();
+    if (pRecord == nullptr)
+        return 0.0f;
+    const float flValue = GetLEFloat(pRecord + LEVEL_DB_GENERATOR_VALUE_OFFSET);
+    return std::isfinite(flValue) && flValue > 0.0f ? flValue : 0.0f;
 }
 
 UINT8 GetLevelDisc(INT32 iLevel)

@@ -78,6 +78,17 @@ const char* GetLevelDirectory(INT32 iLevel);
 bool LevelStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity);
 INT32 GetCurrentLevel();
 INT32 GetLevelRegion(INT32 iLevel);
+
+// The current level's own values in its LEVELS.DBS record, after the six
+// generator limits: a little-endian u32 at byte 24, nonzero when the level
+// hurts the party over time, and a little-endian float at byte 28, the
+// generator value whose inverse is the world's rate while the party rests.
+inline constexpr UINT32 LEVEL_DB_HAZARD_OFFSET = 24;
+inline constexpr UINT32 LEVEL_DB_GENERATOR_VALUE_OFFSET = 28;
+// False when the level has no record.
+bool CurrentLevelHasHazard();
+// 0 when the level has no record or its value is not a positive number.
+float CurrentLevelGeneratorValue();
 UINT8 GetLevelDisc(INT32 iLevel);
 void StartLevelMusic(INT32 iFlag1, INT32 iFlag2);
 // The level's playlist: its own under Data\Music when there is one.

@@ -718,6 +718,7 @@ void Trigger::copyFields(const Trigger& s)
     iGold = s.iGold;
     iMissileValue = s.iMissileValue;
     pfnLevelCallback = s.pfnLevelCallback;
+    iNPCPosition = s.iNPCPosition;
     fQuiet = s.fQuiet;
     lock = s.lock;
 }

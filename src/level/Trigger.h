@@ -233,6 +233,8 @@ class Trigger : public srClassSupport<Trigger, srClass, DV_CLASS_TRIGGER, true>
     INT32 iGold = 0;
     INT32 iMissileValue = 0;
     TriggerCallback pfnLevelCallback = nullptr;
+    // The NPC table position whose conversation the trigger opens, -1 none.
+    INT32 iNPCPosition = -1;
     UINT8 fQuiet = 0;
     TriggerLock lock;
 
@@ -248,6 +250,12 @@ void ResetTriggerIdCounter();
 void ContainerDialogClosed(Trigger* pTrigger);
 bool IsPointInTeleportTrigger(float x, float y, float z);
 Vector3 Vec3FromDouble(const double* pVector);
+
+// A trigger's firing is under way (its action, callback or recipients run).
+bool TriggerFiringNow();
+// The trigger opens the conversation of the NPC at that table position
+// instead of running its own action.
+void BindTriggerToNPC(Trigger* pTrigger, INT32 iNPCPosition);
 
 // Set when a use of a trigger was answered (the no-effect message is then
 // not shown).

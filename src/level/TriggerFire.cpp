@@ -9,6 +9,7 @@
 
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
+#include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "level/Levels.h"
 #include "level/TimedEvent.h"
@@ -54,6 +55,39 @@ constexpr INT32 ENTRY_DIGITS = 2;
 constexpr const char* ALWAYS_LEVEL_9_KEY = "MO2";
 constexpr INT32 LEVEL_9 = 9;
 constexpr INT32 RECIPIENT_IDLE_DEPTH = 5;
+// The NPC whose trigger gives the conversation the trigger's place even
+// when the trigger is not a proximity one.
+constexpr INT32 NPC_WITH_TRIGGER_CAMERA = 123;
+
+// Firings under way: a firing runs recipients, key triggers and callbacks
+// that fire again before it returns.
+INT32 s_iTriggerFiringDepth = 0;
+
+struct TriggerFiringScope
+{
+    TriggerFiringScope() { ++s_iTriggerFiringDepth; }
+    ~TriggerFiringScope() { --s_iTriggerFiringDepth; }
+    TriggerFiringScope(const TriggerFiringScope&) = delete;
+    TriggerFiringScope& operator=(const TriggerFiringScope&) = delete;
+};
+
+// The level callback of an NPC's trigger: the NPC's conversation opens
+// unless one is open; the trigger's own action never runs.
+bool NPCTriggerOpensConversation(Trigger* t)
+{
+    NPCNode* pNode = NPCTableEntry(t->iNPCPosition);
+    ConversationServices& talk = GetConversationServices();
+    if (pNode == nullptr || talk.IsConversationOpen())
+        return false;
+    const bool fNPCWithCamera =
+        pNode->pNPCData != nullptr && pNode->pNPCData->iNPCID == NPC_WITH_TRIGGER_CAMERA;
+    const bool fCamera =
+        ((t->ulFlags & TF_ACTIVE) != 0 || fNPCWithCamera) && (t->ulFlags & TF_HAS_POSITION) != 0;
+    const Vector3 place = t->position;
+    if (talk.TryNPCInteraction(pNode, fCamera ? &place : nullptr, -1, false) && t->fQuiet == 0)
+        gfTriggerUseHandled = true;
+    return false;
+}
 
 bool CombatRuns()
 {
@@ -157,8 +191,22 @@ void ApplyInterface(const Trigger* t, bool fOpen)
 
 // ---- firing ----------------------------------------------------------------------
 
+bool TriggerFiringNow()
+{
+    return s_iTriggerFiringDepth > 0;
+}
+
+void BindTriggerToNPC(Trigger* pTrigger, INT32 iNPCPosition)
+{
+    if (pTrigger == nullptr)
+        return;
+    pTrigger->iNPCPosition = iNPCPosition;
+    pTrigger->pfnLevelCallback = NPCTriggerOpensConversation;
+}
+
 void Trigger::Fire(INT32 iFireValue)
 {
+    const TriggerFiringScope firing;
     if (!CheckFire())
         return;
     if (pfnLevelCallback != nullptr && !pfnLevelCallback(this))

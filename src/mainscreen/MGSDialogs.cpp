@@ -11,6 +11,7 @@
 #include "game/GameplayTime.h"
 #include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "game/UtilityFunctions.h"
 #include "level/Levels.h"
 #include "level/scripts/MasterFunctionList.h"
@@ -18,6 +19,7 @@
 #include "mainscreen/MGSParts.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Shell.h"
+#include "render/3dapi.h"
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
 #include "services/NotBuilt.h"
@@ -30,6 +32,7 @@
 #include "ui/dialogs/DialogInterface.h"
 #include "ui/dialogs/MessageDialog.h"
 #include "ui/dialogs/MonsterInfoDialog.h"
+#include "world/PartyMovement.h"
 
 namespace
 {
@@ -89,9 +92,16 @@ void CloseOverlay()
     MGSSetOverlayState(MGS_OVERLAY_NONE);
 }
 
+// Back to where the party stood before the step that took it into the
+// level's link; the world's camera light goes with it.
 void RestorePartyPosition()
 {
-    ReportNotBuilt("PartyCamera.RestoreWorldCameraPosition");
+    World* pWorld = GetWorld();
+    Vector3 saved{0.0f, 0.0f, 0.0f};
+    if (pWorld == nullptr || !SavedCameraPosition(&saved))
+        return;
+    const float position[3] = {saved.x, saved.y, saved.z};
+    SetWorldCameraPosition(pWorld, position);
 }
 
 dvMessageDialog* OpenMessageDialog(const char16_t* wzText, void (*pfnCallback)(CDialog*),
@@ -286,7 +296,12 @@ void MGSRequestLevelChange(INT32 iLevel, INT32 iEntry, bool fConfirm)
         return;
     }
     WriteLevelQuestion(iLevel);
-    ReportNotBuilt("PartyRules.PartyRefusesLevel");
+    // A recruited member who will not go there voices it itself.
+    if (WarnBeforeLevelChange(iLevel))
+    {
+        RestorePartyPosition();
+        return;
+    }
     OpenMessageDialog(gpMGSV->wszScratch, MGSLevelChangeCallback, true, true);
 }
 

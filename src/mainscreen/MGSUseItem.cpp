@@ -31,7 +31,7 @@
 #include "platform/Input.h"
 #include "platform/VideoSurface.h"
 #include "services/ConversationServices.h"
-#include "services/NotBuilt.h"
+#include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "ui/RegionManager.h"
@@ -457,11 +457,12 @@ void UseItemRefusalMessage(const char16_t* wzText)
     MGSMessageDialog(wzText, UseItemRefusalDone, true, false);
 }
 
-bool UseItemSpecialQuestItem(const PCItem* pItem)
+// The two quest items are offered where the level's region takes them.
+bool UseItemSpecialQuestItem(PCItem* pItem)
 {
     if (pItem->iItemNo != kUseSpecialItemA && pItem->iItemNo != kUseSpecialItemB)
         return false;
-    ReportNotBuilt("Level.UseItemSpecialQuestItem");
+    GetLevelServices().UseOfferingItem(pItem);
     return true;
 }
 

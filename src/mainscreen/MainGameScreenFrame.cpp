@@ -20,8 +20,10 @@
 #include "game/GameplayInit.h"
 #include "game/GameplayTime.h"
 #include "game/ItemManager.h"
+#include "game/LoadSaveGame.h"
 #include "game/MonsterManager.h"
 #include "game/UtilityFunctions.h"
+#include "level/TimedEvent.h"
 #include "mainscreen/MGSInterface.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSLayout.h"
@@ -298,9 +300,16 @@ void TargetingStep()
         v.fRetargetCombat = 0;
     }
     const INT32 iMode = GetTargetingMode();
-    if (iMode == TARGETING_POINT || (iMode == TARGETING_CURSOR && Is3DCursorEnabled()))
+    // Aiming a cone with the view, or an area with the 3D cursor: the
+    // previews highlight the victims.
+    if (iMode == TARGETING_POINT)
     {
-        ReportNotBuilt("Targeting.PointTargetingStep");
+        UpdateConePreview();
+        return;
+    }
+    if (iMode == TARGETING_CURSOR && Is3DCursorEnabled())
+    {
+        HighlightNextPreviewed();
         return;
     }
     if (iMode == TARGETING_NOTHING || !v.fRetarget)
@@ -331,11 +340,17 @@ void OpenPanelStep()
         GetConversationServices().UpdateNPCInteraction();
 }
 
+// A prop's trigger within its reach in view, then the rest, the first
+// answer ending the search.
+bool FramePropTriggerPickable()
+{
+    World* pWorld = GetWorld();
+    return pWorld != nullptr && IsAnyPropClickableInView(pWorld);
+}
+
 void PickingStep()
 {
-    // Triggers and scenery tell their reach once their pick tests exist.
-    ReportNotBuilt("Trigger.AnyTriggerPickable");
-    EnablePicking(AnyMonsterPickable() || ItemVisibleNearParty() ||
+    EnablePicking(FramePropTriggerPickable() || AnyMonsterPickable() || ItemVisibleNearParty() ||
                   (EditorActive() && GetDevToolsServices().MipeGeneratorNearCamera()));
 }
 
@@ -464,8 +479,7 @@ void MainGameScreenHandle()
         MGSUpdateInterface();
         return;
     }
-    if (gXStatus.fAutoSavePending)
-        ReportNotBuilt("LoadSaveGame.RunAutoSave");
+    ServiceAutoSave();
     StepFrameTimer();
     if (World* pWorld = GetWorld())
         UpdateWorldProps(pWorld);

@@ -1,10 +1,9 @@
 #pragma once
 // The interface controls' side of the interface the lower subsystems call.
 
-#include "services/NotBuiltServices.h"
+#include "services/InterfaceServices.h"
 
-// What the interface subsystem does not do yet answers as not built.
-class InterfaceServicesImpl final : public NotBuiltInterfaceServices
+class InterfaceServicesImpl final : public InterfaceServices
 {
   public:
     UINT16* GetVideoObjectPalette(UINT32 uiImage, UINT32 uiPart) override;

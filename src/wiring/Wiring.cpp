@@ -1,5 +1,6 @@
 #include "wiring/Wiring.h"
 
+#include "combat/CombatActions.h"
 #include "combat/CombatServicesImpl.h"
 #include "combat/Factions.h"
 #include "combat/MonsterAI.h"
@@ -140,6 +141,8 @@ void WireCombat()
 {
     SetCombatServices(&s_combatServices);
     GetGameplayInitHooks().InitNewGameTables = InitNewGameTables;
+    // A party slot made anew loses its queued combat action.
+    GetGameplayInitHooks().ClearQueuedCombatAction = ClearCharAction;
     RegisterFactionChunk();
     // ---- the monster AI moves the 3D monsters through their navigators
     SetMonsterAIBody(ShippedMonsterAIBody());
@@ -150,6 +153,7 @@ void WireCombat()
 void UnwireCombat()
 {
     GetGameplayInitHooks().InitNewGameTables = nullptr;
+    GetGameplayInitHooks().ClearQueuedCombatAction = nullptr;
     SetMonsterAIBody(MonsterAIBody{});
 }
 
@@ -178,6 +182,8 @@ void WireFrontEnd()
     // A start of the game plays the maker's logo first, whatever movie the
     // last game of this process played.
     SetMovieToPlay(MOVIE_LOGO);
+    // A new game with a name of its own saves under that name.
+    GetGameplayInitHooks().SetSaveName = SetCurrentSaveName;
 }
 
 void UnwireFrontEnd()
@@ -187,6 +193,7 @@ void UnwireFrontEnd()
         ScreenTable[iRow] = ScreenEntry{};
     SetDiskSpaceCheck(nullptr);
     ResetScreenFade();
+    GetGameplayInitHooks().SetSaveName = nullptr;
 }
 
 // ---- the front end: level loading, automap, options and journal ----

@@ -529,6 +529,8 @@ bool TrackMovement(GameData* pGameData, UINT32 ulFlags, const Vector3& position,
         *pDisplacementOut = displacement;
     if (fMoved)
     {
+        m.vBeforeLastStep = position;
+        m.fHasStepped = 1;
         Vector3 newPosition;
         Vector3Add(newPosition, position, displacement);
         if (newPosition.Length() != 0.0f)
@@ -560,6 +562,14 @@ void StartPartyMoveBudget(float flBudget, bool fHold, bool fRun)
     Set(MOVE_BUDGETED);
     fHold ? Set(MOVE_HELD) : Clear(MOVE_HELD);
     fRun ? Set(MOVE_RUNNING) : Clear(MOVE_RUNNING);
+}
+
+bool SavedCameraPosition(Vector3* pOut)
+{
+    if (gpMovement == nullptr || gpMovement->fHasStepped == 0)
+        return false;
+    *pOut = gpMovement->vBeforeLastStep;
+    return true;
 }
 
 void StopPartyVelocity()

@@ -81,9 +81,16 @@ struct PartyMovement
     Vector3 vDisplacement{0.0f, 0.0f, 0.0f};
     Vector3 vPropNormal{0.0f, 0.0f, 0.0f};
     float flFallFactor = 0.0f;
+    // Where the party camera stood before the last step that moved it.
+    Vector3 vBeforeLastStep{0.0f, 0.0f, 0.0f};
+    UINT8 fHasStepped = 0;
 };
 
 extern PartyMovement* gpMovement;
+
+// The party camera's position before its last step (a refused level change
+// puts the party back there); false before the party has stepped.
+bool SavedCameraPosition(Vector3* pOut);
 
 // Movement switches.
 extern UINT8 gfWalkMode;

@@ -4,7 +4,10 @@
 // there. The level loader once read "the party may save" as "walking is
 // switched off" and flipped walking off for a party that stood on the floor.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "GameSession.h"
 #include "combat/Combat.h"
@@ -12,11 +15,13 @@
 #include "game/CharacterRecord.h"
 #include "game/GameplayInit.h"
 #include "level/Levels.h"
+#include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MainGameScreen.h"
 #include "render/3dapi.h"
 #include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/MessageDialog.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -25,6 +30,20 @@ using e2e::GameSession;
 using e2e::GameTest;
 
 constexpr INT32 kReloadSettleSteps = 8;
+constexpr INT32 kReloadWalkSteps = 12;
+constexpr INT32 kReloadStandSteps = 60;
+
+void ReloadTestKey(Uint32 uiType, SDL_Scancode scancode)
+{
+    SDL_Event event{};
+    event.type = uiType;
+    event.key.type = uiType;
+    event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
 
 class DemoLevelReload : public GameTest
 {
@@ -95,5 +114,40 @@ TEST_F(DemoLevelReload, ALevelLoadedWhileThePartyFliesSwitchesWalkingBackOn)
     ASSERT_TRUE(LoadAndSettle());
     EXPECT_EQ(gfWalkMode, 1);
     EXPECT_TRUE(MovementFlag10());
+}
+
+TEST_F(DemoLevelReload, AnsweringNoToTheLevelQuestionPutsThePartyBackBeforeItsLastStep)
+{
+    ASSERT_EQ(m_session.Start(), "");
+    m_session.Steps(3);
+    ASSERT_TRUE(AllocateStatusChars(&gStatus));
+    PartyXChar(0)->fOccupied = 1;
+    ASSERT_TRUE(LoadAndSettle());
+    // The party walks, as into a level's link, and the question comes up.
+    ReloadTestKey(SDL_KEYDOWN, SDL_SCANCODE_UP);
+    m_session.Steps(kReloadWalkSteps);
+    ReloadTestKey(SDL_KEYUP, SDL_SCANCODE_UP);
+    ASSERT_TRUE(DidPartyMoveLastUpdate());
+    Vector3 beforeStep{0, 0, 0};
+    ASSERT_TRUE(SavedCameraPosition(&beforeStep));
+    float stepped[3] = {};
+    GetWorldCameraPosition(GetWorld(), stepped);
+    const float flStep = std::hypot(stepped[0] - beforeStep.x, stepped[2] - beforeStep.z);
+    ASSERT_GT(flStep, 10.0f) << "a walking step";
+
+    MGSRequestLevelChange(DEMO_SECOND_LEVEL_INDEX, 1, true);
+    auto* pQuestion = dynamic_cast<dvMessageDialog*>(gpMGSModalDialog);
+    ASSERT_NE(pQuestion, nullptr) << "the level question";
+    // No, as the question's close hands it over.
+    pQuestion->ubResult = 0;
+    MGSLevelChangeCallback(pQuestion);
+    float back[3] = {};
+    GetWorldCameraPosition(GetWorld(), back);
+    EXPECT_LT(std::hypot(back[0] - beforeStep.x, back[2] - beforeStep.z), flStep / 4);
+    EXPECT_FALSE(ScreenChangePending()) << "No keeps the party on its level";
+    pQuestion->fMessageOpen = 0;
+    m_session.Steps(2);
+    EXPECT_EQ(gpMGSModalDialog, nullptr);
+    EXPECT_FALSE(ScreenChangePending());
 }
 } // namespace

@@ -93,17 +93,15 @@ TEST_F(GameTest, TheMainGameScreenRunsOverTheDemoLevelAndTheUpArrowWalksTheParty
         float start[3] = {};
         GetWorldCameraPosition(GetWorld(), start);
         session.Steps(5);
-        // One frame, in its order: the portraits' animations, the party's
-        // movement, the monsters' step, trigger picking, then the interface.
+        // One whole frame (the portraits' animations, the party's movement,
+        // the monsters' step, the automatic save, picking, the interface)
+        // reaches nothing that is not built.
         const size_t uiBefore = m_notBuilt.Seen().size();
         session.Step();
         const std::vector<std::string> frame(m_notBuilt.Seen().begin() +
                                                  static_cast<std::ptrdiff_t>(uiBefore),
                                              m_notBuilt.Seen().end());
-        const std::vector<std::string> order = {
-            "Trigger.AnyTriggerPickable",
-        };
-        EXPECT_EQ(frame, order);
+        EXPECT_EQ(frame, std::vector<std::string>{});
         float still[3] = {};
         GetWorldCameraPosition(GetWorld(), still);
         EXPECT_FLOAT_EQ(Distance(start, still), 0.0f) << "no key, no walk";

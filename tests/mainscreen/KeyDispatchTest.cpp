@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../game/NPCTestSupport.h"
 #include "MainScreenTestSupport.h"
 #include "combat/Combat.h"
 #include "game/CharacterRecord.h"
@@ -18,6 +19,7 @@
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
+#include "game/NPCManager.h"
 #include "level/Levels.h"
 #include "mainscreen/MGSActions.h"
 #include "mainscreen/MGSDialogs.h"
@@ -390,6 +392,41 @@ TEST_F(Keys, TheLevelQuestionNamesTheLevelAndItsAnswerDecides)
     Answer(true);
     EXPECT_EQ(GetPendingScreen(), LEVEL_LOADING_SCREEN);
     EXPECT_EQ(Copy(gNextScreen.iLevelId), 5);
+}
+
+TEST_F(Keys, AMemberWhoWillNotGoThereKeepsThePartyOnItsLevelWithoutAQuestion)
+{
+    Buildable(LEVEL_LOADING_SCREEN);
+    // NPC 2 dislikes region 2 (the first row of the region table), where
+    // level 5 lies; it stands in party slot 0, able.
+    gametest::NPCDatabase npcs(4);
+    npcs[2].uiRegionMask = 0x1;
+    npcs.Reset();
+    const bool fAllocated = gStatus.Char == nullptr;
+    ASSERT_TRUE(!fAllocated || AllocateStatusChars(&gStatus));
+    PartyXChar(0)->fOccupied = 1;
+    PartyXChar(0)->iNPCIndex = NPCNodeFromID(2)->ubTableIndex;
+    gStatus.Char[0].uiHP = 10;
+    gStatus.Char[0].uiWorstCondition = 0;
+    m_fakes.level.onGetLevelRegion = [](INT32 iLevel) { return iLevel == 5 ? 2 : 0; };
+    std::vector<INT32> quotes;
+    m_fakes.conversation.onPlayPCQuote = [&](PCRecord* pPC, INT32 iQuote, INT32, INT32, UINT32)
+    {
+        EXPECT_EQ(pPC, &gStatus.Char[0]);
+        quotes.push_back(iQuote);
+    };
+    MGSRequestLevelChange(5, 1, true);
+    EXPECT_EQ(quotes, (std::vector<INT32>{70})) << "the member voices its refusal";
+    EXPECT_EQ(Message(), nullptr) << "no question is asked";
+    EXPECT_FALSE(ScreenChangePending());
+
+    // Where the member does not mind, the question comes.
+    MGSRequestLevelChange(6, 1, true);
+    EXPECT_NE(Message(), nullptr);
+    Answer(false);
+    PartyXChar(0)->fOccupied = 0;
+    if (fAllocated)
+        FreeStatusChars(&gStatus);
 }
 
 TEST_F(Keys, AnItemDialogOverAModalDialogTakesOverAndGivesItBack)

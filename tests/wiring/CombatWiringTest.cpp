@@ -268,3 +268,28 @@ TEST(CombatWiring, PartyMovementAndItemOrdersReachTheOrdersThroughTheInterface)
     gStatus.XChar = pSavedXChar;
 }
 } // namespace
+
+namespace
+{
+TEST(CombatWiring, APartySlotMadeAnewLosesItsQueuedCombatAction)
+{
+    WireSubsystems();
+    {
+        fixtures::ServiceFakes fakes(true);
+        ASSERT_TRUE(AllocateStatusChars(&gStatus));
+        ResetAllCharOrders();
+        CharOrders* pOrders = CharOrderRecords(2);
+        ASSERT_NE(pOrders, nullptr);
+        pOrders->queued.iCode = ORDER_ATTACK_CODE + 1;
+        pOrders->queued.target.iType = TARGET_TYPE_NONE + 1;
+        pOrders->queued.target.iMonsterID = 17;
+        ResetXCharRecord(2);
+        EXPECT_EQ(pOrders->queued.target, Target{});
+        EXPECT_EQ(pOrders->queued.iCode, pOrders->standing.iCode) << "back to the standing order";
+        ResetAllCharOrders();
+        FreeStatusChars(&gStatus);
+    }
+    UnwireSubsystems();
+    EXPECT_EQ(GetGameplayInitHooks().ClearQueuedCombatAction, nullptr);
+}
+} // namespace

@@ -225,3 +225,44 @@ TEST(Wiring, ASavedGameOfTheShippedOwnersIsProvenBeforeItLoads)
     UnwireSubsystems();
     SetGameDirectory(nullptr);
 }
+
+namespace
+{
+// The game's start and new-game steps reach every later module through
+// these hooks: one left unset is a step the shipped game reports as not
+// built.
+TEST(Wiring, EveryHookOfTheGamesStartIsSetAndTakenBack)
+{
+    WireSubsystems();
+    {
+        const GameplayInitHooks& hooks = GetGameplayInitHooks();
+        EXPECT_NE(hooks.CreateQuoteManager, nullptr);
+        EXPECT_NE(hooks.DestroyQuoteManager, nullptr);
+        EXPECT_NE(hooks.ClearQuoteQueues, nullptr);
+        EXPECT_NE(hooks.CreateGameTimer, nullptr);
+        EXPECT_NE(hooks.DestroyGameTimer, nullptr);
+        EXPECT_NE(hooks.FreeMessageBoxLines, nullptr);
+        EXPECT_NE(hooks.ClearQueuedCombatAction, nullptr);
+        EXPECT_NE(hooks.SetSaveName, nullptr);
+        EXPECT_NE(hooks.InitNewGameTables, nullptr);
+    }
+    UnwireSubsystems();
+    const GameplayInitHooks& hooks = GetGameplayInitHooks();
+    EXPECT_EQ(hooks.CreateQuoteManager, nullptr);
+    EXPECT_EQ(hooks.ClearQueuedCombatAction, nullptr);
+    EXPECT_EQ(hooks.SetSaveName, nullptr);
+    EXPECT_EQ(hooks.FreeMessageBoxLines, nullptr);
+}
+
+TEST(Wiring, ANamedNewGameGivesTheFrontEndItsSaveName)
+{
+    WireSubsystems();
+    GetFrontEndServices().SetCurrentSaveName(u"");
+    ASSERT_NE(GetGameplayInitHooks().SetSaveName, nullptr);
+    GetGameplayInitHooks().SetSaveName(u"Thornwick");
+    EXPECT_EQ(std::u16string(GetFrontEndServices().CurrentSaveName()), u"Thornwick");
+    GetFrontEndServices().SetCurrentSaveName(u"");
+    UnwireSubsystems();
+    EXPECT_EQ(GetGameplayInitHooks().SetSaveName, nullptr);
+}
+} // namespace

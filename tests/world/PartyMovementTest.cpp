@@ -257,6 +257,28 @@ TEST_F(PartyWorld, ZeroFrameFractionDoesNotMove)
     EXPECT_EQ(gpMovement->vDisplacement.Length(), 0.0f);
 }
 
+TEST_F(PartyWorld, ThePositionBeforeTheLastStepThatMovedIsKept)
+{
+    gfWalkMode = 0;
+    Start({1000, EYE, 1000});
+    Vector3 saved{0, 0, 0};
+    // Settling on the spot is no step yet.
+    EXPECT_FALSE(SavedCameraPosition(&saved));
+    Frames(INPUT_FORWARD, 3);
+    const Vector3 before = eye;
+    ASSERT_TRUE(Frame(INPUT_FORWARD));
+    ASSERT_TRUE(SavedCameraPosition(&saved));
+    EXPECT_EQ(saved.z, before.z);
+    EXPECT_LT(saved.z, eye.z);
+    // Frames that do not move leave it where the last step began.
+    Frames(0, 20);
+    ASSERT_FALSE(DidPartyMoveLastUpdate());
+    const Vector3 stood = eye;
+    Frames(0, 3);
+    ASSERT_TRUE(SavedCameraPosition(&saved));
+    EXPECT_LT(saved.z, stood.z);
+}
+
 TEST_F(PartyWorld, WalkingReachesWalkSpeedAndBrakesByGrip)
 {
     gfWalkMode = 0;
