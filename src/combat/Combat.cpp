@@ -65,7 +65,7 @@ constexpr UINT32 TEXT_CONTINUOUS_ON = 547;
 constexpr UINT32 TEXT_NOBODY_CAN_MOVE = 554;
 
 constexpr UINT32 MESSAGE_BUFFER_EXPLORE = 0;
-constexpr UINT32 MESSAGE_BUFFER_COMBAT = 1;
+constexpr INT32 MESSAGE_BUFFER_COMBAT = 1;
 constexpr INT32 MESSAGE_BUFFER_STATUS = 12;
 constexpr UINT32 COMBAT_MESSAGE_PALETTE = 12;
 
@@ -217,15 +217,16 @@ void PrepareWorldForCombat()
         InterruptRest();
     if (GetDayClockRate() != DEFAULT_DAY_CLOCK_RATE)
         SetDayClockRate(DEFAULT_DAY_CLOCK_RATE);
-    CloseSubPanels();
+    MainScreenServices& screen = GetMainScreenServices();
+    screen.MGSCloseSubpanel(false);
     AutoSaveGame(false);
     HaltPartyMovement();
     SetDayClockRunning(false);
     GetObjectServices().Monster3DFreezeAll();
     GetObjectServices().Monster3DSetCombatMode(false);
     if (NoSelectionPanelOpen())
-        SelectMessageBuffer(MESSAGE_BUFFER_COMBAT);
-    ClearMessageBuffer(MESSAGE_BUFFER_COMBAT);
+        screen.MGSTextBoxSelectBuffer(MESSAGE_BUFFER_COMBAT);
+    screen.MGSTextBoxClear(MESSAGE_BUFFER_COMBAT);
 }
 
 void PrepareParty()
@@ -269,11 +270,12 @@ bool InitCombat(bool fPlayerStarted)
     gXStatus.fCombatMode = 1;
 
     ClearMovementPanelFlags();
-    RefreshLevelUpIndicators();
-    RefreshCombatPanel();
-    RedrawWholeInterface();
+    MainScreenServices& screen = GetMainScreenServices();
+    screen.MGSRefreshLevelUpButtons();
+    screen.MGSRefreshCombatPanel(COMBAT_PANEL_EVERY_SLOT);
+    screen.MGSRedrawAll();
     // The radar shows the fight's large scale from its start.
-    RefreshRadarRange();
+    screen.RefreshRadarRange();
     UpdateMonsterGroupsAI();
     PrintCombatText(TEXT_COMBAT_BEGINS);
     SetUpSurprise(fPlayerStarted);
@@ -371,10 +373,10 @@ void TogglePause()
         }
         uiText = TEXT_CONTINUOUS_ON;
     }
-    if (MainGameScreenIsCurrent())
+    if (GetMainScreenServices().MGSIsCurrent())
     {
         PrintCombatText(uiText, MESSAGE_BUFFER_STATUS);
-        RefreshCombatPanel();
+        GetMainScreenServices().MGSRefreshCombatPanel(COMBAT_PANEL_EVERY_SLOT);
     }
 }
 
@@ -456,8 +458,9 @@ bool AnyMonsterBusy()
 
 void AutoSelectNextCharacter()
 {
-    if (gpCombat == nullptr || gConfig.fCombatSelectNext == 0 || SubMenuOpen() ||
-        !NoSelectionPanelOpen() || TargetingPending() || gpCombat->fOrdersOpen == 0)
+    if (gpCombat == nullptr || gConfig.fCombatSelectNext == 0 ||
+        GetMainScreenServices().MGSSubmenuOpen() || !NoSelectionPanelOpen() || TargetingPending() ||
+        gpCombat->fOrdersOpen == 0)
         return;
     SR_ASSERT(gStatus.iSelectedCharacter != BAD_INDEX);
     const INT32 iSelected = gStatus.iSelectedCharacter;

@@ -30,6 +30,9 @@ enum CombatActionStatus : UINT32
 inline constexpr UINT32 PARTY_ACTION_NONE = 0;
 inline constexpr UINT32 PARTY_ACTION_MOVE = 1;
 inline constexpr UINT32 PARTY_ACTION_MOVE_FAST = 2;
+// The slot argument of the screen's combat panel refresh that means every
+// member's panel.
+inline constexpr INT32 COMBAT_PANEL_EVERY_SLOT = -1;
 inline constexpr UINT32 ACTION_STATUS_NOT_STARTED = 0;
 inline constexpr UINT32 ACTION_STATUS_IN_PROGRESS = 1;
 inline constexpr UINT32 ACTION_STATUS_INTERRUPTED = 2;

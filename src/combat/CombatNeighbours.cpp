@@ -4,66 +4,8 @@
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "services/ConversationServices.h"
-#include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
-#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
-
-void SelectMessageBuffer([[maybe_unused]] UINT32 uiBuffer)
-{
-    ReportNotBuilt("MainScreen.SelectMessageBuffer");
-}
-
-void ClearMessageBuffer([[maybe_unused]] UINT32 uiBuffer)
-{
-    ReportNotBuilt("MainScreen.ClearMessageBuffer");
-}
-
-void CloseSubPanels()
-{
-    ReportNotBuilt("MainScreen.CloseSubPanels");
-}
-
-void RefreshLevelUpIndicators()
-{
-    GetMainScreenServices().MGSRefreshLevelUpButtons();
-}
-
-void RefreshCombatPanel()
-{
-    GetMainScreenServices().MGSRefreshCombatPanel(-1);
-}
-
-void RedrawWholeInterface()
-{
-    ReportNotBuilt("MainScreen.RedrawWholeInterface");
-}
-
-void RefreshRadarRange()
-{
-    GetMainScreenServices().RefreshRadarRange();
-}
-
-void ClearViewStrips()
-{
-    ReportNotBuilt("MainScreen.ClearViewStrips");
-}
-
-bool MainGameScreenIsCurrent()
-{
-    ReportNotBuilt("MainScreen.MainGameScreenIsCurrent");
-    return false;
-}
-
-bool SubMenuOpen()
-{
-    return GetMainScreenServices().MGSSubmenuOpen();
-}
-
-void CloseSubMenu()
-{
-    GetMainScreenServices().MGSCloseSubmenu();
-}
 
 void ClearMovementPanelFlags()
 {
@@ -80,46 +22,10 @@ void ReturnToCombatGameState()
     ReportNotBuilt("Game.ReturnToCombatGameState");
 }
 
-void EndCombatConditions()
-{
-    ReportNotBuilt("Game.EndCombatConditions");
-}
-
-void EndCombatConditionOnParty()
-{
-    ReportNotBuilt("Game.EndCombatConditionOnParty");
-}
-
-void ClearCombatTimedEffects()
-{
-    ReportNotBuilt("Game.ClearCombatTimedEffects");
-}
-
-void CombatEndSave()
-{
-    ReportNotBuilt("Game.CombatEndSave");
-}
-
-void LevelHazardStep([[maybe_unused]] UINT32 uiMinutes)
-{
-    ReportNotBuilt("Game.LevelHazardStep");
-}
-
-bool LevelHasHazard()
-{
-    ReportNotBuilt("Game.LevelHasHazard");
-    return false;
-}
-
 bool SurpriseTestForbidden()
 {
     ReportNotBuilt("Game.SurpriseTestForbidden");
     return false;
-}
-
-void MarkSpeciesKnowledgeKnown()
-{
-    ReportNotBuilt("Game.MarkSpeciesKnowledgeKnown");
 }
 
 void RememberCompanionFlags()
@@ -172,24 +78,14 @@ bool TalkBeforeFightRequested()
     return true;
 }
 
-void Monster3DUnfreezeAll()
-{
-    GetObjectServices().Monster3DUnfreezeAll();
-}
-
 void ResetSoundOcclusionTimer([[maybe_unused]] UINT32 uiMs)
 {
     ReportNotBuilt("Level.ResetSoundOcclusionTimer");
 }
+
 UINT32 CharAbilityCounter([[maybe_unused]] const PCRecord* pPC, [[maybe_unused]] UINT32 uiAbility)
 {
     ReportNotBuilt("Game.CharAbilityCounter");
-    return 0;
-}
-
-INT32 CompanionNPCFaction([[maybe_unused]] INT32 iSlot)
-{
-    ReportNotBuilt("Game.CompanionNPCFaction");
     return 0;
 }
 
@@ -197,31 +93,4 @@ bool CompanionCanLeave([[maybe_unused]] INT32 iSlot)
 {
     ReportNotBuilt("Game.CompanionCanLeave");
     return false;
-}
-
-bool CharTimedEffectRunning([[maybe_unused]] const PCRecord* pPC)
-{
-    ReportNotBuilt("Game.CharTimedEffectRunning");
-    return false;
-}
-
-bool MonsterTimedEffectRunning([[maybe_unused]] const MonsterInfoEntry* pMonster)
-{
-    ReportNotBuilt("Game.MonsterTimedEffectRunning");
-    return false;
-}
-
-void AnnounceCompanionAndBoundQuotes()
-{
-    GetConversationServices().AnnounceCompanionAndBoundQuotes();
-}
-
-void FallenMemberQuote()
-{
-    GetConversationServices().FallenMemberQuote();
-}
-
-void FallenMembersQuote()
-{
-    GetConversationServices().FallenMembersQuote();
 }

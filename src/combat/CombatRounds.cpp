@@ -20,10 +20,15 @@
 #include "combat/Targeting.h"
 #include "game/Abilities.h"
 #include "game/AttributesSkills.h"
+#include "game/ConditionsEnchantments.h"
 #include "game/Configuration.h"
 #include "game/GameplayCode.h"
+#include "game/GameplayTime.h"
 #include "game/HealthStaminaMana.h"
+#include "game/LoadSaveGame.h"
 #include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "level/Levels.h"
 #include "level/Music.h"
 #include "platform/Clock.h"
@@ -33,6 +38,7 @@
 #include "platform/Sound.h"
 #include "render/Environment.h"
 #include "services/ConversationServices.h"
+#include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
@@ -70,7 +76,7 @@ constexpr float ABILITY_PROC_SCALE = 12.0f;
 constexpr UINT32 MAY_MOVE_CHANCE = 75;
 constexpr UINT32 SURPRISE_CHANCE = 20;
 constexpr UINT32 ROUND_DAY_CLOCK_MS = 120000;
-constexpr UINT32 ROUND_HAZARD_MINUTES = 10;
+constexpr UINT32 ROUND_HAZARD_DICE = 10;
 constexpr UINT8 QUIET_ROUNDS_TO_END = 2;
 constexpr UINT32 MUSIC_COOLDOWN_MS = 120000;
 constexpr UINT32 STATISTICS_LEVELS = 47;
@@ -93,6 +99,10 @@ constexpr UINT32 TEXT_SURPRISED = 576;
 constexpr UINT32 TEXT_MONSTERS_SURPRISED = 577;
 constexpr UINT32 TEXT_COMPANION_REFUSES = 626;
 constexpr INT32 MESSAGE_BUFFER_STATUS = 12;
+constexpr INT32 MESSAGE_BUFFER_EXPLORATION = 0;
+// Ended on members and monsters alike when a fight ends.
+constexpr UINT32 COND_ENDS_WITH_COMBAT = 5;
+constexpr UINT32 SOUND_OCCLUSION_AFTER_COMBAT_MS = 4000;
 
 constexpr const char* END_TURN_SOUND = "Data\\Sound\\Misc\\EndTurnChime.wav";
 constexpr const char* WIN_PLAYLIST = "CombatWin.MPL";
@@ -385,19 +395,20 @@ void StartCombatRound()
         gpCombat->uiCurrentPartyActionStatus == ACTION_STATUS_FINISHED)
         MakeCombatNoise();
     const bool fContinuous = gConfig.fCombatPause != 0;
-    if (SubMenuOpen())
+    MainScreenServices& screen = GetMainScreenServices();
+    if (screen.MGSSubmenuOpen())
     {
         if (fContinuous)
-            GetMainScreenServices().MGSRebuildSubmenu();
+            screen.MGSRebuildSubmenu();
         else
-            CloseSubMenu();
+            screen.MGSCloseSubmenu();
     }
     if (!fContinuous && TargetingPending())
         SetTargetingMode(0);
     gpCombat->fRoundInProgress = 1;
     gpCombat->uiFallenChars = 0;
     gpCombat->fOnlyDefended = 1;
-    GetMainScreenServices().MGSClearHoverTargets();
+    screen.MGSClearHoverTargets();
     gpCombat->uiCurrentPartyAction = gpCombat->uiNextPartyAction;
     gpCombat->uiCurrentPartyActionStatus = ACTION_STATUS_NOT_STARTED;
     RefreshMovementPanel();
@@ -424,10 +435,9 @@ void StartCombatRound()
     ++gpCombat->uiRoundsSinceHostileAct;
     ChooseAllMonsterCombatActions();
     CalcRoundInitiative();
-    MainScreenServices& screen = GetMainScreenServices();
     screen.MGSRefreshPortraits();
     screen.MGSRedrawMonsterGroups();
-    RefreshCombatPanel();
+    screen.MGSRefreshCombatPanel(COMBAT_PANEL_EVERY_SLOT);
     AnnounceDefenders();
     gpCombat->fFirstActorOfRound = 1;
 }
@@ -516,9 +526,9 @@ void FallenQuotes()
     if (gpCombat->uiFallenChars == 0 || !AnyPartyMemberActive())
         return;
     if (CountActivePartyMembers() == 1)
-        FallenMemberQuote();
+        GetConversationServices().FallenMemberQuote();
     else if (gpCombat->uiFallenChars > 1)
-        FallenMembersQuote();
+        GetConversationServices().FallenMembersQuote();
 }
 } // namespace
 
@@ -543,18 +553,20 @@ void EndCombatRound()
     else if (!AnyGroupShouldEnterCombat())
         ++gpCombat->uiQuietRounds;
     AdvanceDayClock(ROUND_DAY_CLOCK_MS);
-    if (LevelHasHazard())
-        LevelHazardStep(ROUND_HAZARD_MINUTES);
-    RefreshCombatPanel();
+    MainScreenServices& screen = GetMainScreenServices();
+    // The level's hazard hurts once more each round, beside the game turn
+    // that the round's day-clock time may complete.
+    if (GetLevelServices().CurrentLevelHasHazard())
+        HazardDamage(ROUND_HAZARD_DICE);
+    screen.MGSRefreshCombatPanel(COMBAT_PANEL_EVERY_SLOT);
     gpCombat->fRoundInProgress = 0;
     gpCombat->fOrdersOpen = 1;
     FallenQuotes();
     RestPartyAtRoundEnd();
     RestMonstersAtRoundEnd();
-    MainScreenServices& screen = GetMainScreenServices();
     screen.MGSRefreshPortraits();
     screen.MGSRedrawMonsterGroups();
-    RefreshCombatPanel();
+    screen.MGSRefreshCombatPanel(COMBAT_PANEL_EVERY_SLOT);
     UpdateGroupsLeavingCombat();
     UpdateGiveUpChase();
     UpdateMonsterGroupsAI();
@@ -671,7 +683,7 @@ void AwardExperience()
         ++gStatus.LevelStats[iLevel].usCombatsFought;
     const UINT32 uiShare = gpCombat->uiExperience / uiActive;
     AddPartyExperience(uiShare + gpCombat->uiExperienceBonus, 1);
-    MarkSpeciesKnowledgeKnown();
+    MarkKilledSpeciesKnown();
 }
 } // namespace
 
@@ -682,12 +694,13 @@ void EndCombat(bool fLeavingLevel)
     if (gpCombat->uiCurrentPartyActionStatus == ACTION_STATUS_IN_PROGRESS)
         FinishPartyMove();
     CloseMovementPanel();
-    RefreshCombatPanel();
+    MainScreenServices& screen = GetMainScreenServices();
+    screen.MGSRefreshCombatPanel(COMBAT_PANEL_EVERY_SLOT);
     ClearAllTargetIndicators();
     SetTargetingMode(0);
-    EndCombatConditions();
-    EndCombatConditionOnParty();
-    ClearCombatTimedEffects();
+    RemoveConditionEverywhere(COND_ENDS_WITH_COMBAT);
+    RemovePartyCondition(COND_HOSTILE_SIDE);
+    ClearPartyEnchantments();
     EndCombatSpellEffects();
     if (!fLeavingLevel)
         MonstersStartDying();
@@ -703,42 +716,42 @@ void EndCombat(bool fLeavingLevel)
 
     gCombatHistory.uiMusicCooldownUntil = GetTickCount32() + MUSIC_COOLDOWN_MS;
     gpCombat->uiNextPartyAction = PARTY_ACTION_NONE;
-    CloseSubPanels();
+    screen.MGSCloseSubpanel(false);
     RestoreFormationAfterCombat();
     RestoreSwappedWeapons();
 
     gXStatus.fCombatMode = 0;
     if (gpCombat->fSearchWasOn != 0)
         gStatus.fSearchMode = 1;
-    RefreshRadarRange();
-    RefreshLevelUpIndicators();
-    RefreshCombatPanel();
-    const bool fMainScreen = MainGameScreenIsCurrent();
+    screen.RefreshRadarRange();
+    screen.MGSRefreshLevelUpButtons();
+    screen.MGSRefreshCombatPanel(COMBAT_PANEL_EVERY_SLOT);
+    const bool fMainScreen = screen.MGSIsCurrent();
     if (fMainScreen)
-        ClearViewStrips();
+        screen.MGSClearCombatSpellIcons();
     if (gXStatus.fSpellCastMode == 0 && gXStatus.fItemSelectMode == 0 &&
         gXStatus.fNPCInteractionMode == 0)
-        SelectMessageBuffer(0);
+        screen.MGSTextBoxSelectBuffer(MESSAGE_BUFFER_EXPLORATION);
     delete gpCombat;
     gpCombat = nullptr;
 
     GetObjectServices().Monster3DSetCombatMode(true);
-    Monster3DUnfreezeAll();
+    GetObjectServices().Monster3DUnfreezeAll();
     if (!fLeavingLevel)
         SetDayClockRunning(true);
     ResetMonsterMovesAfterCombat();
     for (INT32 iSlot = 0; iSlot < PARTY_SLOTS; ++iSlot)
         if (PCRecord* pPC = OccupiedChar(iSlot); pPC != nullptr)
             CalcArmorClasses(pPC);
-    if (GetMainScreenServices().MGSWorldPaused())
-        GetMainScreenServices().MGSResumeWorld();
+    if (screen.MGSWorldPaused())
+        screen.MGSResumeWorld();
     ClearPartyMovementHolds();
-    GetMainScreenServices().MGSRedrawMonsterGroups();
-    ResetSoundOcclusionTimer(4000);
+    screen.MGSRedrawMonsterGroups();
+    ResetSoundOcclusionTimer(SOUND_OCCLUSION_AFTER_COMBAT_MS);
     if (fMainScreen)
     {
         AnnounceEndOfCombatQuotes();
-        CombatEndSave();
+        AutoSaveGame(false);
     }
 }
 
@@ -781,7 +794,7 @@ bool CompanionSidesWithFoes(INT32 iSlot)
 {
     if (iSlot >= static_cast<INT32>(NPC_SLOTS))
         return false;
-    const INT32 iFaction = CompanionNPCFaction(iSlot);
+    const INT32 iFaction = RecruitedNPCFaction(iSlot);
     if (iFaction < 2)
         return false;
     bool fSides = false;
@@ -942,7 +955,7 @@ bool AnyTimedEffect()
 {
     for (INT32 iSlot = 0; iSlot < PARTY_SLOTS; ++iSlot)
         if (const PCRecord* pPC = OccupiedChar(iSlot);
-            pPC != nullptr && CharTimedEffectRunning(pPC))
+            pPC != nullptr && CharEnchantmentRunning(pPC))
             return true;
     if (gpCombat != nullptr && (EntriesActive(gpCombat->EffectsA, COMBAT_EFFECTS_A) ||
                                 EntriesActive(gpCombat->EffectsB, COMBAT_EFFECTS_B)))
@@ -952,7 +965,7 @@ bool AnyTimedEffect()
         [&](MonsterInfoEntry* p)
         {
             const MonsterCombatState* pCombat = MonsterCombat(p);
-            fAny = fAny || MonsterTimedEffectRunning(p) ||
+            fAny = fAny || MonsterEnchantmentRunning(p) ||
                    (pCombat != nullptr && (EntriesActive(pCombat->EffectsA, COMBAT_EFFECTS_A) ||
                                            EntriesActive(pCombat->EffectsB, COMBAT_EFFECTS_B))) ||
                    (p->fActive != 0 && p->uiHP > 0 && p->fDiedAtCombatEnd != 0);
@@ -985,5 +998,5 @@ bool CompanionRefusesFight()
 
 void AnnounceEndOfCombatQuotes()
 {
-    AnnounceCompanionAndBoundQuotes();
+    GetConversationServices().AnnounceCompanionAndBoundQuotes();
 }

@@ -471,6 +471,26 @@ void ClearPartyEnchantments()
                 ClearCharEnchantment(iSlot, e);
 }
 
+bool CharEnchantmentRunning(const PCRecord* pPC)
+{
+    if (pPC == nullptr)
+        return false;
+    for (UINT32 e = 0; e < ENCHANTMENT_COUNT; ++e)
+        if (pPC->Enchantment[e].uiDuration != 0)
+            return true;
+    return false;
+}
+
+bool MonsterEnchantmentRunning(const MonsterInfoEntry* pMonster)
+{
+    if (pMonster == nullptr)
+        return false;
+    for (UINT32 e = 0; e < ENCHANTMENT_COUNT; ++e)
+        if (pMonster->Enchantment[e].uiDuration != 0)
+            return true;
+    return false;
+}
+
 bool ReleaseCharDependencies(INT32 iMonsterID, UINT32 uiDependencyBits)
 {
     bool fLinkZeroFound = false;

@@ -66,6 +66,8 @@ UINT8 GetCharDependence(INT32 iSlot, UINT32 uiLink);
 void RemovePartyCondition(UINT32 uiCondition);
 void CurePartyConditions();
 void ClearPartyEnchantments();
+// One of the character's timed enchantments is still running.
+bool CharEnchantmentRunning(const PCRecord* pPC);
 // The character side of a monster leaving: links that name it in the
 // current level end (uiDependencyBits: the monster's link bits). True when
 // link 0 found a character.
@@ -88,5 +90,7 @@ void CopyCharConditionsToMonster(const PCRecord* pPC, UINT32 uiMonsterID);
 void CopyMonsterConditionsToChar(PCRecord* pPC, const MonsterInfoEntry* pMonster);
 void RemoveConditionEverywhere(UINT32 uiCondition);
 void ClearAllEnchantments();
+// One of the monster's timed enchantments is still running.
+bool MonsterEnchantmentRunning(const MonsterInfoEntry* pMonster);
 // Ends the links that characters hold on a monster that leaves.
 void ReleaseDependencies(MonsterInfoEntry* pMonster);

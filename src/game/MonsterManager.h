@@ -534,6 +534,12 @@ void MonsterInfoSetMotionless(MonsterInfoEntry* pMonster, bool fMotionless);
 void MonsterStartsDying(MonsterInfoEntry* pMonster, bool fMessage);
 void AwardMonsterKill(MonsterInfoEntry* pMonster, bool fMessage);
 void MonstersStartDying();
+// The species-knowledge states of gStatus.iSpeciesKilled: a species killed
+// becomes known (its experience value shown) once a fight ends with
+// experience earned.
+inline constexpr INT32 SPECIES_KILLED = 1;
+inline constexpr INT32 SPECIES_KILLED_AND_AWARDED = 2;
+void MarkKilledSpeciesKnown();
 void MonsterDies();
 
 bool StartMonsterCycle(MonsterInfoEntry* pMonster, INT32 iCycle, INT32 iBehaviour);

@@ -242,7 +242,15 @@ void AwardMonsterKill(MonsterInfoEntry* pMonster, bool fMessage)
     }
     combat.CombatRecordKill(uiXP);
     if (pMonster->uiSpecies < MONSTER_SPECIES_SLOTS)
-        gStatus.iSpeciesKilled[pMonster->uiSpecies] = 1;
+        gStatus.iSpeciesKilled[pMonster->uiSpecies] = SPECIES_KILLED;
+}
+
+void MarkKilledSpeciesKnown()
+{
+    // The record is packed: its entries are reached by index, not by reference.
+    for (UINT32 i = 0; i < MONSTER_SPECIES_SLOTS; ++i)
+        if (gStatus.iSpeciesKilled[i] == SPECIES_KILLED)
+            gStatus.iSpeciesKilled[i] = SPECIES_KILLED_AND_AWARDED;
 }
 
 void MonstersStartDying()

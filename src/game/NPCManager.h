@@ -289,6 +289,9 @@ bool RecruitNPC(NPCNode* pNode);
 bool NPCWillJoin(const NPCNode* pNode);
 bool NPCPresentInParty(UINT32 uiNPC);
 INT32 RecruitedNPCCount();
+// The NPC database faction of the recruited NPC in a party slot; 0 (none)
+// when the slot holds no recruited NPC.
+INT32 RecruitedNPCFaction(INT32 iSlot);
 bool FindSpotNearParty(INT32 iSlot, bool fFlag, Vector3* pOut);
 bool FindSpotNearParty(INT32 iSlot);
 void DismissNPC(INT32 iSlot);

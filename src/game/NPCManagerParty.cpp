@@ -387,6 +387,19 @@ INT32 RecruitedNPCCount()
     return (SlotOccupied(0) ? 1 : 0) + (SlotOccupied(1) ? 1 : 0);
 }
 
+INT32 RecruitedNPCFaction(INT32 iSlot)
+{
+    if (iSlot < 0 || iSlot >= RECRUITED_SLOTS || !SlotOccupied(iSlot))
+        return 0;
+    // A player's character in the slot names no node of its own: only a
+    // node that holds this slot is the slot's NPC.
+    const NPCNode* pNode = SlotNode(iSlot);
+    if (pNode == nullptr || pNode->fInParty == 0 || pNode->ubPartySlot != iSlot ||
+        pNode->pNPCData == nullptr)
+        return 0;
+    return pNode->pNPCData->ubFaction;
+}
+
 bool FindSpotNearParty(INT32, bool, Vector3* pOut)
 {
     WorldServices& world = GetWorldServices();

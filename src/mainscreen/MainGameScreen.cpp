@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "combat/CombatNeighbours.h"
 #include "combat/Targeting.h"
 #include "game/AttributesSkills.h"
 #include "game/Configuration.h"
@@ -523,7 +522,7 @@ void MGSResumeWorld()
             DisableRegion(VIEW_BLOCK_REGION);
         }
         SetDayClockRunning(true);
-        Monster3DUnfreezeAll();
+        GetObjectServices().Monster3DUnfreezeAll();
         const bool fPanelHolds = gXStatus.fLockPickMode || gXStatus.fTrapDisarmMode ||
                                  gMGSModes.fLockPickPending || gMGSModes.fTrapDisarmPending;
         if (!fPanelHolds)

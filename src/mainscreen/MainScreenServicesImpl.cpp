@@ -322,6 +322,42 @@ void MainScreenServicesImpl::MGSInvalidateSpellIcons()
         ::MGSSetDirty(DIRTY_ROOF | DIRTY_MONSTER_ICONS);
 }
 
+// ---- the start and the end of a fight
+void MainScreenServicesImpl::MGSTextBoxSelectBuffer(INT32 iBuffer)
+{
+    ::MGSTextBoxSelectBuffer(iBuffer);
+}
+
+void MainScreenServicesImpl::MGSTextBoxClear(INT32 iBuffer)
+{
+    ::MGSTextBoxClear(iBuffer);
+}
+
+void MainScreenServicesImpl::MGSCloseSubpanel(bool fKeepPending)
+{
+    ::MGSCloseSubpanel(fKeepPending);
+}
+
+void MainScreenServicesImpl::MGSRedrawAll()
+{
+    ::MGSRedrawAll();
+}
+
+// Outside a fight the view's redraw no longer rebuilds the combat strips,
+// so their icons and regions go now, and the view is drawn over them.
+void MainScreenServicesImpl::MGSClearCombatSpellIcons()
+{
+    ::MGSClearCombatSpellIcons();
+    ::MGSInvalidateSpellIcons();
+    if (gpMGSV != nullptr)
+        ::MGSSetDirty(DIRTY_VIEW);
+}
+
+bool MainScreenServicesImpl::MGSIsCurrent()
+{
+    return ::MGSIsCurrent();
+}
+
 // ---- hover and targeting over the 3D view
 // The item or the whole list is going away: its highlight goes with it, so
 // the hover is only forgotten. -1 forgets any hovered item.

@@ -72,6 +72,14 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     // ---- the active-spell icon strips
     void MGSInvalidateSpellIcons() override;
 
+    // ---- the start and the end of a fight
+    void MGSTextBoxSelectBuffer(INT32 iBuffer) override;
+    void MGSTextBoxClear(INT32 iBuffer) override;
+    void MGSCloseSubpanel(bool fKeepPending) override;
+    void MGSRedrawAll() override;
+    void MGSClearCombatSpellIcons() override;
+    bool MGSIsCurrent() override;
+
     // ---- hover and targeting over the 3D view
     void MGSClearHoveredItem(INT32 iItemID) override;
     void MGSResetHoveredMonster() override;

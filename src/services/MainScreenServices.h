@@ -151,4 +151,19 @@ class MainScreenServices
     // ---- the active-spell icon strips
     // A party effect, combat area effect or ward was set, changed or ended.
     virtual void MGSInvalidateSpellIcons() = 0;
+
+    // ---- what the start and the end of a fight ask of the screen
+    // The message box shows buffer 0..3; a buffer's lines are dropped.
+    virtual void MGSTextBoxSelectBuffer(INT32 iBuffer) = 0;
+    virtual void MGSTextBoxClear(INT32 iBuffer) = 0;
+    // The open lock, trap, spell-casting, use-item and formation panels
+    // close (fKeepPending: a lock or trap panel reopens at the next Load).
+    virtual void MGSCloseSubpanel(bool fKeepPending) = 0;
+    // The whole interface is drawn again at the next update.
+    virtual void MGSRedrawAll() = 0;
+    // The combat area-effect and ward strips over the view are emptied and
+    // their place drawn again.
+    virtual void MGSClearCombatSpellIcons() = 0;
+    // The main game screen is the current screen.
+    virtual bool MGSIsCurrent() = 0;
 };

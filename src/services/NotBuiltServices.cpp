@@ -3495,6 +3495,37 @@ void NotBuiltMainScreenServices::MGSInvalidateSpellIcons()
     ReportNotBuilt("MainScreen.MGSInvalidateSpellIcons");
 }
 
+void NotBuiltMainScreenServices::MGSTextBoxSelectBuffer([[maybe_unused]] INT32 iBuffer)
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxSelectBuffer");
+}
+
+void NotBuiltMainScreenServices::MGSTextBoxClear([[maybe_unused]] INT32 iBuffer)
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxClear");
+}
+
+void NotBuiltMainScreenServices::MGSCloseSubpanel([[maybe_unused]] bool fKeepPending)
+{
+    ReportNotBuilt("MainScreen.MGSCloseSubpanel");
+}
+
+void NotBuiltMainScreenServices::MGSRedrawAll()
+{
+    ReportNotBuilt("MainScreen.MGSRedrawAll");
+}
+
+void NotBuiltMainScreenServices::MGSClearCombatSpellIcons()
+{
+    ReportNotBuilt("MainScreen.MGSClearCombatSpellIcons");
+}
+
+bool NotBuiltMainScreenServices::MGSIsCurrent()
+{
+    ReportNotBuilt("MainScreen.MGSIsCurrent");
+    return false;
+}
+
 bool NotBuiltConversationServices::IsQuotePlaying()
 {
     ReportNotBuilt("Conversation.IsQuotePlaying");

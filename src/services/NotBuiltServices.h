@@ -716,6 +716,12 @@ class NotBuiltMainScreenServices : public MainScreenServices
     void MGSSetFinishMoveEnabled(bool fEnabled) override;
     void MGSFatiguePartyForDistances(float flDistance1, float flDistance2) override;
     void MGSInvalidateSpellIcons() override;
+    void MGSTextBoxSelectBuffer(INT32 iBuffer) override;
+    void MGSTextBoxClear(INT32 iBuffer) override;
+    void MGSCloseSubpanel(bool fKeepPending) override;
+    void MGSRedrawAll() override;
+    void MGSClearCombatSpellIcons() override;
+    bool MGSIsCurrent() override;
 };
 
 class NotBuiltConversationServices : public ConversationServices

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "fixtures/ServiceFakes.h"
 #include "game/CharGeneration.h"
 #include "game/CharacterRecord.h"
+#include "game/ConditionsEnchantments.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/GameplayCode.h"
@@ -32,6 +34,7 @@
 #include "game/PCItem.h"
 #include "level/Levels.h"
 #include "mainscreen/MGSLevelUp.h"
+#include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
 #include "render/3dapi.h"
@@ -97,9 +100,11 @@ class DemoFightOutcomes : public GameTest
         m_pProps.reset();
         m_session.Steps(2);
         m_session.Shutdown();
-        // The started game's flag, the formation and the combat settings
-        // outlive the session in this process.
+        // The started game's flag, the species the fights made known, the
+        // formation and the combat settings outlive the session in this
+        // process.
         gStatus.fGameStarted = 0;
+        std::memset(gStatus.iSpeciesKilled, 0, sizeof(gStatus.iSpeciesKilled));
         gStatus.Formation = m_savedFormation;
         gXStatus.RequestedFormation = m_savedRequested;
         gConfig = m_savedConfig;
@@ -185,5 +190,39 @@ TEST_F(DemoFightOutcomes, AGoblinKilledGivesExperienceAndTheLevelUpButtonOpensTh
     m_session.Steps(3);
     EXPECT_EQ(Copy(pc.uiExpLevel), uiLevel + 1) << "the level is the member's now";
     EXPECT_TRUE(StepUntil(MAIN_GAME_SCREEN)) << "the level-up returns to the game";
+}
+
+// The end of a fight won on the main game screen: what ended with it is gone,
+// the goblins are known, the message box shows the exploration buffer again
+// and the automatic save is written.
+TEST_F(DemoFightOutcomes, AWonFightEndsItsConditionsAndIsSaved)
+{
+    constexpr UINT32 kSlowed = 5;
+    constexpr UINT32 kSlowedTurns = 30;
+    constexpr INT32 kCombatBuffer = 1;
+    constexpr INT32 kExplorationBuffer = 0;
+    gConfig.fAutoSave = 1;
+    MonsterInfoEntry* pGoblin =
+        e2e::StartDemoGoblinFight(m_session, {kFightFighter, kFightSecond}, 0.5f, 0.0f);
+    ASSERT_NE(pGoblin, nullptr);
+    const UINT32 uiSpecies = pGoblin->uiSpecies;
+    EXPECT_EQ(MGSTextBoxCurrentBuffer(), kCombatBuffer) << "the fight's messages";
+    const std::filesystem::path save = Directory() / "Saves/AutoSave.KGM";
+    // The save the fight's start took is not the one looked for.
+    std::filesystem::remove(save);
+    gStatus.Char[kFightSecond].uiCondition[kSlowed] = kSlowedTurns;
+    RecalcWorstCondition(kFightSecond);
+    pGoblin->uiHP = 1;
+    const auto orders = [pGoblin] { e2e::OrderDemoAttack({kFightFighter, kFightSecond}, pGoblin); };
+    orders();
+    ASSERT_TRUE(e2e::StepDemoFightToEnd(m_session, orders, pGoblin, MONSTER_ACTION_DEFEND))
+        << "the fight does not end";
+    m_session.Steps(2);
+
+    EXPECT_EQ(UINT32(gStatus.Char[kFightSecond].uiCondition[kSlowed]), 0u);
+    EXPECT_EQ(INT32(gStatus.iSpeciesKilled[uiSpecies]), SPECIES_KILLED_AND_AWARDED)
+        << "the info dialog shows a goblin's experience now";
+    EXPECT_EQ(MGSTextBoxCurrentBuffer(), kExplorationBuffer);
+    EXPECT_TRUE(std::filesystem::exists(save)) << "the save taken after the fight";
 }
 } // namespace

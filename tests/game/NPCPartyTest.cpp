@@ -144,6 +144,25 @@ TEST_F(NPCParty, JoiningTakesASlotOfTheRecruitedAndListsTheRace)
     EXPECT_FALSE(NPCPresentInParty(6)) << "unconscious does not count";
 }
 
+TEST_F(NPCParty, TheFactionOfASlotIsThatOfTheNPCRecruitedIntoIt)
+{
+    Recruitable(5).ubFaction = 4;
+    npcs.Reset();
+    EXPECT_EQ(RecruitedNPCFaction(0), 0) << "an empty slot";
+    const INT32 iSlot = Recruit(5);
+    ASSERT_EQ(iSlot, 0);
+    EXPECT_EQ(RecruitedNPCFaction(iSlot), 4);
+    EXPECT_EQ(RecruitedNPCFaction(1), 0);
+    EXPECT_EQ(RecruitedNPCFaction(-1), 0);
+    EXPECT_EQ(RecruitedNPCFaction(2), 0) << "only the two recruited slots";
+
+    // A player's character in slot 1 whose record names the same node is no
+    // recruited NPC.
+    gStatus.XChar[1].fOccupied = 1;
+    gStatus.XChar[1].iNPCIndex = gStatus.XChar[0].iNPCIndex;
+    EXPECT_EQ(RecruitedNPCFaction(1), 0);
+}
+
 struct JoinCase
 {
     const char* zName;

@@ -34,7 +34,6 @@ constexpr UINT32 SKILL_MONSTER_LORE = 21;
 constexpr UINT8 DISPOSITION_HOSTILE = 1;
 constexpr UINT8 SPECIES_IS_NPC = 0x01;
 constexpr INT32 MOVE_MODE_LURED = 1;
-constexpr INT32 KILLED_AND_AWARDED = 2;
 constexpr INT32 LEVEL_CLASS_LAST = 6;
 constexpr INT32 RANGE_CATEGORIES = 4;
 constexpr UINT32 RANGE_NAME_FIRST = 1307;
@@ -196,7 +195,7 @@ void MonsterFacts::Level()
 void MonsterFacts::Experience()
 {
     if (m_m.uiSpecies < MONSTER_SPECIES_SLOTS &&
-        gStatus.iSpeciesKilled[m_m.uiSpecies] == KILLED_AND_AWARDED)
+        gStatus.iSpeciesKilled[m_m.uiSpecies] == SPECIES_KILLED_AND_AWARDED)
     {
         char16_t wzValue[32];
         Add(Text(316), FormatThousands(wzValue, MonsterXPValue(&m_s)));
