@@ -374,12 +374,13 @@ bool CombatServicesImpl::CombatInterruptedRest()
 
 // ---- monsters in combat -------------------------------------------------------------------
 
-// A monster put into the level during a fight is seen, and sees, at once.
+// A fighting monster put into the level is not active yet: the next combat
+// step recomputes its sight.
 void CombatServicesImpl::PlaceMonsterInCombat(MonsterInfoEntry* pMonster)
 {
-    if (pMonster == nullptr || gpCombat == nullptr || gXStatus.fCombatMode == 0)
-        return;
-    ::UpdateAllMonstersLOSAndLOF(pMonster, true, false);
+    if (MonsterCombatState* pCombat = MonsterCombat(pMonster);
+        pCombat != nullptr && gpCombat != nullptr)
+        pCombat->fFacingChanged = 1;
 }
 
 namespace

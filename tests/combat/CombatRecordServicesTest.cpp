@@ -388,6 +388,21 @@ TEST_F(CombatRecordServices, TheSpecialAttackCycleEndingReleasesTheAttack)
     impl.MonsterSpecialFinished(nullptr);
 }
 
+TEST_F(CombatRecordServices, AFighterPlacedDuringTheFightHasItsSightRecomputedByTheNextStep)
+{
+    MonsterInfoEntry* pFoe = foes[0];
+    impl.PlaceMonsterInCombat(pFoe);
+    EXPECT_EQ(MonsterCombat(pFoe)->fFacingChanged, 0) << "no fight yet";
+    ASSERT_TRUE(InitCombat(true));
+    impl.PlaceMonsterInCombat(pFoe);
+    EXPECT_EQ(MonsterCombat(pFoe)->fFacingChanged, 1);
+    EXPECT_EQ(MonsterCombat(foes[1])->fFacingChanged, 0);
+    Frame();
+    EXPECT_EQ(MonsterCombat(pFoe)->fFacingChanged, 0);
+    EXPECT_TRUE(debug.Contains("Updating LOS/LOF due to changed facing, monster ID " +
+                               std::to_string(pFoe->uiMonsterID)));
+}
+
 // ---- the records the rules read ----------------------------------------------------------
 
 std::vector<INT32> RowConditions(const UINT8* pRow)
