@@ -403,6 +403,22 @@ TEST_F(CombatRecordServices, AFighterPlacedDuringTheFightHasItsSightRecomputedBy
                                std::to_string(pFoe->uiMonsterID)));
 }
 
+TEST_F(CombatRecordServices, AMonstersLargestAttackRangeIsThatOfItsFarthestAttack)
+{
+    auto& species = *const_cast<MonsterDBRecord*>(MonsterDBFromInfo(foes[0]));
+    for (auto& attack : species.Attack)
+        attack.fHasAttack = 0;
+    std::fill(std::begin(species.ubSpells), std::end(species.ubSpells), UINT8(0));
+    EXPECT_EQ(impl.MonsterMaxAttackRange(foes[0], true), -1) << "no attack";
+    species.Attack[0].fHasAttack = 1;
+    species.Attack[0].ubExtraRange = 0;
+    species.Attack[2].fHasAttack = 1;
+    species.Attack[2].ubExtraRange = 2;
+    species.Attack[1].ubExtraRange = 3; // not an attack the species has
+    EXPECT_EQ(impl.MonsterMaxAttackRange(foes[0], true), 2);
+    EXPECT_EQ(impl.MonsterMaxAttackRange(nullptr, true), -1);
+}
+
 // ---- the records the rules read ----------------------------------------------------------
 
 std::vector<INT32> RowConditions(const UINT8* pRow)
