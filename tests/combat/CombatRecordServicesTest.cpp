@@ -29,9 +29,9 @@ namespace
 {
 using combattest::CombatFight;
 
-constexpr INT32 FIGHTER = 3; // acts at phase 1
-constexpr INT32 OTHER = 2;
-constexpr UINT32 TEXT_NO_SWAP_NOW = 502;
+constexpr INT32 kRecordFighter = 3; // acts at phase 1
+constexpr INT32 kRecordOther = 2;
+constexpr UINT32 kRecordNoSwapText = 502;
 
 class CombatRecordServices : public CombatFight
 {
@@ -63,8 +63,8 @@ class CombatRecordServices : public CombatFight
         { messages.emplace_back(uiPalette, wz != nullptr ? std::u16string(wz) : u""); };
         m_ppSavedTexts = gppStringList;
         m_uiSavedTexts = giStringListLen;
-        m_texts.assign(TEXT_NO_SWAP_NOW + 1, u"");
-        m_texts[TEXT_NO_SWAP_NOW] = u"No weapon swaps now";
+        m_texts.assign(kRecordNoSwapText + 1, u"");
+        m_texts[kRecordNoSwapText] = u"No weapon swaps now";
         for (std::u16string& text : m_texts)
             m_textPointers.push_back(text.data());
         gppStringList = m_textPointers.data();
@@ -117,18 +117,18 @@ TEST_F(CombatRecordServices, AMemberKilledWhileActingEndsItsActionAndJoinsTheFal
 {
     ASSERT_TRUE(InitCombat(true));
     StartCombatRound();
-    SetCharTarget(FIGHTER, AtFoe(0), ACTION_SLOT_COMBAT);
-    gpCombat->iActionChar = FIGHTER;
+    SetCharTarget(kRecordFighter, AtFoe(0), ACTION_SLOT_COMBAT);
+    gpCombat->iActionChar = kRecordFighter;
     gpCombat->eCombatActionStatus = COMBAT_ACTION_IN_PROGRESS;
 
-    CharacterDies(FIGHTER);
+    CharacterDies(kRecordFighter);
 
     EXPECT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_NONE);
     EXPECT_EQ(gpCombat->iActionChar, BAD_INDEX);
     ASSERT_EQ(gpCombat->uiFallenChars, 1u);
-    EXPECT_EQ(gpCombat->aiFallenChars[0], FIGHTER);
-    EXPECT_EQ(gpCombat->Char[FIGHTER].fActed, 1);
-    EXPECT_EQ(QueuedTarget(FIGHTER).iType, TARGET_TYPE_NONE);
+    EXPECT_EQ(gpCombat->aiFallenChars[0], kRecordFighter);
+    EXPECT_EQ(gpCombat->Char[kRecordFighter].fActed, 1);
+    EXPECT_EQ(QueuedTarget(kRecordFighter).iType, TARGET_TYPE_NONE);
     EXPECT_TRUE(
         debug.Contains("CharacterDies (char 3): action NO_ACTION, CombatActionStatus = NONE"));
 }
@@ -137,38 +137,38 @@ TEST_F(CombatRecordServices, AMemberDyingWhileAnotherActsLeavesThatActionRunning
 {
     ASSERT_TRUE(InitCombat(true));
     StartCombatRound();
-    gpCombat->iActionChar = OTHER;
+    gpCombat->iActionChar = kRecordOther;
     gpCombat->eCombatActionStatus = COMBAT_ACTION_IN_PROGRESS;
 
-    CharacterDies(FIGHTER);
+    CharacterDies(kRecordFighter);
     EXPECT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_IN_PROGRESS);
-    EXPECT_EQ(gpCombat->iActionChar, OTHER);
+    EXPECT_EQ(gpCombat->iActionChar, kRecordOther);
 
-    CharacterDies(OTHER);
+    CharacterDies(kRecordOther);
     ASSERT_EQ(gpCombat->uiFallenChars, 2u) << "both fell this round, in order";
-    EXPECT_EQ(gpCombat->aiFallenChars[0], FIGHTER);
-    EXPECT_EQ(gpCombat->aiFallenChars[1], OTHER);
+    EXPECT_EQ(gpCombat->aiFallenChars[0], kRecordFighter);
+    EXPECT_EQ(gpCombat->aiFallenChars[1], kRecordOther);
 }
 
 TEST_F(CombatRecordServices, DeathIsEscapedWithHalfTheHitPointsOrMoreOnlyOnceAFight)
 {
     ASSERT_TRUE(InitCombat(true));
-    PCRecord& pc = gStatus.Char[FIGHTER];
+    PCRecord& pc = gStatus.Char[kRecordFighter];
     pc.uiHP = 1;
-    EscapeDeath(FIGHTER);
+    EscapeDeath(kRecordFighter);
     const UINT32 uiMax = pc.uiHPMax;
     ASSERT_GE(uiMax, 4u);
     EXPECT_GE(UINT32(pc.uiHP), uiMax / 2) << "the first escape of the fight restores half or more";
 
     pc.uiHP = 1;
-    EscapeDeath(FIGHTER);
+    EscapeDeath(kRecordFighter);
     EXPECT_EQ(UINT32(pc.uiHP), 1u) << "a second escape keeps only what was left";
 
-    EXPECT_TRUE(impl.TakeCombatEscapeDeath(OTHER)) << "each member has its own escape";
+    EXPECT_TRUE(impl.TakeCombatEscapeDeath(kRecordOther)) << "each member has its own escape";
     EndCombat(true);
-    EXPECT_FALSE(impl.TakeCombatEscapeDeath(FIGHTER)) << "no fight, no combat escape";
+    EXPECT_FALSE(impl.TakeCombatEscapeDeath(kRecordFighter)) << "no fight, no combat escape";
     ASSERT_TRUE(InitCombat(true));
-    EXPECT_TRUE(impl.TakeCombatEscapeDeath(FIGHTER)) << "a new fight, a new escape";
+    EXPECT_TRUE(impl.TakeCombatEscapeDeath(kRecordFighter)) << "a new fight, a new escape";
     EXPECT_FALSE(impl.TakeCombatEscapeDeath(PARTY_SLOTS)) << "a slot out of range";
 }
 
@@ -176,9 +176,9 @@ TEST_F(CombatRecordServices, AFullRestoreInARunningFightLiftsTheDoneMark)
 {
     ASSERT_TRUE(InitCombat(true));
     StartCombatRound();
-    gpCombat->Char[FIGHTER].fActed = 1;
-    RestoreCharFully(FIGHTER);
-    EXPECT_EQ(gpCombat->Char[FIGHTER].fActed, 0);
+    gpCombat->Char[kRecordFighter].fActed = 1;
+    RestoreCharFully(kRecordFighter);
+    EXPECT_EQ(gpCombat->Char[kRecordFighter].fActed, 0);
 }
 
 TEST_F(CombatRecordServices, AFullRestoreBeforeTheFirstRoundLeavesTheMarksToTheRoundStart)
@@ -186,9 +186,9 @@ TEST_F(CombatRecordServices, AFullRestoreBeforeTheFirstRoundLeavesTheMarksToTheR
     gXStatus.uiHostileMonsters = 0; // no foes seen yet: the fight's opening
     ASSERT_TRUE(InitCombat(true));
     ASSERT_TRUE(CombatBeforeFirstRound());
-    gpCombat->Char[FIGHTER].fActed = 1;
-    RestoreCharFully(FIGHTER);
-    EXPECT_EQ(gpCombat->Char[FIGHTER].fActed, 1);
+    gpCombat->Char[kRecordFighter].fActed = 1;
+    RestoreCharFully(kRecordFighter);
+    EXPECT_EQ(gpCombat->Char[kRecordFighter].fActed, 1);
 }
 
 // ---- defending ---------------------------------------------------------------------------
@@ -214,15 +214,15 @@ TEST_F(CombatRecordServices, DefendingMeansTheDefendOrderOfAMemberStillStanding)
     ASSERT_TRUE(InitCombat(true));
     for (const Case& c : cases)
     {
-        CharOrders* pOrders = CharOrderRecords(FIGHTER);
+        CharOrders* pOrders = CharOrderRecords(kRecordFighter);
         pOrders->queued.iCode = c.iQueued;
         pOrders->current.iCode = c.iRunning;
-        gpCombat->Char[FIGHTER].fActed = c.fActed;
-        gStatus.Char[FIGHTER].uiHP = c.uiHP;
-        EXPECT_EQ(impl.CharDefending(FIGHTER), c.fDefending) << c.zWhat;
+        gpCombat->Char[kRecordFighter].fActed = c.fActed;
+        gStatus.Char[kRecordFighter].uiHP = c.uiHP;
+        EXPECT_EQ(impl.CharDefending(kRecordFighter), c.fDefending) << c.zWhat;
     }
     EndCombat(true);
-    EXPECT_FALSE(impl.CharDefending(FIGHTER)) << "outside a fight";
+    EXPECT_FALSE(impl.CharDefending(kRecordFighter)) << "outside a fight";
 }
 
 // ---- losing and regaining the turn ---------------------------------------------------------
@@ -230,39 +230,39 @@ TEST_F(CombatRecordServices, DefendingMeansTheDefendOrderOfAMemberStillStanding)
 TEST_F(CombatRecordServices, AMemberWhoFallsAsleepAndWakesIsAimedAtItsTargetAgain)
 {
     ASSERT_TRUE(InitCombat(true));
-    SetCharTarget(FIGHTER, AtFoe(1), ACTION_SLOT_COMBAT);
-    ASSERT_EQ(QueuedTarget(FIGHTER), AtFoe(1));
+    SetCharTarget(kRecordFighter, AtFoe(1), ACTION_SLOT_COMBAT);
+    ASSERT_EQ(QueuedTarget(kRecordFighter), AtFoe(1));
 
-    ASSERT_TRUE(AddCharCondition(FIGHTER, COND_ASLEEP, 5, 0, false, false));
-    EXPECT_EQ(QueuedTarget(FIGHTER).iType, TARGET_TYPE_NONE) << "asleep, it aims at nothing";
+    ASSERT_TRUE(AddCharCondition(kRecordFighter, COND_ASLEEP, 5, 0, false, false));
+    EXPECT_EQ(QueuedTarget(kRecordFighter).iType, TARGET_TYPE_NONE) << "asleep, it aims at nothing";
 
-    RemoveCharCondition(FIGHTER, COND_ASLEEP, false);
-    EXPECT_EQ(QueuedTarget(FIGHTER), AtFoe(1));
+    RemoveCharCondition(kRecordFighter, COND_ASLEEP, false);
+    EXPECT_EQ(QueuedTarget(kRecordFighter), AtFoe(1));
 }
 
 TEST_F(CombatRecordServices, AMemberMayActAgainBetweenRoundsOrBeforeItsTurnComes)
 {
     ASSERT_TRUE(InitCombat(true));
-    gpCombat->Char[FIGHTER].fActed = 1;
-    EXPECT_TRUE(impl.CharMayActAgain(FIGHTER)) << "between rounds";
+    gpCombat->Char[kRecordFighter].fActed = 1;
+    EXPECT_TRUE(impl.CharMayActAgain(kRecordFighter)) << "between rounds";
     StartCombatRound();
-    gpCombat->Char[FIGHTER].fActed = 0;
-    EXPECT_TRUE(impl.CharMayActAgain(FIGHTER)) << "its phase is still to come";
-    gpCombat->Char[FIGHTER].fActed = 1;
-    EXPECT_FALSE(impl.CharMayActAgain(FIGHTER)) << "its turn of this round is gone";
+    gpCombat->Char[kRecordFighter].fActed = 0;
+    EXPECT_TRUE(impl.CharMayActAgain(kRecordFighter)) << "its phase is still to come";
+    gpCombat->Char[kRecordFighter].fActed = 1;
+    EXPECT_FALSE(impl.CharMayActAgain(kRecordFighter)) << "its turn of this round is gone";
     EXPECT_FALSE(impl.CharMayActAgain(1)) << "an empty slot";
 }
 
 TEST_F(CombatRecordServices, AKeptTargetThatIsGoneIsReplacedByAnotherFoe)
 {
     ASSERT_TRUE(InitCombat(true));
-    SetCharTarget(FIGHTER, AtFoe(0), ACTION_SLOT_COMBAT);
-    ASSERT_TRUE(AddCharCondition(FIGHTER, COND_ASLEEP, 5, 0, false, false));
+    SetCharTarget(kRecordFighter, AtFoe(0), ACTION_SLOT_COMBAT);
+    ASSERT_TRUE(AddCharCondition(kRecordFighter, COND_ASLEEP, 5, 0, false, false));
     foes[0]->uiHP = 0;
     foes[0]->fActive = 0;
 
-    RemoveCharCondition(FIGHTER, COND_ASLEEP, false);
-    EXPECT_NE(QueuedTarget(FIGHTER), AtFoe(0));
+    RemoveCharCondition(kRecordFighter, COND_ASLEEP, false);
+    EXPECT_NE(QueuedTarget(kRecordFighter), AtFoe(0));
 }
 
 // ---- changing weapons in a fight -------------------------------------------------------------
@@ -282,23 +282,23 @@ TEST_F(CombatRecordServices, WeaponsMayChangeOnlyWhileARoundRunsOrThePartyMoves)
 TEST_F(CombatRecordServices, ASwapBetweenRoundsIsRefusedWithItsMessage)
 {
     ASSERT_TRUE(InitCombat(true));
-    SwapCharWeaponSetsCommand(FIGHTER, false);
+    SwapCharWeaponSetsCommand(kRecordFighter, false);
     EXPECT_EQ(NoSwapMessages(), 1u);
     SwapPartyWeaponSets();
     EXPECT_EQ(NoSwapMessages(), 2u);
 
     StartCombatRound();
-    SwapCharWeaponSetsCommand(FIGHTER, false);
+    SwapCharWeaponSetsCommand(kRecordFighter, false);
     EXPECT_EQ(NoSwapMessages(), 2u) << "in the round the swap goes ahead";
 }
 
 TEST_F(CombatRecordServices, HandsThatCannotMakeTheQueuedSpecialAttackFallBackToTheStandingOrder)
 {
     ASSERT_TRUE(InitCombat(true));
-    CharOrders* pOrders = CharOrderRecords(FIGHTER);
+    CharOrders* pOrders = CharOrderRecords(kRecordFighter);
     pOrders->queued.iCode = ORDER_ATTACK_SPECIAL;
     pOrders->queued.target = AtFoe(0);
-    impl.HandAttackModeValid(FIGHTER);
+    impl.HandAttackModeValid(kRecordFighter);
     EXPECT_EQ(pOrders->queued.iCode, pOrders->standing.iCode);
     EXPECT_EQ(pOrders->queued.target.iType, TARGET_TYPE_NONE);
 }
@@ -335,13 +335,13 @@ TEST_F(CombatRecordServices, AFightBegunDuringARestIsRemembered)
 TEST_F(CombatRecordServices, TheTwoOnceAFightAbilitiesAreUnusedWhenAFightBegins)
 {
     ASSERT_TRUE(InitCombat(true));
-    gpCombat->Char[FIGHTER].fAbility17Used = 1;
-    EXPECT_TRUE(impl.CharCombatAbilityUsed(FIGHTER, 17));
-    EXPECT_FALSE(impl.CharCombatAbilityUsed(FIGHTER, 11));
-    EXPECT_FALSE(impl.CharCombatAbilityUsed(OTHER, 17));
+    gpCombat->Char[kRecordFighter].fAbility17Used = 1;
+    EXPECT_TRUE(impl.CharCombatAbilityUsed(kRecordFighter, 17));
+    EXPECT_FALSE(impl.CharCombatAbilityUsed(kRecordFighter, 11));
+    EXPECT_FALSE(impl.CharCombatAbilityUsed(kRecordOther, 17));
     EndCombat(true);
     ASSERT_TRUE(InitCombat(true));
-    EXPECT_FALSE(impl.CharCombatAbilityUsed(FIGHTER, 17));
+    EXPECT_FALSE(impl.CharCombatAbilityUsed(kRecordFighter, 17));
 }
 
 // ---- what members did to a monster -------------------------------------------------------
@@ -352,20 +352,20 @@ TEST_F(CombatRecordServices, ConditionsAndDamageAMemberCausesCountInTheMonstersR
     MonsterInfoEntry* pFoe = foes[0];
     pFoe->uiHP = pFoe->uiHPMax = 1000;
     UINT8 source[SOURCE_IMAGE_SIZE] = {};
-    SourceOf(FIGHTER, source);
+    SourceOf(kRecordFighter, source);
     const UINT32 uiLevel = combattest::DemoSpecies().ubLevel;
 
     AddMonsterCondition(pFoe->uiMonsterID, 6, 3, 0, source, false);
-    EXPECT_EQ(MonsterCombat(pFoe)->ubGrudge[FIGHTER], 6 * uiLevel / 3);
-    EXPECT_EQ(MonsterCombat(pFoe)->ubGrudge[OTHER], 0);
+    EXPECT_EQ(MonsterCombat(pFoe)->ubGrudge[kRecordFighter], 6 * uiLevel / 3);
+    EXPECT_EQ(MonsterCombat(pFoe)->ubGrudge[kRecordOther], 0);
 
     WoundMonster(pFoe, 40, source, false, false, false, nullptr, false);
-    EXPECT_EQ(MonsterCombat(pFoe)->ubGrudge[FIGHTER], 6 * uiLevel / 3 + 40);
+    EXPECT_EQ(MonsterCombat(pFoe)->ubGrudge[kRecordFighter], 6 * uiLevel / 3 + 40);
 
-    impl.AddCharDamageOnMonster(pFoe, FIGHTER, 1000);
-    EXPECT_EQ(MonsterCombat(pFoe)->ubGrudge[FIGHTER], 255) << "held at the byte's top";
+    impl.AddCharDamageOnMonster(pFoe, kRecordFighter, 1000);
+    EXPECT_EQ(MonsterCombat(pFoe)->ubGrudge[kRecordFighter], 255) << "held at the byte's top";
     impl.AddCharDamageOnMonster(pFoe, PARTY_SLOTS, 5); // a slot out of range changes nothing
-    impl.AddCharStandingOnMonster(nullptr, FIGHTER, 5);
+    impl.AddCharStandingOnMonster(nullptr, kRecordFighter, 5);
 }
 
 TEST_F(CombatRecordServices, AMonsterNoLongerAfraidStopsRunning)
