@@ -103,6 +103,11 @@ bool NoSelectionPanelOpen()
 }
 } // namespace
 
+std::string CombatActionName(INT32 iOrder)
+{
+    return CombatOrderName(iOrder);
+}
+
 void FaceNearestTarget(MonsterInfoEntry* pMonster)
 {
     if (!MonsterLivesBelow(pMonster, WORST_CAN_TURN) || pMonster->fActive == 0 ||
@@ -251,6 +256,7 @@ bool InitCombat(bool fPlayerStarted)
         return false;
     if (NeedsTalkFirst())
         return false;
+    const bool fWasResting = gXStatus.fResting != 0;
     PrepareWorldForCombat();
 
     gpCombat = new (std::nothrow) CombatState();
@@ -262,6 +268,7 @@ bool InitCombat(bool fPlayerStarted)
     gpCombat->fHostilesSeen = gXStatus.uiHostileMonsters > 0 ? 1 : 0;
     gpCombat->fRoundInProgress = 0;
     gpCombat->fOrdersOpen = 1;
+    gpCombat->fInterruptedRest = fWasResting ? 1 : 0;
     gpCombat->uiActionTime = GetTickCount32();
     DEBUG_MSG("InitCombat: CombatActionStatus = NONE");
     gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;

@@ -6,6 +6,8 @@
 // the next actor, starts and follows that actor's action, then looks again.
 // gpCombat exists only in combat (InitCombat makes it, EndCombat frees it).
 
+#include <string>
+
 #include "combat/SourceTarget.h"
 #include "game/GameplayInit.h"
 #include "game/HealthStaminaMana.h"
@@ -111,6 +113,14 @@ struct CharCombatRecord
     UINT32 uiTurnsToFace = 0;
     UINT32 uiRetargets = 0;
     UINT32 uiInterceptions = 0;
+
+    // ---- once-a-combat flags the character rules ask about
+    UINT8 fAbility11Used = 0;
+    UINT8 fAbility17Used = 0;
+    UINT8 fEscapedDeath = 0;
+    // The member's target was turned away; the previous one is restored
+    // when the binding condition ends.
+    UINT8 fRetargeted = 0;
 };
 
 struct CombatState
@@ -160,6 +170,8 @@ struct CombatState
     UINT8 fFirstActorOfRound = 0;
     UINT8 fSearchWasOn = 0;
     UINT8 fPausedSinceRoundEnd = 0;
+    // The party was resting when the fight began: waking up may fail.
+    UINT8 fInterruptedRest = 0;
 
     // ---- the swing under way
     UINT8 bMissileCollision = 0; // 0 none yet, 1 struck TargetHit, 2 deflected
@@ -258,6 +270,8 @@ UINT32 InitiativePhase(INT32 iInitiative);
 INT32 CombatMusicTier(UINT32 uiStrength, UINT32 uiEncounterLevel);
 
 // ---- small reads the rest of the game makes ----------------------------------------
+// A member's order as the combat log names it ("NO_ACTION" for none).
+std::string CombatActionName(INT32 iOrder);
 // The monster whose action runs (0 none), and ending that action.
 UINT32 ActingMonsterID();
 void ClearActingMonster();

@@ -30,13 +30,21 @@
 #include "combat/SpellEffectSpecials.h"
 #include "combat/SpellEffectTables.h"
 #include "combat/Targeting.h"
+#include "game/CharacterRecord.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
+#include "game/UtilityFunctions.h"
 #include "objects/SpellTable.h"
 
 namespace
 {
+constexpr UINT32 ABILITY_COMBAT_ONCE_A = 11;
+constexpr UINT32 ABILITY_COMBAT_ONCE_B = 17;
+constexpr UINT32 FIRST_LIST_SKILL = 24;
+constexpr UINT32 LIST_SKILL_COUNT = 4;
+constexpr UINT32 STANDING_LIMIT = 255;
+
 Source ReadSource(const UINT8* pImage)
 {
     Source source;
@@ -193,8 +201,15 @@ void CombatServicesImpl::UpdateCombatPartyMove()
     CombatPartyMoveStep();
 }
 
+// The target the member loses is kept as its previous one, to be aimed at
+// again when it can act once more.
 void CombatServicesImpl::ClearCharAction(INT32 iSlot)
 {
+    const CharOrders* pOrders = CharOrderRecords(iSlot);
+    XCharRecord* pXChar = pOrders != nullptr ? PartyXChar(iSlot) : nullptr;
+    if (gpCombat != nullptr && pXChar != nullptr &&
+        pOrders->queued.target.iType != TARGET_TYPE_NONE)
+        StoreTarget(pOrders->queued.target, pXChar->PreviousTarget);
     ::ClearCharAction(iSlot);
 }
 
@@ -216,6 +231,208 @@ void CombatServicesImpl::SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm
     if (SlotInRange(iSlot) && iAction == ORDER_ITEM)
         item.pItem = gXStatus.XCharLink[iSlot].pItemUse;
     ::SetCharAction(iSlot, iAction, -1, item, fConfirm, false);
+}
+
+// A member able to act again: between rounds, or before its action this round.
+bool CombatServicesImpl::CharMayActAgain(INT32 iSlot)
+{
+    if (gpCombat == nullptr || OccupiedChar(iSlot) == nullptr)
+        return false;
+    return gpCombat->fRoundInProgress == 0 || gpCombat->Char[iSlot].fActed == 0;
+}
+
+namespace
+{
+bool TargetMonsterGone(const Target& target)
+{
+    if (target.iType != TARGET_TYPE_MONSTER)
+        return false;
+    const MonsterInfoEntry* pMonster =
+        MonsterInfoFromID(__LINE__, __FILE__, UINT32(std::max(target.iMonsterID, 0)), false);
+    return pMonster == nullptr || pMonster->fActive == 0 || pMonster->uiHP == 0;
+}
+} // namespace
+
+// The target a member had when it could no longer act (kept by ClearCharAction);
+// a monster gone since is replaced by the automatic choice.
+void CombatServicesImpl::RetargetPreviousTarget(INT32 iSlot)
+{
+    const XCharRecord* pXChar = OccupiedChar(iSlot) != nullptr ? PartyXChar(iSlot) : nullptr;
+    if (pXChar == nullptr)
+        return;
+    Target previous;
+    if (!LoadTarget(pXChar->PreviousTarget, &previous, "RetargetPreviousTarget") ||
+        previous.iType == TARGET_TYPE_NONE)
+        return;
+    if (TargetMonsterGone(previous))
+        ::UpdateCharTarget(iSlot, ACTION_SLOT_COMBAT, false);
+    else
+        SetCharTarget(iSlot, previous, ACTION_SLOT_COMBAT);
+}
+
+bool CombatServicesImpl::CombatRetargetFlag(INT32 iSlot)
+{
+    return gpCombat != nullptr && SlotInRange(iSlot) && gpCombat->Char[iSlot].fRetargeted != 0;
+}
+
+// The hands changed: a queued attack the hands can no longer make goes back
+// to the standing order, and a fight's target is checked against the new reach.
+void CombatServicesImpl::HandAttackModeValid(INT32 iSlot)
+{
+    const CharOrders* pOrders = CharOrderRecords(iSlot);
+    if (gpCombat == nullptr || pOrders == nullptr || OccupiedChar(iSlot) == nullptr)
+        return;
+    const INT32 iCode = pOrders->queued.iCode;
+    if (iCode != ORDER_ATTACK && iCode != ORDER_ATTACK_SPECIAL)
+        return;
+    if (!CheckCharActionValid(iSlot, ORDER_KIND_QUEUED, true, false))
+    {
+        ::ClearCharAction(iSlot);
+        return;
+    }
+    if (!CharTargetIsOK(iSlot, HAND_ANY, ACTION_SLOT_COMBAT))
+        ::UpdateCharTarget(iSlot, ACTION_SLOT_COMBAT, false);
+}
+
+// Orders are open, or the party moves as its combat action.
+bool CombatServicesImpl::CombatHoldsPartyMove()
+{
+    return gpCombat != nullptr &&
+           (gpCombat->fOrdersOpen != 0 ||
+            gpCombat->uiCurrentPartyActionStatus == ACTION_STATUS_IN_PROGRESS);
+}
+
+// ---- the combat record of a character ----------------------------------------------------
+
+bool CombatServicesImpl::TakeCombatEscapeDeath(INT32 iSlot)
+{
+    if (gpCombat == nullptr || !SlotInRange(iSlot))
+        return false;
+    UINT8& fEscaped = gpCombat->Char[iSlot].fEscapedDeath;
+    if (fEscaped != 0)
+        return false;
+    fEscaped = 1;
+    return true;
+}
+
+// A member died in the fight: it joins the round's fallen, the action it ran
+// ends with nobody acting, and it has done for the round.
+void CombatServicesImpl::CombatCharacterDied(INT32 iSlot)
+{
+    if (gpCombat == nullptr || !SlotInRange(iSlot))
+        return;
+    RecordFallenChar(iSlot);
+    if (gpCombat->iActionChar == iSlot)
+    {
+        CombatLog("CharacterDies (char %d): action %s, CombatActionStatus = NONE\n", iSlot,
+                  CombatActionName(CharRunningOrder(iSlot)).c_str());
+        gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+        gpCombat->iActionChar = BAD_INDEX;
+    }
+    gpCombat->Char[iSlot].fActed = 1;
+    ::ClearCharAction(iSlot);
+}
+
+bool CombatServicesImpl::CharDefending(INT32 iSlot)
+{
+    return CharHasOrder(iSlot, ORDER_DEFEND, false);
+}
+
+// A member restored in full is no longer marked done for the round; before
+// the first round the round start sets the marks itself.
+void CombatServicesImpl::ClearCombatOpeningFlag(INT32 iSlot)
+{
+    if (gpCombat == nullptr || !SlotInRange(iSlot) || ::CombatBeforeFirstRound())
+        return;
+    gpCombat->Char[iSlot].fActed = 0;
+}
+
+// Weapons may change while a round runs or the party moves; between rounds
+// they may not.
+bool CombatServicesImpl::CombatAllowsChanges()
+{
+    return gpCombat != nullptr &&
+           (gpCombat->fRoundInProgress != 0 || gXStatus.fPartyMovementMode != 0);
+}
+
+bool CombatServicesImpl::CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility)
+{
+    if (gpCombat == nullptr || !SlotInRange(iSlot))
+        return false;
+    const CharCombatRecord& record = gpCombat->Char[iSlot];
+    if (uiAbility == ABILITY_COMBAT_ONCE_A)
+        return record.fAbility11Used != 0;
+    if (uiAbility == ABILITY_COMBAT_ONCE_B)
+        return record.fAbility17Used != 0;
+    return false;
+}
+
+bool CombatServicesImpl::CombatInterruptedRest()
+{
+    return gpCombat != nullptr && gpCombat->fInterruptedRest != 0;
+}
+
+// ---- monsters in combat -------------------------------------------------------------------
+
+// A fighting monster put into the level is not active yet: the next combat
+// step recomputes its sight.
+void CombatServicesImpl::PlaceMonsterInCombat(MonsterInfoEntry* pMonster)
+{
+    if (MonsterCombatState* pCombat = MonsterCombat(pMonster);
+        pCombat != nullptr && gpCombat != nullptr)
+        pCombat->fFacingChanged = 1;
+}
+
+namespace
+{
+// What a member did to a monster, held in the combat record's one byte a member.
+void AddCombatStanding(MonsterInfoEntry* pMonster, INT32 iSlot, UINT32 uiAmount)
+{
+    MonsterCombatState* pCombat = MonsterCombat(pMonster);
+    if (pCombat == nullptr || !SlotInRange(iSlot))
+        return;
+    UINT8& ubStanding = pCombat->ubGrudge[iSlot];
+    ubStanding = UINT8(std::min<UINT64>(UINT64(ubStanding) + uiAmount, STANDING_LIMIT));
+}
+} // namespace
+
+void CombatServicesImpl::AddCharStandingOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                                  UINT32 uiAmount)
+{
+    AddCombatStanding(pMonster, iSlot, uiAmount);
+}
+
+void CombatServicesImpl::AddCharDamageOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                                UINT32 uiDamage)
+{
+    AddCombatStanding(pMonster, iSlot, uiDamage);
+}
+
+// The special attack's cycle played out: the attack is released.
+void CombatServicesImpl::MonsterSpecialFinished(MonsterInfoEntry* pMonster)
+{
+    if (MonsterCombatState* pCombat = MonsterCombat(pMonster); pCombat != nullptr)
+        pCombat->fSpecialReleased = 1;
+}
+
+// Fear ended: a monster that ran stops running.
+void CombatServicesImpl::ClearMonsterSleepFlag(MonsterInfoEntry* pMonster)
+{
+    if (MonsterCombatState* pCombat = MonsterCombat(pMonster); pCombat != nullptr)
+        pCombat->fMovedAway = 0;
+}
+
+INT32 CombatServicesImpl::MonsterMaxAttackRange(MonsterInfoEntry* pMonster, bool fFlag)
+{
+    if (pMonster == nullptr)
+        return -1;
+    INT32 iLineKind = 0;
+    return ::MonsterMaxAttackRange(pMonster, fFlag, &iLineKind);
+}
+
+const UINT8* CombatServicesImpl::MonsterTypeImmunityRow(UINT32 uiMonsterType)
+{
+    return ::MonsterTypeImmunityRow(uiMonsterType);
 }
 
 // ---- weapon attacks and difficulty ----------------------------------------------------------
@@ -656,6 +873,29 @@ const char16_t* CombatServicesImpl::SpellName(UINT32 uiSpell)
     static WideString s_name;
     s_name = SpellNameText(INT32(uiSpell));
     return s_name.c_str();
+}
+
+INT32 CombatServicesImpl::SpellLevelOffset(UINT32 uiSpell)
+{
+    const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));
+    return p != nullptr ? p->iLevel : 0;
+}
+
+INT32 CombatServicesImpl::RollSpellEffectDice(UINT32 uiSpell)
+{
+    const SpellTableRecord* p = SpellTableEntry(INT32(uiSpell));
+    if (p == nullptr)
+        return 0;
+    const Dice dice = p->AmountDice;
+    return RollDice(&dice);
+}
+
+// Casting skill 24 + k casts the spells of list k + 1.
+bool CombatServicesImpl::SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill)
+{
+    if (uiSkill < FIRST_LIST_SKILL || uiSkill >= FIRST_LIST_SKILL + LIST_SKILL_COUNT)
+        return false;
+    return (SpellListMask(INT32(uiSpell)) & (1U << (uiSkill - FIRST_LIST_SKILL))) != 0;
 }
 
 // ---- spells cast from items ---------------------------------------------------------------

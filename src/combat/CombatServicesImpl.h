@@ -1,12 +1,11 @@
 #pragma once
-// Combat's side of the interface the lower subsystems call. What combat does
-// not do yet answers as not built.
+// Combat's side of the interface the lower subsystems call.
 
 #include "combat/SourceTarget.h"
 #include "platform/WideString.h"
-#include "services/NotBuiltServices.h"
+#include "services/CombatServices.h"
 
-class CombatServicesImpl final : public NotBuiltCombatServices
+class CombatServicesImpl final : public CombatServices
 {
     // The source of the item cast being prepared, and the last cast's result.
     Source m_itemSource;
@@ -54,6 +53,30 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     void StoreCharOrders() override;
     void RestoreCharOrders() override;
     void SetCharAction(INT32 iSlot, INT32 iAction, bool fConfirm) override;
+    bool CharMayActAgain(INT32 iSlot) override;
+    void RetargetPreviousTarget(INT32 iSlot) override;
+    bool CombatRetargetFlag(INT32 iSlot) override;
+    void HandAttackModeValid(INT32 iSlot) override;
+    bool CombatHoldsPartyMove() override;
+
+    // ---- the combat record of a character
+    bool TakeCombatEscapeDeath(INT32 iSlot) override;
+    void CombatCharacterDied(INT32 iSlot) override;
+    bool CharDefending(INT32 iSlot) override;
+    void ClearCombatOpeningFlag(INT32 iSlot) override;
+    bool CombatAllowsChanges() override;
+    bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) override;
+    bool CombatInterruptedRest() override;
+
+    // ---- monsters in combat
+    void PlaceMonsterInCombat(MonsterInfoEntry* pMonster) override;
+    void AddCharStandingOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot,
+                                  UINT32 uiAmount) override;
+    void AddCharDamageOnMonster(MonsterInfoEntry* pMonster, INT32 iSlot, UINT32 uiDamage) override;
+    void MonsterSpecialFinished(MonsterInfoEntry* pMonster) override;
+    void ClearMonsterSleepFlag(MonsterInfoEntry* pMonster) override;
+    INT32 MonsterMaxAttackRange(MonsterInfoEntry* pMonster, bool fFlag) override;
+    const UINT8* MonsterTypeImmunityRow(UINT32 uiMonsterType) override;
 
     // ---- weapon attacks and difficulty
     INT32 CurrentSwingAttackMode(INT32 iSlot) override;
@@ -138,6 +161,9 @@ class CombatServicesImpl final : public NotBuiltCombatServices
     UINT32 SpellLevel(UINT32 uiSpell) override;
     INT32 SpellRangeCategory(UINT32 uiSpell) override;
     const char16_t* SpellName(UINT32 uiSpell) override;
+    INT32 SpellLevelOffset(UINT32 uiSpell) override;
+    INT32 RollSpellEffectDice(UINT32 uiSpell) override;
+    bool SpellCastableBySkill(UINT32 uiSpell, UINT32 uiSkill) override;
 
     // ---- spells cast from items
     bool CanCastItemSpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, bool fFreeUse) override;

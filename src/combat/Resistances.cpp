@@ -1,6 +1,8 @@
 #include "combat/Resistances.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 #include "combat/Attacks.h"
 #include "combat/CombatSupport.h"
@@ -12,6 +14,7 @@
 #include "game/MonsterManager.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "platform/LittleEndian.h"
 #include "services/MainScreenServices.h"
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
@@ -357,4 +360,45 @@ bool LureSavingRoll(const Target* pTarget, INT32 iPower)
         LEVEL_FACTOR * (INT32(pSpecies->ubLevel) - iPower) + TargetResistance(pTarget, KIND_LURE);
     ClampInt(&iChance, SAVE_MIN, SAVE_MAX);
     return INT32(Random(100)) < iChance;
+}
+
+// ---- the monster-type immunity table ----------------------------------------------------
+
+namespace
+{
+using ImmunityRowBytes = std::array<UINT8, IMMUNITY_ROW_SIZE>;
+
+ImmunityRowBytes MakeImmunityRow(UINT8 ubType, UINT8 ubFlag,
+                                 std::initializer_list<INT32> conditions)
+{
+    SR_ASSERT(conditions.size() < IMMUNITY_ROW_SLOTS);
+    ImmunityRowBytes row{};
+    row[0] = ubType;
+    row[1] = ubFlag;
+    UINT32 uiAt = 2;
+    for (INT32 iCondition : conditions)
+    {
+        PutLE32(row.data() + uiAt, static_cast<UINT32>(iCondition));
+        uiAt += 4;
+    }
+    return row;
+}
+
+const std::array<ImmunityRowBytes, 3>& ImmunityRows()
+{
+    static const std::array<ImmunityRowBytes, 3> s_rows = {
+        MakeImmunityRow(20, 1, {2, 7, 17, 3, 6, 11, 15, 4}),
+        MakeImmunityRow(22, 0, {2, 7, 4, 3, 6, 15}),
+        MakeImmunityRow(17, 1, {11, 6, 4}),
+    };
+    return s_rows;
+}
+} // namespace
+
+const UINT8* MonsterTypeImmunityRow(UINT32 uiMonsterType)
+{
+    for (const ImmunityRowBytes& row : ImmunityRows())
+        if (row[0] == uiMonsterType)
+            return row.data();
+    return nullptr;
 }

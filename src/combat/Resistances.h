@@ -31,6 +31,14 @@ void ReduceByResistanceAndReport(UINT32* puiAmount, const Target* pTarget, UINT3
 // True when a monster resists the lure.
 bool LureSavingRoll(const Target* pTarget, INT32 iPower);
 
+// The monster-type immunity table's row for a type, as its 82 bytes: u8
+// type, u8 flag (shown by the monster information, read by no roll), then
+// 20 little-endian s32 condition numbers with 0 after the last. Null for a
+// type without a row.
+inline constexpr UINT32 IMMUNITY_ROW_SIZE = 82;
+inline constexpr UINT32 IMMUNITY_ROW_SLOTS = 20;
+const UINT8* MonsterTypeImmunityRow(UINT32 uiMonsterType);
+
 UINT32 CalcSpellDuration(const AttackResult* pAmount);
 UINT32 RollSpellAmount(const AttackResult* pAmount);
 

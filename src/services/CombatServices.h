@@ -155,8 +155,6 @@ class CombatServices
     // Sets that standing band.
     virtual void SetFactionAttitude(INT32 iFaction, INT32 iBand) = 0;
     virtual bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) = 0;
-    // The party's relations change for killing a member of the faction.
-    virtual void KillChangesFaction(INT32 iFaction) = 0;
     virtual void DropTargetsOnMonster(UINT32 uiMonsterID) = 0;
     virtual void DropTargetsOnGroup(MonsterGroupEntry* pGroup) = 0;
     virtual void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) = 0;

@@ -2669,11 +2669,6 @@ bool NotBuiltCombatServices::FactionChangedSince(INT32, UINT32)
     return false;
 }
 
-void NotBuiltCombatServices::KillChangesFaction(INT32)
-{
-    ReportNotBuilt("Combat.KillChangesFaction");
-}
-
 void NotBuiltCombatServices::DropTargetsOnMonster(UINT32)
 {
     ReportNotBuilt("Combat.DropTargetsOnMonster");

@@ -536,7 +536,6 @@ class NotBuiltCombatServices : public CombatServices
     INT32 GetFactionAttitude(INT32 iFaction) override;
     void SetFactionAttitude(INT32 iFaction, INT32 iBand) override;
     bool FactionChangedSince(INT32 iFaction, UINT32 uiGameSeconds) override;
-    void KillChangesFaction(INT32 iFaction) override;
     void DropTargetsOnMonster(UINT32 uiMonsterID) override;
     void DropTargetsOnGroup(MonsterGroupEntry* pGroup) override;
     void AdmitMonsterToCombat(MonsterInfoEntry* pMonster) override;

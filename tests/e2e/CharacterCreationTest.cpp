@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "game/AttributesSkills.h"
 #include "game/CharGeneration.h"
 #include "game/CharacterRecord.h"
 #include "game/Gameloop.h"
@@ -522,5 +523,45 @@ TEST_F(CharacterCreation, AFewMembersAskAndANamedPartyRefusesForbiddenCharacters
     ASSERT_TRUE(UnloadLevel(""));
     UnloadSky();
     m_session.Steps(3);
+}
+
+TEST_F(CharacterCreation, ACastersChosenSpellTakesAChoiceFromTheCastingSkillThatCastsIt)
+{
+    ToPartyScreen();
+    if (HasFatalFailure())
+        return;
+    // A caster whose first casting skill (24) is open and keeps its unused
+    // choices there, made by the creation rules on the demo's spell records
+    // (their spells are of that skill's list).
+    PCRecord pc{};
+    ChargenState state{};
+    bool fFound = false;
+    for (INT32 iClass = 0; iClass < INT32(PROF_COUNT) && !fFound; ++iClass)
+    {
+        if (iClass == PROFESSION_ANY_SPELL_PICKS)
+            continue;
+        pc = PCRecord{};
+        ChargenResetCharacter(&pc, &state);
+        ChargenSetClass(&pc, &state, iClass);
+        ChargenSetRace(&pc, &state, 0);
+        ChargenSetGender(&pc, &state, GENDER_MALE);
+        ChargenAutoAttributes(&pc, &state);
+        ChargenAutoSkills(&pc, &state);
+        ChargenOfferSpells(&pc, &state);
+        fFound = SkillUsable(&pc, 24) && state.iSpellPicks >= 2 && pc.ubSpellPicks[0] == 0;
+    }
+    ASSERT_TRUE(fFound) << "no class casts with skill 24 from the first level";
+    UINT32 uiOffered = 0;
+    for (UINT32 s = 1; s < SPELL_COUNT && uiOffered == 0; ++s)
+        if (pc.iSpellStatus[s] == -1)
+            uiOffered = s;
+    ASSERT_NE(uiOffered, 0u) << "no spell offered";
+    const INT32 iPicks = state.iSpellPicks;
+
+    ChargenChooseSpell(&pc, &state, uiOffered);
+    ChargenCommit(&pc, &state, false);
+    EXPECT_EQ(e2e::Copy(pc.iSpellStatus[uiOffered]), 1) << "learned";
+    EXPECT_EQ(+pc.ubSpellPicks[0], iPicks - 1)
+        << "the chosen spell used one of the skill's choices";
 }
 } // namespace

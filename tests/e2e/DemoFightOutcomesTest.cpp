@@ -29,6 +29,7 @@
 #include "game/Gameloop.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
+#include "game/HealthStaminaMana.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
@@ -128,6 +129,19 @@ class DemoFightOutcomes : public GameTest
 
     void Click(INT32 x, INT32 y) { e2e::DemoFightClick(m_session, x, y); }
 
+    // A line of the message box's buffer that messages go to holds the text.
+    static bool MessageShown(const std::u16string& text)
+    {
+        const INT32 iBuffer = MGSTextBoxDefaultBuffer();
+        for (UINT32 i = 0; i < MGSTextBoxLinesUsed(iBuffer); ++i)
+        {
+            const char16_t* wz = MGSTextLine(iBuffer, i).wString;
+            if (wz != nullptr && std::u16string(wz).find(text) != std::u16string::npos)
+                return true;
+        }
+        return false;
+    }
+
     GameSession m_session;
     std::unique_ptr<fixtures::ServiceFakes> m_pProps;
     bool m_fLevel = false;
@@ -224,5 +238,38 @@ TEST_F(DemoFightOutcomes, AWonFightEndsItsConditionsAndIsSaved)
         << "the info dialog shows a goblin's experience now";
     EXPECT_EQ(MGSTextBoxCurrentBuffer(), kExplorationBuffer);
     EXPECT_TRUE(std::filesystem::exists(save)) << "the save taken after the fight";
+}
+
+TEST_F(DemoFightOutcomes, AMemberKilledInTheFightFallsAndTheFighterFinishesIt)
+{
+    MonsterInfoEntry* pGoblin =
+        e2e::StartDemoGoblinFight(m_session, {kFightFighter, kFightSecond}, 0.5f, 0.0f);
+    ASSERT_NE(pGoblin, nullptr);
+    // Between rounds the weapons stay as they are (the demo has no text 502).
+    e2e::OrderDemoAttack({kFightFighter, kFightSecond}, pGoblin);
+    SwapCharWeaponSetsCommand(kFightSecond, false);
+    EXPECT_TRUE(MessageShown(u"<502>")) << "the swap is refused between rounds";
+
+    // In the first round the second member is cut down before it acts.
+    StartCombatRound();
+    ASSERT_NE(gpCombat, nullptr);
+    const INT32 iSecondPhase = INT32(gpCombat->Char[kFightSecond].uiPhase);
+    gStatus.Char[kFightSecond].uiHP = 1;
+    WoundCharacter(kFightSecond, 50, false, true, false, nullptr, false);
+    ASSERT_EQ(Copy(gStatus.Char[kFightSecond].uiWorstCondition), COND_DEAD);
+    ASSERT_EQ(gpCombat->uiFallenChars, 1u) << "the round counts its fallen";
+    EXPECT_EQ(gpCombat->aiFallenChars[0], kFightSecond);
+    EXPECT_EQ(+gpCombat->Char[kFightSecond].fActed, 1) << "it is done for the round";
+    EXPECT_GT(iSecondPhase, 0);
+
+    // The fighter's blow ends the fight; the fallen member gets no share.
+    pGoblin->uiHP = 1;
+    const UINT32 uiFallenExperience = gStatus.Char[kFightSecond].uiExperience;
+    const auto orders = [pGoblin] { e2e::OrderDemoAttack({kFightFighter}, pGoblin); };
+    ASSERT_TRUE(e2e::StepDemoFightToEnd(m_session, orders, pGoblin, MONSTER_ACTION_DEFEND))
+        << "the fight does not end";
+    EXPECT_EQ(Copy(gStatus.Char[kFightSecond].uiExperience), uiFallenExperience);
+    EXPECT_GT(Copy(gStatus.Char[kFightFighter].uiExperience),
+              Copy(gStatus.Char[kFightSecond].uiExperience));
 }
 } // namespace
