@@ -150,6 +150,16 @@ void LevelServicesImpl::StartLevelMusic(INT32 iRestart, INT32 iFade)
     ::StartLevelMusic(iRestart, iFade);
 }
 
+void LevelServicesImpl::RequestLevelReload()
+{
+    ::RequestLevelReload();
+}
+
+bool LevelServicesImpl::LevelReloadRequested()
+{
+    return ::LevelReloadRequested();
+}
+
 // ---- the shared game clock that missiles fly by
 UINT32 LevelServicesImpl::SharedClockMilliseconds()
 {

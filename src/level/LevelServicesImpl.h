@@ -33,6 +33,8 @@ class LevelServicesImpl final : public NotBuiltLevelServices
     const char* GetLevelDirectory() override;
     bool MasterStatusPath(INT32 iLevel, char* zPath, UINT32 uiCapacity) override;
     void StartLevelMusic(INT32 iRestart, INT32 iFade) override;
+    void RequestLevelReload() override;
+    bool LevelReloadRequested() override;
 
     // ---- the ambient volume that positioned sounds follow
     UINT32 GetAmbientSoundVolume() override;
