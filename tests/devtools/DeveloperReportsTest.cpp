@@ -36,7 +36,7 @@
 
 namespace
 {
-std::string Narrow(const char16_t* wz)
+std::string ReportNarrow(const char16_t* wz)
 {
     std::string text;
     for (; wz != nullptr && *wz != 0; ++wz)
@@ -480,9 +480,9 @@ TEST_F(MonsterSizes, EachSpeciesWithADefinitionGetsALineAndBothSizesAreSaved)
     const INT32 iBuffer = MGSTextBoxCurrentBuffer();
     const UINT32 uiUsed = MGSTextBoxLinesUsed(iBuffer);
     ASSERT_GE(uiUsed, 2u);
-    EXPECT_EQ(Narrow(MGSTextLine(iBuffer, uiUsed - 2).wString),
+    EXPECT_EQ(ReportNarrow(MGSTextLine(iBuffer, uiUsed - 2).wString),
               "Generating Monster Size Report...");
-    EXPECT_EQ(Narrow(MGSTextLine(iBuffer, uiUsed - 1).wString),
+    EXPECT_EQ(ReportNarrow(MGSTextLine(iBuffer, uiUsed - 1).wString),
               "Report complete (MonsterList.TXT).");
 }
 
