@@ -799,6 +799,16 @@ bool CombatServicesImpl::SpellUsableNow(INT32 iSlot, UINT32 uiSpell)
            ::SpellUsableNow(INT32(uiSpell), false);
 }
 
+void CombatServicesImpl::SetAutoBackfire(bool fOn)
+{
+    SetSpellsAlwaysFail(fOn);
+}
+
+bool CombatServicesImpl::AutoBackfire()
+{
+    return SpellsAlwaysFail();
+}
+
 // ---- casting by monsters, points and items ---------------------------------------------
 
 bool CombatServicesImpl::MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,

@@ -148,6 +148,8 @@ class CombatServicesImpl final : public CombatServices
     INT32 CastingLevel(const PCRecord* pPC, INT32 iProfession) override;
     bool ItemIsSpellScroll(const PCItem* pItem) override;
     bool SpellUsableNow(INT32 iSlot, UINT32 uiSpell) override;
+    void SetAutoBackfire(bool fOn) override;
+    bool AutoBackfire() override;
 
     // ---- casting by monsters, points and items, and the spell records
     bool MonsterPendingSpell(MonsterInfoEntry* pMonster, UINT32* puiSpell,

@@ -2,6 +2,7 @@
 
 #include "devtools/DeveloperReports.h"
 #include "devtools/Mipe.h"
+#include "devtools/MonsterSizeReport.h"
 #include "devtools/NotesRecorder.h"
 
 bool DevToolsServicesImpl::IsMipeActive()
@@ -152,4 +153,9 @@ void DevToolsServicesImpl::TestFireMissileAtMonster(INT32 iMissile, INT32 iMonst
 void DevToolsServicesImpl::TestFireMissileAtCharacter(INT32 iMissile, INT32 iMonsterID)
 {
     ::TestFireMissileAtCharacter(iMissile, iMonsterID);
+}
+
+void DevToolsServicesImpl::UpdateMonsterSizes()
+{
+    ::UpdateMonsterSizes();
 }

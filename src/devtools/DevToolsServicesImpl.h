@@ -39,4 +39,5 @@ class DevToolsServicesImpl final : public DevToolsServices
     void PrintItemPopulation() override;
     void TestFireMissileAtMonster(INT32 iMissile, INT32 iMonsterID) override;
     void TestFireMissileAtCharacter(INT32 iMissile, INT32 iMonsterID) override;
+    void UpdateMonsterSizes() override;
 };

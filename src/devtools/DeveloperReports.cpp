@@ -156,6 +156,9 @@ bool WriteDatabase(const char* zEntry, const char* zName, const char* zCountText
     DatabaseFilePath(zName, path);
     char zTemporary[kDevPathCapacity];
     TemporaryPathFor(path.c_str(), zTemporary, sizeof(zTemporary));
+    // A database read from a library has no folder of its own on disk yet.
+    if (!IsDirectory(DATABASE_DIRECTORY))
+        MakeFileManDirectory(DATABASE_DIRECTORY);
     const FileHandle hFile = FileOpen(zTemporary, FILE_ACCESS_WRITE | FILE_CREATE_ALWAYS, false);
     if (hFile == 0)
     {

@@ -167,6 +167,16 @@ float LevelServicesImpl::CurrentLevelGeneratorValue()
     return ::CurrentLevelGeneratorValue();
 }
 
+void LevelServicesImpl::RequestLevelReload()
+{
+    ::RequestLevelReload();
+}
+
+bool LevelServicesImpl::LevelReloadRequested()
+{
+    return ::LevelReloadRequested();
+}
+
 // ---- the shared game clock that missiles fly by
 UINT32 LevelServicesImpl::SharedClockMilliseconds()
 {

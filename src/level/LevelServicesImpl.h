@@ -34,6 +34,8 @@ class LevelServicesImpl final : public LevelServices
     void StartLevelMusic(INT32 iRestart, INT32 iFade) override;
     bool CurrentLevelHasHazard() override;
     float CurrentLevelGeneratorValue() override;
+    void RequestLevelReload() override;
+    bool LevelReloadRequested() override;
 
     // ---- the ambient volume that positioned sounds follow
     UINT32 GetAmbientSoundVolume() override;

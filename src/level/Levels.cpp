@@ -130,6 +130,7 @@ constexpr size_t EXTENSION_LENGTH = 4; // ".LVL"
 
 UINT8 s_ubLoadedSky = NO_SKY_LOADED;
 INT32 s_iFoundDisc = -1;
+bool s_fReloadLevel = false;
 
 bool IsTableLevel(INT32 iLevel)
 {
@@ -483,7 +484,7 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
         SetWorld(nullptr);
         DestroyWorld(pOld);
     }
-    ReleaseKeptTextures();
+    ReleaseLevelTextures();
     InvalidateTextureCache();
     World* pWorld = CreateWorld();
     SetWorld(pWorld);
@@ -550,6 +551,7 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     InvalidateVisibility();
     UpdatePendingVisibility();
     FreeMeshReadBuffers();
+    s_fReloadLevel = false;
     return true;
 }
 
@@ -592,7 +594,7 @@ bool UnloadLevel(const char* zSaveDirectory)
         SetWorld(nullptr);
         DestroyWorld(pWorld);
     }
-    ReleaseKeptTextures();
+    ReleaseLevelTextures();
     RenderDuringTeardown();
     DisableFog();
     gStatus.iCurrentLevel = NO_LEVEL;
@@ -814,8 +816,19 @@ float EntryCameraHeight(float flTriggerHeight, bool fFloorFound, float flFloor)
     return std::fabs(flEye - flTriggerHeight) > ENTRY_FLOOR_TOLERANCE ? flTriggerHeight : flEye;
 }
 
+void RequestLevelReload()
+{
+    s_fReloadLevel = true;
+}
+
+bool LevelReloadRequested()
+{
+    return s_fReloadLevel;
+}
+
 void ResetLevelState()
 {
     s_ubLoadedSky = NO_SKY_LOADED;
     s_iFoundDisc = -1;
+    s_fReloadLevel = false;
 }

@@ -111,5 +111,10 @@ UINT32 LevelSelectEntries(INT32* pLevels, UINT32 uiMax);
 // from it.
 float EntryCameraHeight(float flTriggerHeight, bool fFloorFound, float flFloor);
 
+// The reload request of the current level, which a developer key sets; a
+// level that loads clears it.
+void RequestLevelReload();
+bool LevelReloadRequested();
+
 // Forgets the module state (tests, and the end of a game).
 void ResetLevelState();

@@ -58,10 +58,11 @@
 #include "render/Quality.h"
 #include "render/Video2.h"
 #include "render/dvMeshModel.h"
+#include "services/CombatServices.h"
 #include "services/ConversationServices.h"
 #include "services/DevToolsServices.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
+#include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/Screens.h"
@@ -91,15 +92,6 @@ constexpr INT32 kDevKeyQuoteKinds = 146;
 constexpr UINT32 kDevKeyQuoteVolume = 127;
 constexpr INT32 kDevKeyPortraits = 80;
 
-// The commands of the developer table that need what this system does not
-// have yet: they report themselves as not built instead of doing nothing.
-//   1202  the monster size report
-//   1405  the reload request of the current level (nothing reads one)
-//   1507  view-cone culling as a switch of its own
-//   1608  automatic spell backfiring (nothing reads the switch)
-//   1613  the conversations' debug mode (nothing reads the switch)
-//   5008  the unloading of materials as a switch
-constexpr INT32 kDevKeysNotBuilt[] = {1202, 1405, 1507, 1608, 1613, 5008};
 // The missile tests: from the camera, from the character at the monster
 // under the mouse, from that monster at the character.
 constexpr INT32 kDevKeyMissileFromCamera = 1700;
@@ -373,10 +365,40 @@ void TogglePlayIntro()
                 kDevKeyWarningPalette);
 }
 
-bool IsNotBuiltDeveloperCommand(INT32 iCommand)
+// ---- the switches the subsystems below keep
+void ToggleAutoBackfire()
 {
-    return std::find(std::begin(kDevKeysNotBuilt), std::end(kDevKeysNotBuilt), iCommand) !=
-           std::end(kDevKeysNotBuilt);
+    CombatServices& combat = GetCombatServices();
+    combat.SetAutoBackfire(!combat.AutoBackfire());
+    DevKeyPrint(combat.AutoBackfire() ? u"Debug mode auto-backfiring ON"
+                                      : u"Debug mode auto-backfiring OFF",
+                kDevKeyWarningPalette);
+}
+
+void ToggleNPCDebugMode()
+{
+    ConversationServices& conversation = GetConversationServices();
+    conversation.SetNPCDebugMode(!conversation.NPCDebugMode());
+    DevKeyPrint(conversation.NPCDebugMode() ? u"NPC Debug Mode On." : u"NPC Debug Mode Off.");
+}
+
+// The next visibility pass sees the switch: the quad tree's active
+// polygons are only refreshed when visibility is invalid.
+void ToggleViewConeCulling()
+{
+    RenderServices& render = GetRenderServices();
+    render.SetViewConeCulling(!render.ViewConeCullingOn());
+    render.InvalidateVisibility();
+    DevKeyPrint(render.ViewConeCullingOn() ? u"View-cone culling enabled."
+                                           : u"View-cone culling disabled.");
+}
+
+void ToggleUnloadMaterials()
+{
+    RenderServices& render = GetRenderServices();
+    render.SetUnloadMaterials(!render.UnloadMaterialsOn());
+    DevKeyPrint(render.UnloadMaterialsOn() ? u"Materials will be unloaded."
+                                           : u"Materials will not be unloaded.");
 }
 
 // ---- the missile tests
@@ -937,6 +959,18 @@ void MGSDeveloperKeys(INT32 iCommand)
         return tools.TestExportAllChars();
     case CMD_DEV_PLAY_INTRO:
         return TogglePlayIntro();
+    case CMD_DEV_MONSTER_SIZES:
+        return tools.UpdateMonsterSizes();
+    case CMD_DEV_RELOAD_LEVEL:
+        return GetLevelServices().RequestLevelReload();
+    case CMD_DEV_VIEW_CONE_CULLING:
+        return ToggleViewConeCulling();
+    case CMD_DEV_AUTO_BACKFIRE:
+        return ToggleAutoBackfire();
+    case CMD_DEV_NPC_DEBUG:
+        return ToggleNPCDebugMode();
+    case CMD_DEV_UNLOAD_MATERIALS:
+        return ToggleUnloadMaterials();
     case CMD_DEV_NOTES:
         return tools.NotesRecorderStart();
     case CMD_DEV_CONDITION_15:
@@ -1071,8 +1105,5 @@ void MGSDeveloperKeys(INT32 iCommand)
     default:
         break;
     }
-    if (MissileTest(iCommand))
-        return;
-    if (IsNotBuiltDeveloperCommand(iCommand))
-        ReportNotBuilt(FormatToString("MGSDeveloperKeys.%d", iCommand).c_str());
+    MissileTest(iCommand);
 }

@@ -263,6 +263,16 @@ void ConversationServicesImpl::LevelEntryEvents()
     LearnRegionKeyword();
 }
 
+void ConversationServicesImpl::SetNPCDebugMode(bool fOn)
+{
+    ::SetNPCDebugMode(fOn);
+}
+
+bool ConversationServicesImpl::NPCDebugMode()
+{
+    return ::NPCDebugMode();
+}
+
 void ConversationServicesImpl::RestockNPCMerchant(NPCNode* pNode)
 {
     ::RestockNPCMerchant(pNode);

@@ -102,6 +102,10 @@ class ConversationServicesImpl final : public ConversationServices
     // ---- entering a level
     void LevelEntryEvents() override;
 
+    // ---- the developer keys
+    void SetNPCDebugMode(bool fOn) override;
+    bool NPCDebugMode() override;
+
     // ---- merchants
     void RestockNPCMerchant(NPCNode* pNode) override;
     void AddMerchantStockItem(UINT32 uiNPC, INT32 iItem, UINT32 uiSeconds) override;

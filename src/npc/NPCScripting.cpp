@@ -1012,3 +1012,18 @@ void UpdateConversationFrame()
     if (NoPCSpeaking())
         UpdateStoryEvents();
 }
+
+namespace
+{
+bool s_fNPCDebugMode = false;
+} // namespace
+
+void SetNPCDebugMode(bool fOn)
+{
+    s_fNPCDebugMode = fOn;
+}
+
+bool NPCDebugMode()
+{
+    return s_fNPCDebugMode;
+}

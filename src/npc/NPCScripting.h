@@ -126,3 +126,7 @@ bool TakeItemFromParty(PCItem* pItem, bool fByNumber, INT32 iItem);
 // The frame's conversation work once no party quote is queued: the NPC's
 // line, then the story queue.
 void UpdateConversationFrame();
+
+// The conversations' debug mode, a developer switch (off at start).
+void SetNPCDebugMode(bool fOn);
+bool NPCDebugMode();

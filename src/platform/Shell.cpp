@@ -429,6 +429,18 @@ UINT64 GetTotalPhysicalMemory()
     return s_services.TotalPhysicalMemory ? s_services.TotalPhysicalMemory() : 0;
 }
 
+UINT64 GetProcessMemoryInUse()
+{
+    // The second figure of the kernel's memory summary of the process is its
+    // resident set, in pages.
+    std::ifstream statm("/proc/self/statm");
+    UINT64 ullProgramPages = 0, ullResidentPages = 0;
+    if (!(statm >> ullProgramPages >> ullResidentPages))
+        return 0;
+    const long lPageSize = sysconf(_SC_PAGESIZE);
+    return lPageSize > 0 ? ullResidentPages * UINT64(lPageSize) : 0;
+}
+
 bool IsLoadAtStart()
 {
     return s_shell.fLoadAtStart;

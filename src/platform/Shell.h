@@ -49,6 +49,8 @@ bool IsLoadAtStart();
 const char* GetStringDataPath();
 // The machine's physical memory in bytes, 0 when it cannot be told.
 UINT64 GetTotalPhysicalMemory();
+// The bytes the process holds resident in memory, 0 when it cannot be told.
+UINT64 GetProcessMemoryInUse();
 
 // The whole program: returns the process exit status.
 INT32 RunApplication(int argc, char** argv, const GameHooks& game, const VideoHooks& video);

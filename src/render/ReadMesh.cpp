@@ -50,6 +50,7 @@ struct MaterialCache
 
 MaterialCache s_cache;
 std::vector<srTexture*> s_keptTextures;
+bool s_fUnloadMaterials = true;
 
 void OnTextureFileDestroyed(dvTextureFile* pTexture)
 {
@@ -381,6 +382,22 @@ void ReleaseKeptTextures()
     s_keptTextures.clear();
     for (srTexture*& pTexture : kept)
         srReleaseRef(pTexture);
+}
+
+void SetUnloadMaterials(bool fOn)
+{
+    s_fUnloadMaterials = fOn;
+}
+
+bool UnloadMaterialsOn()
+{
+    return s_fUnloadMaterials;
+}
+
+void ReleaseLevelTextures()
+{
+    if (s_fUnloadMaterials)
+        ReleaseKeptTextures();
 }
 
 size_t GetKeptTextureCount()

@@ -86,6 +86,12 @@ INT32 BuildMaterialList(MeshReadInfo* pInfo, dvMaterial*** pppMaterials, srTextu
                         UINT32** ppuiShaders);
 void FreeMeshReadBuffers();
 void ReleaseKeptTextures();
+// The developer switch over the kept textures at a level change (on at
+// start): while it is off, a level that loads or unloads keeps them.
+void SetUnloadMaterials(bool fOn);
+bool UnloadMaterialsOn();
+// The release of a level change: ReleaseKeptTextures while the switch is on.
+void ReleaseLevelTextures();
 // Every texture of the list that nothing references gets one reference from
 // the kept-texture list.
 void KeepUnreferencedMeshTextures(INT32 iCount, srTexture* const* ppTextures);

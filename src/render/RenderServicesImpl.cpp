@@ -10,9 +10,11 @@
 #include "render/Environment.h"
 #include "render/GDCamera.h"
 #include "render/Quality.h"
+#include "render/ReadMesh.h"
 #include "render/Video2.h"
 #include "render/dvLight.h"
 #include "render/dvModelInstance.h"
+#include "render/quad.h"
 #include "sr/srLight.h"
 
 RenderDeviceKind RenderServicesImpl::DeviceKind()
@@ -45,6 +47,26 @@ void RenderServicesImpl::SetQualitySwitch(UINT32 uiSwitch, bool fOn)
 bool RenderServicesImpl::QualitySwitch(UINT32 uiSwitch)
 {
     return GetQualitySwitch(uiSwitch);
+}
+
+void RenderServicesImpl::SetViewConeCulling(bool fOn)
+{
+    ::SetViewConeCulling(fOn);
+}
+
+bool RenderServicesImpl::ViewConeCullingOn()
+{
+    return ::ViewConeCullingOn();
+}
+
+void RenderServicesImpl::SetUnloadMaterials(bool fOn)
+{
+    ::SetUnloadMaterials(fOn);
+}
+
+bool RenderServicesImpl::UnloadMaterialsOn()
+{
+    return ::UnloadMaterialsOn();
 }
 
 bool RenderServicesImpl::WriteQualitySwitches(CChunkFile& file)

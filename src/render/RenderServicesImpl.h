@@ -11,6 +11,10 @@ class RenderServicesImpl final : public RenderServices
     void SetGamma(float flGamma) override;
     void SetQualitySwitch(UINT32 uiSwitch, bool fOn) override;
     bool QualitySwitch(UINT32 uiSwitch) override;
+    void SetViewConeCulling(bool fOn) override;
+    bool ViewConeCullingOn() override;
+    void SetUnloadMaterials(bool fOn) override;
+    bool UnloadMaterialsOn() override;
     bool WriteQualitySwitches(CChunkFile& file) override;
     bool ReadQualitySwitches(CChunkFile& file) override;
     void ClearFrameBuffer() override;

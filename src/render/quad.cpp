@@ -30,6 +30,7 @@ constexpr UINT32 CULL_NO_BOX = 0x10;
 constexpr UINT32 CULL_NO_SPHERE = 0x20;
 
 float s_flFieldOfView = DEFAULT_FIELD_OF_VIEW;
+bool s_fViewConeCulling = true;
 
 srMeshModel* MeshOf(srModelInstance* pInstance)
 {
@@ -122,12 +123,12 @@ void DrawInstance(srProcessInfo& info, INT32 type, srModelInstance* pInstance, d
     float flRadius = 0.0f;
     pInstance->applyWorldSpaceMatrix(pDevice);
     bool fVisible = true;
-    if (!(pMesh->getCullFlags() & CULL_NO_SPHERE))
+    if (s_fViewConeCulling && !(pMesh->getCullFlags() & CULL_NO_SPHERE))
     {
         pMesh->getBoundingSphere(centre, flRadius);
         fVisible = pDevice->testBoundingSphere(centre, flRadius);
     }
-    if (fVisible && !(pMesh->getCullFlags() & CULL_NO_BOX) &&
+    if (s_fViewConeCulling && fVisible && !(pMesh->getCullFlags() & CULL_NO_BOX) &&
         pMesh->getVertexCount() >= MIN_VERTICES_FOR_BOX_TEST)
     {
         pMesh->getBoundingBox(lo, hi);
@@ -335,6 +336,16 @@ float GetQuadFieldOfView()
     return s_flFieldOfView;
 }
 
+void SetViewConeCulling(bool fOn)
+{
+    s_fViewConeCulling = fOn;
+}
+
+bool ViewConeCullingOn()
+{
+    return s_fViewConeCulling;
+}
+
 INT32 UpdateMesh(World* pWorld)
 {
     if (pWorld == nullptr)
@@ -345,6 +356,11 @@ INT32 UpdateMesh(World* pWorld)
     if (pWorld->pQuads == nullptr)
     {
         srAssertFail("pWorld->Tree.pQuads", SOURCE_NAME, __LINE__, "UpdateMesh");
+        return QUAD_MESH_UPDATE_FLAG;
+    }
+    if (!s_fViewConeCulling)
+    {
+        SetAllPolygonsActive(pWorld);
         return QUAD_MESH_UPDATE_FLAG;
     }
     QuadTree& tree = *pWorld->pQuads;

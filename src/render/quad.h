@@ -85,6 +85,11 @@ void ScanTriangle(QuadTree& tree, const QuadCellRef corners[3]);
 // The field-of-view angle in degrees that the view triangle spans.
 void SetQuadFieldOfView(float flDegrees);
 float GetQuadFieldOfView();
+// The developer switch of view-cone culling (on at start). Off, the level
+// node draws every instance it holds, the quad tree makes every polygon
+// active and the octree takes every region for one in the view.
+void SetViewConeCulling(bool fOn);
+bool ViewConeCullingOn();
 // The quad-tree update of a level without octree; returns 8.
 INT32 UpdateMesh(World* pWorld);
 // The region visibility update of a level with octree.

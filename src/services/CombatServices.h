@@ -98,6 +98,10 @@ class CombatServices
     virtual bool ItemIsSpellScroll(const PCItem* pItem) = 0;
     virtual bool SpellHasValidTarget(INT32 iSlot, UINT32 uiSpell, const PCItem* pItem) = 0;
     virtual bool SpellUsableNow(INT32 iSlot, UINT32 uiSpell) = 0;
+    // The developer switch that makes every cast fail and, where the spell
+    // can, backfire.
+    virtual void SetAutoBackfire(bool fOn) = 0;
+    virtual bool AutoBackfire() = 0;
 
     // ---- spell records: the realm (-1 unknown), the int32 at byte 73, the
     // int32 at byte 86, the level, the range category, the name, and one

@@ -231,4 +231,8 @@ class ConversationServices
     // The level's region becomes a talk keyword (and region 14 sets its
     // story facts).
     virtual void LevelEntryEvents() = 0;
+
+    // ---- the developer keys
+    virtual void SetNPCDebugMode(bool fOn) = 0;
+    virtual bool NPCDebugMode() = 0;
 };

@@ -71,4 +71,8 @@ class DevToolsServices
     // the monster at the selected character.
     virtual void TestFireMissileAtMonster(INT32 iMissile, INT32 iMonsterID) = 0;
     virtual void TestFireMissileAtCharacter(INT32 iMissile, INT32 iMonsterID) = 0;
+    // Measures the memory each species' monster group takes with the full
+    // animation sets off and on, writes MonsterList.TXT and stores both
+    // figures in the saved monster database.
+    virtual void UpdateMonsterSizes() = 0;
 };

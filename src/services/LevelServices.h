@@ -77,6 +77,10 @@ class LevelServices
     virtual bool CurrentLevelHasHazard() = 0;
     virtual float CurrentLevelGeneratorValue() = 0;
     virtual void StartLevelMusic(INT32 iRestart, INT32 iFade) = 0;
+    // The reload request of the current level (a developer key sets it);
+    // cleared when a level loads.
+    virtual void RequestLevelReload() = 0;
+    virtual bool LevelReloadRequested() = 0;
     virtual void PlayMusic(const char* zPlaylist, INT32 iValue1, INT32 iValue2) = 0;
     // RateTimer::SetRate and ResetRate of the world's rate timer.
     virtual void RateTimerSetRate(float flRate) = 0;

@@ -38,6 +38,28 @@ bool NotBuiltRenderServices::ReadQualitySwitches(CChunkFile&)
     return false;
 }
 
+void NotBuiltRenderServices::SetViewConeCulling(bool)
+{
+    ReportNotBuilt("Render.SetViewConeCulling");
+}
+
+bool NotBuiltRenderServices::ViewConeCullingOn()
+{
+    ReportNotBuilt("Render.ViewConeCullingOn");
+    return false;
+}
+
+void NotBuiltRenderServices::SetUnloadMaterials(bool)
+{
+    ReportNotBuilt("Render.SetUnloadMaterials");
+}
+
+bool NotBuiltRenderServices::UnloadMaterialsOn()
+{
+    ReportNotBuilt("Render.UnloadMaterialsOn");
+    return false;
+}
+
 void NotBuiltRenderServices::ClearFrameBuffer()
 {
     ReportNotBuilt("Render.ClearFrameBuffer");
@@ -1837,6 +1859,17 @@ void NotBuiltLevelServices::StartLevelMusic(INT32, INT32)
     ReportNotBuilt("Level.StartLevelMusic");
 }
 
+void NotBuiltLevelServices::RequestLevelReload()
+{
+    ReportNotBuilt("Level.RequestLevelReload");
+}
+
+bool NotBuiltLevelServices::LevelReloadRequested()
+{
+    ReportNotBuilt("Level.LevelReloadRequested");
+    return false;
+}
+
 void NotBuiltLevelServices::PlayMusic(const char*, INT32, INT32)
 {
     ReportNotBuilt("Level.PlayMusic");
@@ -2507,6 +2540,17 @@ bool NotBuiltCombatServices::SpellHasValidTarget(INT32, UINT32, const PCItem*)
 bool NotBuiltCombatServices::SpellUsableNow(INT32, UINT32)
 {
     ReportNotBuilt("Combat.SpellUsableNow");
+    return false;
+}
+
+void NotBuiltCombatServices::SetAutoBackfire(bool)
+{
+    ReportNotBuilt("Combat.SetAutoBackfire");
+}
+
+bool NotBuiltCombatServices::AutoBackfire()
+{
+    ReportNotBuilt("Combat.AutoBackfire");
     return false;
 }
 
@@ -3958,6 +4002,17 @@ void NotBuiltConversationServices::LevelEntryEvents()
     ReportNotBuilt("Conversation.LevelEntryEvents");
 }
 
+void NotBuiltConversationServices::SetNPCDebugMode(bool)
+{
+    ReportNotBuilt("Conversation.SetNPCDebugMode");
+}
+
+bool NotBuiltConversationServices::NPCDebugMode()
+{
+    ReportNotBuilt("Conversation.NPCDebugMode");
+    return false;
+}
+
 void NotBuiltFrontEndServices::CGSEnableSkill(UINT32)
 {
     ReportNotBuilt("FrontEnd.CGSEnableSkill");
@@ -4226,4 +4281,9 @@ void NotBuiltDevToolsServices::TestFireMissileAtMonster(INT32, INT32)
 void NotBuiltDevToolsServices::TestFireMissileAtCharacter(INT32, INT32)
 {
     ReportNotBuilt("DevTools.TestFireMissileAtCharacter");
+}
+
+void NotBuiltDevToolsServices::UpdateMonsterSizes()
+{
+    ReportNotBuilt("DevTools.UpdateMonsterSizes");
 }

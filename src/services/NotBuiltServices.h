@@ -25,6 +25,10 @@ class NotBuiltRenderServices : public RenderServices
     bool QualitySwitch(UINT32 uiSwitch) override;
     bool WriteQualitySwitches(CChunkFile& file) override;
     bool ReadQualitySwitches(CChunkFile& file) override;
+    void SetViewConeCulling(bool fOn) override;
+    bool ViewConeCullingOn() override;
+    void SetUnloadMaterials(bool fOn) override;
+    bool UnloadMaterialsOn() override;
     void ClearFrameBuffer() override;
     void FlushOverlayNodeList() override;
     void EnableCameraLight(bool fOn) override;
@@ -381,6 +385,8 @@ class NotBuiltLevelServices : public LevelServices
     bool CurrentLevelHasHazard() override;
     float CurrentLevelGeneratorValue() override;
     void StartLevelMusic(INT32 iRestart, INT32 iFade) override;
+    void RequestLevelReload() override;
+    bool LevelReloadRequested() override;
     void PlayMusic(const char* zPlaylist, INT32 iValue1, INT32 iValue2) override;
     void RateTimerSetRate(float flRate) override;
     void RateTimerResetRate() override;
@@ -508,6 +514,8 @@ class NotBuiltCombatServices : public CombatServices
     bool ItemIsSpellScroll(const PCItem* pItem) override;
     bool SpellHasValidTarget(INT32 iSlot, UINT32 uiSpell, const PCItem* pItem) override;
     bool SpellUsableNow(INT32 iSlot, UINT32 uiSpell) override;
+    void SetAutoBackfire(bool fOn) override;
+    bool AutoBackfire() override;
     INT32 SpellRealm(UINT32 uiSpell) override;
     INT32 SpellBaseCost(UINT32 uiSpell) override;
     INT32 SpellLevelOffset(UINT32 uiSpell) override;
@@ -817,6 +825,8 @@ class NotBuiltConversationServices : public ConversationServices
     void FallenMembersQuote() override;
     void AnnounceCompanionAndBoundQuotes() override;
     void LevelEntryEvents() override;
+    void SetNPCDebugMode(bool fOn) override;
+    bool NPCDebugMode() override;
 };
 
 class NotBuiltFrontEndServices : public FrontEndServices
@@ -884,4 +894,5 @@ class NotBuiltDevToolsServices : public DevToolsServices
     void PrintItemPopulation() override;
     void TestFireMissileAtMonster(INT32 iMissile, INT32 iMonsterID) override;
     void TestFireMissileAtCharacter(INT32 iMissile, INT32 iMonsterID) override;
+    void UpdateMonsterSizes() override;
 };

@@ -33,6 +33,13 @@ class RenderServices
     // The contents of the "QLTY" chunk of the configuration file.
     virtual bool WriteQualitySwitches(CChunkFile& file) = 0;
     virtual bool ReadQualitySwitches(CChunkFile& file) = 0;
+    // The developer switches: off, the level node draws every instance and
+    // the quad tree keeps every polygon active; off, the textures the mesh
+    // reader keeps stay loaded across a level change.
+    virtual void SetViewConeCulling(bool fOn) = 0;
+    virtual bool ViewConeCullingOn() = 0;
+    virtual void SetUnloadMaterials(bool fOn) = 0;
+    virtual bool UnloadMaterialsOn() = 0;
     // Zeroes the 640x480 frame buffer.
     virtual void ClearFrameBuffer() = 0;
     // Releases every help box node of the frame.

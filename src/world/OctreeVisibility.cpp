@@ -11,6 +11,7 @@
 #include "render/Video2.h"
 #include "render/dvModelInstance.h"
 #include "render/dvParticle.h"
+#include "render/quad.h"
 #include "services/LevelServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -329,7 +330,7 @@ void Octree::FindVisiblePreRegions()
             continue;
         if (DistanceSquared(region.vReference, vCameraPosition) >= flFarSquared)
             continue;
-        bool fInView = PointInsidePlanes(region.vReference, aFrustum);
+        bool fInView = !ViewConeCullingOn() || PointInsidePlanes(region.vReference, aFrustum);
         for (UINT32 c = 0; c < OCT_REGION_CORNERS && !fInView; ++c)
             fInView = PointInsidePlanes(region.avCorners[c], aFrustum);
         if (fInView && region.ulSubMesh != 0)
@@ -384,7 +385,7 @@ void Octree::FindVisibleAutoRegions()
                 if (cell.x < 0 || cell.y < 0 || cell.z < 0 || cell.x >= iDim || cell.y >= iDim ||
                     cell.z >= iDim)
                     continue;
-                if (std::max({std::abs(dx), std::abs(dy), std::abs(dz)}) > 1)
+                if (ViewConeCullingOn() && std::max({std::abs(dx), std::abs(dy), std::abs(dz)}) > 1)
                 {
                     const Vector3 centre{(float(cell.x) + 0.5f) * fAutoRegionSize + vOrigin.x,
                                          (float(cell.y) + 0.5f) * fAutoRegionSize + vOrigin.y,

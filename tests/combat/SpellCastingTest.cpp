@@ -10,6 +10,7 @@
 
 #include "MonsterTestSupport.h"
 #include "combat/CombatActions.h"
+#include "combat/CombatServicesImpl.h"
 #include "combat/Resistances.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellBooks.h"
@@ -83,6 +84,7 @@ class SpellCasting : public monsters::MonsterWorld
     void TearDown() override
     {
         DeletePendingSpellCasts();
+        SetSpellsAlwaysFail(false);
         FreeSpellTables();
         gConfig.fDetailedCombatMessages = 0;
         gConfig.uiDifficulty = 0;
@@ -182,6 +184,22 @@ TEST_F(SpellCasting, AFailedRollFizzlesAndLeavesTheTargetWhole)
                                     CASTER_KIND_ANY, nullptr, nullptr);
     EXPECT_EQ(iResult, CAST_FIZZLED);
     EXPECT_EQ(UINT32(pMonster->uiHP), 40U);
+}
+
+// The developer switch, set through combat's service, makes a cast without
+// any failure chance backfire: the roll is below the forced chance.
+TEST_F(SpellCasting, TheAutoBackfireSwitchBackfiresACastThatCouldNotFail)
+{
+    CombatServicesImpl combat;
+    Spell(SPELL_HURT).iRealm = 1;
+    combat.SetAutoBackfire(true);
+    ASSERT_TRUE(combat.AutoBackfire());
+    fixtures::ScriptedRandom random({Roll(40, 100), Roll(2, 4), Roll(3, 4)});
+    const INT32 iResult = CastSpell(SPELL_HURT, FromPoint(), AtMonster(), 1, 0, 0, false, nullptr,
+                                    CASTER_KIND_ANY, nullptr, nullptr);
+    EXPECT_EQ(iResult, CAST_BACKFIRED);
+    combat.SetAutoBackfire(false);
+    EXPECT_FALSE(SpellsAlwaysFail());
 }
 
 TEST_F(SpellCasting, AMemberCastsAtItselfPaysItsPointsAndIsHealed)

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "MainScreenTestSupport.h"
+#include "combat/CombatServicesImpl.h"
 #include "combat/MonsterAI.h"
+#include "combat/SpellCasting.h"
 #include "devtools/DevToolsServicesImpl.h"
 #include "devtools/Mipe.h"
 #include "devtools/NotesRecorder.h"
@@ -19,15 +21,21 @@
 #include "game/DeveloperMode.h"
 #include "game/GameplayInit.h"
 #include "game/InputMapper.h"
+#include "level/LevelServicesImpl.h"
 #include "level/Levels.h"
 #include "mainscreen/MGSDeveloperChoosers.h"
 #include "mainscreen/MGSDeveloperKeys.h"
 #include "mainscreen/MGSKeys.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
+#include "npc/ConversationServicesImpl.h"
+#include "npc/NPCScripting.h"
 #include "render/Environment.h"
-#include "render/dvMeshModel.h"
+#include "render/ReadMesh.h"
+#include "render/RenderServicesImpl.h"
 #include "render/Video2.h"
+#include "render/dvMeshModel.h"
+#include "render/quad.h"
 #include "services/ServiceRegistry.h"
 #include "ui/dialogs/ListBox.h"
 
@@ -289,15 +297,86 @@ TEST_F(DeveloperKeys, ANameThatWouldLeaveTheSavesDirectoryFailsTheExport)
     EXPECT_FALSE(m_dir.Exists("x.CHR"));
 }
 
-TEST_F(DeveloperKeys, CommandsThatAreNotCarriedYetSayNotBuilt)
+// The switches the combat rules, the conversations and the rendering layer
+// keep, each flipped over and back by its key through the shipped services.
+class DeveloperSwitchKeys : public DeveloperKeys
 {
-    for (INT32 iCommand : {1202, 1405, 1507, 1608, 1613, 5008})
+  protected:
+    void SetUp() override
     {
-        Command(iCommand);
-        const std::vector<std::string>& seen = NotBuiltSeen();
-        const std::string name = "MGSDeveloperKeys." + std::to_string(iCommand);
-        EXPECT_NE(std::find(seen.begin(), seen.end(), name), seen.end()) << name;
+        DeveloperKeys::SetUp();
+        SetCombatServices(&m_combat);
+        SetConversationServices(&m_conversation);
+        SetRenderServices(&m_render);
+        SetLevelServices(&m_level);
     }
+    void TearDown() override
+    {
+        SetSpellsAlwaysFail(false);
+        SetNPCDebugMode(false);
+        SetViewConeCulling(true);
+        SetUnloadMaterials(true);
+        ResetLevelState();
+        SetLevelServices(nullptr);
+        SetRenderServices(nullptr);
+        SetConversationServices(nullptr);
+        SetCombatServices(nullptr);
+        DeveloperKeys::TearDown();
+    }
+    CombatServicesImpl m_combat;
+    ConversationServicesImpl m_conversation;
+    RenderServicesImpl m_render;
+    LevelServicesImpl m_level;
+};
+
+struct DeveloperSwitchCase
+{
+    INT32 iCommand;
+    bool (*pState)();
+    const char* zTurnedOn;
+    const char* zTurnedOff;
+    UINT8 ubPalette;
+};
+
+TEST_F(DeveloperSwitchKeys, EachSwitchFlipsOverAndBackAndSaysItsNewState)
+{
+    const DeveloperSwitchCase cases[] = {
+        {CMD_DEV_AUTO_BACKFIRE, SpellsAlwaysFail, "Debug mode auto-backfiring ON",
+         "Debug mode auto-backfiring OFF", 12},
+        {CMD_DEV_NPC_DEBUG, NPCDebugMode, "NPC Debug Mode On.", "NPC Debug Mode Off.", 7},
+        {CMD_DEV_VIEW_CONE_CULLING, ViewConeCullingOn, "View-cone culling enabled.",
+         "View-cone culling disabled.", 7},
+        {CMD_DEV_UNLOAD_MATERIALS, UnloadMaterialsOn, "Materials will be unloaded.",
+         "Materials will not be unloaded.", 7},
+    };
+    for (const DeveloperSwitchCase& c : cases)
+    {
+        SCOPED_TRACE(c.iCommand);
+        const bool fBefore = c.pState();
+        for (bool fExpected : {!fBefore, fBefore})
+        {
+            Command(c.iCommand);
+            EXPECT_EQ(c.pState(), fExpected);
+            EXPECT_EQ(LastLine(), fExpected ? c.zTurnedOn : c.zTurnedOff);
+            const INT32 iBuffer = MGSTextBoxCurrentBuffer();
+            EXPECT_EQ(MGSTextLine(iBuffer, MGSTextBoxLinesUsed(iBuffer) - 1).ubFontPalette,
+                      c.ubPalette);
+        }
+    }
+    EXPECT_TRUE(NotBuiltSeen().empty()) << NotBuiltSeen().front();
+}
+
+TEST_F(DeveloperSwitchKeys, TheReloadRequestIsSetSilentlyAndForgottenWithTheLevelState)
+{
+    const UINT32 uiLines = MGSTextBoxLinesUsed(MGSTextBoxCurrentBuffer());
+    EXPECT_FALSE(LevelReloadRequested());
+    Command(CMD_DEV_RELOAD_LEVEL);
+    EXPECT_TRUE(LevelReloadRequested());
+    Command(CMD_DEV_RELOAD_LEVEL);
+    EXPECT_TRUE(LevelReloadRequested()) << "a request, not a switch";
+    EXPECT_EQ(MGSTextBoxLinesUsed(MGSTextBoxCurrentBuffer()), uiLines);
+    ResetLevelState();
+    EXPECT_FALSE(LevelReloadRequested());
 }
 
 TEST_F(DeveloperKeys, ThePlacementEditorKeyOpensTheEditorWhichThenTakesTheKeys)

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,17 +18,32 @@
 #include "devtools/DevReportFile.h"
 #include "devtools/DevToolsServicesImpl.h"
 #include "devtools/DeveloperReports.h"
+#include "devtools/MonsterSizeReport.h"
+#include "fixtures/ServiceFakes.h"
 #include "game/CharGeneration.h"
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/MonsterManager.h"
+#include "mainscreen/MGSTextBox.h"
+#include "platform/Input.h"
 #include "platform/MouseRegion.h"
+#include "render/Quality.h"
+#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"
 
 namespace
 {
+std::string ReportNarrow(const char16_t* wz)
+{
+    std::string text;
+    for (; wz != nullptr && *wz != 0; ++wz)
+        text.push_back(static_cast<char>(*wz));
+    return text;
+}
+
 std::vector<std::string> Lines(const std::vector<UINT8>& bytes)
 {
     std::vector<std::string> lines;
@@ -339,6 +358,161 @@ TEST_F(Reports, MonsterPatchWritesTheSameRecordsBack)
     m_tools.PatchMonsterSpells();
     EXPECT_EQ(m_dir.ReadFile("Data/Databases/Monsters.DBS"), before);
     EXPECT_TRUE(PopupMessageBoxActive());
+}
+
+// ---- the monster size report
+// The memory figure grows by 50K for each group made with the full animation
+// sets off and by 150K with them on, so that each measurement shows which
+// state it was taken in.
+UINT64 s_ullSizeProbeBytes = 0;
+UINT64 SizeProbeByQuality()
+{
+    s_ullSizeProbeBytes += (GetQualitySwitch(MONSTER_SIZE_QUALITY_SWITCH) ? 150 : 50) * 1024;
+    return s_ullSizeProbeBytes;
+}
+
+class MonsterSizes : public Reports
+{
+  protected:
+    void SetUp() override
+    {
+        Reports::SetUp();
+        if (gpQuality == nullptr)
+        {
+            QualityInit();
+            m_fOwnQuality = true;
+        }
+        // The groups' 3D objects are stand-ins: what the report measures
+        // here is the probe's figure.
+        m_pFakes = std::make_unique<fixtures::ServiceFakes>(true);
+        m_pFakes->objects.onMonster_ReadAllCycles_wrap = [this](const char*, INT32)
+        {
+            m_bodies.emplace_back();
+            return reinterpret_cast<Monster*>(&m_bodies.back());
+        };
+        m_pFakes->objects.onMonster3DGetState = [](Monster*, INT32 iQuery)
+        {
+            if (iQuery == MONSTER_QUERY_PENDING_CYCLE || iQuery == MONSTER_QUERY_CURRENT_CYCLE)
+                return -1;
+            return iQuery == MONSTER_QUERY_PLAYABLE || iQuery == MONSTER_QUERY_NUM_FRAMES ? 1 : 0;
+        };
+        m_pFakes->objects.onMonsterCycleInterruptable = [](Monster*, INT32) { return true; };
+        ASSERT_TRUE(InitMonsterLists());
+        SetMonsterSizeProbe(SizeProbeByQuality);
+    }
+    void TearDown() override
+    {
+        SetMonsterSizeProbe(nullptr);
+        ReleaseMonsterLists();
+        m_pFakes.reset();
+        if (m_fOwnQuality)
+            QualityFree();
+        while (GetInputEvent(&m_event))
+        {
+        }
+        Reports::TearDown();
+    }
+    static MonsterDBRecord Costed(const std::u16string& name, const char* zGraphics)
+    {
+        MonsterDBRecord r = Species(name, 1, 1);
+        std::strncpy(r.zGraphicsFile, zGraphics, sizeof(r.zGraphicsFile) - 1);
+        r.iLoadCost = 7;
+        r.iLoadCostQuality = 8;
+        return r;
+    }
+    // The goblin and the vorrak guards have a definition file, the rat none;
+    // of the two records under the guards' shared file only the one named
+    // "Vorrak Guard..." counts.
+    void WriteFourSpecies()
+    {
+        WriteMonsters({Costed(u"Goblin", "goblin"), Costed(u"Rat", "rat"),
+                       Costed(u"Vorrak Guard Captain", "vorrak_guard"),
+                       Costed(u"Vorrak Archer", "vorrak_guard")});
+        m_dir.WriteFile("Data/Monsters/goblin.MLS", std::vector<UINT8>{'#', '\n'});
+        m_dir.WriteFile("Data/Monsters/vorrak_guard.MLS", std::vector<UINT8>{'#', '\n'});
+    }
+    std::vector<MonsterDBRecord> SavedSpecies() const
+    {
+        const std::vector<UINT8> bytes = m_dir.ReadFile("Data/Databases/Monsters.DBS");
+        std::vector<MonsterDBRecord> records((bytes.size() - 4) / sizeof(MonsterDBRecord));
+        std::memcpy(records.data(), bytes.data() + 4, records.size() * sizeof(MonsterDBRecord));
+        return records;
+    }
+    static std::string SizeLine(INT32 iSpecies, const char* zName, const char* zFile, INT32 iLow,
+                                INT32 iHigh)
+    {
+        char zLine[128];
+        std::snprintf(zLine, sizeof(zLine), "%3d: %-24s %-24s   %5dK   %5dK ", iSpecies, zName,
+                      zFile, iLow, iHigh);
+        return zLine;
+    }
+    bool m_fOwnQuality = false;
+    InputEvent m_event{};
+    std::unique_ptr<fixtures::ServiceFakes> m_pFakes;
+    std::deque<UINT64> m_bodies;
+};
+
+TEST_F(MonsterSizes, EachSpeciesWithADefinitionGetsALineAndBothSizesAreSaved)
+{
+    WriteFourSpecies();
+    QualityOn(MONSTER_SIZE_QUALITY_SWITCH);
+    m_tools.UpdateMonsterSizes();
+
+    const std::vector<std::string> lines = Report(MONSTER_SIZE_REPORT);
+    const std::string header =
+        "Num: Database Name            MON Filename                LoRAM    HiRAM";
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], header);
+    EXPECT_EQ(lines[1], std::string(header.size(), '-'));
+    EXPECT_EQ(lines[2], SizeLine(0, "Goblin", "goblin", 50, 150));
+    EXPECT_EQ(lines[3], SizeLine(2, "Vorrak Guard Captain", "vorrak_guard", 50, 150));
+
+    const std::vector<MonsterDBRecord> saved = SavedSpecies();
+    ASSERT_EQ(saved.size(), 4u);
+    const INT32 expected[4][2] = {{50, 150}, {7, 8}, {50, 150}, {7, 8}};
+    for (size_t i = 0; i < saved.size(); ++i)
+    {
+        EXPECT_EQ(INT32(saved[i].iLoadCost), expected[i][0]) << i;
+        EXPECT_EQ(INT32(saved[i].iLoadCostQuality), expected[i][1]) << i;
+    }
+    EXPECT_FALSE(m_dir.Exists("Data/Databases/Monsters.DBS.tmp"));
+    EXPECT_TRUE(GetQualitySwitch(MONSTER_SIZE_QUALITY_SWITCH)) << "the switch is restored";
+    const INT32 iBuffer = MGSTextBoxCurrentBuffer();
+    const UINT32 uiUsed = MGSTextBoxLinesUsed(iBuffer);
+    ASSERT_GE(uiUsed, 2u);
+    EXPECT_EQ(ReportNarrow(MGSTextLine(iBuffer, uiUsed - 2).wString),
+              "Generating Monster Size Report...");
+    EXPECT_EQ(ReportNarrow(MGSTextLine(iBuffer, uiUsed - 1).wString),
+              "Report complete (MonsterList.TXT).");
+}
+
+TEST_F(MonsterSizes, EscapeInTheQueueStopsTheMeasuringAndTheSwitchIsRestored)
+{
+    WriteFourSpecies();
+    QualityOff(MONSTER_SIZE_QUALITY_SWITCH);
+    const std::vector<UINT8> before = m_dir.ReadFile("Data/Databases/Monsters.DBS");
+    QueueInputEvent(KEY_DOWN, 27, 0);
+    m_tools.UpdateMonsterSizes();
+    EXPECT_EQ(Report(MONSTER_SIZE_REPORT).size(), 2u) << "the header and its rule";
+    EXPECT_EQ(m_dir.ReadFile("Data/Databases/Monsters.DBS"), before);
+    EXPECT_FALSE(GetQualitySwitch(MONSTER_SIZE_QUALITY_SWITCH));
+    EXPECT_FALSE(GetInputEvent(&m_event)) << "the key was taken";
+}
+
+TEST_F(MonsterSizes, AFailedLoadOrSaveSaysSoAndNoMonstersRemain)
+{
+    fixtures::CapturedDebugOutput output;
+    m_tools.UpdateMonsterSizes();
+    EXPECT_TRUE(output.Contains("UpdateMonsterSizes: ERROR - LoadMonsterDatabase() failed"));
+    EXPECT_TRUE(Report(MONSTER_SIZE_REPORT).empty());
+
+    WriteFourSpecies();
+    std::filesystem::create_directories(m_dir / "Data/Databases/Monsters.DBS.tmp");
+    m_tools.UpdateMonsterSizes();
+    EXPECT_EQ(Report(MONSTER_SIZE_REPORT).size(), 4u);
+    EXPECT_TRUE(PopupMessageBoxActive())
+        << "Error saving Monster Database file! Is it checked out?";
+    EXPECT_EQ(NextMonsterInfo(true), nullptr) << "the measured groups are gone again";
 }
 
 TEST(ProfessionChange, TheSimulationMeetsBothRequirementsAtTheRulesLevels)

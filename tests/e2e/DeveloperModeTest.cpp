@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -43,8 +44,13 @@
 #include "platform/MouseRegion.h"
 #include "render/3dapi.h"
 #include "render/Environment.h"
+#include "render/quad.h"
+#include "services/CombatServices.h"
+#include "services/ConversationServices.h"
 #include "services/DevToolsServices.h"
+#include "services/LevelServices.h"
 #include "services/ObjectServices.h"
+#include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/Screens.h"
@@ -411,6 +417,10 @@ class DemoDeveloperKeys : public GameTest
         gpMGSModalDialog = nullptr;
         if (!MonsterRealTimeAIOn())
             ToggleMonsterRealTimeAI();
+        GetCombatServices().SetAutoBackfire(false);
+        GetConversationServices().SetNPCDebugMode(false);
+        GetRenderServices().SetViewConeCulling(true);
+        GetRenderServices().SetUnloadMaterials(true);
         MGSResetDeveloperKeys();
         if (MGSIsCurrent())
         {
@@ -584,6 +594,97 @@ TEST_F(DemoDeveloperKeys, TheShippedKeysReachTheirActionsOnTheDemoLevel)
     EXPECT_NE(RecentMessages().find("Monster Real-Time AI is now OFF"), std::string::npos);
     PressCommandKey(m_session, 1203);
     EXPECT_TRUE(MonsterRealTimeAIOn());
+    Leave();
+}
+
+// The polygons the level node drew in the last frame.
+UINT32 DevDrawnLevelPolygons()
+{
+    World* pWorld = GetWorld();
+    return pWorld != nullptr && pWorld->pLevelNode != nullptr ? pWorld->pLevelNode->uiDrawnPolygons
+                                                              : 0;
+}
+
+std::vector<std::string> DevFileLines(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(DemoDeveloperKeys, TheSwitchKeysReachTheirSubsystemsAndTheSizeReportMeasuresTheGoblin)
+{
+    Enter();
+    // The four switches over and back, each saying its new state.
+    const struct
+    {
+        INT32 iCommand;
+        bool (*pState)();
+        const char* zOff;
+        const char* zOn;
+    } switches[] = {
+        {1608, [] { return GetCombatServices().AutoBackfire(); }, "auto-backfiring OFF",
+         "auto-backfiring ON"},
+        {1613, [] { return GetConversationServices().NPCDebugMode(); }, "NPC Debug Mode Off.",
+         "NPC Debug Mode On."},
+        {1507, [] { return GetRenderServices().ViewConeCullingOn(); },
+         "View-cone culling disabled.", "View-cone culling enabled."},
+        {5008, [] { return GetRenderServices().UnloadMaterialsOn(); },
+         "Materials will not be unloaded.", "Materials will be unloaded."},
+    };
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE(s.iCommand);
+        const bool fBefore = s.pState();
+        PressCommandKey(m_session, s.iCommand);
+        EXPECT_NE(s.pState(), fBefore);
+        EXPECT_NE(RecentMessages().find(fBefore ? s.zOff : s.zOn), std::string::npos)
+            << RecentMessages();
+        PressCommandKey(m_session, s.iCommand);
+        EXPECT_EQ(s.pState(), fBefore);
+    }
+
+    // Without view-cone culling the level node draws at least what it drew.
+    m_session.Steps(3);
+    const UINT32 uiCulled = DevDrawnLevelPolygons();
+    PressCommandKey(m_session, 1507);
+    m_session.Steps(3);
+    EXPECT_GE(DevDrawnLevelPolygons(), uiCulled);
+    EXPECT_GT(DevDrawnLevelPolygons(), 0u);
+    PressCommandKey(m_session, 1507);
+    m_session.Steps(3);
+    EXPECT_EQ(DevDrawnLevelPolygons(), uiCulled);
+
+    // The reload request is only set.
+    PressCommandKey(m_session, 1405);
+    EXPECT_TRUE(GetLevelServices().LevelReloadRequested());
+
+    // The size report: the level's monsters go, the goblin (the one species
+    // with a definition) is measured and its sizes saved with the database.
+    ASSERT_NE(QuietGoblin(), nullptr);
+    const std::filesystem::path report =
+        std::filesystem::path(GetGameDirectory()) / "MonsterList.TXT";
+    PressCommandKey(m_session, 1202);
+    EXPECT_NE(RecentMessages().find("Report complete"), std::string::npos)
+        << RecentMessages();
+    EXPECT_EQ(NextMonsterInfo(true), nullptr);
+    const std::vector<std::string> lines = DevFileLines(report);
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("Num: Database Name", 0), 0u);
+    INT32 iSpecies = -1, iLow = -1, iHigh = -1;
+    char zName[64] = {}, zFile[64] = {};
+    ASSERT_EQ(std::sscanf(lines[2].c_str(), "%d: %63s %63s %dK %dK", &iSpecies, zName, zFile, &iLow,
+                          &iHigh),
+              5)
+        << lines[2];
+    EXPECT_EQ(Lower(zFile), "goblin");
+    EXPECT_GE(iLow, 0);
+    MonsterDBRecord saved{};
+    ASSERT_TRUE(LoadMonsterRecord(UINT32(iSpecies), &saved));
+    EXPECT_EQ(INT32(saved.iLoadCost), iLow);
+    EXPECT_EQ(INT32(saved.iLoadCostQuality), iHigh);
     Leave();
 }
 } // namespace

@@ -33,6 +33,7 @@
 #include "render/ReadMesh.h"
 #include "render/dvBinIStream.h"
 #include "render/dvCube.h"
+#include "render/dvTextureFile.h"
 #include "screens/AutomapData.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -106,6 +107,7 @@ class LoadLevelTest : public ::testing::Test
         FreePartyMovement();
         FreeGDCamera();
         ResetWorldCameraState();
+        SetUnloadMaterials(true);
         FreeMeshReadBuffers();
         ReleaseKeptTextures();
         gpOctree = nullptr;
@@ -169,6 +171,39 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     for (const std::string& step : steps)
         EXPECT_NE(step.rfind("Game.", 0), 0u) << step;
     EXPECT_TRUE(m_debug.Contains("Loading level..."));
+}
+
+// A texture that the mesh reader keeps for the level stays loaded across a
+// level change while material unloading is off, and goes with the next one
+// once it is on again.
+TEST_F(LoadLevelTest, KeptTexturesOutliveALevelChangeOnlyWhileMaterialUnloadingIsOff)
+{
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    auto* pTexture = new dvTextureFile();
+    srTexture* const kept[] = {pTexture};
+    KeepUnreferencedMeshTextures(1, kept);
+    ASSERT_EQ(pTexture->getReferenceCount(), 1);
+    const size_t uiKept = GetKeptTextureCount();
+    ASSERT_GE(uiKept, 1u);
+
+    SetUnloadMaterials(false);
+    ASSERT_TRUE(UnloadLevel(""));
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    EXPECT_GE(GetKeptTextureCount(), uiKept);
+    EXPECT_EQ(pTexture->getReferenceCount(), 1) << "still held by the kept list";
+
+    SetUnloadMaterials(true);
+    ASSERT_TRUE(UnloadLevel(""));
+    EXPECT_EQ(GetKeptTextureCount(), 0u);
+}
+
+TEST_F(LoadLevelTest, ALevelThatLoadsAnswersTheReloadRequestAndAFailedLoadDoesNot)
+{
+    RequestLevelReload();
+    ASSERT_FALSE(LoadLevel(TEST_LEVEL_COUNT, ENTRY, false));
+    EXPECT_TRUE(LevelReloadRequested());
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL, ENTRY, false));
+    EXPECT_FALSE(LevelReloadRequested());
 }
 
 TEST_F(LoadLevelTest, ALaterVisitRecoversTheMonstersInsteadOfRollingThem)

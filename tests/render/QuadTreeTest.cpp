@@ -59,6 +59,7 @@ class QuadTreeTest : public rendertest::GameDirectory
         if (m_pCamera != nullptr)
             m_pCamera->release();
         SetQuadFieldOfView(60.0f);
+        SetViewConeCulling(true);
         GameDirectory::TearDown();
     }
 
@@ -204,6 +205,22 @@ TEST_F(QuadTreeTest, ObjectsOfSeenCellsAreHiddenOncePerStamp)
     EXPECT_EQ(m_world.nodesToHide.size(), 2u);
 }
 
+TEST_F(QuadTreeTest, WithoutViewConeCullingEveryPolygonStaysActive)
+{
+    GridWorld();
+    m_pCamera->setLocation(10 * CELL + 100.0, 0.0, 2 * CELL + 100.0);
+    srMeshModel* pMesh = static_cast<srMeshModel*>(m_world.pLevelMeshNode->getModel());
+    SetViewConeCulling(false);
+    EXPECT_EQ(UpdateMesh(&m_world), 8);
+    ASSERT_EQ(pMesh->getActivePolygonCount(), 31 * 31);
+    std::set<INT32> active(pMesh->getActivePolygonTable(),
+                           pMesh->getActivePolygonTable() + pMesh->getActivePolygonCount());
+    EXPECT_TRUE(active.count(10 * 31 + 1)) << "the cell behind the camera";
+    SetViewConeCulling(true);
+    UpdateMesh(&m_world);
+    EXPECT_EQ(pMesh->getActivePolygonCount(), INT32(m_world.pQuads->updateCells.size()));
+}
+
 TEST_F(QuadTreeTest, AllPolygonsActiveAndMissingPieces)
 {
     SetAllPolygonsActive(&m_world); // no level mesh: nothing
@@ -259,6 +276,43 @@ TEST_F(QuadTreeTest, LevelNodeSkipsHiddenSubMeshesAndCountsWhatItDraws)
     process.pCamera = pCamera;
     pLevel->process(process, 0);
     EXPECT_EQ(pLevel->uiDrawnPolygons, 2u) << "mesh 0 and the level mesh; 1 hidden, 3 behind";
+    pScene->release();
+}
+TEST_F(QuadTreeTest, WithoutViewConeCullingTheLevelNodeDrawsWhatLiesBehind)
+{
+    srGERD* pDevice = srGERD::loadDevice("srDD_Software");
+    if (pDevice == nullptr)
+        GTEST_SKIP() << "no software device";
+    srScene* pScene = new srScene();
+    pScene->addReference();
+    auto* pLevel = new dvLevel(pScene);
+    srCamera* pCamera = new srCamera(pScene);
+    pCamera->setClipRange(1.0, 10000.0);
+    pCamera->setViewPlane(1.0, 1.0);
+    // One one-polygon mesh ahead of the camera, one behind it.
+    for (double z : {100.0, -500.0})
+    {
+        auto* pInstance = static_cast<dvModelInstance*>(MeshWithCentroids({{0, 0, 0}}));
+        pInstance->setParent(pLevel, 1);
+        pInstance->release();
+        pInstance->setLocation(0.0, 0.0, z);
+        static_cast<srMeshModel*>(pInstance->getModel())->calculateBounds();
+    }
+    pDevice->setCamera(pCamera);
+    srProcessInfo process;
+    process.pDevice = pDevice;
+    process.pCamera = pCamera;
+    const struct
+    {
+        bool fCulling;
+        UINT32 uiDrawn;
+    } passes[] = {{true, 1}, {false, 2}, {true, 1}};
+    for (const auto& pass : passes)
+    {
+        SetViewConeCulling(pass.fCulling);
+        pLevel->process(process, 0);
+        EXPECT_EQ(pLevel->uiDrawnPolygons, pass.uiDrawn) << pass.fCulling;
+    }
     pScene->release();
 }
 } // namespace
