@@ -235,9 +235,13 @@ TEST_F(CombatOrders, ConditionsOverrideOrdersAndActions)
     gStatus.Char[2].uiCondition[14] = 5;
     EXPECT_EQ(RollConditionBehaviour(&member), 0);
     gStatus.Char[2].uiCondition[14] = 0;
-    // Turned against the party with nobody in reach: it waits.
+    // Turned against the party: it attacks the member beside it, and with
+    // nobody left in reach it waits.
     gStatus.Char[2].uiCondition[13] = 5;
+    EXPECT_EQ(RollConditionBehaviour(&member), 9);
+    gStatus.Char[3].uiHP = 0;
     EXPECT_EQ(RollConditionBehaviour(&member), 10);
+    gStatus.Char[3].uiHP = 20;
     gStatus.Char[2].uiCondition[13] = 0;
     // A lured monster follows the lure.
     pMonster->iMoveMode = 1;
