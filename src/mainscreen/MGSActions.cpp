@@ -5,6 +5,7 @@
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
+#include "combat/PointerTargets.h"
 #include "combat/SpellBooks.h"
 #include "combat/Targeting.h"
 #include "game/AttributesSkills.h"
@@ -35,7 +36,6 @@
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
 #include "services/FrontEndServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "ui/PopupMessageBox.h"
@@ -613,7 +613,7 @@ bool HandleOtherCommand(INT32 iCommand)
         return true;
     case CMD_DEFAULT_TARGET:
         if (HasSelection())
-            ReportNotBuilt("CombatActions.AimAtDefaultTarget");
+            AimAtDefaultTarget(Selected());
         return true;
     case CMD_NPC_REPORT:
         GetConversationServices().WriteNPCScriptReport();
