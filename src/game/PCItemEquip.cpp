@@ -990,7 +990,7 @@ void ReadyHandsOf(INT32 iSlot)
 bool SetupCharAttackHands(INT32 iSlot)
 {
     PCRecord* pPC = PartyPC(iSlot);
-    if (pPC == nullptr)
+    if (pPC == nullptr || !CharOccupied(iSlot))
     {
         return false;
     }
