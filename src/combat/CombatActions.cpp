@@ -809,6 +809,8 @@ void BehaviourAttacks(INT32 iSlot, INT32 iBehaviour, bool fActedBefore)
         gpCombat->Char[iSlot].fBerserk = 1;
     const INT32 iRelation =
         iBehaviour == BEHAVIOUR_ATTACKS_OWN_SIDE ? kActionsRelationSame : kActionsRelationOpposed;
+    // The victim is whoever the member's weapons reach, whatever it was told.
+    orders.current.iCode = ORDER_ATTACK;
     const INT32 iVictim = RandomMemberInReach(iSlot, iRelation);
     if (iVictim == BAD_INDEX)
     {
@@ -817,7 +819,9 @@ void BehaviourAttacks(INT32 iSlot, INT32 iBehaviour, bool fActedBefore)
         orders.current.iCode = ORDER_NONE;
         return;
     }
-    orders.current.iCode = ORDER_ATTACK;
+    // The attack is checked against the queued order and its combat target
+    // as every attack is: both name the victim now.
+    orders.queued.iCode = ORDER_ATTACK;
     if (!fActedBefore)
         PrepareCharAttacks(iSlot);
     TargetCharacter(iSlot, iVictim, ACTION_SLOT_CURRENT);

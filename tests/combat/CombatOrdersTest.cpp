@@ -270,6 +270,38 @@ TEST_F(CombatOrders, ConditionsOverrideOrdersAndActions)
     gpCombat->iActionChar = BAD_INDEX;
 }
 
+// A member turned against the party sets its hands up, goes for the member
+// beside it and gives up its own order; with nobody in reach it waits.
+TEST_F(CombatOrders, ATurnedMemberAttacksTheMemberWithinItsReach)
+{
+    ASSERT_TRUE(InitCombat(true));
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    StartCombatRound();
+    gStatus.Char[2].uiCondition[13] = 5;
+    gStatus.Char[2].Hand[0].fCanAttack = gStatus.Char[2].Hand[1].fCanAttack = 0;
+    gpCombat->Char[2].fActed = 0;
+    gpCombat->iActionChar = 2;
+    StartCharAction(2);
+    EXPECT_EQ(CharRunningOrder(2), ORDER_ATTACK);
+    const Target victim = CharOrderRecords(2)->current.target;
+    EXPECT_EQ(victim.iType, TARGET_TYPE_CHAR);
+    EXPECT_EQ(victim.iChar, 3);
+    const UINT8 fCanAttack = gStatus.Char[2].Hand[0].fCanAttack;
+    EXPECT_NE(fCanAttack, 0) << "its hands were set up again";
+    EXPECT_FALSE(Logged("nobody in range"));
+
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+    gpCombat->Char[2].fActed = 0;
+    gStatus.Char[3].uiHP = 0;
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    StartCharAction(2);
+    EXPECT_NE(CharRunningOrder(2), ORDER_ATTACK);
+    gStatus.Char[3].uiHP = 20;
+    gStatus.Char[2].uiCondition[13] = 0;
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+    gpCombat->iActionChar = BAD_INDEX;
+}
+
 TEST_F(CombatOrders, WaitingIsAnnouncedWhenGivenAndWhenLeft)
 {
     ASSERT_TRUE(InitCombat(true));
