@@ -37,6 +37,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "render/CameraPaths.h"
+#include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
 #include "services/MonsterCycles.h"
 #include "services/NotBuilt.h"
@@ -94,6 +95,7 @@ constexpr UINT32 TEXT_WAITS = 549;
 constexpr UINT32 TEXT_STOPS_WAITING = 550;
 constexpr UINT32 TEXT_DEFENDS_INSTEAD = 564;
 constexpr UINT32 TEXT_TURNS_ON_PARTY = 573;
+constexpr INT32 QUOTE_ORDER_ACKNOWLEDGED = 505;
 constexpr UINT32 TEXT_CHOOSES_DEFEND = 572;
 constexpr INT32 MONSTER_MESSAGE_BUFFER = 9;
 // Moving to attack range: the band's ends as shares of the range distances,
@@ -454,11 +456,15 @@ bool CheckCharActionValid(INT32 iSlot, INT32 iKind, bool fSkipTarget, bool fRepa
 
 namespace
 {
-void PlayOrderQuote(INT32 iCode)
+// Standing and waiting orders are acknowledged by the member; a party move
+// by whichever member speaks for the party.
+void PlayOrderQuote(INT32 iSlot, INT32 iCode)
 {
     if (iCode == ORDER_CONDITION || iCode == CHAR_ACTION_DEFEND || iCode == ORDER_ABILITY_2 ||
-        iCode == ORDER_WAIT || iCode == ORDER_PARTY_MOVE || iCode == ORDER_PARTY_MOVE_FAST)
-        ReportNotBuilt("Quotes.OrderQuote");
+        iCode == ORDER_WAIT)
+        GetConversationServices().PlayPCReactionQuote(iSlot, false);
+    else if (iCode == ORDER_PARTY_MOVE || iCode == ORDER_PARTY_MOVE_FAST)
+        GetConversationServices().PlayRandomPCQuote(QUOTE_ORDER_ACKNOWLEDGED);
 }
 
 void QueueOrder(INT32 iSlot, INT32 iCode, INT32 iValue, OrderItem item, bool fRepairHands)
@@ -577,7 +583,7 @@ void SetCharAction(INT32 iSlot, INT32 iCode, INT32 iValue, OrderItem item, bool 
         if (!fNoStart)
             StartCharAction(iSlot);
     }
-    PlayOrderQuote(iCode);
+    PlayOrderQuote(iSlot, iCode);
 }
 
 void ClearCharAction(INT32 iSlot)

@@ -302,6 +302,32 @@ TEST_F(CombatOrders, ATurnedMemberAttacksTheMemberWithinItsReach)
     gpCombat->iActionChar = BAD_INDEX;
 }
 
+// Orders that need no target are acknowledged by the member; a party move
+// by a member who speaks for the party; attacks and spells say nothing yet.
+TEST_F(CombatOrders, OrdersWithoutATargetAreAcknowledged)
+{
+    ASSERT_TRUE(InitCombat(true));
+    struct Case
+    {
+        INT32 iCode;
+        size_t uiReactions, uiPartyQuotes;
+    } cases[] = {
+        {ORDER_ATTACK, 0, 0},   {CHAR_ACTION_DEFEND, 1, 0},   {ORDER_WAIT, 1, 0},
+        {ORDER_CONDITION, 1, 0}, {ORDER_ABILITY_2, 1, 0},     {CHAR_ACTION_PROTECT, 0, 0},
+        {ORDER_PARTY_MOVE, 0, 1}, {ORDER_PARTY_MOVE_FAST, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t uiReactions = Calls("Conversation.PlayPCReactionQuote");
+        const size_t uiPartyQuotes = Calls("Conversation.PlayRandomPCQuote");
+        SetCharAction(2, c.iCode, -1, OrderItem{}, false, false);
+        EXPECT_EQ(Calls("Conversation.PlayPCReactionQuote") - uiReactions, c.uiReactions)
+            << c.iCode;
+        EXPECT_EQ(Calls("Conversation.PlayRandomPCQuote") - uiPartyQuotes, c.uiPartyQuotes)
+            << c.iCode;
+    }
+}
+
 TEST_F(CombatOrders, WaitingIsAnnouncedWhenGivenAndWhenLeft)
 {
     ASSERT_TRUE(InitCombat(true));
