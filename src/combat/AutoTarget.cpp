@@ -332,7 +332,8 @@ bool AnyoneToProtect(INT32 iSlot)
         Target member;
         member.iType = TARGET_TYPE_CHAR;
         member.iChar = iOther;
-        if (iOther != iSlot && OccupiedChar(iOther) != nullptr && CharProtectTargetOK(iSlot, member))
+        if (iOther != iSlot && OccupiedChar(iOther) != nullptr &&
+            CharProtectTargetOK(iSlot, member))
             return true;
     }
     bool fAny = false;

@@ -747,8 +747,9 @@ INT32 RollConditionBehaviour(const Source* pSource)
         in.uiWaking = pPC->Attribute[0].uiCurrent;
         in.fBerserk = gpCombat != nullptr && gpCombat->Char[pSource->iChar].fBerserk != 0;
         in.fKeepsWhenAfraid = gOrders[pSource->iChar].current.iCode == ORDER_PARTY_MOVE_FAST;
-        in.fReachesOwnSide = CharHasAttackHand(pSource->iChar) &&
-                             CharHasTargetInReach(pSource->iChar, ORDER_KIND_PLAIN_ATTACK, true, true);
+        in.fReachesOwnSide =
+            CharHasAttackHand(pSource->iChar) &&
+            CharHasTargetInReach(pSource->iChar, ORDER_KIND_PLAIN_ATTACK, true, true);
         const INT32 iCommon = RollCommonBehaviour(in);
         if (iCommon != -1 || !CharHasCondition(pPC, COND_TURNED))
             return iCommon;

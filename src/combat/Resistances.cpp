@@ -194,9 +194,10 @@ bool SlowedAgainstQuickness(const Target* pTarget, UINT32* puiDuration, bool fPr
 {
     const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget);
     const PCRecord* pPC = pMonster == nullptr ? TargetCharOf(pTarget) : nullptr;
-    const UINT32 uiQuickness = pMonster != nullptr ? pMonster->Enchantment[kEnchantQuickness].uiDuration
-                               : pPC != nullptr    ? pPC->Enchantment[kEnchantQuickness].uiDuration
-                                                   : 0;
+    const UINT32 uiQuickness = pMonster != nullptr
+                                   ? pMonster->Enchantment[kEnchantQuickness].uiDuration
+                               : pPC != nullptr ? pPC->Enchantment[kEnchantQuickness].uiDuration
+                                                : 0;
     if (uiQuickness == 0)
         return false;
     if (pMonster != nullptr)
@@ -215,8 +216,8 @@ bool SlowedAgainstQuickness(const Target* pTarget, UINT32* puiDuration, bool fPr
         {
             const WideString name = MonsterName(pMonster, MonsterDBFromInfo(pMonster), false);
             GetMainScreenServices().MGSTextBoxAddMessage(
-                kMonsterLinePalette, FormatToWideString(u"%ls %ls!", name.c_str(), wzSlowed).c_str(),
-                -1, -1, false);
+                kMonsterLinePalette,
+                FormatToWideString(u"%ls %ls!", name.c_str(), wzSlowed).c_str(), -1, -1, false);
         }
         else
             GetMainScreenServices().MGSCharacterMessage(

@@ -312,8 +312,8 @@ TEST_F(CombatOrders, OrdersWithoutATargetAreAcknowledged)
         INT32 iCode;
         size_t uiReactions, uiPartyQuotes;
     } cases[] = {
-        {ORDER_ATTACK, 0, 0},   {CHAR_ACTION_DEFEND, 1, 0},   {ORDER_WAIT, 1, 0},
-        {ORDER_CONDITION, 1, 0}, {ORDER_ABILITY_2, 1, 0},     {CHAR_ACTION_PROTECT, 0, 0},
+        {ORDER_ATTACK, 0, 0},     {CHAR_ACTION_DEFEND, 1, 0},    {ORDER_WAIT, 1, 0},
+        {ORDER_CONDITION, 1, 0},  {ORDER_ABILITY_2, 1, 0},       {CHAR_ACTION_PROTECT, 0, 0},
         {ORDER_PARTY_MOVE, 0, 1}, {ORDER_PARTY_MOVE_FAST, 0, 1},
     };
     for (const Case& c : cases)

@@ -660,7 +660,8 @@ TEST_F(AIWorld, AnApproachedGroupTurnsHostileAndLaterFallsBackToItsDefault)
         float flDistance;
         bool fSees;
         UINT8 ubAfter;
-    } cases[] = {{1600.0f, true, DISP_NEUTRAL}, {1400.0f, false, DISP_NEUTRAL},
+    } cases[] = {{1600.0f, true, DISP_NEUTRAL},
+                 {1400.0f, false, DISP_NEUTRAL},
                  {1400.0f, true, DISP_HOSTILE}};
     for (const auto& c : cases)
     {

@@ -328,7 +328,8 @@ TEST_F(TargetWorld, TheDefaultTargetIsTheNearestReachableHostile)
 
     distance[foes[0]->uiMonsterID] = 5000.0f;
     EXPECT_FALSE(AimAtDefaultTarget(2));
-    EXPECT_EQ(pOrders->queued.target.iMonsterID, Id(0)) << "an aim that finds nothing keeps the old";
+    EXPECT_EQ(pOrders->queued.target.iMonsterID, Id(0))
+        << "an aim that finds nothing keeps the old";
     gXStatus.fCombatMode = 0;
 }
 

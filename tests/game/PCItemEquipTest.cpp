@@ -471,7 +471,8 @@ TEST(AttackHands, ReadyCommandsWaitForTheRoundAndTheSwing)
     bool fAllows = true;
     INT32 iSwinging = -1;
     world.services.fakes.combat.onCombatAllowsChanges = [&] { return fAllows; };
-    world.services.fakes.combat.onCharAttackingNow = [&](INT32 iSlot) { return iSlot == iSwinging; };
+    world.services.fakes.combat.onCharAttackingNow = [&](INT32 iSlot)
+    { return iSlot == iSwinging; };
     struct Case
     {
         bool fCombat, fAllows;
