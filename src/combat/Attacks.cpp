@@ -28,7 +28,6 @@
 #include "platform/Format.h"
 #include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -1624,21 +1623,22 @@ UINT32 ResolveCharWeaponAttack(INT32 iSlot)
     return ResolveCharSwing(iSlot);
 }
 
-// ---- not built yet ---------------------------------------------------------------------------
+// ---- protecting ------------------------------------------------------------------------------
 
 bool CanProtect(INT32 iSlot)
 {
     return CharCanProtect(iSlot);
 }
 
-bool StartCharProtect([[maybe_unused]] INT32 iSlot)
+// Protecting holds no swing of its own: the protector stands by its charge
+// and steps into the blows aimed at it (TryInterceptAttack). Taking up the
+// stance succeeds while the charge may be protected.
+bool StartCharProtect(INT32 iSlot)
 {
-    ReportNotBuilt("Attacks.StartCharProtect");
-    return false;
+    return CanProtect(iSlot);
 }
 
-bool StartMonsterProtect([[maybe_unused]] MonsterInfoEntry* pMonster)
+bool StartMonsterProtect(MonsterInfoEntry* pMonster)
 {
-    ReportNotBuilt("Attacks.StartMonsterProtect");
-    return false;
+    return MonsterCanProtect(pMonster);
 }

@@ -111,6 +111,9 @@ bool TryInterceptAttack(const Source* pAttacker, Target* pTargetHit);
 bool CanInterceptFor(INT32 iSlot, const Target* pTarget);
 bool MonsterCanInterceptFor(MonsterInfoEntry* pMonster, const Target* pTarget);
 bool CharCanProtect(INT32 iSlot);
+// Whom a member may protect: a living member it is not kept apart from, or a
+// monster in the fight that it reaches.
+bool CharProtectTargetOK(INT32 iSlot, const Target& target);
 bool MonsterCanProtect(MonsterInfoEntry* pMonster);
 bool CharCanTakeProtectAction(INT32 iSlot);
 bool MonsterCanTakeProtectAction(const MonsterInfoEntry* pMonster);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "combat/Attacks.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatRanges.h"
@@ -18,7 +19,6 @@
 #include "services/ConversationServices.h"
 #include "services/InterfaceServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 
@@ -190,19 +190,71 @@ bool UpdateCharTarget(INT32 iSlot, INT32 iActionSlot, bool fSpeak)
     return true;
 }
 
+namespace
+{
+constexpr UINT32 TEXT_SWAP_BACK_FAILED = 620;
+constexpr UINT32 TEXT_SWAPPED_FOR_TARGET = 621;
+constexpr UINT32 WORST_RESTORE = 13;
+
+// Set while the weapons are being exchanged here: the slot-change follow-up
+// re-validates targets, which must not start another exchange.
+bool gfAutoTargetSwapRunning = false;
+
+bool OwnSwitchForbidsSwap(INT32 iSlot)
+{
+    const XCharRecord* pXChar = PartyXChar(iSlot);
+    return pXChar == nullptr || pXChar->ubItemFlag != 0;
+}
+
+void ReportHandSlotsChanged(INT32 iSlot)
+{
+    PCRecord* pPC = PartyPC(iSlot);
+    PCItemSlotChanged(&pPC->EquippedItem[SLOT_PRIMARY_1], pPC, true);
+    PCItemSlotChanged(&pPC->EquippedItem[SLOT_SECOND_1], pPC, true);
+}
+
+INT32 SwapForTarget(INT32 iSlot, INT32 iPreferredGroup, INT32 iActionSlot)
+{
+    if (!SwapWeaponSets(iSlot, false, false))
+        return BAD_INDEX;
+    INT32 iFound = GetMonsterIDToAutoTarget(iSlot, iPreferredGroup, iActionSlot);
+    if (iFound == BAD_INDEX)
+    {
+        if (SwapWeaponSets(iSlot, false, false))
+            return BAD_INDEX;
+        GetMainScreenServices().MGSCharacterMessage(iSlot, GameTextOrEmpty(TEXT_SWAP_BACK_FAILED));
+    }
+    else
+    {
+        GetMainScreenServices().MGSCharacterMessage(iSlot,
+                                                    GameTextOrEmpty(TEXT_SWAPPED_FOR_TARGET));
+        const Target* pOld = GetCharActionTarget(iSlot, ResolveActionSlot(iSlot, iActionSlot));
+        MonsterInfoEntry* pOldMonster =
+            pOld != nullptr && pOld->iType == TARGET_TYPE_MONSTER && pOld->iMonsterID >= 0
+                ? MonsterInfoFromID(__LINE__, __FILE__, UINT32(pOld->iMonsterID), false)
+                : nullptr;
+        if (pOldMonster != nullptr &&
+            CharCanReachTarget(iSlot, HAND_ANY, pOldMonster, iActionSlot, false))
+            iFound = pOld->iMonsterID;
+    }
+    gpCombat->Char[iSlot].fWeaponsSwapped ^= 1;
+    ReportHandSlotsChanged(iSlot);
+    return iFound;
+}
+} // namespace
+
 INT32 TrySwapWeaponsForTarget(INT32 iSlot, INT32 iPreferredGroup, INT32 iActionSlot)
 {
-    (void)iPreferredGroup;
-    (void)iActionSlot;
-    if (gConfig.fDefaultTarget == 0 || !SlotInRange(iSlot) || gXStatus.RPC[iSlot].fSwapping != 0)
+    if (gfAutoTargetSwapRunning || gConfig.fDefaultTarget == 0 || !SlotInRange(iSlot) ||
+        gpCombat == nullptr || PartyPC(iSlot) == nullptr || gXStatus.RPC[iSlot].fSwapping != 0 ||
+        OwnSwitchForbidsSwap(iSlot))
         return BAD_INDEX;
-    if (InCombat() && gpCombat != nullptr && gpCombat->Char[iSlot].fActed != 0 &&
-        gpCombat->Char[iSlot].uiPhase != 0)
+    if (InCombat() && gpCombat->Char[iSlot].fActed != 0 && gpCombat->Char[iSlot].uiPhase != 0)
         return BAD_INDEX;
-    // Exchanging the hand weapons with the alternate set is the character
-    // rules' work, which they do not offer yet.
-    ReportNotBuilt("CharacterRules.SetupCharAttackHands");
-    return BAD_INDEX;
+    gfAutoTargetSwapRunning = true;
+    const INT32 iFound = SwapForTarget(iSlot, iPreferredGroup, iActionSlot);
+    gfAutoTargetSwapRunning = false;
+    return iFound;
 }
 
 void RestoreSwappedWeapons()
@@ -210,11 +262,17 @@ void RestoreSwappedWeapons()
     if (gpCombat == nullptr || gConfig.fDefaultTarget == 0)
         return;
     for (INT32 iSlot = 0; iSlot < PARTY_SLOTS; ++iSlot)
-        if (OccupiedChar(iSlot) != nullptr && gpCombat->Char[iSlot].fWeaponsSwapped != 0)
-        {
-            ReportNotBuilt("CharacterRules.SetupCharAttackHands");
-            gpCombat->Char[iSlot].fWeaponsSwapped = 0;
-        }
+    {
+        const PCRecord* pPC = OccupiedChar(iSlot);
+        if (pPC == nullptr || gpCombat->Char[iSlot].fWeaponsSwapped == 0 ||
+            (pPC->uiHP == 0 && pPC->uiWorstCondition >= WORST_RESTORE) ||
+            OwnSwitchForbidsSwap(iSlot))
+            continue;
+        gfAutoTargetSwapRunning = true;
+        SwapWeaponSets(iSlot, false, true);
+        gfAutoTargetSwapRunning = false;
+        gpCombat->Char[iSlot].fWeaponsSwapped = 0;
+    }
 }
 
 void RefreshCombatTargets()
@@ -265,6 +323,32 @@ void RefreshAllCharTargets()
     }
 }
 
+namespace
+{
+bool AnyoneToProtect(INT32 iSlot)
+{
+    for (INT32 iOther = 0; iOther < PARTY_SLOTS; ++iOther)
+    {
+        Target member;
+        member.iType = TARGET_TYPE_CHAR;
+        member.iChar = iOther;
+        if (iOther != iSlot && OccupiedChar(iOther) != nullptr &&
+            CharProtectTargetOK(iSlot, member))
+            return true;
+    }
+    bool fAny = false;
+    ForEachLiveMonster(
+        [&](MonsterInfoEntry* p)
+        {
+            Target monster;
+            monster.iType = TARGET_TYPE_MONSTER;
+            monster.iMonsterID = INT32(p->uiMonsterID);
+            fAny = fAny || CharProtectTargetOK(iSlot, monster);
+        });
+    return fAny;
+}
+} // namespace
+
 bool ActionHasPossibleTarget(INT32 iSlot)
 {
     CharOrder order;
@@ -280,9 +364,7 @@ bool ActionHasPossibleTarget(INT32 iSlot)
             { fAny = fAny || MonsterValidForChar(iSlot, INT32(p->uiMonsterID), false, false); });
         return fAny;
     case CHAR_ACTION_PROTECT:
-        // Whom a member may protect is the other half of combat's rule.
-        ReportNotBuilt("Combat.CharProtectTargetOK");
-        return false;
+        return AnyoneToProtect(iSlot);
     case ORDER_SPELL:
         return true; // the spell panel's targeting flag is not offered: no panel is open
     case ORDER_ITEM:

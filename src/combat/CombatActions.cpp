@@ -37,6 +37,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "render/CameraPaths.h"
+#include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
 #include "services/MonsterCycles.h"
 #include "services/NotBuilt.h"
@@ -70,8 +71,13 @@ constexpr UINT32 COND_UNCONSCIOUS = 14; // the one a member or monster may wake 
 constexpr INT32 BEHAVIOUR_WAKES = 7;
 constexpr INT32 BEHAVIOUR_ATTACKS_OWN_SIDE = 8;
 constexpr INT32 BEHAVIOUR_ATTACKS_OTHER_SIDE = 9;
+constexpr INT32 BEHAVIOUR_WAITS = 10;
 constexpr INT32 BEHAVIOUR_LURED = 11;
 constexpr INT32 BEHAVIOUR_FLEES = 12;
+
+// Relations of two members (MemberRelation).
+constexpr INT32 kActionsRelationOpposed = 1;
+constexpr INT32 kActionsRelationSame = 2;
 
 // Monster actions.
 constexpr INT32 MONSTER_ACTION_ATTACK = 0;
@@ -88,6 +94,8 @@ constexpr UINT32 TEXT_BEHAVIOUR_FIRST = 928;
 constexpr UINT32 TEXT_WAITS = 549;
 constexpr UINT32 TEXT_STOPS_WAITING = 550;
 constexpr UINT32 TEXT_DEFENDS_INSTEAD = 564;
+constexpr UINT32 TEXT_TURNS_ON_PARTY = 573;
+constexpr INT32 QUOTE_ORDER_ACKNOWLEDGED = 505;
 constexpr UINT32 TEXT_CHOOSES_DEFEND = 572;
 constexpr INT32 MONSTER_MESSAGE_BUFFER = 9;
 // Moving to attack range: the band's ends as shares of the range distances,
@@ -226,8 +234,7 @@ bool OrderValidForCode(INT32 iSlot, INT32 iKind, const CharOrder& order, bool fR
             return true;
         if (!fRepairHands)
             return false;
-        // Setting the hands up again is the attack rules' work, not built.
-        ReportNotBuilt("Attacks.SetupCharAttackHands");
+        SetupCharAttackHands(iSlot);
         return test();
     }
     case ORDER_BREATH:
@@ -458,11 +465,15 @@ bool CheckCharActionValid(INT32 iSlot, INT32 iKind, bool fSkipTarget, bool fRepa
 
 namespace
 {
-void PlayOrderQuote(INT32 iCode)
+// Standing and waiting orders are acknowledged by the member; a party move
+// by whichever member speaks for the party.
+void PlayOrderQuote(INT32 iSlot, INT32 iCode)
 {
     if (iCode == ORDER_CONDITION || iCode == CHAR_ACTION_DEFEND || iCode == ORDER_ABILITY_2 ||
-        iCode == ORDER_WAIT || iCode == ORDER_PARTY_MOVE || iCode == ORDER_PARTY_MOVE_FAST)
-        ReportNotBuilt("Quotes.OrderQuote");
+        iCode == ORDER_WAIT)
+        GetConversationServices().PlayPCReactionQuote(iSlot, false);
+    else if (iCode == ORDER_PARTY_MOVE || iCode == ORDER_PARTY_MOVE_FAST)
+        GetConversationServices().PlayRandomPCQuote(QUOTE_ORDER_ACKNOWLEDGED);
 }
 
 void QueueOrder(INT32 iSlot, INT32 iCode, INT32 iValue, OrderItem item, bool fRepairHands)
@@ -581,7 +592,7 @@ void SetCharAction(INT32 iSlot, INT32 iCode, INT32 iValue, OrderItem item, bool 
         if (!fNoStart)
             StartCharAction(iSlot);
     }
-    PlayOrderQuote(iCode);
+    PlayOrderQuote(iSlot, iCode);
 }
 
 void ClearCharAction(INT32 iSlot)
@@ -686,6 +697,25 @@ struct BehaviourInput
     bool fLured = false;
 };
 
+bool TurnedMemberReachesVictim(INT32 iSlot)
+{
+    return CharHasAttackHand(iSlot) &&
+           CharHasTargetInReach(iSlot, ORDER_KIND_PLAIN_ATTACK, true, false);
+}
+
+// A turned member attacks the party when it reaches someone; hands that cannot
+// attack are set up again first, and without a victim it waits.
+INT32 TurnedMemberBehaviour(INT32 iSlot)
+{
+    if (TurnedMemberReachesVictim(iSlot))
+        return BEHAVIOUR_ATTACKS_OTHER_SIDE;
+    if (CharHasAttackHand(iSlot) || !SetupCharAttackHands(iSlot) ||
+        !TurnedMemberReachesVictim(iSlot))
+        return BEHAVIOUR_WAITS;
+    PrintCharText(TEXT_TURNS_ON_PARTY, iSlot);
+    return BEHAVIOUR_ATTACKS_OTHER_SIDE;
+}
+
 INT32 RollCommonBehaviour(const BehaviourInput& in)
 {
     auto has = [&](UINT32 uiCondition) { return in.afCondition[uiCondition]; };
@@ -726,13 +756,13 @@ INT32 RollConditionBehaviour(const Source* pSource)
         in.uiWaking = pPC->Attribute[0].uiCurrent;
         in.fBerserk = gpCombat != nullptr && gpCombat->Char[pSource->iChar].fBerserk != 0;
         in.fKeepsWhenAfraid = gOrders[pSource->iChar].current.iCode == ORDER_PARTY_MOVE_FAST;
-        // Reaching a member of one's own side needs the reach rules, not built.
-        in.fReachesOwnSide = false;
+        in.fReachesOwnSide =
+            CharHasAttackHand(pSource->iChar) &&
+            CharHasTargetInReach(pSource->iChar, ORDER_KIND_PLAIN_ATTACK, true, true);
         const INT32 iCommon = RollCommonBehaviour(in);
         if (iCommon != -1 || !CharHasCondition(pPC, COND_TURNED))
             return iCommon;
-        // Turned against the party: without a reachable victim it waits.
-        return 10;
+        return TurnedMemberBehaviour(pSource->iChar);
     }
     if (pSource->iType == SOURCE_TYPE_MONSTER)
     {
@@ -786,17 +816,34 @@ void TakeQueuedOrder(INT32 iSlot)
     }
 }
 
-// A behaviour that turns the member on someone within reach: the reach
-// rules are not built, so nobody is in range.
-void BehaviourAttacks(INT32 iSlot, INT32 iBehaviour)
+// A behaviour that turns the member on a party member within reach: one of its
+// own side (berserk) or of the other side (turned).
+void BehaviourAttacks(INT32 iSlot, INT32 iBehaviour, bool fActedBefore)
 {
     CharOrders& orders = gOrders[iSlot];
     if (iBehaviour == BEHAVIOUR_ATTACKS_OWN_SIDE)
         gpCombat->Char[iSlot].fBerserk = 1;
-    ReportNotBuilt("CombatRanges.RandomMemberInReach");
-    CombatLog("ERROR: %ls is attacking friends with nobody in range",
-              CharName(OccupiedChar(iSlot)).c_str());
-    orders.current.iCode = ORDER_NONE;
+    const INT32 iRelation =
+        iBehaviour == BEHAVIOUR_ATTACKS_OWN_SIDE ? kActionsRelationSame : kActionsRelationOpposed;
+    // The victim is whoever the member's weapons reach, whatever it was told.
+    orders.current.iCode = ORDER_ATTACK;
+    const INT32 iVictim = RandomMemberInReach(iSlot, iRelation);
+    if (iVictim == BAD_INDEX)
+    {
+        CombatLog("ERROR: %ls is attacking friends with nobody in range",
+                  CharName(OccupiedChar(iSlot)).c_str());
+        orders.current.iCode = ORDER_NONE;
+        return;
+    }
+    // The attack is checked against the queued order and its combat target
+    // as every attack is: both name the victim now.
+    orders.queued.iCode = ORDER_ATTACK;
+    if (!fActedBefore)
+        PrepareCharAttacks(iSlot);
+    TargetCharacter(iSlot, iVictim, ACTION_SLOT_CURRENT);
+    orders.current.target = Target{};
+    orders.current.target.iType = TARGET_TYPE_CHAR;
+    orders.current.target.iChar = iVictim;
 }
 
 // Carries the order out; false when it could not be.
@@ -898,7 +945,7 @@ void StartCharAction(INT32 iSlot)
     {
         PrintNamedText(TEXT_BEHAVIOUR_FIRST + UINT32(iBehaviour), CharName(pPC));
         if (iBehaviour == BEHAVIOUR_ATTACKS_OWN_SIDE || iBehaviour == BEHAVIOUR_ATTACKS_OTHER_SIDE)
-            BehaviourAttacks(iSlot, iBehaviour);
+            BehaviourAttacks(iSlot, iBehaviour, fActedBefore);
         else
         {
             orders.current.iCode = ORDER_NONE;

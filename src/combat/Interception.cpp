@@ -240,6 +240,18 @@ bool CharCanProtect(INT32 iSlot)
            CharCanTakeProtectAction(iSlot) && CanInterceptFor(iSlot, &pOrders->current.target);
 }
 
+bool CharProtectTargetOK(INT32 iSlot, const Target& target)
+{
+    if (target.iType == TARGET_TYPE_CHAR)
+        return target.iChar != iSlot && CharIsAlive(target.iChar) &&
+               !MembersApart(iSlot, target.iChar);
+    if (target.iType != TARGET_TYPE_MONSTER)
+        return false;
+    MonsterInfoEntry* pMonster = MonsterOf(target.iMonsterID);
+    return MonsterInPlay(pMonster) && !ProtectBanned(pMonster) &&
+           CharCanReachTarget(iSlot, 0, pMonster, ORDER_KIND_QUEUED, false);
+}
+
 bool MonsterCanProtect(MonsterInfoEntry* pMonster)
 {
     const Target target = pMonster != nullptr ? StoredTarget(pMonster) : Target{};

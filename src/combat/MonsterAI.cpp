@@ -195,12 +195,6 @@ float FarClip()
     return gBody.pFarClipDistance();
 }
 
-// ---- the game rules' group services that are not built
-void GroupDistanceBehaviour(MonsterGroupEntry*)
-{
-    ReportNotBuilt("MonsterGroup.GroupDistanceBehaviour");
-}
-
 // ---- small reads
 UINT8 ModeOf(const MonsterInfoEntry* m)
 {
@@ -645,7 +639,7 @@ void VisitGroup(MonsterGroupEntry* g, INT32 i, bool fStaggered, float flClip)
     if (g->fActive != 0 && g->fInCombat == 0)
     {
         if (GroupLeadsItself(g))
-            GroupDistanceBehaviour(g);
+            UpdateGroupDisposition(g); // hostile when approached, then by time
         if (d > DEACTIVATE_CLIP_SHARE * flClip)
             DeactivateGroup(g);
         else if (gXStatus.fCombatMode == 0 && GroupShouldEnterCombat(g))

@@ -13,6 +13,7 @@
 #include "combat/CombatRanges.h"
 #include "combat/CombatSight.h"
 #include "combat/CombatSupport.h"
+#include "combat/Hostility.h"
 #include "combat/Targeting.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
@@ -339,6 +340,49 @@ void TargetClickedMonster(INT32 iSlot, INT32 iMonsterID, bool fAllowChar)
     else
         SetMonsterTarget(iSlot, iMonsterID);
     GetConversationServices().PlayPCReactionQuote(iSlot, false);
+}
+
+namespace
+{
+// The nearest monster hostile to the member that its action may aim at.
+INT32 NearestHostileTargetFor(INT32 iSlot)
+{
+    ObjectServices& objects = GetObjectServices();
+    INT32 iBest = BAD_INDEX;
+    float flBest = START_DISTANCE;
+    ForEachLiveMonster(
+        [&](MonsterInfoEntry* p)
+        {
+            if (p->p3D == nullptr || MonsterVsCharDisposition(p, iSlot) != DISP_HOSTILE ||
+                !MonsterValidForChar(iSlot, INT32(p->uiMonsterID), false, false))
+                return;
+            const float flDistance = objects.Monster3DDistanceToParty(p->p3D);
+            if (flDistance < flBest)
+            {
+                flBest = flDistance;
+                iBest = INT32(p->uiMonsterID);
+            }
+        });
+    return iBest;
+}
+} // namespace
+
+bool AimAtDefaultTarget(INT32 iSlot)
+{
+    CharOrder order;
+    if (OccupiedChar(iSlot) == nullptr || !GetSlotAction(iSlot, ACTION_SLOT_CURRENT, &order))
+        return false;
+    if (TargetKindForAction(order.iCode, order.iValue, order.item.pItem) == TARGET_NEED_CHAR)
+    {
+        TargetCharacter(iSlot, iSlot, ACTION_SLOT_CURRENT);
+        GetConversationServices().PlayPCReactionQuote(iSlot, false);
+        return true;
+    }
+    const INT32 iMonsterID = NearestHostileTargetFor(iSlot);
+    if (iMonsterID == BAD_INDEX)
+        return false;
+    TargetClickedMonster(iSlot, iMonsterID, false);
+    return true;
 }
 
 INT32 TargetNextInGroup(INT32 iSlot, MonsterGroupEntry* pGroup)

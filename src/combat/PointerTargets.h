@@ -37,6 +37,10 @@ void ModifyMonsterColor(Monster* pMonster, INT32 iColour);
 void HighlightNextInGroup(INT32 iSlot, MonsterGroupEntry* pGroup, INT32 iColour);
 
 void TargetClickedMonster(INT32 iSlot, INT32 iMonsterID, bool fAllowChar);
+// Aims the member's current action at its default target: the member itself
+// for a friendly spell or item, else the nearest hostile monster (its group
+// for an action on groups). False when there is none.
+bool AimAtDefaultTarget(INT32 iSlot);
 INT32 TargetNextInGroup(INT32 iSlot, MonsterGroupEntry* pGroup);
 INT32 TargetNextTarget(INT32 iSlot);
 INT32 NextTargetGroup(INT32 iSlot);

@@ -16,7 +16,6 @@
 #include "platform/Format.h"
 #include "platform/LittleEndian.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
@@ -186,6 +185,51 @@ UINT32 RollSpellAmount(const AttackResult* pAmount)
     return a;
 }
 
+namespace
+{
+constexpr UINT32 kEnchantQuickness = 5;
+constexpr UINT32 kMonsterLinePalette = 9;
+
+// Quickness and slowing wear each other down: the quickness loses the
+// slowing's duration and the slowing what the quickness had left. True when
+// nothing of the slowing remains; the target then shows it shook it off.
+bool SlowedAgainstQuickness(const Target* pTarget, UINT32* puiDuration, bool fPrintAdd)
+{
+    const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget);
+    const PCRecord* pPC = pMonster == nullptr ? TargetCharOf(pTarget) : nullptr;
+    const UINT32 uiQuickness = pMonster != nullptr
+                                   ? pMonster->Enchantment[kEnchantQuickness].uiDuration
+                               : pPC != nullptr ? pPC->Enchantment[kEnchantQuickness].uiDuration
+                                                : 0;
+    if (uiQuickness == 0)
+        return false;
+    if (pMonster != nullptr)
+        ReduceMonsterEnchantment(pMonster->uiMonsterID, kEnchantQuickness, *puiDuration);
+    else
+        ReduceCharEnchantment(pTarget->iChar, kEnchantQuickness, *puiDuration);
+    if (*puiDuration > uiQuickness)
+    {
+        *puiDuration -= uiQuickness;
+        return false;
+    }
+    if (fPrintAdd && IsMainScreenServicesRegistered())
+    {
+        const char16_t* wzSlowed = GameTextOrEmpty(ConditionExclamationText(CONDITION_SLOWED));
+        if (pMonster != nullptr)
+        {
+            const WideString name = MonsterName(pMonster, MonsterDBFromInfo(pMonster), false);
+            GetMainScreenServices().MGSTextBoxAddMessage(
+                kMonsterLinePalette,
+                FormatToWideString(u"%ls %ls!", name.c_str(), wzSlowed).c_str(), -1, -1, false);
+        }
+        else
+            GetMainScreenServices().MGSCharacterMessage(
+                pTarget->iChar, FormatToWideString(u"%ls!", wzSlowed).c_str());
+    }
+    return true;
+}
+} // namespace
+
 bool ApplyCondition(const Target* pTarget, UINT32 uiCondition, UINT32 uiKind, INT32 iPower,
                     UINT32 uiStrength, UINT32 uiDuration, [[maybe_unused]] INT32 iSourceChar,
                     bool fFlag, bool fPrintAdd)
@@ -193,12 +237,8 @@ bool ApplyCondition(const Target* pTarget, UINT32 uiCondition, UINT32 uiKind, IN
     ReduceByResistance(&uiDuration, pTarget, uiKind, iPower);
     if (uiDuration == 0)
         return false;
-    if (uiCondition == CONDITION_SLOWED)
-    {
-        // Quickness wearing down a slowing belongs to the condition spells.
-        ReportNotBuilt("MagicConditions.SlowedAgainstQuickness");
-        return false;
-    }
+    if (uiCondition == CONDITION_SLOWED && SlowedAgainstQuickness(pTarget, &uiDuration, fPrintAdd))
+        return true;
     if (uiDuration == 1)
         uiDuration = 2;
     if (const MonsterInfoEntry* pMonster = TargetMonsterOf(pTarget); pMonster != nullptr)

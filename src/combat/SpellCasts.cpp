@@ -27,7 +27,6 @@
 #include "platform/LittleEndian.h"
 #include "services/MainScreenServices.h"
 #include "services/MonsterCycles.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
@@ -362,7 +361,7 @@ void EndCast(SpellCast* pCast)
     if (ReportsMissileResults(pCast->iSpell))
     {
         SpellCastResultMessage(pCast);
-        ReportNotBuilt("SpellEffects.SpellReflectionPass");
+        SpellReflectionPass(pCast);
     }
     if (pCast->iSpell == SPELL_DEATH_MARK)
         EndDeathMark(pCast);

@@ -531,6 +531,12 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
 }
 } // namespace
 
+void SpellReflectionPass(SpellCast* pQueue)
+{
+    if (pQueue != nullptr)
+        ReflectSpell(pQueue);
+}
+
 void ApplySpellQueueEffect(SpellCast* pQueue)
 {
     if (pQueue == nullptr)

@@ -10,6 +10,8 @@ struct MonsterInfoEntry;
 struct MonsterGroupEntry;
 
 void ApplySpellQueueEffect(SpellCast* pQueue);
+// A hostile spell that struck a reflecting creature comes back at its caster.
+void SpellReflectionPass(SpellCast* pQueue);
 // The enchantment (1..7) a spell gives; 0 for any other spell.
 UINT32 SpellToEnchantment(UINT32 uiSpell);
 // The duration of a condition on the cast's target (with condition 7 its

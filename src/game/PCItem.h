@@ -282,6 +282,13 @@ bool EquippedItemRemovable(const PCRecord* pPC, INT32 iSlot);
 bool SwapWeaponSets(INT32 iSlot, bool fAnnounce, bool fUpdate);
 void SwapCharWeaponSetsCommand(INT32 iSlot, bool fAnnounce);
 void SwapPartyWeaponSets();
+// Sets the hand records up again from the items in the hands (hand types,
+// attacks); true when a hand can attack.
+bool SetupCharAttackHands(INT32 iSlot);
+// The player's ready-hands commands: refused in combat while the round takes
+// no changes or the member is swinging (with messages for one member).
+void ReadyCharacterHands(INT32 iSlot, bool fMessages);
+void ReadyPartyHands();
 void PCItemSlotChanged(PCItem* pPCItem, PCRecord* pPC, bool fUpdate);
 void UpgradeGadgetItem(PCRecord* pPC);
 // The party-wide flag recomputed when a slot 11 changes.

@@ -940,6 +940,94 @@ void SwapPartyWeaponSets()
     GetMainScreenServices().MGSTextBoxAddMessage(8, ItemGameText(493), -1, -1, false);
 }
 
+namespace
+{
+constexpr UINT8 kHandsMessagePalette = 8;
+constexpr UINT8 kHandsRefusalPalette = 12;
+constexpr UINT32 kHandsStatusDirtyBit = 1u << 21;
+
+// In combat, hands change only while the round takes orders, and never for
+// the member whose swing is running: true when that refuses the change.
+bool HandsChangeRefused(INT32 iSlot, bool fMessages)
+{
+    if (!gXStatus.fCombatMode)
+    {
+        return false;
+    }
+    if (!GetCombatServices().CombatAllowsChanges())
+    {
+        if (fMessages)
+        {
+            GetMainScreenServices().MGSTextBoxAddMessage(kHandsRefusalPalette, ItemGameText(502),
+                                                         -1, -1, false);
+        }
+        return true;
+    }
+    if (!GetCombatServices().CharAttackingNow(iSlot))
+    {
+        return false;
+    }
+    if (fMessages)
+    {
+        GetMainScreenServices().MGSTextBoxAddMessage(
+            kHandsMessagePalette, FormatWide(ItemGameText(503), CharName(PartyPC(iSlot))), -1, -1,
+            false);
+    }
+    return true;
+}
+
+void ReadyHandsOf(INT32 iSlot)
+{
+    SetupCharAttackHands(iSlot);
+    if (XCharRecord* pXChar = PartyXChar(iSlot))
+    {
+        pXChar->ubTargetFlag = 0;
+    }
+    GetMainScreenServices().MGSSetDirty(kHandsStatusDirtyBit);
+}
+} // namespace
+
+bool SetupCharAttackHands(INT32 iSlot)
+{
+    PCRecord* pPC = PartyPC(iSlot);
+    if (pPC == nullptr || !CharOccupied(iSlot))
+    {
+        return false;
+    }
+    SetHandType(pPC, SLOT_PRIMARY_1);
+    SetHandType(pPC, SLOT_SECOND_1);
+    CalcAttacks(pPC);
+    return pPC->Hand[0].fCanAttack != 0 || pPC->Hand[1].fCanAttack != 0;
+}
+
+void ReadyCharacterHands(INT32 iSlot, bool fMessages)
+{
+    if (PartyPC(iSlot) == nullptr || !CharOccupied(iSlot) || HandsChangeRefused(iSlot, fMessages))
+    {
+        return;
+    }
+    ReadyHandsOf(iSlot);
+}
+
+void ReadyPartyHands()
+{
+    if (gXStatus.fCombatMode && !GetCombatServices().CombatAllowsChanges())
+    {
+        GetMainScreenServices().MGSTextBoxAddMessage(kHandsRefusalPalette, ItemGameText(502), -1,
+                                                     -1, false);
+        return;
+    }
+    for (INT32 iSlot = 0; iSlot < INT32(MAX_CHARS); ++iSlot)
+    {
+        if (CharOccupied(iSlot) && PartyPC(iSlot) != nullptr && !HandsChangeRefused(iSlot, false))
+        {
+            ReadyHandsOf(iSlot);
+        }
+    }
+    GetMainScreenServices().MGSTextBoxAddMessage(kHandsMessagePalette, ItemGameText(493), -1, -1,
+                                                 false);
+}
+
 void PCItemSlotChanged(PCItem* pPCItem, PCRecord* pPC, bool fUpdate)
 {
     if (pPC == nullptr || pPCItem == nullptr)

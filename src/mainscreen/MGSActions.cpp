@@ -5,6 +5,7 @@
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
+#include "combat/PointerTargets.h"
 #include "combat/SpellBooks.h"
 #include "combat/Targeting.h"
 #include "game/AttributesSkills.h"
@@ -16,6 +17,7 @@
 #include "game/GameplayInit.h"
 #include "game/GameplayTime.h"
 #include "game/LoadSaveGame.h"
+#include "game/PCItem.h"
 #include "game/Search.h"
 #include "mainscreen/MGSButtons.h"
 #include "mainscreen/MGSDialogs.h"
@@ -34,7 +36,6 @@
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
 #include "services/FrontEndServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "ui/PopupMessageBox.h"
@@ -45,7 +46,6 @@
 namespace
 {
 constexpr UINT32 MESSAGE_PALETTE = 12;
-constexpr UINT32 HANDS_PALETTE = 8;
 constexpr UINT32 TEXT_LEAVE_QUESTION = 1913;
 constexpr UINT32 TEXT_QUIT_QUESTION = 2096;
 constexpr UINT32 TEXT_MESSAGE_TIME = 1975;
@@ -54,7 +54,6 @@ constexpr UINT32 TEXT_MESSAGE_FASTEST = 1977;
 constexpr UINT32 TEXT_COMBAT_PACE = 1978;
 constexpr UINT32 TEXT_COMBAT_SLOWEST = 1979;
 constexpr UINT32 TEXT_COMBAT_FASTEST = 1980;
-constexpr UINT32 TEXT_PARTY_HANDS_READY = 493;
 constexpr UINT32 TEXT_NO_SAVE_HERE = 2092;
 constexpr UINT32 TEXT_NO_SAVE_IN_COMBAT = 1908;
 constexpr UINT32 TEXT_SAVED = 1781;
@@ -495,14 +494,11 @@ bool HandlePanelCommand(INT32 iCommand)
         return true;
     case CMD_READY_HANDS:
         if (NoPanelOpen() && HasSelection())
-            ReportNotBuilt("CharacterHands.ReadyCharacterHands");
+            ReadyCharacterHands(Selected(), true);
         return true;
     case CMD_READY_PARTY_HANDS:
         if (NoPanelOpen())
-        {
-            ReportNotBuilt("CharacterHands.ReadyPartyHands");
-            MGSTextBoxAddMessage(HANDS_PALETTE, Text(TEXT_PARTY_HANDS_READY), -1, -1, false);
-        }
+            ReadyPartyHands();
         return true;
     case CMD_TOGGLE_PAUSE:
         if (NoPanelOpen())
@@ -617,7 +613,7 @@ bool HandleOtherCommand(INT32 iCommand)
         return true;
     case CMD_DEFAULT_TARGET:
         if (HasSelection())
-            ReportNotBuilt("CombatActions.AimAtDefaultTarget");
+            AimAtDefaultTarget(Selected());
         return true;
     case CMD_NPC_REPORT:
         GetConversationServices().WriteNPCScriptReport();

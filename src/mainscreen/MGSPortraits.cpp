@@ -29,7 +29,6 @@
 #include "platform/Format.h"
 #include "platform/Input.h"
 #include "services/ConversationServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "ui/RegionManager.h"
@@ -400,9 +399,10 @@ bool MGSWeaponColumnCallback(const InputEvent* pEvent, ScreenRegion* pRegion)
         if ((pRegion->flags & REGION_LEFT_HELD) == 0)
             return true;
         pRegion->flags &= ~REGION_LEFT_HELD;
-        ReportNotBuilt((pEvent->usModifiers & SHIFT_DOWN) != 0
-                           ? "CharacterHands.ReadyPartyHands"
-                           : "CharacterHands.ReadyCharacterHands");
+        if ((pEvent->usModifiers & SHIFT_DOWN) != 0)
+            ReadyPartyHands();
+        else
+            ReadyCharacterHands(iSlot, true);
         return true;
     case RIGHT_BUTTON_UP:
     {

@@ -10,10 +10,12 @@
 
 #include "combat/AttackReports.h"
 #include "combat/Attacks.h"
+#include "combat/AutoTarget.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/MonsterAttacks.h"
 #include "combat/Resistances.h"
+#include "combat/Targeting.h"
 #include "fixtures/Fixtures.h"
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayMods.h"
@@ -336,6 +338,34 @@ TEST_F(Attacks, AMembersSwingHitsAndWoundsAMonster)
     EXPECT_EQ(record.Best[0].uiBestResult, SWING_DAMAGED);
     EXPECT_EQ(record.uiSwingsRemaining, 0u);
     EXPECT_EQ(record.aiAttackMode[0], -1) << "no swing under way";
+}
+
+// Whom a member may protect: a living member beside it, or a monster of the
+// fight within its reach; never itself.
+TEST_F(Attacks, AMemberProtectsTheLivingAndTheReachableButNotItself)
+{
+    const Target self{TARGET_TYPE_CHAR, FIGHTER};
+    const Target other{TARGET_TYPE_CHAR, 3};
+    EXPECT_FALSE(CharProtectTargetOK(FIGHTER, self));
+    EXPECT_TRUE(CharProtectTargetOK(FIGHTER, other));
+    EXPECT_FALSE(CharProtectTargetOK(FIGHTER, monster)) << "the goblin stands beyond melee";
+    gStatus.Char[3].uiHP = 0;
+    EXPECT_FALSE(CharProtectTargetOK(FIGHTER, other));
+    gStatus.Char[3].uiHP = 20;
+
+    // The protect order finds someone to guard while member 3 lives, and
+    // taking it up holds only while its charge may be protected.
+    SetCharAction(FIGHTER, CHAR_ACTION_PROTECT, -1, OrderItem{}, false, false);
+    TargetCharacter(FIGHTER, 3, ACTION_SLOT_COMBAT);
+    CharOrderRecords(FIGHTER)->current = CharOrder{CHAR_ACTION_PROTECT, -1, {}, other};
+    EXPECT_TRUE(ActionHasPossibleTarget(FIGHTER));
+    EXPECT_TRUE(StartCharProtect(FIGHTER));
+    gStatus.Char[3].uiHP = 0;
+    EXPECT_FALSE(ActionHasPossibleTarget(FIGHTER));
+    EXPECT_FALSE(StartCharProtect(FIGHTER));
+    gStatus.Char[3].uiHP = 20;
+    Fighter().Hand[0].fCanAttack = 0;
+    EXPECT_FALSE(StartCharProtect(FIGHTER)) << "a protector strikes with its first hand";
 }
 
 // A hopeless swing fumbles onto the attacker itself, the only thing in

@@ -422,9 +422,13 @@ TEST_F(CombatOrders, ConditionsOverrideOrdersAndActions)
     gStatus.Char[2].uiCondition[14] = 5;
     EXPECT_EQ(RollConditionBehaviour(&member), 0);
     gStatus.Char[2].uiCondition[14] = 0;
-    // Turned against the party with nobody in reach: it waits.
+    // Turned against the party: it attacks the member beside it, and with
+    // nobody left in reach it waits.
     gStatus.Char[2].uiCondition[13] = 5;
+    EXPECT_EQ(RollConditionBehaviour(&member), 9);
+    gStatus.Char[3].uiHP = 0;
     EXPECT_EQ(RollConditionBehaviour(&member), 10);
+    gStatus.Char[3].uiHP = 20;
     gStatus.Char[2].uiCondition[13] = 0;
     // A lured monster follows the lure.
     pMonster->iMoveMode = 1;
@@ -451,6 +455,64 @@ TEST_F(CombatOrders, ConditionsOverrideOrdersAndActions)
     gStatus.Char[2].Attribute[0].uiCurrent = uiWaking;
     gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
     gpCombat->iActionChar = BAD_INDEX;
+}
+
+// A member turned against the party sets its hands up, goes for the member
+// beside it and gives up its own order; with nobody in reach it waits.
+TEST_F(CombatOrders, ATurnedMemberAttacksTheMemberWithinItsReach)
+{
+    ASSERT_TRUE(InitCombat(true));
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    StartCombatRound();
+    gStatus.Char[2].uiCondition[13] = 5;
+    gStatus.Char[2].Hand[0].fCanAttack = gStatus.Char[2].Hand[1].fCanAttack = 0;
+    gpCombat->Char[2].fActed = 0;
+    gpCombat->iActionChar = 2;
+    StartCharAction(2);
+    EXPECT_EQ(CharRunningOrder(2), ORDER_ATTACK);
+    const Target victim = CharOrderRecords(2)->current.target;
+    EXPECT_EQ(victim.iType, TARGET_TYPE_CHAR);
+    EXPECT_EQ(victim.iChar, 3);
+    const UINT8 fCanAttack = gStatus.Char[2].Hand[0].fCanAttack;
+    EXPECT_NE(fCanAttack, 0) << "its hands were set up again";
+    EXPECT_FALSE(Logged("nobody in range"));
+
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+    gpCombat->Char[2].fActed = 0;
+    gStatus.Char[3].uiHP = 0;
+    SetCharAction(2, ORDER_WAIT, -1, OrderItem{}, false, false);
+    StartCharAction(2);
+    EXPECT_NE(CharRunningOrder(2), ORDER_ATTACK);
+    gStatus.Char[3].uiHP = 20;
+    gStatus.Char[2].uiCondition[13] = 0;
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_NONE;
+    gpCombat->iActionChar = BAD_INDEX;
+}
+
+// Orders that need no target are acknowledged by the member; a party move
+// by a member who speaks for the party; attacks and spells say nothing yet.
+TEST_F(CombatOrders, OrdersWithoutATargetAreAcknowledged)
+{
+    ASSERT_TRUE(InitCombat(true));
+    struct Case
+    {
+        INT32 iCode;
+        size_t uiReactions, uiPartyQuotes;
+    } cases[] = {
+        {ORDER_ATTACK, 0, 0},     {CHAR_ACTION_DEFEND, 1, 0},    {ORDER_WAIT, 1, 0},
+        {ORDER_CONDITION, 1, 0},  {ORDER_ABILITY_2, 1, 0},       {CHAR_ACTION_PROTECT, 0, 0},
+        {ORDER_PARTY_MOVE, 0, 1}, {ORDER_PARTY_MOVE_FAST, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t uiReactions = Calls("Conversation.PlayPCReactionQuote");
+        const size_t uiPartyQuotes = Calls("Conversation.PlayRandomPCQuote");
+        SetCharAction(2, c.iCode, -1, OrderItem{}, false, false);
+        EXPECT_EQ(Calls("Conversation.PlayPCReactionQuote") - uiReactions, c.uiReactions)
+            << c.iCode;
+        EXPECT_EQ(Calls("Conversation.PlayRandomPCQuote") - uiPartyQuotes, c.uiPartyQuotes)
+            << c.iCode;
+    }
 }
 
 TEST_F(CombatOrders, WaitingIsAnnouncedWhenGivenAndWhenLeft)

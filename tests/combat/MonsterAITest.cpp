@@ -13,6 +13,7 @@
 #include "MonsterTestSupport.h"
 #include "combat/Combat.h"
 #include "combat/CombatRanges.h"
+#include "combat/CombatServicesImpl.h"
 #include "combat/CombatSight.h"
 #include "combat/Factions.h"
 #include "combat/MonsterAI.h"
@@ -628,6 +629,61 @@ TEST_F(AIWorld, AHostileGroupThatSeesThePartyEntersCombat)
     flDistance = 500.0f;
     MonsterGroupsRealTimePass(false);
     EXPECT_EQ(pGroup->fInCombat, 1);
+}
+
+// Outside a fight a group of a species that turns hostile when approached
+// does so once it sees the party within that distance; and when its
+// disposition has had its time, it goes back to its species' default.
+TEST_F(AIWorld, AnApproachedGroupTurnsHostileAndLaterFallsBackToItsDefault)
+{
+    CombatServicesImpl combat;
+    fakes.combat.onGroupSeesParty = [&](MonsterGroupEntry* g) { return combat.GroupSeesParty(g); };
+    fakes.combat.onSetGroupDisposition = [&](MonsterGroupEntry* g, UINT8 ubDisposition, bool f)
+    { combat.SetGroupDisposition(g, ubDisposition, f); };
+    pSpecies->iHostileRange = 3; // 1500 units
+    pGroup->ubDisposition = pMonster->ubDisposition = DISP_NEUTRAL;
+    pGroup->uiDispositionTime = gStatus.uiGameSeconds; // its time has not run out
+    SeeParty(pMonster);
+    // The game rules measure from the monster's navigator to the party.
+    fakes.world.onNavigatorGetPosition = [this](Navigator*, Vector3* pPosition)
+    {
+        *pPosition = Vector3{0, 0, flDistance};
+        return true;
+    };
+    fakes.world.onGetPartyPosition = [](Vector3* pPosition)
+    {
+        *pPosition = Vector3{0, 0, 0};
+        return true;
+    };
+    const struct
+    {
+        float flDistance;
+        bool fSees;
+        UINT8 ubAfter;
+    } cases[] = {{1600.0f, true, DISP_NEUTRAL},
+                 {1400.0f, false, DISP_NEUTRAL},
+                 {1400.0f, true, DISP_HOSTILE}};
+    for (const auto& c : cases)
+    {
+        flDistance = c.flDistance;
+        pMonster->PartySight.fSeesParty = c.fSees ? SEEN_NOW : 0;
+        MonsterGroupsRealTimePass(false);
+        EXPECT_EQ(pGroup->ubDisposition, c.ubAfter) << c.flDistance << " " << c.fSees;
+        if (pGroup->fInCombat != 0)
+            break;
+    }
+
+    // Far off, with its time run out, it takes the default again.
+    if (gpCombat != nullptr)
+        EndCombat(true);
+    pGroup->fInCombat = 0;
+    gXStatus.fCombatMode = 0;
+    flDistance = 5000.0f;
+    pGroup->uiDispositionTime = 0;
+    MonsterGroupsRealTimePass(false);
+    EXPECT_EQ(pGroup->ubDisposition, DISP_NEUTRAL);
+    const UINT32 uiTime = pGroup->uiDispositionTime;
+    EXPECT_EQ(uiTime, UINT32(gStatus.uiGameSeconds));
 }
 
 TEST_F(AIWorld, AGroupThatHearsTheNoiseWalksToIt)

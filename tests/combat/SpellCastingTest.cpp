@@ -476,6 +476,26 @@ TEST_F(SpellCasting, AReflectingMonsterThrowsAHostileSpellBackAtLowerPower)
     EXPECT_EQ(UINT32(pMonster->Enchantment[4].uiStrength), 1U);
 }
 
+// A missile spell's effect comes with its missiles; the reflection waits for
+// the end of the cast, and a reflected cast is not reflected again.
+TEST_F(SpellCasting, AMissileSpellIsReflectedWhenItsCastEnds)
+{
+    Spell(SPELL_HURT).fMissile = 1;
+    pMonster->Enchantment[4].uiStrength = 2;
+    pMonster->Enchantment[4].uiDuration = 10;
+    for (const UINT8 fReflected : {UINT8(0), UINT8(1)})
+    {
+        auto* pCast = new SpellCast(Landed(SPELL_HURT, true));
+        SetSourceCharacter(SLOT, &pCast->source);
+        pCast->source.fReflection = fReflected;
+        AddSpellCastInFlight(pCast);
+        for (INT32 i = 0; i < 4 && !SpellCastsInFlight().empty(); ++i)
+            SpellCastingDone();
+        EXPECT_EQ(UINT32(pMonster->Enchantment[4].uiStrength), 1U) << int(fReflected);
+        DeletePendingSpellCasts();
+    }
+}
+
 TEST_F(SpellCasting, TheRadiusOfASphereGrowsWithThePower)
 {
     Spell(SPELL_GOLD).flAreaBase = 1.0f;

@@ -14,6 +14,7 @@
 #include "combat/Combat.h"
 #include "combat/CombatServicesImpl.h"
 #include "combat/CombatSight.h"
+#include "combat/Resistances.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellCasts.h"
 #include "combat/SpellEffectFamilies.h"
@@ -223,6 +224,47 @@ TEST_F(LastingEffects, ADispelReachesOnlyWhatItsLevelOutweighs)
     EXPECT_EQ(+pEntries[AreaEffectPosition(SPELL_DEATH_CLOUD)].fActive, 1) << "3 + 2 - 7 < 1";
     EXPECT_EQ(INT32(pEntries[AreaEffectPosition(SPELL_DEATH_CLOUD)].iValue[EFFECT_DURATION]), 2);
     EXPECT_EQ(+pEntries[AreaEffectPosition(SPELL_ARMOR_MELT)].fActive, 1) << "never dispelled";
+}
+
+// Quickness and a slowing wear each other down, on a monster as on a member:
+// what the slowing has beyond the quickness takes hold.
+TEST_F(LastingEffects, QuicknessAndASlowingWearEachOtherDown)
+{
+    constexpr UINT32 kQuickness = 5;
+    constexpr UINT32 kSlowed = 5;
+    struct Case
+    {
+        UINT32 uiQuickness, uiSlowing;
+        UINT32 uiQuicknessLeft, uiSlowedFor;
+    } cases[] = {
+        {0, 6, 0, 6},  // nothing to wear down
+        {4, 6, 0, 2},  // the quickness goes, two turns of slowing stay
+        {4, 5, 0, 2},  // one turn left becomes two, as every condition does
+        {6, 6, 0, 0},  // both are spent
+        {10, 6, 4, 0}, // the quickness outlasts the slowing
+    };
+    for (const bool fMonster : {true, false})
+        for (const Case& c : cases)
+        {
+            Target target;
+            target.iType = fMonster ? TARGET_TYPE_MONSTER : TARGET_TYPE_CHAR;
+            target.iMonsterID = fMonster ? INT32(pMonster->uiMonsterID) : BAD_INDEX;
+            target.iChar = fMonster ? BAD_INDEX : SLOT;
+            EnchantmentRecord& quick =
+                fMonster ? pMonster->Enchantment[kQuickness] : pPC->Enchantment[kQuickness];
+            quick.uiDuration = c.uiQuickness;
+            quick.uiStrength = c.uiQuickness > 0 ? 1 : 0;
+            if (fMonster)
+                pMonster->uiCondition[kSlowed] = 0;
+            else
+                pPC->uiCondition[kSlowed] = 0;
+            EXPECT_TRUE(ApplyCondition(&target, kSlowed, 0, 100, 0, c.uiSlowing, -1, false, true));
+            const UINT32 uiLeft = quick.uiDuration;
+            const UINT32 uiSlowed =
+                fMonster ? pMonster->uiCondition[kSlowed] : pPC->uiCondition[kSlowed];
+            EXPECT_EQ(uiLeft, c.uiQuicknessLeft) << fMonster << " " << c.uiQuickness;
+            EXPECT_EQ(uiSlowed, c.uiSlowedFor) << fMonster << " " << c.uiQuickness;
+        }
 }
 
 TEST_F(LastingEffects, AnEnchantmentRunsOutOverGameTime)

@@ -18,7 +18,10 @@
 #include "combat/CombatSight.h"
 #include "combat/PointerTargets.h"
 #include "combat/Targeting.h"
+#include "game/Configuration.h"
 #include "game/Gameloop.h"
+#include "game/GameplayDatabase.h"
+#include "game/PCItem.h"
 #include "render/3dapi.h"
 #include "sr/srScene.h"
 
@@ -299,6 +302,111 @@ TEST_F(TargetWorld, AutomaticChoiceTakesTheBestReachableHostile)
     pOrders->current.target.iMonsterID = Id(0);
     EXPECT_FALSE(UpdateCharTarget(2, ACTION_SLOT_EXPLORATION, false));
     EXPECT_EQ(pOrders->current.target.iType, TARGET_TYPE_NONE);
+}
+
+// The default-target key aims the selected member's attack at the nearest
+// hostile it reaches, and at nothing when none is left.
+TEST_F(TargetWorld, TheDefaultTargetIsTheNearestReachableHostile)
+{
+    gXStatus.fCombatMode = 1;
+    for (MonsterInfoEntry* p : foes)
+        p->fInCombat = 1;
+    fakes.world.onOctreeAreaIndex = [](const Vector3&) { return 0; };
+    CharOrders* pOrders = CharOrderRecords(2);
+    pOrders->queued.iCode = ORDER_ATTACK;
+    distance[foes[0]->uiMonsterID] = 900.0f;
+    distance[foes[1]->uiMonsterID] = 300.0f;
+    distance[foes[2]->uiMonsterID] = 200.0f;
+    foes[2]->ubDisposition = DISP_FRIENDLY; // nearest, but on the party's side
+    EXPECT_TRUE(AimAtDefaultTarget(2));
+    EXPECT_EQ(pOrders->queued.target.iType, TARGET_TYPE_MONSTER);
+    EXPECT_EQ(pOrders->queued.target.iMonsterID, Id(1));
+
+    distance[foes[1]->uiMonsterID] = 5000.0f; // beyond the fists
+    EXPECT_TRUE(AimAtDefaultTarget(2));
+    EXPECT_EQ(pOrders->queued.target.iMonsterID, Id(0));
+
+    distance[foes[0]->uiMonsterID] = 5000.0f;
+    EXPECT_FALSE(AimAtDefaultTarget(2));
+    EXPECT_EQ(pOrders->queued.target.iMonsterID, Id(0))
+        << "an aim that finds nothing keeps the old";
+    gXStatus.fCombatMode = 0;
+}
+
+// With nothing in reach of its fists, a member takes up its bow from the
+// other weapon set, aims at what the bow reaches and gets its fists back
+// when the fight ends; its own switch keeps the weapons where they are.
+TEST_F(TargetWorld, AMemberSwitchesToTheWeaponsThatReachAndBackAfterTheFight)
+{
+    constexpr INT32 kBow = 1;
+    constexpr INT32 kArrows = 2;
+    std::vector<ItemDBRecord> items(3);
+    for (ItemDBRecord& item : items)
+    {
+        item.usProfessionMask = 0xFFFF;
+        item.uiRaceMask = 0xFFFFFFFF;
+        item.ubGender = 3;
+        for (ItemRequirement& need : item.AttributeRequirement)
+            need.bIndex = -1;
+        for (ItemRequirement& need : item.SkillRequirement)
+            need.bIndex = -1;
+    }
+    items[kBow].ubType = 3;
+    items[kBow].usSubtype = 11;
+    items[kBow].bSkill = 7;
+    items[kBow].ubExtraRange = RANGE_LONG;
+    items[kArrows].ubType = 4;
+    items[kArrows].usSubtype = 22;
+    items[kArrows].bSkill = -1;
+    ItemDBRecord* pSavedItems = gpItemDB;
+    const UINT32 uiSavedCount = gXStatus.uiItemsInDatabase;
+    gpItemDB = items.data();
+    gXStatus.uiItemsInDatabase = UINT32(items.size());
+    const UINT8 fSavedSwitch = gConfig.fDefaultTarget;
+    gConfig.fDefaultTarget = 1;
+    gStatus.fGameStarted = 1;
+    PCRecord& pc = gStatus.Char[2];
+    const auto ItemIn = [](const PCRecord& member, UINT32 uiSlot) -> INT32
+    { return member.EquippedItem[uiSlot].iItemNo; };
+    pc.fInParty = 1;
+    for (PCItem& item : pc.EquippedItem)
+        ClearPCItemRecord(&item);
+    pc.EquippedItem[SLOT_PRIMARY_2].iItemNo = kBow;
+    pc.EquippedItem[SLOT_SECOND_2].iItemNo = kArrows;
+    pc.EquippedItem[SLOT_SECOND_2].ubCount = 20;
+    gXStatus.fCombatMode = 1;
+    gpCombat = new CombatState();
+    for (MonsterInfoEntry* p : foes)
+        p->fInCombat = 1;
+    fakes.world.onOctreeAreaIndex = [](const Vector3&) { return 0; };
+    CharOrderRecords(2)->queued.iCode = ORDER_ATTACK;
+    for (MonsterInfoEntry* p : foes)
+        distance[p->uiMonsterID] = 5000.0f; // beyond the fists, within the bow's reach
+
+    gStatus.XChar[2].ubItemFlag = 1; // the member's own switch forbids it
+    EXPECT_FALSE(UpdateCharTarget(2, ACTION_SLOT_COMBAT, false));
+    EXPECT_EQ(ItemIn(pc, SLOT_PRIMARY_1), BAD_INDEX);
+    gStatus.XChar[2].ubItemFlag = 0;
+
+    EXPECT_TRUE(UpdateCharTarget(2, ACTION_SLOT_COMBAT, false));
+    EXPECT_EQ(ItemIn(pc, SLOT_PRIMARY_1), kBow);
+    EXPECT_EQ(ItemIn(pc, SLOT_SECOND_1), kArrows);
+    EXPECT_EQ(gpCombat->Char[2].fWeaponsSwapped, 1);
+    EXPECT_EQ(CharOrderRecords(2)->queued.target.iType, TARGET_TYPE_MONSTER);
+
+    RestoreSwappedWeapons();
+    EXPECT_EQ(ItemIn(pc, SLOT_PRIMARY_1), BAD_INDEX);
+    EXPECT_EQ(ItemIn(pc, SLOT_PRIMARY_2), kBow);
+    EXPECT_EQ(gpCombat->Char[2].fWeaponsSwapped, 0);
+
+    delete gpCombat;
+    gpCombat = nullptr;
+    gXStatus.fCombatMode = 0;
+    for (PCItem& item : pc.EquippedItem)
+        ClearPCItemRecord(&item);
+    gConfig.fDefaultTarget = fSavedSwitch;
+    gpItemDB = pSavedItems;
+    gXStatus.uiItemsInDatabase = uiSavedCount;
 }
 
 TEST_F(TargetWorld, TheAreaAroundAPointAndItsPreview)

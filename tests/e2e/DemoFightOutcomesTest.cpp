@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -53,6 +55,27 @@ using e2e::GameTest;
 
 constexpr INT32 kFightFighter = 0;
 constexpr INT32 kFightSecond = 1;
+
+void FightPushKey(Uint32 uiType, SDL_Scancode scancode)
+{
+    SDL_Event event{};
+    event.type = uiType;
+    event.key.type = uiType;
+    event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// A key of the demo's key file, pressed and let go on the main game screen.
+void FightPressKey(GameSession& session, SDL_Scancode scancode)
+{
+    FightPushKey(SDL_KEYDOWN, scancode);
+    session.Step();
+    FightPushKey(SDL_KEYUP, scancode);
+    session.Step();
+}
 
 class DemoFightOutcomes : public GameTest
 {
@@ -271,5 +294,29 @@ TEST_F(DemoFightOutcomes, AMemberKilledInTheFightFallsAndTheFighterFinishesIt)
     EXPECT_EQ(Copy(gStatus.Char[kFightSecond].uiExperience), uiFallenExperience);
     EXPECT_GT(Copy(gStatus.Char[kFightFighter].uiExperience),
               Copy(gStatus.Char[kFightSecond].uiExperience));
+}
+
+// The ready-hands key ("H") sets the selected member's hands up from what it
+// holds; in the fight the default-target key ("T") aims its attack at the
+// goblin before it.
+TEST_F(DemoFightOutcomes, TheReadyHandsAndDefaultTargetKeysOnTheDemo)
+{
+    PCRecord& pc = gStatus.Char[kFightFighter];
+    pc.Hand[0].fCanAttack = 0;
+    pc.Hand[0].uiHolds = HOLDS_NOTHING;
+    FightPressKey(m_session, SDL_SCANCODE_H);
+    EXPECT_EQ(+pc.Hand[0].fCanAttack, 1) << "the long sword attacks again";
+    EXPECT_EQ(Copy(pc.Hand[0].uiHolds), UINT32(HOLDS_WEAPON));
+
+    MonsterInfoEntry* pGoblin =
+        e2e::StartDemoGoblinFight(m_session, {kFightFighter, kFightSecond}, 0.5f, 0.0f);
+    ASSERT_NE(pGoblin, nullptr);
+    SetCharAction(kFightFighter, ORDER_ATTACK, -1, OrderItem{}, false, false);
+    SetCharTarget(kFightFighter, Target{}, ACTION_SLOT_COMBAT);
+    FightPressKey(m_session, SDL_SCANCODE_T);
+    const Target* pTarget = GetCharActionTarget(kFightFighter, ACTION_SLOT_COMBAT);
+    ASSERT_NE(pTarget, nullptr);
+    EXPECT_EQ(pTarget->iType, TARGET_TYPE_MONSTER);
+    EXPECT_EQ(pTarget->iMonsterID, INT32(pGoblin->uiMonsterID));
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ItemTestSupport.h"
 #include "fixtures/Fixtures.h"
@@ -422,5 +423,102 @@ TEST(Gadget, GradeFollowsTheProfessionLevel)
     pPC->uiProfessionLevel[PROFESSION_GADGETEER] = 5;
     UpgradeGadgetItem(pPC); // never downgraded
     EXPECT_EQ(No(pPC->CarriedItem[0]), 605);
+}
+TEST(AttackHands, SetUpAgainFromTheItemsInTheHands)
+{
+    ItemWorld world;
+    Standard(world);
+    world.Item(BOW, 3, 11, u"Bow").bSkill = 7;
+    PCRecord* pPC = world.Member(2);
+    struct Case
+    {
+        INT32 iFirst, iSecond; // items put straight into slots 6 and 7 (-1 none)
+        bool fFirstAttacks, fSecondAttacks;
+    } cases[] = {
+        {SWORD, SHIELD, true, false},
+        {BOW, ARROWS, true, false},
+        {BOW, -1, false, false}, // a bow without arrows cannot shoot
+        {-1, -1, true, true},    // both empty hands strike
+    };
+    for (const Case& c : cases)
+    {
+        // Slots filled without the slot-change follow-up leave stale hands.
+        pPC->Hand[0].uiHolds = pPC->Hand[1].uiHolds = HOLDS_SHIELD;
+        pPC->Hand[0].fCanAttack = pPC->Hand[1].fCanAttack = UINT8(c.fFirstAttacks ? 0 : 1);
+        pPC->EquippedItem[6] = c.iFirst < 0 ? PCItem{} : ItemWorld::NewItem(UINT32(c.iFirst), 20);
+        pPC->EquippedItem[7] = c.iSecond < 0 ? PCItem{} : ItemWorld::NewItem(UINT32(c.iSecond), 20);
+        if (c.iFirst < 0)
+            ClearPCItemRecord(&pPC->EquippedItem[6]);
+        if (c.iSecond < 0)
+            ClearPCItemRecord(&pPC->EquippedItem[7]);
+        EXPECT_EQ(SetupCharAttackHands(2), c.fFirstAttacks || c.fSecondAttacks) << c.iFirst;
+        EXPECT_EQ(Val(pPC->Hand[0].fCanAttack) != 0, c.fFirstAttacks) << c.iFirst;
+        EXPECT_EQ(Val(pPC->Hand[1].fCanAttack) != 0, c.fSecondAttacks) << c.iFirst;
+        EXPECT_EQ(Val(pPC->Hand[0].uiHolds), c.iFirst < 0 ? HOLDS_NOTHING : HOLDS_WEAPON);
+    }
+    EXPECT_FALSE(SetupCharAttackHands(5)) << "an empty slot";
+}
+
+TEST(AttackHands, ReadyCommandsWaitForTheRoundAndTheSwing)
+{
+    ItemWorld world;
+    Standard(world);
+    auto texts = itemtest::DefaultTexts();
+    texts[503] = u"%s is swinging";
+    world.SetTexts(texts);
+    world.Member(2, u"Ann");
+    world.Member(3, u"Bo");
+    bool fAllows = true;
+    INT32 iSwinging = -1;
+    world.services.fakes.combat.onCombatAllowsChanges = [&] { return fAllows; };
+    world.services.fakes.combat.onCharAttackingNow = [&](INT32 iSlot)
+    { return iSlot == iSwinging; };
+    struct Case
+    {
+        bool fCombat, fAllows;
+        INT32 iSwinging;
+        bool fReadied;
+        const char16_t* wzMessage; // nullptr: none
+    } cases[] = {
+        {false, false, -1, true, nullptr},
+        {true, true, -1, true, nullptr},
+        {true, false, -1, false, u"Not now"},
+        {true, true, 2, false, u"Ann is swinging"},
+    };
+    for (const Case& c : cases)
+    {
+        gXStatus.fCombatMode = c.fCombat ? 1 : 0;
+        fAllows = c.fAllows;
+        iSwinging = c.iSwinging;
+        gStatus.XChar[2].ubTargetFlag = 1;
+        gStatus.Char[2].Hand[0].fCanAttack = 0;
+        world.services.messageBoxLines.clear();
+        ReadyCharacterHands(2, true);
+        EXPECT_EQ(Val(gStatus.Char[2].Hand[0].fCanAttack) != 0, c.fReadied) << c.iSwinging;
+        EXPECT_EQ(Val(gStatus.XChar[2].ubTargetFlag) == 0, c.fReadied);
+        if (c.wzMessage == nullptr)
+            EXPECT_TRUE(world.services.messageBoxLines.empty());
+        else
+            EXPECT_EQ(world.services.messageBoxLines, std::vector<std::u16string>{c.wzMessage});
+    }
+
+    // The party's command readies everyone but the swinging member, quietly,
+    // and says so once; while the round takes no changes it only refuses.
+    gXStatus.fCombatMode = 1;
+    fAllows = true;
+    iSwinging = 3;
+    gStatus.Char[2].Hand[0].fCanAttack = gStatus.Char[3].Hand[0].fCanAttack = 0;
+    world.services.messageBoxLines.clear();
+    ReadyPartyHands();
+    EXPECT_NE(Val(gStatus.Char[2].Hand[0].fCanAttack), 0);
+    EXPECT_EQ(Val(gStatus.Char[3].Hand[0].fCanAttack), 0);
+    EXPECT_EQ(world.services.messageBoxLines, std::vector<std::u16string>{u"All swapped"});
+    fAllows = false;
+    gStatus.Char[2].Hand[0].fCanAttack = 0;
+    world.services.messageBoxLines.clear();
+    ReadyPartyHands();
+    EXPECT_EQ(Val(gStatus.Char[2].Hand[0].fCanAttack), 0);
+    EXPECT_EQ(world.services.messageBoxLines, std::vector<std::u16string>{u"Not now"});
+    gXStatus.fCombatMode = 0;
 }
 } // namespace
