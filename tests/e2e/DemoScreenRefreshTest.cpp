@@ -30,6 +30,7 @@
 #include "render/Video2.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/ChestDialog.h"
+#include "ui/dialogs/dvButton.h"
 
 namespace
 {
@@ -246,8 +247,16 @@ TEST_F(DemoScreenRefresh, AChestWaitingForItsLidKeepsTheScreenBusyUntilItsDialog
             EXPECT_GT(ClockRemaining(gpMGSV->uiIdleTime), 0u) << "frame " << iFrames;
         }
     }
-    ASSERT_NE(dynamic_cast<ChestDialog*>(gpMGSModalDialog), nullptr) << "the chest dialog opens";
+    auto* pDialog = dynamic_cast<ChestDialog*>(gpMGSModalDialog);
+    ASSERT_NE(pDialog, nullptr) << "the chest dialog opens";
     EXPECT_GT(iFrames, 1) << "the lid moved first";
     EXPECT_EQ(gMGSModes.fChestPending, 0) << "no longer busy";
+
+    // Done closes the dialog; the treasure stays in the chest.
+    m_session.Steps(2);
+    const dvButton* pDone = pDialog->GetButton(ChestDialog::DONE);
+    ASSERT_NE(pDone, nullptr) << "the dialog is made";
+    e2e::DemoFightClick(m_session, pDone->GetX() + 3, pDone->GetY() + 3);
+    EXPECT_TRUE(StepUntil([] { return gpMGSModalDialog == nullptr; })) << "the dialog closes";
 }
 } // namespace
