@@ -98,6 +98,7 @@ void ClearModeFlags()
     gXStatus.fResting = 0;
     gMGSModes.fWorldPaused = 0;
     gMGSModes.fViewCaptured = 0;
+    gMGSModes.fChestPending = 0;
 }
 
 // The 17 cursors as animated textures of their images' frames.
@@ -548,6 +549,8 @@ void MGSResetForLoadedGame()
     ResetHover(v);
     v.uiViewRequest = v.uiMoveRequest = 0;
     v.iHoverMonster = v.iHoverItem = v.iHoverGroup = -1;
+    // A chest of the level left behind no longer opens.
+    gMGSModes.fChestPending = 0;
     MGSTextBoxResetViews();
     MGSTextBoxShowLatest();
     MGSRedrawAll();

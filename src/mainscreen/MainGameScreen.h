@@ -144,6 +144,8 @@ struct MGSModeFlags
     UINT8 fViewCaptured;
     // The journal was opened from a conversation, which resumes after it.
     UINT8 fJournalReturn;
+    // A chest waits for its lid to open: the screen counts as busy.
+    UINT8 fChestPending;
 };
 extern MGSModeFlags gMGSModes;
 

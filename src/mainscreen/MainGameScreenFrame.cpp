@@ -636,7 +636,8 @@ void MGSUpdateIdle(bool fHadInput)
     MGSVars& v = *gpMGSV;
     const bool fBusy = gXStatus.fCombatMode || gXStatus.fSpellCastMode ||
                        gXStatus.fItemSelectMode || gXStatus.fNPCInteractionMode ||
-                       gXStatus.fLockPickMode || gXStatus.fTrapDisarmMode || gXStatus.fResting;
+                       gXStatus.fLockPickMode || gXStatus.fTrapDisarmMode || gXStatus.fResting ||
+                       gMGSModes.fChestPending;
     if (fBusy || fHadInput)
     {
         v.uiIdleTime = ClockAfter(IDLE_MS);

@@ -26,6 +26,19 @@
 #include "mainscreen/MainGameScreen.h"
 #include "render/Video2.h"
 
+#include <algorithm>
+
+namespace
+{
+// Colour spans are kept in bytes: a position past them colours nothing more.
+constexpr UINT32 kServicesSpanLimit = 255;
+
+UINT8 ServicesSpanByte(UINT32 uiValue)
+{
+    return static_cast<UINT8>(std::min(uiValue, kServicesSpanLimit));
+}
+} // namespace
+
 void MainScreenServicesImpl::MGSTextBoxFreeAll()
 {
     ::MGSTextBoxFreeAll();
@@ -66,6 +79,18 @@ void MainScreenServicesImpl::MGSCharacterMessage(INT32 iSlot, const char16_t* wz
 void MainScreenServicesImpl::MGSSetDirty(UINT32 uiBits)
 {
     ::MGSSetDirty(uiBits);
+}
+
+// Requests reach the screen only while it is current with its record; any
+// other time a redraw of it would be dropped.
+bool MainScreenServicesImpl::MGSRedrawHeld()
+{
+    return !MGSIsCurrent();
+}
+
+void MainScreenServicesImpl::MGSRefreshPortraits()
+{
+    ::MGSSetDirty(DIRTY_PORTRAITS);
 }
 
 bool MainScreenServicesImpl::MGSNoSubscreenOpen()
@@ -129,9 +154,22 @@ bool MainScreenServicesImpl::MGSDeveloperMode()
     return DeveloperMode();
 }
 
+// None of the screen's developer commands holds game turns: they always pass.
+bool MainScreenServicesImpl::GameTurnsHeld()
+{
+    return false;
+}
+
 void MainScreenServicesImpl::MGSRedrawMonsterGroups()
 {
     ::MGSRedrawMonsterGroups();
+}
+
+// The hovered monster's name tip carries its health: a changed monster whose
+// tip is up loses it, and the hover builds it again with the new numbers.
+void MainScreenServicesImpl::MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster)
+{
+    ::MGSDropMonsterTip(pMonster);
 }
 
 INT32 MainScreenServicesImpl::MGSInterfaceLayout()
@@ -258,6 +296,26 @@ void MainScreenServicesImpl::LockSpellHook(INT32 iPower, INT32 iValue, bool fRev
 void MainScreenServicesImpl::KnockKnockHook(INT32 iPower, INT32 iValue, bool fFlag)
 {
     ::KnockKnockHook(iPower, iValue, fFlag);
+}
+
+void MainScreenServicesImpl::SetPendingChest(bool fPending)
+{
+    gMGSModes.fChestPending = fPending ? 1 : 0;
+}
+
+// ---- combat messages
+
+void MainScreenServicesImpl::MGSMonsterMessage(UINT32 uiMonsterID, const char16_t* wzText)
+{
+    // The text is already formatted: it must not be read as a format.
+    ::MGSMonsterMessage(static_cast<INT32>(uiMonsterID), u"%s", wzText != nullptr ? wzText : u"");
+}
+
+void MainScreenServicesImpl::MGSTextBoxColourSpan(UINT32 uiPalette, UINT32 uiStart, UINT32 uiStop,
+                                                  INT32 iBuffer)
+{
+    ::MGSTextBoxColourSpan(ServicesSpanByte(uiPalette), ServicesSpanByte(uiStart),
+                           ServicesSpanByte(uiStop), iBuffer);
 }
 
 void MainScreenServicesImpl::MGSRebuildFormationRim()

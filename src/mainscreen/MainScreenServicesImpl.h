@@ -1,10 +1,9 @@
 #pragma once
-// The main game screen's answers to the lower subsystems. Routines of its
-// modules that are not built yet still answer as not built.
+// The main game screen's answers to the lower subsystems.
 
-#include "services/NotBuiltServices.h"
+#include "services/MainScreenServices.h"
 
-class MainScreenServicesImpl final : public NotBuiltMainScreenServices
+class MainScreenServicesImpl final : public MainScreenServices
 {
   public:
     void MGSTextBoxFreeAll() override;
@@ -16,6 +15,8 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
     void MGSTextBoxPopupLastMessage(INT32 iBuffer) override;
     void MGSSetDirty(UINT32 uiBits) override;
+    bool MGSRedrawHeld() override;
+    void MGSRefreshPortraits() override;
     bool MGSNoSubscreenOpen() override;
     bool MGSHasModalDialog() override;
     void MGSUpdatePortraitRegions() override;
@@ -28,7 +29,9 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     KeyMap* MGSGetKeyMap() override;
     bool MGSWorldPaused() override;
     bool MGSDeveloperMode() override;
+    bool GameTurnsHeld() override;
     void MGSRedrawMonsterGroups() override;
+    void MGSRefreshMonsterDisplay(MonsterInfoEntry* pMonster) override;
     INT32 MGSInterfaceLayout() override;
     void MGSRequestTargetUpdate() override;
     // ---- the buttons and the combat action panel
@@ -60,6 +63,12 @@ class MainScreenServicesImpl final : public NotBuiltMainScreenServices
     bool OpenTrapPanel(Trigger* pTrigger) override;
     void LockSpellHook(INT32 iPower, INT32 iValue, bool fReverse) override;
     void KnockKnockHook(INT32 iPower, INT32 iValue, bool fFlag) override;
+    void SetPendingChest(bool fPending) override;
+
+    // ---- combat messages
+    void MGSMonsterMessage(UINT32 uiMonsterID, const char16_t* wzText) override;
+    void MGSTextBoxColourSpan(UINT32 uiPalette, UINT32 uiStart, UINT32 uiStop,
+                              INT32 iBuffer) override;
 
     // ---- the party-movement panel and fatigue
     bool MGSOpenPartyMovementPanel() override;

@@ -1,10 +1,9 @@
 #pragma once
 // The front-end screens' side of the interface the lower subsystems call.
-// What the screens do not do yet answers as not built.
 
-#include "services/NotBuiltServices.h"
+#include "services/FrontEndServices.h"
 
-class FrontEndServicesImpl final : public NotBuiltFrontEndServices
+class FrontEndServicesImpl final : public FrontEndServices
 {
   public:
     // The party camera's explored-cell test and lighting (AutomapServices.cpp).

@@ -30,7 +30,10 @@
 #include "platform/Sound.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoObject.h"
+#include "render/Quality.h"
 #include "render/Video2.h"
+#include "services/RenderServices.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srGERD.h"
 
 namespace
@@ -121,8 +124,12 @@ TEST_F(GameTest, ShutdownTakesEveryModuleDownAndSavesTheConfiguration)
     EXPECT_NE(Directory().ReadFile("Kar8.CFG"), previousBytes);
 }
 
+// A quality switch that only stores its state (its users read it).
+constexpr UINT32 kSecondRunFootsteps = 15;
+
 TEST_F(GameTest, ASecondRunInTheSameProcessStartsAfreshAndReadsTheSavedSettings)
 {
+    bool afSaved[QUALITY_COUNT] = {};
     {
         GameSession first;
         ASSERT_EQ(first.Start(), "");
@@ -130,19 +137,33 @@ TEST_F(GameTest, ASecondRunInTheSameProcessStartsAfreshAndReadsTheSavedSettings)
         // Set before the options screen opens: it edits a copy of the
         // settings and writes that back when it is unloaded.
         gConfig.uiMessageDelay = 1234;
+        GetRenderServices().SetQualitySwitch(kSecondRunFootsteps, false);
+        for (UINT32 i = 0; i < QUALITY_COUNT; ++i)
+            afSaved[i] = GetQualitySwitch(i);
+        ASSERT_GT(std::count(std::begin(afSaved), std::end(afSaved), true), 0)
+            << "an all-off renderer would not tell a read from none";
         gNextScreen.iScreenId = OPTIONS_SCREEN; // leave a suspended screen behind
         first.Step();
         ASSERT_EQ(StackSize(gScreenStack), 1u);
         first.Shutdown();
     }
     ExpectEveryModuleDown();
-    SetDefaultConfig(); // nothing of the first run's settings stays in memory
-    ASSERT_EQ(e2e::Copy(gConfig.uiMessageDelay), 2500u);
+    EXPECT_FALSE(GetQualitySwitch(0)) << "the renderer's switches went with its device";
 
     GameSession second;
+    // Nothing of the first run's settings stays in memory; the defaults
+    // reach the renderer through the second run's wiring.
+    SetDefaultConfig();
+    ASSERT_EQ(e2e::Copy(gConfig.uiMessageDelay), 2500u);
     m_debug.Clear();
     ASSERT_EQ(second.Start(), "");
     EXPECT_EQ(e2e::Copy(gConfig.uiMessageDelay), 1234u) << "read back from Kar8.CFG";
+    for (UINT32 i = 0; i < QUALITY_COUNT; ++i)
+        EXPECT_EQ(GetQualitySwitch(i), afSaved[i])
+            << "quality switch " << i << " as the saved settings hold it, in the renderer";
+    EXPECT_EQ(m_notBuilt.Calls("Render.SetQualitySwitch") + m_notBuilt.Calls("Render.DeviceKind"),
+              0u)
+        << "every setting went to the real renderer";
     EXPECT_TRUE(e2e::ShellPlatformStarted());
     EXPECT_FALSE(e2e::ShellShutdownDone());
     ASSERT_NE(GetRenderDevice(), nullptr);
