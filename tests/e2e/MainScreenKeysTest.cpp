@@ -50,7 +50,7 @@ using e2e::GameSession;
 using e2e::GameTest;
 
 // The game text a found-gold report prints with its amount.
-constexpr UINT32 TEXT_GOLD_REPORT = 561;
+constexpr UINT32 kKeysGoldFoundText = 561;
 
 void PushKey(Uint32 uiType, SDL_Scancode scancode)
 {
@@ -216,7 +216,7 @@ TEST_F(MainScreenKeys, TheCancelKeyFirstCutsShortAShownReportThenAsksTheLeaveQue
     EXPECT_FALSE(IsNPCSpeechBoxShown());
     EXPECT_FALSE(GetConversationServices().NPCSpeechInProgress());
     ASSERT_GT(MGSTextBoxLinesUsed(EXPLORATION_BUFFER), uiLines) << "the report is printed";
-    const std::u16string report(FormatToWideString(GameTextOrEmpty(TEXT_GOLD_REPORT), 25L).c_str());
+    const std::u16string report(FormatToWideString(GameTextOrEmpty(kKeysGoldFoundText), 25L).c_str());
     // A long line wraps, its blank at the break dropped: compared without blanks.
     std::u16string printed;
     for (UINT32 i = uiLines; i < MGSTextBoxLinesUsed(EXPLORATION_BUFFER); ++i)
