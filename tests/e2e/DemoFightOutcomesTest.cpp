@@ -40,12 +40,10 @@
 #include "platform/Input.h"
 #include "render/3dapi.h"
 #include "screens/CharGenScreen.h"
-#include "ui/dialogs/dvButton.h"
-#include "npc/NPCInteraction.h"
-#include "ui/RegionManager.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/dvButton.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -65,6 +63,8 @@ constexpr INT32 kFightMendRealm = 3;
 constexpr INT32 kFightMendPoints = 10;
 constexpr INT32 kFightCastSkills[] = {24, 28};
 constexpr INT32 kFightMagicButton = 4;
+// The middle of the spell panel's list, across.
+constexpr INT32 kFightSpellListX = (234 + 396) / 2;
 // The first portrait (top left) and a place off the 3D view for the pointer.
 constexpr INT32 kFightFirstPortraitX = 64, kFightFirstPortraitY = 58;
 constexpr INT32 kFightRestX = 630, kFightRestY = 470;
@@ -210,7 +210,7 @@ class DemoFightOutcomes : public GameTest
             if (view.aiListSpells[i] == kFightMendWounds)
                 iLine = INT32(i);
         ASSERT_GE(iLine, 0) << "the realm lists Mend Wounds";
-        PanelClick((234 + 396) / 2, SpellListLineY(iLine));
+        PanelClick(kFightSpellListX, SpellListLineY(iLine));
         ASSERT_EQ(GetSpellPanelView().uiSpellToCast, UINT32(kFightMendWounds));
         // A quick player: the power and the target clicked within a double
         // click's time of each other, the power's click the first of a pair.

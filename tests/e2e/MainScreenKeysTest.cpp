@@ -216,7 +216,8 @@ TEST_F(MainScreenKeys, TheCancelKeyFirstCutsShortAShownReportThenAsksTheLeaveQue
     EXPECT_FALSE(IsNPCSpeechBoxShown());
     EXPECT_FALSE(GetConversationServices().NPCSpeechInProgress());
     ASSERT_GT(MGSTextBoxLinesUsed(EXPLORATION_BUFFER), uiLines) << "the report is printed";
-    const std::u16string report(FormatToWideString(GameTextOrEmpty(kKeysGoldFoundText), 25L).c_str());
+    const std::u16string report(
+        FormatToWideString(GameTextOrEmpty(kKeysGoldFoundText), 25L).c_str());
     // A long line wraps, its blank at the break dropped: compared without blanks.
     std::u16string printed;
     for (UINT32 i = uiLines; i < MGSTextBoxLinesUsed(EXPLORATION_BUFFER); ++i)
