@@ -42,6 +42,7 @@
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/MessageDialog.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
@@ -235,6 +236,20 @@ TEST_F(MainScreenKeys, TheCancelKeyFirstCutsShortAShownReportThenAsksTheLeaveQue
     pDialog->fMessageOpen = 0;
     m_session.Steps(2);
     EXPECT_EQ(gpMGSModalDialog, nullptr);
+    Leave();
+}
+
+TEST_F(MainScreenKeys, TheLevelViewKeyLevelsThePartysViewAndKeepsItsHeading)
+{
+    Enter();
+    float flHeading = 1.0f;
+    float flPitch = 0.3f;
+    SetGDCameraAngles(&flHeading, &flPitch, nullptr);
+    ASSERT_NEAR(GetGDCameraPitch(), 0.3f, 1e-4f);
+    Press(m_session, SDL_SCANCODE_HOME);
+    EXPECT_EQ(MGSLastDispatchedCommand(), CMD_LEVEL_VIEW);
+    EXPECT_NEAR(GetGDCameraPitch(), 0.0f, 1e-4f);
+    EXPECT_NEAR(GetGDCameraHeading(), 1.0f, 1e-4f);
     Leave();
 }
 
