@@ -412,10 +412,11 @@ void LevelView()
         Place3DCursorInFront();
         return;
     }
-    float flHeading = 0.0f;
+    float afHeading[GD_CAMERA_ANGLE_FLOATS] = {};
+    float afPitch[GD_CAMERA_ANGLE_FLOATS] = {};
+    GetGDCameraAngles(afHeading, afPitch);
+    float flHeading = afHeading[0];
     float flPitch = 0.0f;
-    GetGDCameraAngles(&flHeading, &flPitch);
-    flPitch = 0.0f;
     SetGDCameraAngles(&flHeading, &flPitch, nullptr);
     if (fMouseLook)
     {

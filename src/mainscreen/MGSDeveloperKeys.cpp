@@ -413,9 +413,10 @@ void FireFromCamera(INT32 iMissile)
         return;
     Vector3 from{};
     GetGDCameraPosition(&from);
-    float flHeading = 0.0f, flPitch = 0.0f;
-    GetGDCameraAngles(&flHeading, &flPitch);
-    LaunchMissile(iMissile, from, flHeading, flPitch, 0.0f, 0, true, kDevKeyMissileRange);
+    float afHeading[GD_CAMERA_ANGLE_FLOATS] = {};
+    float afPitch[GD_CAMERA_ANGLE_FLOATS] = {};
+    GetGDCameraAngles(afHeading, afPitch);
+    LaunchMissile(iMissile, from, afHeading[0], afPitch[0], 0.0f, 0, true, kDevKeyMissileRange);
     CreateShakeCameraEvent(kDevKeyShakeStrength, kDevKeyShakePeriod, kDevKeyShakeCountdown,
                            kDevKeyShakeFade);
 }

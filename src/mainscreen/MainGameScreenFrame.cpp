@@ -608,11 +608,11 @@ void MGSApplyMouseLook()
     };
     const float flTurn = applied(s_flTurnAccum);
     const float flPitch = applied(s_flPitchAccum);
-    float flHeading = 0.0f;
-    float flCameraPitch = 0.0f;
-    GetGDCameraAngles(&flHeading, &flCameraPitch);
-    flHeading += flTurn;
-    flCameraPitch += flPitch;
+    float afHeading[GD_CAMERA_ANGLE_FLOATS] = {};
+    float afPitch[GD_CAMERA_ANGLE_FLOATS] = {};
+    GetGDCameraAngles(afHeading, afPitch);
+    float flHeading = afHeading[0] + flTurn;
+    float flCameraPitch = afPitch[0] + flPitch;
     s_flTurnAccum -= flTurn;
     s_flPitchAccum -= flPitch;
     SetGDCameraAngles(&flHeading, &flCameraPitch, nullptr);

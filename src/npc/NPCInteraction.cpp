@@ -24,6 +24,7 @@
 #include "npc/StoryEvents.h"
 #include "objects/MonsterServices.h"
 #include "platform/Format.h"
+#include "platform/Sound.h"
 #include "platform/VideoSurface.h"
 #include "platform/WideString.h"
 #include "render/GDCamera.h"
@@ -148,6 +149,7 @@ constexpr UINT8 SPEECH_REPORT_SKILLS = 2;
 constexpr UINT8 SPEECH_REPORT_LEVEL = 3;
 constexpr size_t GOLD_REPORT_SIZE = 5;
 constexpr size_t LEVEL_REPORT_SIZE = 4;
+constexpr const char* SPEECH_LEVEL_GAIN_SOUND = "Data\\Sound\\Misc\\GainLevel.wav";
 
 INT32 ReadReportInt(const std::vector<UINT8>& data)
 {
@@ -565,6 +567,8 @@ void NPCSpeechBox(bool fShow, const char16_t* wzText, const NPCScriptNode* pNode
         FreeBoxData();
         s_box.ubKind = ubKind;
         s_box.pData = pData;
+        if (ubKind == SPEECH_REPORT_LEVEL)
+            PlaySoundFile(SPEECH_LEVEL_GAIN_SOUND);
         return;
     }
     if (!s_box.fShown)

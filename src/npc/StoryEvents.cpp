@@ -38,6 +38,10 @@ namespace
 constexpr UINT32 TEXT_JOURNAL_NOTICE = 1866;
 constexpr const char* JOURNAL_SOUND = "Data\\Sound\\Misc\\Journal Entry.wav";
 constexpr const char* LEVEL_GAIN_SOUND = "Data\\Sound\\Misc\\GainLevel.wav";
+// The speech box kinds of the report events.
+constexpr UINT8 SPEECH_REPORT_GOLD_BOX = 1;
+constexpr UINT8 SPEECH_REPORT_SKILLS_BOX = 2;
+constexpr UINT8 SPEECH_REPORT_LEVEL_BOX = 3;
 constexpr const char* MOANING_SOUND = "Data\\Sound\\Ambients\\Al_Vaelthor Moaning.wav";
 constexpr UINT32 CONDITION_SCENE = 17;
 constexpr UINT32 CONDITION_CHOSEN = 19;
@@ -185,6 +189,19 @@ void PrintSkillReport(const StoryEvent& event)
     PrintSkillReportData(event.Data);
 }
 
+// A report's box shows as a timed message: when its time is up the box
+// closes and prints its report.
+void ShowReportBox(const StoryEvent& event, UINT8 ubKind)
+{
+    auto* pData = new std::vector<UINT8>(event.Data);
+    NPCSpeechBox(true, event.Text.c_str(), nullptr, -1, NOTICE_PALETTE, ubKind, pData, -1);
+    NPCScriptState& state = State();
+    state.ShownText = event.Text;
+    state.fTimedMessage = 1;
+    state.uiDisplayMs = NPCSpeechDuration(event.Text.c_str());
+    state.uiLineStart = GetTickCount32();
+}
+
 void LevelUpNotice(const StoryEvent& event)
 {
     INT32 iSlot = -1;
@@ -193,7 +210,7 @@ void LevelUpNotice(const StoryEvent& event)
     if (XCharRecord* pXChar = PartyXChar(iSlot))
         pXChar->fLevelUpQuiet = 1;
     if (gConfig.fStoryEvents != 0)
-        NPCSpeechBox(true, event.Text.c_str(), nullptr, -1, NOTICE_PALETTE, 3, nullptr, -1);
+        ShowReportBox(event, SPEECH_REPORT_LEVEL_BOX);
     else
         PlaySoundFile(LEVEL_GAIN_SOUND);
 }
@@ -388,19 +405,13 @@ bool CarryOut(StoryEvent& event)
         break;
     case STORY_SKILL_REPORT:
         if (gConfig.fStoryEvents != 0)
-        {
-            auto* pData = new std::vector<UINT8>(event.Data);
-            NPCSpeechBox(true, event.Text.c_str(), nullptr, -1, NOTICE_PALETTE, 2, pData, -1);
-        }
+            ShowReportBox(event, SPEECH_REPORT_SKILLS_BOX);
         else
             PrintSkillReport(event);
         break;
     case STORY_AMOUNT_TEXT:
-    {
-        auto* pData = new std::vector<UINT8>(event.Data);
-        NPCSpeechBox(true, event.Text.c_str(), nullptr, -1, NOTICE_PALETTE, 1, pData, -1);
+        ShowReportBox(event, SPEECH_REPORT_GOLD_BOX);
         break;
-    }
     case STORY_TIMED_TEXT:
         ShowTimedText(event);
         State().uiDisplayMs = NPCSpeechDuration(event.Text.c_str());

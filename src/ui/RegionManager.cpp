@@ -36,6 +36,11 @@ struct RegionManagerState
     UINT32 uiHelpDelay = DEFAULT_HELP_DELAY;
     UINT32 uiHelpDue = 0;
     bool fForcedHelp = false;
+    // The regions that took the last two left releases (0 for none): the
+    // queue pairs any two quick releases, and a double click is one only
+    // where both of its releases fell.
+    UINT32 uiLastLeftRelease = 0;
+    UINT32 uiLeftReleaseBefore = 0;
 };
 
 RegionManagerState s_state;
@@ -474,6 +479,22 @@ UINT32 RegionUnderMouse(INT32 x, INT32 y)
     return 0;
 }
 
+// Remembers where a left release fell; false for a double click whose first
+// release fell on another region (or on none).
+static bool RegionTakesLeftPairing(UINT16 usType, UINT32 uiTarget)
+{
+    if (usType == LEFT_BUTTON_UP)
+    {
+        s_state.uiLeftReleaseBefore = s_state.uiLastLeftRelease;
+        s_state.uiLastLeftRelease = uiTarget;
+        return true;
+    }
+    if (usType != LEFT_BUTTON_DBL_CLK)
+        return true;
+    return uiTarget != 0 && s_state.uiLeftReleaseBefore == uiTarget &&
+           s_state.uiLastLeftRelease == uiTarget;
+}
+
 bool RegionMouseButton(const RegionEvent* pEvent)
 {
     if (pEvent == nullptr)
@@ -485,7 +506,7 @@ bool RegionMouseButton(const RegionEvent* pEvent)
         uiTarget = s_state.uiHovered;
     if (uiTarget == 0)
         uiTarget = FindRegion(x, y);
-    if (uiTarget == 0)
+    if (!RegionTakesLeftPairing(pEvent->usType, uiTarget) || uiTarget == 0)
         return false;
     ScreenRegion& target = gRegions[uiTarget];
     if (target.fHelp && HelpIsOn() && pEvent->usType != MOUSE_POS)

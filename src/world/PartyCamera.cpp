@@ -10,7 +10,6 @@
 namespace
 {
 constexpr float MAX_PITCH = 0.7853982f;
-constexpr UINT32 CAMERA_ANGLE_FLOATS = 6;
 const Vector3 ZERO_POSITION{0.0f, 0.0f, 0.0f};
 
 RenderServices& Camera()
@@ -71,7 +70,7 @@ float GetGDCameraHeadingAndMatrix(float* pMatrix)
 
 void GetGDCameraAngles(float* pHeading, float* pPitch)
 {
-    for (UINT32 i = 0; i < CAMERA_ANGLE_FLOATS; ++i)
+    for (UINT32 i = 0; i < GD_CAMERA_ANGLE_FLOATS; ++i)
         pHeading[i] = pPitch[i] = 0.0f;
     pHeading[0] = GetGDCameraHeading();
     pPitch[0] = GetGDCameraPitch();

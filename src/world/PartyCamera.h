@@ -16,6 +16,7 @@ INT32 GetGDCameraHeadingDegrees();
 float GetGDCameraHeadingAndMatrix(float* pMatrix);
 // Six floats each: the first of the first gets the heading, of the second
 // the pitch.
+inline constexpr UINT32 GD_CAMERA_ANGLE_FLOATS = 6;
 void GetGDCameraAngles(float* pHeading, float* pPitch);
 // Heading wrapped into 0..2 pi, pitch clamped to +-pi/4; both written back.
 void SetGDCameraAngles(float* pflHeading, float* pflPitch, Matrix3* pViewRotation);

@@ -1,7 +1,8 @@
 // A fight won on the demo level in the running game (the shipped wiring, the
 // main game screen stepping the rounds): the goblin's experience gives a
 // member the level-up button, which opens the level-up on the character
-// screen.
+// screen; a spell chosen in the spell-casting panel after that level-up is
+// cast at the member whose portrait is clicked.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,10 @@
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
 #include "level/Levels.h"
+#include "mainscreen/MGSButtons.h"
+#include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSLevelUp.h"
+#include "mainscreen/MGSSpellCasting.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
 #include "platform/Input.h"
@@ -45,6 +49,7 @@
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
+#include "ui/dialogs/dvButton.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -55,6 +60,22 @@ using e2e::GameTest;
 
 constexpr INT32 kFightFighter = 0;
 constexpr INT32 kFightSecond = 1;
+// A sorcerer who knows Mend Wounds (spell 6 of realm 3, two points a level)
+// with the skills it asks for.
+constexpr INT32 kFightMender = kFightFighter;
+constexpr INT32 kFightSorcerer = 4;
+constexpr INT32 kFightMendWounds = 6;
+constexpr INT32 kFightMendRealm = 3;
+constexpr INT32 kFightMendPoints = 10;
+constexpr INT32 kFightCastSkills[] = {24, 28};
+constexpr INT32 kFightMagicButton = 4;
+// The middle of the spell panel's list, across.
+constexpr INT32 kFightSpellListX = (234 + 396) / 2;
+// The first portrait (top left) and a place off the 3D view for the pointer.
+constexpr INT32 kFightFirstPortraitX = 64, kFightFirstPortraitY = 58;
+constexpr INT32 kFightRestX = 630, kFightRestY = 470;
+constexpr INT32 kFightCastSteps = 400;
+constexpr UINT32 kFightCastStepMs = 190;
 
 void FightPushKey(Uint32 uiType, SDL_Scancode scancode)
 {
@@ -151,6 +172,82 @@ class DemoFightOutcomes : public GameTest
     }
 
     void Click(INT32 x, INT32 y) { e2e::DemoFightClick(m_session, x, y); }
+    // A click whose pointer then leaves the 3D view: in targeting mode the
+    // pointer over the view picks the target.
+    void PanelClick(INT32 x, INT32 y)
+    {
+        e2e::DemoFightClick(m_session, x, y);
+        e2e::DemoFightMouse(MSG_MOUSEMOVE, kFightRestX, kFightRestY);
+        m_session.Step();
+    }
+    void PanelClick(const ControlRect& r)
+    {
+        ASSERT_LT(r.x1, r.x2) << "no such control";
+        PanelClick((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
+    }
+
+    // The level-up of the member whose button is at x, gone through page by
+    // page back to the main screen.
+    void TakeLevelUp(INT32 iSlot, INT32 iButtonX)
+    {
+        const UINT32 uiLevel = gStatus.Char[iSlot].uiExpLevel;
+        Click(iButtonX, e2e::kDemoFightLevelUpY);
+        ASSERT_TRUE(StepUntil(CHARACTER_GENERATION_SCREEN));
+        ASSERT_EQ(CGSMode(), CGS_MODE_DEVELOP);
+        e2e::SpendDemoLevelUpPoints(m_session, INT32(ATTR_COUNT), true);
+        ASSERT_TRUE(CGSNextEnabled());
+        Click(e2e::kDemoFightNextX, e2e::kDemoFightNextY);
+        if (CGSCurrentPage() == CGS_PAGE_SPELLS)
+            Click(e2e::kDemoFightNextX, e2e::kDemoFightNextY);
+        ASSERT_EQ(CGSCurrentPage(), CGS_PAGE_SKILLS);
+        e2e::SpendDemoLevelUpPoints(m_session, INT32(SKILL_COUNT), false);
+        Click(e2e::kDemoFightNextX, e2e::kDemoFightNextY);
+        ASSERT_TRUE(StepUntil(MAIN_GAME_SCREEN));
+        ASSERT_EQ(Copy(gStatus.Char[iSlot].uiExpLevel), uiLevel + 1);
+        m_session.Steps(3);
+    }
+
+    // The member in the slot becomes a sorcerer who knows Mend Wounds, far
+    // from her next level.
+    static void MakeMender(INT32 iSlot)
+    {
+        PCRecord& pc = gStatus.Char[iSlot];
+        pc.iProfession = kFightSorcerer;
+        pc.uiProfessionLevel[kFightSorcerer] = 10;
+        for (INT32 iSkill : kFightCastSkills)
+            pc.Skill[iSkill].uiBase = pc.Skill[iSkill].uiCurrent = 100;
+        pc.iSpellStatus[kFightMendWounds] = 1;
+        pc.iSPLeft[kFightMendRealm] = pc.iSPMax[kFightMendRealm] = kFightMendPoints;
+        pc.uiExperience = 0;
+    }
+
+    // Mend Wounds chosen in the spell panel by clicks: the magic button, the
+    // realm, the spell and the first power level; then the portrait click.
+    void CastMendWoundsAt(INT32 x, INT32 y)
+    {
+        const dvButton* pMagic = MGSGroupButton(MGSButtonGroup::MAIN, kFightMagicButton);
+        ASSERT_NE(pMagic, nullptr);
+        MGSRefreshButtons();
+        PanelClick(pMagic->GetX() + pMagic->GetWidth() / 2,
+                   pMagic->GetY() + pMagic->GetHeight() / 2);
+        ASSERT_TRUE(GetSpellPanelView().fOpen) << "the magic button opens the panel";
+        PanelClick(SpellRealmScreenRect(kFightMendRealm));
+        const SpellPanelView view = GetSpellPanelView();
+        ASSERT_EQ(view.iRealm, kFightMendRealm);
+        INT32 iLine = -1;
+        for (UINT32 i = 0; i < view.uiSpellsInList && iLine < 0; ++i)
+            if (view.aiListSpells[i] == kFightMendWounds)
+                iLine = INT32(i);
+        ASSERT_GE(iLine, 0) << "the realm lists Mend Wounds";
+        PanelClick(kFightSpellListX, SpellListLineY(iLine));
+        ASSERT_EQ(GetSpellPanelView().uiSpellToCast, UINT32(kFightMendWounds));
+        // A quick player: the power and the target clicked within a double
+        // click's time of each other, the power's click the first of a pair.
+        m_session.Clock().Advance(DOUBLE_CLICK_TIME);
+        PanelClick(SpellPowerScreenRect(0));
+        ASSERT_TRUE(GetSpellPanelView().fOpen) << "the panel waits for the target";
+        PanelClick(x, y);
+    }
 
     // A line of the message box's buffer that messages go to holds the text.
     static bool MessageShown(const std::u16string& text)
@@ -318,5 +415,50 @@ TEST_F(DemoFightOutcomes, TheReadyHandsAndDefaultTargetKeysOnTheDemo)
     ASSERT_NE(pTarget, nullptr);
     EXPECT_EQ(pTarget->iType, TARGET_TYPE_MONSTER);
     EXPECT_EQ(pTarget->iMonsterID, INT32(pGoblin->uiMonsterID));
+}
+
+TEST_F(DemoFightOutcomes, ASpellChosenInThePanelAfterALevelUpIsCastAtTheClickedPortrait)
+{
+    // The portraits stand in their columns, where a click on one targets it.
+    MGSSetLayout(LAYOUT_PORTRAITS, true);
+    // The mender in the first slot; the fighter in the second kills the
+    // goblin and takes the level.
+    MakeMender(kFightMender);
+    PCRecord& mender = gStatus.Char[kFightMender];
+    MonsterInfoEntry* pGoblin =
+        e2e::StartDemoGoblinFight(m_session, {kFightSecond, kFightMender}, 0.5f, 0.0f);
+    ASSERT_NE(pGoblin, nullptr);
+    pGoblin->uiHP = 1;
+    const auto orders = [pGoblin]
+    {
+        e2e::OrderDemoAttack({kFightSecond}, pGoblin);
+        SetCharAction(kFightMender, CHAR_ACTION_DEFEND, -1, OrderItem{}, false, false);
+    };
+    orders();
+    ASSERT_TRUE(e2e::StepDemoFightToEnd(m_session, orders, pGoblin, MONSTER_ACTION_DEFEND))
+        << "the fight does not end";
+    m_session.Steps(3);
+    ASSERT_TRUE(MGSLevelUpButtonShown(kFightSecond));
+    TakeLevelUp(kFightSecond, e2e::kDemoFightLevelUpRightX);
+    if (HasFatalFailure())
+        return;
+
+    // The wounded mender heals herself: her portrait is the target.
+    gStatus.iSelectedCharacter = kFightMender;
+    ASSERT_GT(Copy(mender.uiHPMax), 1u);
+    const UINT32 uiWounded = mender.uiHPMax / 2;
+    mender.uiHP = uiWounded;
+    CastMendWoundsAt(kFightFirstPortraitX, kFightFirstPortraitY);
+    if (HasFatalFailure())
+        return;
+    for (INT32 i = 0; i < kFightCastSteps && mender.uiHP == uiWounded; ++i)
+    {
+        m_session.Clock().Advance(kFightCastStepMs);
+        m_session.Step();
+    }
+    EXPECT_GT(Copy(mender.uiHP), uiWounded) << "the spell healed her";
+    EXPECT_LT(Copy(mender.iSPLeft[kFightMendRealm]), kFightMendPoints) << "it took its points";
+    EXPECT_FALSE(GetSpellPanelView().fOpen);
+    EXPECT_EQ(gCurrentScreen.iScreenId, MAIN_GAME_SCREEN) << "no review screen was asked for";
 }
 } // namespace

@@ -16,6 +16,8 @@
 
 #include "GameSession.h"
 #include "demo/DemoScripts.h"
+#include "game/AttributesSkills.h"
+#include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/NPCManager.h"
@@ -28,6 +30,7 @@
 #include "npc/NPCTrade.h"
 #include "npc/StoryEvents.h"
 #include "platform/Clock.h"
+#include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
@@ -107,7 +110,7 @@ UINT32 BoxShownColour(UINT16 usPixel)
 }
 
 // The rendered frame's pixels in the place, row after row.
-std::vector<UINT32> RenderedPixels(const BoxPlace& place)
+std::vector<UINT32> BoxRenderedPixels(const BoxPlace& place)
 {
     std::vector<UINT32> pixels;
     srColorSurface* pFrame = GetRenderDevice()->lockBuffer();
@@ -141,7 +144,7 @@ std::vector<UINT32> BoxSurfaceAsShown(INT32 iBox, const BoxPlace& place)
 }
 
 // Pixels of the 2D layer's frame buffer in the place that are not clear.
-INT32 FrameBufferInk(const BoxPlace& place, const BoxPlace* pExcept = nullptr)
+INT32 BoxFrameBufferInk(const BoxPlace& place, const BoxPlace* pExcept = nullptr)
 {
     INT32 iInk = 0;
     UINT32 uiPitch = 0;
@@ -156,7 +159,7 @@ INT32 FrameBufferInk(const BoxPlace& place, const BoxPlace* pExcept = nullptr)
     return iInk;
 }
 
-INT32 CountEqual(const std::vector<UINT32>& a, const std::vector<UINT32>& b)
+INT32 CountBoxEqual(const std::vector<UINT32>& a, const std::vector<UINT32>& b)
 {
     INT32 iEqual = 0;
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
@@ -164,7 +167,7 @@ INT32 CountEqual(const std::vector<UINT32>& a, const std::vector<UINT32>& b)
     return iEqual;
 }
 
-INT32 CountInk(const std::vector<UINT32>& pixels)
+INT32 CountBoxInk(const std::vector<UINT32>& pixels)
 {
     return static_cast<INT32>(
         std::count_if(pixels.begin(), pixels.end(), [](UINT32 uiPixel) { return uiPixel != 0; }));
@@ -319,17 +322,18 @@ TEST_F(DemoNPCSpeechBox, TobinsGreetingShowsInHisBoxOnTheFrameAndItsPlaceClearsW
     HideMouseCursorFlag();
     Turn();
     const std::vector<UINT32> box = BoxSurfaceAsShown(iBox, place);
-    const std::vector<UINT32> shown = RenderedPixels(place);
+    const std::vector<UINT32> shown = BoxRenderedPixels(place);
     ASSERT_EQ(box.size(), shown.size());
-    const INT32 iInk = CountInk(box);
+    const INT32 iInk = CountBoxInk(box);
     EXPECT_GT(iInk, place.Width() * place.Height() * 9 / 10) << "the parchment fills the box";
-    EXPECT_EQ(CountEqual(box, shown), iInk) << "the frame shows the box";
+    EXPECT_EQ(CountBoxEqual(box, shown), iInk) << "the frame shows the box";
 
     // A full redraw of the main screen clears the 2D layer; the box is drawn
     // again at its place.
     MGSRedrawAll();
     Turn();
-    EXPECT_EQ(CountEqual(box, RenderedPixels(place)), iInk) << "the box survives a full redraw";
+    EXPECT_EQ(CountBoxEqual(box, BoxRenderedPixels(place)), iInk)
+        << "the box survives a full redraw";
 
     // The greeting ends; its box closes and leaves its place in the 2D layer
     // clear. Once Tobin is left, the view shows there, not the box.
@@ -338,10 +342,10 @@ TEST_F(DemoNPCSpeechBox, TobinsGreetingShowsInHisBoxOnTheFrameAndItsPlaceClearsW
     Key(kBoxEscape);
     ASSERT_TRUE(TurnUntil([] { return !NPCInteractionOpen() && !IsNPCSpeechBoxShown(); }));
     Turn();
-    EXPECT_EQ(FrameBufferInk(place), 0) << "nothing of the box is left in the 2D layer";
-    const std::vector<UINT32> after = RenderedPixels(place);
-    EXPECT_LT(CountEqual(box, after), iInk / 10) << "the frame no longer shows the box";
-    EXPECT_LT(CountEqual(shown, after), iInk / 10) << "the frame differs from the one with it";
+    EXPECT_EQ(BoxFrameBufferInk(place), 0) << "nothing of the box is left in the 2D layer";
+    const std::vector<UINT32> after = BoxRenderedPixels(place);
+    EXPECT_LT(CountBoxEqual(box, after), iInk / 10) << "the frame no longer shows the box";
+    EXPECT_LT(CountBoxEqual(shown, after), iInk / 10) << "the frame differs from the one with it";
     EndGame();
 }
 
@@ -381,8 +385,8 @@ TEST_F(DemoNPCSpeechBox, APressOnTheBoxSkipsToTheNextLineAtOnceAndTheShorterBoxL
     EXPECT_LT(second.Width() * second.Height(), first.Width() * first.Height());
     // The first box's place was cleared when it closed; the second box
     // covers only its own.
-    EXPECT_EQ(FrameBufferInk(first, &second), 0);
-    EXPECT_GT(FrameBufferInk(second), second.Width() * second.Height() * 9 / 10);
+    EXPECT_EQ(BoxFrameBufferInk(first, &second), 0);
+    EXPECT_GT(BoxFrameBufferInk(second), second.Width() * second.Height() * 9 / 10);
     TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); });
     EndGame();
 }
@@ -410,6 +414,67 @@ TEST_F(DemoNPCSpeechBox, ALineTooLargeForItsBoxShowsTheErrorBoxAndReportsItInThe
     ShowNPCSpeechBox(false, nullptr, nullptr, 7, NOTICE_PALETTE);
     EXPECT_FALSE(IsNPCSpeechBoxShown());
     EXPECT_FALSE(IsRegionSetActive(kBoxRegionSet));
+    EndGame();
+}
+
+// The story's reports (skills raised, gold, a level gained) stand as timed
+// messages: each closes by itself when its time is up and prints its report.
+TEST_F(DemoNPCSpeechBox, AReportBoxStandsAboveThePanelForItsTimeThenClosesAndPrintsItsReport)
+{
+    struct Case
+    {
+        const char* zName;
+        UINT32 uiEvent;
+        std::vector<UINT8> data;
+        UINT32 uiReportText; // the game text its report prints
+    };
+    // Slot 0 in every record; the gold report's amount 25 with its flag set.
+    std::vector<UINT8> skills(17, 0);
+    skills[0] = 1;
+    const std::vector<Case> cases = {
+        {"skills", STORY_SKILL_REPORT, skills, 473},
+        {"gold", STORY_AMOUNT_TEXT, {25, 0, 0, 0, 1}, 561},
+        {"level", STORY_LEVEL_UP, {0, 0, 0, 0}, 1907},
+    };
+    NewGame();
+    ASSERT_NE(Copy(gConfig.fStoryEvents), 0) << "the reports show in boxes";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.zName);
+        // Whatever the arrival queued is over first.
+        ASSERT_TRUE(TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); }));
+        const UINT32 uiLinesBefore = MGSTextBoxLinesUsed(EXPLORATION_BUFFER);
+        const std::u16string notice = u"A report for the party.";
+        QueueScriptTextEvent(c.uiEvent, notice.c_str(), c.data.data(), UINT32(c.data.size()));
+        ASSERT_TRUE(BoxShows(notice));
+        const UINT32 uiShown = GetTickCount32();
+        EXPECT_TRUE(NPCSpeechInProgress()) << "a timed message";
+        // A notice of no node stands on the bottom panel's edge.
+        const BoxPlace place = BoxRegionPlace();
+        EXPECT_EQ(place.y2, 350 - 1);
+        EXPECT_TRUE(IsRegionSetActive(kBoxRegionSet));
+        EXPECT_EQ(MGSTextBoxLinesUsed(EXPLORATION_BUFFER), uiLinesBefore)
+            << "the report waits for the box to close";
+
+        ASSERT_TRUE(TurnUntil([] { return !IsNPCSpeechBoxShown(); }));
+        const UINT32 uiShownFor = GetTickCount32() - uiShown;
+        EXPECT_GE(uiShownFor, NPCSpeechDuration(notice.c_str()));
+        EXPECT_LT(uiShownFor, NPCSpeechDuration(notice.c_str()) + 4 * kBoxMsPerTurn);
+        EXPECT_FALSE(NPCSpeechInProgress());
+        EXPECT_FALSE(IsRegionSetActive(kBoxRegionSet)) << "nothing is left to take the pointer";
+        std::u16string printed;
+        for (UINT32 i = uiLinesBefore; i < MGSTextBoxLinesUsed(EXPLORATION_BUFFER); ++i)
+            if (const TextLine& line = MGSTextLine(EXPLORATION_BUFFER, i); line.wString != nullptr)
+                printed += line.wString;
+        const std::u16string report =
+            c.uiEvent == STORY_AMOUNT_TEXT
+                ? std::u16string(FormatToWideString(GameTextOrEmpty(c.uiReportText), 25L).c_str())
+                : std::u16string(GameTextOrEmpty(c.uiReportText));
+        ASSERT_FALSE(report.empty());
+        EXPECT_NE(printed.find(report), std::u16string::npos) << "the report is printed";
+        Turn();
+        EXPECT_EQ(BoxFrameBufferInk(place), 0);
+    }
     EndGame();
 }
 } // namespace

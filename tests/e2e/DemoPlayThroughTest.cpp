@@ -4,7 +4,7 @@
 // the trapped chest disarmed in the trap panel (its dice scripted) and
 // emptied through its dialog, Mend Wounds cast from the spell panel, a
 // goblin fought and killed in the hall (its experience shared, the
-// fighter's level taken on the level-up screen), a save
+// fighter's level taken on the level-up screen), Mend Wounds again, a save
 // and a load, the lever that opens the gate to the level exit, the exit to
 // the garden, and the warden there whose words end the game: the fade, the
 // ending picture, the ending save, the credits and the main menu. The
@@ -650,6 +650,10 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallAndTheGardenToTheEnd)
     // A goblin of the demo in the hall, fought and killed.
     FightTheGoblin();
 
+    // Mend Wounds again after the level-up: the clicks of the level-up and
+    // of the panel come quickly, and the portrait's click still casts.
+    CastMendWounds();
+
     // A save, then a load of it: the party stands in the hall again with
     // what it had.
     const UINT32 uiGoldSaved = gStatus.uiPartyGold;
@@ -696,7 +700,7 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallAndTheGardenToTheEnd)
     PlayEndState end = before;
     end.fEndingSave = Directory().Exists("Saves/Ending.KGM");
     // The state the scripted inputs lead to, on every run.
-    EXPECT_EQ(end, (PlayEndState{35, 10, 26, 4, 10, 2, true}));
+    EXPECT_EQ(end, (PlayEndState{35, 10, 24, 4, 10, 2, true}));
 
     SetMovieToPlay(MOVIE_INTRO);
     if (gStatus.iCurrentLevel != NO_LEVEL)

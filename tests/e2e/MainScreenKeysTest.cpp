@@ -18,8 +18,10 @@
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
+#include "game/AttributesSkills.h"
 #include "game/CharacterRecord.h"
 #include "game/Gameloop.h"
+#include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/GameplayTime.h"
 #include "game/InputMapper.h"
@@ -27,8 +29,12 @@
 #include "mainscreen/MGSActions.h"
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSKeys.h"
+#include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSWorldPause.h"
 #include "mainscreen/MainGameScreen.h"
+#include "npc/NPCInteraction.h"
+#include "npc/StoryEvents.h"
+#include "platform/Format.h"
 #include "platform/Input.h"
 #include "render/3dapi.h"
 #include "services/ConversationServices.h"
@@ -36,11 +42,16 @@
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/MessageDialog.h"
+#include "world/PartyCamera.h"
 
 namespace
 {
+using e2e::Copy;
 using e2e::GameSession;
 using e2e::GameTest;
+
+// The game text a found-gold report prints with its amount.
+constexpr UINT32 kKeysGoldFoundText = 561;
 
 void PushKey(Uint32 uiType, SDL_Scancode scancode)
 {
@@ -85,6 +96,10 @@ class MainScreenKeys : public GameTest
         m_props = std::make_unique<fixtures::ServiceFakes>(true);
         ASSERT_TRUE(AllocateStatusChars(&gStatus));
         PartyXChar(0)->fOccupied = 1;
+        // A member of the first level: a blank record (level 0, its goal 0)
+        // would announce a level-up on arrival.
+        SetCharacterLevel(&gStatus.Char[0], 1);
+        ASSERT_GT(Copy(gStatus.Char[0].uiExpGoal), Copy(gStatus.Char[0].uiExperience));
         ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
         SetPendingScreen(MAIN_GAME_SCREEN);
         m_session.Steps(5);
@@ -179,6 +194,62 @@ TEST_F(MainScreenKeys, TheCancelKeyThroughTheWindowSystemAsksTheLeaveQuestion)
     EXPECT_EQ(gpMGSModalDialog, nullptr);
     EXPECT_FALSE(gMGSModes.fWorldPaused);
     EXPECT_TRUE(MGSIsCurrent());
+    Leave();
+}
+
+// A timed message, such as the story's reports, takes the cancel key first.
+TEST_F(MainScreenKeys, TheCancelKeyFirstCutsShortAShownReportThenAsksTheLeaveQuestion)
+{
+    Enter();
+    GetConversationServices().StopPlayingQuotes();
+    const UINT8 gold[] = {25, 0, 0, 0, 1}; // 25, found
+    QueueScriptTextEvent(STORY_AMOUNT_TEXT, u"The party finds gold.", gold, sizeof(gold));
+    for (INT32 i = 0; i < 20 && !IsNPCSpeechBoxShown(); ++i)
+        m_session.Step();
+    ASSERT_TRUE(IsNPCSpeechBoxShown());
+    ASSERT_TRUE(GetConversationServices().NPCSpeechInProgress()) << "a timed message";
+    const UINT32 uiLines = MGSTextBoxLinesUsed(EXPLORATION_BUFFER);
+
+    Press(m_session, SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(MGSLastDispatchedCommand(), CMD_CANCEL);
+    m_session.Steps(2);
+    EXPECT_EQ(gpMGSModalDialog, nullptr) << "nothing is asked while the report shows";
+    EXPECT_FALSE(IsNPCSpeechBoxShown());
+    EXPECT_FALSE(GetConversationServices().NPCSpeechInProgress());
+    ASSERT_GT(MGSTextBoxLinesUsed(EXPLORATION_BUFFER), uiLines) << "the report is printed";
+    const std::u16string report(
+        FormatToWideString(GameTextOrEmpty(kKeysGoldFoundText), 25L).c_str());
+    // A long line wraps, its blank at the break dropped: compared without blanks.
+    std::u16string printed;
+    for (UINT32 i = uiLines; i < MGSTextBoxLinesUsed(EXPLORATION_BUFFER); ++i)
+        if (const TextLine& line = MGSTextLine(EXPLORATION_BUFFER, i); line.wString != nullptr)
+            printed += line.wString;
+    std::u16string expected = report;
+    std::erase(printed, u' ');
+    std::erase(expected, u' ');
+    EXPECT_EQ(printed, expected) << "the report is printed";
+
+    Press(m_session, SDL_SCANCODE_ESCAPE);
+    auto* pDialog = dynamic_cast<dvMessageDialog*>(gpMGSModalDialog);
+    ASSERT_NE(pDialog, nullptr) << "then the leave question";
+    pDialog->ubResult = 0;
+    pDialog->fMessageOpen = 0;
+    m_session.Steps(2);
+    EXPECT_EQ(gpMGSModalDialog, nullptr);
+    Leave();
+}
+
+TEST_F(MainScreenKeys, TheLevelViewKeyLevelsThePartysViewAndKeepsItsHeading)
+{
+    Enter();
+    float flHeading = 1.0f;
+    float flPitch = 0.3f;
+    SetGDCameraAngles(&flHeading, &flPitch, nullptr);
+    ASSERT_NEAR(GetGDCameraPitch(), 0.3f, 1e-4f);
+    Press(m_session, SDL_SCANCODE_HOME);
+    EXPECT_EQ(MGSLastDispatchedCommand(), CMD_LEVEL_VIEW);
+    EXPECT_NEAR(GetGDCameraPitch(), 0.0f, 1e-4f);
+    EXPECT_NEAR(GetGDCameraHeading(), 1.0f, 1e-4f);
     Leave();
 }
 

@@ -21,11 +21,15 @@
 #include "game/PCItem.h"
 #include "level/Levels.h"
 #include "mainscreen/MGSButtons.h"
+#include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MGSUseItem.h"
 #include "mainscreen/MainGameScreen.h"
+#include "npc/StoryEvents.h"
 #include "platform/Input.h"
 #include "screens/ReviewCharScreen.h"
+#include "services/ConversationServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/dvButton.h"
@@ -169,7 +173,19 @@ class UseItemPanel : public GameTest
     {
         // The review screen's item actions wait for the game to have begun.
         gStatus.fGameStarted = 1;
-        const ScreenRegion* pPortrait = GetRegion(kUseTestPortraitRegion);
+        // What the arrival queued (the member's notices and remarks, during
+        // which the portrait slides out) is over first.
+        ConversationServices& talk = GetConversationServices();
+        for (INT32 i = 0; i < kUseTestSteps && (talk.NPCSpeechInProgress() || !StoryQueueEmpty() ||
+                                                talk.IsQuotePlaying());
+             ++i)
+            m_session.Step();
+        m_session.Steps(2);
+        // A tucked portrait takes the mouse on its strip at the screen's edge.
+        const UINT32 uiRegion = gpMGSV->fPortraitSlidOut[kUseTestSlot]
+                                    ? kUseTestPortraitRegion
+                                    : REGION_FIRST_SIDE + UINT32(kUseTestSlot);
+        const ScreenRegion* pPortrait = GetRegion(uiRegion);
         ASSERT_NE(pPortrait, nullptr);
         const INT32 x = (pPortrait->x1 + pPortrait->x2) / 2;
         const INT32 y = (pPortrait->y1 + pPortrait->y2) / 2;

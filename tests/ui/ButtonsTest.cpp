@@ -194,6 +194,10 @@ TEST_F(ButtonsTest, AToggleFlipsOnEachClickAndHearsDoubleClicksOnlyWhileSelected
     EXPECT_TRUE(pToggle->IsSelected());
     m_pPanel->PanelDraw();
     EXPECT_TRUE(CaptionAt(10, 10, 1));
+    // A double click counts where both of its releases fell: the click's
+    // release and this one on the toggle.
+    LeftUp(x, y);
+    Frame();
     Queue(LEFT_BUTTON_DBL_CLK, x, y);
     Frame();
     EXPECT_EQ(s_iDoubleClicks, 1);

@@ -142,6 +142,49 @@ TEST_F(RegionDispatchTest, ButtonsGoToTheRegionUnderTheMouseWithPressAndReleaseS
     EXPECT_EQ(Sounds(), (std::vector<INT32>{1, 1, 0}));
 }
 
+// The queue pairs any two quick releases into a double click; a region
+// hears it only when both releases fell on it.
+TEST_F(RegionDispatchTest, ADoubleClickReachesOnlyTheRegionBothOfItsReleasesFellOn)
+{
+    struct Case
+    {
+        const char* zName;
+        INT32 xFirst, yFirst; // the first quick click; the second is on region b
+        bool fHeard;
+    };
+    const Case cases[] = {
+        {"both on b", 150, 10, true},
+        {"the first on a", 10, 10, false},
+        {"the first on no region", 500, 400, false},
+    };
+    const UINT32 a = AddRecordedRegion(m_uiLow, 0, 0, 99, 99);
+    const UINT32 b = AddRecordedRegion(m_uiLow, 100, 0, 199, 99);
+    EnableRegionSet(m_uiLow);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.zName);
+        MouseTo(c.xFirst, c.yFirst);
+        Frame();
+        Click(c.xFirst, c.yFirst);
+        Frame();
+        MouseTo(150, 10);
+        Frame();
+        s_calls.clear();
+        Click(150, 10);
+        Frame();
+        std::vector<Call> buttons;
+        for (const Call& call : s_calls)
+            if (call.usType != MOUSE_POS)
+                buttons.push_back(call);
+        std::vector<Call> expected = {{b, LEFT_BUTTON_DOWN, 0}, {b, LEFT_BUTTON_UP, 0}};
+        if (c.fHeard)
+            expected.push_back({b, LEFT_BUTTON_DBL_CLK, 0});
+        EXPECT_EQ(buttons, expected);
+        Advance(500); // the next case's first click starts a new pair
+    }
+    (void)a;
+}
+
 TEST_F(RegionDispatchTest, ACapturingRegionTakesEveryEventWithoutEnterOrLeave)
 {
     UINT32 a = AddRecordedRegion(m_uiLow, 0, 0, 99, 99);
