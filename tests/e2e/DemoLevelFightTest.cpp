@@ -106,13 +106,8 @@ class DemoLevelFight : public e2e::DemoHallTest
         pGroup->fActive = 1;
         pGroup->ubDisposition = DISP_HOSTILE;
         pGroup->fInCombat = 1;
-        const INT32 iFront = MonsterPositionIndex(pGoblin);
-        if (iFront < 0 || iFront >= INT32(QUADRANT_CENTER))
+        if (!e2e::PutMemberBeforeMonster(pGoblin, iMember))
             return nullptr;
-        PartyFormation& formation = gStatus.Formation;
-        std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
-        formation.bOccupantChar[iFront][0] = INT8(iMember);
-        formation.SlotEntry[iMember].bQuadrant = INT8(iFront);
         MonsterEntersCombat(pGoblin);
         gXStatus.uiHostileMonsters = 1;
         return pGoblin;

@@ -100,13 +100,8 @@ class DemoLevelMonsterAI : public e2e::DemoHallTest
         m_pGroup->fActive = 1;
         m_pGroup->ubDisposition = DISP_HOSTILE;
         // The member stands in the formation's quadrant facing the goblin.
-        const INT32 iFront = MonsterPositionIndex(pGoblin);
-        if (iFront < 0 || iFront >= INT32(QUADRANT_CENTER))
+        if (!e2e::PutMemberBeforeMonster(pGoblin, FIGHTER))
             return nullptr;
-        PartyFormation& formation = gStatus.Formation;
-        std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
-        formation.bOccupantChar[iFront][0] = FIGHTER;
-        formation.SlotEntry[FIGHTER].bQuadrant = INT8(iFront);
         return pGoblin;
     }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "DemoLevel.h"
 #include "GameSession.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -46,9 +47,6 @@ using e2e::GameTest;
 constexpr float kSensesUnits = 500.0f; // a metre
 constexpr float kSensesHeadingNorth = 0.0f;
 constexpr float kSensesHeadingEast = 1.5707964f;
-constexpr UINT32 kSensesGoblin = 0;
-constexpr INT32 kSensesLongSword = 1;
-constexpr UINT32 kSensesFirstHand = 6;
 constexpr INT32 kSensesFighter = 0;
 // Frames of the main loop (one clock period each) the tests allow.
 constexpr INT32 kSensesSettleSteps = 6;
@@ -86,14 +84,7 @@ class DemoLevelMonsterSenses : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        Swordsman();
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(m_session, Swordsman, &m_fLevel, 0));
         gConfig.fCombatPause = 0;
         gConfig.uiCombatDelay = 100;
         GameSeedRand(kSensesSeed);
@@ -101,17 +92,9 @@ class DemoLevelMonsterSenses : public GameTest
 
     void TearDown() override
     {
-        if (gpCombat != nullptr)
-            EndCombat(true);
-        DeletePendingSpellCasts();
-        gXStatus.uiHostileMonsters = 0;
+        e2e::EndDemoLevelFight();
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_session.Steps(2);
         m_session.Shutdown();
         // A fight reaches parts of later work.
@@ -121,20 +104,7 @@ class DemoLevelMonsterSenses : public GameTest
 
     static void Swordsman()
     {
-        gStatus.XChar[kSensesFighter].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[kSensesFighter];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
-        PCItem sword;
-        ClearPCItemRecord(&sword);
-        sword.iItemNo = kSensesLongSword;
-        sword.ubCount = 1;
-        pc.EquippedItem[kSensesFirstHand] = sword;
-        CalcAttacks(&pc);
+        e2e::MakeDemoSwordsman(kSensesFighter);
         gStatus.iSelectedCharacter = kSensesFighter;
     }
 
@@ -153,18 +123,9 @@ class DemoLevelMonsterSenses : public GameTest
     // the game: its script hands it its standing orders in its first frames.
     MonsterInfoEntry* Goblin(float x, float floor, float z)
     {
-        m_pGroup = CreateGroup(kSensesGoblin, 1,
-                               Vector3{x * kSensesUnits, floor * kSensesUnits, z * kSensesUnits},
-                               true, false, true);
-        MonsterInfoEntry* pGoblin = m_pGroup != nullptr ? GroupMember(m_pGroup, 0) : nullptr;
-        if (pGoblin == nullptr || pGoblin->p3D == nullptr)
-            return nullptr;
-        pGoblin->uiHP = pGoblin->uiHPMax = 50;
-        pGoblin->fActive = 1;
-        pGoblin->ubDisposition = DISP_HOSTILE;
-        m_pGroup->fActive = 1;
-        m_pGroup->ubDisposition = DISP_HOSTILE;
-        return pGoblin;
+        return e2e::MakeDemoGoblin(
+            Vector3{x * kSensesUnits, floor * kSensesUnits, z * kSensesUnits}, DISP_HOSTILE,
+            &m_pGroup);
     }
 
     // A group laid out in formation stands frozen until the world next
