@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "DemoLevel.h"
 #include "GameSession.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
@@ -50,23 +51,9 @@ inline constexpr INT32 kDemoFightNextX = 610, kDemoFightNextY = 460;
 inline constexpr INT32 kDemoFightLevelUpLeftX = 25 + 9, kDemoFightLevelUpRightX = 596 + 9;
 inline constexpr INT32 kDemoFightLevelUpY = 70 + 9;
 
-inline void DemoFightMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
-
 inline void DemoFightClick(GameSession& session, INT32 x, INT32 y, bool fRight = false)
 {
-    DemoFightMouse(MSG_MOUSEMOVE, x, y);
-    session.Step();
-    DemoFightMouse(fRight ? MSG_RBUTTONDOWN : MSG_LBUTTONDOWN, x, y);
-    session.Step();
-    DemoFightMouse(fRight ? MSG_RBUTTONUP : MSG_LBUTTONUP, x, y);
-    session.Steps(2);
+    GameScreenClick(session, x, y, fRight);
 }
 
 // A first-level fighter made by the creation rules, long sword in hand,
