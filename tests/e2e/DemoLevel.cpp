@@ -29,8 +29,10 @@ constexpr INT32 kDemoPictureWidth = 640;
 constexpr INT32 kDemoPictureHeight = 480;
 constexpr INT32 kDemoEnterSteps = 3;
 constexpr INT32 kDemoLeaveSteps = 3;
-constexpr UINT32 kDemoSwordsmanLevel = 3;
-constexpr UINT32 kDemoSwordsmanHealth = 40;
+constexpr UINT32 kDemoMemberLevel = 3;
+constexpr UINT32 kDemoMemberHealth = 40;
+constexpr UINT32 kDemoMemberStamina = 100;
+constexpr UINT32 kDemoSwordsmanStamina = 40;
 constexpr UINT32 kDemoGoblinHealth = 50;
 constexpr float kDemoHallEyeMetres = 2.0f;
 constexpr float kDemoHallHeadingEast = 1.5707964f;
@@ -72,16 +74,43 @@ void GameScreenClick(GameSession& session, INT32 x, INT32 y, bool fRight)
     session.Steps(2);
 }
 
-PCRecord& MakeDemoSwordsman(INT32 iSlot)
+void GameScreenClickAway(GameSession& session, INT32 x, INT32 y, INT32 iRestX, INT32 iRestY)
+{
+    GameScreenMouse(MSG_MOUSEMOVE, x, y);
+    session.Step();
+    GameScreenMouse(MSG_LBUTTONDOWN, x, y);
+    session.Step();
+    GameScreenMouse(MSG_LBUTTONUP, x, y);
+    session.Step();
+    GameScreenMouse(MSG_MOUSEMOVE, iRestX, iRestY);
+    session.Step();
+}
+
+void StepSessionUntil(GameSession& session, const std::function<bool()>& done, const char* zWhat,
+                      INT32 iLimit)
+{
+    for (INT32 i = 0; i < iLimit && !done(); ++i)
+        session.Step();
+    EXPECT_TRUE(done()) << zWhat;
+}
+
+PCRecord& MakeDemoMember(INT32 iSlot)
 {
     gStatus.XChar[iSlot].fOccupied = 1;
     PCRecord& pc = gStatus.Char[iSlot];
     InitBlankCharacter(&pc);
-    pc.uiExpLevel = kDemoSwordsmanLevel;
-    pc.uiHP = pc.uiHPMax = kDemoSwordsmanHealth;
-    pc.uiStamina = pc.uiStaminaMax = kDemoSwordsmanHealth;
+    pc.uiExpLevel = kDemoMemberLevel;
+    pc.uiHP = pc.uiHPMax = kDemoMemberHealth;
+    pc.uiStamina = pc.uiStaminaMax = kDemoMemberStamina;
     for (PCItem& item : pc.EquippedItem)
         ClearPCItemRecord(&item);
+    return pc;
+}
+
+PCRecord& MakeDemoSwordsman(INT32 iSlot)
+{
+    PCRecord& pc = MakeDemoMember(iSlot);
+    pc.uiStamina = pc.uiStaminaMax = kDemoSwordsmanStamina;
     PCItem sword;
     ClearPCItemRecord(&sword);
     sword.iItemNo = kDemoLevelLongSword;
@@ -227,8 +256,8 @@ void DemoHallTest::PlaceParty(float xMetres, float zMetres)
 
 void DemoHallTest::RunRound()
 {
-    for (UINT32 uiFrames = 0; gpCombat != nullptr && gpCombat->fRoundInProgress != 0 &&
-                              uiFrames < kDemoHallRoundFrames;
+    for (UINT32 uiFrames = 0;
+         gpCombat != nullptr && gpCombat->fRoundInProgress != 0 && uiFrames < kDemoHallRoundFrames;
          ++uiFrames)
     {
         m_session.Clock().Advance(kDemoLevelFrameMs);

@@ -29,9 +29,20 @@ void GameScreenMouse(UINT32 uiMessage, INT32 x, INT32 y);
 // A left (or right) click there: the pointer moves, the button goes down and
 // up, a main-loop turn after each and two after the release.
 void GameScreenClick(GameSession& session, INT32 x, INT32 y, bool fRight = false);
+// A left click a turn a step, then the pointer away to the rest point for a
+// turn, so that the next click enters its control afresh.
+void GameScreenClickAway(GameSession& session, INT32 x, INT32 y, INT32 iRestX = 320,
+                         INT32 iRestY = 200);
+// Main-loop turns until done (at most iLimit); a failure names what did not
+// come.
+void StepSessionUntil(GameSession& session, const std::function<bool()>& done, const char* zWhat,
+                      INT32 iLimit = 400);
 
-// A third-level member with 40 hit points and stamina and the demo long sword
-// as the only thing equipped; the attacks recalculated.
+// A third-level member with 40 hit points and 100 stamina, nothing equipped.
+PCRecord& MakeDemoMember(INT32 iSlot);
+
+// A member with 40 stamina and the demo long sword as the only thing
+// equipped; the attacks recalculated.
 PCRecord& MakeDemoSwordsman(INT32 iSlot);
 
 // The started game onto the demo level's main screen: a few turns, the

@@ -112,7 +112,6 @@ class DemoLevelFight : public e2e::DemoHallTest
         gXStatus.uiHostileMonsters = 1;
         return pGoblin;
     }
-
 };
 
 TEST_F(DemoLevelFight, AMembersSwordBlowHitsAndWoundsAGoblinOfTheDemoDatabase)

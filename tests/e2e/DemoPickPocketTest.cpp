@@ -154,7 +154,6 @@ class DemoPickPocket : public e2e::DemoTalkTest
         UnloadSky();
         m_session.Shutdown();
     }
-
 };
 
 TEST_F(DemoPickPocket, APortraitClickedInTheChoicePicksTobinsPocketOfHisDaggerHisGoldOrNothing)

@@ -136,8 +136,6 @@ std::ostream& operator<<(std::ostream& out, const PlayEndState& e)
                << ", ending save " << e.fEndingSave;
 }
 
-constexpr auto& PlayMouse = e2e::GameScreenMouse;
-
 Prop* PlayProp(const char* zName)
 {
     if (GetWorld() == nullptr)
@@ -174,9 +172,7 @@ class DemoPlayThrough : public e2e::DemoTalkTest
 
     void StepUntil(const std::function<bool()>& done, const char* zWhat)
     {
-        for (INT32 i = 0; i < kPlaySteps && !done(); ++i)
-            m_session.Step();
-        EXPECT_TRUE(done()) << zWhat;
+        e2e::StepSessionUntil(m_session, done, zWhat, kPlaySteps);
     }
     void StepUntilScreen(INT32 iScreen)
     {
@@ -188,17 +184,7 @@ class DemoPlayThrough : public e2e::DemoTalkTest
         StepUntil([&] { return gCurrentScreen.iScreenId == iScreen; }, "the screen is entered");
     }
 
-    void Click(INT32 x, INT32 y)
-    {
-        PlayMouse(MSG_MOUSEMOVE, x, y);
-        m_session.Step();
-        PlayMouse(MSG_LBUTTONDOWN, x, y);
-        m_session.Step();
-        PlayMouse(MSG_LBUTTONUP, x, y);
-        m_session.Step();
-        PlayMouse(MSG_MOUSEMOVE, 320, 200);
-        m_session.Step();
-    }
+    void Click(INT32 x, INT32 y) { e2e::GameScreenClickAway(m_session, x, y); }
     void Click(const ControlRect& r) { Click((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2); }
     void Click(const dvButton* pButton)
     {
@@ -246,14 +232,7 @@ class DemoPlayThrough : public e2e::DemoTalkTest
     // over the view picks the target.
     void PanelClick(INT32 x, INT32 y)
     {
-        PlayMouse(MSG_MOUSEMOVE, x, y);
-        m_session.Step();
-        PlayMouse(MSG_LBUTTONDOWN, x, y);
-        m_session.Step();
-        PlayMouse(MSG_LBUTTONUP, x, y);
-        m_session.Step();
-        PlayMouse(MSG_MOUSEMOVE, kPlayRestX, kPlayRestY);
-        m_session.Step();
+        e2e::GameScreenClickAway(m_session, x, y, kPlayRestX, kPlayRestY);
     }
     void PanelClick(const ControlRect& r)
     {
