@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
@@ -52,7 +52,6 @@ constexpr INT32 kAdventureSecond = 1;
 constexpr INT32 kAdventureSteps = 400;
 constexpr UINT32 kAdventureTrapSkillSlot = 10;
 constexpr float kAdventureUnits = 500.0f; // world units a metre
-
 
 Vector3 AdventureMetres(float x, float y, float z)
 {
@@ -98,7 +97,7 @@ class DemoAdventureProps : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
             m_session,
-            [this]
+            [&]
             {
                 m_pStandIns = std::make_unique<fixtures::ServiceFakes>(true);
                 Member(kAdventureDisarmer);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DemoFightSteps.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
@@ -88,12 +89,7 @@ class DemoFightOutcomes : public GameTest
         gXStatus.fCombatMode = 0;
         gXStatus.uiHostileMonsters = 0;
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_pProps.reset();
         m_session.Steps(2);
         m_session.Shutdown();

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
@@ -56,9 +56,9 @@ inline void DemoFightClick(GameSession& session, INT32 x, INT32 y, bool fRight =
     GameScreenClick(session, x, y, fRight);
 }
 
-// A first-level fighter made by the creation rules, long sword in hand,
-// one point of experience short of the next level.
-inline void MakeDemoFighter(INT32 iSlot, const std::u16string& name)
+// A first-level fighter made by the creation rules, in the party, with the
+// hit points and stamina given and the long sword in hand.
+inline PCRecord& MakeRulesFighter(INT32 iSlot, const std::u16string& name, UINT32 uiHealth)
 {
     gStatus.XChar[iSlot].fOccupied = 1;
     PCRecord& pc = gStatus.Char[iSlot];
@@ -72,10 +72,8 @@ inline void MakeDemoFighter(INT32 iSlot, const std::u16string& name)
     ChargenCommit(&pc, &state, false);
     pc.fInParty = 1;
     std::memcpy(pc.wszName, name.c_str(), (name.size() + 1) * sizeof(char16_t));
-    pc.uiExperience = pc.uiExpGoal > 0 ? pc.uiExpGoal - 1 : 0;
-    pc.uiHP = pc.uiHPMax = 40;
-    pc.uiStamina = pc.uiStaminaMax = 40;
-    pc.iInitiative = 89; // acts first whatever the roll
+    pc.uiHP = pc.uiHPMax = uiHealth;
+    pc.uiStamina = pc.uiStaminaMax = uiHealth;
     for (PCItem& item : pc.EquippedItem)
         ClearPCItemRecord(&item);
     PCItem sword;
@@ -84,6 +82,16 @@ inline void MakeDemoFighter(INT32 iSlot, const std::u16string& name)
     sword.ubCount = 1;
     pc.EquippedItem[kDemoFightFirstHand] = sword;
     CalcAttacks(&pc);
+    return pc;
+}
+
+// A fighter of the rules who acts first, one point of experience short of
+// the next level.
+inline void MakeDemoFighter(INT32 iSlot, const std::u16string& name)
+{
+    PCRecord& pc = MakeRulesFighter(iSlot, name, 40);
+    pc.uiExperience = pc.uiExpGoal > 0 ? pc.uiExpGoal - 1 : 0;
+    pc.iInitiative = 89; // acts first whatever the roll
 }
 
 // A hostile goblin x, z metres from the party's eye, in combat with it; the

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"

@@ -18,7 +18,7 @@
 #include <numbers>
 #include <string>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"

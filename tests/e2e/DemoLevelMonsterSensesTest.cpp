@@ -11,8 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
+#include "WindowKeys.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatSight.h"
@@ -58,17 +59,7 @@ constexpr float kSensesEye = 2.0f;
 // The game's random sequence starts here in each test, whatever ran before.
 constexpr UINT32 kSensesSeed = 5606;
 
-void PushSensesKey(Uint32 uiType, SDL_Scancode scancode)
-{
-    SDL_Event event{};
-    event.type = uiType;
-    event.key.type = uiType;
-    event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
+constexpr auto& PushSensesKey = e2e::PushWindowKey;
 
 float PlaneDistance(const Vector3& a, const Vector3& b)
 {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"

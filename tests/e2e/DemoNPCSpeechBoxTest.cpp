@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "DemoTalk.h"
 #include "GameSession.h"
 #include "demo/DemoScripts.h"

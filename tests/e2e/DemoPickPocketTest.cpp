@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "DemoTalk.h"
 #include "GameSession.h"
 #include "combat/Factions.h"

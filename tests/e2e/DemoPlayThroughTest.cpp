@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "DemoFightSteps.h"
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "DemoTalk.h"
 #include "GameSession.h"
 #include "combat/Formation.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "game/CharacterRecord.h"
 #include "game/GameplayInit.h"
 #include "mainscreen/MGSTextBox.h"

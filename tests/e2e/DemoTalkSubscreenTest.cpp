@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "DemoTalk.h"
 #include "GameSession.h"
 #include "demo/DemoScripts.h"

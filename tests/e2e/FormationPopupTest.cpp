@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Formation.h"
 #include "demo/DemoLevel.h"
@@ -61,7 +61,7 @@ class FormationPopupGame : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
             m_session,
-            [this]
+            [&]
             {
                 m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
                 InitPartyFormation(&gStatus.Formation);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
@@ -40,7 +40,6 @@ constexpr INT32 PICKER = 0;
 constexpr INT32 SECOND = 1;
 constexpr INT32 ALL_THE_STEPS = 400;
 constexpr UINT32 LOCK_SKILL_SLOT = 10;
-
 
 // The generator value that makes Random(n) answer v.
 INT32 RandFor(UINT32 v, UINT32 n)
@@ -71,7 +70,7 @@ class LockTrapPanels : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
             m_session,
-            [this]
+            [&]
             {
                 m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
                 Member(PICKER);

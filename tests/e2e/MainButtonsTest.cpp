@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
@@ -67,7 +67,7 @@ class MainButtons : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
             m_session,
-            [this]
+            [&]
             {
                 m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
                 Member(FIGHTER);
@@ -98,10 +98,7 @@ class MainButtons : public GameTest
     }
 
     // A member of the party with the long sword in hand.
-    static void Member(INT32 iSlot)
-    {
-        e2e::MakeDemoSwordsman(iSlot).uiExpGoal = 1000;
-    }
+    static void Member(INT32 iSlot) { e2e::MakeDemoSwordsman(iSlot).uiExpGoal = 1000; }
 
     void Click(INT32 x, INT32 y)
     {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
@@ -70,7 +70,7 @@ class DemoPortraits : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
             m_session,
-            [this]
+            [&]
             {
                 m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
                 for (INT32 s = 0; s < PARTY_SIZE; ++s)

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -94,7 +94,7 @@ class SpellCastingPanel : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
             m_session,
-            [this]
+            [&]
             {
                 m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
                 Sorcerer(kCastTestCaster, 10);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/CombatActions.h"
 #include "demo/DemoLevel.h"
@@ -85,7 +85,7 @@ class UseItemPanel : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
             m_session,
-            [this]
+            [&]
             {
                 m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
                 gStatus.XChar[kUseTestSlot].fOccupied = 1;
@@ -95,7 +95,8 @@ class UseItemPanel : public GameTest
                 pc.iProfession = kUseTestProfession;
                 pc.iRace = 0;
                 // Practised with potions, so that a draught rarely fails.
-                pc.Skill[kUseTestPotionSkill].uiBase = pc.Skill[kUseTestPotionSkill].uiCurrent = 100;
+                pc.Skill[kUseTestPotionSkill].uiBase = pc.Skill[kUseTestPotionSkill].uiCurrent =
+                    100;
                 pc.uiHPMax = 40;
                 pc.uiHP = kUseTestWounded;
                 pc.uiStamina = pc.uiStaminaMax = 40;

@@ -1,4 +1,4 @@
-#include "DemoLevel.h"
+#include "DemoLevelSteps.h"
 
 #include <cstring>
 #include <filesystem>
