@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "game/CharGeneration.h"
 #include "game/CharacterRecord.h"
@@ -66,19 +68,9 @@ bool IsLaterStep(const std::string& call)
                         [&](const char* z) { return call == z; }) != std::end(steps);
 }
 
-void Mouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& Mouse = e2e::GameScreenMouse;
 
-void Key(UINT32 uiKey)
-{
-    QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-}
+constexpr auto& Key = e2e::QueueKeyDown;
 
 std::u16string ShortName(const PCRecord& pc)
 {

@@ -128,7 +128,8 @@ void EnterDemoLevel(GameSession& session, const std::function<void()>& makeParty
     if (makeParty)
         makeParty();
     ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-    *pfLevel = true;
+    if (pfLevel != nullptr)
+        *pfLevel = true;
     SetPendingScreen(MAIN_GAME_SCREEN);
     session.Steps(kDemoEnterSteps);
     ASSERT_TRUE(MGSIsCurrent());

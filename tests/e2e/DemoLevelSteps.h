@@ -47,7 +47,8 @@ PCRecord& MakeDemoSwordsman(INT32 iSlot);
 
 // The started game onto the demo level's main screen: a few turns, the
 // party's records made and filled by makeParty, the level loaded (*pfLevel
-// set), the main screen current, then iSettleSteps turns more. Asserts.
+// set, where given), the main screen current, then iSettleSteps turns more.
+// Asserts.
 void EnterDemoLevel(GameSession& session, const std::function<void()>& makeParty, bool* pfLevel,
                     INT32 iSettleSteps = 2);
 // Off the level through the automap screen, the level and its sky unloaded.

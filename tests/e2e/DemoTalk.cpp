@@ -1,8 +1,6 @@
 #include "DemoTalk.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <string>
 
 #include "DemoLevelSteps.h"
@@ -27,15 +25,6 @@ constexpr INT32 kDemoTalkAsideX = 320, kDemoTalkAsideY = 200;
 constexpr INT32 kDemoTalkIntroSteps = 5;
 constexpr INT32 kDemoTalkLineIndent = 20;
 } // namespace
-
-bool IsLaterNewGameConversationStep(const std::string& call)
-{
-    static const char* const steps[] = {
-        "Conversation.LevelEntryEvents",
-        "Conversation.InitNewGameTables",
-    };
-    return std::find(std::begin(steps), std::end(steps), call) != std::end(steps);
-}
 
 void DemoTalkTest::FinishDemoTalk()
 {
@@ -76,12 +65,7 @@ void DemoTalkTest::Key(UINT32 uiKey)
 
 void DemoTalkTest::StepUntilScreen(INT32 iScreen)
 {
-    for (INT32 i = 0; i < kDemoTalkSteps; ++i)
-    {
-        if (gCurrentScreen.iScreenId == iScreen && !ScreenChangePending())
-            return;
-        m_session.Step();
-    }
+    StepsUntilScreen(m_session, iScreen, kDemoTalkSteps);
 }
 
 void DemoTalkTest::NewGame()
@@ -91,14 +75,7 @@ void DemoTalkTest::NewGame()
     m_session.Steps(kDemoTalkIntroSteps);
     QueueInputEvent(KEY_DOWN, kDemoTalkEscape, MakeEventPosition(kDemoTalkKeyX, kDemoTalkKeyY));
     StepUntilScreen(MAIN_MENU_SCREEN);
-    ASSERT_TRUE(InitNewGameStatus());
-    PartyXChar(0)->fOccupied = 1;
-    gStatus.iSelectedCharacter = 0;
-    StartNewGame(true, nullptr);
-    for (INT32 i = 0; i < kDemoTalkSteps && gCurrentScreen.iScreenId != LEVEL_LOADING_SCREEN; ++i)
-        m_session.Step();
-    StepUntilScreen(MAIN_GAME_SCREEN);
-    ASSERT_EQ(Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+    StartOneMemberNewGame(m_session, kDemoTalkSteps);
 }
 
 void DemoTalkTest::TalkPressAt(INT32 x, INT32 y)

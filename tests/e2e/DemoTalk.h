@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "platform/Types.h"
 #include "ui/Controls.h"
@@ -15,10 +16,6 @@ namespace e2e
 {
 inline constexpr INT32 kDemoTalkSteps = 400;
 inline constexpr UINT32 kDemoTalkMsPerTurn = 190;
-
-// A not-built answer of a conversation step a new game reaches that later
-// work builds.
-bool IsLaterNewGameConversationStep(const std::string& call);
 
 class DemoTalkTest : public GameTest
 {
