@@ -110,9 +110,7 @@ class DemoAdventureProps : public GameTest
 
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
+        PrintDebugOnFailure();
         m_random.reset();
         if (m_fLevel && GetWorld() != nullptr)
             e2e::LeaveDemoLevel(m_session);

@@ -81,9 +81,7 @@ class DemoFightOutcomes : public GameTest
 
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
+        PrintDebugOnFailure();
         if (gpCombat != nullptr)
             EndCombat(true);
         gXStatus.fCombatMode = 0;

@@ -97,9 +97,7 @@ class DemoGarden : public GameTest
 
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
+        PrintDebugOnFailure();
         if (m_fLevel && GetWorld() != nullptr)
             e2e::LeaveDemoLevel(m_session);
         ResetMonGenGlobals();

@@ -1,6 +1,5 @@
 #include "DemoTalk.h"
 
-#include <cstdio>
 #include <string>
 
 #include "DemoLevelSteps.h"
@@ -28,12 +27,9 @@ constexpr INT32 kDemoTalkLineIndent = 20;
 
 void DemoTalkTest::FinishDemoTalk()
 {
-    if (HasFailure())
-        for (const std::string& line : m_debug.Lines())
-            std::printf("DBG %s\n", line.c_str());
-    std::erase_if(m_builtButNotBuilt, IsLaterNewGameConversationStep);
+    PrintDebugOnFailure();
     SetMovieToPlay(MOVIE_INTRO);
-    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+    ExpectOnlyLaterCalls(IsLaterNewGameConversationStep);
 }
 
 void DemoTalkTest::Turn()

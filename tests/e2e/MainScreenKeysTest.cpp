@@ -96,10 +96,7 @@ class MainScreenKeys : public GameTest
         m_props.reset();
         m_session.Steps(2);
         m_session.Shutdown();
-        m_builtButNotBuilt.erase(
-            std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterStep),
-            m_builtButNotBuilt.end());
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        ExpectOnlyLaterCalls(IsLaterStep);
     }
     static UINT32 GameTime() { return gStatus.uiGameSeconds * 1000 + gStatus.uiGameMsRemainder; }
 

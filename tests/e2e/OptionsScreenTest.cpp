@@ -153,13 +153,8 @@ class OptionsScreenTest : public GameTest
   protected:
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
-        m_builtButNotBuilt.erase(
-            std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterStep),
-            m_builtButNotBuilt.end());
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        PrintDebugOnFailure();
+        ExpectOnlyLaterCalls(IsLaterStep);
         // A new game leaves the party's cutscene as the movie of the run.
         SetMovieToPlay(MOVIE_INTRO);
         GameTest::TearDown();
