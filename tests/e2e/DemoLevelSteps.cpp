@@ -38,21 +38,19 @@ constexpr float kDemoHallEyeMetres = 2.0f;
 constexpr float kDemoHallHeadingEast = 1.5707964f;
 constexpr INT32 kDemoHallSettleFrames = 6;
 constexpr UINT32 kDemoHallRoundFrames = 2000;
+} // namespace
 
-// A not-built answer of a subsystem other than the complete Render and World
-// ones (their modules are the files of their folders).
-bool IsDemoHallLaterWork(const std::string& call)
+bool OfCompletelyBuiltSubsystem(const std::string& name)
 {
-    const std::string module = call.substr(0, call.find('.'));
+    const std::string module = name.substr(0, name.find('.'));
     if (module == "Render" || module == "World")
-        return false;
+        return true;
     for (const char* zFolder : {"render", "world"})
         if (std::filesystem::exists(std::filesystem::path(KAR8_SOURCE_DIR) / zFolder /
                                     (module + ".cpp")))
-            return false;
-    return true;
+            return true;
+    return false;
 }
-} // namespace
 
 void GameScreenMouse(UINT32 uiMessage, INT32 x, INT32 y)
 {
@@ -226,7 +224,8 @@ void DemoHallTest::TearDown()
     // The fights and the monsters run through subsystems with parts still to
     // be built (the main screen, conversations, animation cycles,
     // hostility): their not-built answers are expected.
-    std::erase_if(m_builtButNotBuilt, IsDemoHallLaterWork);
+    std::erase_if(m_builtButNotBuilt,
+                  [](const std::string& call) { return !OfCompletelyBuiltSubsystem(call); });
     GameTest::TearDown();
 }
 

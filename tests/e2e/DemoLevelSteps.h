@@ -6,6 +6,7 @@
 // demo monster database put before it.
 
 #include <functional>
+#include <string>
 
 #include "GameSession.h"
 #include "game/CharacterRecord.h"
@@ -22,6 +23,11 @@ inline constexpr UINT32 kDemoLevelGoblin = 0;
 inline constexpr INT32 kDemoLevelLongSword = 1;
 inline constexpr UINT32 kDemoLevelFirstHand = 6;
 inline constexpr UINT32 kDemoLevelFrameMs = 50;
+
+// Whether a not-built call's interface ("Render.", "World." or a module of
+// theirs, a source file of their folders) belongs to a subsystem that is
+// complete and must never answer so.
+bool OfCompletelyBuiltSubsystem(const std::string& name);
 
 // The input hook's pointer message at a point of the game's 640x480 picture,
 // which lies where the window shows it.
