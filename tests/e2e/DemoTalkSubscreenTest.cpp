@@ -92,6 +92,7 @@ class DemoTalkSubscreen : public e2e::DemoTalkTest
             [&text] { return GetNPCScriptState().ShownText.find(text) != std::u16string::npos; });
     }
 
+    void ClickAt(INT32 x, INT32 y) { TalkPressAt(x, y); }
     void Click(const ControlRect& r) { TalkClick(r); }
     void ClickLine(INT32 iLine) { TalkClickLine(iLine); }
 };
