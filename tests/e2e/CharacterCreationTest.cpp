@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "game/AttributesSkills.h"
 #include "game/CharGeneration.h"
@@ -67,19 +69,7 @@ bool IsLaterStep(const std::string& call)
                         [&](const char* z) { return call == z; }) != std::end(steps);
 }
 
-void Mouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
-
-void Key(UINT32 uiKey)
-{
-    QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-}
+constexpr auto& Key = e2e::QueueKeyDown;
 
 std::u16string ShortName(const PCRecord& pc)
 {
@@ -93,13 +83,8 @@ class CharacterCreation : public GameTest
   protected:
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
-        m_builtButNotBuilt.erase(
-            std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterStep),
-            m_builtButNotBuilt.end());
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        PrintDebugOnFailure();
+        ExpectOnlyLaterCalls(IsLaterStep);
         // A started game's flags and the new party's cutscene outlive the
         // session in this process; later tests begin without a game, on the
         // logo movie.
@@ -113,12 +98,7 @@ class CharacterCreation : public GameTest
 
     void Click(INT32 x, INT32 y, bool fRight = false)
     {
-        Mouse(MSG_MOUSEMOVE, x, y);
-        m_session.Step();
-        Mouse(fRight ? MSG_RBUTTONDOWN : MSG_LBUTTONDOWN, x, y);
-        m_session.Step();
-        Mouse(fRight ? MSG_RBUTTONUP : MSG_LBUTTONUP, x, y);
-        m_session.Steps(2);
+        e2e::GameScreenClick(m_session, x, y, fRight);
     }
 
     void Type(const char* zText)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
@@ -51,16 +52,6 @@ constexpr INT32 kAdventureSecond = 1;
 constexpr INT32 kAdventureSteps = 400;
 constexpr UINT32 kAdventureTrapSkillSlot = 10;
 constexpr float kAdventureUnits = 500.0f; // world units a metre
-
-void AdventureMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    const INT32 sx = screen.iLeft + x * (screen.iRight - screen.iLeft) / 640;
-    const INT32 sy = screen.iTop + y * (screen.iBottom - screen.iTop) / 480;
-    MouseHookProc(0, uiMessage, sx, sy);
-}
 
 Vector3 AdventureMetres(float x, float y, float z)
 {
@@ -104,34 +95,25 @@ class DemoAdventureProps : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        m_pStandIns = std::make_unique<fixtures::ServiceFakes>(true);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        Member(kAdventureDisarmer);
-        Member(kAdventureSecond);
-        gStatus.iSelectedCharacter = kAdventureDisarmer;
-        gConfig.uiDifficulty = 1;
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
-        m_session.Steps(2);
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                m_pStandIns = std::make_unique<fixtures::ServiceFakes>(true);
+                Member(kAdventureDisarmer);
+                Member(kAdventureSecond);
+                gStatus.iSelectedCharacter = kAdventureDisarmer;
+                gConfig.uiDifficulty = 1;
+            },
+            &m_fLevel, 2));
     }
 
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
+        PrintDebugOnFailure();
         m_random.reset();
         if (m_fLevel && GetWorld() != nullptr)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_pStandIns.reset();
         m_session.Steps(2);
         m_session.Shutdown();
@@ -141,28 +123,11 @@ class DemoAdventureProps : public GameTest
 
     static void Member(INT32 iSlot)
     {
-        gStatus.XChar[iSlot].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[iSlot];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 100;
+        PCRecord& pc = e2e::MakeDemoMember(iSlot);
         pc.Attribute[0].uiBase = pc.Attribute[0].uiCurrent = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
     }
 
-    void Click(INT32 x, INT32 y)
-    {
-        AdventureMouse(MSG_MOUSEMOVE, x, y);
-        m_session.Step();
-        AdventureMouse(MSG_LBUTTONDOWN, x, y);
-        m_session.Step();
-        AdventureMouse(MSG_LBUTTONUP, x, y);
-        m_session.Step();
-        AdventureMouse(MSG_MOUSEMOVE, 320, 200);
-        m_session.Step();
-    }
+    void Click(INT32 x, INT32 y) { e2e::GameScreenClickAway(m_session, x, y); }
     void Click(const ControlRect& r)
     {
         ASSERT_LT(r.x1, r.x2) << "no such control";
@@ -179,9 +144,7 @@ class DemoAdventureProps : public GameTest
 
     void StepUntil(const std::function<bool()>& done, const char* zWhat)
     {
-        for (INT32 i = 0; i < kAdventureSteps && !done(); ++i)
-            m_session.Step();
-        EXPECT_TRUE(done()) << zWhat;
+        e2e::StepSessionUntil(m_session, done, zWhat, kAdventureSteps);
     }
 
     static bool Resting(const Prop* pProp) { return !pProp->Rep()->fRunning; }

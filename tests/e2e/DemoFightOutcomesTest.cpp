@@ -15,6 +15,7 @@
 #include <string>
 
 #include "DemoFightSteps.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
@@ -128,20 +129,13 @@ class DemoFightOutcomes : public GameTest
 
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
+        PrintDebugOnFailure();
         if (gpCombat != nullptr)
             EndCombat(true);
         gXStatus.fCombatMode = 0;
         gXStatus.uiHostileMonsters = 0;
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_pProps.reset();
         m_session.Steps(2);
         m_session.Shutdown();

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
@@ -50,28 +51,14 @@ inline constexpr INT32 kDemoFightNextX = 610, kDemoFightNextY = 460;
 inline constexpr INT32 kDemoFightLevelUpLeftX = 25 + 9, kDemoFightLevelUpRightX = 596 + 9;
 inline constexpr INT32 kDemoFightLevelUpY = 70 + 9;
 
-inline void DemoFightMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
-
 inline void DemoFightClick(GameSession& session, INT32 x, INT32 y, bool fRight = false)
 {
-    DemoFightMouse(MSG_MOUSEMOVE, x, y);
-    session.Step();
-    DemoFightMouse(fRight ? MSG_RBUTTONDOWN : MSG_LBUTTONDOWN, x, y);
-    session.Step();
-    DemoFightMouse(fRight ? MSG_RBUTTONUP : MSG_LBUTTONUP, x, y);
-    session.Steps(2);
+    GameScreenClick(session, x, y, fRight);
 }
 
-// A first-level fighter made by the creation rules, long sword in hand,
-// one point of experience short of the next level.
-inline void MakeDemoFighter(INT32 iSlot, const std::u16string& name)
+// A first-level fighter made by the creation rules, in the party, with the
+// hit points and stamina given and the long sword in hand.
+inline PCRecord& MakeRulesFighter(INT32 iSlot, const std::u16string& name, UINT32 uiHealth)
 {
     gStatus.XChar[iSlot].fOccupied = 1;
     PCRecord& pc = gStatus.Char[iSlot];
@@ -85,10 +72,8 @@ inline void MakeDemoFighter(INT32 iSlot, const std::u16string& name)
     ChargenCommit(&pc, &state, false);
     pc.fInParty = 1;
     std::memcpy(pc.wszName, name.c_str(), (name.size() + 1) * sizeof(char16_t));
-    pc.uiExperience = pc.uiExpGoal > 0 ? pc.uiExpGoal - 1 : 0;
-    pc.uiHP = pc.uiHPMax = 40;
-    pc.uiStamina = pc.uiStaminaMax = 40;
-    pc.iInitiative = 89; // acts first whatever the roll
+    pc.uiHP = pc.uiHPMax = uiHealth;
+    pc.uiStamina = pc.uiStaminaMax = uiHealth;
     for (PCItem& item : pc.EquippedItem)
         ClearPCItemRecord(&item);
     PCItem sword;
@@ -97,6 +82,16 @@ inline void MakeDemoFighter(INT32 iSlot, const std::u16string& name)
     sword.ubCount = 1;
     pc.EquippedItem[kDemoFightFirstHand] = sword;
     CalcAttacks(&pc);
+    return pc;
+}
+
+// A fighter of the rules who acts first, one point of experience short of
+// the next level.
+inline void MakeDemoFighter(INT32 iSlot, const std::u16string& name)
+{
+    PCRecord& pc = MakeRulesFighter(iSlot, name, 40);
+    pc.uiExperience = pc.uiExpGoal > 0 ? pc.uiExpGoal - 1 : 0;
+    pc.iInitiative = 89; // acts first whatever the roll
 }
 
 // A hostile goblin x, z metres from the party's eye, in combat with it; the

@@ -17,7 +17,10 @@
 #include <cstring>
 #include <string>
 
+#include "DemoFightSteps.h"
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
+#include "WindowKeys.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
@@ -56,17 +59,7 @@ constexpr float kGardenGeneratorZ = 104.0f;
 constexpr UINT32 kGardenGeneratorWaitMs = 75000;
 constexpr float kGardenHeadingNorth = 0.0f;
 
-void GardenKey(Uint32 uiType, SDL_Scancode scancode)
-{
-    SDL_Event event{};
-    event.type = uiType;
-    event.key.type = uiType;
-    event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
+constexpr auto& GardenKey = e2e::PushWindowKey;
 
 // The generated groups alive, and the one nearest the generator's spot.
 INT32 GardenGeneratedGroups(MonsterGroupEntry** ppGroup)
@@ -104,16 +97,9 @@ class DemoGarden : public GameTest
 
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
+        PrintDebugOnFailure();
         if (m_fLevel && GetWorld() != nullptr)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         ResetMonGenGlobals();
         m_session.Steps(2);
         m_session.Shutdown();
@@ -216,8 +202,6 @@ TEST_F(DemoGarden, StepsOnTheGardensGrassPlayTheDemosFootstepSounds)
 // ---- a fight to flee --------------------------------------------------------------
 
 constexpr INT32 kMeadowMembers = 2;
-constexpr INT32 kMeadowLongSword = 1;
-constexpr UINT32 kMeadowFirstHand = 6;
 // A move that no longer gets the party anywhere is ended, as the panel's
 // finish button ends it.
 constexpr INT32 kMeadowStuckSteps = 30;
@@ -257,30 +241,8 @@ class DemoMeadowFight : public DemoGarden
     // A sturdy first-level fighter of the creation rules, sword in hand.
     static void Fighter(INT32 iSlot)
     {
-        gStatus.XChar[iSlot].fOccupied = 1;
         gStatus.XChar[iSlot].iNPCIndex = -1;
-        PCRecord& pc = gStatus.Char[iSlot];
-        ChargenState state{};
-        ChargenResetCharacter(&pc, &state);
-        ChargenSetClass(&pc, &state, 0);
-        ChargenSetRace(&pc, &state, 0);
-        ChargenSetGender(&pc, &state, GENDER_MALE);
-        ChargenAutoAttributes(&pc, &state);
-        ChargenAutoSkills(&pc, &state);
-        ChargenCommit(&pc, &state, false);
-        pc.fInParty = 1;
-        const std::u16string name = iSlot == 0 ? u"Bram" : u"Wynn";
-        std::memcpy(pc.wszName, name.c_str(), (name.size() + 1) * sizeof(char16_t));
-        pc.uiHP = pc.uiHPMax = 400;
-        pc.uiStamina = pc.uiStaminaMax = 400;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
-        PCItem sword;
-        ClearPCItemRecord(&sword);
-        sword.iItemNo = kMeadowLongSword;
-        sword.ubCount = 1;
-        pc.EquippedItem[kMeadowFirstHand] = sword;
-        CalcAttacks(&pc);
+        e2e::MakeRulesFighter(iSlot, iSlot == 0 ? u"Bram" : u"Wynn", 400);
     }
 
     // The party in the meadow south of the hedge, the generated goblins

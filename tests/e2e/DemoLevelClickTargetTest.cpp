@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -44,9 +45,6 @@ using e2e::GameTest;
 
 constexpr float kClickUnits = 500.0f; // a metre
 constexpr float kClickHeadingPlusX = 1.5707964f;
-constexpr UINT32 kClickGoblin = 0;
-constexpr INT32 kClickLongSword = 1;
-constexpr UINT32 kClickFirstHand = 6;
 constexpr INT32 kClickFighter = 0;
 constexpr INT32 kClickSightFrames = 80;
 constexpr float kClickAheadMetres = 1.0f;
@@ -55,15 +53,7 @@ constexpr INT32 kGridStep = 16;
 // How far the pointer goes down into a found monster, in grid steps.
 constexpr INT32 kClickBodySteps = 3;
 
-void ClickMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    const INT32 sx = screen.iLeft + x * (screen.iRight - screen.iLeft) / 640;
-    const INT32 sy = screen.iTop + y * (screen.iBottom - screen.iTop) / 480;
-    MouseHookProc(0, uiMessage, sx, sy);
-}
+constexpr auto& ClickMouse = e2e::GameScreenMouse;
 
 class DemoLevelClickTarget : public GameTest
 {
@@ -74,30 +64,14 @@ class DemoLevelClickTarget : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        Swordsman();
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
-        m_session.Steps(2);
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(m_session, Swordsman, &m_fLevel));
     }
 
     void TearDown() override
     {
-        if (gpCombat != nullptr)
-            EndCombat(true);
-        DeletePendingSpellCasts();
-        gXStatus.uiHostileMonsters = 0;
+        e2e::EndDemoLevelFight();
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_session.Steps(2);
         m_session.Shutdown();
         // The fight reaches parts of later work; the pick's and the hover's
@@ -112,20 +86,7 @@ class DemoLevelClickTarget : public GameTest
 
     static void Swordsman()
     {
-        gStatus.XChar[kClickFighter].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[kClickFighter];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
-        PCItem sword;
-        ClearPCItemRecord(&sword);
-        sword.iItemNo = kClickLongSword;
-        sword.ubCount = 1;
-        pc.EquippedItem[kClickFirstHand] = sword;
-        CalcAttacks(&pc);
+        e2e::MakeDemoSwordsman(kClickFighter);
         gStatus.iSelectedCharacter = kClickFighter;
     }
 
@@ -142,23 +103,9 @@ class DemoLevelClickTarget : public GameTest
         SetCameraView(GetWorld(), nullptr, &placement);
         m_session.Steps(6);
         const Vector3 at{(6 + kClickAheadMetres) * kClickUnits, 0, 1.5f * kClickUnits};
-        m_pGroup = CreateGroup(kClickGoblin, 1, at, true, false, true);
-        m_pGoblin = m_pGroup != nullptr ? GroupMember(m_pGroup, 0) : nullptr;
-        if (m_pGoblin == nullptr || m_pGoblin->p3D == nullptr)
+        m_pGoblin = e2e::MakeDemoGoblin(at, DISP_HOSTILE, &m_pGroup);
+        if (m_pGoblin == nullptr || !e2e::PutMemberBeforeMonster(m_pGoblin, kClickFighter))
             return false;
-        m_pGoblin->uiHP = m_pGoblin->uiHPMax = 50;
-        m_pGoblin->fActive = 1;
-        m_pGoblin->ubDisposition = DISP_HOSTILE;
-        m_pGroup->fActive = 1;
-        m_pGroup->ubDisposition = DISP_HOSTILE;
-        // The member stands in the formation's quadrant facing the goblin.
-        const INT32 iFront = MonsterPositionIndex(m_pGoblin);
-        if (iFront < 0 || iFront >= INT32(QUADRANT_CENTER))
-            return false;
-        PartyFormation& formation = gStatus.Formation;
-        std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
-        formation.bOccupantChar[iFront][0] = kClickFighter;
-        formation.SlotEntry[kClickFighter].bQuadrant = INT8(iFront);
         gConfig.fCombatPause = 0;
         gConfig.uiCombatDelay = 100;
         // Real-time frames first: the party's sight of the goblin is taken

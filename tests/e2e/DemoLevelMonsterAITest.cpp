@@ -18,6 +18,7 @@
 #include <numbers>
 #include <string>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -49,13 +50,8 @@
 
 namespace
 {
-using e2e::GameTest;
-
 constexpr float UNITS = 500.0f; // a metre
-constexpr float HEADING_PLUS_X = 1.5707964f;
 constexpr UINT32 DEMO_GOBLIN = 0;
-constexpr INT32 DEMO_LONG_SWORD = 1;
-constexpr UINT32 FIRST_HAND_SLOT = 6;
 constexpr INT32 FIGHTER = 0;
 constexpr UINT32 FRAME_MS = 50;
 constexpr UINT32 AI_PERIOD_MS = 500;
@@ -65,116 +61,21 @@ constexpr INT32 ACTION_FLEE = 4;
 constexpr INT32 ACTION_APPROACH = 5;
 constexpr UINT32 FIGHT_SEED = 5600;
 
-class DemoLevelMonsterAI : public GameTest
+class DemoLevelMonsterAI : public e2e::DemoHallTest
 {
   protected:
     void SetUp() override
     {
-        GameTest::SetUp();
+        DemoHallTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(m_session.Start(), "");
-        m_pWorld = CreateWorld();
-        ASSERT_NE(m_pWorld, nullptr);
-        SetWorld(m_pWorld);
-        ASSERT_TRUE(LoadWorld(m_pWorld, "Spare14.lvl", "Levels\\Spare14",
-                              "Levels\\Spare14\\Bitmaps", true));
-        ASSERT_TRUE(InitItemLists());
-        m_fItemLists = true;
-        ASSERT_TRUE(InitMonsterLists());
-        m_fMonsterLists = true;
-        if (gStatus.Char == nullptr)
-        {
-            ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        }
-        m_iSavedScreen = gCurrentScreen.iScreenId;
         gCurrentScreen.iScreenId = MAIN_GAME_SCREEN;
-    }
-
-    void TearDown() override
-    {
-        if (gpCombat != nullptr)
-            EndCombat(true);
-        // A level's unload drops the casts still in flight; the test frees
-        // the world itself, and their effects go with it.
-        DeletePendingSpellCasts();
-        gXStatus.uiHostileMonsters = 0;
-        if (m_fMonsterLists)
-        {
-            EXPECT_TRUE(ReleaseMonsterLists());
-        }
-        if (m_fItemLists)
-        {
-            EXPECT_TRUE(ReleaseItemLists());
-        }
-        if (m_pWorld != nullptr)
-        {
-            FreePartyMovement();
-            SetWorld(nullptr);
-            DestroyWorld(m_pWorld);
-        }
-        gCurrentScreen.iScreenId = m_iSavedScreen;
-        m_session.Shutdown();
-        // Subsystems with Parts still to be built answer not-built; Render
-        // and World are complete and must never answer so.
-        std::erase_if(m_builtButNotBuilt,
-                      [](const std::string& call)
-                      {
-                          const std::string module = call.substr(0, call.find('.'));
-                          if (module == "Render" || module == "World")
-                              return false;
-                          for (const char* zFolder : {"render", "world"})
-                              if (std::filesystem::exists(std::filesystem::path(KAR8_SOURCE_DIR) /
-                                                          zFolder / (module + ".cpp")))
-                                  return false;
-                          return true;
-                      });
-        GameTest::TearDown();
-    }
-
-    // The party's eye 2 m over the hall's floor, looking east, settled.
-    void PlaceParty(float xMetres, float zMetres)
-    {
-        CameraPlacement placement;
-        placement.position[0] = xMetres * UNITS;
-        placement.position[1] = 2 * UNITS;
-        placement.position[2] = zMetres * UNITS;
-        placement.heading[0] = HEADING_PLUS_X;
-        SetCameraView(m_pWorld, nullptr, &placement);
-        gfWalkMode = 1;
-        gfPartySettled = gfPartyAirborne = gfPartyRunState = gfFirstPartyStep = 0;
-        Vector3 eye{placement.position[0], placement.position[1], placement.position[2]};
-        for (INT32 i = 0; i < 6; ++i)
-        {
-            m_session.Clock().Advance(FRAME_MS);
-            StepFrameTimer();
-            float aflHeading[9];
-            Matrix3 rotation;
-            rotation.SetIdentity();
-            TrackRotation(0, &rotation, aflHeading);
-            Vector3 d{0, 0, 0};
-            if (TrackMovement(gpGameData, 0, eye, &d, aflHeading))
-                eye.AddInPlace(d);
-        }
     }
 
     // A front-rank member with the long sword, alone in every quadrant.
     static PCRecord& Swordsman()
     {
-        gStatus.XChar[FIGHTER].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[FIGHTER];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
-        PCItem sword;
-        ClearPCItemRecord(&sword);
-        sword.iItemNo = DEMO_LONG_SWORD;
-        sword.ubCount = 1;
-        pc.EquippedItem[FIRST_HAND_SLOT] = sword;
-        CalcAttacks(&pc);
+        PCRecord& pc = e2e::MakeDemoSwordsman(FIGHTER);
         gStatus.iSelectedCharacter = FIGHTER;
         return pc;
     }
@@ -199,13 +100,8 @@ class DemoLevelMonsterAI : public GameTest
         m_pGroup->fActive = 1;
         m_pGroup->ubDisposition = DISP_HOSTILE;
         // The member stands in the formation's quadrant facing the goblin.
-        const INT32 iFront = MonsterPositionIndex(pGoblin);
-        if (iFront < 0 || iFront >= INT32(QUADRANT_CENTER))
+        if (!e2e::PutMemberBeforeMonster(pGoblin, FIGHTER))
             return nullptr;
-        PartyFormation& formation = gStatus.Formation;
-        std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
-        formation.bOccupantChar[iFront][0] = FIGHTER;
-        formation.SlotEntry[FIGHTER].bQuadrant = INT8(iFront);
         return pGoblin;
     }
 
@@ -225,24 +121,7 @@ class DemoLevelMonsterAI : public GameTest
         UpdateWorld(m_pWorld);
     }
 
-    void RunRound()
-    {
-        for (UINT32 uiFrames = 0;
-             gpCombat != nullptr && gpCombat->fRoundInProgress != 0 && uiFrames < 2000; ++uiFrames)
-        {
-            m_session.Clock().Advance(FRAME_MS);
-            UpdateCombat();
-            GetRenderServices().UpdateGDCamera(float(FRAME_MS) / 1000.0f);
-            UpdateWorld(m_pWorld);
-        }
-    }
-
-    e2e::GameSession m_session;
-    World* m_pWorld = nullptr;
     MonsterGroupEntry* m_pGroup = nullptr;
-    bool m_fItemLists = false;
-    bool m_fMonsterLists = false;
-    INT32 m_iSavedScreen = 0;
     UINT32 m_uiSinceAIPass = 0;
 };
 

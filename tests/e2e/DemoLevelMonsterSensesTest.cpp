@@ -11,7 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
+#include "WindowKeys.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatSight.h"
@@ -46,9 +48,6 @@ using e2e::GameTest;
 constexpr float kSensesUnits = 500.0f; // a metre
 constexpr float kSensesHeadingNorth = 0.0f;
 constexpr float kSensesHeadingEast = 1.5707964f;
-constexpr UINT32 kSensesGoblin = 0;
-constexpr INT32 kSensesLongSword = 1;
-constexpr UINT32 kSensesFirstHand = 6;
 constexpr INT32 kSensesFighter = 0;
 // Frames of the main loop (one clock period each) the tests allow.
 constexpr INT32 kSensesSettleSteps = 6;
@@ -60,17 +59,7 @@ constexpr float kSensesEye = 2.0f;
 // The game's random sequence starts here in each test, whatever ran before.
 constexpr UINT32 kSensesSeed = 5606;
 
-void PushSensesKey(Uint32 uiType, SDL_Scancode scancode)
-{
-    SDL_Event event{};
-    event.type = uiType;
-    event.key.type = uiType;
-    event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
+constexpr auto& PushSensesKey = e2e::PushWindowKey;
 
 float PlaneDistance(const Vector3& a, const Vector3& b)
 {
@@ -86,14 +75,7 @@ class DemoLevelMonsterSenses : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        Swordsman();
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(m_session, Swordsman, &m_fLevel, 0));
         gConfig.fCombatPause = 0;
         gConfig.uiCombatDelay = 100;
         GameSeedRand(kSensesSeed);
@@ -101,17 +83,9 @@ class DemoLevelMonsterSenses : public GameTest
 
     void TearDown() override
     {
-        if (gpCombat != nullptr)
-            EndCombat(true);
-        DeletePendingSpellCasts();
-        gXStatus.uiHostileMonsters = 0;
+        e2e::EndDemoLevelFight();
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_session.Steps(2);
         m_session.Shutdown();
         // A fight reaches parts of later work.
@@ -121,20 +95,7 @@ class DemoLevelMonsterSenses : public GameTest
 
     static void Swordsman()
     {
-        gStatus.XChar[kSensesFighter].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[kSensesFighter];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
-        PCItem sword;
-        ClearPCItemRecord(&sword);
-        sword.iItemNo = kSensesLongSword;
-        sword.ubCount = 1;
-        pc.EquippedItem[kSensesFirstHand] = sword;
-        CalcAttacks(&pc);
+        e2e::MakeDemoSwordsman(kSensesFighter);
         gStatus.iSelectedCharacter = kSensesFighter;
     }
 
@@ -153,18 +114,9 @@ class DemoLevelMonsterSenses : public GameTest
     // the game: its script hands it its standing orders in its first frames.
     MonsterInfoEntry* Goblin(float x, float floor, float z)
     {
-        m_pGroup = CreateGroup(kSensesGoblin, 1,
-                               Vector3{x * kSensesUnits, floor * kSensesUnits, z * kSensesUnits},
-                               true, false, true);
-        MonsterInfoEntry* pGoblin = m_pGroup != nullptr ? GroupMember(m_pGroup, 0) : nullptr;
-        if (pGoblin == nullptr || pGoblin->p3D == nullptr)
-            return nullptr;
-        pGoblin->uiHP = pGoblin->uiHPMax = 50;
-        pGoblin->fActive = 1;
-        pGoblin->ubDisposition = DISP_HOSTILE;
-        m_pGroup->fActive = 1;
-        m_pGroup->ubDisposition = DISP_HOSTILE;
-        return pGoblin;
+        return e2e::MakeDemoGoblin(
+            Vector3{x * kSensesUnits, floor * kSensesUnits, z * kSensesUnits}, DISP_HOSTILE,
+            &m_pGroup);
     }
 
     // A group laid out in formation stands frozen until the world next

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -45,9 +46,6 @@ using e2e::GameTest;
 
 constexpr float kRadarUnits = 500.0f; // a metre
 constexpr float kRadarHeadingEast = 1.5707964f;
-constexpr UINT32 kRadarGoblin = 0;
-constexpr INT32 kRadarLongSword = 1;
-constexpr UINT32 kRadarFirstHand = 6;
 constexpr INT32 kRadarFighter = 0;
 constexpr INT32 kRadarSightFrames = 80;
 // The member's colour: frame 3 of the demo's cage badges.
@@ -72,14 +70,7 @@ struct RadarBox
     INT32 x0, y0, x1, y1;
 };
 
-void RadarMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& RadarMouse = e2e::GameScreenMouse;
 
 bool RadarNear(UINT32 uiPixel, const RadarRgb& want)
 {
@@ -148,31 +139,15 @@ class DemoLevelRadar : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        Swordsman();
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
-        m_session.Steps(2);
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(m_session, Swordsman, &m_fLevel));
         ASSERT_TRUE(gpMGSV->fShowRadar) << "the demo's layout shows the radar section";
     }
 
     void TearDown() override
     {
-        if (gpCombat != nullptr)
-            EndCombat(true);
-        DeletePendingSpellCasts();
-        gXStatus.uiHostileMonsters = 0;
+        e2e::EndDemoLevelFight();
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_session.Steps(2);
         m_session.Shutdown();
         for (const std::string& call : m_builtButNotBuilt)
@@ -186,21 +161,8 @@ class DemoLevelRadar : public GameTest
 
     static void Swordsman()
     {
-        gStatus.XChar[kRadarFighter].fOccupied = 1;
         gStatus.XChar[kRadarFighter].iColour = kRadarBadgeColour;
-        PCRecord& pc = gStatus.Char[kRadarFighter];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
-        PCItem sword;
-        ClearPCItemRecord(&sword);
-        sword.iItemNo = kRadarLongSword;
-        sword.ubCount = 1;
-        pc.EquippedItem[kRadarFirstHand] = sword;
-        CalcAttacks(&pc);
+        e2e::MakeDemoSwordsman(kRadarFighter);
         gStatus.iSelectedCharacter = kRadarFighter;
     }
 
@@ -219,17 +181,7 @@ class DemoLevelRadar : public GameTest
 
     MonsterInfoEntry* Goblin(const Vector3& at, UINT8 ubDisposition)
     {
-        MonsterGroupEntry* pGroup = CreateGroup(kRadarGoblin, 1, at, true, false, true);
-        MonsterInfoEntry* pGoblin = pGroup != nullptr ? GroupMember(pGroup, 0) : nullptr;
-        if (pGoblin == nullptr || pGoblin->p3D == nullptr)
-            return nullptr;
-        pGoblin->uiHP = pGoblin->uiHPMax = 50;
-        pGoblin->fActive = 1;
-        pGoblin->ubDisposition = ubDisposition;
-        pGroup->fActive = 1;
-        pGroup->ubDisposition = ubDisposition;
-        m_pGroup = pGroup;
-        return pGoblin;
+        return e2e::MakeDemoGoblin(at, ubDisposition, &m_pGroup);
     }
 
     // A hostile goblin a metre before the party facing east, in a fight whose
@@ -241,14 +193,9 @@ class DemoLevelRadar : public GameTest
             Goblin(Vector3{7 * kRadarUnits, 0, 1.5f * kRadarUnits}, DISP_HOSTILE);
         if (pGoblin == nullptr)
             return nullptr;
-        const INT32 iFront = MonsterPositionIndex(pGoblin);
-        if (iFront < 0 || iFront >= INT32(QUADRANT_CENTER))
+        if (!e2e::PutMemberBeforeMonster(pGoblin, kRadarFighter))
             return nullptr;
-        PartyFormation& formation = gStatus.Formation;
-        std::memset(formation.bOccupantChar, -1, sizeof(formation.bOccupantChar));
-        formation.bOccupantChar[iFront][0] = kRadarFighter;
-        formation.SlotEntry[kRadarFighter].bQuadrant = INT8(iFront);
-        formation.SlotEntry[kRadarFighter].bSlot = 0;
+        gStatus.Formation.SlotEntry[kRadarFighter].bSlot = 0;
         gConfig.fCombatPause = 0;
         gConfig.uiCombatDelay = 100;
         m_session.Steps(kRadarSightFrames);

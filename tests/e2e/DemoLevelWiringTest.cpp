@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "compiler/LevelFile.h"
 #include "compiler/LevelRecords.h"
@@ -63,19 +64,7 @@ Vector3 Metres(float x, float y, float z)
     return {x * UNITS, y * UNITS, z * UNITS};
 }
 
-// The modules of a subsystem are its folder's source files; an interface
-// name is "Render." or "World.".
-bool OfCompletelyBuiltSubsystem(const std::string& name)
-{
-    const std::string module = name.substr(0, name.find('.'));
-    if (module == "Render" || module == "World")
-        return true;
-    for (const char* zFolder : {"render", "world"})
-        if (std::filesystem::exists(std::filesystem::path(KAR8_SOURCE_DIR) / zFolder /
-                                    (module + ".cpp")))
-            return true;
-    return false;
-}
+using e2e::OfCompletelyBuiltSubsystem;
 
 class DemoLevelWiring : public GameTest
 {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
+#include "DemoTalk.h"
 #include "GameSession.h"
 #include "demo/DemoScripts.h"
 #include "game/AttributesSkills.h"
@@ -53,8 +55,6 @@ using e2e::GameTest;
 
 constexpr INT32 kBoxTobin = 1;
 constexpr UINT32 kBoxEscape = 27;
-constexpr INT32 kBoxSteps = 400;
-constexpr UINT32 kBoxMsPerTurn = 190;
 constexpr UINT32 kBoxRegion = 310;
 constexpr UINT32 kBoxRegionSet = 37;
 constexpr INT32 kBoxCentreX = 320;
@@ -76,14 +76,7 @@ BoxPlace BoxRegionPlace()
                               : BoxPlace{};
 }
 
-void BoxMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& BoxMouse = e2e::GameScreenMouse;
 
 // An n-bit channel widened to 8 bits by repeating its top bits.
 UINT32 BoxWiden(UINT32 uiValue, UINT32 uiBits)
@@ -183,42 +176,15 @@ bool BoxBufferHas(INT32 iBuffer, const std::u16string& text)
     return joined.find(text) != std::u16string::npos;
 }
 
-bool BoxIsLaterStep(const std::string& call)
-{
-    static const char* const steps[] = {
-        "Conversation.LevelEntryEvents",
-        "Conversation.InitNewGameTables",
-    };
-    return std::find(std::begin(steps), std::end(steps), call) != std::end(steps);
-}
-
-class DemoNPCSpeechBox : public GameTest
+class DemoNPCSpeechBox : public e2e::DemoTalkTest
 {
   protected:
     void TearDown() override
     {
         ShowMouseCursorFlag();
         SetForceClear(m_fSavedForceClear);
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
-        std::erase_if(m_builtButNotBuilt, BoxIsLaterStep);
-        SetMovieToPlay(MOVIE_INTRO);
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        FinishDemoTalk();
         GameTest::TearDown();
-    }
-
-    void Turn()
-    {
-        m_session.Clock().Advance(kBoxMsPerTurn);
-        m_session.Step();
-    }
-
-    bool TurnUntil(const std::function<bool()>& done)
-    {
-        for (INT32 i = 0; i < kBoxSteps && !done(); ++i)
-            Turn();
-        return done();
     }
 
     // Turns until the box shows a text holding the words.
@@ -230,41 +196,6 @@ class DemoNPCSpeechBox : public GameTest
                 return IsNPCSpeechBoxShown() &&
                        std::u16string(NPCSpeechBoxText()).find(words) != std::u16string::npos;
             });
-    }
-
-    void Key(UINT32 uiKey)
-    {
-        QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-        Turn();
-        QueueInputEvent(KEY_UP, uiKey, MakeEventPosition(320, 240));
-        Turn();
-    }
-
-    void StepUntilScreen(INT32 iScreen)
-    {
-        for (INT32 i = 0; i < kBoxSteps; ++i)
-        {
-            if (gCurrentScreen.iScreenId == iScreen && !ScreenChangePending())
-                return;
-            m_session.Step();
-        }
-    }
-
-    void NewGame()
-    {
-        ASSERT_EQ(m_session.Start(), "");
-        SetMovieToPlay(MOVIE_INTRO);
-        m_session.Steps(5);
-        QueueInputEvent(KEY_DOWN, kBoxEscape, MakeEventPosition(320, 240));
-        StepUntilScreen(MAIN_MENU_SCREEN);
-        ASSERT_TRUE(InitNewGameStatus());
-        PartyXChar(0)->fOccupied = 1;
-        gStatus.iSelectedCharacter = 0;
-        StartNewGame(true, nullptr);
-        for (INT32 i = 0; i < kBoxSteps && gCurrentScreen.iScreenId != LEVEL_LOADING_SCREEN; ++i)
-            m_session.Step();
-        StepUntilScreen(MAIN_GAME_SCREEN);
-        ASSERT_EQ(Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
     }
 
     // Tobin, well disposed, asked to talk as a click on him asks.
@@ -291,7 +222,6 @@ class DemoNPCSpeechBox : public GameTest
         m_session.Shutdown();
     }
 
-    GameSession m_session;
     const bool m_fSavedForceClear = IsForceClear();
 };
 

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "DemoLevelSteps.h"
+#include "DemoTalk.h"
 #include "GameSession.h"
 #include "combat/Factions.h"
 #include "game/CharacterRecord.h"
@@ -50,8 +52,6 @@ using e2e::GameTest;
 constexpr INT32 kPickTobin = 1;
 constexpr INT32 kPickDagger = 0;
 constexpr UINT32 kPickEscape = 27;
-constexpr INT32 kPickSteps = 400;
-constexpr UINT32 kPickMsPerTurn = 190;
 constexpr UINT32 kPickSkill = 13;
 // Slot 0's portrait in the layout the choice switches to.
 constexpr INT32 kPickPortraitX = 64;
@@ -66,24 +66,7 @@ constexpr INT32 kPickSorcerer = 4;
 constexpr INT32 kPickFlameDart = 4;
 constexpr INT32 kPickFireRealm = 0;
 
-void PickMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
-
-bool PickIsLaterStep(const std::string& call)
-{
-    static const char* const steps[] = {
-        "Conversation.LevelEntryEvents",
-
-        "Conversation.InitNewGameTables",
-    };
-    return std::find(std::begin(steps), std::end(steps), call) != std::end(steps);
-}
+constexpr auto& PickMouse = e2e::GameScreenMouse;
 
 INT32 CarriedCount(const PCRecord& pc, INT32 iItem)
 {
@@ -92,100 +75,26 @@ INT32 CarriedCount(const PCRecord& pc, INT32 iItem)
                                { return !PCItemIsEmpty(item) && item.iItemNo == iItem; }));
 }
 
-class DemoPickPocket : public GameTest
+class DemoPickPocket : public e2e::DemoTalkTest
 {
   protected:
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
-        std::erase_if(m_builtButNotBuilt, PickIsLaterStep);
-        SetMovieToPlay(MOVIE_INTRO);
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        FinishDemoTalk();
         GameTest::TearDown();
     }
 
-    void Turn()
-    {
-        m_session.Clock().Advance(kPickMsPerTurn);
-        m_session.Step();
-    }
-
-    bool TurnUntil(const std::function<bool()>& done)
-    {
-        for (INT32 i = 0; i < kPickSteps && !done(); ++i)
-            Turn();
-        return done();
-    }
-
-    void Silence()
-    {
-        TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); });
-        Turn();
-    }
-
-    void ClickAt(INT32 x, INT32 y)
-    {
-        PickMouse(MSG_MOUSEMOVE, x, y);
-        Turn();
-        PickMouse(MSG_LBUTTONDOWN, x, y);
-        Turn();
-        PickMouse(MSG_LBUTTONUP, x, y);
-        Turn();
-        PickMouse(MSG_MOUSEMOVE, 320, 200);
-        Turn();
-        m_session.Clock().Advance(DOUBLE_CLICK_TIME);
-    }
-
-    void Click(const ControlRect& r)
-    {
-        ASSERT_LT(r.x1, r.x2) << "no such control";
-        ClickAt((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
-    }
-
-    void ClickLine(INT32 iLine)
-    {
-        const INT32 iRow = iLine - INT32(gpMGSV->uiTopLine[TRADE_LIST_BUFFER]);
-        ClickAt(TEXT_BOX_LEFT + 20,
-                gpMGSV->iTextTop + iRow * TEXT_ROW_HEIGHT + TEXT_ROW_HEIGHT / 2);
-    }
-
-    void Key(UINT32 uiKey)
-    {
-        QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-        Turn();
-        QueueInputEvent(KEY_UP, uiKey, MakeEventPosition(320, 240));
-        Turn();
-    }
-
-    void StepUntilScreen(INT32 iScreen)
-    {
-        for (INT32 i = 0; i < kPickSteps; ++i)
-        {
-            if (gCurrentScreen.iScreenId == iScreen && !ScreenChangePending())
-                return;
-            m_session.Step();
-        }
-    }
+    void ClickAt(INT32 x, INT32 y) { TalkClickAt(x, y); }
+    void Click(const ControlRect& r) { TalkClick(r); }
+    void ClickLine(INT32 iLine) { TalkClickLine(iLine); }
 
     // A new game on the demo level with one thief in slot 0, and a friendly
     // Tobin carrying a dagger and 100 gold.
     NPCNode* NewGameWithTobin()
     {
-        EXPECT_EQ(m_session.Start(), "");
-        SetMovieToPlay(MOVIE_INTRO);
-        m_session.Steps(5);
-        QueueInputEvent(KEY_DOWN, kPickEscape, MakeEventPosition(320, 240));
-        StepUntilScreen(MAIN_MENU_SCREEN);
-        EXPECT_TRUE(InitNewGameStatus());
-        PartyXChar(0)->fOccupied = 1;
-        gStatus.iSelectedCharacter = 0;
-        StartNewGame(true, nullptr);
-        for (INT32 i = 0; i < kPickSteps && gCurrentScreen.iScreenId != LEVEL_LOADING_SCREEN; ++i)
-            m_session.Step();
-        StepUntilScreen(MAIN_GAME_SCREEN);
-        EXPECT_EQ(Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+        NewGame();
+        if (HasFatalFailure())
+            return nullptr;
         PCRecord& thief = gStatus.Char[0];
         InitBlankCharacter(&thief);
         thief.wszName[0] = u'A';
@@ -245,8 +154,6 @@ class DemoPickPocket : public GameTest
         UnloadSky();
         m_session.Shutdown();
     }
-
-    GameSession m_session;
 };
 
 TEST_F(DemoPickPocket, APortraitClickedInTheChoicePicksTobinsPocketOfHisDaggerHisGoldOrNothing)

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "DemoFightSteps.h"
+#include "DemoLevelSteps.h"
+#include "DemoTalk.h"
 #include "GameSession.h"
 #include "combat/Formation.h"
 #include "demo/DemoLevel.h"
@@ -83,7 +85,6 @@ constexpr INT32 kPlayTobin = 1;
 constexpr INT32 kPlayDagger = 0;
 constexpr UINT32 kPlayGold = 40;
 constexpr UINT32 kPlayDaggerPrice = 15;
-constexpr UINT32 kPlayMsPerTurn = 190;
 // The caster: a sorcerer who knows Mend Wounds (spell 6, realm 3, two points
 // a level), with the skills her spells ask for.
 constexpr INT32 kPlaySorcerer = 4;
@@ -135,15 +136,6 @@ std::ostream& operator<<(std::ostream& out, const PlayEndState& e)
                << ", ending save " << e.fEndingSave;
 }
 
-void PlayMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
-
 Prop* PlayProp(const char* zName)
 {
     if (GetWorld() == nullptr)
@@ -154,14 +146,12 @@ Prop* PlayProp(const char* zName)
     return nullptr;
 }
 
-class DemoPlayThrough : public GameTest
+class DemoPlayThrough : public e2e::DemoTalkTest
 {
   protected:
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
+        PrintDebugOnFailure();
         if (gpCombat != nullptr)
             EndCombat(true);
         gXStatus.fCombatMode = 0;
@@ -180,9 +170,7 @@ class DemoPlayThrough : public GameTest
 
     void StepUntil(const std::function<bool()>& done, const char* zWhat)
     {
-        for (INT32 i = 0; i < kPlaySteps && !done(); ++i)
-            m_session.Step();
-        EXPECT_TRUE(done()) << zWhat;
+        e2e::StepSessionUntil(m_session, done, zWhat, kPlaySteps);
     }
     void StepUntilScreen(INT32 iScreen)
     {
@@ -194,17 +182,7 @@ class DemoPlayThrough : public GameTest
         StepUntil([&] { return gCurrentScreen.iScreenId == iScreen; }, "the screen is entered");
     }
 
-    void Click(INT32 x, INT32 y)
-    {
-        PlayMouse(MSG_MOUSEMOVE, x, y);
-        m_session.Step();
-        PlayMouse(MSG_LBUTTONDOWN, x, y);
-        m_session.Step();
-        PlayMouse(MSG_LBUTTONUP, x, y);
-        m_session.Step();
-        PlayMouse(MSG_MOUSEMOVE, 320, 200);
-        m_session.Step();
-    }
+    void Click(INT32 x, INT32 y) { e2e::GameScreenClickAway(m_session, x, y); }
     void Click(const ControlRect& r) { Click((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2); }
     void Click(const dvButton* pButton)
     {
@@ -248,67 +226,11 @@ class DemoPlayThrough : public GameTest
         m_session.Steps(3);
     }
 
-    // A turn of a conversation: the clock moves on as the speech needs.
-    void Turn()
-    {
-        m_session.Clock().Advance(kPlayMsPerTurn);
-        m_session.Step();
-    }
-    bool TurnUntil(const std::function<bool()>& done)
-    {
-        for (INT32 i = 0; i < kPlaySteps && !done(); ++i)
-            Turn();
-        return done();
-    }
-    // Turns until the NPC has said everything queued.
-    void Silence()
-    {
-        TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); });
-        Turn();
-    }
-    void TalkClickAt(INT32 x, INT32 y)
-    {
-        PlayMouse(MSG_MOUSEMOVE, x, y);
-        Turn();
-        PlayMouse(MSG_LBUTTONDOWN, x, y);
-        Turn();
-        PlayMouse(MSG_LBUTTONUP, x, y);
-        Turn();
-        PlayMouse(MSG_MOUSEMOVE, 320, 200);
-        Turn();
-        // Apart from the next click by more than a double click's time.
-        m_session.Clock().Advance(DOUBLE_CLICK_TIME);
-    }
-    void TalkClick(const ControlRect& r)
-    {
-        ASSERT_LT(r.x1, r.x2) << "no such control";
-        TalkClickAt((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
-    }
-    void TalkClickLine(INT32 iLine)
-    {
-        const INT32 iRow = iLine - INT32(gpMGSV->uiTopLine[TRADE_LIST_BUFFER]);
-        TalkClickAt(TEXT_BOX_LEFT + 20,
-                    gpMGSV->iTextTop + iRow * TEXT_ROW_HEIGHT + TEXT_ROW_HEIGHT / 2);
-    }
-    void Key(UINT32 uiKey)
-    {
-        QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-        Turn();
-        QueueInputEvent(KEY_UP, uiKey, MakeEventPosition(320, 240));
-        Turn();
-    }
     // A click off the 3D view once it is done: in targeting mode the pointer
     // over the view picks the target.
     void PanelClick(INT32 x, INT32 y)
     {
-        PlayMouse(MSG_MOUSEMOVE, x, y);
-        m_session.Step();
-        PlayMouse(MSG_LBUTTONDOWN, x, y);
-        m_session.Step();
-        PlayMouse(MSG_LBUTTONUP, x, y);
-        m_session.Step();
-        PlayMouse(MSG_MOUSEMOVE, kPlayRestX, kPlayRestY);
-        m_session.Step();
+        e2e::GameScreenClickAway(m_session, x, y, kPlayRestX, kPlayRestY);
     }
     void PanelClick(const ControlRect& r)
     {
@@ -507,7 +429,6 @@ class DemoPlayThrough : public GameTest
         Snapshot("MainMenuAtTheEnd");
     }
 
-    GameSession m_session;
     INT32 m_iShot = 0;
     UINT32 m_uiHealedHP = 0;
     bool m_fFought = false;

@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+#include "DemoLevelSteps.h"
+#include "DemoTalk.h"
 #include "GameSession.h"
 #include "demo/DemoScripts.h"
 #include "game/CharacterRecord.h"
@@ -57,27 +59,6 @@ constexpr INT32 kTalkDagger = 0;
 constexpr INT32 kTalkDraught = 6;
 constexpr UINT32 kTalkEscape = 27;
 constexpr UINT32 kTalkReturn = 13;
-constexpr INT32 kTalkSteps = 400;
-constexpr UINT32 kTalkMsPerTurn = 190;
-
-void TalkMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
-
-bool TalkIsLaterStep(const std::string& call)
-{
-    static const char* const steps[] = {
-        "Conversation.LevelEntryEvents",
-
-        "Conversation.InitNewGameTables",
-    };
-    return std::find(std::begin(steps), std::end(steps), call) != std::end(steps);
-}
 
 UINT32 TalkPartyHas(INT32 iItem)
 {
@@ -96,38 +77,13 @@ bool TalkBufferHas(INT32 iBuffer, const std::u16string& text)
     return false;
 }
 
-class DemoTalkSubscreen : public GameTest
+class DemoTalkSubscreen : public e2e::DemoTalkTest
 {
   protected:
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
-        std::erase_if(m_builtButNotBuilt, TalkIsLaterStep);
-        SetMovieToPlay(MOVIE_INTRO);
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        FinishDemoTalk();
         GameTest::TearDown();
-    }
-
-    void Turn()
-    {
-        m_session.Clock().Advance(kTalkMsPerTurn);
-        m_session.Step();
-    }
-
-    bool TurnUntil(const std::function<bool()>& done)
-    {
-        for (INT32 i = 0; i < kTalkSteps && !done(); ++i)
-            Turn();
-        return done();
-    }
-
-    // Turns until Tobin has said everything queued.
-    void Silence()
-    {
-        TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); });
-        Turn();
     }
 
     bool Says(const std::u16string& text)
@@ -136,73 +92,9 @@ class DemoTalkSubscreen : public GameTest
             [&text] { return GetNPCScriptState().ShownText.find(text) != std::u16string::npos; });
     }
 
-    void ClickAt(INT32 x, INT32 y)
-    {
-        TalkMouse(MSG_MOUSEMOVE, x, y);
-        Turn();
-        TalkMouse(MSG_LBUTTONDOWN, x, y);
-        Turn();
-        TalkMouse(MSG_LBUTTONUP, x, y);
-        Turn();
-    }
-
-    void Click(const ControlRect& r)
-    {
-        ASSERT_LT(r.x1, r.x2) << "no such control";
-        ClickAt((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
-        TalkMouse(MSG_MOUSEMOVE, 320, 200);
-        Turn();
-        // Apart from the next click by more than a double click's time.
-        m_session.Clock().Advance(DOUBLE_CLICK_TIME);
-    }
-
-    // A click on a line of the trade list.
-    void ClickLine(INT32 iLine)
-    {
-        const INT32 iRow = iLine - INT32(gpMGSV->uiTopLine[TRADE_LIST_BUFFER]);
-        ClickAt(TEXT_BOX_LEFT + 20,
-                gpMGSV->iTextTop + iRow * TEXT_ROW_HEIGHT + TEXT_ROW_HEIGHT / 2);
-        TalkMouse(MSG_MOUSEMOVE, 320, 200);
-        Turn();
-        m_session.Clock().Advance(DOUBLE_CLICK_TIME);
-    }
-
-    void Key(UINT32 uiKey)
-    {
-        QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-        Turn();
-        QueueInputEvent(KEY_UP, uiKey, MakeEventPosition(320, 240));
-        Turn();
-    }
-
-    void StepUntilScreen(INT32 iScreen)
-    {
-        for (INT32 i = 0; i < kTalkSteps; ++i)
-        {
-            if (gCurrentScreen.iScreenId == iScreen && !ScreenChangePending())
-                return;
-            m_session.Step();
-        }
-    }
-
-    void NewGame()
-    {
-        ASSERT_EQ(m_session.Start(), "");
-        SetMovieToPlay(MOVIE_INTRO);
-        m_session.Steps(5);
-        QueueInputEvent(KEY_DOWN, kTalkEscape, MakeEventPosition(320, 240));
-        StepUntilScreen(MAIN_MENU_SCREEN);
-        ASSERT_TRUE(InitNewGameStatus());
-        PartyXChar(0)->fOccupied = 1;
-        gStatus.iSelectedCharacter = 0;
-        StartNewGame(true, nullptr);
-        for (INT32 i = 0; i < kTalkSteps && gCurrentScreen.iScreenId != LEVEL_LOADING_SCREEN; ++i)
-            m_session.Step();
-        StepUntilScreen(MAIN_GAME_SCREEN);
-        ASSERT_EQ(Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
-    }
-
-    GameSession m_session;
+    void ClickAt(INT32 x, INT32 y) { TalkPressAt(x, y); }
+    void Click(const ControlRect& r) { TalkClick(r); }
+    void ClickLine(INT32 iLine) { TalkClickLine(iLine); }
 };
 
 TEST_F(DemoTalkSubscreen, TobinTalksAnswersAQuestionAndSellsADaggerThroughTheSubscreen)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "game/CharacterRecord.h"
 #include "game/Gameloop.h"
@@ -45,46 +46,26 @@ constexpr INT32 HEALING_DRAUGHT = 6;
 constexpr UINT32 KEY_ESCAPE = 27;
 constexpr INT32 ENOUGH_STEPS = 300;
 
-bool IsLaterStep(const std::string& call)
-{
-    static const char* const steps[] = {
-        "Conversation.LevelEntryEvents",
-
-        "Conversation.InitNewGameTables",
-    };
-    return std::find(std::begin(steps), std::end(steps), call) != std::end(steps);
-}
+constexpr auto& IsLaterStep = e2e::IsLaterNewGameConversationStep;
 
 class DemoTradeAndKeywords : public GameTest
 {
   protected:
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
-        std::erase_if(m_builtButNotBuilt, IsLaterStep);
+        PrintDebugOnFailure();
         // The movie screen keeps its last movie for the run: after a new game
         // it is the party's cutscene, which the next run would play.
         SetMovieToPlay(MOVIE_INTRO);
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        ExpectOnlyLaterCalls(IsLaterStep);
         GameTest::TearDown();
     }
 
-    void StepUntil(INT32 iScreen)
-    {
-        for (INT32 i = 0; i < ENOUGH_STEPS; ++i)
-        {
-            if (gCurrentScreen.iScreenId == iScreen && !ScreenChangePending())
-                return;
-            m_session.Step();
-        }
-    }
+    void StepUntil(INT32 iScreen) { e2e::StepsUntilScreen(m_session, iScreen, ENOUGH_STEPS); }
 
     void StepUntilEntered(INT32 iScreen)
     {
-        for (INT32 i = 0; i < ENOUGH_STEPS && gCurrentScreen.iScreenId != iScreen; ++i)
-            m_session.Step();
+        e2e::StepsUntilEntered(m_session, iScreen, ENOUGH_STEPS);
     }
 
     // Through the main menu, a party of one starts a new game at the
@@ -96,13 +77,7 @@ class DemoTradeAndKeywords : public GameTest
         m_session.Steps(5);
         QueueInputEvent(KEY_DOWN, KEY_ESCAPE, MakeEventPosition(320, 240));
         StepUntil(MAIN_MENU_SCREEN);
-        ASSERT_TRUE(InitNewGameStatus());
-        PartyXChar(0)->fOccupied = 1;
-        gStatus.iSelectedCharacter = 0;
-        StartNewGame(true, nullptr);
-        StepUntilEntered(LEVEL_LOADING_SCREEN);
-        StepUntil(MAIN_GAME_SCREEN);
-        ASSERT_EQ(Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+        e2e::StartOneMemberNewGame(m_session, ENOUGH_STEPS);
     }
 
     void ThroughLoadingScreen(INT32 iOperation, INT32 iLevel, const char* zName)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/MonsterAI.h"
 #include "demo/DemoLevel.h"
@@ -400,14 +401,14 @@ class DemoDeveloperKeys : public GameTest
     void Enter()
     {
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        m_props = std::make_unique<fixtures::ServiceFakes>(true);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        PartyXChar(0)->fOccupied = 1;
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(5);
-        ASSERT_TRUE(MGSIsCurrent());
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                m_props = std::make_unique<fixtures::ServiceFakes>(true);
+                PartyXChar(0)->fOccupied = 1;
+            },
+            nullptr));
         gubDeveloperMode = 1;
     }
     void Leave()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Formation.h"
 #include "demo/DemoLevel.h"
@@ -36,14 +37,7 @@ constexpr INT32 kFormLeftSpot = 9;
 constexpr INT32 kFormBetweenX = 260;
 constexpr INT32 kFormBetweenY = 105;
 
-void FormMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& FormMouse = e2e::GameScreenMouse;
 
 INT32 SpotOfMember(const PartyFormation& formation, INT32 iSlot)
 {
@@ -65,22 +59,21 @@ class FormationPopupGame : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        InitPartyFormation(&gStatus.Formation);
-        for (INT32 s = 0; s < kFormTestMembers; ++s)
-        {
-            Member(s);
-            PlaceNewMember(&gStatus.Formation, UINT32(s));
-        }
-        SyncRequestedFormation();
-        gStatus.iSelectedCharacter = 0;
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
+                InitPartyFormation(&gStatus.Formation);
+                for (INT32 s = 0; s < kFormTestMembers; ++s)
+                {
+                    Member(s);
+                    PlaceNewMember(&gStatus.Formation, UINT32(s));
+                }
+                SyncRequestedFormation();
+                gStatus.iSelectedCharacter = 0;
+            },
+            &m_fLevel, 0));
         MGSShowFormation(true);
         m_session.Steps(2);
     }
@@ -88,12 +81,7 @@ class FormationPopupGame : public GameTest
     void TearDown() override
     {
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         EXPECT_FALSE(GetFormationPopupView().fOpen) << "leaving the screen closes the pop-up";
         m_pProps.reset();
         m_session.Steps(2);
@@ -106,15 +94,8 @@ class FormationPopupGame : public GameTest
 
     static void Member(INT32 iSlot)
     {
-        gStatus.XChar[iSlot].fOccupied = 1;
         gStatus.XChar[iSlot].iColour = iSlot;
-        PCRecord& pc = gStatus.Char[iSlot];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 100;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
+        e2e::MakeDemoMember(iSlot);
     }
 
     void MoveTo(INT32 x, INT32 y)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DemoLevelSteps.h"
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "demo/DemoFrontEnd.h"
 #include "game/Configuration.h"
@@ -59,19 +61,9 @@ UINT16 DeviceColour(uint32_t rgb)
 
 // The hooks take screen coordinates: the game's 640x480 picture lies where
 // the window shows it.
-void Mouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& Mouse = e2e::GameScreenMouse;
 
-void Key(UINT32 uiKey)
-{
-    QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-}
+constexpr auto& Key = e2e::QueueKeyDown;
 
 TEST_F(GameTest, TheGameStartsWithTheIntroMovieAndGoesOnToTheMainMenu)
 {

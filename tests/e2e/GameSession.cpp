@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -360,6 +361,19 @@ void GameTest::SetUp()
     // OpenAL Soft without a sound card.
     setenv("ALSOFT_DRIVERS", "null", 1);
     AIL_install_backend(&m_audio);
+}
+
+void GameTest::PrintDebugOnFailure() const
+{
+    if (HasFailure())
+        for (const std::string& line : m_debug.Lines())
+            std::printf("DBG %s\n", line.c_str());
+}
+
+void GameTest::ExpectOnlyLaterCalls(bool (*pfnIsLater)(const std::string&))
+{
+    std::erase_if(m_builtButNotBuilt, pfnIsLater);
+    EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
 }
 
 void GameTest::TearDown()

@@ -126,6 +126,12 @@ class GameTest : public ::testing::Test
 
     const fixtures::TempDir& Directory() const { return m_dir; }
 
+    // The game's debug output of a failed test, for its report.
+    void PrintDebugOnFailure() const;
+    // No not-built call of a registered interface was left but those that
+    // later work builds.
+    void ExpectOnlyLaterCalls(bool (*pfnIsLater)(const std::string&));
+
     fixtures::TempDir m_dir;
     fixtures::CapturedDebugOutput m_debug;
     // The sound library's output while the test runs: sounds end as their

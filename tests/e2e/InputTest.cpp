@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "GameSession.h"
+#include "WindowKeys.h"
 #include "platform/Input.h"
 
 namespace
@@ -48,14 +49,7 @@ class GameInputTest : public GameTest
 
     static void PushKey(Uint32 uiType, SDL_Scancode scancode)
     {
-        SDL_Event event{};
-        event.type = uiType;
-        event.key.type = uiType;
-        event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = scancode;
-        event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-        event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        e2e::PushWindowKey(uiType, scancode);
     }
 
     // The next key event, skipping pointer events the window system makes.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
@@ -30,10 +31,7 @@ constexpr UINT32 KEY_RIGHT = 39;
 constexpr INT32 FACT_BOTH_TEXTS = 2;
 constexpr INT32 FACT_SET_TEXT_ONLY = 3;
 
-void Key(UINT32 uiKey)
-{
-    QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-}
+constexpr auto& Key = e2e::QueueKeyDown;
 
 void ToMainMenu(GameSession& session)
 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "combat/SourceTarget.h"
 #include "combat/SpellCasts.h"
@@ -40,41 +41,15 @@ constexpr INT32 CRYPT_ROAD = 27;
 constexpr UINT32 KEY_ESCAPE = 27;
 constexpr INT32 ENOUGH_STEPS = 300;
 
-// The steps of the neighbours that are not built yet and that a level load
-// reaches through a registered interface.
-bool IsLaterStep(const std::string& call)
-{
-    static const char* const steps[] = {
-        "Conversation.LevelEntryEvents",
-
-        "Conversation.InitNewGameTables",
-    };
-    return std::find_if(std::begin(steps), std::end(steps),
-                        [&](const char* z) { return call == z; }) != std::end(steps);
-}
+constexpr auto& IsLaterStep = e2e::IsLaterNewGameConversationStep;
 
 // Steps until the screen is current (at most the limit); the steps taken.
 INT32 StepUntil(GameSession& session, INT32 iScreen, INT32 iLimit = ENOUGH_STEPS)
 {
-    for (INT32 i = 0; i < iLimit; ++i)
-    {
-        if (gCurrentScreen.iScreenId == iScreen && !ScreenChangePending())
-            return i;
-        session.Step();
-    }
-    return iLimit;
+    return e2e::StepsUntilScreen(session, iScreen, iLimit);
 }
 
-void ToMainMenu(GameSession& session)
-{
-    // The movie screen keeps its last entry for the run: a session after a
-    // new game would replay the new party's cutscene.
-    SetMovieToPlay(MOVIE_INTRO);
-    session.Steps(5);
-    QueueInputEvent(KEY_DOWN, KEY_ESCAPE, MakeEventPosition(320, 240));
-    StepUntil(session, MAIN_MENU_SCREEN);
-    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_MENU_SCREEN);
-}
+constexpr auto& ToMainMenu = e2e::SkipIntroToMainMenu;
 
 void Request(INT32 iOperation, INT32 iLevel, const char* zName, INT32 iEntry = 0)
 {
@@ -96,8 +71,7 @@ void OneCharacterParty()
 // Steps until the screen has been entered (at most the limit).
 void StepUntilEntered(GameSession& session, INT32 iScreen)
 {
-    for (INT32 i = 0; i < ENOUGH_STEPS && gCurrentScreen.iScreenId != iScreen; ++i)
-        session.Step();
+    e2e::StepsUntilEntered(session, iScreen, ENOUGH_STEPS);
 }
 
 class LevelLoadingScreenTest : public GameTest
@@ -105,13 +79,8 @@ class LevelLoadingScreenTest : public GameTest
   protected:
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
-        m_builtButNotBuilt.erase(
-            std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterStep),
-            m_builtButNotBuilt.end());
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        PrintDebugOnFailure();
+        ExpectOnlyLaterCalls(IsLaterStep);
         GameTest::TearDown();
     }
 };

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Combat.h"
 #include "demo/DemoLevel.h"
@@ -51,12 +52,7 @@ class DemoLevelReload : public GameTest
     void TearDown() override
     {
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_session.Steps(2);
         m_session.Shutdown();
         m_builtButNotBuilt.clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
@@ -40,16 +41,6 @@ constexpr INT32 SECOND = 1;
 constexpr INT32 ALL_THE_STEPS = 400;
 constexpr UINT32 LOCK_SKILL_SLOT = 10;
 
-void Mouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    const INT32 sx = screen.iLeft + x * (screen.iRight - screen.iLeft) / 640;
-    const INT32 sy = screen.iTop + y * (screen.iBottom - screen.iTop) / 480;
-    MouseHookProc(0, uiMessage, sx, sy);
-}
-
 // The generator value that makes Random(n) answer v.
 INT32 RandFor(UINT32 v, UINT32 n)
 {
@@ -77,19 +68,17 @@ class LockTrapPanels : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        Member(PICKER);
-        Member(SECOND);
-        gStatus.iSelectedCharacter = PICKER;
-        gConfig.uiDifficulty = 1;
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
-        m_session.Steps(2);
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
+                Member(PICKER);
+                Member(SECOND);
+                gStatus.iSelectedCharacter = PICKER;
+                gConfig.uiDifficulty = 1;
+            },
+            &m_fLevel, 2));
         m_pDoor = FindTrigger("door1switch");
         m_pPlate = FindTrigger("TRAPPLATE");
         ASSERT_NE(m_pDoor, nullptr);
@@ -100,12 +89,7 @@ class LockTrapPanels : public GameTest
     {
         m_random.reset();
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         EXPECT_FALSE(GetLockPanelView().fExists) << "the screen's unload destroys the lock panel";
         EXPECT_FALSE(GetTrapPanelView().fExists) << "the screen's unload destroys the trap panel";
         m_pProps.reset();
@@ -123,15 +107,8 @@ class LockTrapPanels : public GameTest
 
     static void Member(INT32 iSlot)
     {
-        gStatus.XChar[iSlot].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[iSlot];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 100;
+        PCRecord& pc = e2e::MakeDemoMember(iSlot);
         pc.Attribute[0].uiBase = pc.Attribute[0].uiCurrent = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
     }
 
     static void LockSkill(INT32 iSlot, UINT32 uiValue)
@@ -144,24 +121,12 @@ class LockTrapPanels : public GameTest
     void Click(const ControlRect& r)
     {
         ASSERT_LT(r.x1, r.x2) << "no such control";
-        const INT32 x = (r.x1 + r.x2) / 2;
-        const INT32 y = (r.y1 + r.y2) / 2;
-        Mouse(MSG_MOUSEMOVE, x, y);
-        m_session.Step();
-        Mouse(MSG_LBUTTONDOWN, x, y);
-        m_session.Step();
-        Mouse(MSG_LBUTTONUP, x, y);
-        m_session.Step();
-        // Away, so that the next click enters its control afresh.
-        Mouse(MSG_MOUSEMOVE, 320, 200);
-        m_session.Step();
+        e2e::GameScreenClickAway(m_session, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
     }
 
     void StepUntil(const std::function<bool()>& done, const char* zWhat)
     {
-        for (INT32 i = 0; i < ALL_THE_STEPS && !done(); ++i)
-            m_session.Step();
-        EXPECT_TRUE(done()) << zWhat;
+        e2e::StepSessionUntil(m_session, done, zWhat, ALL_THE_STEPS);
     }
 
     static bool PinsStill()

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
@@ -49,21 +50,11 @@ using e2e::GameTest;
 constexpr INT32 FIGHTER = 0;
 constexpr INT32 SECOND = 1;
 constexpr UINT32 DEMO_GOBLIN = 0;
-constexpr INT32 DEMO_LONG_SWORD = 1;
-constexpr UINT32 FIRST_HAND_SLOT = 6;
 constexpr float UNITS = 500.0f;
 
 // The hooks take screen coordinates: the game's 640x480 picture lies where
 // the window shows it.
-void Mouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    const INT32 sx = screen.iLeft + x * (screen.iRight - screen.iLeft) / 640;
-    const INT32 sy = screen.iTop + y * (screen.iBottom - screen.iTop) / 480;
-    MouseHookProc(0, uiMessage, sx, sy);
-}
+constexpr auto& Mouse = e2e::GameScreenMouse;
 
 class MainButtons : public GameTest
 {
@@ -74,18 +65,16 @@ class MainButtons : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        Member(FIGHTER);
-        Member(SECOND);
-        gStatus.iSelectedCharacter = FIGHTER;
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
-        m_session.Steps(2);
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
+                Member(FIGHTER);
+                Member(SECOND);
+                gStatus.iSelectedCharacter = FIGHTER;
+            },
+            &m_fLevel, 2));
     }
 
     void TearDown() override
@@ -97,12 +86,7 @@ class MainButtons : public GameTest
         gXStatus.fCombatMode = 0;
         gXStatus.uiHostileMonsters = 0;
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_pProps.reset();
         m_session.Steps(2);
         m_session.Shutdown();
@@ -114,24 +98,7 @@ class MainButtons : public GameTest
     }
 
     // A member of the party with the long sword in hand.
-    static void Member(INT32 iSlot)
-    {
-        gStatus.XChar[iSlot].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[iSlot];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiExpGoal = 1000;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
-        PCItem sword;
-        ClearPCItemRecord(&sword);
-        sword.iItemNo = DEMO_LONG_SWORD;
-        sword.ubCount = 1;
-        pc.EquippedItem[FIRST_HAND_SLOT] = sword;
-        CalcAttacks(&pc);
-    }
+    static void Member(INT32 iSlot) { e2e::MakeDemoSwordsman(iSlot).uiExpGoal = 1000; }
 
     void Click(INT32 x, INT32 y)
     {

@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
+#include "WindowKeys.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/AttributesSkills.h"
@@ -53,17 +55,7 @@ using e2e::GameTest;
 // The game text a found-gold report prints with its amount.
 constexpr UINT32 kKeysGoldFoundText = 561;
 
-void PushKey(Uint32 uiType, SDL_Scancode scancode)
-{
-    SDL_Event event{};
-    event.type = uiType;
-    event.key.type = uiType;
-    event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
+constexpr auto& PushKey = e2e::PushWindowKey;
 
 void Press(GameSession& session, SDL_Scancode scancode)
 {
@@ -92,18 +84,18 @@ class MainScreenKeys : public GameTest
     void Enter()
     {
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        m_props = std::make_unique<fixtures::ServiceFakes>(true);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        PartyXChar(0)->fOccupied = 1;
-        // A member of the first level: a blank record (level 0, its goal 0)
-        // would announce a level-up on arrival.
-        SetCharacterLevel(&gStatus.Char[0], 1);
-        ASSERT_GT(Copy(gStatus.Char[0].uiExpGoal), Copy(gStatus.Char[0].uiExperience));
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(5);
-        ASSERT_TRUE(MGSIsCurrent());
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                m_props = std::make_unique<fixtures::ServiceFakes>(true);
+                PartyXChar(0)->fOccupied = 1;
+                // A member of the first level: a blank record (level 0, its
+                // goal 0) would announce a level-up on arrival.
+                SetCharacterLevel(&gStatus.Char[0], 1);
+                ASSERT_GT(Copy(gStatus.Char[0].uiExpGoal), Copy(gStatus.Char[0].uiExperience));
+            },
+            nullptr));
     }
     void Leave()
     {
@@ -119,10 +111,7 @@ class MainScreenKeys : public GameTest
         m_props.reset();
         m_session.Steps(2);
         m_session.Shutdown();
-        m_builtButNotBuilt.erase(
-            std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterStep),
-            m_builtButNotBuilt.end());
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        ExpectOnlyLaterCalls(IsLaterStep);
     }
     static UINT32 GameTime() { return gStatus.uiGameSeconds * 1000 + gStatus.uiGameMsRemainder; }
 

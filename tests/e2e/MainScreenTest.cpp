@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GameSession.h"
+#include "WindowKeys.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
@@ -34,17 +35,7 @@ using e2e::GameTest;
 
 constexpr INT32 WALK_FORWARD = 200;
 
-void PushKey(Uint32 uiType, SDL_Scancode scancode)
-{
-    SDL_Event event{};
-    event.type = uiType;
-    event.key.type = uiType;
-    event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
+constexpr auto& PushKey = e2e::PushWindowKey;
 
 float Distance(const float* a, const float* b)
 {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
@@ -43,30 +45,11 @@ constexpr UINT32 KEY_BACKSPACE = 8;
 constexpr INT32 ENOUGH_STEPS = 300;
 constexpr INT32 PAGE_X = 260;
 
-bool IsLaterStep(const std::string& call)
-{
-    static const char* const steps[] = {
-        "Conversation.LevelEntryEvents",
+constexpr auto& IsLaterStep = e2e::IsLaterNewGameConversationStep;
 
-        "Conversation.InitNewGameTables",
-    };
-    return std::find_if(std::begin(steps), std::end(steps),
-                        [&](const char* z) { return call == z; }) != std::end(steps);
-}
+constexpr auto& Mouse = e2e::GameScreenMouse;
 
-void Mouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
-
-void Key(UINT32 uiKey)
-{
-    QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-}
+constexpr auto& Key = e2e::QueueKeyDown;
 
 // Types as the keyboard does: a character's own key, with Shift held for
 // the characters only a shifted key gives.
@@ -96,40 +79,19 @@ void Click(GameSession& session, INT32 x, INT32 y)
     session.Steps(2);
 }
 
+// Steps until the screen is current (at most the limit); the steps taken.
 INT32 StepUntil(GameSession& session, INT32 iScreen, INT32 iLimit = ENOUGH_STEPS)
 {
-    for (INT32 i = 0; i < iLimit; ++i)
-    {
-        if (gCurrentScreen.iScreenId == iScreen && !ScreenChangePending())
-            return i;
-        session.Step();
-    }
-    return iLimit;
+    return e2e::StepsUntilScreen(session, iScreen, iLimit);
 }
 
-void ToMainMenu(GameSession& session)
-{
-    SetMovieToPlay(MOVIE_INTRO);
-    session.Steps(5);
-    // A run that has seen the intro is at the menu already; Esc there quits.
-    if (gCurrentScreen.iScreenId != MAIN_MENU_SCREEN)
-        Key(KEY_ESCAPE);
-    StepUntil(session, MAIN_MENU_SCREEN);
-    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_MENU_SCREEN);
-}
+constexpr auto& ToMainMenu = e2e::SkipIntroToMainMenu;
 
 // A new game of one character on the monastery, as the party screen starts it.
 void ToRunningGame(GameSession& session)
 {
     ToMainMenu(session);
-    ASSERT_TRUE(InitNewGameStatus());
-    PartyXChar(0)->fOccupied = 1;
-    gStatus.iSelectedCharacter = 0;
-    StartNewGame(true, nullptr);
-    for (INT32 i = 0; i < ENOUGH_STEPS && gCurrentScreen.iScreenId != LEVEL_LOADING_SCREEN; ++i)
-        session.Step();
-    StepUntil(session, MAIN_GAME_SCREEN);
-    ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
+    e2e::StartOneMemberNewGame(session, ENOUGH_STEPS);
     ASSERT_EQ(GetCurrentLevel(), MONASTERY);
 }
 
@@ -191,13 +153,8 @@ class OptionsScreenTest : public GameTest
   protected:
     void TearDown() override
     {
-        if (HasFailure())
-            for (const std::string& line : m_debug.Lines())
-                std::printf("DBG %s\n", line.c_str());
-        m_builtButNotBuilt.erase(
-            std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterStep),
-            m_builtButNotBuilt.end());
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        PrintDebugOnFailure();
+        ExpectOnlyLaterCalls(IsLaterStep);
         // A new game leaves the party's cutscene as the movie of the run.
         SetMovieToPlay(MOVIE_INTRO);
         GameTest::TearDown();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "GameSession.h"
+#include "WindowKeys.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
@@ -36,14 +37,7 @@ constexpr INT32 BLACK_FADE_STEPS = 800 / 10 + 5;
 
 void PushKeyDown(SDL_Scancode scancode)
 {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    e2e::PushWindowKey(SDL_KEYDOWN, scancode);
 }
 
 // The drawn frame's pixel at a point of the 640x480 screen is the red of

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "fixtures/ImageWriters.h"
 #include "game/GameplayInit.h"
@@ -69,14 +70,7 @@ INT32 Ink(const CDialog& dialog)
 
 // The hooks take screen coordinates: the game's picture lies where the
 // window shows it.
-void Mouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& Mouse = e2e::GameScreenMouse;
 
 bool ClickIn(CDialog* pDialog, INT32 x, INT32 y)
 {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
@@ -35,14 +36,7 @@ constexpr INT32 PARTY_SIZE = 6;
 constexpr INT32 FACE_DX = 20 + 44; // the middle of the demo faces
 constexpr INT32 FACE_DY = 36;
 
-void PortraitMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& PortraitMouse = e2e::GameScreenMouse;
 
 UINT16 FramePixel(INT32 x, INT32 y)
 {
@@ -74,30 +68,23 @@ class DemoPortraits : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        for (INT32 s = 0; s < PARTY_SIZE; ++s)
-            Member(s);
-        gStatus.iSelectedCharacter = 0;
-        gConfig.uiCurrentLayout = 0;
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
-        m_session.Steps(3);
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
+                for (INT32 s = 0; s < PARTY_SIZE; ++s)
+                    Member(s);
+                gStatus.iSelectedCharacter = 0;
+                gConfig.uiCurrentLayout = 0;
+            },
+            &m_fLevel, 3));
     }
 
     void TearDown() override
     {
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_pProps.reset();
         gStatus.fItemInCursor = 0;
         gStatus.fGameStarted = 0;
@@ -113,18 +100,12 @@ class DemoPortraits : public GameTest
 
     static void Member(INT32 iSlot)
     {
-        gStatus.XChar[iSlot].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[iSlot];
-        InitBlankCharacter(&pc);
+        PCRecord& pc = e2e::MakeDemoMember(iSlot);
         pc.uiExpLevel = 2;
-        pc.uiHP = pc.uiHPMax = 40;
-        pc.uiStamina = pc.uiStaminaMax = 100;
         pc.iPortrait = iSlot * 6; // a different race's face for each
         pc.iRace = iSlot;
         pc.wszName[0] = u'A' + iSlot;
         pc.wszName[1] = 0;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
     }
 
     // An item of the demo database on the mouse cursor.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "combat/Attacks.h"
 #include "game/AttributesSkills.h"
@@ -54,19 +56,9 @@ constexpr INT32 DEMO_HELM = 5;
 constexpr INT32 RACE_HUMAN = 0;
 constexpr INT32 PROFESSION_FIGHTER = 0;
 
-void Mouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& Mouse = e2e::GameScreenMouse;
 
-void Key(UINT32 uiKey)
-{
-    QueueInputEvent(KEY_DOWN, uiKey, MakeEventPosition(320, 240));
-}
+constexpr auto& Key = e2e::QueueKeyDown;
 
 void Click(GameSession& session, INT32 x, INT32 y)
 {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -80,14 +81,7 @@ constexpr INT32 kCastTestSearchReach = 54;
 constexpr INT32 kCastTestInfoOkX = 292;
 constexpr INT32 kCastTestInfoOkY = 268;
 
-void CastMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& CastMouse = e2e::GameScreenMouse;
 
 class SpellCastingPanel : public GameTest
 {
@@ -98,29 +92,22 @@ class SpellCastingPanel : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        Sorcerer(kCastTestCaster, 10);
-        gStatus.iSelectedCharacter = kCastTestCaster;
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
-        m_session.Steps(2);
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
+                Sorcerer(kCastTestCaster, 10);
+                gStatus.iSelectedCharacter = kCastTestCaster;
+            },
+            &m_fLevel, 2));
     }
 
     void TearDown() override
     {
         m_random.reset();
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         EXPECT_FALSE(GetSpellPanelView().fOpen) << "leaving the screen closes the panel";
         if (gpCombat != nullptr)
             EndCombat(true);
@@ -138,14 +125,8 @@ class SpellCastingPanel : public GameTest
     // A sorcerer who knows the demo's Flame Dart, with fire points left.
     static PCRecord& Sorcerer(INT32 iSlot, INT32 iPoints)
     {
-        gStatus.XChar[iSlot].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[iSlot];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.uiHP = pc.uiHPMax = 40;
+        PCRecord& pc = e2e::MakeDemoMember(iSlot);
         pc.uiStamina = pc.uiStaminaMax = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
         pc.iProfession = kCastTestSorcerer;
         pc.uiProfessionLevel[kCastTestSorcerer] = 10;
         pc.Skill[24].uiBase = pc.Skill[24].uiCurrent = 100;
@@ -296,17 +277,11 @@ class SpellCastingPanel : public GameTest
         return gpMGSV->iHoverMonster == iMonsterID;
     }
 
+    // Off the 3D view after: in targeting mode the pointer over it picks the
+    // target.
     void Click(INT32 x, INT32 y)
     {
-        CastMouse(MSG_MOUSEMOVE, x, y);
-        m_session.Step();
-        CastMouse(MSG_LBUTTONDOWN, x, y);
-        m_session.Step();
-        CastMouse(MSG_LBUTTONUP, x, y);
-        m_session.Step();
-        // Off the 3D view: in targeting mode the pointer over it picks the target.
-        CastMouse(MSG_MOUSEMOVE, kCastTestRestX, kCastTestRestY);
-        m_session.Step();
+        e2e::GameScreenClickAway(m_session, x, y, kCastTestRestX, kCastTestRestY);
     }
 
     void Click(const ControlRect& r)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "game/CharacterRecord.h"
@@ -73,17 +74,15 @@ class StoryScenes : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        Member(kStoryHero, 0, u"Arn");
-        Member(kStoryHeroine, 1, u"Bea");
-        gStatus.iSelectedCharacter = kStoryHero;
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
-        m_session.Steps(2);
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                Member(kStoryHero, 0, u"Arn");
+                Member(kStoryHeroine, 1, u"Bea");
+                gStatus.iSelectedCharacter = kStoryHero;
+            },
+            &m_fLevel, 2));
     }
 
     void TearDown() override

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "combat/CombatActions.h"
 #include "demo/DemoLevel.h"
@@ -61,14 +62,7 @@ constexpr INT32 kUseTestParty0Y = 219;
 // The portrait region of party slot 0.
 constexpr UINT32 kUseTestPortraitRegion = 36;
 
-void UseMouse(UINT32 uiMessage, INT32 x, INT32 y)
-{
-    ScreenRect screen{0, 0, 640, 480};
-    if (InputHost* pHost = GetInputHost())
-        screen = pHost->GetGameScreenRect();
-    MouseHookProc(0, uiMessage, screen.iLeft + x * (screen.iRight - screen.iLeft) / 640,
-                  screen.iTop + y * (screen.iBottom - screen.iTop) / 480);
-}
+constexpr auto& UseMouse = e2e::GameScreenMouse;
 
 void PutItem(PCItem* pItem, INT32 iItemNo, UINT8 ubCount)
 {
@@ -93,44 +87,38 @@ class UseItemPanel : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
-        ASSERT_TRUE(AllocateStatusChars(&gStatus));
-        gStatus.XChar[kUseTestSlot].fOccupied = 1;
-        PCRecord& pc = gStatus.Char[kUseTestSlot];
-        InitBlankCharacter(&pc);
-        pc.uiExpLevel = 3;
-        pc.iProfession = kUseTestProfession;
-        pc.iRace = 0;
-        // Practised with potions, so that a draught rarely fails.
-        pc.Skill[kUseTestPotionSkill].uiBase = pc.Skill[kUseTestPotionSkill].uiCurrent = 100;
-        pc.uiHPMax = 40;
-        pc.uiHP = kUseTestWounded;
-        pc.uiStamina = pc.uiStaminaMax = 40;
-        for (PCItem& item : pc.EquippedItem)
-            ClearPCItemRecord(&item);
-        for (PCItem& item : pc.CarriedItem)
-            ClearPCItemRecord(&item);
-        gStatus.uiPartyItemCount = 0;
-        gStatus.iSelectedCharacter = kUseTestSlot;
-        ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        m_session.Steps(3);
-        ASSERT_TRUE(MGSIsCurrent());
-        m_session.Steps(2);
+        ASSERT_NO_FATAL_FAILURE(e2e::EnterDemoLevel(
+            m_session,
+            [&]
+            {
+                m_pProps = std::make_unique<fixtures::ServiceFakes>(true);
+                gStatus.XChar[kUseTestSlot].fOccupied = 1;
+                PCRecord& pc = gStatus.Char[kUseTestSlot];
+                InitBlankCharacter(&pc);
+                pc.uiExpLevel = 3;
+                pc.iProfession = kUseTestProfession;
+                pc.iRace = 0;
+                // Practised with potions, so that a draught rarely fails.
+                pc.Skill[kUseTestPotionSkill].uiBase = pc.Skill[kUseTestPotionSkill].uiCurrent =
+                    100;
+                pc.uiHPMax = 40;
+                pc.uiHP = kUseTestWounded;
+                pc.uiStamina = pc.uiStaminaMax = 40;
+                for (PCItem& item : pc.EquippedItem)
+                    ClearPCItemRecord(&item);
+                for (PCItem& item : pc.CarriedItem)
+                    ClearPCItemRecord(&item);
+                gStatus.uiPartyItemCount = 0;
+                gStatus.iSelectedCharacter = kUseTestSlot;
+            },
+            &m_fLevel, 2));
     }
 
     void TearDown() override
     {
         m_random.reset();
         if (m_fLevel)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         EXPECT_FALSE(gXStatus.fItemSelectMode) << "leaving the screen closes the panel";
         gStatus.fGameStarted = 0;
         m_pProps.reset();

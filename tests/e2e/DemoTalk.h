@@ -1,0 +1,51 @@
+#pragma once
+// The steps the end-to-end tests of conversations on the demo level share: a
+// new game from the main menu onto the level's main screen, a conversation's
+// turns (the clock moves on as the speech needs), keys and clicks a turn
+// apart, and the run's end that holds the not-built answers to the later
+// conversation steps alone.
+
+#include <functional>
+
+#include "FrontEndSteps.h"
+#include "GameSession.h"
+#include "platform/Types.h"
+#include "ui/Controls.h"
+
+namespace e2e
+{
+inline constexpr INT32 kDemoTalkSteps = 400;
+inline constexpr UINT32 kDemoTalkMsPerTurn = 190;
+
+class DemoTalkTest : public GameTest
+{
+  protected:
+    // The debug output when the test failed, then no not-built answer but
+    // the later conversation steps'; the intro movie comes first again.
+    void FinishDemoTalk();
+
+    // A turn of the main loop with the clock moved on.
+    void Turn();
+    bool TurnUntil(const std::function<bool()>& done);
+    // Turns until the NPC has said everything queued.
+    void Silence();
+    void Key(UINT32 uiKey);
+    // Untimed main-loop turns until the screen is current and stays.
+    void StepUntilScreen(INT32 iScreen);
+    // The game started, the intro skipped, a new game with one member in slot
+    // 0 on the demo level's main screen. Asserts.
+    void NewGame();
+
+    // The pointer moves, the left button goes down and up, a turn each.
+    void TalkPressAt(INT32 x, INT32 y);
+    // The pointer aside and a double click's time on, apart from the next
+    // click.
+    void TalkPointerAside();
+    void TalkClickAt(INT32 x, INT32 y);
+    void TalkClick(const ControlRect& r);
+    // A click on a line of the trade list.
+    void TalkClickLine(INT32 iLine);
+
+    GameSession m_session;
+};
+} // namespace e2e
