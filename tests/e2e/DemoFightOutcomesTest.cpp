@@ -171,7 +171,7 @@ class DemoFightOutcomes : public GameTest
     void PanelClick(INT32 x, INT32 y)
     {
         e2e::DemoFightClick(m_session, x, y);
-        e2e::DemoFightMouse(MSG_MOUSEMOVE, kFightRestX, kFightRestY);
+        e2e::GameScreenMouse(MSG_MOUSEMOVE, kFightRestX, kFightRestY);
         m_session.Step();
     }
     void PanelClick(const ControlRect& r)

@@ -389,7 +389,7 @@ TEST_F(DemoNPCSpeechBox, AReportBoxStandsAboveThePanelForItsTimeThenClosesAndPri
         ASSERT_TRUE(TurnUntil([] { return !IsNPCSpeechBoxShown(); }));
         const UINT32 uiShownFor = GetTickCount32() - uiShown;
         EXPECT_GE(uiShownFor, NPCSpeechDuration(notice.c_str()));
-        EXPECT_LT(uiShownFor, NPCSpeechDuration(notice.c_str()) + 4 * kBoxMsPerTurn);
+        EXPECT_LT(uiShownFor, NPCSpeechDuration(notice.c_str()) + 4 * e2e::kDemoTalkMsPerTurn);
         EXPECT_FALSE(NPCSpeechInProgress());
         EXPECT_FALSE(IsRegionSetActive(kBoxRegionSet)) << "nothing is left to take the pointer";
         std::u16string printed;

@@ -170,7 +170,7 @@ class DemoScreenRefresh : public GameTest
             for (INT32 x = view.iLeft + kRefreshGridStep / 2; x < view.iRight;
                  x += kRefreshGridStep)
             {
-                e2e::DemoFightMouse(MSG_MOUSEMOVE, x, y);
+                e2e::GameScreenMouse(MSG_MOUSEMOVE, x, y);
                 m_session.Steps(2);
                 if (gpMGSV->iHoverMonster == iMonsterID && IntoTheBody(iMonsterID, x, y))
                     return true;
@@ -181,7 +181,7 @@ class DemoScreenRefresh : public GameTest
     {
         for (INT32 i = 0; i < kRefreshBodySteps; ++i)
         {
-            e2e::DemoFightMouse(MSG_MOUSEMOVE, x, y + kRefreshGridStep);
+            e2e::GameScreenMouse(MSG_MOUSEMOVE, x, y + kRefreshGridStep);
             m_session.Steps(2);
             if (gpMGSV->iHoverMonster != iMonsterID)
                 break;
@@ -189,7 +189,7 @@ class DemoScreenRefresh : public GameTest
         }
         for (INT32 i = 0; i < 2; ++i)
         {
-            e2e::DemoFightMouse(MSG_MOUSEMOVE, x, y);
+            e2e::GameScreenMouse(MSG_MOUSEMOVE, x, y);
             m_session.Steps(2);
         }
         return gpMGSV->iHoverMonster == iMonsterID;
