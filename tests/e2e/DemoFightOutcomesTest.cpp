@@ -17,6 +17,7 @@
 #include "DemoFightSteps.h"
 #include "DemoLevelSteps.h"
 #include "GameSession.h"
+#include "WindowKeys.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -78,17 +79,7 @@ constexpr INT32 kFightRestX = 630, kFightRestY = 470;
 constexpr INT32 kFightCastSteps = 400;
 constexpr UINT32 kFightCastStepMs = 190;
 
-void FightPushKey(Uint32 uiType, SDL_Scancode scancode)
-{
-    SDL_Event event{};
-    event.type = uiType;
-    event.key.type = uiType;
-    event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
+constexpr auto& FightPushKey = e2e::PushWindowKey;
 
 // A key of the demo's key file, pressed and let go on the main game screen.
 void FightPressKey(GameSession& session, SDL_Scancode scancode)

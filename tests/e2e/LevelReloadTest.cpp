@@ -11,6 +11,7 @@
 
 #include "DemoLevelSteps.h"
 #include "GameSession.h"
+#include "WindowKeys.h"
 #include "combat/Combat.h"
 #include "demo/DemoLevel.h"
 #include "game/CharacterRecord.h"
@@ -34,17 +35,7 @@ constexpr INT32 kReloadSettleSteps = 8;
 constexpr INT32 kReloadWalkSteps = 12;
 constexpr INT32 kReloadStandSteps = 60;
 
-void ReloadTestKey(Uint32 uiType, SDL_Scancode scancode)
-{
-    SDL_Event event{};
-    event.type = uiType;
-    event.key.type = uiType;
-    event.key.state = uiType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-    event.key.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
+constexpr auto& ReloadTestKey = e2e::PushWindowKey;
 
 class DemoLevelReload : public GameTest
 {
