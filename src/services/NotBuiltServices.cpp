@@ -2773,6 +2773,11 @@ void NotBuiltCombatServices::DestroyMonsterAI(MonsterInfoEntry*)
     ReportNotBuilt("Combat.DestroyMonsterAI");
 }
 
+void NotBuiltCombatServices::RestartMonsterGroupPass()
+{
+    ReportNotBuilt("Combat.RestartMonsterGroupPass");
+}
+
 void NotBuiltCombatServices::ChangeMonsterSide(MonsterInfoEntry*, UINT8)
 {
     ReportNotBuilt("Combat.ChangeMonsterSide");
