@@ -699,6 +699,11 @@ void CombatServicesImpl::DestroyMonsterAI(MonsterInfoEntry* pMonster)
     ::DestroyMonsterAI(pMonster);
 }
 
+void CombatServicesImpl::RestartMonsterGroupPass()
+{
+    ::RestartMonsterGroupPass();
+}
+
 void CombatServicesImpl::FreeMonsterCombatActions(MonsterInfoEntry* pMonster)
 {
     FreeMonsterCombatActionList(pMonster);

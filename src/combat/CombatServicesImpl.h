@@ -129,6 +129,7 @@ class CombatServicesImpl final : public CombatServices
     void DoMonsterRTAI(MonsterInfoEntry* pMonster, INT32 iFlag) override;
     void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
     void DestroyMonsterAI(MonsterInfoEntry* pMonster) override;
+    void RestartMonsterGroupPass() override;
     void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
 
     // ---- the casts in flight and the lure

@@ -943,6 +943,16 @@ void DestroyMonsterAI(MonsterInfoEntry* m)
     FreeMonsterCombatActionList(m);
 }
 
+void RestartMonsterGroupPass()
+{
+    guiGroupFrame = 0;
+}
+
+UINT32 MonsterGroupPassFrame()
+{
+    return guiGroupFrame;
+}
+
 bool MonsterRealTimeAIOn()
 {
     return gfRealTimeAI != 0;

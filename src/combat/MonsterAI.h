@@ -102,6 +102,10 @@ void ToggleMonsterRealTimeAI();
 // destroyed leaves nothing of the AI's behind.
 void ResetMonsterAI(MonsterInfoEntry* pMonster);
 void DestroyMonsterAI(MonsterInfoEntry* pMonster);
+// The group pass's frame counter back to its start, for a level's new group
+// list (the counter picks the groups a staggered pass visits).
+void RestartMonsterGroupPass();
+UINT32 MonsterGroupPassFrame();
 bool MonsterRealTimeAIOn();
 // The sight code's news that what the monsters see changed; the periodic
 // pass in combat runs only then.

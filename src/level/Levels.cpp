@@ -498,6 +498,7 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
         return false;
     // 7, 8: the lists and the level world.
     InitMonsterLists();
+    GetCombatServices().RestartMonsterGroupPass();
     InitItemLists();
     gStatus.uiNextTriggerID = FIRST_TRIGGER_ID;
     DEBUG_MSG("Loading level...");

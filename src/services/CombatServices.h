@@ -184,6 +184,9 @@ class CombatServices
     virtual void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) = 0;
     virtual void ResetMonsterAI(MonsterInfoEntry* pMonster) = 0;
     virtual void DestroyMonsterAI(MonsterInfoEntry* pMonster) = 0;
+    // A level's new group list: the staggered group pass starts its frames
+    // again, so which frames visit a group does not hang on earlier levels.
+    virtual void RestartMonsterGroupPass() = 0;
     virtual void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) = 0;
     virtual INT32 MonsterVsCharDisposition(MonsterInfoEntry* pMonster, INT32 iSlot) = 0;
     virtual INT32 MonsterVsMonsterDisposition(MonsterInfoEntry* pMonster,

@@ -2812,6 +2812,11 @@ void NotBuiltCombatServices::DestroyMonsterAI(MonsterInfoEntry*)
     ReportNotBuilt("Combat.DestroyMonsterAI");
 }
 
+void NotBuiltCombatServices::RestartMonsterGroupPass()
+{
+    ReportNotBuilt("Combat.RestartMonsterGroupPass");
+}
+
 void NotBuiltCombatServices::ChangeMonsterSide(MonsterInfoEntry*, UINT8)
 {
     ReportNotBuilt("Combat.ChangeMonsterSide");

@@ -563,6 +563,7 @@ class NotBuiltCombatServices : public CombatServices
     void FreeMonsterCombatActions(MonsterInfoEntry* pMonster) override;
     void ResetMonsterAI(MonsterInfoEntry* pMonster) override;
     void DestroyMonsterAI(MonsterInfoEntry* pMonster) override;
+    void RestartMonsterGroupPass() override;
     void ChangeMonsterSide(MonsterInfoEntry* pMonster, UINT8 ubDisposition) override;
     INT32 MonsterVsCharDisposition(MonsterInfoEntry* pMonster, INT32 iSlot) override;
     INT32 MonsterVsMonsterDisposition(MonsterInfoEntry* pMonster,

@@ -606,6 +606,28 @@ TEST_F(AIWorld, AGroupActivatesAndDeactivatesByDistance)
     }
 }
 
+TEST_F(AIWorld, AfterARestartTheStaggeredPassVisitsANearGroupOnItsFifthFrame)
+{
+    // Whatever passes ran before (an earlier level, an earlier game of the
+    // process), a restart puts group 0 on the same frames again. A visit
+    // shows as the inactive group's activation.
+    for (const INT32 iEarlierPasses : {0, 3, 7})
+    {
+        for (INT32 i = 0; i < iEarlierPasses; ++i)
+            MonsterGroupsRealTimePass(true);
+        pGroup->fActive = 0;
+        RestartMonsterGroupPass();
+        for (UINT32 uiFrame = 1; uiFrame < 5; ++uiFrame)
+        {
+            MonsterGroupsRealTimePass(true);
+            EXPECT_EQ(pGroup->fActive, 0) << iEarlierPasses << " earlier, frame " << uiFrame;
+        }
+        MonsterGroupsRealTimePass(true);
+        EXPECT_EQ(MonsterGroupPassFrame(), 5u);
+        EXPECT_EQ(pGroup->fActive, 1) << iEarlierPasses << " earlier passes";
+    }
+}
+
 TEST_F(AIWorld, AHostileGroupThatSeesThePartyEntersCombat)
 {
     flDistance = 3000.0f;

@@ -180,6 +180,28 @@ TEST_F(DemoLevelMonsterSenses, AGoblinThatSeesThePartyBringsTheFightOnByItself)
     EXPECT_NE(pGoblin->pCombat, nullptr);
 }
 
+// The group pass visits a group on the frames its counter picks; a level
+// loaded after another (of this game or an earlier one) starts it again, so a
+// goblin's watch does not hang on what was played before.
+TEST_F(DemoLevelMonsterSenses, ALevelLoadStartsTheGroupPassFramesAgain)
+{
+    PlaceParty(8, 0, 5, kSensesHeadingEast);
+    ASSERT_NE(Goblin(15.5f, 0, 5), nullptr);
+    ResumeAfterPlacing();
+    m_session.Steps(kSensesOrdersSteps + 3);
+    ASSERT_GT(MonsterGroupPassFrame(), 0u) << "the pass ran over the goblin's group";
+
+    SetPendingScreen(AUTOMAP_SCREEN);
+    m_session.Steps(3);
+    ASSERT_TRUE(UnloadLevel(""));
+    m_pGroup = nullptr;
+    ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
+    EXPECT_EQ(MonsterGroupPassFrame(), 0u);
+    SetPendingScreen(MAIN_GAME_SCREEN);
+    m_session.Steps(3);
+    ASSERT_TRUE(MGSIsCurrent());
+}
+
 TEST_F(DemoLevelMonsterSenses, AGoblinOutOfSightHearsTheFootstepsAndWalksToThem)
 {
     // The goblin round the corridor's bend, the party in the hall: walls
