@@ -303,6 +303,11 @@ class DemoDoorWalk : public DemoLevelWiring
     void StandAt(float zMetres, float xMetres = 15.5f)
     {
         PlaceParty(xMetres, zMetres, 0.0f);
+        // No frame is drawn here: run the region pass a drawn frame runs, so
+        // the props shown are those seen from this place, not from wherever
+        // the camera stood when the level was loaded (an earlier game's
+        // place in the same process).
+        GetWorldServices().OctreeUpdateVisibility();
         eye = Metres(xMetres, 1.5f, zMetres);
         eye.y += EYE;
         Frames(0, 6);
