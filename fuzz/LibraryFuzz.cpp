@@ -1,6 +1,7 @@
 // Library files (.dvl): the header and directory checks when the database
 // opens the first fixed library, then every file of it read to its end
-// through the file manager, with a seek back and a second read.
+// through the file manager, with a seek back and a second read, and the
+// listing of its folder.
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
                 names.push_back(pRecord->zPathPrefix + entry.zName);
             for (const std::string& name : names)
                 ReadWholeFile(name);
+            // The listing a file chooser makes of the library's folder.
+            FindLibraryFileNames("Data\\*.*");
         }
     }
     ShutdownFileDatabase();

@@ -195,6 +195,7 @@ void MGSDevChooseMonsterScript(UINT32 uiMonsterID)
     s_uiScriptMonster = uiMonsterID;
     pList->AddItem(u"None", kDevNoFileValue);
     pList->AddFiles(kDevScriptPattern, true);
+    pList->AddLibraryFiles(kDevScriptPattern, true);
     ShowDevChooser(pList);
 }
 
@@ -205,7 +206,9 @@ void MGSDevChooseSong()
         return;
     pList->AddItem(u"Stop", kDevNoFileValue);
     pList->AddFiles(kDevPlaylistPattern, true);
+    pList->AddLibraryFiles(kDevPlaylistPattern, true);
     pList->AddFiles(kDevTrackPattern, true);
+    pList->AddLibraryFiles(kDevTrackPattern, true);
     ShowDevChooser(pList);
 }
 

@@ -486,6 +486,66 @@ bool FileExistsInLibrary(const char* zPath)
     return iLibrary >= 0 && FindEntry(s_pRecords[iLibrary], zPath) >= 0;
 }
 
+namespace
+{
+// The name part of a game path in a library (the directory compared
+// separately), or an empty view when the path is not in that directory.
+std::string_view LibraryNameInDirectory(std::string_view path, std::string_view directory)
+{
+    const size_t uiSlash = path.find_last_of("\\/");
+    const std::string_view pathDirectory =
+        uiSlash == std::string_view::npos ? std::string_view() : path.substr(0, uiSlash);
+    if (ComparePathNoCase(pathDirectory, directory) != 0)
+        return {};
+    return uiSlash == std::string_view::npos ? path : path.substr(uiSlash + 1);
+}
+
+void AddLibraryFileNames(const LibraryRecord& record, std::string_view directory,
+                         const std::string& namePattern, std::vector<std::string>* pNames)
+{
+    for (const LibraryEntry& entry : record.directory)
+    {
+        const std::string path = record.zPathPrefix + entry.zName;
+        const std::string name(LibraryNameInDirectory(path, directory));
+        if (name.empty() || !MatchFileNamePattern(namePattern.c_str(), name.c_str()))
+            continue;
+        // Another library may answer for this path (a patch, a longer prefix).
+        const INT32 iLibrary = FindLibraryForPath(path.c_str());
+        if (iLibrary < 0 || &s_pRecords[iLibrary] != &record)
+            continue;
+        pNames->push_back(name);
+    }
+}
+} // namespace
+
+std::vector<std::string> FindLibraryFileNames(const char* zPattern)
+{
+    std::vector<std::string> names;
+    if (!s_fDatabaseUp || zPattern == nullptr)
+        return names;
+    const std::string_view pattern = zPattern;
+    const size_t uiSlash = pattern.find_last_of("\\/");
+    const std::string_view directory =
+        uiSlash == std::string_view::npos ? std::string_view() : pattern.substr(0, uiSlash);
+    std::string namePattern(uiSlash == std::string_view::npos ? pattern
+                                                              : pattern.substr(uiSlash + 1));
+    if (namePattern == "*.*")
+        namePattern = "*";
+    if (namePattern.empty())
+        return names;
+    for (INT32 i = 0; i < s_iNumberOfLibraries; ++i)
+    {
+        if (const LibraryRecord* pRecord = OpenRecord(i))
+            AddLibraryFileNames(*pRecord, directory, namePattern, &names);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b)
+              { return ComparePathNoCase(a, b) < 0; });
+    names.erase(std::unique(names.begin(), names.end(), [](const std::string& a, const std::string& b)
+                            { return ComparePathNoCase(a, b) == 0; }),
+                names.end());
+    return names;
+}
+
 FileHandle OpenFileInLibrary(const char* zPath)
 {
     INT32 iLibrary = FindLibraryForPath(zPath);

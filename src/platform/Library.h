@@ -98,6 +98,13 @@ bool SeekFileInLibrary(INT32 iLibrary, UINT32 uiSlot, INT32 iDistance, UINT32 ui
 bool CloseFileInLibrary(INT32 iLibrary, UINT32 uiSlot);
 bool GetLibraryFileTime(INT32 iLibrary, UINT32 uiSlot, FileTime* pTime);
 
+// The names (without directory) of the files the libraries hold in the
+// pattern's directory whose names match its wildcard name ("Data\Music\*.MPL"),
+// each once, sorted without regard to case; only names that a library would
+// open for that path. The directory search of the file manager sees only
+// folders, so a list of files the player may pick from adds these.
+std::vector<std::string> FindLibraryFileNames(const char* zPattern);
+
 // For the file manager: whether a handle names an open library file, and
 // that file's position (-1 when not open) and length (0 when not open).
 bool IsLibraryFileOpen(FileHandle handle);

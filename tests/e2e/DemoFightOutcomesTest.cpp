@@ -353,7 +353,7 @@ TEST_F(DemoFightOutcomes, AMemberKilledInTheFightFallsAndTheFighterFinishesIt)
     // Between rounds the weapons stay as they are (the demo has no text 502).
     e2e::OrderDemoAttack({kFightFighter, kFightSecond}, pGoblin);
     SwapCharWeaponSetsCommand(kFightSecond, false);
-    EXPECT_TRUE(MessageShown(u"<502>")) << "the swap is refused between rounds";
+    EXPECT_TRUE(MessageShown(u"Wait for the round to begin.")) << "the swap is refused between rounds";
 
     // In the first round the second member is cut down before it acts.
     StartCombatRound();

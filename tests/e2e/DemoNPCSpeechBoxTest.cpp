@@ -19,6 +19,7 @@
 #include "GameSession.h"
 #include "demo/DemoScripts.h"
 #include "game/AttributesSkills.h"
+#include "game/CharacterRecord.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/GameplayInit.h"
@@ -396,12 +397,25 @@ TEST_F(DemoNPCSpeechBox, AReportBoxStandsAboveThePanelForItsTimeThenClosesAndPri
         for (UINT32 i = uiLinesBefore; i < MGSTextBoxLinesUsed(EXPLORATION_BUFFER); ++i)
             if (const TextLine& line = MGSTextLine(EXPLORATION_BUFFER, i); line.wString != nullptr)
                 printed += line.wString;
-        const std::u16string report =
-            c.uiEvent == STORY_AMOUNT_TEXT
-                ? std::u16string(FormatToWideString(GameTextOrEmpty(c.uiReportText), 25L).c_str())
-                : std::u16string(GameTextOrEmpty(c.uiReportText));
-        ASSERT_FALSE(report.empty());
-        EXPECT_NE(printed.find(report), std::u16string::npos) << "the report is printed";
+        // The skill report names skill 0 of slot 0 with its value, raised by a
+        // quarter when it is the profession's own skill.
+        std::vector<std::u16string> reports;
+        const UINT32 uiSkillValue = PartyPC(0)->Skill[0].uiCurrent;
+        if (c.uiEvent == STORY_AMOUNT_TEXT)
+            reports.emplace_back(FormatToWideString(GameTextOrEmpty(c.uiReportText), 25L).c_str());
+        else if (c.uiEvent == STORY_SKILL_REPORT)
+            for (UINT32 uiValue : {uiSkillValue, uiSkillValue * 125 / 100})
+                reports.emplace_back(FormatToWideString(GameTextOrEmpty(c.uiReportText),
+                                                        GameTextOrEmpty(TEXT_SKILL_NAME),
+                                                        INT32(uiValue))
+                                         .c_str());
+        else
+            reports.emplace_back(GameTextOrEmpty(c.uiReportText));
+        ASSERT_FALSE(reports[0].empty());
+        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(),
+                                [&printed](const std::u16string& report)
+                                { return printed.find(report) != std::u16string::npos; }))
+            << "the report is printed";
         Turn();
         EXPECT_EQ(BoxFrameBufferInk(place), 0);
     }

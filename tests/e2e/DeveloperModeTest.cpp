@@ -377,24 +377,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-// A file of the game's (from its library) written into the game directory.
-bool LooseCopy(const char* zGamePath, const std::filesystem::path& relative)
-{
-    const FileHandle hFile = FileOpen(zGamePath, FILE_ACCESS_READ, false);
-    if (hFile == 0)
-        return false;
-    std::vector<char> bytes(FileGetSize(hFile));
-    UINT32 uiRead = 0;
-    const bool fRead =
-        bytes.empty() || FileRead(hFile, bytes.data(), UINT32(bytes.size()), &uiRead);
-    FileClose(hFile);
-    const std::filesystem::path path = std::filesystem::path(GetGameDirectory()) / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(uiRead));
-    return fRead && out.good();
-}
-
 class DemoDeveloperKeys : public GameTest
 {
   protected:
@@ -498,11 +480,7 @@ TEST_F(DemoDeveloperKeys, TheShippedKeysReachTheirActionsOnTheDemoLevel)
         << RecentMessages();
 
     // The script chooser on the goblin: "None" takes its script away, the
-    // goblin's own file gives it back. The chooser lists the files of the
-    // folder itself (the demo keeps its script in a library), so the script
-    // is also put there as a file of its own.
-    ASSERT_TRUE(LooseCopy("Data\\Monsters\\Scripts\\goblin.msf",
-                          std::filesystem::path("Data") / "Monsters" / "Scripts" / "goblin.msf"));
+    // goblin's own file (in the demo's monster library) gives it back.
     gpMGSV->iHoverMonster = INT32(pGoblin->uiMonsterID);
     DispatchCommandKey(1212);
     ASSERT_NE(dynamic_cast<dvListBox*>(gpMGSModalDialog), nullptr)
@@ -548,6 +526,13 @@ TEST_F(DemoDeveloperKeys, TheShippedKeysReachTheirActionsOnTheDemoLevel)
     EXPECT_EQ(gpMGSModalDialog, nullptr);
     EXPECT_TRUE(MGSIsCurrent()) << "a cancelled load stays";
     std::filesystem::remove(slot);
+
+    // The song chooser lists the playlist of the demo's music library.
+    PressCommandKey(m_session, 1605);
+    EXPECT_EQ(ModalRows(), (std::vector<std::string>{"Stop", "Spare14.MPL"}));
+    DevKey(DEV_KEY_ESCAPE);
+    m_session.Steps(3);
+    EXPECT_EQ(gpMGSModalDialog, nullptr);
 
     // The level and trigger-variable lists open as the modal dialog.
     PressCommandKey(m_session, 1601);

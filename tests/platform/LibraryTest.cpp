@@ -115,6 +115,34 @@ TEST_F(LibraryTreeTest, DiskBeatsLibrariesLongestPrefixAndNewestPatchWin)
     EXPECT_EQ(FindLibraryForPath("Nowhere\\x"), -1);
 }
 
+TEST_F(LibraryTreeTest, FileNamesOfADirectoryAreTheOnesTheLibrariesWouldOpen)
+{
+    struct Case
+    {
+        const char* zPattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        // Data.dvl's Sound\Door.wav is hidden by the deeper library, Bell.wav
+        // comes from the newest patch only, and the patch's deleted entry and
+        // the deeper folders add nothing.
+        {"Data\\Sound\\*.wav", {"BELL.WAV", "Door.wav"}},
+        {"data/SOUND/misc/*.WAV", {"Chime.wav", "Door.wav", "Other.wav"}},
+        {"Data\\*.txt", {"New.txt", "Shared.txt"}},
+        {"Data\\Textures\\*.*", {"Wall.tga"}}, // once, from the patch over Data.dvl
+        {"Data\\Sound\\B?ll.*", {"BELL.WAV"}},
+        {"*.lvl", {"Intro.lvl"}},
+        {"Levels\\*.lvl", {}},
+        {"Data\\Sound\\", {}},
+        {"Data\\Nowhere\\*", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindLibraryFileNames(c.zPattern), c.names) << c.zPattern;
+    EXPECT_TRUE(FindLibraryFileNames(nullptr).empty());
+    ASSERT_TRUE(ShutdownFileDatabase());
+    EXPECT_TRUE(FindLibraryFileNames("Data\\*.txt").empty()) << "no database, no libraries";
+}
+
 TEST_F(LibraryTreeTest, DeletedEntryInAPatchDoesNotHideTheOthers)
 {
     // Patch.000 lists Sound\Door.wav as deleted: the Sound library still has it.

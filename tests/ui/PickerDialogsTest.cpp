@@ -13,6 +13,8 @@
 #include "UiTestSupport.h"
 #include "game/Gameloop.h"
 #include "platform/Button.h"
+#include "platform/Library.h"
+#include "platform/LibraryWriter.h"
 #include "platform/MouseRegion.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/DialogInterface.h"
@@ -345,6 +347,40 @@ TEST_F(PickerDialogTest, AddFilesListsTheNamesBelowTheGameDirectoryWithOrWithout
         }
         EXPECT_EQ(names, c.names) << c.zPattern << " " << c.fKeep;
     }
+}
+
+TEST_F(PickerDialogTest, LibraryFilesFollowTheLooseFilesAndAreListedOnce)
+{
+    for (const char* zFile : {"Data/Monsters/Scripts/Guard.MSF", "Data/Monsters/Scripts/wolf.msf"})
+        m_dir.WriteFile(zFile, std::string("x"));
+    LibraryWriter monsters("Monsters", "Data\\Monsters\\");
+    for (const char* zName : {"Scripts\\goblin.msf", "Scripts\\GUARD.msf", "Scripts\\notes.txt",
+                              "Scripts\\Old\\bat.msf", "Bear.msf"})
+        ASSERT_TRUE(monsters.AddFile(zName, {'y'}));
+    m_dir.WriteFile("Data/Monsters/Monsters.dvl", monsters.Build());
+    ASSERT_TRUE(InitializeFileDatabase());
+    struct Case
+    {
+        bool fKeep;
+        std::vector<std::u16string> rows;
+    };
+    const Case cases[] = {
+        {true, {u"None", u"Guard.MSF", u"wolf.msf", u"goblin.msf"}},
+        {false, {u"None", u"Guard", u"wolf", u"goblin"}},
+    };
+    for (const Case& c : cases)
+    {
+        dvListBox list;
+        list.AddItem(u"None", -1);
+        EXPECT_EQ(list.AddFiles("Data\\Monsters\\Scripts\\*.MSF", c.fKeep), 2);
+        EXPECT_EQ(list.AddLibraryFiles("Data\\Monsters\\Scripts\\*.MSF", c.fKeep), 1);
+        std::vector<std::u16string> rows;
+        for (INT32 i = 0; i < list.GetCount(); ++i)
+            rows.push_back(list.GetItemText(i));
+        EXPECT_EQ(rows, c.rows) << c.fKeep;
+        EXPECT_EQ(list.GetItemValue(3), 0);
+    }
+    ShutdownFileDatabase();
 }
 
 // ---- the message dialog

@@ -9,6 +9,7 @@
 #include "platform/Font.h"
 #include "platform/ImageFile.h"
 #include "platform/Input.h"
+#include "platform/Library.h"
 #include "platform/MouseRegion.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
@@ -138,6 +139,15 @@ std::string ListedName(const char* zFound, bool fKeepExtension)
     if (name.size() > LISTBOX_MAX_FILE_NAME)
         name.resize(LISTBOX_MAX_FILE_NAME);
     return name;
+}
+// File names compare without regard to the case of ASCII letters.
+bool ListBoxSameFileName(const std::u16string& a, const std::u16string& b)
+{
+    const auto fold = [](char16_t c)
+    { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [&fold](char16_t x, char16_t y) { return fold(x) == fold(y); });
 }
 } // namespace
 
@@ -350,6 +360,30 @@ INT32 dvListBox::AddFiles(const char* zPattern, bool fKeepExtension)
     } while (FileFindNext(&record));
     FileFindClose(&record);
     return iAdded;
+}
+
+INT32 dvListBox::AddLibraryFiles(const char* zPattern, bool fKeepExtension)
+{
+    if (zPattern == nullptr)
+        return 0;
+    INT32 iAdded = 0;
+    for (const std::string& found : FindLibraryFileNames(zPattern))
+    {
+        const std::string name = ListedName(found.c_str(), fKeepExtension);
+        if (name.empty() || HasListedText(name))
+            continue;
+        if (AddItem(NarrowToWide(name.c_str()), 0) != -1)
+            ++iAdded;
+    }
+    return iAdded;
+}
+
+bool dvListBox::HasListedText(const std::string& name) const
+{
+    const std::u16string wide = NarrowToWide(name.c_str());
+    return std::any_of(m_texts.begin(), m_texts.end(),
+                       [&wide](const std::u16string& text)
+                       { return ListBoxSameFileName(text, wide); });
 }
 
 const WCHAR16* dvListBox::GetItemText(INT32 iIndex) const

@@ -48,6 +48,10 @@ class dvListBox : public CDialog
     // Every file the narrow pattern finds below the game directory, value 0;
     // the number of lines added.
     INT32 AddFiles(const char* zPattern, bool fKeepExtension);
+    // The files the open libraries hold for the pattern (FindLibraryFileNames),
+    // value 0, leaving out a name the list already has (a loose file of the
+    // same name is the one that opens); the number of lines added.
+    INT32 AddLibraryFiles(const char* zPattern, bool fKeepExtension);
     // An index at or beyond the count yields item 0 (an empty list: none, 0).
     const WCHAR16* GetItemText(INT32 iIndex) const;
     INT32 GetItemValue(INT32 iIndex) const;
@@ -98,6 +102,7 @@ class dvListBox : public CDialog
     void DrawLines(INT32 iListX, INT32 iListWidth, INT32 iLines);
     void HandleKey(const InputEvent& event);
     void Close(bool fCancel);
+    bool HasListedText(const std::string& name) const;
 
     std::vector<std::u16string> m_texts;
     std::vector<INT32> m_values;
