@@ -57,6 +57,7 @@ inline constexpr INT32 MONSTER_ACTION_PROTECT = 8;
 inline constexpr UINT32 COMBAT_TEXT_SIZE = 120;
 inline constexpr UINT32 COMBAT_EFFECTS_A = 9;
 inline constexpr UINT32 COMBAT_EFFECTS_B = 6;
+inline constexpr UINT8 COMBAT_ODDS_EVEN = 1;
 inline constexpr UINT32 COMBAT_SKILL_FLAGS = 41;
 
 struct PracticeRecord
@@ -172,6 +173,9 @@ struct CombatState
     UINT8 fPausedSinceRoundEnd = 0;
     // The party was resting when the fight began: waking up may fail.
     UINT8 fInterruptedRest = 0;
+    // How the fight looked when it began: 0 favourable, 1 even, 2
+    // unfavourable (the random intervention leans on it).
+    UINT8 ubOddsRating = COMBAT_ODDS_EVEN;
 
     // ---- the swing under way
     UINT8 bMissileCollision = 0; // 0 none yet, 1 struck TargetHit, 2 deflected

@@ -40,7 +40,6 @@
 #include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
 #include "services/MonsterCycles.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
@@ -198,22 +197,19 @@ void DelayChangedOrder(INT32 iSlot)
     record.uiBasePhase = gpCombat->uiPhase;
 }
 
-// The class and race ability actions belong to the character rules, which
-// do not offer them yet: they report it and fail.
+// The group effect as the character's own action; false when nothing was
+// affected (the rules then said why).
 bool AbilityAction(INT32 iSlot, UINT32* puiCost)
 {
-    (void)iSlot;
     *puiCost = 0;
-    ReportNotBuilt("Abilities.AbilityAction");
-    return false;
+    return UseAbility17(iSlot, puiCost, true) > 0;
 }
 
+// The random intervention; its stamina cost, 0 when it could not be used.
 bool ClassAbility11Action(INT32 iSlot, UINT32* puiCost)
 {
-    (void)iSlot;
-    *puiCost = 0;
-    ReportNotBuilt("Abilities.ClassAbility11Action");
-    return false;
+    *puiCost = UseAbility11(iSlot);
+    return *puiCost != 0;
 }
 
 bool OrderValidForCode(INT32 iSlot, INT32 iKind, const CharOrder& order, bool fRepairHands)

@@ -367,6 +367,105 @@ bool CombatServicesImpl::CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility)
     return false;
 }
 
+void CombatServicesImpl::MarkCharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility)
+{
+    if (gpCombat == nullptr || !SlotInRange(iSlot))
+        return;
+    CharCombatRecord& record = gpCombat->Char[iSlot];
+    if (uiAbility == ABILITY_COMBAT_ONCE_A)
+        record.fAbility11Used = 1;
+    else if (uiAbility == ABILITY_COMBAT_ONCE_B)
+        record.fAbility17Used = 1;
+}
+
+UINT32 CombatServicesImpl::CombatRoundCounter()
+{
+    return gpCombat != nullptr ? gpCombat->uiRound : 0;
+}
+
+UINT32 CombatServicesImpl::CombatOddsRating()
+{
+    return gpCombat != nullptr ? gpCombat->ubOddsRating : COMBAT_ODDS_EVEN;
+}
+
+void CombatServicesImpl::AddCombatExperienceBonus(UINT32 uiAmount)
+{
+    if (gpCombat != nullptr)
+        gpCombat->uiExperienceBonus += uiAmount;
+}
+
+bool CombatServicesImpl::CombatSpellActive(UINT32 uiSpell, UINT32 uiAreaEntries,
+                                           UINT32 uiWardEntries)
+{
+    if (gpCombat == nullptr)
+        return false;
+    auto holds = [uiSpell](const SpellEffectEntry& e)
+    { return e.fActive != 0 && e.iSpell == INT32(uiSpell); };
+    const UINT32 uiAreas = std::min(uiAreaEntries, COMBAT_EFFECTS_A);
+    const UINT32 uiWards = std::min(uiWardEntries, COMBAT_EFFECTS_B);
+    return std::any_of(gpCombat->EffectsA, gpCombat->EffectsA + uiAreas, holds) ||
+           std::any_of(gpCombat->EffectsB, gpCombat->EffectsB + uiWards, holds);
+}
+
+void CombatServicesImpl::ClearCombatAreaEffects()
+{
+    if (gpCombat == nullptr)
+        return;
+    for (SpellEffectEntry& e : gpCombat->EffectsA)
+        if (e.fActive != 0)
+            ::ClearSpellEffectEntry(&e);
+}
+
+UINT32 CombatServicesImpl::GatherCharSpellTargets(INT32 iSlot, UINT32 uiSpell,
+                                                  UINT32* puiMonsterIDs, UINT32 uiMax)
+{
+    if (OccupiedChar(iSlot) == nullptr || SpellTableEntry(INT32(uiSpell)) == nullptr ||
+        puiMonsterIDs == nullptr)
+        return 0;
+    Source source;
+    ::SetSourceCharacter(iSlot, &source);
+    Target target;
+    ::InitTarget(&target);
+    std::vector<INT32> monsters;
+    std::vector<INT32> party;
+    ::ApplySpellEffect(INT32(uiSpell), 1, source, target, monsters, party, false);
+    UINT32 uiCount = 0;
+    for (INT32 iID : monsters)
+        if (iID >= 0 && uiCount < uiMax)
+            puiMonsterIDs[uiCount++] = UINT32(iID);
+    return uiCount;
+}
+
+INT32 CombatServicesImpl::CastAbilitySpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower,
+                                           INT32 iTargetKind, INT32 iTargetIndex,
+                                           const UINT32* puiMonsterIDs, UINT32 uiMonsters,
+                                           UINT32 uiSourceFlags, bool fRepeat)
+{
+    if (OccupiedChar(iSlot) == nullptr || SpellTableEntry(INT32(uiSpell)) == nullptr)
+        return CAST_NOTHING;
+    Source source;
+    ::SetSourceCharacter(iSlot, &source);
+    UINT8* apFlags[] = {&source.fNoMisdirect,  &source.fNameSelf, &source.fHasPosition,
+                        &source.fReflection,   &source.fBackfire, &source.fFromBody,
+                        &source.fNoRetaliation};
+    for (UINT32 k = 0; k < std::size(apFlags); ++k)
+        if ((uiSourceFlags & (1u << k)) != 0)
+            *apFlags[k] = 1;
+    Target target;
+    ::InitTarget(&target);
+    target.iType = iTargetKind;
+    if (iTargetKind == TARGET_TYPE_CHAR)
+        target.iChar = iTargetIndex;
+    else if (iTargetKind == TARGET_TYPE_MONSTER)
+        target.iMonsterID = iTargetIndex;
+    std::vector<INT32> monsters;
+    for (UINT32 i = 0; puiMonsterIDs != nullptr && i < uiMonsters; ++i)
+        monsters.push_back(INT32(puiMonsterIDs[i]));
+    const bool fList = puiMonsterIDs != nullptr && uiMonsters > 0;
+    return ::CastSpell(INT32(uiSpell), source, target, INT32(uiPower), 0, 0, fRepeat, nullptr, 0,
+                       fList ? &monsters : nullptr, nullptr);
+}
+
 bool CombatServicesImpl::CombatInterruptedRest()
 {
     return gpCombat != nullptr && gpCombat->fInterruptedRest != 0;

@@ -66,6 +66,17 @@ class CombatServicesImpl final : public CombatServices
     void ClearCombatOpeningFlag(INT32 iSlot) override;
     bool CombatAllowsChanges() override;
     bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) override;
+    void MarkCharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) override;
+    UINT32 CombatRoundCounter() override;
+    UINT32 CombatOddsRating() override;
+    void AddCombatExperienceBonus(UINT32 uiAmount) override;
+    bool CombatSpellActive(UINT32 uiSpell, UINT32 uiAreaEntries, UINT32 uiWardEntries) override;
+    void ClearCombatAreaEffects() override;
+    UINT32 GatherCharSpellTargets(INT32 iSlot, UINT32 uiSpell, UINT32* puiMonsterIDs,
+                                  UINT32 uiMax) override;
+    INT32 CastAbilitySpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, INT32 iTargetKind,
+                           INT32 iTargetIndex, const UINT32* puiMonsterIDs, UINT32 uiMonsters,
+                           UINT32 uiSourceFlags, bool fRepeat) override;
     bool CombatInterruptedRest() override;
 
     // ---- monsters in combat

@@ -56,8 +56,9 @@ inline constexpr UINT32 ABILITY_INTERVENTION = 11;
 inline constexpr UINT32 ABILITY_GROUP_EFFECT = 17;
 
 // Whether the main screen offers the random intervention or the group
-// effect now. Using them casts through the combat state's spells and
-// reports not built until that exists.
+// effect now. The intervention answers its stamina cost, 0 when it could
+// not be used; the group effect how many monsters it struck (fOwnAction
+// clear: borrowed by the intervention, which neither checks nor marks it).
 bool Ability11Ready(INT32 iSlot);
 UINT32 UseAbility11(INT32 iSlot);
 bool Ability17Ready(INT32 iSlot);

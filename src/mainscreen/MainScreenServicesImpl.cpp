@@ -70,6 +70,16 @@ void MainScreenServicesImpl::MGSTextBoxPopupLastMessage(INT32 iBuffer)
     ::MGSTextBoxPopupLastMessage(iBuffer);
 }
 
+void MainScreenServicesImpl::MGSTextBoxSetAppend(bool fOn, INT32 iPalette)
+{
+    ::MGSTextBoxSetAppend(fOn, iPalette);
+}
+
+void MainScreenServicesImpl::MGSTextBoxAppend(const char16_t* wzText, INT32 iBuffer)
+{
+    ::MGSTextBoxAppend(wzText, iBuffer);
+}
+
 void MainScreenServicesImpl::MGSCharacterMessage(INT32 iSlot, const char16_t* wzText)
 {
     // The text is already formatted: it must not be read as a format.

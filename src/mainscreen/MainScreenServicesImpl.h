@@ -14,6 +14,8 @@ class MainScreenServicesImpl final : public MainScreenServices
                               bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
     void MGSTextBoxPopupLastMessage(INT32 iBuffer) override;
+    void MGSTextBoxSetAppend(bool fOn, INT32 iPalette) override;
+    void MGSTextBoxAppend(const char16_t* wzText, INT32 iBuffer) override;
     void MGSSetDirty(UINT32 uiBits) override;
     bool MGSRedrawHeld() override;
     void MGSRefreshPortraits() override;

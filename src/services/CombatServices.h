@@ -139,6 +139,30 @@ class CombatServices
     // Whether the character used ability 11 or 17 in this combat (flags of
     // its combat record).
     virtual bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) = 0;
+    // ---- the class abilities' actions in combat
+    virtual void MarkCharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) = 0;
+    // The combat's round counter and odds rating (0 favourable, 1 even, 2
+    // unfavourable); 0 and 1 outside combat.
+    virtual UINT32 CombatRoundCounter() = 0;
+    virtual UINT32 CombatOddsRating() = 0;
+    virtual void AddCombatExperienceBonus(UINT32 uiAmount) = 0;
+    // Whether the spell is active in the first uiAreaEntries of the combat's
+    // first spell-effect table or the first uiWardEntries of its second.
+    virtual bool CombatSpellActive(UINT32 uiSpell, UINT32 uiAreaEntries, UINT32 uiWardEntries) = 0;
+    // Every active entry of the combat's first spell-effect table cleared.
+    virtual void ClearCombatAreaEffects() = 0;
+    // The ids (at most uiMax) of the monsters the spell reaches from the
+    // character at power 1 with a cleared target; how many were written.
+    virtual UINT32 GatherCharSpellTargets(INT32 iSlot, UINT32 uiSpell, UINT32* puiMonsterIDs,
+                                          UINT32 uiMax) = 0;
+    // An ability's cast from the character (no failure chance). The target
+    // kind is a target record type; iTargetIndex is the party slot or the
+    // monster id it needs. A monster list, when given, replaces the target
+    // collection. uiSourceFlags: bit k sets the source's flag byte k.
+    // fRepeat is the cast's repeat argument. Results as the cast's own.
+    virtual INT32 CastAbilitySpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, INT32 iTargetKind,
+                                   INT32 iTargetIndex, const UINT32* puiMonsterIDs,
+                                   UINT32 uiMonsters, UINT32 uiSourceFlags, bool fRepeat) = 0;
     // The combat record's interrupted-rest flag.
     virtual bool CombatInterruptedRest() = 0;
     // The per-turn step of the combat's two spell-effect tables.

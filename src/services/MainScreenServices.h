@@ -31,6 +31,10 @@ class MainScreenServices
     // The last message of a buffer (-1 the current one) again, in a screen
     // message box.
     virtual void MGSTextBoxPopupLastMessage(INT32 iBuffer) = 0;
+    // Appending to the last line (palette -1: the line's own), and a text
+    // appended to it in a buffer (-1 the current one).
+    virtual void MGSTextBoxSetAppend(bool fOn, INT32 iPalette) = 0;
+    virtual void MGSTextBoxAppend(const char16_t* wzText, INT32 iBuffer) = 0;
     virtual void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) = 0;
 
     virtual void MGSSetDirty(UINT32 uiBits) = 0;

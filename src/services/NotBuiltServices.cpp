@@ -1038,7 +1038,7 @@ bool NotBuiltObjectServices::Monster3DIsShrinking(Monster*)
 INT32 NotBuiltObjectServices::Monster3DCurrentCycle(Monster*)
 {
     ReportNotBuilt("Objects.Monster3DCurrentCycle");
-    return -1;
+    return 0;
 }
 
 bool NotBuiltObjectServices::Monster3DCycleHalfPlayed(Monster*)
@@ -2653,6 +2653,52 @@ bool NotBuiltCombatServices::CharCombatAbilityUsed(INT32, UINT32)
     return false;
 }
 
+void NotBuiltCombatServices::MarkCharCombatAbilityUsed(INT32, UINT32)
+{
+    ReportNotBuilt("Combat.MarkCharCombatAbilityUsed");
+}
+
+UINT32 NotBuiltCombatServices::CombatRoundCounter()
+{
+    ReportNotBuilt("Combat.CombatRoundCounter");
+    return 0;
+}
+
+UINT32 NotBuiltCombatServices::CombatOddsRating()
+{
+    ReportNotBuilt("Combat.CombatOddsRating");
+    return 0;
+}
+
+void NotBuiltCombatServices::AddCombatExperienceBonus(UINT32)
+{
+    ReportNotBuilt("Combat.AddCombatExperienceBonus");
+}
+
+bool NotBuiltCombatServices::CombatSpellActive(UINT32, UINT32, UINT32)
+{
+    ReportNotBuilt("Combat.CombatSpellActive");
+    return false;
+}
+
+void NotBuiltCombatServices::ClearCombatAreaEffects()
+{
+    ReportNotBuilt("Combat.ClearCombatAreaEffects");
+}
+
+UINT32 NotBuiltCombatServices::GatherCharSpellTargets(INT32, UINT32, UINT32*, UINT32)
+{
+    ReportNotBuilt("Combat.GatherCharSpellTargets");
+    return 0;
+}
+
+INT32 NotBuiltCombatServices::CastAbilitySpell(INT32, UINT32, UINT32, INT32, INT32, const UINT32*,
+                                               UINT32, UINT32, bool)
+{
+    ReportNotBuilt("Combat.CastAbilitySpell");
+    return 0;
+}
+
 bool NotBuiltCombatServices::CombatInterruptedRest()
 {
     ReportNotBuilt("Combat.CombatInterruptedRest");
@@ -3227,6 +3273,16 @@ void NotBuiltMainScreenServices::MGSTextBoxPopupLastMessage(INT32)
     ReportNotBuilt("MainScreen.MGSTextBoxPopupLastMessage");
 }
 
+void NotBuiltMainScreenServices::MGSTextBoxSetAppend(bool, INT32)
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxSetAppend");
+}
+
+void NotBuiltMainScreenServices::MGSTextBoxAppend(const char16_t*, INT32)
+{
+    ReportNotBuilt("MainScreen.MGSTextBoxAppend");
+}
+
 void NotBuiltMainScreenServices::MGSMessageDialog(const char16_t*, UINT32)
 {
     ReportNotBuilt("MainScreen.MGSMessageDialog");
@@ -3539,17 +3595,17 @@ void NotBuiltMainScreenServices::MGSInvalidateSpellIcons()
     ReportNotBuilt("MainScreen.MGSInvalidateSpellIcons");
 }
 
-void NotBuiltMainScreenServices::MGSTextBoxSelectBuffer([[maybe_unused]] INT32 iBuffer)
+void NotBuiltMainScreenServices::MGSTextBoxSelectBuffer(INT32)
 {
     ReportNotBuilt("MainScreen.MGSTextBoxSelectBuffer");
 }
 
-void NotBuiltMainScreenServices::MGSTextBoxClear([[maybe_unused]] INT32 iBuffer)
+void NotBuiltMainScreenServices::MGSTextBoxClear(INT32)
 {
     ReportNotBuilt("MainScreen.MGSTextBoxClear");
 }
 
-void NotBuiltMainScreenServices::MGSCloseSubpanel([[maybe_unused]] bool fKeepPending)
+void NotBuiltMainScreenServices::MGSCloseSubpanel(bool)
 {
     ReportNotBuilt("MainScreen.MGSCloseSubpanel");
 }

@@ -533,6 +533,17 @@ class NotBuiltCombatServices : public CombatServices
     const UINT8* CombatSpellEffectTable(UINT32 uiTable) override;
     const UINT8* MonsterCombatSpellEffectTable(UINT32 uiMonsterID, UINT32 uiTable) override;
     bool CharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) override;
+    void MarkCharCombatAbilityUsed(INT32 iSlot, UINT32 uiAbility) override;
+    UINT32 CombatRoundCounter() override;
+    UINT32 CombatOddsRating() override;
+    void AddCombatExperienceBonus(UINT32 uiAmount) override;
+    bool CombatSpellActive(UINT32 uiSpell, UINT32 uiAreaEntries, UINT32 uiWardEntries) override;
+    void ClearCombatAreaEffects() override;
+    UINT32 GatherCharSpellTargets(INT32 iSlot, UINT32 uiSpell, UINT32* puiMonsterIDs,
+                                  UINT32 uiMax) override;
+    INT32 CastAbilitySpell(INT32 iSlot, UINT32 uiSpell, UINT32 uiPower, INT32 iTargetKind,
+                           INT32 iTargetIndex, const UINT32* puiMonsterIDs, UINT32 uiMonsters,
+                           UINT32 uiSourceFlags, bool fRepeat) override;
     bool CombatInterruptedRest() override;
     void CombatSpellEffectTurnStep() override;
     bool AgeCombatSpellEffects(UINT32 uiTurns) override;
@@ -664,6 +675,8 @@ class NotBuiltMainScreenServices : public MainScreenServices
                               bool fFlag) override;
     void MGSCharacterMessage(INT32 iSlot, const char16_t* wzText) override;
     void MGSTextBoxPopupLastMessage(INT32 iBuffer) override;
+    void MGSTextBoxSetAppend(bool fOn, INT32 iPalette) override;
+    void MGSTextBoxAppend(const char16_t* wzText, INT32 iBuffer) override;
     void MGSMessageDialog(const char16_t* wzText, UINT32 uiFlags) override;
     void MGSSetDirty(UINT32 uiBits) override;
     bool MGSRedrawHeld() override;

@@ -521,4 +521,17 @@ TEST_F(SpellCasting, HealingAtTheAutomaticLevelIsTheFirstThatCoversTheWound)
     for (const auto& c : cases)
         EXPECT_EQ(HealLevel(SLOT, SPELL_HEAL, 0, c.uiDeficit), c.iLevel) << c.uiDeficit;
 }
+// An ability's cast from a member, at the one monster its list names: no
+// failure roll, the two damage dice only.
+TEST_F(SpellCasting, AnAbilityCastStrikesTheListedMonster)
+{
+    CombatServicesImpl abilityCombat;
+    const UINT32 uiID = pMonster->uiMonsterID;
+    fixtures::ScriptedRandom random({Roll(2, 4), Roll(3, 4)});
+    const INT32 iResult = abilityCombat.CastAbilitySpell(SLOT, SPELL_HURT, 1, TARGET_TYPE_MONSTER,
+                                                         INT32(uiID), &uiID, 1, 0b101, false);
+    EXPECT_EQ(iResult, CAST_DONE);
+    EXPECT_EQ(UINT32(pMonster->uiHP), 40U - 7U);
+}
+
 } // namespace
