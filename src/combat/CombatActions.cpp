@@ -1011,6 +1011,10 @@ UINT32 ContinueCharAction(INT32 iSlot)
         uiStatus = ResolveCharWeaponAttack(iSlot);
     else if (iCode == ORDER_BREATH)
         uiStatus = ContinueCharSpecialAttack(iSlot);
+    // A member that died while acting has already ended the action with
+    // nobody acting; a status written now would name no actor.
+    if (gpCombat == nullptr || gpCombat->iActionChar != iSlot)
+        return uiStatus;
     if (uiStatus != gpCombat->eCombatActionStatus)
     {
         gpCombat->eCombatActionStatus = CombatActionStatus(uiStatus);
