@@ -672,6 +672,11 @@ void CancelNoOpCharActions()
     gpCombat->uiNoOrderChars = 0;
 }
 
+bool CombatEquipPhase()
+{
+    return gpCombat != nullptr && gpCombat->fInfoShown != 0;
+}
+
 void RecordFallenChar(INT32 iSlot)
 {
     if (!InCombat() || !SlotInRange(iSlot) || gpCombat->uiFallenChars >= MAX_CHARS)
