@@ -144,8 +144,8 @@ TEST_F(ScreenServices, InputThePlatformSawInTheLastMinuteKeepsTheIdleQuoteAway)
     m_fakes.conversation.onClearIdleQuoteState = [&iClears] { ++iClears; };
     gfQueueMouseMoves = false;
     MouseHookProc(0, MSG_MOUSEMOVE, 100, 100);
-    const INT32 iQueued = [] { InputEvent event{}; return GetInputEvent(&event) ? 1 : 0; }();
-    EXPECT_EQ(iQueued, 0) << "the move was seen, not queued";
+    InputEvent event{};
+    EXPECT_FALSE(GetInputEvent(&event)) << "the move was seen, not queued";
 
     struct Case
     {
