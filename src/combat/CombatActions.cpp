@@ -668,6 +668,11 @@ void CancelNoOpCharActions()
     gpCombat->uiNoOrderChars = 0;
 }
 
+bool CombatEquipPhase()
+{
+    return gpCombat != nullptr && gpCombat->fInfoShown != 0;
+}
+
 void RecordFallenChar(INT32 iSlot)
 {
     if (!InCombat() || !SlotInRange(iSlot) || gpCombat->uiFallenChars >= MAX_CHARS)
@@ -1007,6 +1012,10 @@ UINT32 ContinueCharAction(INT32 iSlot)
         uiStatus = ResolveCharWeaponAttack(iSlot);
     else if (iCode == ORDER_BREATH)
         uiStatus = ContinueCharSpecialAttack(iSlot);
+    // A member that died while acting has already ended the action with
+    // nobody acting; a status written now would name no actor.
+    if (gpCombat == nullptr || gpCombat->iActionChar != iSlot)
+        return uiStatus;
     if (uiStatus != gpCombat->eCombatActionStatus)
     {
         gpCombat->eCombatActionStatus = CombatActionStatus(uiStatus);

@@ -88,6 +88,9 @@ void ApplyStandingOrder(INT32 iSlot, INT32 iCharAction);
 bool PartyMoveDeferred();
 UINT32 ActivePartyOrder();
 void CancelNoOpCharActions();
+// The equip phase: the phases are used up and the round waits for the
+// members with the equip order, for whom the character view was opened.
+bool CombatEquipPhase();
 void ShowAttackTargetInfo(const Source* pSource, const Target* pTarget);
 // Every fit hostile monster in combat within short range turns to the party.
 void CloseMonstersFaceParty(bool fNow);

@@ -866,7 +866,7 @@ INT32 CastSpell(INT32 iSpell, const Source& sourceIn, const Target& targetIn, IN
         if (pParty != nullptr)
             pCast->party = *pParty;
     }
-    else
+    else if (!fBackfired || target.iType != TARGET_TYPE_NONE)
     {
         ApplySpellEffect(iSpell, iPower, source, target, pCast->monsters, pCast->party, false);
         if (iSpell == SPELL_SUMMON)

@@ -99,6 +99,13 @@ bool TargetCaster(const Source& caster, Target* pTarget, bool fWholeSide)
 bool SwapRoles(Source* pSource, Target* pTarget)
 {
     const Source caster = *pSource;
+    // A caster with no body (a point: a trap, a scripted cast) has nothing
+    // for the spell to turn on: the backfired spell reaches nobody.
+    if (caster.iType != SOURCE_TYPE_CHAR && caster.iType != SOURCE_TYPE_MONSTER)
+    {
+        *pTarget = Target{};
+        return false;
+    }
     switch (pTarget->iType)
     {
     case TARGET_TYPE_CHAR:

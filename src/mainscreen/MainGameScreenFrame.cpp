@@ -644,6 +644,13 @@ void MGSUpdateIdle(bool fHadInput)
         GetConversationServices().ClearIdleQuoteState();
         return;
     }
+    // Input the screen did not read (a mouse move, keys another layer took)
+    // still means someone is at the keyboard.
+    if (InputSeenWithin(IDLE_MS))
+    {
+        GetConversationServices().ClearIdleQuoteState();
+        return;
+    }
     if (ClockRemaining(v.uiIdleTime) == 0)
         GetConversationServices().IdleQuoteTick();
 }

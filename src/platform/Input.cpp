@@ -34,6 +34,10 @@ struct InputState
     UINT32 uiLastLeftRelease;
     bool fWindowDrag; // the player drags the window frame
     bool fHooksInstalled;
+    // When the hooks last took a key or mouse message (mouse moves too,
+    // queued or not); fSawInput is clear until the first one.
+    UINT32 uiLastInputTime;
+    bool fSawInput;
 };
 
 InputState s_input;
@@ -156,6 +160,12 @@ bool PointerOutsideClient(INT32 iScreenX, INT32 iScreenY)
 INT32 CallNextHook()
 {
     return 0;
+}
+
+void NoteInputSeenNow()
+{
+    s_input.uiLastInputTime = GetTickCount32();
+    s_input.fSawInput = true;
 }
 
 void WriteEvent(UINT32 uiNow, UINT16 usModifiers, UINT16 usType, UINT32 uiParameter,
@@ -301,9 +311,15 @@ bool AreInputHooksInstalled()
     return s_input.fHooksInstalled;
 }
 
+bool InputSeenWithin(UINT32 uiMilliseconds)
+{
+    return s_input.fSawInput && GetTickCount32() - s_input.uiLastInputTime <= uiMilliseconds;
+}
+
 // ---- the queue -----------------------------------------------------------
 void QueueInputEvent(UINT16 usType, UINT32 uiParameter, UINT32 uiPosition)
 {
+    NoteInputSeenNow();
     UINT32 uiNow = GetTickCount32();
     UINT16 usModifiers = CurrentModifiers();
     if (s_input.uiCount >= INPUT_QUEUE_SIZE)
@@ -386,6 +402,7 @@ INT32 KeyboardHookProc(INT32 iCode, UINT32 uiKeyCode, UINT32 uiKeyFlags)
 {
     if (iCode < 0 || !s_fApplicationActive)
         return CallNextHook();
+    NoteInputSeenNow();
 
     bool fReleased = (uiKeyFlags & KEY_FLAG_RELEASED) != 0;
     if (IsModifierKey(uiKeyCode))
@@ -416,6 +433,7 @@ INT32 MouseHookProc(INT32 iCode, UINT32 uiMessage, INT32 iScreenX, INT32 iScreen
             s_input.fWindowDrag = false;
         return CallNextHook();
     }
+    NoteInputSeenNow();
 
     switch (uiMessage)
     {

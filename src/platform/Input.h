@@ -145,6 +145,9 @@ extern bool& fQueueMouseMoves;
 bool InitializeInput();
 void ShutdownInput();
 bool AreInputHooksInstalled();
+// Whether the hooks took any key or mouse message in the last uiMilliseconds
+// (false before the first one).
+bool InputSeenWithin(UINT32 uiMilliseconds);
 
 void QueueInputEvent(UINT16 usType, UINT32 uiParameter, UINT32 uiPosition);
 bool GetInputEvent(InputEvent* pEvent);

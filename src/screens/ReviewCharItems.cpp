@@ -1083,7 +1083,7 @@ bool RCSCombatItemChangeAllowed(INT32 iSlot)
     const XCharRecord* pX = PartyXChar(iSlot);
     if (pPC == nullptr || pX == nullptr)
         return false;
-    const bool fEquipPhase = GetCombatServices().CombatAllowsChanges();
+    const bool fEquipPhase = CombatEquipPhase();
     for (UINT32 c : {15u, 16u, 17u, 18u})
         if (RCSCharHasCondition(pPC, c))
         {
@@ -1698,7 +1698,7 @@ bool ItemIsActionTarget(const RCSState* s, const PCItem& item)
         if (!ItemIsSplittable(item))
             return false;
         return !RCSInCombat() || ItemIsQuickKind(item) ||
-               (GetCombatServices().CombatAllowsChanges() && SlotValid(giReviewCharSlot) &&
+               (CombatEquipPhase() && SlotValid(giReviewCharSlot) &&
                 PartyXChar(giReviewCharSlot)->iAction == ACTION_EQUIP);
     case RCS_MODE_USE:
         return !PCItemIsEmpty(item) && ItemUsableHere(item);

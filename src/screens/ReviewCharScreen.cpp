@@ -1319,7 +1319,7 @@ bool ReviewCharScreenLoad()
     constexpr INT32 REALM_FRAMES[6] = {22, 18, 14, 21, 16, 24};
     for (UINT32 r = 0; r < 6; ++r)
         s->aiRealmFrame[r] = static_cast<INT32>(Random(REALM_FRAMES[r]));
-    if (RCSInCombat() && gXStatus.uiCombatWord[0] != 0)
+    if (RCSInCombat() && CombatEquipPhase())
         ShowEquipPhaseMessage();
     s->uiRedrawA = RCS_A_EVERYTHING;
     InvalidateScreen();

@@ -10,9 +10,11 @@
 #include "CombatFightFixture.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatPartyMove.h"
+#include "combat/CombatServicesImpl.h"
 #include "combat/SourceTarget.h"
 #include "combat/Targeting.h"
 #include "fixtures/ServiceFakes.h"
+#include "game/HealthStaminaMana.h"
 
 namespace
 {
@@ -692,5 +694,41 @@ TEST_F(CombatPartyMove, AMoveOrderedBeforeAnyoneActedRunsThisRound)
     // Cancelled before it starts, the members keep their phases.
     CancelPartyMove();
     EXPECT_EQ(gpCombat->uiCurrentPartyAction, PARTY_ACTION_NONE);
+}
+} // namespace
+
+namespace
+{
+// A member that dies in the middle of its own action (here its breath leaves
+// it exhausted, and the shock of that kills it) has ended the action with
+// nobody acting; the step that was running must not mark it completed.
+TEST_F(CombatOrders, AMemberDyingDuringItsOwnActionLeavesNobodyActing)
+{
+    ASSERT_TRUE(InitCombat(true));
+    fakes.combat.onCombatCharacterDied = [](INT32 iSlot)
+    { CombatServicesImpl().CombatCharacterDied(iSlot); };
+    bool fDied = false;
+    fakes.conversation.onSpeechReaction = [&](INT32 iSlot, UINT32, UINT32)
+    {
+        if (iSlot == 2 && !fDied)
+        {
+            fDied = true;
+            CharacterDies(2);
+        }
+    };
+    StartCombatRound();
+    CharOrderRecords(2)->current.iCode = ORDER_BREATH;
+    gStatus.Char[2].uiStamina = 1;
+    gpCombat->pBreathEffect = nullptr;
+    gpCombat->iActionChar = 2;
+    gpCombat->eCombatActionStatus = COMBAT_ACTION_IN_PROGRESS;
+
+    ContinueCharAction(2);
+    ASSERT_TRUE(fDied);
+    EXPECT_EQ(gpCombat->iActionChar, BAD_INDEX);
+    EXPECT_EQ(gpCombat->eCombatActionStatus, COMBAT_ACTION_NONE);
+    EXPECT_FALSE(Logged("ContinueCharAction (char 2)"));
+    Frame(); // the step goes on to the next actor
+    EXPECT_FALSE(Logged("FALSE"));
 }
 } // namespace

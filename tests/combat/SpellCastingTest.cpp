@@ -202,6 +202,34 @@ TEST_F(SpellCasting, TheAutoBackfireSwitchBackfiresACastThatCouldNotFail)
     EXPECT_FALSE(SpellsAlwaysFail());
 }
 
+// A point has no body for a backfired spell to turn on: neither the monster
+// nor the member it was cast at is wounded.
+TEST_F(SpellCasting, ABackfireFromAPointWoundsNobody)
+{
+    CombatServicesImpl combat;
+    Spell(SPELL_HURT).iRealm = 1;
+    combat.SetAutoBackfire(true);
+    struct Case
+    {
+        const char* pszName;
+        Target target;
+    };
+    const Case cases[] = {{"at a monster", AtMonster()}, {"at a member", AtMember()}};
+    for (const Case& c : cases)
+    {
+        const UINT32 uiMonsterHP = pMonster->uiHP;
+        const UINT32 uiMemberHP = pPC->uiHP;
+        fixtures::ScriptedRandom random({Roll(40, 100), Roll(2, 4), Roll(3, 4)});
+        EXPECT_EQ(CastSpell(SPELL_HURT, FromPoint(), c.target, 1, 0, 0, false, nullptr,
+                            CASTER_KIND_ANY, nullptr, nullptr),
+                  CAST_BACKFIRED)
+            << c.pszName;
+        EXPECT_EQ(UINT32(pMonster->uiHP), uiMonsterHP) << c.pszName;
+        EXPECT_EQ(UINT32(pPC->uiHP), uiMemberHP) << c.pszName;
+    }
+    combat.SetAutoBackfire(false);
+}
+
 TEST_F(SpellCasting, AMemberCastsAtItselfPaysItsPointsAndIsHealed)
 {
     pPC->iProfession = 4; // casts list 1

@@ -18,6 +18,7 @@
 #include "mainscreen/MainGameScreenFrame.h"
 #include "mainscreen/MainScreenServicesImpl.h"
 #include "platform/Clock.h"
+#include "platform/Input.h"
 
 namespace
 {
@@ -129,6 +130,46 @@ TEST_F(ScreenServices, APendingChestKeepsTheScreenBusySoNoIdleQuoteComes)
     m_services.SetPendingChest(true);
     m_services.MGSResetState();
     EXPECT_TRUE(idleQuoteRuns());
+}
+
+// Input the screen did not read (here a mouse move nobody queues) keeps a
+// bored member quiet for a minute; only the idle state is cleared, the
+// screen's own wait is left as it was.
+TEST_F(ScreenServices, InputThePlatformSawInTheLastMinuteKeepsTheIdleQuoteAway)
+{
+    constexpr UINT32 IDLE_WINDOW_MS = 60000;
+    INT32 iTicks = 0;
+    INT32 iClears = 0;
+    m_fakes.conversation.onIdleQuoteTick = [&iTicks] { ++iTicks; };
+    m_fakes.conversation.onClearIdleQuoteState = [&iClears] { ++iClears; };
+    gfQueueMouseMoves = false;
+    MouseHookProc(0, MSG_MOUSEMOVE, 100, 100);
+    InputEvent event{};
+    EXPECT_FALSE(GetInputEvent(&event)) << "the move was seen, not queued";
+
+    struct Case
+    {
+        const char* zName;
+        UINT32 uiSinceInput;
+        bool fQuote;
+    };
+    const Case cases[] = {
+        {"just after the move", 0, false},
+        {"at the minute's end", IDLE_WINDOW_MS, false},
+        {"past the minute", IDLE_WINDOW_MS + 1, true},
+    };
+    const UINT32 uiMoveTime = GetTickCount32();
+    for (const Case& c : cases)
+    {
+        m_clock.Set(uiMoveTime + c.uiSinceInput);
+        ClockTimerProc();
+        gpMGSV->uiIdleTime = GetClock(); // the screen's own wait ran out
+        iTicks = iClears = 0;
+        MGSUpdateIdle(false);
+        EXPECT_EQ(iTicks > 0, c.fQuote) << c.zName;
+        EXPECT_EQ(iClears > 0, !c.fQuote) << c.zName;
+        EXPECT_EQ(gpMGSV->uiIdleTime, GetClock()) << c.zName << ": the wait is not restarted";
+    }
 }
 
 TEST_F(ScreenServices, AMonsterMessageBeginsWithItsNameAndItsTextIsNotAFormat)
