@@ -54,6 +54,8 @@ using e2e::GameTest;
 
 // The game text a found-gold report prints with its amount.
 constexpr UINT32 kKeysGoldFoundText = 561;
+// A place for the pointer off the 3D view.
+constexpr INT32 kKeysPointerRestX = 630, kKeysPointerRestY = 470;
 
 constexpr auto& PushKey = e2e::PushWindowKey;
 
@@ -231,6 +233,10 @@ TEST_F(MainScreenKeys, TheCancelKeyFirstCutsShortAShownReportThenAsksTheLeaveQue
 TEST_F(MainScreenKeys, TheLevelViewKeyLevelsThePartysViewAndKeepsItsHeading)
 {
     Enter();
+    // The pointer off the view: where an earlier game left it, over the
+    // view's edge, it would turn the party while the key's frames run.
+    e2e::GameScreenMouse(MSG_MOUSEMOVE, kKeysPointerRestX, kKeysPointerRestY);
+    m_session.Step();
     float flHeading = 1.0f;
     float flPitch = 0.3f;
     SetGDCameraAngles(&flHeading, &flPitch, nullptr);
