@@ -316,10 +316,12 @@ bool LoadDatabases()
     };
     for (const DatabaseLoad& load : LOADS)
     {
+        // A database the game cannot read ends the start with the file and
+        // the fault, as any other refused game file does.
         if (!load.pLoad())
         {
             DEBUG_MSG(load.zFailure);
-            return false;
+            FatalError(FormatString("A game database cannot be read: %s", LastDatabaseFault()));
         }
     }
     return true;
