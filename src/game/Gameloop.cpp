@@ -404,7 +404,10 @@ bool SetUpFonts()
         if (giGameFonts[i] < 0)
         {
             DEBUG_MSG(FormatString("SetUpFonts: ERROR - cannot load the font %s", zPath));
-            return false;
+            FatalError(FormatString("%s: %s", zPath,
+                                    FileExists(zPath)
+                                        ? "the font is damaged: it is not a readable font image"
+                                        : "the font file is missing"));
         }
     }
     for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)

@@ -252,10 +252,6 @@ bool LoadMerchantStock(DatabaseFile& file, UINT32 uiNPC, NPCDBEntry* pEntry)
     }
     if (uiStockCount == 0)
         return true;
-    const UINT64 ullStockLeft = file.RecordsLeft(sizeof(MerchantStockEntry));
-    if (uiStockCount > ullStockLeft)
-        return file.Refuse(FormatToString("NPC %u: ", uiNPC) +
-                           RecordsFault("merchant items", uiStockCount, ullStockLeft));
     pEntry->plsStockList = PLCreate();
     if (pEntry->plsStockList == nullptr)
     {
@@ -493,14 +489,6 @@ bool LoadMonsterDatabase(MonsterDBRecord** ppMonsterInfoArray)
         gXStatus.uiMonstersInDatabase = 0;
         return file.Refuse(FormatToString("its count of %u species is more than the %u the game holds",
                                         uiCount, static_cast<UINT32>(MAX_MONSTERS_IN_DATABASE)));
-    }
-    const UINT64 ullSpeciesLeft = file.RecordsLeft(MONSTER_DB_RECORD_SIZE);
-    if (uiCount > ullSpeciesLeft)
-    {
-        DEBUG_MSG(FormatString("LoadMonsterDatabase: ERROR - FileRead (monster %d) failed",
-                               static_cast<INT32>(ullSpeciesLeft)));
-        gXStatus.uiMonstersInDatabase = 0;
-        return file.Refuse(RecordsFault("species", uiCount, ullSpeciesLeft));
     }
     gXStatus.uiMonstersInDatabase = uiCount;
     if (ppMonsterInfoArray == nullptr)
