@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "GameSession.h"
@@ -90,6 +92,11 @@ TEST_P(DamagedFileTest, EndsWithAFatalErrorNamingTheFileAndTheFault)
             const std::string problem = CheckFatalStart(c);
             std::fprintf(stderr, "%s\n", problem.empty() ? "CHECKED" : problem.c_str());
             std::fflush(stderr);
+            // The child ends without destructors (which would run the
+            // leak check over the ended game): its folders go by hand.
+            std::error_code ignored;
+            std::filesystem::remove_all(m_dir.Path(), ignored);
+            std::filesystem::remove_all(e2e::PristineDemoData(nullptr), ignored);
             std::_Exit(problem.empty() ? 1 : 99);
         },
         ::testing::ExitedWithCode(1), "CHECKED");
