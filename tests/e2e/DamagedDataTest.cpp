@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include "GameSession.h"
 
@@ -25,6 +25,8 @@ struct DamagedFileCase
     std::string bytes;     // what it holds
     const char* zGamePath; // the file as the message names it
     const char* zFault;    // a part of the message that says what is wrong
+    // A broken invariant of the reader, which the developer text frames.
+    bool fAssertion = false;
 };
 
 std::string Bytes(std::initializer_list<int> values)
@@ -71,7 +73,7 @@ std::string CheckFatalStart(const DamagedFileCase& c)
         return "the fault is not said: " + text;
     if (!PrintableText(text))
         return "raw bytes: " + text;
-    if (text.find("Expression [") != std::string::npos)
+    if (!c.fAssertion && text.find("Expression [") != std::string::npos)
         return "a bare expression: " + text;
     if (session.MessageBoxes().size() != 1 || session.MessageBoxes()[0] != "Error: " + text)
         return "the box does not show the text: " + text;
@@ -117,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "Data\\Databases\\Monsters.DBS",
                         "its count of 4294967295 species is more than the 1000 the game holds"},
         DamagedFileCase{"SpeciesWithoutACount", "Data/Databases/Monsters.DBS", Bytes({3}),
-                        "Data\\Databases\\Monsters.DBS",
-                        "too short to hold its count of species"},
+                        "Data\\Databases\\Monsters.DBS", "too short to hold its count of species"},
         DamagedFileCase{"NPCsPastTheEnd", "Data/Databases/NPC.DBS", Count(7),
                         "Data\\Databases\\NPC.DBS", "its count of 7 NPCs does not fit the file"},
         DamagedFileCase{"FactsWithoutACount", "Data/Databases/FACT.DBS", Bytes({9, 9, 9}),
@@ -129,6 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{"CursorImageOfJunk", "Data/Cursors/2D-Cursors.dvg", Count(7, 9),
                         "Data\\Cursors\\2D-Cursors.dvg",
                         "the image is damaged: it is not a readable image file"},
+        DamagedFileCase{"GameTextsCountPastTheEnd", "Data/Strings/StringData.DAT",
+                        Count(0xFFFFFFFF, 8), "Data\\Strings\\StringData.DAT",
+                        "count 4294967295 does not fit the file", true},
+        DamagedFileCase{"GameTextCut", "Data/Strings/StringData.DAT", Count(1) + Count(40) + "ab",
+                        "Data\\Strings\\StringData.DAT", "text 0 has a bad length 40", true},
+        DamagedFileCase{"VideoDeviceOfJunk", "3DVideo.CFG", std::string("\x01\x02\x03\n640\n"),
+                        "3DVideo.CFG",
+                        "it names the video device \"\\x01\\x02\\x03\", which cannot be started"},
         DamagedFileCase{"EmptyLevelTable", "Data/Databases/LEVELS.DBS", std::string(),
                         "Data\\Databases\\LEVELS.DBS", "too short to hold its record count"}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return info.param.zName; });
