@@ -605,6 +605,11 @@ bool IsPartyCarried()
     return gpMovement && Has(MOVE_CARRIED) && gpMovement->vPropOffset.LengthSquared() != 0.0f;
 }
 
+bool MovementFlag1()
+{
+    return gpMovement && Has(MOVE_CARRIED);
+}
+
 bool MovementFlag10()
 {
     return gpMovement && Has(MOVE_ON_FLOOR);
