@@ -43,6 +43,7 @@
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
+#include "world/Navigator.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -419,6 +420,7 @@ void StartCombatRound()
         gpCombat->fOrdersOpen = 0;
     }
     ++gpCombat->uiRound;
+    ++guiNavCombatRound;
     if (PartyActionCurrent())
         StartRoundPartyMove(gpCombat->uiCurrentPartyAction);
     else
