@@ -889,7 +889,7 @@ void SetUpSurprise(bool fPlayerStarted)
 {
     UINT32 uiPartyText = TEXT_SURPRISED;
     bool fParty = false;
-    if (!fPlayerStarted && !SurpriseTestForbidden())
+    if (!fPlayerStarted && gStatus.fNoSightSurprise == 0)
         fParty = PartySurprisedBySight();
     if (!fParty)
     {
