@@ -71,6 +71,8 @@ TEST(DemoLevelSourceTest, ALineThatDoesNotParseIsRefusedWithItsLine)
          "a generator's period is a whole number of seconds from 1 to 65535"},
         {"generator ANameOfMoreThanThirtyOneLettersToo 0 0 0 50 60 T",
          "a generator's name has at most 31 characters"},
+        {"lock door1switch 2 BrassKey more", "unexpected \"more\""},
+        {"trap T 3 BrassKey", "unexpected \"BrassKey\""},
         {"monster Goblin 1 0 2", "a number is missing"},
         {"monster Goblin 1 0 2 90 0", "a group has 1 to 9 monsters"},
         {"monster Goblin 1 0 2 90 10", "a group has 1 to 9 monsters"},

@@ -4,8 +4,8 @@
 // Ysolde the Warden stands in the garden, and the way north from the
 // garden's arrival point runs through the gap in its wall onto the meadow;
 // the hall's arrival point looks north over a clear floor, a goblin keeps
-// watch round the corridor's bend, and whoever falls into the pit is taken
-// back to the arrival point.
+// watch at the top of the corridor's ramp, and whoever falls into the pit
+// is taken back to the arrival point.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -231,7 +231,7 @@ TEST_F(DemoWorld, TheHallsArrivalIsSafeAGoblinWatchesTheCorridorAndThePitLeadsBa
     ASSERT_NE(pGoblin, nullptr) << "a goblin stands in the hall's level";
     EXPECT_NE(pGoblin->p3D, nullptr);
     EXPECT_NEAR(pGoblin->vPosition[0] / kWorldUnits, 15.5f, 1.0f);
-    EXPECT_NEAR(pGoblin->vPosition[2] / kWorldUnits, 7.5f, 1.0f);
+    EXPECT_NEAR(pGoblin->vPosition[2] / kWorldUnits, 14.0f, 1.0f);
     EXPECT_EQ(gXStatus.fCombatMode, 0) << "out of the hall's sight";
 
     const Vector3 arrival = WorldEye();

@@ -155,6 +155,9 @@ struct DemoLock
     std::string trigger;
     bool fTrap = false;
     INT32 iValue = 0; // the pins of a lock, the level of a trap
+    // The item that opens a lock at once when it is used on its trigger
+    // (the demo's item name, blanks left out); empty for none.
+    std::string key;
 };
 
 // A monster generator: an invisible point that makes a group from the

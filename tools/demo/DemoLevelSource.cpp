@@ -433,7 +433,11 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
     {
         DemoLock lock;
         lock.fTrap = keyword == "trap";
-        if (!in.Word(&lock.trigger) || !in.Floats(v, 1) || !in.End())
+        if (!in.Word(&lock.trigger) || !in.Floats(v, 1))
+            return false;
+        if (!lock.fTrap)
+            in.OptionalWord(&lock.key);
+        if (!in.End())
             return false;
         const float flLow = lock.fTrap ? 1.0f : 2.0f;
         const float flHigh = lock.fTrap ? float(DEMO_TRAP_MAX_LEVEL) : float(DEMO_LOCK_MAX_PINS);

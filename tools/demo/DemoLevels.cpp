@@ -62,6 +62,27 @@ std::string Upper(std::string s)
     return s;
 }
 
+// Names compared as the level sources write them: blanks and case aside.
+std::string FoldedName(const std::u16string& text)
+{
+    std::string folded;
+    for (char16_t c : text)
+        if (c != u' ' && c < 0x80)
+            folded.push_back(static_cast<char>(std::tolower(static_cast<int>(c))));
+    return folded;
+}
+
+// The item number of a demo item's name; -1 for none.
+INT32 DemoItemIndex(const std::string& name)
+{
+    const std::string wanted = FoldedName(std::u16string(name.begin(), name.end()));
+    const std::vector<DemoItem>& items = DemoItems();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (FoldedName(items[i].name) == wanted)
+            return static_cast<INT32>(i);
+    return -1;
+}
+
 std::string Lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -231,6 +252,7 @@ class DemoLockChunk
                           Upper(lock.trigger).c_str());
             pTrigger->lock.iKind = lock.fTrap ? LOCK_TRAP : LOCK_LOCK;
             pTrigger->lock.iDifficulty = lock.iValue;
+            pTrigger->lock.iKeyItem = lock.key.empty() ? -1 : DemoItemIndex(lock.key);
             m_world.plsTriggers.push_back(pTrigger);
         }
         gStatus.uiNextTriggerID = uiNextID;
@@ -328,18 +350,10 @@ class DemoGeneratorChunk
 // and case aside; -1 for none.
 INT32 DemoSpeciesIndex(const std::string& name)
 {
-    const auto fold = [](const std::u16string& text)
-    {
-        std::string folded;
-        for (char16_t c : text)
-            if (c != u' ' && c < 0x80)
-                folded.push_back(static_cast<char>(std::tolower(static_cast<int>(c))));
-        return folded;
-    };
-    const std::u16string wide(name.begin(), name.end());
+    const std::string wanted = FoldedName(std::u16string(name.begin(), name.end()));
     const std::vector<DemoMonster>& species = DemoMonsters();
     for (size_t i = 0; i < species.size(); ++i)
-        if (!species[i].fDeleted && fold(species[i].name) == fold(wide))
+        if (!species[i].fDeleted && FoldedName(species[i].name) == wanted)
             return static_cast<INT32>(i);
     return -1;
 }
@@ -496,6 +510,12 @@ bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, const Dem
         *pError = "cannot replace " + path;
         return false;
     }
+    for (const DemoLock& lock : level.locks)
+        if (!lock.key.empty() && DemoItemIndex(lock.key) < 0)
+        {
+            *pError = "lock " + lock.trigger + ": no item \"" + lock.key + "\"";
+            return false;
+        }
     const INT32 iPreviousLevel = gStatus.iCurrentLevel;
     gStatus.iCurrentLevel = iLevel;
     gfMasterStatus = true;
