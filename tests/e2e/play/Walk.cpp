@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,8 +58,7 @@ constexpr int kAttributePlusX = 611;
 constexpr int kAttributeFirstY = 77;
 constexpr int kAttributeRowStep = 14;
 constexpr int kAttributeRows = 7;
-// The skills page: the plus buttons of its two columns.
-constexpr int kSkillLeftPlusX = 405;
+// The skills page: the plus buttons of its right column.
 constexpr int kSkillRightPlusX = 620;
 constexpr int kSkillFirstY = 60;
 constexpr int kSkillRowStep = 14;
@@ -99,9 +97,7 @@ const NewMember kBram = {"Bram Hollow", "Bram", kThiefClicks, 1, {},
                          {{620, 60}, {620, 257}, {620, 271}}};
 
 // The options screen: its menu tabs on the left, the list page's button.
-constexpr Point kOptionsLoadTab = {127, 338};
 constexpr Point kOptionsSaveTab = {127, 376};
-constexpr Point kOptionsDoneTab = {127, 452};
 constexpr Point kOptionsListAction = {525, 442};
 constexpr Point kOptionsFirstSlot = {310, 38};
 // The options screen's questions: the first button (yes).
