@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DemoLevelSteps.h"
 #include "DemoTalk.h"
@@ -34,6 +35,7 @@
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSLayout.h"
 #include "mainscreen/MGSLockPanel.h"
+#include "mainscreen/MGSRadar.h"
 #include "mainscreen/MGSView.h"
 #include "mainscreen/MainGameScreen.h"
 #include "npc/NPCInteraction.h"
@@ -58,6 +60,8 @@ constexpr INT32 kWorldGridStep = 16;
 // The party's eye stands 2 m over the floor it walks on.
 constexpr float kWorldEyeHeight = 2.0f;
 constexpr float kWorldHeadingSouth = 3.14159265f;
+// The radar's centre on the screen.
+constexpr INT32 kWorldRadarCentreY = 404;
 
 // The party's eye in metres.
 Vector3 WorldEye()
@@ -260,6 +264,11 @@ TEST_F(DemoWorld, OldTobinStandsByTheMonasterysWellAndAClickOnHisFigureTalksToHi
     EXPECT_NEAR(start.z, 2, 0.3f);
     HoldKeyUntilStopped(SDL_SCANCODE_UP);
     EXPECT_GT(WorldEye().z, 4.0f) << "walked up to the well";
+    // He is the one creature of the monastery: its one dot on the radar,
+    // ahead of the party (up the radar's face).
+    const std::vector<RadarDot>& dots = MGSRadarDots();
+    ASSERT_EQ(dots.size(), 1u) << "Tobin shows on the radar";
+    EXPECT_LT(dots[0].y, kWorldRadarCentreY);
     ASSERT_NO_FATAL_FAILURE(ClickFigureAndExpectTalk(kWorldTobinSpecies, kWorldTobin));
 }
 
