@@ -151,6 +151,16 @@ class LockTrapPanels : public GameTest
     Trigger* m_pPlate = nullptr;
 };
 
+// An open panel takes the bottom band: the formation, the radar and the
+// message box are not drawn over its controls.
+void ExpectBandSectionsHidden()
+{
+    ASSERT_NE(gpMGSV, nullptr);
+    EXPECT_EQ(+gpMGSV->fShowFormation, 0);
+    EXPECT_EQ(+gpMGSV->fShowRadar, 0);
+    EXPECT_EQ(+gpMGSV->fShowMessageBox, 0);
+}
+
 TEST_F(LockTrapPanels, TheDemoDoorsLockIsPickedPinByPinAndTheDoorThenFires)
 {
     EXPECT_EQ(m_pDoor->lock.iKind, LOCK_LOCK);
@@ -165,6 +175,7 @@ TEST_F(LockTrapPanels, TheDemoDoorsLockIsPickedPinByPinAndTheDoorThenFires)
     ASSERT_TRUE(gXStatus.fLockPickMode);
     EXPECT_EQ(m_pDoor->lock.fOpened, 0) << "the trigger waits for the panel";
     m_session.Steps(2);
+    ExpectBandSectionsHidden();
     LockPanelView view = GetLockPanelView();
     ASSERT_EQ(view.iPinCount, kDoorPins);
     EXPECT_TRUE(std::u16string(view.wzPickValue) == u"100%");
@@ -273,6 +284,7 @@ TEST_F(LockTrapPanels, TheTrappedPlateIsDisarmedDeviceByDeviceAndThenFires)
     m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{0});
     m_pPlate->Fire(-1);
     ASSERT_TRUE(gXStatus.fTrapDisarmMode);
+    ExpectBandSectionsHidden();
     EXPECT_EQ(m_pPlate->lock.iTrapType, 0);
     EXPECT_EQ(m_pPlate->lock.iLastDetected, static_cast<INT32>(gStatus.uiGameSeconds));
     m_session.Steps(2);
