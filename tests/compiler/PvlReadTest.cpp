@@ -49,7 +49,6 @@ using compilertest::BuildFatalThrows;
 using compilertest::RecordingDisplay;
 using fixtures::ByteWriter;
 
-constexpr UINT32 TERMINATOR = 0xFFFFFFFF;
 constexpr const char* BITMAP_DIR = "Levels\\Bitmaps\\";
 
 // A closed box 4 m wide, 12 triangles facing inwards, one texture.
