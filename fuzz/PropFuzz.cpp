@@ -18,6 +18,7 @@
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
+#include "sr/srClass.h"
 #include "sr/srCore.h"
 
 namespace
@@ -150,5 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DestroyWorldTriggers(pWorld.get());
     SetWorld(nullptr);
     AniMeshShutdown();
+    // As at the end of a frame: what was handed on without an owner goes.
+    srClass::drainAutoReleasePool();
     return 0;
 }
