@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzFrame.h"
 #include "FuzzSupport.h"
 #include "level/GDProp.h"
 #include "level/Prop.h"
@@ -18,7 +19,6 @@
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
-#include "sr/srClass.h"
 #include "sr/srCore.h"
 
 namespace
@@ -151,7 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DestroyWorldTriggers(pWorld.get());
     SetWorld(nullptr);
     AniMeshShutdown();
-    // As at the end of a frame: what was handed on without an owner goes.
-    srClass::drainAutoReleasePool();
+    fuzz::EndOfFrame();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFrame.h"
 #include "FuzzSupport.h"
 #include "objects/AniMesh.h"
 #include "objects/ShakeEvent.h"
@@ -103,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetWorld(nullptr);
     ShutdownShakes();
     AniMeshShutdown();
+    fuzz::EndOfFrame();
     return 0;
 }
