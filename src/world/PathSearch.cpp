@@ -128,6 +128,86 @@ Vector3 SearchGoal(const PathRequest& q, bool fFleeing)
         return path.points[path.usCurrent];
     return path.vEnd;
 }
+
+// The search nodes of the running search by cell key: an open-addressed
+// mirror of the search map for the search's inner loop, where the chained
+// map's lookups cost more than the rest of a step. Each slot also holds
+// what the loop reads of a node it meets again (its cost so far, level and
+// whether it is blocked), so that the node itself is read only when the
+// step improves on it. The search map is still filled, for the route
+// building and the displays that read it afterwards.
+class SearchCellIndex
+{
+  public:
+    struct Entry
+    {
+        UINT32 uiKey = 0;
+        UINT32 uiNode = 0; // node indices start at 1: 0 marks an empty slot
+        float flG = 0;
+        UINT16 usLevel = 0;
+        UINT16 fBlocked = 0;
+    };
+
+    // Forgets the last search's cells (only the slots it filled).
+    void Clear()
+    {
+        for (UINT32 uiSlot : m_used)
+            m_slots[uiSlot].uiNode = 0;
+        m_used.clear();
+    }
+
+    // The slot of a cell's node, null when the search has none.
+    Entry* Find(UINT32 key)
+    {
+        for (UINT32 uiSlot = SlotOf(key);; uiSlot = (uiSlot + 1) & SLOT_MASK)
+        {
+            Entry& e = m_slots[uiSlot];
+            if (e.uiNode == 0)
+                return nullptr;
+            if (e.uiKey == key)
+                return &e;
+        }
+    }
+
+    // The new node's slot; null only past the node budget (never reached).
+    Entry* Insert(UINT32 key, const SearchNode& node)
+    {
+        if (m_used.size() >= MAX_FILLED)
+            return nullptr;
+        UINT32 uiSlot = SlotOf(key);
+        while (m_slots[uiSlot].uiNode != 0)
+            uiSlot = (uiSlot + 1) & SLOT_MASK;
+        m_slots[uiSlot] = {key, node.usIndex, node.flG, node.usLevel,
+                           UINT16((node.usFlags & SN_BLOCKED) != 0)};
+        m_used.push_back(uiSlot);
+        return &m_slots[uiSlot];
+    }
+
+  private:
+    static constexpr UINT32 SLOT_BITS = 12;
+    static constexpr UINT32 SLOT_COUNT = 1u << SLOT_BITS;
+    static constexpr UINT32 SLOT_MASK = SLOT_COUNT - 1;
+    static constexpr size_t MAX_FILLED = SLOT_COUNT / 2;
+    // A search hands out at most its budget plus one expansion's nodes;
+    // the table stays at most half full, so that probes stay short and an
+    // empty slot always ends them.
+    static_assert(ASTAR_NODE_BUDGET + PATH_DIRECTIONS + 1 <= MAX_FILLED);
+
+    static UINT32 SlotOf(UINT32 key) { return (key * 2654435761u) >> (32 - SLOT_BITS); }
+
+    std::vector<Entry> m_slots = std::vector<Entry>(SLOT_COUNT);
+    std::vector<UINT32> m_used;
+};
+
+SearchCellIndex& SearchCells()
+{
+    static SearchCellIndex s_cells;
+    return s_cells;
+}
+
+// One cell's step in a direction 0..7 (0 faces +z, turning toward +x).
+constexpr INT32 SEARCH_STEP[PATH_DIRECTIONS][2] = {{0, 1},  {1, 1},   {1, 0},  {1, -1},
+                                                   {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
 } // namespace
 
 // ---- the open list and the node pool ----
@@ -679,6 +759,8 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
     // One search node per cell: the map's bucket count orders nothing, so
     // its storage is kept from search to search.
     m_pSearchMap.Clear();
+    SearchCellIndex& cells = SearchCells();
+    cells.Clear();
     const bool fMayOpen = (q.ulLinkMask & LINK_THROUGH_DOOR) != 0;
     const Vector3 start = q.vPosition;
     const Vector3 goal = SearchGoal(q, m_fFleeing != 0);
@@ -712,6 +794,7 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
         const UINT32 v = AdmitNode(KeyOf(start), s.usLevel, true);
         s.flClearance = v != 0 ? ClearanceOf(v) : r;
         m_pSearchMap.Insert(KeyOf(start), HashValue(startIndex));
+        cells.Insert(KeyOf(start), s);
         m_ulBestPriority = TruncatedKey(Priority(s, goal, r));
     }
     PushOpen(startIndex);
@@ -728,24 +811,24 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
         const SearchNode c = Node(current);
         for (INT32 d = 0; d < INT32(PATH_DIRECTIONS) && !fEnded; ++d)
         {
-            UINT32 cx = c.usCellX, cz = c.usCellZ;
-            StepCellInDirection(cx, cz, d);
+            const UINT32 cx = UINT32(INT32(c.usCellX) + SEARCH_STEP[d][0]);
+            const UINT32 cz = UINT32(INT32(c.usCellZ) + SEARCH_STEP[d][1]);
             const UINT32 key = PathNodeKey(cx, cz);
             const float s = (d & 1) ? cell * DIAGONAL_COST : cell;
             const float length = c.flLength + s;
             float g = c.flG + s;
 
-            if (const HashEntry* e = m_pSearchMap.Find(key))
+            if (SearchCellIndex::Entry* e = cells.Find(key))
             {
-                const UINT32 z = UINT32(e->value);
-                SearchNode& Z = Node(z);
-                if (Z.usFlags & SN_BLOCKED)
+                if (e->fBlocked)
                     continue;
-                const float g2 = g + float(std::abs(INT32(c.usLevel) - INT32(Z.usLevel))) *
+                const float g2 = g + float(std::abs(INT32(c.usLevel) - INT32(e->usLevel))) *
                                          m_flLevelHeight * LEVEL_CHANGE_COST;
-                if (g2 < Z.flG)
+                if (g2 < e->flG)
                 {
-                    Z.flG = g2;
+                    const UINT32 z = e->uiNode;
+                    SearchNode& Z = Node(z);
+                    Z.flG = e->flG = g2;
                     // Its position, and so its distance to the goal, stay.
                     PriorityFromH(Z, r);
                     Z.flLength = length;
@@ -779,12 +862,15 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
             N.flLength = length;
             N.flClearance = ClearanceOf(v);
             N.vPosition = NodePosition(cx, cz, level);
+            SearchCellIndex::Entry* pCell = cells.Insert(key, N);
 
             const INT32 crowd = CrowdingTest(ni, r, n, q.iTargetId);
             Priority(N, goal, r);
             if (crowd == 1)
             {
                 N.usFlags |= SN_BLOCKED;
+                if (pCell != nullptr)
+                    pCell->fBlocked = 1;
                 continue;
             }
             if (crowd == 3)
