@@ -1,11 +1,19 @@
 # Shared build settings and the two helpers every folder uses.
 
 set(KAR8_WARNINGS -Wall -Wextra)
+if(KAR8_WERROR)
+  list(APPEND KAR8_WARNINGS -Werror)
+endif()
 # gcc's "undefined" leaves out the float-to-integer cast check that clang's
 # includes; a NaN or huge float from a file cast to an integer is exactly the
 # undefined behaviour bad input reaches.
 set(KAR8_SANITIZER_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined,float-cast-overflow)
+
+# libFuzzer's coverage instrumentation (edges, comparisons, indirect calls)
+# for the code the harnesses run. Programs that do not link libFuzzer get the
+# sanitizer runtime's empty callbacks.
+set(KAR8_FUZZ_COVERAGE_FLAGS -fsanitize=fuzzer-no-link)
 
 # The standard headers most files of a library include; precompiled once per
 # library on machines that build everything once (see KAR8_PRECOMPILED_HEADERS).
@@ -21,11 +29,20 @@ macro(kar8_use_fast_linker)
   endif()
 endmacro()
 
-function(kar8_apply_settings target)
+function(kar8_apply_common_settings target)
   target_compile_options(${target} PRIVATE ${KAR8_WARNINGS})
   if(KAR8_SANITIZE)
     target_compile_options(${target} PRIVATE ${KAR8_SANITIZER_FLAGS})
     target_link_options(${target} PUBLIC ${KAR8_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+# The game's libraries and programs, and the fuzz harnesses: with KAR8_FUZZ
+# they carry the coverage libFuzzer steers by. Test drivers do not need it.
+function(kar8_apply_settings target)
+  kar8_apply_common_settings(${target})
+  if(KAR8_FUZZ)
+    target_compile_options(${target} PRIVATE ${KAR8_FUZZ_COVERAGE_FLAGS})
   endif()
 endfunction()
 
@@ -36,7 +53,7 @@ endfunction()
 # game's libraries under test keep the configuration's optimisation, and the
 # test drivers, most of the code there is, build far faster.
 function(kar8_apply_test_settings target)
-  kar8_apply_settings(${target})
+  kar8_apply_common_settings(${target})
   target_compile_options(
     ${target}
     PRIVATE

@@ -3,6 +3,7 @@
 // (32 bytes), each is read and, when taken, asked what combat asks of it.
 
 #include <cstdint>
+#include <cstring>
 
 #include "FuzzSupport.h"
 #include "combat/SourceTarget.h"
@@ -15,10 +16,16 @@ void UseSource(const Source& source)
     SourceIsCharacter(&source, true);
     SourceIsMonster(&source, true);
     SourceMessagePalette(&source);
+    // The round trip keeps every bit: compared as stored, since a position
+    // that is not a number equals nothing, itself included.
     UINT8 image[SOURCE_IMAGE_SIZE];
     StoreSource(source, image);
     Source again;
-    if (!LoadSource(image, &again, "fuzz") || !(again == source))
+    UINT8 imageAgain[SOURCE_IMAGE_SIZE];
+    if (!LoadSource(image, &again, "fuzz"))
+        __builtin_trap();
+    StoreSource(again, imageAgain);
+    if (std::memcmp(image, imageAgain, sizeof(image)) != 0)
         __builtin_trap();
 }
 
@@ -31,7 +38,11 @@ void UseTarget(const Source& source, const Target& target)
     UINT8 image[TARGET_IMAGE_SIZE];
     StoreTarget(target, image);
     Target again;
-    if (!LoadTarget(image, &again, "fuzz") || !(again == target))
+    UINT8 imageAgain[TARGET_IMAGE_SIZE];
+    if (!LoadTarget(image, &again, "fuzz"))
+        __builtin_trap();
+    StoreTarget(again, imageAgain);
+    if (std::memcmp(image, imageAgain, sizeof(image)) != 0)
         __builtin_trap();
 }
 } // namespace

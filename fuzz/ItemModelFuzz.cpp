@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "FuzzFrame.h"
 #include "FuzzSupport.h"
 #include "objects/Item3D.h"
 #include "sr/srCore.h"
@@ -52,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
     {
     }
     delete pItem;
+    fuzz::EndOfFrame();
     return 0;
 }

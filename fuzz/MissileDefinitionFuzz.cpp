@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFrame.h"
 #include "FuzzSupport.h"
 #include "objects/AniMesh.h"
 #include "objects/Missile.h"
@@ -83,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
     DestroyWorldMissiles(&world);
     SetWorld(nullptr);
     AniMeshShutdown();
+    fuzz::EndOfFrame();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "FuzzFrame.h"
 #include "FuzzSupport.h"
 #include "objects/AniMesh.h"
 #include "objects/GrObject.h"
@@ -131,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ShutdownShakes();
     FreeKitTimer();
     AniMeshShutdown();
+    fuzz::EndOfFrame();
     return 0;
 }

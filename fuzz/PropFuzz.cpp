@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzFrame.h"
 #include "FuzzSupport.h"
 #include "level/GDProp.h"
 #include "level/Prop.h"
@@ -150,5 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DestroyWorldTriggers(pWorld.get());
     SetWorld(nullptr);
     AniMeshShutdown();
+    fuzz::EndOfFrame();
     return 0;
 }

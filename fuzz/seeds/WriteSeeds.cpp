@@ -809,6 +809,20 @@ void MonsterDefinitionSeeds()
     Seed("MonsterDefinition", "least.mls", fixtures::MonsterFiles(least).front().second);
 }
 
+// Spell effect definitions naming the harness's cycle file "burst": one with
+// cycles of every kind and power, sounds, shakes and lines to skip, and the
+// least one.
+void SpellDefinitionSeeds()
+{
+    Seed("SpellDefinition", "every-kind.mls",
+         TextBytes("SOUND_FRAME EXPLOSION3 0 early\r\nFLASH1 burst\r\nFLASH4 burst\r\n"
+                   "EXPLOSION1 burst\r\nEXPLOSION3 burst\r\nTARGET2 burst\r\nCONE1 burst\r\n"
+                   "CONE7 burst\r\nSOUND_CYCLE EXPLOSION3 0 roar LOOP\r\n"
+                   "SOUND_FRAME FLASH1 1 crack\r\nSHAKE_FRAME EXPLOSION1 2 0.5 2 3\r\n"
+                   "SHAKE_FRAME CONE1\r\nx\r\n\r\nTARGET3\r\n"));
+    Seed("SpellDefinition", "one-flash.mls", TextBytes("FLASH1 burst\n"));
+}
+
 // Cycle files: a morphing anim object at three levels of detail with a path
 // and known boxes, and one of rigid parts moved by their paths.
 void CycleSeeds()
@@ -842,6 +856,7 @@ void CycleSeeds()
     lamp.particles = {sparks, smoke};
     Seed("CycleFile", "lamp-with-particles.mon", fixtures::CycleFileBytes(lamp));
     MonsterDefinitionSeeds();
+    SpellDefinitionSeeds();
 }
 
 // Monster scripts with walks, waits, conditions and orders; path parameter

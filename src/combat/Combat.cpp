@@ -47,7 +47,6 @@ namespace
 // Worst-condition bounds of the step's tests.
 constexpr UINT32 WORST_CAN_ACT = 15;
 constexpr UINT32 WORST_CAN_TURN = 14;
-constexpr UINT32 WORST_TALK_HOSTILE = 16;
 constexpr UINT32 COND_CANNOT_TURN = 12;
 constexpr UINT32 WORST_ORDER_NINE_ABLE = 12;
 
@@ -64,7 +63,6 @@ constexpr UINT32 TEXT_CONTINUOUS_OFF = 546;
 constexpr UINT32 TEXT_CONTINUOUS_ON = 547;
 constexpr UINT32 TEXT_NOBODY_CAN_MOVE = 554;
 
-constexpr UINT32 MESSAGE_BUFFER_EXPLORE = 0;
 constexpr INT32 MESSAGE_BUFFER_COMBAT = 1;
 constexpr INT32 MESSAGE_BUFFER_STATUS = 12;
 constexpr UINT32 COMBAT_MESSAGE_PALETTE = 12;

@@ -53,7 +53,6 @@ CharOrders gOrders[MAX_CHARS];
 constexpr UINT32 WORST_CAN_ORDER = 14;
 constexpr UINT32 WORST_TARGETS_AGAIN = 13;
 constexpr UINT32 WORST_CAN_ACT = 15;
-constexpr UINT32 WORST_MONSTER_FACES = 14;
 
 // Abilities.
 constexpr UINT32 ABILITY_SPECIAL_ATTACK = 20;

@@ -22,7 +22,6 @@ namespace
 PartyMovePanel gPanel;
 
 constexpr UINT32 WORST_CAN_ACT = 15;
-constexpr UINT32 COND_GONE = 19;
 constexpr float FAST_MOVE_FACTOR = 1.5f;
 constexpr float ALLOWANCE_UNITS = 10000.0f;
 constexpr UINT32 SPEED_RATE_FACTOR = 10;

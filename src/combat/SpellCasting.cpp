@@ -52,7 +52,6 @@ constexpr INT32 NO_CASTING = INT32_MIN;
 constexpr UINT32 CLASS_LIST_MASK[CLASS_COUNT] = {0, 2, 2, 4, 1, 4, 8, 0, 0, 0, 2, 4, 15, 8, 1};
 constexpr INT32 CLASS_LEVEL_OFFSET[CLASS_COUNT] = {
     NO_CASTING, -4, -4, -4, -4, -4, -4, NO_CASTING, NO_CASTING, NO_CASTING, 0, 0, 0, 0, 0};
-constexpr UINT32 LIST_SKILL_FIRST = 24;
 constexpr UINT32 REALM_SKILL_FIRST = 28;
 constexpr UINT32 SKILL_CAST_BONUS = 35;
 constexpr INT32 REALM_COUNT = 6;
@@ -408,7 +407,7 @@ INT32 MonsterSpellBudget(const MonsterInfoEntry* pMonster)
         return 0;
     if (pSpecies->iSpellPower == 0)
         DEBUG_MSG(FormatString("DATA ERROR: Monster %s casting spells with SP Budget of 0",
-                               ToUtf8(MonsterName(pMonster, pSpecies, false))));
+                               ToUtf8(MonsterName(pMonster, pSpecies, false)).c_str()));
     return std::max(pSpecies->iSpellPower + pMonster->iSpellPowerBonus, 0);
 }
 
@@ -1000,9 +999,6 @@ constexpr INT32 SPELL_REMEMBER = 75;
 constexpr UINT32 TEXT_NO_TARGET_QUIET = 440;
 constexpr UINT32 TEXT_NO_TARGET = 439;
 constexpr INT32 QUOTE_REFUSED = 53;
-constexpr UINT8 TYPE_SPEAKS_A = 4;
-constexpr UINT8 TYPE_SPEAKS_B = 5;
-constexpr UINT8 TYPE_SPEAKS_C = 13;
 
 bool RegionRefuses(MonsterInfoEntry* pMonster, UINT8 ubArgument)
 {

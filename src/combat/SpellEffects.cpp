@@ -196,6 +196,14 @@ void Backfired16(SpellCast* pQueue)
     InflictSpellCondition(pQueue, CONDITIONS[Random(5)], 100, 0);
 }
 
+// Cures both conditions, the second whatever the first answers; true when
+// both were cured.
+bool CureBothConditions(SpellCast* pQueue, UINT32 uiFirst, UINT32 uiSecond)
+{
+    const bool fFirst = CureSpellCondition(pQueue, uiFirst, false);
+    return CureSpellCondition(pQueue, uiSecond, false) && fFirst;
+}
+
 // Spell 100: hit points, stamina and every condition 2..17 but 10.
 bool Restoration(SpellCast* pQueue)
 {
@@ -378,7 +386,7 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
             InflictSpellCondition(pQueue, 16, 100, 0);
             return true;
         }
-        return CureSpellCondition(pQueue, 16, false) & CureSpellCondition(pQueue, 14, false);
+        return CureBothConditions(pQueue, 16, 14);
     case 35:
         if (fBackfire)
         {
@@ -455,7 +463,7 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
             InflictSpellCondition(pQueue, 11, 100, 0);
             return true;
         }
-        return CureSpellCondition(pQueue, 11, false) & CureSpellCondition(pQueue, 13, false);
+        return CureBothConditions(pQueue, 11, 13);
     case 75:
         RememberPlace(pQueue);
         pQueue->results.fAffected = 1;
@@ -501,7 +509,7 @@ bool Dispatch(SpellCast* pQueue, bool* pfNoStep)
         RestoreSpellPoints(pQueue);
         return true;
     case 116:
-        return CureSpellCondition(pQueue, 17, false) & CureSpellCondition(pQueue, 15, false);
+        return CureBothConditions(pQueue, 17, 15);
     case 120:
         return CureSpellCondition(pQueue, 1, true);
     case 124:

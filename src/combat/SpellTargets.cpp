@@ -365,9 +365,9 @@ void LogInvalid(const char* zWhat, INT32 iSpell, const Source& source, const Tar
 {
     DEBUG_MSG(FormatString("%s: Spell %d(%s), Target Type %d(char %d, monster ID %d, group ID "
                            "%d), Source Type %d(char %d,ID %d)",
-                           zWhat, iSpell, ToUtf8(SpellNameText(iSpell)), target.iType, target.iChar,
-                           target.iMonsterID, target.iGroupID, source.iType, source.iChar,
-                           source.iMonsterID));
+                           zWhat, iSpell, ToUtf8(SpellNameText(iSpell)).c_str(), target.iType,
+                           target.iChar, target.iMonsterID, target.iGroupID, source.iType,
+                           source.iChar, source.iMonsterID));
 }
 
 // A hostile monster able to act is about (the party's foes are counted by

@@ -53,7 +53,6 @@ constexpr INT32 kCastMaxLevels = 7;
 constexpr INT32 kCastQuestionPower = 8;
 constexpr INT32 kCastQuestionIndex = 7;
 constexpr INT32 kCastFixedQuestionButton = 8;
-constexpr INT32 kCastCloseIndex = 9;
 constexpr UINT32 kCastBlinkMs = 50;
 constexpr INT32 kCastLineHeight = 11;
 constexpr INT32 kCastSpellRecall = 23;

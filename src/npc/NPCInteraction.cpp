@@ -4,6 +4,7 @@
 #include <deque>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 #include "game/AttributesSkills.h"
 #include "game/Gameloop.h"
@@ -516,7 +517,7 @@ void GreetNPC(bool fOnlyOnce)
                 TrainCharSkill(pPC, GREETING_SKILL, GREETING_PRACTICE, false);
         }
     // The NPC's name becomes a keyword.
-    char16_t wzName[std::size(db.zName) + 1] = {};
+    char16_t wzName[std::extent_v<decltype(NPCDBEntry::zName)> + 1] = {};
     std::copy(std::begin(db.zName), std::end(db.zName), wzName);
     if (NPCInteractionOpen() && s_talk.fInBackground == 0)
         AddKeywordToList(wzName, KEYWORD_ALL, true);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <type_traits>
 
 #include "game/AttributesSkills.h"
 #include "game/Chunk.h"
@@ -131,7 +132,7 @@ bool IsPersonName(const char16_t* wzWord)
     for (UINT32 i = 0; gpNPCDB != nullptr && i < gXStatus.uiNPCsInDatabase; ++i)
     {
         const NPCDBRecord& record = gpNPCDB[i];
-        char16_t wzName[std::size(record.zName) + 1] = {};
+        char16_t wzName[std::extent_v<decltype(NPCDBRecord::zName)> + 1] = {};
         std::copy(std::begin(record.zName), std::end(record.zName), wzName);
         if (EqualNoCase(wzWord, wzName))
             return true;

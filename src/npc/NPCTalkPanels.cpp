@@ -89,7 +89,6 @@ struct TalkLook
     INT32 aFrames[5];
 };
 constexpr INT32 kNoTalkImage = -1;
-constexpr TalkLook kTalkNoLook{0, 0, 0, 0, kNoTalkImage, {-1, -1, -1, -1, -1}};
 
 constexpr TalkLook kTalkMenuLooks[TALK_MENU_BUTTONS] = {
     {2, 17, 69, 33, kTalkPanelImage, {-1, 12, 10, 11, -1}},
@@ -147,8 +146,6 @@ constexpr INT32 kHelpConversationItem = 1994;
 
 constexpr UINT32 kTalkEchoPalette = 10;
 constexpr UINT32 kTalkBlankPalette = 5;
-constexpr UINT32 kCaptionSelected = 3;
-constexpr INT32 kCaptionDefault = -1;
 
 // Script nodes and story events of the subscreen.
 constexpr INT32 kNodeFirstGreeting = 0;

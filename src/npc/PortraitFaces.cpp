@@ -48,7 +48,6 @@ constexpr INT32 FIXED_MOUTH_FIRST = 521;
 constexpr INT32 FIXED_MOUTH_LAST = 523;
 constexpr UINT32 WORST_EYES_SHUT = 14;
 constexpr UINT32 WORST_SHADOWED = 19;
-constexpr INT32 NO_FACE_SLOT = -1;
 
 // Next expression for current c (rows) and target t (columns), 1 to 4.
 constexpr INT32 EXPRESSION_STEPS[4][4] = {

@@ -12,7 +12,7 @@
 
 class CDialog;
 class CGSScreen;
-class GameTimer;
+struct GameTimer;
 
 inline constexpr INT32 CGS_IMAGE_STATS_PAGE = 260;
 inline constexpr INT32 CGS_IMAGE_PORTRAIT_PAGE = 261;
@@ -91,7 +91,7 @@ class CGSValueRow : public ControlListener
     INT32 m_y;
     bool m_fCompact;
     bool m_fVisible = false;
-    INT32 m_iHelpText;
+    [[maybe_unused]] INT32 m_iHelpText;
     std::u16string m_name;
     INT32 m_iNameShade = LABEL_DEFAULT_SHADE;
     CGSValue m_shown;

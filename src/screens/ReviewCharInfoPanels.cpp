@@ -51,8 +51,6 @@ constexpr INT32 SHOWN_RESISTANCES = 12;
 constexpr INT32 HAND_COLUMN_X[2] = {470, 600};
 
 // The panel's controls by their place in it.
-constexpr size_t INFO_RESIST_BUTTON = 0;
-constexpr size_t INFO_WEAPONS_BUTTON = 1;
 constexpr size_t INFO_TIP_COUNT = 4;
 // The tooltip spots: the two hands' to-hit figures, then their damage.
 constexpr ControlRect INFO_TIP_RECTS[INFO_TIP_COUNT] = {

@@ -2,10 +2,12 @@
 // misdirection, power levels, the worth of a cast, learning, and the effect
 // families (damage, healing, drains, conditions) with their saving rolls.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "MonsterTestSupport.h"
@@ -27,6 +29,7 @@
 #include "game/GameplayInit.h"
 #include "game/GameplayMods.h"
 #include "objects/SpellTable.h"
+#include "platform/DebugOutput.h"
 #include "world/PartyMovement.h"
 
 extern SpellTableRecord* s_pSpellTable;
@@ -531,6 +534,22 @@ TEST_F(SpellCasting, AMonsterPicksThePowerItsBudgetCarries)
     fixtures::ScriptedRandom raise({Roll(1, 4)});
     EXPECT_EQ(MonsterChoosePowerLevel(pMonster, SPELL_HEAL), 2);
     EXPECT_EQ(MonsterChoosePowerLevel(pMonster, 119), 0);
+}
+
+TEST_F(SpellCasting, ACasterOfASpeciesWithoutSpellPowerIsReportedByName)
+{
+    DefineSpecies(7, 1).iSpellPower = 0;
+    pMonster->iSpellPowerBonus = 3;
+    std::vector<std::string> lines;
+    SetDebugOutputSink([](const char* zLine, void* pLines)
+                       { static_cast<std::vector<std::string>*>(pLines)->push_back(zLine); },
+                       &lines);
+    const INT32 iBudget = MonsterSpellBudget(pMonster);
+    SetDebugOutputSink(nullptr, nullptr);
+    EXPECT_EQ(iBudget, 3) << "the monster's own bonus still counts";
+    // The group is not identified: the species' generic name.
+    EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr(
+                           "DATA ERROR: Monster Beast casting spells with SP Budget of 0")));
 }
 
 // ---- learning -----------------------------------------------------------------------------

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +22,7 @@
 #include "fixtures/NotBuiltFixtures.h"
 #include "fixtures/ServiceFakes.h"
 #include "fixtures/TargaWriter.h"
+#include "platform/DebugOutput.h"
 #include "platform/FileManager.h"
 #include "render/3d.h"
 #include "render/3dapi.h"
@@ -49,7 +53,6 @@ using compilertest::BuildFatalThrows;
 using compilertest::RecordingDisplay;
 using fixtures::ByteWriter;
 
-constexpr UINT32 TERMINATOR = 0xFFFFFFFF;
 constexpr const char* BITMAP_DIR = "Levels\\Bitmaps\\";
 
 // A closed box 4 m wide, 12 triangles facing inwards, one texture.
@@ -642,6 +645,41 @@ TEST_F(PvlReadTest, AMeshCountThatDiffersFromTheOctreesIsRefused)
     {
         EXPECT_EQ(e.expression, "(uiNumMeshes == uiMeshNum)");
     }
+}
+
+// A fuzzing finding, byte for byte: a level without octree whose two
+// polygons spread over a box the quad tree once covered with about 170 MB of
+// cells. The regression case keeps it behind the harness's form byte. The
+// level reads; its quad tree is refused, and says why.
+TEST_F(PvlReadTest, AQuadTreeOverABoxOutOfAllProportionIsRefused)
+{
+    const std::filesystem::path kept = std::filesystem::path(KAR8_FUZZ_CORPUS_DIR) / ".." /
+                                       "regressions" / "Pvl" / "quadtree-170MB.pvl";
+    std::ifstream in(kept, std::ios::binary);
+    std::vector<UINT8> bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(bytes.size(), 448u) << kept;
+    bytes.erase(bytes.begin());
+    m_dir.WriteFile("Levels/Huge.pvl", bytes);
+    m_pWorld = CreateWorld();
+    SetWorld(m_pWorld);
+    FileHandle hFile = FileOpen("Levels\\Huge.pvl", FILE_ACCESS_READ, false);
+    ASSERT_NE(hFile, 0u);
+    std::vector<std::string> lines;
+    SetDebugOutputSink([](const char* zLine, void* pLines)
+                       { static_cast<std::vector<std::string>*>(pLines)->push_back(zLine); },
+                       &lines);
+    const bool fRead = ReadLevel(m_pWorld, hFile, true, BITMAP_DIR);
+    SetDebugOutputSink(nullptr, nullptr);
+    FileClose(hFile);
+    EXPECT_TRUE(fRead);
+    EXPECT_EQ(m_pWorld->pQuads, nullptr);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line)
+                           {
+                               return line.find("1 x 1016802 cells; the level has no quad tree") !=
+                                      std::string::npos;
+                           }),
+              lines.end());
 }
 
 TEST_F(PvlReadTest, ANamedPositionOfAnotherVersionIsAnAssertion)

@@ -38,7 +38,6 @@ using e2e::GameTest;
 
 constexpr INT32 MONASTERY = 8;
 constexpr INT32 CRYPT_ROAD = 27;
-constexpr UINT32 KEY_ESCAPE = 27;
 constexpr INT32 ENOUGH_STEPS = 300;
 
 constexpr auto& IsLaterStep = e2e::IsLaterNewGameConversationStep;

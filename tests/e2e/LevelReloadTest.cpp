@@ -33,7 +33,6 @@ using e2e::GameTest;
 
 constexpr INT32 kReloadSettleSteps = 8;
 constexpr INT32 kReloadWalkSteps = 12;
-constexpr INT32 kReloadStandSteps = 60;
 
 constexpr auto& ReloadTestKey = e2e::PushWindowKey;
 

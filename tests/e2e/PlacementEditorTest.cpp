@@ -63,7 +63,6 @@ constexpr INT32 kEditorGridStep = 24;
 constexpr INT32 kEditorDragPixels = 200;
 constexpr float kEditorSamePlace = 1.0f;
 constexpr INT32 kEditorAheadPixels = 300;
-constexpr INT32 kEditorBackPixels = 100;
 
 void EditorMouse(UINT32 uiMessage, INT32 x, INT32 y)
 {

@@ -239,7 +239,7 @@ TEST_F(InputTest, InitializeInputEmptiesTheRingAndResetsTheState)
 
     InputEvent event{};
     EXPECT_FALSE(GetInputEvent(&event));
-    EXPECT_FALSE(gfKeyState['A']);
+    EXPECT_FALSE(gfKeyState[int{'A'}]);
     EXPECT_FALSE(fShiftDown);
     EXPECT_FALSE(fLeftButtonDown);
     EXPECT_FALSE(gfQueueMouseMoves);
@@ -325,7 +325,7 @@ TEST_F(InputTest, NothingIsQueuedWhileInactiveAndAReleaseThenIsMissed)
     SetApplicationActive(true);
 
     EXPECT_EQ(DrainTypes(), TypeList{KEY_DOWN});
-    EXPECT_TRUE(gfKeyState['A']); // stays down until its next release is seen
+    EXPECT_TRUE(gfKeyState[int{'A'}]); // stays down until its next release is seen
     KeyDown('A');
     EXPECT_EQ(DrainTypes(), TypeList{KEY_REPEAT});
 }

@@ -206,7 +206,7 @@ TEST_F(InputTest, SdlEventsAreIgnoredOnceTheHooksAreRemoved)
     EXPECT_TRUE(TranslateSdlInputEvent(KeyEvent(SDL_SCANCODE_A, true)));
     EXPECT_TRUE(TranslateSdlInputEvent(ButtonEvent(SDL_BUTTON_LEFT, true, 1, 1)));
     EXPECT_TRUE(Drain().empty());
-    EXPECT_FALSE(gfKeyState['A']);
+    EXPECT_FALSE(gfKeyState[int{'A'}]);
 }
 
 TEST_F(InputTest, SdlEventsThatAreNotKeysOrMouseAreLeftToTheShell)

@@ -38,7 +38,7 @@ class WorldCameraTest : public ::testing::Test
         auto& world = fakes.world;
         world.onPartyEyeHeight = [] { return 1000.0f; };
         world.onCurrentSoundEnvironment = [] { return -1; };
-        world.onTrackRotation = [this](UINT32, float* pRotation)
+        world.onTrackRotation = [](UINT32, float* pRotation)
         {
             Matrix3F turned = Matrix3F::rotY(0.5);
             for (int i = 0; i < 9; ++i)

@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr float AUTO = fixtures::CELL_OCTREE_AUTO;
-constexpr UINT32 CELLS = fixtures::CELL_OCTREE_CELLS;
 using fixtures::BoxRegion;
 constexpr double PI = 3.14159265358979;
 

@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr float AUTO = fixtures::CELL_OCTREE_AUTO;
-constexpr UINT32 CELLS = fixtures::CELL_OCTREE_CELLS;
 using fixtures::BoxRegion;
 // The device's visible-sample count above which a node counts as seen.
 constexpr INT32 SEEN_SAMPLES = 9;

@@ -20,7 +20,6 @@
 namespace
 {
 constexpr float AUTO = fixtures::CELL_OCTREE_AUTO;
-constexpr UINT32 CELLS = fixtures::CELL_OCTREE_CELLS;
 using fixtures::BoxRegion;
 // Half a radian: cells two to the side of the view are outside it.
 constexpr float NARROW = 0.5f;

@@ -83,7 +83,6 @@ constexpr const char* PAIN = "painActivatorTrigger";
 constexpr const char* TOP_DOOR_2 = "_VOC_EWAXXTOPDOOR2";
 } // namespace keys
 
-constexpr INT32 NO_ITEM = -1;
 constexpr UINT8 PROP_DIRECTION_FORWARD = 1;
 constexpr UINT8 PROP_DIRECTION_BACKWARD = 3;
 constexpr INT32 RUDIVI_FACTION = 4;
