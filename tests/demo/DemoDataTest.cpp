@@ -195,9 +195,16 @@ TEST_F(DemoDataSet, GameTextsLoadFromTheLibraryUnscrambled)
     EXPECT_EQ(std::u16string(gppStringList[487]), u"Unidentified %s");
     EXPECT_EQ(std::u16string(gppStringList[1087]), u"Weapon");
     EXPECT_EQ(std::u16string(gppStringList[2096]), u"Quit Karrowen 8?");
-    // Numbers the sources leave out show their number.
-    EXPECT_EQ(std::u16string(gppStringList[0]), u"<0>");
-    EXPECT_EQ(std::u16string(gppStringList[2499]), u"<2499>");
+    // Numbers the sources leave out are empty, and a lookup of one is
+    // reported once with its number.
+    EXPECT_EQ(std::u16string(gppStringList[2499]), u"");
+    ClearMissingGameTexts();
+    EXPECT_EQ(std::u16string(LookUpGameText(2499u)), u"");
+    EXPECT_EQ(std::u16string(LookUpGameText(2499u)), u"");
+    EXPECT_EQ(std::u16string(LookUpGameText(1087u)), u"Weapon");
+    EXPECT_EQ(std::u16string(LookUpGameText(2500u)), u"");
+    EXPECT_EQ(MissingGameTexts(), (std::vector<UINT32>{2499, 2500}));
+    ClearMissingGameTexts();
     FreeStringTable();
 }
 

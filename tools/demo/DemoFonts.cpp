@@ -25,6 +25,11 @@ constexpr UINT8 COVERAGE_THRESHOLD = 100;
 constexpr char16_t FIRST_SPECIAL_GLYPH = 0xFFF0;
 constexpr char16_t LAST_SPECIAL_GLYPH = 0xFFF4;
 constexpr float RAMP_DARKEST = 0.6f;
+constexpr UINT8 ENTRY_TEXT_INDEX = 141;
+constexpr UINT8 ENTRY_MARKED_BACK_INDEX = 205;
+constexpr UINT8 ENTRY_MARKED_TEXT_INDEX = 208;
+constexpr const char* CELL_LETTERS =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // A character cell as letter coverage (true) before the style is applied.
 struct GlyphMask
@@ -107,10 +112,24 @@ struct FreeTypeLibrary
 class GlyphRenderer
 {
   public:
+    // The cell is as tall as the ink of the plain letters and digits: from
+    // the top of the tallest of them to the bottom of the deepest. The
+    // font's own ascender leaves blank rows above every capital, which
+    // pushes a line down in its row and past a row of the interface's
+    // height; the few marks above the capitals' accents are cut instead.
     GlyphRenderer(FT_Face face) : m_face(face)
     {
-        m_iAscender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-        m_iDescender = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+        for (const char* p = CELL_LETTERS; *p; ++p)
+        {
+            if (FT_Load_Char(face, static_cast<FT_ULong>(*p), FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot slot = face->glyph;
+            m_iAscender = std::max(m_iAscender, slot->bitmap_top);
+            m_iDescender = std::max(m_iDescender, static_cast<int>(slot->bitmap.rows) -
+                                                       slot->bitmap_top);
+        }
+        if (m_iAscender <= 0)
+            m_iAscender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
         m_iSpaceAdvance = std::max(1, Render(u' ').iWidth);
     }
 
@@ -253,6 +272,11 @@ Palette256 RampPalette(UINT8 ubRed, UINT8 ubGreen, UINT8 ubBlue)
         { return static_cast<UINT8>(std::max(1.0f, static_cast<float>(ub) * flScale)); };
         palette[i] = PaletteEntry{scaled(ubRed), scaled(ubGreen), scaled(ubBlue), 0};
     }
+    // The colours the entry fields name by index: their text (dark, on the
+    // light field), the marked text and the marking behind it.
+    palette[ENTRY_TEXT_INDEX] = PaletteEntry{20, 18, 50, 0};
+    palette[ENTRY_MARKED_BACK_INDEX] = PaletteEntry{40, 60, 140, 0};
+    palette[ENTRY_MARKED_TEXT_INDEX] = PaletteEntry{250, 250, 250, 0};
     return palette;
 }
 
@@ -358,5 +382,160 @@ bool BuildDemoFonts(const std::filesystem::path& fontDirectory, std::vector<Demo
     }
     for (DemoFile& file : BuildTextPalettes())
         pFiles->push_back(std::move(file));
+    return true;
+}
+
+// ---- captions
+
+namespace
+{
+constexpr UINT32 CAPTION_SMALLEST_SIZE = 7;
+constexpr UINT8 CAPTION_COVERAGE = 110;
+
+std::filesystem::path& CaptionFontDirectory()
+{
+    static std::filesystem::path directory = KAR8_DEMO_FONT_DIRECTORY;
+    return directory;
+}
+
+struct ClipBox
+{
+    int x1, y1, x2, y2;
+};
+
+// One FreeType face for every caption of a run.
+struct CaptionFace
+{
+    FreeTypeLibrary ft;
+    std::filesystem::path loadedFrom;
+    bool fLoaded = false;
+};
+
+FT_Face CaptionFontFace()
+{
+    static CaptionFace face;
+    if (face.fLoaded && face.loadedFrom == CaptionFontDirectory())
+        return face.ft.face;
+    if (face.ft.face != nullptr)
+    {
+        FT_Done_Face(face.ft.face);
+        face.ft.face = nullptr;
+    }
+    face.fLoaded = false;
+    if (face.ft.library == nullptr && FT_Init_FreeType(&face.ft.library) != 0)
+        return nullptr;
+    const std::string path = (CaptionFontDirectory() / SANS_BOLD).string();
+    if (FT_New_Face(face.ft.library, path.c_str(), 0, &face.ft.face) != 0)
+    {
+        face.ft.face = nullptr;
+        return nullptr;
+    }
+    face.loadedFrom = CaptionFontDirectory();
+    face.fLoaded = true;
+    return face.ft.face;
+}
+
+// The width of one line of a caption at the face's current size.
+int CaptionLineWidth(FT_Face face, const std::u16string& line)
+{
+    int iWidth = 0;
+    for (char16_t c : line)
+        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
+            iWidth += static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    return iWidth;
+}
+
+void InkCaptionLine(FT_Face face, DvciFrameSource* pFrame, const std::u16string& line, int iLeft,
+                    int iBaseline, const DemoCaptionStyle& style, const ClipBox& box)
+{
+    int iPen = iLeft;
+    for (char16_t c : line)
+    {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        for (unsigned int gy = 0; gy < bitmap.rows; ++gy)
+            for (unsigned int gx = 0; gx < bitmap.width; ++gx)
+            {
+                if (bitmap.buffer[static_cast<ptrdiff_t>(gy) * bitmap.pitch + gx] <
+                    CAPTION_COVERAGE)
+                    continue;
+                const int x = iPen + slot->bitmap_left + static_cast<int>(gx);
+                const int y = iBaseline - slot->bitmap_top + static_cast<int>(gy);
+                for (int s = style.ubShadow != 0 ? 1 : 0; s >= 0; --s)
+                {
+                    const int px = x + s, py = y + s;
+                    if (px < box.x1 || py < box.y1 || px >= box.x2 || py >= box.y2)
+                        continue;
+                    UINT8& ubPixel =
+                        pFrame->indexes[static_cast<size_t>(py) * pFrame->usWidth + px];
+                    if (s == 1 && ubPixel == style.ubInk)
+                        continue;
+                    ubPixel = s == 1 ? style.ubShadow : style.ubInk;
+                }
+            }
+        iPen += static_cast<int>((slot->advance.x + 32) >> 6);
+    }
+}
+} // namespace
+
+void SetDemoCaptionFontDirectory(const std::filesystem::path& fontDirectory)
+{
+    CaptionFontDirectory() = fontDirectory;
+}
+
+bool DrawDemoCaption(DvciFrameSource* pFrame, const char* zText, const DemoCaptionStyle& style)
+{
+    return DrawDemoCaptionIn(pFrame, 0, 0, pFrame->usWidth, pFrame->usHeight, zText, style);
+}
+
+bool DrawDemoCaptionIn(DvciFrameSource* pFrame, INT32 x, INT32 y, INT32 w, INT32 h,
+                       const char* zText, const DemoCaptionStyle& style)
+{
+    FT_Face face = CaptionFontFace();
+    if (face == nullptr)
+        return false;
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    for (const char* p = zText; *p; ++p)
+    {
+        if (*p == '\n')
+        {
+            lines.push_back(line);
+            line.clear();
+        }
+        else
+            line.push_back(static_cast<unsigned char>(*p));
+    }
+    lines.push_back(line);
+    // Set smaller until the widest line fits with a pixel to spare each side.
+    UINT32 uiSize = style.uiPixelSize;
+    int iWidest = 0;
+    for (;; --uiSize)
+    {
+        if (FT_Set_Pixel_Sizes(face, 0, uiSize) != 0)
+            return false;
+        iWidest = 0;
+        for (const std::u16string& text : lines)
+            iWidest = std::max(iWidest, CaptionLineWidth(face, text));
+        const int iLineHeight = static_cast<int>(face->size->metrics.height >> 6);
+        if ((iWidest + 2 <= w && iLineHeight * static_cast<int>(lines.size()) <= h + 2) ||
+            uiSize <= CAPTION_SMALLEST_SIZE)
+            break;
+    }
+    // Capitals centred: the cap height stands for the line's ink.
+    const int iCap = static_cast<int>(uiSize * 73 / 100);
+    const int iStep = static_cast<int>(face->size->metrics.height >> 6);
+    const int iBlock = iCap + iStep * (static_cast<int>(lines.size()) - 1);
+    const int iFirstBaseline = y + (h - iBlock) / 2 + iCap;
+    const ClipBox box{std::max(0, x), std::max(0, y), std::min<int>(pFrame->usWidth, x + w),
+                      std::min<int>(pFrame->usHeight, y + h)};
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const int iLeft = x + (w - CaptionLineWidth(face, lines[i])) / 2;
+        InkCaptionLine(face, pFrame, lines[i], iLeft, iFirstBaseline + iStep * static_cast<int>(i),
+                       style, box);
+    }
     return true;
 }
