@@ -213,8 +213,8 @@ void FreeStringTable()
 
 const WCHAR16* LookUpGameText(UINT32 uiText)
 {
-    if (gppStringList == nullptr || uiText >= giStringListLen ||
-        gppStringList[uiText] == nullptr || gppStringList[uiText][0] == 0)
+    if (gppStringList == nullptr || uiText >= giStringListLen || gppStringList[uiText] == nullptr ||
+        gppStringList[uiText][0] == 0)
     {
         NoteMissingText(uiText);
         return u"";

@@ -82,6 +82,7 @@ struct TextOverflows
 {
     UINT32 uiCount = 0;
     std::vector<std::string> reports;
+    bool fCounted = true;
 };
 
 TextOverflows& Overflows()
@@ -93,6 +94,8 @@ TextOverflows& Overflows()
 void NoteTextOverflow(const char16_t* zText, INT32 iX, INT32 iY, const ClipRect& bounds)
 {
     TextOverflows& overflows = Overflows();
+    if (!overflows.fCounted)
+        return;
     ++overflows.uiCount;
     if (overflows.reports.size() >= TEXT_OVERFLOW_REPORTS_KEPT)
         return;
@@ -105,10 +108,25 @@ void NoteTextOverflow(const char16_t* zText, INT32 iX, INT32 iY, const ClipRect&
                                 "," + std::to_string(bounds.iBottom));
 }
 
-// A glyph that shows ink: spaces may run past a box unseen.
-bool InkedCharacter(char16_t wcCharacter)
+// True when the glyph drawn at x, y shows a pixel at or past the box's
+// right or bottom edge: the blank bearing of a cell may run past unseen.
+bool GlyphInkPastBox(const VideoObject* pFont, UINT16 usGlyph, const ImageFrame& frame, INT32 iX,
+                     INT32 iY, const ClipRect& bounds)
 {
-    return wcCharacter != u' ' && wcCharacter != u'\t' && wcCharacter != 0xA0;
+    const INT32 iLeft = iX + frame.sOffsetX;
+    const INT32 iTop = iY + frame.sOffsetY;
+    if (iLeft + frame.usWidth <= bounds.iRight && iTop + frame.usHeight <= bounds.iBottom)
+        return false;
+    for (UINT16 y = 0; y < frame.usHeight; ++y)
+        for (UINT16 x = 0; x < frame.usWidth; ++x)
+        {
+            if (iLeft + x < bounds.iRight && iTop + y < bounds.iBottom)
+                continue;
+            UINT8 ubIndex = 0;
+            if (GetVideoObjectPixel(&ubIndex, pFont, usGlyph, x, y) && ubIndex != 0)
+                return true;
+        }
+    return false;
 }
 
 // Prints into locked pixels. Drawing is clipped to pBounds (the text clip
@@ -133,9 +151,7 @@ void PrintGlyphs(UINT8* pPixels, UINT32 uiPitch, VideoObject* pFont, INT32 iX, I
             iX = iStartX;
             iY += frame.usHeight + frame.sOffsetY;
         }
-        if (InkedCharacter(*p) &&
-            (iX + frame.sOffsetX + frame.usWidth > bounds.iRight ||
-             iY + frame.sOffsetY + frame.usHeight > bounds.iBottom))
+        if (!fOverflow && GlyphInkPastBox(pFont, usGlyph, frame, iX, iY, bounds))
             fOverflow = true;
         if (fColored)
         {
@@ -441,6 +457,11 @@ const std::vector<std::string>& TextOverflowReports()
 void ClearTextOverflows()
 {
     Overflows() = TextOverflows();
+}
+
+void SetTextOverflowCounted(bool fCounted)
+{
+    Overflows().fCounted = fCounted;
 }
 
 UINT16 GetFontHeight(INT32 iFont)

@@ -72,6 +72,9 @@ FontSettings GetFontSettings();
 UINT32 TextOverflowCount();
 const std::vector<std::string>& TextOverflowReports();
 void ClearTextOverflows();
+// While set, prints are not counted: a scrolling text runs past its box by
+// design as it enters it.
+void SetTextOverflowCounted(bool fCounted);
 
 UINT16 GetFontHeight(INT32 iFont);
 INT16 StringPixelWidth(const char16_t* zText, INT32 iFont);

@@ -49,6 +49,7 @@
 #include "platform/Library.h"
 #include "platform/VideoObject.h"
 #include "sr/srAssert.h"
+#include "ui/SpeechBox.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
 #include "world/Pathing.h"
@@ -304,12 +305,36 @@ TEST_F(DemoFonts, EveryFontLoadsWithAGlyphForEachTablePosition)
         VideoObject* pFont = GetFontObject(iFont);
         ASSERT_NE(pFont, nullptr);
         EXPECT_EQ(pFont->usNumberOfFrames, GLYPH_TABLE_SIZE) << font.zName;
-        // The line is at least as high as the pixel size asked for.
-        EXPECT_GE(GetFontHeight(iFont), font.uiPixelSize) << font.zName;
-        EXPECT_LT(GetFontHeight(iFont), 2 * font.uiPixelSize + 2) << font.zName;
+        // The line is as high as the letters' ink, capitals and descenders:
+        // a little under the pixel size asked for, never far under it.
+        EXPECT_GE(GetFontHeight(iFont), font.uiPixelSize * 3 / 4) << font.zName;
+        EXPECT_LE(GetFontHeight(iFont), font.uiPixelSize + 2) << font.zName;
         EXPECT_LT(StringPixelWidth(u"i", iFont), StringPixelWidth(u"W", iFont)) << font.zName;
         EXPECT_EQ(StringPixelWidth(u"Karrowen", iFont),
                   StringPixelWidth(u"Karr", iFont) + StringPixelWidth(u"owen", iFont));
+    }
+}
+
+TEST_F(DemoFonts, TheTextColoursTheInterfaceNamesByIndexAreInkInEveryFont)
+{
+    // The speech boxes' ink and the entry fields' text, marking and marked
+    // text are indexes into the font's own palette: a black entry there is
+    // no ink at all, and such a box showed no words.
+    const UINT8 INDEXES[] = {static_cast<UINT8>(SPEECH_DEFAULT_COLOUR), 141, 205};
+    for (const DemoFontDescription& font : DemoFontTable())
+    {
+        std::string path = std::string("Data\\Fonts\\") + font.zName + ".dvg";
+        INT32 iFont = LoadFont(path.c_str());
+        ASSERT_GE(iFont, 0) << font.zName;
+        VideoObject* pFont = GetFontObject(iFont);
+        ASSERT_NE(pFont, nullptr);
+        ASSERT_NE(pFont->pPalette, nullptr);
+        for (UINT8 ubIndex : INDEXES)
+        {
+            const PaletteEntry& entry = pFont->pPalette[ubIndex];
+            EXPECT_GT(entry.ubRed + entry.ubGreen + entry.ubBlue, 0)
+                << font.zName << " index " << int(ubIndex);
+        }
     }
 }
 

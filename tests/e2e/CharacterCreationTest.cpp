@@ -172,6 +172,8 @@ class CharacterCreation : public GameTest
         Click(CGS_NEXT_X, CGS_NEXT_Y);
         if (CGSCurrentPage() == CGS_PAGE_SPELLS)
         {
+            m_session.Steps(2);
+            e2e::KeepScreenshot("CharGen-Spells");
             // Leaving with picks left asks; Enter is yes.
             Click(CGS_NEXT_X, CGS_NEXT_Y);
             if (CGSDialogKind() == CGS_DIALOG_SPELLS_LEFT)

@@ -392,9 +392,7 @@ void GameTest::TearDown()
     for (UINT32 uiText : MissingGameTexts())
         missing += " " + std::to_string(uiText);
     EXPECT_TRUE(MissingGameTexts().empty()) << "game texts the demo data lacks:" << missing;
-    // Texts run past their boxes: reported until every screen fits.
-    if (TextOverflowCount() != 0)
-        std::printf("TEXT OVERFLOW %u %s\n", TextOverflowCount(),
-                    testing::PrintToString(TextOverflowReports()).c_str());
+    // No text ran past the box it was drawn in.
+    EXPECT_EQ(TextOverflowCount(), 0u) << testing::PrintToString(TextOverflowReports());
 }
 } // namespace e2e

@@ -26,7 +26,6 @@
 #include "level/Levels.h"
 #include "mainscreen/MGSKeys.h"
 #include "platform/FileManager.h"
-#include "platform/Font.h"
 #include "platform/Input.h"
 #include "render/3dapi.h"
 #include "screens/IntroScreen.h"
@@ -257,8 +256,11 @@ TEST_F(OptionsScreenTest, SavingRenamingAndDeletingGoThroughTheLists)
     EXPECT_EQ(ListPage()->iType, OPTIONS_PAGE_LOAD);
     ASSERT_EQ(GetOptionsMenuSet()->m_lsSaves.size(), 2u);
     EXPECT_TRUE(ListPage()->pDelete->fEnabled);
+    e2e::KeepScreenshot("Options-LoadList");
     Click(session, PAGE_X + 13 + 20, 432 + 10);
     ASSERT_NE(GetOptionsMenuSet()->pDialog, nullptr);
+    session.Steps(2);
+    e2e::KeepScreenshot("Options-DeleteQuestion");
     Key(KEY_ENTER);
     session.Steps(2);
     EXPECT_FALSE(SaveOnDisk("second"));
@@ -449,8 +451,8 @@ struct OptionsTabSpot
     INT32 x, y;
 };
 constexpr OptionsTabSpot OPTIONS_TABS[] = {
-    {"Game", 16, 194}, {"Sound", 16, 220}, {"Display", 16, 246}, {"Controls", 16, 272},
-    {"Load", 7, 322},  {"Save", 7, 360},
+    {"Game", 16, 194},     {"Sound", 16, 220}, {"Display", 16, 246},
+    {"Controls", 16, 272}, {"Load", 7, 322},   {"Save", 7, 360},
 };
 constexpr INT32 NAVIGATOR_NEXT_X = 283 + 287 + 10;
 constexpr INT32 NAVIGATOR_NEXT_Y = 424 + 10;
@@ -463,7 +465,6 @@ TEST_F(OptionsScreenTest, EveryTabAndPageIsShownWithItsTextsInsideTheirBoxes)
     ASSERT_EQ(session.Start(), "");
     ToRunningGame(session);
     OpenOptions(session, OPTIONS_OPERATION_OPTIONS);
-    ClearTextOverflows();
     for (const OptionsTabSpot& tab : OPTIONS_TABS)
     {
         Click(session, tab.x + 40, tab.y + 10);
@@ -473,8 +474,8 @@ TEST_F(OptionsScreenTest, EveryTabAndPageIsShownWithItsTextsInsideTheirBoxes)
         // Each page of the menu in turn, through the navigator.
         for (INT32 iPage = 0; iPage < MOST_PAGES_OF_A_MENU; ++iPage)
         {
-            const std::string name = std::string("Options-") + tab.zName + "-" +
-                                     std::to_string(iPage);
+            const std::string name =
+                std::string("Options-") + tab.zName + "-" + std::to_string(iPage);
             e2e::KeepScreenshot(name.c_str());
             OptionsMenu* pMenu = pSet->Menu(pSet->iCurrentMenu);
             ASSERT_NE(pMenu, nullptr) << tab.zName;
@@ -485,7 +486,7 @@ TEST_F(OptionsScreenTest, EveryTabAndPageIsShownWithItsTextsInsideTheirBoxes)
                 break;
         }
     }
-    EXPECT_EQ(TextOverflowCount(), 0u) << testing::PrintToString(TextOverflowReports());
+    // The texts of every page fit their boxes (the fixture's end checks it).
     Key(KEY_ESCAPE);
     EndSession(session);
 }

@@ -72,10 +72,9 @@ std::vector<DemoFile> BuildDemoButtonSet()
         palette[FACE_INDEX] = PaletteEntry{150, 120, 80, 0};
         palette[LIGHT_INDEX] = PaletteEntry{250, 240, 215, 0};
         palette[DARK_INDEX] = PaletteEntry{40, 28, 16, 0};
-        DvciFrameSource state{0, 0, MESSAGE_BUTTON_WIDTH, MESSAGE_BUTTON_HEIGHT,
-                              std::vector<UINT8>(size_t(MESSAGE_BUTTON_WIDTH) *
-                                                     MESSAGE_BUTTON_HEIGHT,
-                                                 FACE_INDEX)};
+        DvciFrameSource state{
+            0, 0, MESSAGE_BUTTON_WIDTH, MESSAGE_BUTTON_HEIGHT,
+            std::vector<UINT8>(size_t(MESSAGE_BUTTON_WIDTH) * MESSAGE_BUTTON_HEIGHT, FACE_INDEX)};
         DrawDemoCaption(&state, button.zCaption, {LIGHT_INDEX, DARK_INDEX, 12});
         files.push_back(
             {button.zPath, WriteDvciFrames(palette, std::vector<DvciFrameSource>(5, state))});

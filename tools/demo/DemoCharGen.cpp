@@ -26,10 +26,9 @@ const DemoCaptionStyle CAPTION_STYLE{CAPTION_INK, DARK, 12};
 using ButtonCaptions = std::vector<const char*>;
 
 // The bottom bar's buttons: Next and Back of the party screen, the
-// character generation's Next, Previous and Reset, the journal's Exit and
-// the Import toggle.
-const ButtonCaptions BOTTOM_BUTTON_CAPTIONS = {"Next", "Back", "Next",
-                                               "Prev", "Exit", "Reset"};
+// character generation's Next, Previous, Done and Reset (Done also the
+// journal's exit) and the Import toggle.
+const ButtonCaptions BOTTOM_BUTTON_CAPTIONS = {"Next", "Back", "Next", "Prev", "Done", "Reset"};
 constexpr const char* IMPORT_CAPTION = "Import";
 constexpr size_t IMPORT_FIRST_FRAME = 24;
 
@@ -84,18 +83,6 @@ const char* CaptionOf(const ButtonCaptions& captions, size_t uiFrame)
     return uiButton < captions.size() ? captions[uiButton] : nullptr;
 }
 
-// Button frames in the order the buttons name them: normal, pressed,
-// hover, pressed and hovered, disabled, group after group.
-std::vector<UINT8> Buttons(UINT16 usWidth, UINT16 usHeight, size_t uiFrames,
-                           const ButtonCaptions& captions = {})
-{
-    constexpr UINT8 FILLS[5] = {FILL, LIT, GREEN, LIT, DARK};
-    std::vector<DvciFrameSource> frames;
-    for (size_t f = 0; f < uiFrames; ++f)
-        frames.push_back(CaptionedBox(usWidth, usHeight, FILLS[f % 5], CaptionOf(captions, f)));
-    return Sheet(frames);
-}
-
 // The bottom bar's sheet: its buttons take four frames each (normal,
 // hover, pressed, disabled), the Import toggle five from frame 24.
 std::vector<UINT8> BottomButtons()
@@ -106,10 +93,9 @@ std::vector<UINT8> BottomButtons()
     for (size_t f = 0; f < IMPORT_FIRST_FRAME; ++f)
     {
         const size_t uiButton = f / 4;
-        frames.push_back(CaptionedBox(44, 30, FILLS[f % 4],
-                                      uiButton < BOTTOM_BUTTON_CAPTIONS.size()
-                                          ? BOTTOM_BUTTON_CAPTIONS[uiButton]
-                                          : nullptr));
+        frames.push_back(CaptionedBox(
+            44, 30, FILLS[f % 4],
+            uiButton < BOTTOM_BUTTON_CAPTIONS.size() ? BOTTOM_BUTTON_CAPTIONS[uiButton] : nullptr));
     }
     for (UINT8 ubFill : IMPORT_FILLS)
         frames.push_back(CaptionedBox(44, 30, ubFill, IMPORT_CAPTION));
@@ -189,8 +175,9 @@ std::vector<UINT8> ValueButtons()
     constexpr UINT8 FILLS[5] = {FILL, LIT, GREEN, LIT, DARK};
     std::vector<DvciFrameSource> frames;
     for (size_t f = 0; f < 35; ++f)
-        frames.push_back(f < 25 ? CaptionedBox(22, 20, FILLS[f % 5], CaptionOf(VALUE_BUTTON_CAPTIONS, f))
-                                : CaptionedBox(12, 12, FILLS[f % 5], CaptionOf(VALUE_BUTTON_CAPTIONS, f)));
+        frames.push_back(
+            f < 25 ? CaptionedBox(22, 20, FILLS[f % 5], CaptionOf(VALUE_BUTTON_CAPTIONS, f))
+                   : CaptionedBox(12, 12, FILLS[f % 5], CaptionOf(VALUE_BUTTON_CAPTIONS, f)));
     return Sheet(frames);
 }
 
@@ -210,7 +197,9 @@ std::vector<DemoFile> BuildDemoCharGenImages()
         {Party("listboxes"),
          Sheet({Box(157, 40, FILL), Box(157, 40, LIT), Box(157, 40, GREEN), Box(157, 40, LIT)})},
         {Party("detailbox"), Sheet({Box(193, 100, CLEAR, LIT)})},
-        {Party("listbuttons"), Buttons(160, 24, 5)},
+        // Normal, hover, pressed and disabled, as the action buttons name them.
+        {Party("listbuttons"), Sheet({Box(160, 24, FILL), Box(160, 24, GREEN), Box(160, 24, LIT),
+                                      Box(160, 24, DARK), Box(160, 24, DARK)})},
         {Party("portraitborder"), Sheet({Box(115, 96, CLEAR, LIT)})},
         {Party("portraithighlight"), Sheet({Box(89, 72, CLEAR, GREEN), Box(89, 72, CLEAR, LIT)})},
         {Party("options_back"), Sheet({Box(400, 380, FILL, RIM), Box(220, 24, DARK, LIT)})},

@@ -27,7 +27,7 @@ constexpr char16_t LAST_SPECIAL_GLYPH = 0xFFF4;
 constexpr float RAMP_DARKEST = 0.6f;
 constexpr UINT8 ENTRY_TEXT_INDEX = 141;
 constexpr UINT8 ENTRY_MARKED_BACK_INDEX = 205;
-constexpr UINT8 ENTRY_MARKED_TEXT_INDEX = 208;
+constexpr UINT8 INK_INDEX = 208;
 constexpr const char* CELL_LETTERS =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -66,13 +66,19 @@ Margins StyleMargins(DemoFontStyle style)
     switch (style)
     {
     case DemoFontStyle::Shadow:
-        return {0, 0, 1, 1};
+        // The shadow falls inside the cell (a letter's right bearing leaves
+        // it room; below the lowest row it is cut): the cell stays as tall
+        // and as wide as the letters, so lines fit rows of the font's size.
+        return {0, 0, 0, 0};
     case DemoFontStyle::FullShadow:
         return {1, 1, 1, 1};
     case DemoFontStyle::Engraved:
         return {1, 1, 0, 0};
-    case DemoFontStyle::Plain:
     case DemoFontStyle::Mono:
+        // The text buttons' font: a blank column after each letter keeps a
+        // pressed button's text, shifted one pixel, inside its area.
+        return {0, 0, 1, 0};
+    case DemoFontStyle::Plain:
         break;
     }
     return {};
@@ -125,8 +131,8 @@ class GlyphRenderer
                 continue;
             const FT_GlyphSlot slot = face->glyph;
             m_iAscender = std::max(m_iAscender, slot->bitmap_top);
-            m_iDescender = std::max(m_iDescender, static_cast<int>(slot->bitmap.rows) -
-                                                       slot->bitmap_top);
+            m_iDescender =
+                std::max(m_iDescender, static_cast<int>(slot->bitmap.rows) - slot->bitmap_top);
         }
         if (m_iAscender <= 0)
             m_iAscender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
@@ -272,11 +278,12 @@ Palette256 RampPalette(UINT8 ubRed, UINT8 ubGreen, UINT8 ubBlue)
         { return static_cast<UINT8>(std::max(1.0f, static_cast<float>(ub) * flScale)); };
         palette[i] = PaletteEntry{scaled(ubRed), scaled(ubGreen), scaled(ubBlue), 0};
     }
-    // The colours the entry fields name by index: their text (dark, on the
-    // light field), the marked text and the marking behind it.
+    // The colours the interface names by index: the entry fields' text
+    // (dark on their light field), their marking and its text, and the
+    // speech boxes' ink on parchment (the same index as the marked text).
     palette[ENTRY_TEXT_INDEX] = PaletteEntry{20, 18, 50, 0};
-    palette[ENTRY_MARKED_BACK_INDEX] = PaletteEntry{40, 60, 140, 0};
-    palette[ENTRY_MARKED_TEXT_INDEX] = PaletteEntry{250, 250, 250, 0};
+    palette[ENTRY_MARKED_BACK_INDEX] = PaletteEntry{150, 190, 245, 0};
+    palette[INK_INDEX] = PaletteEntry{50, 28, 12, 0};
     return palette;
 }
 
@@ -294,7 +301,7 @@ const std::vector<DemoFontDescription>& DemoFontTable()
     static const std::vector<DemoFontDescription> table = {
         {"LargeFont", SERIF_BOLD, 24, S::Shadow, 240, 200, 90},
         {"SmallFont", SANS, 11, S::Shadow, 230, 220, 200},
-        {"Kar_Text_Font", SERIF, 13, S::Shadow, 235, 225, 195},
+        {"Kar_Text_Font", SERIF, 10, S::Shadow, 235, 225, 195},
         {"CalligraphyFont", SERIF, 18, S::Plain, 250, 230, 160},
         {"CalligraphyFontFullShadow", SERIF, 18, S::FullShadow, 250, 230, 160},
         {"SmFnt", SANS, 10, S::Plain, 220, 220, 220},
@@ -302,8 +309,8 @@ const std::vector<DemoFontDescription>& DemoFontTable()
         {"ButtonFont", SANS_BOLD, 12, S::Shadow, 250, 240, 210},
         {"Engraved", SERIF_BOLD, 16, S::Engraved, 180, 170, 150},
         {"Embossed", SERIF_BOLD, 16, S::Shadow, 220, 210, 190},
-        {"Kar_Text_Font_Bold", SERIF_BOLD, 13, S::Shadow, 235, 225, 195},
-        {"kar_text_font_monopalette", SERIF, 13, S::Mono, 255, 255, 255},
+        {"Kar_Text_Font_Bold", SERIF_BOLD, 10, S::Shadow, 235, 225, 195},
+        {"kar_text_font_monopalette", SERIF, 10, S::Mono, 255, 255, 255},
         {"Opt_title_font", SERIF_BOLD, 20, S::Shadow, 230, 210, 140},
         {"Opt_detail_font", SANS, 12, S::Plain, 210, 230, 210},
         {"Profession", SERIF_BOLD, 14, S::Shadow, 220, 200, 150},

@@ -63,9 +63,9 @@ void SetDemoCaptionFontDirectory(const std::filesystem::path& fontDirectory);
 
 struct DemoCaptionStyle
 {
-    UINT8 ubInk;              // palette index of the letters
-    UINT8 ubShadow;           // palette index of their shadow, 0 for none
-    UINT32 uiPixelSize = 12;  // the bold sans face's size
+    UINT8 ubInk;             // palette index of the letters
+    UINT8 ubShadow;          // palette index of their shadow, 0 for none
+    UINT32 uiPixelSize = 12; // the bold sans face's size
 };
 
 // Draws the text centred into the frame's pixels (one line; "\n" starts a

@@ -31,8 +31,8 @@ constexpr UINT8 CAPTION_SHADOW = 22;
 constexpr INT32 DISABLED_LOOK = 3;
 constexpr UINT32 ENTRY_CAPTION_SIZE = 20;
 // In the order of the menu's entries.
-constexpr const char* ENTRY_CAPTIONS[6] = {"Intro", "New Party", "Load Game",
-                                           "Credits", "Options", "Quit"};
+constexpr const char* ENTRY_CAPTIONS[6] = {"Intro",   "New Party", "Load Game",
+                                           "Credits", "Options",   "Quit"};
 constexpr UINT32 MOVIE_SQUARE = 80;
 
 // The look of each entry sheet (normal, pressed, highlighted, disabled).

@@ -118,8 +118,8 @@ const std::vector<DemoSpell>& DemoSpells()
         for (UINT32 i = 1; i < SPELL_TABLE_COUNT; ++i)
         {
             const INT32 n = static_cast<INT32>(i);
-            spells.push_back({DemoSpellName(i), 1 + n % SPELL_LEVELS, n % REALMS,
-                              n % TARGET_KINDS, 1 + n % 5, NO_MISSILE, "Generic"});
+            spells.push_back({DemoSpellName(i), 1 + n % SPELL_LEVELS, n % REALMS, n % TARGET_KINDS,
+                              1 + n % 5, NO_MISSILE, "Generic"});
         }
         spells[1] = {u"Fire Bolt", 1, 0, 3, 2, 3, "FireBolt"};
         spells[2] = {u"Healing", 1, 3, 1, 1, NO_MISSILE, "Generic"};

@@ -25,11 +25,10 @@ const DemoCaptionStyle BUTTON_CAPTION{INK, INK_SHADOW, 16};
 
 // The tabs in frame order (three looks each): the four settings menus, then
 // Load, Save, Quit and Done; frames 24 and 25 are Save and Load disabled.
-constexpr const char* TAB_CAPTIONS[8] = {"Game",    "Sound", "Display", "Controls",
-                                         "Load",    "Save",  "Quit",    "Done"};
+constexpr const char* TAB_CAPTIONS[8] = {"Game", "Sound", "Display", "Controls",
+                                         "Load", "Save",  "Quit",    "Done"};
 // The titles over the page, by frame: the menus' pictures.
-constexpr const char* TITLE_CAPTIONS[5] = {"Options", "Game", "Controls",
-                                                            "Display", "Sound"};
+constexpr const char* TITLE_CAPTIONS[5] = {"Options", "Game", "Controls", "Display", "Sound"};
 // The saved-game page's buttons, three looks each.
 constexpr const char* SAVE_BUTTON_CAPTIONS[3] = {"Save", "Load", "Delete"};
 
@@ -111,9 +110,9 @@ std::vector<UINT8> Tabs()
     {
         const bool fSmall = f < SMALL_TAB_FRAMES;
         const bool fDisabled = f >= TAB_FRAMES - 2;
-        DvciFrameSource frame = Face(fSmall ? SMALL_TAB_W : LARGE_TAB_W,
-                                     fSmall ? SMALL_TAB_H : LARGE_TAB_H,
-                                     fDisabled ? GREY : LookOfThree(f));
+        DvciFrameSource frame =
+            Face(fSmall ? SMALL_TAB_W : LARGE_TAB_W, fSmall ? SMALL_TAB_H : LARGE_TAB_H,
+                 fDisabled ? GREY : LookOfThree(f));
         // Frame 24 is Save disabled, 25 Load disabled.
         const size_t uiTab = fDisabled ? (f == TAB_FRAMES - 2 ? 5 : 4) : f / LOOKS_PER_BUTTON;
         DrawDemoCaption(&frame, TAB_CAPTIONS[uiTab], TAB_CAPTION);

@@ -175,8 +175,8 @@ class ScreenFiles
     void Finish()
     {
         for (const auto& [path, usFrames] : m_sheets)
-            Add(path, ButtonSheet(usFrames, m_sizes[path].first, m_sizes[path].second,
-                                  m_captions[path]));
+            Add(path,
+                ButtonSheet(usFrames, m_sizes[path].first, m_sizes[path].second, m_captions[path]));
     }
 
   private:
@@ -369,10 +369,9 @@ void AddJournal(ScreenFiles& files)
 
 // The automap's buttons: exit, floors, note filters, scrolling, notes, zoom.
 const std::pair<INT32, const char*> AUTOMAP_CAPTIONS[] = {
-    {336, "Exit"}, {340, "Down"}, {344, "Up"},     {348, "All"},   {352, "Mine"},
-    {356, "None"}, {360, "N"},    {364, "S"},      {368, "W"},     {372, "E"},
-    {376, "Party"}, {380, "Note"}, {384, "Erase"}, {388, "Zoom+"}, {392, "Zoom-"},
-    {396, "Map"}};
+    {336, "Exit"},  {340, "Down"},  {344, "Up"},    {348, "All"}, {352, "Mine"},  {356, "None"},
+    {360, "N"},     {364, "S"},     {368, "W"},     {372, "E"},   {376, "Party"}, {380, "Note"},
+    {384, "Erase"}, {388, "Zoom+"}, {392, "Zoom-"}, {396, "Map"}};
 
 void AddAutomap(ScreenFiles& files)
 {
