@@ -34,6 +34,7 @@
 #include "game/GameplayInit.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "level/Levels.h"
 #include "level/MonGen.h"
 #include "mainscreen/MainGameScreen.h"
@@ -85,6 +86,7 @@ class DemoGarden : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         m_session.Steps(3);
         ASSERT_TRUE(InitNewGameStatus());
+        ResetNPCTable(); // the nodes a new game makes for its people
         PartyXChar(0)->fOccupied = 1;
         gStatus.iSelectedCharacter = 0;
         ASSERT_TRUE(LoadLevel(DEMO_SECOND_LEVEL_INDEX, 1, false));

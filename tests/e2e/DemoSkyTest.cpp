@@ -13,6 +13,7 @@
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
+#include "game/NPCManager.h"
 #include "level/Levels.h"
 #include "mainscreen/MainGameScreen.h"
 #include "render/3dapi.h"
@@ -76,6 +77,7 @@ class DemoSky : public GameTest
         ASSERT_EQ(m_session.Start(), "");
         m_session.Steps(3);
         ASSERT_TRUE(InitNewGameStatus());
+        ResetNPCTable(); // the nodes a new game makes for its people
         // The member's arrival remark would stand in a speech box at the top
         // of the view, over the sky this test reads.
         gConfig.fSpeechBoxes = 0;
