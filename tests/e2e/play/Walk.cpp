@@ -35,7 +35,7 @@ constexpr Point kPartyCreate = {400, 320};
 constexpr Point kPartyAdd = {400, 346};
 constexpr Point kPartyNext = {430, 447};
 // Its question "The party has only N members. Go on?": the first button.
-constexpr Point kPartyQuestionYes = {290, 272};
+constexpr Point kPartyQuestionYes = {290, 261};
 // Its options page: the difficulties.
 constexpr Point kPartyDifficultyMiddle = {477, 87};
 constexpr Point kPartyDifficultyHard = {477, 109};
