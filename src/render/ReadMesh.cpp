@@ -81,7 +81,9 @@ void InstallDestroyHooks()
 class RecordReader
 {
   public:
-    explicit RecordReader(FileHandle hFile) : m_hFile(hFile) {}
+    // The size is taken once: a record is read from a file nobody changes
+    // meanwhile, and every value read asks what remains.
+    explicit RecordReader(FileHandle hFile) : m_hFile(hFile), m_uiSize(FileGetSize(hFile)) {}
 
     bool Bytes(void* pBuffer, UINT64 ullCount)
     {
@@ -105,8 +107,7 @@ class RecordReader
     UINT64 Remaining() const
     {
         INT32 iPos = FileGetPos(m_hFile);
-        UINT32 uiSize = FileGetSize(m_hFile);
-        return iPos < 0 || static_cast<UINT32>(iPos) > uiSize ? 0 : uiSize - UINT32(iPos);
+        return iPos < 0 || static_cast<UINT32>(iPos) > m_uiSize ? 0 : m_uiSize - UINT32(iPos);
     }
     bool Skip(UINT64 ullCount)
     {
@@ -118,6 +119,7 @@ class RecordReader
 
   private:
     FileHandle m_hFile;
+    UINT32 m_uiSize;
 };
 
 struct MeshHeader

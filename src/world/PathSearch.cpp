@@ -131,11 +131,23 @@ Vector3 SearchGoal(const PathRequest& q, bool fFleeing)
 
 // The search nodes of the running search by cell key: an open-addressed
 // mirror of the search map for the search's inner loop, where the chained
-// map's lookups cost more than the rest of a step. The search map is still
-// filled, for the route building and the displays that read it afterwards.
+// map's lookups cost more than the rest of a step. Each slot also holds
+// what the loop reads of a node it meets again (its cost so far, level and
+// whether it is blocked), so that the node itself is read only when the
+// step improves on it. The search map is still filled, for the route
+// building and the displays that read it afterwards.
 class SearchCellIndex
 {
   public:
+    struct Entry
+    {
+        UINT32 uiKey = 0;
+        UINT32 uiNode = 0; // node indices start at 1: 0 marks an empty slot
+        float flG = 0;
+        UINT16 usLevel = 0;
+        UINT16 fBlocked = 0;
+    };
+
     // Forgets the last search's cells (only the slots it filled).
     void Clear()
     {
@@ -144,26 +156,31 @@ class SearchCellIndex
         m_used.clear();
     }
 
-    // The node of a cell, 0 when the search has none.
-    UINT32 Find(UINT32 key) const
+    // The slot of a cell's node, null when the search has none.
+    Entry* Find(UINT32 key)
     {
         for (UINT32 uiSlot = SlotOf(key);; uiSlot = (uiSlot + 1) & SLOT_MASK)
         {
-            const Entry& e = m_slots[uiSlot];
-            if (e.uiNode == 0 || e.uiKey == key)
-                return e.uiNode;
+            Entry& e = m_slots[uiSlot];
+            if (e.uiNode == 0)
+                return nullptr;
+            if (e.uiKey == key)
+                return &e;
         }
     }
 
-    void Insert(UINT32 key, UINT32 uiNode)
+    // The new node's slot; null only past the node budget (never reached).
+    Entry* Insert(UINT32 key, const SearchNode& node)
     {
         if (m_used.size() >= MAX_FILLED)
-            return; // never reached within the node budget (see below)
+            return nullptr;
         UINT32 uiSlot = SlotOf(key);
         while (m_slots[uiSlot].uiNode != 0)
             uiSlot = (uiSlot + 1) & SLOT_MASK;
-        m_slots[uiSlot] = {key, uiNode};
+        m_slots[uiSlot] = {key, node.usIndex, node.flG, node.usLevel,
+                           UINT16((node.usFlags & SN_BLOCKED) != 0)};
         m_used.push_back(uiSlot);
+        return &m_slots[uiSlot];
     }
 
   private:
@@ -175,12 +192,6 @@ class SearchCellIndex
     // the table stays at most half full, so that probes stay short and an
     // empty slot always ends them.
     static_assert(ASTAR_NODE_BUDGET + PATH_DIRECTIONS + 1 <= MAX_FILLED);
-
-    struct Entry
-    {
-        UINT32 uiKey = 0;
-        UINT32 uiNode = 0; // node indices start at 1: 0 marks an empty slot
-    };
 
     static UINT32 SlotOf(UINT32 key) { return (key * 2654435761u) >> (32 - SLOT_BITS); }
 
@@ -783,7 +794,7 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
         const UINT32 v = AdmitNode(KeyOf(start), s.usLevel, true);
         s.flClearance = v != 0 ? ClearanceOf(v) : r;
         m_pSearchMap.Insert(KeyOf(start), HashValue(startIndex));
-        cells.Insert(KeyOf(start), startIndex);
+        cells.Insert(KeyOf(start), s);
         m_ulBestPriority = TruncatedKey(Priority(s, goal, r));
     }
     PushOpen(startIndex);
@@ -807,16 +818,17 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
             const float length = c.flLength + s;
             float g = c.flG + s;
 
-            if (const UINT32 z = cells.Find(key); z != 0)
+            if (SearchCellIndex::Entry* e = cells.Find(key))
             {
-                SearchNode& Z = Node(z);
-                if (Z.usFlags & SN_BLOCKED)
+                if (e->fBlocked)
                     continue;
-                const float g2 = g + float(std::abs(INT32(c.usLevel) - INT32(Z.usLevel))) *
+                const float g2 = g + float(std::abs(INT32(c.usLevel) - INT32(e->usLevel))) *
                                          m_flLevelHeight * LEVEL_CHANGE_COST;
-                if (g2 < Z.flG)
+                if (g2 < e->flG)
                 {
-                    Z.flG = g2;
+                    const UINT32 z = e->uiNode;
+                    SearchNode& Z = Node(z);
+                    Z.flG = e->flG = g2;
                     // Its position, and so its distance to the goal, stay.
                     PriorityFromH(Z, r);
                     Z.flLength = length;
@@ -840,7 +852,6 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
 
             const UINT32 ni = NewSearchNode();
             m_pSearchMap.Insert(key, HashValue(ni));
-            cells.Insert(key, ni);
             SearchNode& N = Node(ni);
             N.usFlags = (v & PN_BLOCKED) ? SN_ENTERED_BLOCKED : 0;
             N.usCellX = UINT16(cx);
@@ -851,12 +862,15 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
             N.flLength = length;
             N.flClearance = ClearanceOf(v);
             N.vPosition = NodePosition(cx, cz, level);
+            SearchCellIndex::Entry* pCell = cells.Insert(key, N);
 
             const INT32 crowd = CrowdingTest(ni, r, n, q.iTargetId);
             Priority(N, goal, r);
             if (crowd == 1)
             {
                 N.usFlags |= SN_BLOCKED;
+                if (pCell != nullptr)
+                    pCell->fBlocked = 1;
                 continue;
             }
             if (crowd == 3)

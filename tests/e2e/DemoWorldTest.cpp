@@ -5,31 +5,43 @@
 // garden's arrival point runs through the gap in its wall onto the meadow;
 // the hall's arrival point looks north over a clear floor, a goblin keeps
 // watch at the top of the corridor's ramp, and whoever falls into the pit
-// is taken back to the arrival point.
+// is taken back to the arrival point; a click on the locked door opens its
+// lock panel, whose Force says how it went, and the brass key that Tobin
+// hands out opens the door at once.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "DemoLevelSteps.h"
 #include "DemoTalk.h"
 #include "GameSession.h"
 #include "WindowKeys.h"
 #include "demo/DemoLevel.h"
+#include "demo/DemoScripts.h"
 #include "game/CharacterRecord.h"
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
+#include "game/PCItem.h"
 #include "level/Levels.h"
+#include "level/Trigger.h"
 #include "mainscreen/MGSDialogs.h"
 #include "mainscreen/MGSLayout.h"
+#include "mainscreen/MGSLockPanel.h"
+#include "mainscreen/MGSRadar.h"
+#include "mainscreen/MGSView.h"
 #include "mainscreen/MainGameScreen.h"
 #include "npc/NPCInteraction.h"
 #include "platform/Input.h"
 #include "platform/Lists.h"
+#include "render/3dapi.h"
 #include "ui/Screens.h"
 #include "world/PartyCamera.h"
 
@@ -47,6 +59,9 @@ constexpr INT32 kWorldWalkLimit = 600;
 constexpr INT32 kWorldGridStep = 16;
 // The party's eye stands 2 m over the floor it walks on.
 constexpr float kWorldEyeHeight = 2.0f;
+constexpr float kWorldHeadingSouth = 3.14159265f;
+// The radar's centre on the screen.
+constexpr INT32 kWorldRadarCentreY = 404;
 
 // The party's eye in metres.
 Vector3 WorldEye()
@@ -152,6 +167,60 @@ class DemoWorld : public e2e::DemoTalkTest
         return false;
     }
 
+    // The party's eye in the second room, looking south at its door (the
+    // way there passes the goblin, which the fights' tests meet).
+    void StandBeforeTheLockedDoor()
+    {
+        CameraPlacement placement;
+        placement.position[0] = 15.5f * kWorldUnits;
+        placement.position[1] = (1.5f + kWorldEyeHeight) * kWorldUnits;
+        placement.position[2] = 18.5f * kWorldUnits;
+        placement.heading[0] = kWorldHeadingSouth;
+        PlacePartyView(GetWorld(), GetSkyWorld(), &placement);
+        m_session.Steps(6);
+    }
+
+    // The pointer walks the view until it shows the use cursor over a
+    // prop; false when it never does.
+    bool PointAtUsable(INT32* px, INT32* py)
+    {
+        const ViewportRect view = ViewportTable[gpMGSV->iViewport];
+        for (INT32 y = view.iTop + kWorldGridStep / 2; y < view.iBottom; y += kWorldGridStep)
+            for (INT32 x = view.iLeft + kWorldGridStep / 2; x < view.iRight; x += kWorldGridStep)
+            {
+                e2e::GameScreenMouse(MSG_MOUSEMOVE, x, y);
+                m_session.Steps(2);
+                if (gXStatus.iCurrentCursor == MGS_CURSOR_OBJECT ||
+                    gXStatus.iCurrentCursor == MGS_CURSOR_USE ||
+                    gXStatus.iCurrentCursor == MGS_CURSOR_ITEM_IN_HAND)
+                {
+                    *px = x;
+                    *py = y;
+                    return true;
+                }
+            }
+        return false;
+    }
+
+    // The member a strong warrior, fresh, named Bram.
+    static void StrongMember()
+    {
+        PCRecord& pc = *PartyPC(0);
+        pc.Attribute[0].uiBase = pc.Attribute[0].uiCurrent = 70;
+        pc.uiStaminaMax = pc.uiStamina = 100;
+        pc.uiHPMax = pc.uiHP = 30;
+        std::memcpy(pc.wszName, u"Bram", sizeof(u"Bram"));
+    }
+
+    // The pointer finds the door in the view and clicks it.
+    void ClickTheDoor()
+    {
+        INT32 x = 0, y = 0;
+        ASSERT_TRUE(PointAtUsable(&x, &y)) << "the door shows in the view";
+        TalkPressAt(x, y);
+        m_session.Steps(3);
+    }
+
     // The NPC's figure stands in the level, bound to its node.
     static void ExpectNPCFigure(UINT32 uiSpecies, INT32 iNPC, float x, float z)
     {
@@ -195,6 +264,11 @@ TEST_F(DemoWorld, OldTobinStandsByTheMonasterysWellAndAClickOnHisFigureTalksToHi
     EXPECT_NEAR(start.z, 2, 0.3f);
     HoldKeyUntilStopped(SDL_SCANCODE_UP);
     EXPECT_GT(WorldEye().z, 4.0f) << "walked up to the well";
+    // He is the one creature of the monastery: its one dot on the radar,
+    // ahead of the party (up the radar's face).
+    const std::vector<RadarDot>& dots = MGSRadarDots();
+    ASSERT_EQ(dots.size(), 1u) << "Tobin shows on the radar";
+    EXPECT_LT(dots[0].y, kWorldRadarCentreY);
     ASSERT_NO_FATAL_FAILURE(ClickFigureAndExpectTalk(kWorldTobinSpecies, kWorldTobin));
 }
 
@@ -267,5 +341,52 @@ TEST_F(DemoWorld, TheHallsArrivalIsSafeAGoblinWatchesTheCorridorAndThePitLeadsBa
         fBack = std::hypot(eye.x - arrival.x, eye.z - arrival.z) < 0.5f && eye.y > 0.0f;
     }
     EXPECT_TRUE(fBack) << "taken back to the arrival point";
+}
+// A strong member before the locked door: a click on the door opens the
+// lock panel, and Force, tried, says in the speech box how it went.
+TEST_F(DemoWorld, AClickOnTheLockedDoorOpensItsPanelAndForcingItSaysHowItWent)
+{
+    ASSERT_NO_FATAL_FAILURE(NewGameOn(DEMO_LEVEL_INDEX, 1));
+    StrongMember();
+    StandBeforeTheLockedDoor();
+    ASSERT_NO_FATAL_FAILURE(ClickTheDoor());
+    ASSERT_TRUE(gXStatus.fLockPickMode) << "the click on the door opened the lock panel";
+    EXPECT_EQ(GetLockPanelView().iPinCount, 2);
+    ASSERT_TRUE(GetLockPanelView().fForceEnabled);
+    const ControlRect force = LockButtonScreenRect(LOCK_BUTTON_FORCE);
+    e2e::GameScreenClickAway(m_session, (force.x1 + force.x2) / 2, (force.y1 + force.y2) / 2);
+    EXPECT_LT(e2e::Copy(PartyPC(0)->uiStamina), 100u) << "the try cost stamina";
+    ASSERT_TRUE(TurnUntil([] { return IsNPCSpeechBoxShown(); })) << "the try is told";
+    const std::u16string told = NPCSpeechBoxText();
+    EXPECT_TRUE(told == u"Bram strains, but the lock holds." ||
+                told == u"Bram forces the lock open!")
+        << std::string(told.begin(), told.end());
+}
+
+// With the brass key Tobin hands out on the item cursor, a click on the
+// door opens it at once: no panel, the lock open, the door swinging.
+TEST_F(DemoWorld, TobinsKeyOnTheCursorOpensTheLockedDoorAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(NewGameOn(DEMO_LEVEL_INDEX, 1));
+    StrongMember();
+    StandBeforeTheLockedDoor();
+    Trigger* pDoor = FindTrigger("door1switch");
+    ASSERT_NE(pDoor, nullptr);
+    ASSERT_EQ(e2e::Copy(pDoor->lock.fOpened), 0);
+    // Where the door shows, found with the empty hand (the item cursor does
+    // not change over props).
+    INT32 x = 0, y = 0;
+    ASSERT_TRUE(PointAtUsable(&x, &y)) << "the door shows in the view";
+    PCItem key{};
+    InitNewItem(&key, UINT32(DEMO_TOBIN_GIFT_ITEM), false, true, false);
+    key.ubCount = 1;
+    std::memcpy(&gStatus.CursorItem, &key, sizeof(key));
+    gStatus.fItemInCursor = 1;
+    SetItemCursor(0);
+    TalkPressAt(x, y);
+    m_session.Steps(3);
+    EXPECT_FALSE(gXStatus.fLockPickMode) << "no panel";
+    EXPECT_EQ(e2e::Copy(pDoor->lock.fOpened), 1) << "the key opened the lock";
+    EXPECT_TRUE(TurnUntil([&] { return pDoor->IsDoorOpen(); })) << "the door swings open";
 }
 } // namespace

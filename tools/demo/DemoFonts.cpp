@@ -265,10 +265,15 @@ DvciFrameSource StyledFrame(const GlyphMask& mask, DemoFontStyle style)
 }
 
 // Index 0 black (transparent), 1 the near-black shadow, 2 to 15 the colour
-// from full brightness down to 60 percent.
+// from full brightness down to 60 percent. The text colours the game names
+// by a higher index (the notices' 71, the speech boxes' 208) print in a dark
+// ink that reads on the light boxes: black would be the transparent colour.
 Palette256 RampPalette(UINT8 ubRed, UINT8 ubGreen, UINT8 ubBlue)
 {
     Palette256 palette{};
+    constexpr PaletteEntry DARK_INK{48, 32, 20, 0};
+    for (size_t i = GLYPH_RAMP_LAST + 1; i < palette.size(); ++i)
+        palette[i] = DARK_INK;
     palette[GLYPH_SHADOW_INDEX] = PaletteEntry{12, 12, 12, 0};
     for (int i = GLYPH_RAMP_FIRST; i <= GLYPH_RAMP_LAST; ++i)
     {

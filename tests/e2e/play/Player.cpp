@@ -528,6 +528,38 @@ int Player::PixelsOtherThan(int x1, int y1, int x2, int y2, std::uint32_t uiColo
     return iCount;
 }
 
+int Player::FindPixels(int x1, int y1, int x2, int y2,
+                       const std::function<bool(std::uint32_t)>& test, int* px, int* py) const
+{
+    srGERD* pDevice = GetRenderDevice();
+    if (pDevice == nullptr)
+        return 0;
+    srColorSurface* pFrame = pDevice->lockBuffer();
+    if (pFrame == nullptr)
+        return 0;
+    long long sumX = 0, sumY = 0;
+    int iCount = 0;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x)
+        {
+            const INT32 fx = x * pFrame->getWidth() / kPlayPictureWidth;
+            const INT32 fy = y * pFrame->getHeight() / kPlayPictureHeight;
+            if (test(pFrame->getPixel(fx, fy) & 0xFFFFFFu))
+            {
+                sumX += x;
+                sumY += y;
+                ++iCount;
+            }
+        }
+    pDevice->unlockBuffer();
+    if (iCount > 0)
+    {
+        *px = static_cast<int>(sumX / iCount);
+        *py = static_cast<int>(sumY / iCount);
+    }
+    return iCount;
+}
+
 void Player::Snapshot(const std::string& name)
 {
     srGERD* pDevice = GetRenderDevice();

@@ -143,6 +143,10 @@ class Player
     std::uint32_t Pixel(int x, int y) const;
     // How many pixels of the rectangle differ from the colour.
     int PixelsOtherThan(int x1, int y1, int x2, int y2, std::uint32_t uiColour) const;
+    // The middle of the pixels of the rectangle whose colour (0xRRGGBB)
+    // passes the test, and how many there are (0: none, the point unset).
+    int FindPixels(int x1, int y1, int x2, int y2, const std::function<bool(std::uint32_t)>& test,
+                   int* px, int* py) const;
     // The last picture kept as "<part>-NN-<name>.png" among the build's test
     // artefacts.
     void Snapshot(const std::string& name);

@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ using play::Player;
 using play::Screen;
 
 // ---- where things are on the 640x480 picture ------------------------------------------
+
+// The pillar's and the lever's yellow stripes, lit or shaded.
+bool IsPillarYellow(std::uint32_t rgb)
+{
+    const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
+    return r > 90 && g > 80 && b < r / 2 && std::abs(r - g) < r / 4;
+}
 
 struct Point
 {
@@ -34,8 +42,8 @@ constexpr Point kMenuLoad = {325, 254};
 constexpr Point kPartyCreate = {400, 320};
 constexpr Point kPartyAdd = {400, 346};
 constexpr Point kPartyNext = {430, 447};
-// Its question "The party has only N members. Go on?": the first button.
-constexpr Point kPartyQuestionYes = {290, 261};
+// The first button (yes) of the party creation screen's questions.
+constexpr Point kDialogFirstButton = {290, 261};
 // Its options page: the difficulties.
 constexpr Point kPartyDifficultyMiddle = {477, 87};
 constexpr Point kPartyDifficultyHard = {477, 109};
@@ -50,8 +58,7 @@ constexpr int kAttributePlusX = 611;
 constexpr int kAttributeFirstY = 77;
 constexpr int kAttributeRowStep = 14;
 constexpr int kAttributeRows = 7;
-// The skills page: the plus buttons of its two columns.
-constexpr int kSkillLeftPlusX = 405;
+// The skills page: the plus buttons of its right column.
 constexpr int kSkillRightPlusX = 620;
 constexpr int kSkillFirstY = 60;
 constexpr int kSkillRowStep = 14;
@@ -60,6 +67,7 @@ constexpr int kSkillRowStep = 14;
 
 constexpr int kMonasteryLevel = 8;
 constexpr int kHallLevel = 40;
+constexpr int kGardenLevel = 41;
 constexpr int kSpellFlameDart = 4;
 constexpr int kSpellMendWounds = 6;
 constexpr int kWizardClicks = 15;
@@ -89,11 +97,13 @@ const NewMember kBram = {"Bram Hollow", "Bram", kThiefClicks, 1, {},
                          {{620, 60}, {620, 257}, {620, 271}}};
 
 // The options screen: its menu tabs on the left, the list page's button.
-constexpr Point kOptionsLoadTab = {127, 338};
 constexpr Point kOptionsSaveTab = {127, 376};
-constexpr Point kOptionsDoneTab = {127, 452};
 constexpr Point kOptionsListAction = {525, 442};
 constexpr Point kOptionsFirstSlot = {310, 38};
+// The options screen's questions: the first button (yes).
+constexpr Point kOptionsQuestionYes = {290, 317};
+// Every part saves under one name, so that the next finds its game first.
+constexpr const char* kSaveName = "Walk";
 
 class Walk : public play::PlayTest
 {
@@ -127,6 +137,14 @@ class Walk : public play::PlayTest
         P().Type(name);
         P().Snapshot("Save-" + name);
         P().Tap(Key::Enter);
+        P().Wait(5);
+        // A saved game of that name is there: the question's first button
+        // writes over it.
+        if (P().CurrentScreen() == Screen::Options)
+        {
+            P().Snapshot("Overwrite-" + name);
+            Click(kOptionsQuestionYes);
+        }
         ASSERT_TRUE(P().WaitForScreen(Screen::Game, 1500));
         P().Wait(5);
         EXPECT_TRUE(P().FileInGameFolder("Saves/" + name + ".KGM")) << name;
@@ -297,7 +315,7 @@ TEST_F(Walk, FrontEnd)
     Click(kPartyNext);
     P().Wait(3);
     P().Snapshot("GoOn");
-    Click(kPartyQuestionYes);
+    Click(kDialogFirstButton);
     P().Wait(3);
     // The difficulty; the party stays unnamed: a named party keeps a
     // single saved game, saved for it, and the walk saves on the options
@@ -323,7 +341,7 @@ TEST_F(Walk, FrontEnd)
     EXPECT_EQ(P().SpellStatus(2, kSpellFlameDart), 1) << "Flame Dart picked";
     EXPECT_EQ(P().SpellStatus(2, kSpellMendWounds), 1) << "Mend Wounds picked";
 
-    SaveThroughOptions("FrontEnd");
+    SaveThroughOptions(kSaveName);
     ASSERT_TRUE(P().QuitAndKeep("FrontEnd"));
 }
 
@@ -350,7 +368,55 @@ TEST_F(Walk, Monastery)
     P().Wait(10);
     EXPECT_EQ(P().CurrentLevel(), kHallLevel);
     P().Snapshot("Hall");
-    SaveThroughOptions("Hall");
+    SaveThroughOptions(kSaveName);
     ASSERT_TRUE(P().QuitAndKeep("Hall"));
+}
+
+// The hall: the lever thrown, the gate it opens, and the road to the garden.
+TEST_F(Walk, Hall)
+{
+    ContinueFrom("Hall");
+    ASSERT_EQ(P().CurrentLevel(), kHallLevel);
+    // The lever on the pillar's south side opens the gate.
+    WalkTo(5.2f, 2.0f);
+    TurnTo(180.0f);
+    P().Hold(Key::PageDown, 60);
+    P().Wait(5);
+    P().Snapshot("AtTheLever");
+    // The lever is the pillar's yellow among the red wall and brown gate.
+    int lx = 0, ly = 0;
+    const int iYellow = P().FindPixels(24, 20, 616, 356, IsPillarYellow, &lx, &ly);
+    ASSERT_GT(iYellow, 20) << "the lever is in sight";
+    P().ClickAway(lx, ly);
+    P().Wait(100);
+    P().Snapshot("LeverThrown");
+    P().Tap(Key::Home);
+    P().Wait(5);
+    WalkTo(7.25f, 1.2f);
+    TurnTo(180.0f);
+    P().Wait(5);
+    P().Snapshot("TheGate");
+    bool fLoadingSeen = false;
+    WalkTo(7.25f, -2.2f,
+           [&]
+           {
+               if (P().CurrentScreen() == Screen::LevelLoading && !fLoadingSeen)
+               {
+                   fLoadingSeen = true;
+                   P().Snapshot("ToTheGarden");
+               }
+               return P().CurrentLevel() != kHallLevel;
+           });
+    ASSERT_TRUE(P().WaitForScreen(Screen::Game, 1500));
+    P().Wait(10);
+    EXPECT_EQ(P().CurrentLevel(), kGardenLevel);
+    P().Snapshot("Garden");
+    // Nothing bought, found or fought yet.
+    EXPECT_EQ(P().Gold(), 0u);
+    EXPECT_EQ(P().PartyInventoryCount(), 0u);
+    EXPECT_EQ(P().MemberAt(2).uiExperience, 0u);
+    EXPECT_EQ(P().MemberAt(3).uiExperience, 0u);
+    SaveThroughOptions(kSaveName);
+    ASSERT_TRUE(P().QuitAndKeep("Garden"));
 }
 } // namespace
