@@ -237,10 +237,7 @@ INT32 TotalModifierValue(const PCRecord* pPC, UINT32 uiIndex)
 
 const char16_t* GameTextOrEmpty(UINT32 uiNumber)
 {
-    if (gppStringList == nullptr || uiNumber >= giStringListLen ||
-        gppStringList[uiNumber] == nullptr)
-        return u"";
-    return gppStringList[uiNumber];
+    return LookUpGameText(uiNumber);
 }
 
 INT32 CurrentScreenId()

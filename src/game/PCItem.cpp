@@ -231,11 +231,7 @@ const ItemDBRecord* ItemRecord(const PCItem* pItem)
 
 const char16_t* ItemGameText(UINT32 uiText)
 {
-    if (gppStringList == nullptr || uiText >= giStringListLen || gppStringList[uiText] == nullptr)
-    {
-        return u"";
-    }
-    return gppStringList[uiText];
+    return LookUpGameText(uiText);
 }
 
 void CopyItemName(const ItemDBRecord& record, char16_t* wzName)

@@ -1,5 +1,6 @@
 #include "game/Strings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +16,21 @@ UINT32 giStringListLen = 0;
 
 namespace
 {
+std::vector<UINT32>& MissingTextList()
+{
+    static std::vector<UINT32> missing;
+    return missing;
+}
+
+void NoteMissingText(UINT32 uiText)
+{
+    std::vector<UINT32>& missing = MissingTextList();
+    if (std::find(missing.begin(), missing.end(), uiText) != missing.end())
+        return;
+    missing.push_back(uiText);
+    DEBUG_MSG(FormatString("Game text %u is missing from the game-text file", uiText));
+}
+
 // The scrambling is a keyed XOR stream over the code units: each text's key
 // starts from its length, so equal texts of different lengths differ, and
 // applying the step twice gives the text back.
@@ -200,6 +216,32 @@ void FreeStringTable()
     }
     gppStringList = nullptr;
     giStringListLen = 0;
+}
+
+const WCHAR16* LookUpGameText(UINT32 uiText)
+{
+    if (gppStringList == nullptr || uiText >= giStringListLen || gppStringList[uiText] == nullptr ||
+        gppStringList[uiText][0] == 0)
+    {
+        NoteMissingText(uiText);
+        return u"";
+    }
+    return gppStringList[uiText];
+}
+
+const WCHAR16* LookUpGameText(INT32 iText)
+{
+    return iText < 0 ? u"" : LookUpGameText(static_cast<UINT32>(iText));
+}
+
+const std::vector<UINT32>& MissingGameTexts()
+{
+    return MissingTextList();
+}
+
+void ClearMissingGameTexts()
+{
+    MissingTextList().clear();
 }
 
 std::vector<UINT8> BuildStringTableImage(const std::vector<std::u16string>& texts)

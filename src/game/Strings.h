@@ -31,6 +31,18 @@ void ScrambleText(WCHAR16* pText, UINT32 uiLength);
 bool LoadStringTable(const char* zPath);
 void FreeStringTable();
 
+// The text of a number, never null: "" for a number past the table or a text
+// the data set leaves empty. Either is a text the game needs and the data set
+// lacks, so the first lookup of each such number is reported on the debug
+// output with its number and remembered until the list is cleared.
+const WCHAR16* LookUpGameText(UINT32 uiText);
+// The same for a signed number (the interface's help and caption numbers);
+// a negative number is no text and is not reported.
+const WCHAR16* LookUpGameText(INT32 iText);
+// The numbers found missing since the list was last cleared, first seen first.
+const std::vector<UINT32>& MissingGameTexts();
+void ClearMissingGameTexts();
+
 // The file image of a table of texts (scrambled), and that image written to a
 // file through a temporary file renamed over the old one.
 std::vector<UINT8> BuildStringTableImage(const std::vector<std::u16string>& texts);

@@ -781,9 +781,7 @@ std::u16string LevelSelectText(INT32 iLevel)
     if (IsTableLevel(iLevel))
     {
         const UINT32 uiText = gLevelNameText[iLevel];
-        if (gppStringList != nullptr && uiText < giStringListLen && gppStringList[uiText])
-            return gppStringList[uiText];
-        return std::u16string();
+        return LookUpGameText(uiText);
     }
     LevelName name;
     LevelFilesExist(iLevel, &name);

@@ -239,10 +239,7 @@ MGSVars& V()
 
 const WCHAR16* GameText(INT32 iText)
 {
-    if (iText < 0 || static_cast<UINT32>(iText) >= giStringListLen || gppStringList == nullptr ||
-        gppStringList[iText] == nullptr)
-        return u"";
-    return gppStringList[iText];
+    return LookUpGameText(iText);
 }
 
 INT32 Selected()

@@ -80,10 +80,7 @@ INT32 giDispatchedButton = NONE;
 
 const WCHAR16* GameText(INT32 iText)
 {
-    if (iText < 0 || static_cast<UINT32>(iText) >= giStringListLen || gppStringList == nullptr ||
-        gppStringList[iText] == nullptr)
-        return u"";
-    return gppStringList[iText];
+    return LookUpGameText(iText);
 }
 
 void PortraitOrigin(INT32 iSlot, INT32* px, INT32* py)

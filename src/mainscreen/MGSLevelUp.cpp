@@ -148,11 +148,7 @@ void LevelUpClick()
         SetPendingScreen(CHAR_GEN_SCREEN);
         return;
     }
-    const WCHAR16* wzText =
-        static_cast<UINT32>(TEXT_LEVEL_CAP) < giStringListLen && gppStringList != nullptr
-            ? gppStringList[TEXT_LEVEL_CAP]
-            : u"";
-    GetMainScreenServices().MGSMessageDialog(wzText, 0);
+    GetMainScreenServices().MGSMessageDialog(LookUpGameText(TEXT_LEVEL_CAP), 0);
 }
 
 bool LevelUpRegionCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)

@@ -72,10 +72,7 @@ enum PopTileFrame
 
 const char16_t* PopText(INT32 iText)
 {
-    if (iText < 0 || static_cast<UINT32>(iText) >= giStringListLen || gppStringList == nullptr ||
-        gppStringList[iText] == nullptr)
-        return u"";
-    return gppStringList[iText];
+    return LookUpGameText(iText);
 }
 
 INT32 PopFont()

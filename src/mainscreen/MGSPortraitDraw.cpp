@@ -106,10 +106,7 @@ void PDBlit(INT32 iImage, INT32 iFrame, INT32 x, INT32 y, UINT32 uiFlags = BLT_T
 
 const char16_t* PDGameText(INT32 iText)
 {
-    if (iText < 0 || static_cast<UINT32>(iText) >= giStringListLen || gppStringList == nullptr ||
-        gppStringList[iText] == nullptr)
-        return u"";
-    return gppStringList[iText];
+    return LookUpGameText(iText);
 }
 
 const PDRaceImages& PDRaceOf(const PCRecord* pPC)

@@ -438,10 +438,7 @@ bool CombatTakesOrders()
 
 const char16_t* PortraitGameText(INT32 iText)
 {
-    if (iText < 0 || static_cast<UINT32>(iText) >= giStringListLen || gppStringList == nullptr ||
-        gppStringList[iText] == nullptr)
-        return u"";
-    return gppStringList[iText];
+    return LookUpGameText(iText);
 }
 
 // The help of an action icon: the queued spell with its power, or the

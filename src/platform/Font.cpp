@@ -76,6 +76,59 @@ void FormatInto(char16_t* zText, const char16_t* zFormat, va_list args)
     }
 }
 
+constexpr size_t TEXT_OVERFLOW_REPORTS_KEPT = 16;
+
+struct TextOverflows
+{
+    UINT32 uiCount = 0;
+    std::vector<std::string> reports;
+    bool fCounted = true;
+};
+
+TextOverflows& Overflows()
+{
+    static TextOverflows overflows;
+    return overflows;
+}
+
+void NoteTextOverflow(const char16_t* zText, INT32 iX, INT32 iY, const ClipRect& bounds)
+{
+    TextOverflows& overflows = Overflows();
+    if (!overflows.fCounted)
+        return;
+    ++overflows.uiCount;
+    if (overflows.reports.size() >= TEXT_OVERFLOW_REPORTS_KEPT)
+        return;
+    std::string text;
+    for (const char16_t* p = zText; *p; ++p)
+        text.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
+    overflows.reports.push_back("\"" + text + "\" at " + std::to_string(iX) + "," +
+                                std::to_string(iY) + " in " + std::to_string(bounds.iLeft) + "," +
+                                std::to_string(bounds.iTop) + "-" + std::to_string(bounds.iRight) +
+                                "," + std::to_string(bounds.iBottom));
+}
+
+// True when the glyph drawn at x, y shows a pixel at or past the box's
+// right or bottom edge: the blank bearing of a cell may run past unseen.
+bool GlyphInkPastBox(const VideoObject* pFont, UINT16 usGlyph, const ImageFrame& frame, INT32 iX,
+                     INT32 iY, const ClipRect& bounds)
+{
+    const INT32 iLeft = iX + frame.sOffsetX;
+    const INT32 iTop = iY + frame.sOffsetY;
+    if (iLeft + frame.usWidth <= bounds.iRight && iTop + frame.usHeight <= bounds.iBottom)
+        return false;
+    for (UINT16 y = 0; y < frame.usHeight; ++y)
+        for (UINT16 x = 0; x < frame.usWidth; ++x)
+        {
+            if (iLeft + x < bounds.iRight && iTop + y < bounds.iBottom)
+                continue;
+            UINT8 ubIndex = 0;
+            if (GetVideoObjectPixel(&ubIndex, pFont, usGlyph, x, y) && ubIndex != 0)
+                return true;
+        }
+    return false;
+}
+
 // Prints into locked pixels. Drawing is clipped to pBounds (the text clip
 // rectangle cut to the destination); wrapping follows the text clip alone.
 void PrintGlyphs(UINT8* pPixels, UINT32 uiPitch, VideoObject* pFont, INT32 iX, INT32 iY,
@@ -83,6 +136,8 @@ void PrintGlyphs(UINT8* pPixels, UINT32 uiPitch, VideoObject* pFont, INT32 iX, I
 {
     const FontSettings& settings = gFontState.settings;
     INT32 iStartX = iX;
+    const INT32 iFirstX = iX, iFirstY = iY;
+    bool fOverflow = false;
     for (const char16_t* p = zText; *p; ++p)
     {
         UINT16 usGlyph = GlyphOfCharacter(*p);
@@ -96,6 +151,8 @@ void PrintGlyphs(UINT8* pPixels, UINT32 uiPitch, VideoObject* pFont, INT32 iX, I
             iX = iStartX;
             iY += frame.usHeight + frame.sOffsetY;
         }
+        if (!fOverflow && GlyphInkPastBox(pFont, usGlyph, frame, iX, iY, bounds))
+            fOverflow = true;
         if (fColored)
         {
             Blt8BPPTo16BPPTextClip(pPixels, uiPitch, pFont, iX, iY, usGlyph, &bounds,
@@ -111,6 +168,8 @@ void PrintGlyphs(UINT8* pPixels, UINT32 uiPitch, VideoObject* pFont, INT32 iX, I
         }
         iX += frame.usWidth + frame.sOffsetX;
     }
+    if (fOverflow)
+        NoteTextOverflow(zText, iFirstX, iFirstY, bounds);
 }
 
 void PrintToDestination(INT32 iX, INT32 iY, const char16_t* zText, bool fColored)
@@ -383,6 +442,26 @@ void RestoreFontSettings()
 FontSettings GetFontSettings()
 {
     return gFontState.settings;
+}
+
+UINT32 TextOverflowCount()
+{
+    return Overflows().uiCount;
+}
+
+const std::vector<std::string>& TextOverflowReports()
+{
+    return Overflows().reports;
+}
+
+void ClearTextOverflows()
+{
+    Overflows() = TextOverflows();
+}
+
+void SetTextOverflowCounted(bool fCounted)
+{
+    Overflows().fCounted = fCounted;
 }
 
 UINT16 GetFontHeight(INT32 iFont)

@@ -4,6 +4,9 @@
 // fonts. Texts are formatted with the game's wide formatter (at most 511
 // characters) and printed into a surface by id or into a locked buffer.
 
+#include <string>
+#include <vector>
+
 #include "platform/Blitters.h"
 #include "platform/Types.h"
 
@@ -61,6 +64,17 @@ struct FontSettings
     UINT8 ubBackgroundIndex;
 };
 FontSettings GetFontSettings();
+
+// Texts printed past the right or bottom edge of their clip rectangle (the
+// box they were given) since the list was last cleared: each such print
+// counts once. The first few are kept with their position, for the tests'
+// reports.
+UINT32 TextOverflowCount();
+const std::vector<std::string>& TextOverflowReports();
+void ClearTextOverflows();
+// While set, prints are not counted: a scrolling text runs past its box by
+// design as it enters it.
+void SetTextOverflowCounted(bool fCounted);
 
 UINT16 GetFontHeight(INT32 iFont);
 INT16 StringPixelWidth(const char16_t* zText, INT32 iFont);

@@ -2,6 +2,7 @@
 // may pick (and, greyed, those already known), and the picks left.
 
 #include <algorithm>
+#include <string>
 
 #include "game/AttributesSkills.h"
 #include "platform/Clock.h"
@@ -29,6 +30,8 @@ constexpr UINT32 REALM_ICON_MS = 50;
 constexpr INT32 GREYED_SHADE = 6;
 constexpr INT32 SELECTED_SHADE = 3;
 constexpr INT32 HOVER_SHADE = 13;
+// The font's bullet glyph and a blank before a picked spell's name.
+constexpr const char16_t* PICKED_MARK = u"\uFFF0 ";
 
 struct SpellEntry
 {
@@ -258,8 +261,11 @@ void CGSSpellList::Draw(bool)
                                                 : LABEL_DEFAULT_SHADE;
         const INT32 y = r.y1 + ROW_HEIGHT * i;
         const char16_t* wzName = combat.SpellName(UINT32(entry.iSpell));
-        CGSPrint(r.x1, y, r.x2 - 24, y + ROW_HEIGHT, wzName != nullptr ? wzName : u"",
-                 LABEL_LEFT | LABEL_SINGLE_LINE, iShade);
+        // A picked spell is marked: its shade alone is hardly brighter.
+        std::u16string name = entry.fSelected ? PICKED_MARK : u"";
+        name += wzName != nullptr ? wzName : u"";
+        CGSPrint(r.x1, y, r.x2 - 24, y + ROW_HEIGHT, name.c_str(), LABEL_LEFT | LABEL_SINGLE_LINE,
+                 iShade);
         CGSPrint(r.x1, y, r.x2 - 2, y + ROW_HEIGHT,
                  FormatToWideString(u"%d", combat.SpellBaseCost(UINT32(entry.iSpell))).c_str(),
                  LABEL_RIGHT | LABEL_SINGLE_LINE, iShade);

@@ -220,11 +220,14 @@ void CreditsScreenHandle()
     SetFontDestination(FRAME_BUFFER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
     BltVideoObjectEx(FRAME_BUFFER, IMAGE_BACKGROUND, 0, 0, 0, 0, 0, 0);
     INT32 iLineY = s_credits.iY;
+    // The lines scroll in past the screen's bottom edge.
+    SetTextOverflowCounted(false);
     for (size_t i = s_credits.uiFirst; i < s_credits.lines.size() && iLineY < SCREEN_HEIGHT; ++i)
     {
         DrawLine(s_credits.lines[i], iLineY);
         iLineY += s_credits.lines[i].iHeight;
     }
+    SetTextOverflowCounted(true);
     HostInvalidateScreenRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, 0);
     s_credits.fRedraw = false;
     RenderFrame();

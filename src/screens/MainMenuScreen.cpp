@@ -394,10 +394,7 @@ bool MainMenuScreenLoad()
     else if (s_pfnDiskSpace != nullptr && !s_pfnDiskSpace() && !s_menu.fLowDiskWarned)
     {
         s_menu.fLowDiskWarned = true;
-        const WCHAR16* wzText = TEXT_LOW_DISK < static_cast<INT32>(giStringListLen) && gppStringList
-                                    ? gppStringList[TEXT_LOW_DISK]
-                                    : nullptr;
-        ShowMessage(wzText ? wzText : u"");
+        ShowMessage(LookUpGameText(TEXT_LOW_DISK));
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "game/Configuration.h"
 #include "game/DeveloperMode.h"
@@ -280,6 +281,9 @@ PartyScreen::PartyScreen()
     pAddRemove = action(26);
     pDelete = action(52);
     pReview = action(78);
+    for (auto [pButton, iText] : {std::pair{pCreate, TEXT_CREATE}, std::pair{pAddRemove, TEXT_ADD},
+                                  std::pair{pDelete, TEXT_DELETE}, std::pair{pReview, TEXT_REVIEW}})
+        pButton->caption.LabelSetText(CGSText(iText), CGSFont());
     const auto bar = [&](INT32 x, INT32 f0, INT32 f1, INT32 f2, INT32 f3, INT32 f4, INT32 iHelp)
     {
         auto* pButton = new TextButton(p, -1, BAR_X + x, BAR_Y, 0, 0, CGS_IMAGE_BOTTOM_BUTTONS, 0,
@@ -464,6 +468,7 @@ void PartyScreen::UpdateButtons()
 {
     const bool fMember = pCurrent != nullptr && RosterIndexOf(pCurrent) >= 0;
     const bool fRoster = iStage == PARTY_STAGE_ROSTER;
+    pAddRemove->caption.LabelSetText(CGSText(fMember ? TEXT_REMOVE : TEXT_ADD), CGSFont());
     pAddRemove->SetEnabled(fRoster && pCurrent != nullptr &&
                            (fMember || FirstFreePartySlot(FIRST_PC_SLOT, MAX_CHARS) != -1));
     pDelete->SetEnabled(fRoster && pCurrent != nullptr);

@@ -1056,10 +1056,7 @@ std::u16string RCSName(const PCRecord* pPC)
 
 const char16_t* RCSText(INT32 iText)
 {
-    if (iText < 0 || gppStringList == nullptr || static_cast<UINT32>(iText) >= giStringListLen ||
-        gppStringList[iText] == nullptr)
-        return u"";
-    return gppStringList[iText];
+    return LookUpGameText(iText);
 }
 
 void RCSMessageText(INT32 iText)

@@ -179,9 +179,11 @@ void LeaveRegion(UINT32 uiRegion, const RegionEvent& event, bool fSound)
 
 const WCHAR16* GameText(INT32 iText)
 {
-    if (iText < 0 || gppStringList == nullptr || static_cast<UINT32>(iText) >= giStringListLen)
+    // No help text: a negative number, or one the data set leaves empty.
+    if (iText < 0)
         return nullptr;
-    return gppStringList[iText];
+    const WCHAR16* pText = LookUpGameText(iText);
+    return pText[0] != 0 ? pText : nullptr;
 }
 
 INT32 ClampHelpBox(INT32 iPos, INT32 iSize, INT32 iLimit)

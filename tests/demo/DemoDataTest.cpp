@@ -49,6 +49,7 @@
 #include "platform/Library.h"
 #include "platform/VideoObject.h"
 #include "sr/srAssert.h"
+#include "ui/SpeechBox.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
 #include "world/Pathing.h"
@@ -195,9 +196,16 @@ TEST_F(DemoDataSet, GameTextsLoadFromTheLibraryUnscrambled)
     EXPECT_EQ(std::u16string(gppStringList[487]), u"Unidentified %s");
     EXPECT_EQ(std::u16string(gppStringList[1087]), u"Weapon");
     EXPECT_EQ(std::u16string(gppStringList[2096]), u"Quit Karrowen 8?");
-    // Numbers the sources leave out show their number.
-    EXPECT_EQ(std::u16string(gppStringList[0]), u"<0>");
-    EXPECT_EQ(std::u16string(gppStringList[2499]), u"<2499>");
+    // Numbers the sources leave out are empty, and a lookup of one is
+    // reported once with its number.
+    EXPECT_EQ(std::u16string(gppStringList[2499]), u"");
+    ClearMissingGameTexts();
+    EXPECT_EQ(std::u16string(LookUpGameText(2499u)), u"");
+    EXPECT_EQ(std::u16string(LookUpGameText(2499u)), u"");
+    EXPECT_EQ(std::u16string(LookUpGameText(1087u)), u"Weapon");
+    EXPECT_EQ(std::u16string(LookUpGameText(2500u)), u"");
+    EXPECT_EQ(MissingGameTexts(), (std::vector<UINT32>{2499, 2500}));
+    ClearMissingGameTexts();
     FreeStringTable();
 }
 
@@ -297,12 +305,36 @@ TEST_F(DemoFonts, EveryFontLoadsWithAGlyphForEachTablePosition)
         VideoObject* pFont = GetFontObject(iFont);
         ASSERT_NE(pFont, nullptr);
         EXPECT_EQ(pFont->usNumberOfFrames, GLYPH_TABLE_SIZE) << font.zName;
-        // The line is at least as high as the pixel size asked for.
-        EXPECT_GE(GetFontHeight(iFont), font.uiPixelSize) << font.zName;
-        EXPECT_LT(GetFontHeight(iFont), 2 * font.uiPixelSize + 2) << font.zName;
+        // The line is as high as the letters' ink, capitals and descenders:
+        // a little under the pixel size asked for, never far under it.
+        EXPECT_GE(GetFontHeight(iFont), font.uiPixelSize * 3 / 4) << font.zName;
+        EXPECT_LE(GetFontHeight(iFont), font.uiPixelSize + 2) << font.zName;
         EXPECT_LT(StringPixelWidth(u"i", iFont), StringPixelWidth(u"W", iFont)) << font.zName;
         EXPECT_EQ(StringPixelWidth(u"Karrowen", iFont),
                   StringPixelWidth(u"Karr", iFont) + StringPixelWidth(u"owen", iFont));
+    }
+}
+
+TEST_F(DemoFonts, TheTextColoursTheInterfaceNamesByIndexAreInkInEveryFont)
+{
+    // The speech boxes' ink and the entry fields' text, marking and marked
+    // text are indexes into the font's own palette: a black entry there is
+    // no ink at all, and such a box showed no words.
+    const UINT8 INDEXES[] = {static_cast<UINT8>(SPEECH_DEFAULT_COLOUR), 141, 205};
+    for (const DemoFontDescription& font : DemoFontTable())
+    {
+        std::string path = std::string("Data\\Fonts\\") + font.zName + ".dvg";
+        INT32 iFont = LoadFont(path.c_str());
+        ASSERT_GE(iFont, 0) << font.zName;
+        VideoObject* pFont = GetFontObject(iFont);
+        ASSERT_NE(pFont, nullptr);
+        ASSERT_NE(pFont->pPalette, nullptr);
+        for (UINT8 ubIndex : INDEXES)
+        {
+            const PaletteEntry& entry = pFont->pPalette[ubIndex];
+            EXPECT_GT(entry.ubRed + entry.ubGreen + entry.ubBlue, 0)
+                << font.zName << " index " << int(ubIndex);
+        }
     }
 }
 

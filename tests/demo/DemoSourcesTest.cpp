@@ -4,7 +4,7 @@
 
 #include "demo/DemoTexts.h"
 
-TEST(DemoStrings, TextsFillTheirNumbersAndTheRestShowTheirNumber)
+TEST(DemoStrings, TextsFillTheirNumbersAndTheRestStayEmpty)
 {
     std::vector<std::u16string> texts;
     std::string error;
@@ -13,9 +13,9 @@ TEST(DemoStrings, TextsFillTheirNumbersAndTheRestShowTheirNumber)
         << error;
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0], u"");
-    EXPECT_EQ(texts[1], u"<1>");
+    EXPECT_EQ(texts[1], u"");
     EXPECT_EQ(texts[2], u"Two\nlines \\ \u00E9");
-    EXPECT_EQ(texts[3], u"<3>");
+    EXPECT_EQ(texts[3], u"");
 }
 
 TEST(DemoStrings, BadSourcesAreRefusedWithTheirLine)

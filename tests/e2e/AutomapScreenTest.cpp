@@ -12,6 +12,7 @@
 #include <string>
 
 #include "GameSession.h"
+#include "Screenshots.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharacterRecord.h"
@@ -170,6 +171,7 @@ TEST_F(AutomapScreenTest, TheMapOfTheWalkedDemoLevelZoomsTakesNotesAndComesBack)
         INT32 x = 0, y = 0;
         ASSERT_TRUE(AutomapMapPoint(position[0], position[2], &x, &y));
         EXPECT_NE(Pixel(x, y), 0) << "the marker is drawn";
+        e2e::KeepScreenshot("Automap");
 
         // The device's frame can be read back: the level is rendered once,
         // from straight above through a parallel camera, into the stored

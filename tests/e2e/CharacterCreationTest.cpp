@@ -14,6 +14,7 @@
 #include "DemoLevelSteps.h"
 #include "FrontEndSteps.h"
 #include "GameSession.h"
+#include "Screenshots.h"
 #include "game/AttributesSkills.h"
 #include "game/CharGeneration.h"
 #include "game/CharacterRecord.h"
@@ -171,6 +172,8 @@ class CharacterCreation : public GameTest
         Click(CGS_NEXT_X, CGS_NEXT_Y);
         if (CGSCurrentPage() == CGS_PAGE_SPELLS)
         {
+            m_session.Steps(2);
+            e2e::KeepScreenshot("CharGen-Spells");
             // Leaving with picks left asks; Enter is yes.
             Click(CGS_NEXT_X, CGS_NEXT_Y);
             if (CGSDialogKind() == CGS_DIALOG_SPELLS_LEFT)
@@ -199,6 +202,7 @@ TEST_F(CharacterCreation, ACharacterMadeByClicksFollowsTheCreationRulesAndIsStor
     ToPartyScreen();
     EXPECT_TRUE(PartyScreenList().empty()) << "no saved characters";
     EXPECT_FALSE(PartyScreenNextEnabled());
+    e2e::KeepScreenshot("PartyCreation");
 
     Click(CREATE_X, CREATE_Y);
     ASSERT_TRUE(StepUntil(CHARACTER_GENERATION_SCREEN));
@@ -265,6 +269,7 @@ TEST_F(CharacterCreation, ACharacterMadeByClicksFollowsTheCreationRulesAndIsStor
     }
     EXPECT_EQ(iSpent + pState->iAttrPointsLeft, iPool);
     ASSERT_TRUE(CGSNextEnabled());
+    e2e::KeepScreenshot("CharGen-Attributes");
 
     Click(CGS_NEXT_X, CGS_NEXT_Y);
     if (CGSCurrentPage() == CGS_PAGE_SPELLS)
@@ -282,6 +287,7 @@ TEST_F(CharacterCreation, ACharacterMadeByClicksFollowsTheCreationRulesAndIsStor
     EXPECT_TRUE(pState->fSkillsDone);
     for (UINT32 s = 0; s < SKILL_COUNT; ++s)
         EXPECT_LE(pState->iSkillSpent[s], pState->iSkillCap[s]) << "skill " << s;
+    e2e::KeepScreenshot("CharGen-Skills");
     Click(CGS_NEXT_X, CGS_NEXT_Y);
     ASSERT_EQ(CGSCurrentPage(), CGS_PAGE_PORTRAIT);
     EXPECT_GE(e2e::Copy(pCopy->iPortrait), 0) << "the default portrait of race, gender and class";
@@ -299,6 +305,8 @@ TEST_F(CharacterCreation, ACharacterMadeByClicksFollowsTheCreationRulesAndIsStor
     EXPECT_EQ(std::u16string(wzFull), u"aldo");
     EXPECT_EQ(ShortName(*pCopy), u"aldo");
     ASSERT_TRUE(CGSNextEnabled());
+    m_session.Steps(2);
+    e2e::KeepScreenshot("CharGen-Portrait");
 
     Click(CGS_NEXT_X, CGS_NEXT_Y);
     ASSERT_TRUE(StepUntil(PARTY_CREATION_SCREEN));
@@ -314,6 +322,8 @@ TEST_F(CharacterCreation, ACharacterMadeByClicksFollowsTheCreationRulesAndIsStor
     Click(ADD_X, ADD_Y);
     EXPECT_EQ(CountActivePartyMembers(), 1u);
     EXPECT_TRUE(PartyScreenNextEnabled());
+    m_session.Steps(2);
+    e2e::KeepScreenshot("PartyCreation-AfterCharGen");
     m_session.Shutdown();
 }
 

@@ -15,10 +15,12 @@
 #include "demo/DemoData.h"
 #include "game/Gameloop.h"
 #include "game/NPCScriptingFacts.h"
+#include "game/Strings.h"
 #include "level/GameTimer.h"
 #include "npc/ConversationServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/FileManager.h"
+#include "platform/Font.h"
 #include "platform/Input.h"
 #include "platform/Shell.h"
 #include "platform/Sound.h"
@@ -361,6 +363,8 @@ void GameTest::SetUp()
     // OpenAL Soft without a sound card.
     setenv("ALSOFT_DRIVERS", "null", 1);
     AIL_install_backend(&m_audio);
+    ClearMissingGameTexts();
+    ClearTextOverflows();
 }
 
 void GameTest::PrintDebugOnFailure() const
@@ -383,5 +387,12 @@ void GameTest::TearDown()
     // Subsystems that are not built yet answer "not built"; a built one must
     // never have been reached through its not-built object.
     EXPECT_EQ(m_builtButNotBuilt, std::vector<std::string>{});
+    // Every text the game looked up is in the demo's game texts.
+    std::string missing;
+    for (UINT32 uiText : MissingGameTexts())
+        missing += " " + std::to_string(uiText);
+    EXPECT_TRUE(MissingGameTexts().empty()) << "game texts the demo data lacks:" << missing;
+    // No text ran past the box it was drawn in.
+    EXPECT_EQ(TextOverflowCount(), 0u) << testing::PrintToString(TextOverflowReports());
 }
 } // namespace e2e

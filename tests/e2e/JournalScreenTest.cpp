@@ -8,6 +8,7 @@
 
 #include "FrontEndSteps.h"
 #include "GameSession.h"
+#include "Screenshots.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/Journal.h"
@@ -129,6 +130,7 @@ TEST_F(GameTest, TheJournalPagesItsRecordsTwelveToAPageAndOpensOnTheLast)
     session.Step();
     EXPECT_EQ(std::u16string(JournalCounterText()), u"1 / 2");
     EXPECT_TRUE(RowInked(11));
+    e2e::KeepScreenshot("Journal");
     Key(KEY_LEFT);
     session.Step();
     EXPECT_EQ(JournalCurrentPage(), 0);

@@ -14,6 +14,7 @@
 
 #include "DemoLevelSteps.h"
 #include "GameSession.h"
+#include "Screenshots.h"
 #include "combat/Attacks.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
@@ -253,6 +254,8 @@ TEST_F(MainButtons, TheRoofsLayoutButtonsSwitchTheLayoutAndExactlyTheCurrentOneI
         ClickButton(MGSGroupButton(MGSButtonGroup::LAYOUT, static_cast<INT32>(uiLayout)));
         m_session.Step();
         EXPECT_EQ(e2e::Copy(gConfig.uiCurrentLayout), uiLayout);
+        m_session.Steps(2);
+        e2e::KeepScreenshot(("MainScreen-Layout" + std::to_string(uiLayout)).c_str());
         for (INT32 i = 0; i < LAYOUT_BUTTON_COUNT; ++i)
             EXPECT_EQ(MGSGroupButton(MGSButtonGroup::LAYOUT, i)->IsOn(),
                       static_cast<UINT32>(i) == uiLayout);
@@ -284,6 +287,7 @@ TEST_F(MainButtons, InAFightTheAttackSubmenuAndTheCombatPanelQueueOrdersAndTheCo
     // button (the member has none of the special attacks).
     ClickButton(MainButton(6));
     ASSERT_EQ(gpMGSV->iOpenSubmenu, SUBMENU_ATTACK);
+    e2e::KeepScreenshot("Fight-AttackSubmenu");
     ASSERT_EQ(MGSSubmenuButtonCount(), 2);
     EXPECT_EQ(MGSSubmenuEntryKind(0), 0);
     EXPECT_FALSE(MainButton(6)->IsEnabled()) << "an open submenu holds the bar";
@@ -299,6 +303,7 @@ TEST_F(MainButtons, InAFightTheAttackSubmenuAndTheCombatPanelQueueOrdersAndTheCo
     INT32 x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     ASSERT_TRUE(MGSCombatPanelRect(&x1, &y1, &x2, &y2));
     EXPECT_EQ(x2 - x1, COMBAT_PANEL_WIDTH);
+    e2e::KeepScreenshot("Fight-CombatPanel");
     EXPECT_EQ(MGSCombatPanelButtonFrame(5, false), 91) << "defend: offered, valid";
     EXPECT_EQ(MGSCombatPanelButtonFrame(6, false), 98 + 3) << "protect: nobody to protect yet";
     EXPECT_FALSE(MGSCombatPanelButtonEnabled(1)) << "no special attack: not offered";

@@ -16,6 +16,7 @@
 #include "DemoLevelSteps.h"
 #include "FrontEndSteps.h"
 #include "GameSession.h"
+#include "Screenshots.h"
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
@@ -255,8 +256,11 @@ TEST_F(OptionsScreenTest, SavingRenamingAndDeletingGoThroughTheLists)
     EXPECT_EQ(ListPage()->iType, OPTIONS_PAGE_LOAD);
     ASSERT_EQ(GetOptionsMenuSet()->m_lsSaves.size(), 2u);
     EXPECT_TRUE(ListPage()->pDelete->fEnabled);
+    e2e::KeepScreenshot("Options-LoadList");
     Click(session, PAGE_X + 13 + 20, 432 + 10);
     ASSERT_NE(GetOptionsMenuSet()->pDialog, nullptr);
+    session.Steps(2);
+    e2e::KeepScreenshot("Options-DeleteQuestion");
     Key(KEY_ENTER);
     session.Steps(2);
     EXPECT_FALSE(SaveOnDisk("second"));
@@ -436,3 +440,53 @@ TEST_F(OptionsScreenTest, AKeyReboundOnTheKeyPagesReachesItsCommandInTheGame)
     EndSession(session);
 }
 } // namespace
+
+namespace
+{
+// The tabs of the menu bar (their top left corners), and the navigator's
+// right arrow.
+struct OptionsTabSpot
+{
+    const char* zName;
+    INT32 x, y;
+};
+constexpr OptionsTabSpot OPTIONS_TABS[] = {
+    {"Game", 16, 194},     {"Sound", 16, 220}, {"Display", 16, 246},
+    {"Controls", 16, 272}, {"Load", 7, 322},   {"Save", 7, 360},
+};
+constexpr INT32 NAVIGATOR_NEXT_X = 283 + 287 + 10;
+constexpr INT32 NAVIGATOR_NEXT_Y = 424 + 10;
+constexpr INT32 MOST_PAGES_OF_A_MENU = 6;
+} // namespace
+
+TEST_F(OptionsScreenTest, EveryTabAndPageIsShownWithItsTextsInsideTheirBoxes)
+{
+    GameSession session;
+    ASSERT_EQ(session.Start(), "");
+    ToRunningGame(session);
+    OpenOptions(session, OPTIONS_OPERATION_OPTIONS);
+    for (const OptionsTabSpot& tab : OPTIONS_TABS)
+    {
+        Click(session, tab.x + 40, tab.y + 10);
+        session.Steps(2);
+        OptionsMenuSet* pSet = GetOptionsMenuSet();
+        ASSERT_NE(pSet, nullptr);
+        // Each page of the menu in turn, through the navigator.
+        for (INT32 iPage = 0; iPage < MOST_PAGES_OF_A_MENU; ++iPage)
+        {
+            const std::string name =
+                std::string("Options-") + tab.zName + "-" + std::to_string(iPage);
+            e2e::KeepScreenshot(name.c_str());
+            OptionsMenu* pMenu = pSet->Menu(pSet->iCurrentMenu);
+            ASSERT_NE(pMenu, nullptr) << tab.zName;
+            const INT32 iBefore = pMenu->iCurrentPage;
+            Click(session, NAVIGATOR_NEXT_X, NAVIGATOR_NEXT_Y);
+            session.Steps(2);
+            if (pMenu->iCurrentPage == iBefore)
+                break;
+        }
+    }
+    // The texts of every page fit their boxes (the fixture's end checks it).
+    Key(KEY_ESCAPE);
+    EndSession(session);
+}

@@ -16,6 +16,7 @@
 #include "DemoLevelSteps.h"
 #include "FrontEndSteps.h"
 #include "GameSession.h"
+#include "Screenshots.h"
 #include "combat/Attacks.h"
 #include "game/AttributesSkills.h"
 #include "game/CharGeneration.h"
@@ -225,6 +226,8 @@ TEST_F(ReviewCharTest, EveryPageOfAPartyMemberIsShownAndEscReturnsToTheOpener)
     RCSStatsButton(2, false);
     EXPECT_EQ(RCSShownEffectLines(), 3) << "two lines and the blank after them";
     EXPECT_EQ(RCSEffectScrollMaximum(), 0);
+    m_session.Steps(2);
+    e2e::KeepScreenshot("Review-Statistics");
 
     Click(m_session, SKILLS_BUTTON_X, BAR_Y);
     ASSERT_EQ(RCSPage(), RCS_PAGE_SKILLS);
@@ -232,14 +235,20 @@ TEST_F(ReviewCharTest, EveryPageOfAPartyMemberIsShownAndEscReturnsToTheOpener)
     for (INT32 g = 0; g < 5; ++g)
         uiRows += RCSSkillGroupRows(pPC, g).size();
     EXPECT_GT(uiRows, 0u) << "a fighter knows skills";
+    m_session.Steps(2);
+    e2e::KeepScreenshot("Review-Skills");
 
     Click(m_session, SPELLS_BUTTON_X, BAR_Y);
     ASSERT_EQ(RCSPage(), RCS_PAGE_SPELLS);
     for (INT32 r = 0; r < 6; ++r)
         EXPECT_TRUE(RCSRealmSpells(r).empty()) << "a fighter knows no spells";
+    m_session.Steps(2);
+    e2e::KeepScreenshot("Review-Spells");
 
     Click(m_session, ITEMS_BUTTON_X, BAR_Y);
     ASSERT_EQ(RCSPage(), RCS_PAGE_ITEMS);
+    m_session.Steps(2);
+    e2e::KeepScreenshot("Review-Items");
 
     // A click on another portrait (slot 3, right of slot 2) reviews that member.
     Click(m_session, 76, 5 + 39 * 1 + 18);
@@ -522,6 +531,8 @@ TEST_F(ReviewCharTest, TheInformationToggleShowsTheCombatPanelWhoseButtonSwitche
     EXPECT_EQ(RCSInfoToggle(), 1);
     ASSERT_TRUE(RCSInfoPanelShown());
     EXPECT_EQ(RCSInfoMode(), 1) << "the weapons first";
+    m_session.Steps(2);
+    e2e::KeepScreenshot("Review-Weapons");
     // The primary hand's tooltips name the dagger's figures.
     if (pPC->Hand[0].fCanAttack)
     {
@@ -547,6 +558,7 @@ TEST_F(ReviewCharTest, TheInformationToggleShowsTheCombatPanelWhoseButtonSwitche
     Click(m_session, MODE_BUTTON_X, MODE_BUTTON_Y);
     EXPECT_EQ(RCSInfoMode(), 0);
     m_session.Steps(2);
+    e2e::KeepScreenshot("Review-Resistances");
     EXPECT_TRUE(RCSInfoTooltip(2).empty());
     Click(m_session, MODE_BUTTON_X, MODE_BUTTON_Y);
     EXPECT_EQ(RCSInfoMode(), 1);

@@ -13,6 +13,7 @@
 
 #include "DemoLevelSteps.h"
 #include "GameSession.h"
+#include "Screenshots.h"
 #include "combat/CombatActions.h"
 #include "demo/DemoLevel.h"
 #include "fixtures/ServiceFakes.h"
@@ -243,6 +244,7 @@ TEST_F(UseItemPanel, ADraughtClickedInTheListIsDrunkAndTheListThenShowsWhatIsLef
     EXPECT_EQ(view.apList[0], &pc.CarriedItem[0]);
     EXPECT_EQ(LineText(0), u"Healing Draught (3)");
     EXPECT_TRUE(gMGSModes.fWorldPaused);
+    e2e::KeepScreenshot("UseItemPanel");
 
     // The draught's spell takes.
     m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{99});

@@ -69,6 +69,29 @@ TEST_F(StringTable, EmptyTextIsStoredAsTwoBytes)
     EXPECT_EQ(gppStringList[0][0], u'\0');
 }
 
+TEST_F(StringTable, ALookupOfATextTheDataLacksIsReportedOnceWithItsNumber)
+{
+    WriteImage(BuildStringTableImage({u"Sword", u"", u"Shield"}));
+    ASSERT_TRUE(LoadStringTable(PATH));
+    fixtures::CapturedDebugOutput debug;
+    ClearMissingGameTexts();
+    EXPECT_EQ(std::u16string(LookUpGameText(0u)), u"Sword");
+    EXPECT_EQ(std::u16string(LookUpGameText(2)), u"Shield");
+    // Empty, past the table, and again: each number is remembered once.
+    EXPECT_EQ(std::u16string(LookUpGameText(1u)), u"");
+    EXPECT_EQ(std::u16string(LookUpGameText(7)), u"");
+    EXPECT_EQ(std::u16string(LookUpGameText(1)), u"");
+    // A negative number is no text at all.
+    EXPECT_EQ(std::u16string(LookUpGameText(-1)), u"");
+    EXPECT_EQ(MissingGameTexts(), (std::vector<UINT32>{1, 7}));
+    INT32 iReports = 0;
+    for (const std::string& line : debug.Lines())
+        iReports += line.find("Game text 1 is missing") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(iReports, 1);
+    ClearMissingGameTexts();
+    EXPECT_TRUE(MissingGameTexts().empty());
+}
+
 TEST_F(StringTable, FreeEmptiesTheTable)
 {
     WriteImage(BuildStringTableImage({u"a", u"b"}));

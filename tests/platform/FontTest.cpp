@@ -279,3 +279,52 @@ TEST_F(FontTest, OverlongTextIsCutAt511Characters)
     PrintText(0, 0, u"%s", text.c_str());
     EXPECT_EQ(FormattedStringWidth(m_iFont, 1000, u"%s", text.c_str()), 511 * 8);
 }
+
+TEST_F(FontTest, TextPastItsBoxsRightOrBottomIsCountedOncePerPrint)
+{
+    // A glyph's box is 8 x 10, one row below the print position: six
+    // columns of ink, one of shadow, one blank.
+    struct Case
+    {
+        const char16_t* zText;
+        INT32 iX, iY;
+        ClipRect box;
+        UINT32 uiCounted;
+    };
+    const Case cases[] = {
+        {u"AA", 0, 0, {0, 0, 16, 11}, 0},   // exactly inside
+        {u"AA", 0, 0, {0, 0, 15, 11}, 0},   // only the blank column past the right
+        {u"AA", 0, 0, {0, 0, 14, 11}, 1},   // the shadow past the right
+        {u"AA", 0, 0, {0, 0, 16, 10}, 1},   // one row past the bottom
+        {u"AAAA", 0, 0, {0, 0, 8, 5}, 1},   // many glyphs out: one print
+        {u"AA", -4, -4, {0, 0, 16, 11}, 0}, // left and top are not checked
+    };
+    for (const Case& c : cases)
+    {
+        ClearTextOverflows();
+        SetFontDestination(FRAME_BUFFER, c.box.iLeft, c.box.iTop, c.box.iRight, c.box.iBottom,
+                           false);
+        PrintText(c.iX, c.iY, c.zText);
+        EXPECT_EQ(TextOverflowCount(), c.uiCounted)
+            << c.box.iRight << "x" << c.box.iBottom << " at " << c.iX << "," << c.iY;
+        EXPECT_EQ(TextOverflowReports().size(), c.uiCounted);
+    }
+    // Printing into a buffer is checked against the text clip too.
+    ClearTextOverflows();
+    SetFontDestination(FRAME_BUFFER, 0, 0, 10, 20, false);
+    std::vector<UINT16> buffer(64 * 32, 0);
+    PrintTextToBuffer(reinterpret_cast<UINT8*>(buffer.data()), 128, m_iFont, 0, 0, u"AA");
+    EXPECT_EQ(TextOverflowCount(), 1u);
+    ASSERT_EQ(TextOverflowReports().size(), 1u);
+    EXPECT_EQ(TextOverflowReports()[0], "\"AA\" at 0,0 in 0,0-10,20");
+    // A scrolling text is not counted while counting is off.
+    ClearTextOverflows();
+    SetTextOverflowCounted(false);
+    PrintTextToBuffer(reinterpret_cast<UINT8*>(buffer.data()), 128, m_iFont, 0, 0, u"AA");
+    SetTextOverflowCounted(true);
+    EXPECT_EQ(TextOverflowCount(), 0u);
+    PrintTextToBuffer(reinterpret_cast<UINT8*>(buffer.data()), 128, m_iFont, 0, 0, u"AA");
+    EXPECT_EQ(TextOverflowCount(), 1u);
+    ClearTextOverflows();
+    EXPECT_EQ(TextOverflowCount(), 0u);
+}

@@ -1,5 +1,6 @@
 #include "demo/DemoButtons.h"
 
+#include "demo/DemoFonts.h"
 #include "platform/ImageWriters.h"
 
 namespace
@@ -59,15 +60,24 @@ std::vector<DemoFile> BuildDemoButtonSet()
     for (const ButtonLook& look : LOOKS)
         files.push_back({look.zPath, ButtonImage(look)});
     // The pop-up message box's Ok and Cancel buttons: five states each.
-    for (const char* zPath : {"Data\\Message Box\\Ok.dvg", "Data\\Message Box\\Cancel.dvg"})
+    struct MessageButton
+    {
+        const char* zPath;
+        const char* zCaption;
+    };
+    for (const MessageButton& button : {MessageButton{"Data\\Message Box\\Ok.dvg", "OK"},
+                                        MessageButton{"Data\\Message Box\\Cancel.dvg", "Cancel"}})
     {
         Palette256 palette{};
         palette[FACE_INDEX] = PaletteEntry{150, 120, 80, 0};
-        const DvciFrameSource state{0, 0, MESSAGE_BUTTON_WIDTH, MESSAGE_BUTTON_HEIGHT,
-                                    std::vector<UINT8>(size_t(MESSAGE_BUTTON_WIDTH) *
-                                                           MESSAGE_BUTTON_HEIGHT,
-                                                       FACE_INDEX)};
-        files.push_back({zPath, WriteDvciFrames(palette, std::vector<DvciFrameSource>(5, state))});
+        palette[LIGHT_INDEX] = PaletteEntry{250, 240, 215, 0};
+        palette[DARK_INDEX] = PaletteEntry{40, 28, 16, 0};
+        DvciFrameSource state{
+            0, 0, MESSAGE_BUTTON_WIDTH, MESSAGE_BUTTON_HEIGHT,
+            std::vector<UINT8>(size_t(MESSAGE_BUTTON_WIDTH) * MESSAGE_BUTTON_HEIGHT, FACE_INDEX)};
+        DrawDemoCaption(&state, button.zCaption, {LIGHT_INDEX, DARK_INDEX, 12});
+        files.push_back(
+            {button.zPath, WriteDvciFrames(palette, std::vector<DvciFrameSource>(5, state))});
     }
     return files;
 }
@@ -85,6 +95,9 @@ constexpr UINT16 CONFIRM_HEIGHT = 16;
 constexpr UINT8 TILE_DARK = 1;
 constexpr UINT8 TILE_LIGHT = 2;
 constexpr UINT8 PIECE_INDEX = 3;
+constexpr UINT8 CONFIRM_INK = 4;
+constexpr UINT8 CONFIRM_SHADOW = 5;
+constexpr UINT16 CONFIRM_STATES = 5;
 
 DvciFrameSource Solid(UINT16 usWidth, UINT16 usHeight, UINT8 ubIndex)
 {
@@ -97,6 +110,8 @@ Palette256 DialogPalette()
     palette[TILE_DARK] = PaletteEntry{70, 55, 40, 0};
     palette[TILE_LIGHT] = PaletteEntry{95, 75, 55, 0};
     palette[PIECE_INDEX] = PaletteEntry{200, 180, 130, 0};
+    palette[CONFIRM_INK] = PaletteEntry{40, 25, 10, 0};
+    palette[CONFIRM_SHADOW] = PaletteEntry{235, 220, 180, 0};
     return palette;
 }
 
@@ -126,6 +141,9 @@ std::vector<DemoFile> BuildDemoDialogImages()
     const ButtonLook border{"Data\\Dialogs\\DialogBorder.DVG", {90, 70, 50, 0}, false};
     // Frames 0-4 OK, 5-9 Cancel.
     std::vector<DvciFrameSource> confirm(10, Solid(CONFIRM_WIDTH, CONFIRM_HEIGHT, PIECE_INDEX));
+    for (UINT16 f = 0; f < confirm.size(); ++f)
+        DrawDemoCaption(&confirm[f], f < CONFIRM_STATES ? "OK" : "Cancel",
+                        {CONFIRM_INK, CONFIRM_SHADOW, 11});
     return {
         {border.zPath, ButtonImage(border)},
         {"Data\\Dialogs\\DialogBackground.dvg", DialogBackground()},

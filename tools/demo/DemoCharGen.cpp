@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "demo/DemoFonts.h"
 #include "platform/ImageWriters.h"
 
 namespace
@@ -16,6 +17,24 @@ constexpr UINT8 RED = 5;
 constexpr UINT8 GREEN = 6;
 constexpr UINT8 BLUE = 7;
 constexpr UINT8 SKIN = 8;
+constexpr UINT8 CAPTION_INK = 9;
+constexpr UINT8 FRAMES_PER_BUTTON = 5;
+
+const DemoCaptionStyle CAPTION_STYLE{CAPTION_INK, DARK, 12};
+
+// The caption of each button of a sheet, five frames a button, in order.
+using ButtonCaptions = std::vector<const char*>;
+
+// The bottom bar's buttons: Next and Back of the party screen, the
+// character generation's Next, Previous, Done and Reset (Done also the
+// journal's exit) and the Import toggle.
+const ButtonCaptions BOTTOM_BUTTON_CAPTIONS = {"Next", "Back", "Next", "Prev", "Done", "Reset"};
+constexpr const char* IMPORT_CAPTION = "Import";
+constexpr size_t IMPORT_FIRST_FRAME = 24;
+
+// Arrows left and right, the portrait's group and face arrows, the voice
+// sample, the value rows' minus and plus.
+const ButtonCaptions VALUE_BUTTON_CAPTIONS = {"<", ">", "<", ">", "Play", "-", "+"};
 
 Palette256 CreationPalette()
 {
@@ -28,6 +47,7 @@ Palette256 CreationPalette()
     palette[GREEN] = PaletteEntry{60, 150, 70, 0};
     palette[BLUE] = PaletteEntry{60, 90, 180, 0};
     palette[SKIN] = PaletteEntry{210, 160, 120, 0};
+    palette[CAPTION_INK] = PaletteEntry{250, 242, 215, 0};
     return palette;
 }
 
@@ -48,14 +68,37 @@ std::vector<UINT8> Sheet(const std::vector<DvciFrameSource>& frames)
     return WriteDvciFrames(CreationPalette(), frames, true);
 }
 
-// Button frames in the order the buttons name them: normal, pressed,
-// hover, pressed and hovered, disabled, group after group.
-std::vector<UINT8> Buttons(UINT16 usWidth, UINT16 usHeight, size_t uiFrames)
+// A button frame with the caption of its group (none past the list).
+DvciFrameSource CaptionedBox(UINT16 usWidth, UINT16 usHeight, UINT8 ubFill, const char* zCaption)
 {
-    constexpr UINT8 FILLS[5] = {FILL, LIT, GREEN, LIT, DARK};
+    DvciFrameSource frame = Box(usWidth, usHeight, ubFill);
+    if (zCaption != nullptr)
+        DrawDemoCaption(&frame, zCaption, CAPTION_STYLE);
+    return frame;
+}
+
+const char* CaptionOf(const ButtonCaptions& captions, size_t uiFrame)
+{
+    const size_t uiButton = uiFrame / FRAMES_PER_BUTTON;
+    return uiButton < captions.size() ? captions[uiButton] : nullptr;
+}
+
+// The bottom bar's sheet: its buttons take four frames each (normal,
+// hover, pressed, disabled), the Import toggle five from frame 24.
+std::vector<UINT8> BottomButtons()
+{
+    constexpr UINT8 FILLS[4] = {FILL, GREEN, LIT, DARK};
+    constexpr UINT8 IMPORT_FILLS[5] = {FILL, GREEN, LIT, DARK, LIT};
     std::vector<DvciFrameSource> frames;
-    for (size_t f = 0; f < uiFrames; ++f)
-        frames.push_back(Box(usWidth, usHeight, FILLS[f % 5]));
+    for (size_t f = 0; f < IMPORT_FIRST_FRAME; ++f)
+    {
+        const size_t uiButton = f / 4;
+        frames.push_back(CaptionedBox(
+            44, 30, FILLS[f % 4],
+            uiButton < BOTTOM_BUTTON_CAPTIONS.size() ? BOTTOM_BUTTON_CAPTIONS[uiButton] : nullptr));
+    }
+    for (UINT8 ubFill : IMPORT_FILLS)
+        frames.push_back(CaptionedBox(44, 30, ubFill, IMPORT_CAPTION));
     return Sheet(frames);
 }
 
@@ -132,7 +175,9 @@ std::vector<UINT8> ValueButtons()
     constexpr UINT8 FILLS[5] = {FILL, LIT, GREEN, LIT, DARK};
     std::vector<DvciFrameSource> frames;
     for (size_t f = 0; f < 35; ++f)
-        frames.push_back(f < 25 ? Box(22, 20, FILLS[f % 5]) : Box(12, 12, FILLS[f % 5]));
+        frames.push_back(
+            f < 25 ? CaptionedBox(22, 20, FILLS[f % 5], CaptionOf(VALUE_BUTTON_CAPTIONS, f))
+                   : CaptionedBox(12, 12, FILLS[f % 5], CaptionOf(VALUE_BUTTON_CAPTIONS, f)));
     return Sheet(frames);
 }
 
@@ -152,7 +197,9 @@ std::vector<DemoFile> BuildDemoCharGenImages()
         {Party("listboxes"),
          Sheet({Box(157, 40, FILL), Box(157, 40, LIT), Box(157, 40, GREEN), Box(157, 40, LIT)})},
         {Party("detailbox"), Sheet({Box(193, 100, CLEAR, LIT)})},
-        {Party("listbuttons"), Buttons(160, 24, 5)},
+        // Normal, hover, pressed and disabled, as the action buttons name them.
+        {Party("listbuttons"), Sheet({Box(160, 24, FILL), Box(160, 24, GREEN), Box(160, 24, LIT),
+                                      Box(160, 24, DARK), Box(160, 24, DARK)})},
         {Party("portraitborder"), Sheet({Box(115, 96, CLEAR, LIT)})},
         {Party("portraithighlight"), Sheet({Box(89, 72, CLEAR, GREEN), Box(89, 72, CLEAR, LIT)})},
         {Party("options_back"), Sheet({Box(400, 380, FILL, RIM), Box(220, 24, DARK, LIT)})},
@@ -164,7 +211,7 @@ std::vector<DemoFile> BuildDemoCharGenImages()
          Sheet({PageBackground(), Box(20, 20, FILL), Box(20, 20, RED), Box(20, 20, GREEN),
                 Box(20, 20, BLUE), Box(127, 13, CLEAR, RIM), Box(127, 13, CLEAR, LIT),
                 Box(127, 13, CLEAR, GREEN), Box(127, 13, CLEAR, LIT)})},
-        {CharGen("CG_BottomButtons"), Buttons(44, 30, 29)},
+        {CharGen("CG_BottomButtons"), BottomButtons()},
         {CharGen("CG_Pieces"), Sheet({Box(450, 44, FILL), Box(195, 450, FILL), Box(180, 143, DARK),
                                       Box(188, 58, DARK), Box(640, 30, DARK), Box(48, 23, DARK)})},
         {CharGen("CG_Skills"),

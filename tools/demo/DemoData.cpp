@@ -218,6 +218,7 @@ bool BuildDemoFiles(const DemoSources& sources, std::vector<DemoFile>* pFiles, s
         return false;
     pFiles->push_back(std::move(keyFile));
 
+    SetDemoCaptionFontDirectory(sources.fontDirectory);
     if (!BuildDemoFonts(sources.fontDirectory, pFiles, pError))
         return false;
     for (DemoFile& file : BuildDemoDatabases())

@@ -1,5 +1,8 @@
 #include "demo/DemoDialogs.h"
 
+#include <utility>
+
+#include "demo/DemoFonts.h"
 #include "platform/ImageWriters.h"
 
 namespace
@@ -8,6 +11,7 @@ constexpr UINT8 FACE = 1;
 constexpr UINT8 LIGHT = 2;
 constexpr UINT8 DARK = 3;
 constexpr UINT8 INK = 4;
+constexpr UINT8 CAPTION = 5;
 constexpr UINT16 PIECE = 4;
 constexpr UINT16 BORDER_PIECES = 8;
 constexpr UINT16 TILE = 16;
@@ -19,6 +23,7 @@ Palette256 PickerPalette()
     palette[LIGHT] = PaletteEntry{200, 205, 220, 0};
     palette[DARK] = PaletteEntry{25, 25, 35, 0};
     palette[INK] = PaletteEntry{220, 180, 60, 0};
+    palette[CAPTION] = PaletteEntry{30, 20, 10, 0};
     return palette;
 }
 
@@ -52,6 +57,26 @@ std::vector<UINT8> Uniform(int iFrames, UINT16 usWidth, UINT16 usHeight)
     return Frames(std::vector<DvciFrameSource>(size_t(iFrames), Solid(usWidth, usHeight, INK)));
 }
 
+// A button sheet of uniform frames, each run of frames with its caption:
+// {first frame, caption} in frame order, each caption up to the next run.
+std::vector<UINT8> Captioned(int iFrames, UINT16 usWidth, UINT16 usHeight,
+                             const std::vector<std::pair<int, const char*>>& runs)
+{
+    std::vector<DvciFrameSource> frames;
+    for (int f = 0; f < iFrames; ++f)
+    {
+        DvciFrameSource frame = Solid(usWidth, usHeight, INK);
+        const char* zCaption = nullptr;
+        for (const auto& [iFirst, zText] : runs)
+            if (f >= iFirst)
+                zCaption = zText;
+        if (zCaption != nullptr)
+            DrawDemoCaption(&frame, zCaption, {CAPTION, 0, 11});
+        frames.push_back(std::move(frame));
+    }
+    return Frames(frames);
+}
+
 // Frames 0-2 the window tile (drawing mode 2 picks frame 2), 3 the number
 // boxes, 4-13 the two arrow buttons' states.
 std::vector<UINT8> SplitPieces()
@@ -80,10 +105,12 @@ std::vector<DemoFile> BuildDemoPickerDialogImages()
         {"Data\\Dialogs\\DialogUpArrow.DVG", Uniform(4, 16, 16)},
         {"Data\\Dialogs\\DialogDownArrow.DVG", Uniform(4, 16, 16)},
         {"Data\\Dialogs\\DialogSlideBar.DVG", Uniform(1, 16, 12)},
-        {"Data\\Dialogs\\DialogConfirmation.DVG", Uniform(8, 30, 16)},
+        {"Data\\Dialogs\\DialogConfirmation.DVG", Captioned(8, 30, 16, {{0, "OK"}, {4, "Cancel"}})},
         {"Data\\Dialogs\\popup_splititem.dvg", SplitPieces()},
-        {"Data\\Dialogs\\popup_chest_selectionbuttons.dvg", Uniform(4, 40, 16)},
-        {"Data\\Dialogs\\chest_confirmationbuttons.dvg", Uniform(14, 40, 16)},
+        {"Data\\Dialogs\\popup_chest_selectionbuttons.dvg", Captioned(4, 40, 16, {{0, "All"}})},
+        // Frames 0-4 take for the member, 5-9 done, 10-13 take for the party.
+        {"Data\\Dialogs\\chest_confirmationbuttons.dvg",
+         Captioned(14, 40, 16, {{0, "Take"}, {5, "Done"}, {10, "Party"}})},
         {"Data\\Dialogs\\popup_chest2.dvg", PilePieces()},
         {"Data\\Dialogs\\maininterface_scroll.DVG",
          Frames(

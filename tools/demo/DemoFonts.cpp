@@ -25,6 +25,11 @@ constexpr UINT8 COVERAGE_THRESHOLD = 100;
 constexpr char16_t FIRST_SPECIAL_GLYPH = 0xFFF0;
 constexpr char16_t LAST_SPECIAL_GLYPH = 0xFFF4;
 constexpr float RAMP_DARKEST = 0.6f;
+constexpr UINT8 ENTRY_TEXT_INDEX = 141;
+constexpr UINT8 ENTRY_MARKED_BACK_INDEX = 205;
+constexpr UINT8 INK_INDEX = 208;
+constexpr const char* CELL_LETTERS =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // A character cell as letter coverage (true) before the style is applied.
 struct GlyphMask
@@ -61,13 +66,19 @@ Margins StyleMargins(DemoFontStyle style)
     switch (style)
     {
     case DemoFontStyle::Shadow:
-        return {0, 0, 1, 1};
+        // The shadow falls inside the cell (a letter's right bearing leaves
+        // it room; below the lowest row it is cut): the cell stays as tall
+        // and as wide as the letters, so lines fit rows of the font's size.
+        return {0, 0, 0, 0};
     case DemoFontStyle::FullShadow:
         return {1, 1, 1, 1};
     case DemoFontStyle::Engraved:
         return {1, 1, 0, 0};
-    case DemoFontStyle::Plain:
     case DemoFontStyle::Mono:
+        // The text buttons' font: a blank column after each letter keeps a
+        // pressed button's text, shifted one pixel, inside its area.
+        return {0, 0, 1, 0};
+    case DemoFontStyle::Plain:
         break;
     }
     return {};
@@ -107,10 +118,24 @@ struct FreeTypeLibrary
 class GlyphRenderer
 {
   public:
+    // The cell is as tall as the ink of the plain letters and digits: from
+    // the top of the tallest of them to the bottom of the deepest. The
+    // font's own ascender leaves blank rows above every capital, which
+    // pushes a line down in its row and past a row of the interface's
+    // height; the few marks above the capitals' accents are cut instead.
     GlyphRenderer(FT_Face face) : m_face(face)
     {
-        m_iAscender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-        m_iDescender = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+        for (const char* p = CELL_LETTERS; *p; ++p)
+        {
+            if (FT_Load_Char(face, static_cast<FT_ULong>(*p), FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot slot = face->glyph;
+            m_iAscender = std::max(m_iAscender, slot->bitmap_top);
+            m_iDescender =
+                std::max(m_iDescender, static_cast<int>(slot->bitmap.rows) - slot->bitmap_top);
+        }
+        if (m_iAscender <= 0)
+            m_iAscender = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
         m_iSpaceAdvance = std::max(1, Render(u' ').iWidth);
     }
 
@@ -258,6 +283,12 @@ Palette256 RampPalette(UINT8 ubRed, UINT8 ubGreen, UINT8 ubBlue)
         { return static_cast<UINT8>(std::max(1.0f, static_cast<float>(ub) * flScale)); };
         palette[i] = PaletteEntry{scaled(ubRed), scaled(ubGreen), scaled(ubBlue), 0};
     }
+    // The colours the interface names by index: the entry fields' text
+    // (dark on their light field), their marking and its text, and the
+    // speech boxes' ink on parchment (the same index as the marked text).
+    palette[ENTRY_TEXT_INDEX] = PaletteEntry{20, 18, 50, 0};
+    palette[ENTRY_MARKED_BACK_INDEX] = PaletteEntry{150, 190, 245, 0};
+    palette[INK_INDEX] = PaletteEntry{50, 28, 12, 0};
     return palette;
 }
 
@@ -275,7 +306,7 @@ const std::vector<DemoFontDescription>& DemoFontTable()
     static const std::vector<DemoFontDescription> table = {
         {"LargeFont", SERIF_BOLD, 24, S::Shadow, 240, 200, 90},
         {"SmallFont", SANS, 11, S::Shadow, 230, 220, 200},
-        {"Kar_Text_Font", SERIF, 13, S::Shadow, 235, 225, 195},
+        {"Kar_Text_Font", SERIF, 10, S::Shadow, 235, 225, 195},
         {"CalligraphyFont", SERIF, 18, S::Plain, 250, 230, 160},
         {"CalligraphyFontFullShadow", SERIF, 18, S::FullShadow, 250, 230, 160},
         {"SmFnt", SANS, 10, S::Plain, 220, 220, 220},
@@ -283,8 +314,8 @@ const std::vector<DemoFontDescription>& DemoFontTable()
         {"ButtonFont", SANS_BOLD, 12, S::Shadow, 250, 240, 210},
         {"Engraved", SERIF_BOLD, 16, S::Engraved, 180, 170, 150},
         {"Embossed", SERIF_BOLD, 16, S::Shadow, 220, 210, 190},
-        {"Kar_Text_Font_Bold", SERIF_BOLD, 13, S::Shadow, 235, 225, 195},
-        {"kar_text_font_monopalette", SERIF, 13, S::Mono, 255, 255, 255},
+        {"Kar_Text_Font_Bold", SERIF_BOLD, 10, S::Shadow, 235, 225, 195},
+        {"kar_text_font_monopalette", SERIF, 10, S::Mono, 255, 255, 255},
         {"Opt_title_font", SERIF_BOLD, 20, S::Shadow, 230, 210, 140},
         {"Opt_detail_font", SANS, 12, S::Plain, 210, 230, 210},
         {"Profession", SERIF_BOLD, 14, S::Shadow, 220, 200, 150},
@@ -363,5 +394,160 @@ bool BuildDemoFonts(const std::filesystem::path& fontDirectory, std::vector<Demo
     }
     for (DemoFile& file : BuildTextPalettes())
         pFiles->push_back(std::move(file));
+    return true;
+}
+
+// ---- captions
+
+namespace
+{
+constexpr UINT32 CAPTION_SMALLEST_SIZE = 7;
+constexpr UINT8 CAPTION_COVERAGE = 110;
+
+std::filesystem::path& CaptionFontDirectory()
+{
+    static std::filesystem::path directory = KAR8_DEMO_FONT_DIRECTORY;
+    return directory;
+}
+
+struct ClipBox
+{
+    int x1, y1, x2, y2;
+};
+
+// One FreeType face for every caption of a run.
+struct CaptionFace
+{
+    FreeTypeLibrary ft;
+    std::filesystem::path loadedFrom;
+    bool fLoaded = false;
+};
+
+FT_Face CaptionFontFace()
+{
+    static CaptionFace face;
+    if (face.fLoaded && face.loadedFrom == CaptionFontDirectory())
+        return face.ft.face;
+    if (face.ft.face != nullptr)
+    {
+        FT_Done_Face(face.ft.face);
+        face.ft.face = nullptr;
+    }
+    face.fLoaded = false;
+    if (face.ft.library == nullptr && FT_Init_FreeType(&face.ft.library) != 0)
+        return nullptr;
+    const std::string path = (CaptionFontDirectory() / SANS_BOLD).string();
+    if (FT_New_Face(face.ft.library, path.c_str(), 0, &face.ft.face) != 0)
+    {
+        face.ft.face = nullptr;
+        return nullptr;
+    }
+    face.loadedFrom = CaptionFontDirectory();
+    face.fLoaded = true;
+    return face.ft.face;
+}
+
+// The width of one line of a caption at the face's current size.
+int CaptionLineWidth(FT_Face face, const std::u16string& line)
+{
+    int iWidth = 0;
+    for (char16_t c : line)
+        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
+            iWidth += static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    return iWidth;
+}
+
+void InkCaptionLine(FT_Face face, DvciFrameSource* pFrame, const std::u16string& line, int iLeft,
+                    int iBaseline, const DemoCaptionStyle& style, const ClipBox& box)
+{
+    int iPen = iLeft;
+    for (char16_t c : line)
+    {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+            continue;
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        for (unsigned int gy = 0; gy < bitmap.rows; ++gy)
+            for (unsigned int gx = 0; gx < bitmap.width; ++gx)
+            {
+                if (bitmap.buffer[static_cast<ptrdiff_t>(gy) * bitmap.pitch + gx] <
+                    CAPTION_COVERAGE)
+                    continue;
+                const int x = iPen + slot->bitmap_left + static_cast<int>(gx);
+                const int y = iBaseline - slot->bitmap_top + static_cast<int>(gy);
+                for (int s = style.ubShadow != 0 ? 1 : 0; s >= 0; --s)
+                {
+                    const int px = x + s, py = y + s;
+                    if (px < box.x1 || py < box.y1 || px >= box.x2 || py >= box.y2)
+                        continue;
+                    UINT8& ubPixel =
+                        pFrame->indexes[static_cast<size_t>(py) * pFrame->usWidth + px];
+                    if (s == 1 && ubPixel == style.ubInk)
+                        continue;
+                    ubPixel = s == 1 ? style.ubShadow : style.ubInk;
+                }
+            }
+        iPen += static_cast<int>((slot->advance.x + 32) >> 6);
+    }
+}
+} // namespace
+
+void SetDemoCaptionFontDirectory(const std::filesystem::path& fontDirectory)
+{
+    CaptionFontDirectory() = fontDirectory;
+}
+
+bool DrawDemoCaption(DvciFrameSource* pFrame, const char* zText, const DemoCaptionStyle& style)
+{
+    return DrawDemoCaptionIn(pFrame, 0, 0, pFrame->usWidth, pFrame->usHeight, zText, style);
+}
+
+bool DrawDemoCaptionIn(DvciFrameSource* pFrame, INT32 x, INT32 y, INT32 w, INT32 h,
+                       const char* zText, const DemoCaptionStyle& style)
+{
+    FT_Face face = CaptionFontFace();
+    if (face == nullptr)
+        return false;
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    for (const char* p = zText; *p; ++p)
+    {
+        if (*p == '\n')
+        {
+            lines.push_back(line);
+            line.clear();
+        }
+        else
+            line.push_back(static_cast<unsigned char>(*p));
+    }
+    lines.push_back(line);
+    // Set smaller until the widest line fits with a pixel to spare each side.
+    UINT32 uiSize = style.uiPixelSize;
+    int iWidest = 0;
+    for (;; --uiSize)
+    {
+        if (FT_Set_Pixel_Sizes(face, 0, uiSize) != 0)
+            return false;
+        iWidest = 0;
+        for (const std::u16string& text : lines)
+            iWidest = std::max(iWidest, CaptionLineWidth(face, text));
+        const int iLineHeight = static_cast<int>(face->size->metrics.height >> 6);
+        if ((iWidest + 2 <= w && iLineHeight * static_cast<int>(lines.size()) <= h + 2) ||
+            uiSize <= CAPTION_SMALLEST_SIZE)
+            break;
+    }
+    // Capitals centred: the cap height stands for the line's ink.
+    const int iCap = static_cast<int>(uiSize * 73 / 100);
+    const int iStep = static_cast<int>(face->size->metrics.height >> 6);
+    const int iBlock = iCap + iStep * (static_cast<int>(lines.size()) - 1);
+    const int iFirstBaseline = y + (h - iBlock) / 2 + iCap;
+    const ClipBox box{std::max(0, x), std::max(0, y), std::min<int>(pFrame->usWidth, x + w),
+                      std::min<int>(pFrame->usHeight, y + h)};
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const int iLeft = x + (w - CaptionLineWidth(face, lines[i])) / 2;
+        InkCaptionLine(face, pFrame, lines[i], iLeft, iFirstBaseline + iStep * static_cast<int>(i),
+                       style, box);
+    }
     return true;
 }

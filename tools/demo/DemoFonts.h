@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "demo/DemoData.h"
+#include "platform/ImageWriters.h"
 
 enum class DemoFontStyle
 {
@@ -53,3 +54,25 @@ std::vector<DemoFile> BuildTextPalettes();
 // Every font file and the text palettes under their game paths.
 bool BuildDemoFonts(const std::filesystem::path& fontDirectory, std::vector<DemoFile>* pFiles,
                     std::string* pError);
+
+// ---- captions drawn into the demo's pictures (menu entries, buttons, tabs)
+
+// The folder of the TrueType fonts the captions are drawn from; the build's
+// default until set (the data set's writer sets the one it was given).
+void SetDemoCaptionFontDirectory(const std::filesystem::path& fontDirectory);
+
+struct DemoCaptionStyle
+{
+    UINT8 ubInk;             // palette index of the letters
+    UINT8 ubShadow;          // palette index of their shadow, 0 for none
+    UINT32 uiPixelSize = 12; // the bold sans face's size
+};
+
+// Draws the text centred into the frame's pixels (one line; "\n" starts a
+// second one below it). A text wider than the frame is set smaller until it
+// fits. False when the font cannot be loaded: the picture stays captionless.
+bool DrawDemoCaption(DvciFrameSource* pFrame, const char* zText, const DemoCaptionStyle& style);
+// The same at an offset: the caption is centred in the w x h box at x, y of
+// the frame.
+bool DrawDemoCaptionIn(DvciFrameSource* pFrame, INT32 x, INT32 y, INT32 w, INT32 h,
+                       const char* zText, const DemoCaptionStyle& style);

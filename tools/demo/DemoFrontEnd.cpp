@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "demo/DemoFonts.h"
 #include "movie/Movie.h"
 #include "platform/ImageWriters.h"
 #include "ui/VideoObjectManager.h"
@@ -24,6 +25,14 @@ constexpr UINT16 ENTRY_HEIGHTS[6] = {40, 39, 40, 42, 69, 45};
 constexpr UINT8 MENU_BACK = 1;
 constexpr UINT8 CREDITS_BACK = 2;
 constexpr UINT8 FIRST_LOOK = 10;
+constexpr UINT8 CAPTION_INK = 20;
+constexpr UINT8 CAPTION_DIM_INK = 21;
+constexpr UINT8 CAPTION_SHADOW = 22;
+constexpr INT32 DISABLED_LOOK = 3;
+constexpr UINT32 ENTRY_CAPTION_SIZE = 20;
+// In the order of the menu's entries.
+constexpr const char* ENTRY_CAPTIONS[6] = {"Intro",   "New Party", "Load Game",
+                                           "Credits", "Options",   "Quit"};
 constexpr UINT32 MOVIE_SQUARE = 80;
 
 // The look of each entry sheet (normal, pressed, highlighted, disabled).
@@ -42,6 +51,9 @@ Palette256 FrontEndPalette()
     palette[CREDITS_BACK] = PaletteEntry{16, 24, 32, 0};
     for (int l = 0; l < ENTRY_LOOKS; ++l)
         palette[FIRST_LOOK + l] = LOOK_COLOURS[l];
+    palette[CAPTION_INK] = PaletteEntry{250, 235, 190, 0};
+    palette[CAPTION_DIM_INK] = PaletteEntry{150, 150, 150, 0};
+    palette[CAPTION_SHADOW] = PaletteEntry{20, 12, 6, 0};
     return palette;
 }
 
@@ -55,10 +67,13 @@ std::vector<UINT8> Background(UINT8 ubIndex)
                                std::vector<UINT16>(size_t(SCREEN_W) * SCREEN_H, usPixel));
 }
 
-// Frame e of a look's sheet is entry e: a filled bar with a border.
+// Frame e of a look's sheet is entry e: a filled bar with a border and the
+// entry's caption.
 std::vector<UINT8> EntrySheet(int iLook)
 {
     std::vector<DvciFrameSource> frames;
+    const DemoCaptionStyle caption{iLook == DISABLED_LOOK ? CAPTION_DIM_INK : CAPTION_INK,
+                                   CAPTION_SHADOW, ENTRY_CAPTION_SIZE};
     for (UINT16 usHeight : ENTRY_HEIGHTS)
     {
         DvciFrameSource frame{0, 0, ENTRY_W, usHeight, {}};
@@ -69,6 +84,7 @@ std::vector<UINT8> EntrySheet(int iLook)
                 frame.indexes.push_back(fBorder ? MENU_BACK
                                                 : static_cast<UINT8>(FIRST_LOOK + iLook));
             }
+        DrawDemoCaption(&frame, ENTRY_CAPTIONS[frames.size()], caption);
         frames.push_back(std::move(frame));
     }
     return WriteDvciFrames(FrontEndPalette(), frames, true);

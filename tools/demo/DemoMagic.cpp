@@ -83,11 +83,21 @@ RecordImage SpellRecord(const DemoSpell& spell, INT32 iSpell)
     return r;
 }
 
-std::u16string Numbered(const char16_t* wzStem, UINT32 uiNumber)
+// The name of a spell the demo gives no name of its own: a word of its
+// realm and one of its form, each pair once in the realm.
+std::u16string DemoSpellName(UINT32 uiNumber)
 {
-    std::u16string name = wzStem;
-    for (char c : std::to_string(uiNumber))
-        name.push_back(static_cast<char16_t>(c));
+    static const char16_t* const REALM_WORDS[REALMS][5] = {
+        {u"Ember", u"Blaze", u"Cinder", u"Flame", u"Pyre"},
+        {u"Frost", u"Tide", u"Mist", u"Rain", u"Ice"},
+        {u"Gale", u"Storm", u"Breeze", u"Thunder", u"Sky"},
+        {u"Stone", u"Root", u"Thorn", u"Iron", u"Clay"},
+        {u"Dream", u"Mind", u"Thought", u"Fear", u"Charm"},
+        {u"Light", u"Grace", u"Prayer", u"Dawn", u"Halo"}};
+    static const char16_t* const FORMS[5] = {u" Lance", u" Ward", u" Touch", u" Veil", u" Call"};
+    const UINT32 uiInRealm = uiNumber / REALMS;
+    std::u16string name = REALM_WORDS[uiNumber % REALMS][uiInRealm % 5];
+    name += FORMS[(uiInRealm / 5) % 5];
     return name;
 }
 } // namespace
@@ -116,8 +126,8 @@ const std::vector<DemoSpell>& DemoSpells()
         for (UINT32 i = 1; i < SPELL_TABLE_COUNT; ++i)
         {
             const INT32 n = static_cast<INT32>(i);
-            spells.push_back({Numbered(u"Spell ", i), 1 + n % SPELL_LEVELS, n % REALMS,
-                              n % TARGET_KINDS, 1 + n % 5, NO_MISSILE, "Generic"});
+            spells.push_back({DemoSpellName(i), 1 + n % SPELL_LEVELS, n % REALMS, n % TARGET_KINDS,
+                              1 + n % 5, NO_MISSILE, "Generic"});
         }
         spells[1] = {u"Fire Bolt", 1, 0, 3, 2, 3, "FireBolt"};
         spells[2] = {u"Healing", 1, 3, 1, 1, NO_MISSILE, "Generic"};

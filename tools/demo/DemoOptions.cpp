@@ -1,5 +1,6 @@
 #include "demo/DemoOptions.h"
 
+#include "demo/DemoFonts.h"
 #include "platform/ImageWriters.h"
 #include "ui/VideoObjectManager.h"
 
@@ -14,6 +15,22 @@ constexpr UINT8 GREY = 6;
 constexpr UINT8 PAGE = 7;
 constexpr UINT8 TITLE = 8;
 constexpr UINT8 MARK = 9;
+constexpr UINT8 INK = 10;
+constexpr UINT8 INK_SHADOW = 11;
+constexpr UINT16 LOOKS_PER_BUTTON = 3;
+
+const DemoCaptionStyle TAB_CAPTION{INK, INK_SHADOW, 14};
+const DemoCaptionStyle TITLE_CAPTION{INK, INK_SHADOW, 26};
+const DemoCaptionStyle BUTTON_CAPTION{INK, INK_SHADOW, 16};
+
+// The tabs in frame order (three looks each): the four settings menus, then
+// Load, Save, Quit and Done; frames 24 and 25 are Save and Load disabled.
+constexpr const char* TAB_CAPTIONS[8] = {"Game", "Sound", "Display", "Controls",
+                                         "Load", "Save",  "Quit",    "Done"};
+// The titles over the page, by frame: the menus' pictures.
+constexpr const char* TITLE_CAPTIONS[5] = {"Options", "Game", "Controls", "Display", "Sound"};
+// The saved-game page's buttons, three looks each.
+constexpr const char* SAVE_BUTTON_CAPTIONS[3] = {"Save", "Load", "Delete"};
 
 constexpr UINT16 SCREEN_W = 640;
 constexpr UINT16 SCREEN_H = 480;
@@ -51,6 +68,8 @@ Palette256 OptionsPalette()
     palette[PAGE] = PaletteEntry{40, 46, 58, 0};
     palette[TITLE] = PaletteEntry{90, 60, 40, 0};
     palette[MARK] = PaletteEntry{230, 210, 120, 0};
+    palette[INK] = PaletteEntry{245, 235, 200, 0};
+    palette[INK_SHADOW] = PaletteEntry{10, 10, 14, 0};
     return palette;
 }
 
@@ -91,9 +110,13 @@ std::vector<UINT8> Tabs()
     {
         const bool fSmall = f < SMALL_TAB_FRAMES;
         const bool fDisabled = f >= TAB_FRAMES - 2;
-        frames.push_back(Face(fSmall ? SMALL_TAB_W : LARGE_TAB_W,
-                              fSmall ? SMALL_TAB_H : LARGE_TAB_H,
-                              fDisabled ? GREY : LookOfThree(f)));
+        DvciFrameSource frame =
+            Face(fSmall ? SMALL_TAB_W : LARGE_TAB_W, fSmall ? SMALL_TAB_H : LARGE_TAB_H,
+                 fDisabled ? GREY : LookOfThree(f));
+        // Frame 24 is Save disabled, 25 Load disabled.
+        const size_t uiTab = fDisabled ? (f == TAB_FRAMES - 2 ? 5 : 4) : f / LOOKS_PER_BUTTON;
+        DrawDemoCaption(&frame, TAB_CAPTIONS[uiTab], TAB_CAPTION);
+        frames.push_back(std::move(frame));
     }
     return Sheet(frames);
 }
@@ -137,6 +160,30 @@ std::vector<UINT8> Buttons(UINT16 usFrames, UINT16 usW, UINT16 usH, bool fDisabl
             Face(usW, usH, fDisabledLast && f + 1 == usFrames ? GREY : LookOfThree(f)));
     return Sheet(frames);
 }
+
+std::vector<UINT8> SaveButtons()
+{
+    std::vector<DvciFrameSource> frames;
+    for (UINT16 f = 0; f < BUTTON_FRAMES; ++f)
+    {
+        DvciFrameSource frame = Face(BUTTON_W, BUTTON_H, LookOfThree(f));
+        DrawDemoCaption(&frame, SAVE_BUTTON_CAPTIONS[f / LOOKS_PER_BUTTON], BUTTON_CAPTION);
+        frames.push_back(std::move(frame));
+    }
+    return Sheet(frames);
+}
+
+std::vector<UINT8> Titles()
+{
+    std::vector<DvciFrameSource> frames;
+    for (UINT16 f = 0; f < TITLE_FRAMES; ++f)
+    {
+        DvciFrameSource frame = Face(TITLE_W, TITLE_H, TITLE, TITLE);
+        DrawDemoCaption(&frame, TITLE_CAPTIONS[f], TITLE_CAPTION);
+        frames.push_back(std::move(frame));
+    }
+    return Sheet(frames);
+}
 } // namespace
 
 std::vector<DemoFile> BuildDemoOptionsImages()
@@ -144,12 +191,12 @@ std::vector<DemoFile> BuildDemoOptionsImages()
     return {
         {GamePathOf(238), Solid(SCREEN_W, SCREEN_H, BACK)},
         {GamePathOf(239), Tabs()},
-        {GamePathOf(240), Solid(TITLE_W, TITLE_H, TITLE, TITLE_FRAMES)},
+        {GamePathOf(240), Titles()},
         {GamePathOf(241), Controls()},
         {GamePathOf(242), Solid(DEMO_OPTIONS_PAGE_W, DEMO_OPTIONS_PAGE_H, PAGE)},
         {GamePathOf(245), Slider()},
         {GamePathOf(246), Solid(THUMB_W, THUMB_H, GREY)},
-        {GamePathOf(248), Buttons(BUTTON_FRAMES, BUTTON_W, BUTTON_H, false)},
+        {GamePathOf(248), SaveButtons()},
         {GamePathOf(249), Buttons(SLOT_FRAMES, SLOT_W, SLOT_H, true)},
     };
 }

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "demo/DemoFonts.h"
 #include "platform/ImageWriters.h"
 
 namespace
@@ -15,6 +17,17 @@ constexpr UINT8 DARK = 4;
 constexpr UINT8 RED = 5;
 constexpr UINT8 GREEN = 6;
 constexpr UINT8 BLUE = 7;
+constexpr UINT8 CAPTION_INK = 8;
+constexpr size_t FRAMES_PER_BUTTON = 5;
+
+// The captions of a button sheet's groups of five frames, in frame order.
+using ReviewCaptions = std::vector<const char*>;
+// The page buttons: items, statistics, spells, skills.
+const ReviewCaptions PAGE_BUTTON_CAPTIONS = {"Items", "Stats", "Spells", "Skills"};
+// The item action buttons: examine, split, merge, use, drop, the class
+// ability, the identifying spell, the member spell.
+const ReviewCaptions ACTION_BUTTON_CAPTIONS = {"Look", "Split", "Merge", "Use",
+                                               "Drop", "Skill", "Ident", "Cure"};
 
 Palette256 ReviewPalette()
 {
@@ -26,6 +39,7 @@ Palette256 ReviewPalette()
     palette[RED] = PaletteEntry{170, 40, 30, 0};
     palette[GREEN] = PaletteEntry{50, 150, 60, 0};
     palette[BLUE] = PaletteEntry{50, 80, 170, 0};
+    palette[CAPTION_INK] = PaletteEntry{250, 240, 210, 0};
     return palette;
 }
 
@@ -48,12 +62,18 @@ std::vector<UINT8> Sheet(const std::vector<DvciFrameSource>& frames)
 
 // Button frames in the order the buttons use them: every fifth frame of a
 // group is the disabled one, the second the selected one.
-std::vector<UINT8> Buttons(UINT16 usWidth, UINT16 usHeight, size_t uiFrames)
+std::vector<UINT8> Buttons(UINT16 usWidth, UINT16 usHeight, size_t uiFrames,
+                           const ReviewCaptions& captions = {})
 {
     constexpr UINT8 FILLS[5] = {FILL, LIT, GREEN, LIT, DARK};
     std::vector<DvciFrameSource> frames;
     for (size_t f = 0; f < uiFrames; ++f)
-        frames.push_back(Box(usWidth, usHeight, FILLS[f % 5]));
+    {
+        DvciFrameSource frame = Box(usWidth, usHeight, FILLS[f % FRAMES_PER_BUTTON]);
+        if (f / FRAMES_PER_BUTTON < captions.size())
+            DrawDemoCaption(&frame, captions[f / FRAMES_PER_BUTTON], {CAPTION_INK, DARK, 11});
+        frames.push_back(std::move(frame));
+    }
     return Sheet(frames);
 }
 
@@ -190,8 +210,8 @@ std::vector<DemoFile> BuildDemoReviewImages()
     std::vector<DemoFile> files = {
         {Review("CommonCorner"), CommonCorner()},
         {Review("BottomButtonBar"), Same(640, 30, 1, DARK)},
-        {Review("ReviewPageButtons"), Buttons(44, 30, 20)},
-        {Review("ReviewItemButtons"), Buttons(44, 30, 40)},
+        {Review("ReviewPageButtons"), Buttons(44, 30, 20, PAGE_BUTTON_CAPTIONS)},
+        {Review("ReviewItemButtons"), Buttons(44, 30, 40, ACTION_BUTTON_CAPTIONS)},
         {Review("dismiss_button"), Buttons(23, 16, 5)},
         {Review("ReviewItemPage"), PageSheet({Box(330, 165, FILL), Box(113, 285, FILL),
                                               Box(365, 285, FILL), Box(162, 285, FILL)})},

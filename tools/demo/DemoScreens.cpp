@@ -12,6 +12,7 @@
 namespace
 {
 constexpr UINT16 SCREEN_W = 640;
+constexpr UINT16 PAGE_BAR_W = 318;
 constexpr UINT16 SCREEN_H = 480;
 constexpr INT32 GEAR_FRAMES = 24;
 constexpr double TURN = 6.283185307179586;
@@ -69,13 +70,19 @@ DvciFrameSource Face(UINT16 usW, UINT16 usH, UINT8 ubFace)
 }
 
 // Sheets of button frames: each group of four is normal, pressed,
-// highlighted and disabled.
-std::vector<UINT8> ButtonSheet(UINT16 usFrames, UINT16 usW, UINT16 usH)
+// highlighted and disabled; a frame with a caption has it drawn in.
+std::vector<UINT8> ButtonSheet(UINT16 usFrames, UINT16 usW, UINT16 usH,
+                               const std::map<UINT16, std::string>& captions)
 {
     static constexpr UINT8 LOOKS[4] = {FACE, DARK, LIT, GREY};
     std::vector<DvciFrameSource> frames;
     for (UINT16 f = 0; f < usFrames; ++f)
-        frames.push_back(Face(usW, usH, LOOKS[f % 4]));
+    {
+        DvciFrameSource frame = Face(usW, usH, LOOKS[f % 4]);
+        if (const auto it = captions.find(f); it != captions.end())
+            DrawDemoCaption(&frame, it->second.c_str(), {MARK, DARK, 12});
+        frames.push_back(std::move(frame));
+    }
     return WriteDvciFrames(ScreenPalette(), frames, true);
 }
 
@@ -157,10 +164,19 @@ class ScreenFiles
         m_sizes[FileOf(iImage).zPath] = {usW, usH};
     }
 
+    // The caption of usFrames frames of an image row from its frame usFirst.
+    void Caption(INT32 iImage, UINT16 usFirst, UINT16 usFrames, const char* zCaption)
+    {
+        for (UINT16 f = usFirst; f < usFirst + usFrames; ++f)
+            m_captions[FileOf(iImage).zPath][static_cast<UINT16>(FirstFrameOf(iImage) + f)] =
+                zCaption;
+    }
+
     void Finish()
     {
         for (const auto& [path, usFrames] : m_sheets)
-            Add(path, ButtonSheet(usFrames, m_sizes[path].first, m_sizes[path].second));
+            Add(path,
+                ButtonSheet(usFrames, m_sizes[path].first, m_sizes[path].second, m_captions[path]));
     }
 
   private:
@@ -168,6 +184,7 @@ class ScreenFiles
     std::map<std::string, bool> m_held;
     std::map<std::string, UINT16> m_sheets;
     std::map<std::string, std::pair<UINT16, UINT16>> m_sizes;
+    std::map<std::string, std::map<UINT16, std::string>> m_captions;
 };
 
 // A 16-bit picture drawn pixel by pixel from a colour function of (x, y).
@@ -340,10 +357,21 @@ void AddJournal(ScreenFiles& files)
     files.Add(FileOf(442).zPath,
               WriteDvciFrames(ScreenPalette(), {DvciFrameSource{0, 0, 1, 1, {INK}}}, false));
     files.Buttons(443, 4, 50, 36);
-    files.Buttons(243, 1, 436, 34);
+    files.Caption(443, 0, 4, "View");
+    // The page bar, as wide as its two arrows' places: the options screen
+    // sets it at x 283, so a wider one would leave the screen.
+    files.Buttons(243, 1, PAGE_BAR_W, 34);
     files.Buttons(244, 8, 28, 28);
+    files.Caption(244, 0, 4, "<");
+    files.Caption(244, 4, 4, ">");
     files.Buttons(262, 20, 40, 36);
 }
+
+// The automap's buttons: exit, floors, note filters, scrolling, notes, zoom.
+const std::pair<INT32, const char*> AUTOMAP_CAPTIONS[] = {
+    {336, "Exit"},  {340, "Down"},  {344, "Up"},    {348, "All"}, {352, "Mine"},  {356, "None"},
+    {360, "N"},     {364, "S"},     {368, "W"},     {372, "E"},   {376, "Party"}, {380, "Note"},
+    {384, "Erase"}, {388, "Zoom+"}, {392, "Zoom-"}, {396, "Map"}};
 
 void AddAutomap(ScreenFiles& files)
 {
@@ -351,6 +379,8 @@ void AddAutomap(ScreenFiles& files)
     files.Buttons(331, 5, 24, 24);
     for (INT32 iImage = 336; iImage <= 396; iImage += 4)
         files.Buttons(iImage, 4, 44, 40);
+    for (const auto& [iImage, zCaption] : AUTOMAP_CAPTIONS)
+        files.Caption(iImage, 0, 4, zCaption);
     files.Add("Data\\Automap\\map_partymarker_a.tga", IconTexture(60, 240, 60));
     files.Add("Data\\Automap\\map_monsterfriendly_a.tga", IconTexture(60, 200, 60));
     files.Add("Data\\Automap\\map_monsterneutral_a.tga", IconTexture(200, 200, 60));

@@ -61,16 +61,6 @@ std::string LineError(size_t uiLine, const std::string& what)
     return "StringData.txt line " + std::to_string(uiLine + 1) + ": " + what;
 }
 
-// "<n>", the text of a number no line gives. Built in place: the chain of
-// operator+ on wide strings made GCC's overlap warning fire on inlined copies.
-std::u16string PlaceholderText(UINT32 uiNumber)
-{
-    std::u16string text(1, u'<');
-    for (char c : std::to_string(uiNumber))
-        text.push_back(static_cast<char16_t>(c));
-    text.push_back(u'>');
-    return text;
-}
 } // namespace
 
 bool ReadTextFile(const std::filesystem::path& path, std::string* pText, std::string* pError)
@@ -105,8 +95,9 @@ bool ParseDemoStrings(const std::string& source, std::vector<std::u16string>* pT
                 *pError = LineError(i, "a count from 1 to 65536, given once, first");
                 return false;
             }
-            for (UINT32 n = 0; n < uiCount; ++n)
-                pTexts->push_back(PlaceholderText(n));
+            // A number no line gives stays empty: the game reports it when
+            // it is looked up, where a stand-in text would hide the gap.
+            pTexts->assign(uiCount, std::u16string());
             given.assign(uiCount, false);
             continue;
         }

@@ -9,10 +9,7 @@
 
 const WCHAR16* DialogGameText(INT32 iText)
 {
-    if (iText < 0 || static_cast<UINT32>(iText) >= giStringListLen || gppStringList == nullptr ||
-        gppStringList[iText] == nullptr)
-        return u"";
-    return gppStringList[iText];
+    return LookUpGameText(iText);
 }
 
 void TextJoiner::Append(const WideString& text)

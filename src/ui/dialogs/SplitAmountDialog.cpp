@@ -60,9 +60,7 @@ constexpr ControlRect FIELD_RECT = {190, 53, 244, 65};
 
 const WCHAR16* GameText(INT32 iText)
 {
-    if (gppStringList == nullptr || iText < 0 || static_cast<UINT32>(iText) >= giStringListLen)
-        return u"";
-    return gppStringList[iText] != nullptr ? gppStringList[iText] : u"";
+    return LookUpGameText(iText);
 }
 
 ControlRect Offset(const ControlRect& rect, INT32 x, INT32 y)

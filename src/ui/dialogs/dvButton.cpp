@@ -56,9 +56,11 @@ void SetHovered(Button* pButton, bool fHovered)
 
 const WCHAR16* GameText(INT32 iText)
 {
-    if (iText < 0 || static_cast<UINT32>(iText) >= giStringListLen || gppStringList == nullptr)
+    // No help text: a negative number, or one the data set leaves empty.
+    if (iText < 0)
         return nullptr;
-    return gppStringList[iText];
+    const WCHAR16* pText = LookUpGameText(iText);
+    return pText[0] != 0 ? pText : nullptr;
 }
 
 void InvalidateButton(INT32 iId)

@@ -43,7 +43,7 @@ constexpr Point kPartyCreate = {400, 320};
 constexpr Point kPartyAdd = {400, 346};
 constexpr Point kPartyNext = {430, 447};
 // The first button (yes) of the party creation screen's questions.
-constexpr Point kDialogFirstButton = {290, 272};
+constexpr Point kDialogFirstButton = {290, 261};
 // Its options page: the difficulties.
 constexpr Point kPartyDifficultyMiddle = {477, 87};
 constexpr Point kPartyDifficultyHard = {477, 109};
