@@ -3,7 +3,8 @@
 // penetration with the same roll, damage, the wound, the report, training
 // and stamina), against a plain loop of the same number of random draws and
 // a copy of the records the swing reads and writes, with the debug lines a
-// swing logs formatted alone to show their share.
+// swing logs formatted alone to show their share, once with a sink counting
+// the lines and once with none listening.
 
 #include <benchmark/benchmark.h>
 
@@ -220,6 +221,8 @@ void CountDebugLine(const char*, void* pContext)
     ++*static_cast<UINT64*>(pContext);
 }
 
+// sink 1: the debug lines go to a counting sink; sink 0: nothing listens,
+// as in a game that no debugger watches.
 void BM_CharSwingAtMonster(benchmark::State& state)
 {
     AttackBenchWorld world(INT32(state.range(0)));
@@ -227,6 +230,8 @@ void BM_CharSwingAtMonster(benchmark::State& state)
     SetDebugOutputSink(CountDebugLine, &ulLines);
     const AttackBenchDraws draws = CountDraws(world);
     const UINT32 uiNotBuiltBefore = NotBuiltCallsTotal();
+    if (state.range(1) == 0)
+        DetachDebugOutputSink();
     ulLines = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(world.Swing());
@@ -307,7 +312,9 @@ void BM_SwingRecordsCopy(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_CharSwingAtMonster)->Arg(kAttackBenchSureHit)->Arg(kAttackBenchEvenHit);
+BENCHMARK(BM_CharSwingAtMonster)
+    ->ArgNames({"to_hit", "sink"})
+    ->ArgsProduct({{kAttackBenchSureHit, kAttackBenchEvenHit}, {1, 0}});
 BENCHMARK(BM_SwingDrawsAlone)->Arg(kAttackBenchSureHit)->Arg(kAttackBenchEvenHit);
 BENCHMARK(BM_SwingLogLinesAlone);
 BENCHMARK(BM_SwingRecordsCopy);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <queue>
 #include <unordered_map>
 #include <vector>
@@ -176,6 +177,23 @@ UINT32 TextbookAStar(const Pathing& grid, const Vector3& start, const Vector3& g
     return best;
 }
 
+// A digest of a route's result and points, so that a change of the search
+// that alters any route shows in the figures.
+uint64_t RouteDigest(uint64_t digest, INT16 result, const Path& path)
+{
+    auto mix = [&](uint32_t v) { digest = (digest ^ v) * 1099511628211ULL; };
+    mix(uint32_t(result));
+    mix(path.usCount);
+    for (UINT32 i = 0; i <= path.usCount && i < path.points.size(); ++i)
+        for (float f : {path.points[i].x, path.points[i].y, path.points[i].z})
+        {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &f, sizeof bits);
+            mix(bits);
+        }
+    return digest;
+}
+
 void BM_EngineAStar(benchmark::State& state)
 {
     Grid& g = TheGrid();
@@ -184,9 +202,11 @@ void BM_EngineAStar(benchmark::State& state)
     q.iMoverId = 1;
     double worst = 0;
     UINT32 reached = 0;
+    uint64_t digest = 0;
     for (auto _ : state)
     {
         reached = 0;
+        digest = 14695981039346656037ULL;
         for (const auto& [from, to] : g.pairs)
         {
             const auto t0 = std::chrono::steady_clock::now();
@@ -195,7 +215,7 @@ void BM_EngineAStar(benchmark::State& state)
             q.pPath->SetSingleTarget(from, to);
             const INT16 r = g.pathing.AStar(q, 100, 0);
             reached += r == ASTAR_REACHED;
-            benchmark::DoNotOptimize(q.pPath->vEnd);
+            digest = RouteDigest(digest, r, *q.pPath);
             const double us =
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
                     .count();
@@ -206,6 +226,8 @@ void BM_EngineAStar(benchmark::State& state)
         benchmark::Counter(double(PAIRS) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["worst_us"] = worst;
     state.counters["reached"] = reached;
+    // Low 24 bits, exact in a counter's double.
+    state.counters["route_digest"] = double(digest & 0xFFFFFF);
 }
 
 void BM_TextbookAStar(benchmark::State& state)

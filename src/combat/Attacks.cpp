@@ -623,8 +623,10 @@ INT32 ReduceCharPhysicalDamage(PCRecord* pPC, INT32 iDamage)
 INT32 ReduceMonsterPhysicalDamage(const MonsterInfoEntry* pMonster, const MonsterDBRecord* pSpecies,
                                   INT32 iDamage)
 {
-    (void)pMonster;
-    return ReduceByPercent(iDamage, pSpecies != nullptr ? pSpecies->ubDamageAbsorption : 0);
+    INT32 iResistance = pSpecies != nullptr ? INT32(pSpecies->ubDamageAbsorption) : 0;
+    if (pMonster != nullptr)
+        iResistance += MonsterModifier(pMonster, MOD_DAMAGE_ABSORPTION);
+    return ReduceByPercent(iDamage, iResistance);
 }
 
 INT32 GetTargetAttackAttributes(const Target* pTarget)

@@ -215,9 +215,18 @@ bool NeedsTalkFirst()
     return TalkBeforeFightRequested();
 }
 
+// The first fight after the story set up its last battle marks that battle
+// as fought.
+void MarkFinalBattleFought()
+{
+    // The record is packed: the word is read and written by value.
+    if (gStatus.uiStoryWords[STORY_WORD_FINAL_BATTLE] == FINAL_BATTLE_SET_UP)
+        gStatus.uiStoryWords[STORY_WORD_FINAL_BATTLE] = FINAL_BATTLE_FOUGHT;
+}
+
 void PrepareWorldForCombat()
 {
-    ReturnToCombatGameState();
+    MarkFinalBattleFought();
     if (gXStatus.fResting != 0)
         InterruptRest();
     if (GetDayClockRate() != DEFAULT_DAY_CLOCK_RATE)
@@ -276,7 +285,7 @@ bool InitCombat(bool fPlayerStarted)
     gpCombat->pActionMonsterInfo = nullptr;
     gXStatus.fCombatMode = 1;
 
-    ClearMovementPanelFlags();
+    ClearPartyMovementPanelFlags();
     MainScreenServices& screen = GetMainScreenServices();
     screen.MGSRefreshLevelUpButtons();
     screen.MGSRefreshCombatPanel(COMBAT_PANEL_EVERY_SLOT);

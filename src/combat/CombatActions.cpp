@@ -273,6 +273,9 @@ constexpr UINT32 COMBAT_CHANCES_PALETTE = 7;
 
 void CombatLog(const char* zFormat, ...)
 {
+    // A line that nobody reads is not formatted.
+    if (!s_fCombatChancesShown && !DebugOutputListened())
+        return;
     char zText[COMBAT_LOG_SIZE];
     va_list args;
     va_start(args, zFormat);

@@ -7,25 +7,9 @@
 #include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 
-void ClearMovementPanelFlags()
-{
-    ReportNotBuilt("MainScreen.ClearMovementPanelFlags");
-}
-
 void SetInterfaceBusy()
 {
     ReportNotBuilt("MainScreen.SetInterfaceBusy");
-}
-
-void ReturnToCombatGameState()
-{
-    ReportNotBuilt("Game.ReturnToCombatGameState");
-}
-
-bool SurpriseTestForbidden()
-{
-    ReportNotBuilt("Game.SurpriseTestForbidden");
-    return false;
 }
 
 void RememberCompanionFlags()

@@ -8,11 +8,8 @@
 struct PCRecord;
 
 // ---- the main game screen
-void ClearMovementPanelFlags();
 void SetInterfaceBusy();
 // ---- the game rules
-void ReturnToCombatGameState();
-bool SurpriseTestForbidden();
 void RememberCompanionFlags();
 UINT32 CharAbilityCounter(const PCRecord* pPC, UINT32 uiAbility);
 bool CompanionCanLeave(INT32 iSlot);

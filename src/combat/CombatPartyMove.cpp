@@ -115,6 +115,13 @@ const PartyMovePanel& CombatPartyMovePanel()
     return gPanel;
 }
 
+void ClearPartyMovementPanelFlags()
+{
+    gXStatus.fPartyMovementMode = 0;
+    gXStatus.flPartyMoveDistLimit = 0.0f;
+    gPanel = PartyMovePanel{};
+}
+
 bool AverageMoveSpeedOf(const MemberMoveValues* pValues, UINT32 uiCount, UINT32* puiAverage)
 {
     if (pValues == nullptr || uiCount == 0 || puiAverage == nullptr)

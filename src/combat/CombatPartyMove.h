@@ -21,6 +21,8 @@ struct PartyMovePanel
     float flWalked = 0.0f;
 };
 const PartyMovePanel& CombatPartyMovePanel();
+// A fight starts with no party move walked and the panel's share full.
+void ClearPartyMovementPanelFlags();
 
 // One member's movement values: the rate (byte), the percentage and whether
 // it may move at all.

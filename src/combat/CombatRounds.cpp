@@ -43,6 +43,7 @@
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
+#include "world/Navigator.h"
 #include "world/PartyMovement.h"
 
 namespace
@@ -419,6 +420,7 @@ void StartCombatRound()
         gpCombat->fOrdersOpen = 0;
     }
     ++gpCombat->uiRound;
+    ++guiNavCombatRound;
     if (PartyActionCurrent())
         StartRoundPartyMove(gpCombat->uiCurrentPartyAction);
     else
@@ -887,7 +889,7 @@ void SetUpSurprise(bool fPlayerStarted)
 {
     UINT32 uiPartyText = TEXT_SURPRISED;
     bool fParty = false;
-    if (!fPlayerStarted && !SurpriseTestForbidden())
+    if (!fPlayerStarted && gStatus.fNoSightSurprise == 0)
         fParty = PartySurprisedBySight();
     if (!fParty)
     {

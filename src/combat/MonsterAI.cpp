@@ -12,6 +12,7 @@
 #include "combat/Hostility.h"
 #include "combat/MonsterActionChoice.h"
 #include "combat/SpellCasts.h"
+#include "game/GameplayMods.h"
 #include "game/GameplayTime.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
@@ -73,7 +74,6 @@ constexpr INT32 NO_AGGRESSION_RADIUS = -1;
 MonsterAIBody gBody;
 UINT8 gfRealTimeAI = 1;
 UINT32 guiGroupFrame = 0;
-UINT8 gfSightChanged = 0;
 // The facing offset of a monster in mode 10 (its 3D object has no place for it).
 std::unordered_map<UINT32, Vector3> gFacingOffsets;
 
@@ -759,9 +759,11 @@ const MonsterAIBody& GetMonsterAIBody()
 
 void MonsterAIPeriodicPass()
 {
-    if (gXStatus.fCombatMode != 0 && gfSightChanged == 0)
+    // The running state's sight-recheck flag: a prop that stopped (a door
+    // that shut or opened) may have changed what every monster sees.
+    if (gXStatus.fCombatMode != 0 && gfSightRecheck == 0)
         return;
-    gfSightChanged = 0;
+    gfSightRecheck = 0;
     RefreshSight(false);
     if (gXStatus.fCombatMode != 0 && gpCombat != nullptr &&
         gpCombat->eCombatActionStatus == COMBAT_ACTION_NONE)
@@ -991,7 +993,7 @@ bool MonsterRealTimeAIOn()
 
 void NoteMonsterSightChanged()
 {
-    gfSightChanged = 1;
+    gfSightRecheck = 1;
 }
 
 // ---- groups and sensing ----------------------------------------------------------------------

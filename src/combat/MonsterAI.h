@@ -111,8 +111,9 @@ void DestroyMonsterAI(MonsterInfoEntry* pMonster);
 void RestartMonsterGroupPass();
 UINT32 MonsterGroupPassFrame();
 bool MonsterRealTimeAIOn();
-// The sight code's news that what the monsters see changed; the periodic
-// pass in combat runs only then.
+// News that what the monsters see may have changed (the running state's
+// sight-recheck flag, which props set too); the periodic pass in combat runs
+// only then.
 void NoteMonsterSightChanged();
 
 // ---- groups and sensing

@@ -15,6 +15,7 @@
 #include "combat/Resistances.h"
 #include "combat/SpellBooks.h"
 #include "combat/SpellCasts.h"
+#include "combat/SpellEffectTables.h"
 #include "combat/SpellEffects.h"
 #include "combat/SpellTargets.h"
 #include "combat/Targeting.h"
@@ -42,6 +43,7 @@
 #include "sr/srAssert.h"
 #include "world/Navigator.h"
 #include "world/PartyCamera.h"
+#include "world/PartyMovement.h"
 
 // ---- caster levels -----------------------------------------------------------------------
 namespace
@@ -626,11 +628,27 @@ void FireSpellMissiles(SpellCast* pCast, INT32 iSpell)
     }
 }
 
+// The members a spell of a single-target kind lands on show its realm's
+// burst on their portraits. It looks good when the spell does them good: a
+// friendly spell that landed as meant, or a hostile one that backfired.
+void ShowPortraitEffects(const SpellCast* pCast, INT32 iSpell, INT32 iKind)
+{
+    const bool fSingleKind = iKind == 0 || iKind == 1 || iKind == 3;
+    if (!fSingleKind || iSpell == SPELL_FLASH_A || iSpell == SPELL_FLASH_B ||
+        !IsMainScreenServicesRegistered())
+        return;
+    const bool fBackfired = pCast->source.fBackfire != 0;
+    const bool fGood = SpellIsHostile(iSpell) == fBackfired;
+    for (const INT32 iMember : pCast->party)
+        GetMainScreenServices().MGSPortraitSpell(iMember, RealmOf(iSpell), fGood, iSpell);
+}
+
 void ShowCastVisuals(SpellCast* pCast, INT32 iSpell, INT32 iPower)
 {
     INT32 iKind = GetSpellTableKind(iSpell, false);
     if (iSpell == SPELL_READ_AS_SINGLE)
         iKind = 3;
+    ShowPortraitEffects(pCast, iSpell, iKind);
     const std::string name = EffectName(iSpell);
     Target& target = pCast->target;
     // A spell the table gives no effect name shows nothing.
@@ -872,12 +890,6 @@ INT32 CastSpell(INT32 iSpell, const Source& sourceIn, const Target& targetIn, IN
         if (iSpell == SPELL_SUMMON)
             target.vPosition[1] -= POINT_LOWERING;
     }
-    // The members the spell lands on show its realm's burst on their
-    // portraits: a member's cast counts as beneficial, a monster's as harmful.
-    if (IsMainScreenServicesRegistered())
-        for (INT32 iMember : pCast->party)
-            GetMainScreenServices().MGSPortraitSpell(iMember, Record(iSpell)->iRealm,
-                                                     source.iType == SOURCE_TYPE_CHAR, iSpell);
     pCast->source = source;
     pCast->target = target;
     FillAmount(pCast.get(), iSpell, iPower, iBonus, PowerScoreOf(iSpell, source, iPower, iBonus));
@@ -1027,6 +1039,10 @@ bool CharSpellTargetsOK(INT32 iSlot, INT32 iSpell, INT32 iPower, bool fQuiet, bo
                                    .c_str());
     }
     else if (!fIgnoreRegion && RegionRefuses(nullptr, 1))
+        fValid = false;
+    // A place is remembered only while the party stands still on firm
+    // ground, not while something carries it.
+    if (fValid && iSpell == SPELL_REMEMBER && MovementFlag1())
         fValid = false;
     if (fValid && iSpell == SPELL_REMEMBER && IsWorldServicesRegistered())
     {
@@ -1217,7 +1233,9 @@ INT32 StartCharSpell(INT32 iSlot, INT32 iSpell, INT32 iPower, UINT32* puiValue, 
     };
     if (!fLowerable && iPoints < std::max(iCost, 1))
         return noPoints();
-    if (fLowerable && iPower != SPELL_POWER_AUTO && iCost > 0 && iPoints < iPower * iCost)
+    // The automatic level too is lowered to what the points pay for; only a
+    // request the points cover in full goes on to choose its level.
+    if (fLowerable && iCost > 0 && iPoints < iPower * iCost)
         iPower = iPoints / iCost;
     if (iPower <= 0)
         return noPoints();
@@ -1262,8 +1280,6 @@ INT32 StartCharSpell(INT32 iSlot, INT32 iSpell, INT32 iPower, UINT32* puiValue, 
     INT32 iPowerUsed = 0;
     const INT32 iResult = CastSpell(iSpell, source, target, iPower, iBonus, iFailure, fRepeat,
                                     &iPowerUsed, CASTER_KIND_ANY, nullptr, nullptr);
-    if (iResult != CAST_NOTHING)
-        StartSpellCooldown(iSpell);
     if (iPowerUsed > 0)
     {
         SpendCharSP(iSlot, UINT32(iRealm), UINT32(iPowerUsed * iCost));
@@ -1306,29 +1322,48 @@ bool HostilesPresent()
     return gpCombat != nullptr && gXStatus.uiHostileMonsters > 0;
 }
 
-// An entry that is missing, inactive or has at most a quarter of its
-// duration left.
+// Whether an effect with this many turns left is due again: at most a quarter
+// of a new cast's duration remains.
+bool RemainingFresh(UINT32 uiRemaining, UINT32 uiDuration)
+{
+    if (uiDuration == 0)
+        return uiRemaining == 0;
+    return float(uiRemaining) / float(uiDuration) <= FRESH_SHARE;
+}
+
+// The spell's entry of an effect table is missing, inactive or nearly spent.
 bool Fresh(const SpellEffectEntry* pTable, size_t uiEntries, INT32 iSpell, UINT32 uiDuration)
 {
+    if (pTable == nullptr)
+        return true;
     for (size_t i = 0; i < uiEntries; ++i)
     {
         const SpellEffectEntry& e = pTable[i];
         if (e.fActive == 0 || e.iSpell != iSpell)
             continue;
-        if (uiDuration == DURATION_FOREVER || uiDuration == 0)
-            return false;
-        return float(e.iValue[0]) / float(uiDuration) <= FRESH_SHARE;
+        return RemainingFresh(UINT32(e.iValue[EFFECT_DURATION]), uiDuration);
     }
     return true;
 }
 
 bool TimedFresh(const EnchantmentRecord& e, UINT32 uiDuration)
 {
-    if (e.uiDuration == 0)
-        return true;
-    if (uiDuration == DURATION_FOREVER || uiDuration == 0)
+    return e.uiDuration == 0 || RemainingFresh(e.uiDuration, uiDuration);
+}
+
+// Some present member's enchantment of the spell is missing or nearly spent.
+bool SomeMemberTimedFresh(INT32 iSpell, UINT32 uiDuration)
+{
+    const UINT32 uiEnchantment = SpellToEnchantment(UINT32(iSpell));
+    if (uiEnchantment >= ENCHANTMENT_COUNT)
         return false;
-    return float(e.uiDuration) / float(uiDuration) <= FRESH_SHARE;
+    for (INT32 iSlot = 0; iSlot < PARTY_SLOTS; ++iSlot)
+    {
+        const PCRecord* pPC = OccupiedChar(iSlot);
+        if (pPC != nullptr && TimedFresh(pPC->Enchantment[uiEnchantment], uiDuration))
+            return true;
+    }
+    return false;
 }
 
 bool HasAnyCondition(const Pools& pools, std::initializer_list<UINT32> conditions)
@@ -1355,17 +1390,14 @@ bool SomeMemberBelow(bool fHitPoints)
 
 bool SpellCooldownOver(INT32 iSpell)
 {
-    const Cooldown* p = CooldownOf(iSpell);
-    return p == nullptr || !p->fRunning || GetTickCount32() - p->uiStarted >= COOLDOWN_MS;
-}
-
-void StartSpellCooldown(INT32 iSpell)
-{
-    if (Cooldown* p = CooldownOf(iSpell))
-    {
-        p->fRunning = true;
-        p->uiStarted = GetTickCount32();
-    }
+    Cooldown* p = CooldownOf(iSpell);
+    if (p == nullptr)
+        return true;
+    const UINT32 uiNow = GetTickCount32();
+    const bool fOver = !p->fRunning || uiNow - p->uiStarted >= COOLDOWN_MS;
+    p->fRunning = true;
+    p->uiStarted = uiNow;
+    return fOver;
 }
 
 void ResetSpellCooldowns()
@@ -1383,20 +1415,19 @@ bool SpellWorthCasting(INT32 iSlot, INT32 iSpell, const Target& target, INT32 iP
         ++uiDuration;
     const Pools pools = PoolsOf(target);
     const bool fCombat = gpCombat != nullptr;
-    const SpellEffectEntry* pWards = fCombat ? gpCombat->EffectsA : nullptr;
-    const SpellEffectEntry* pParty = fCombat ? gpCombat->EffectsB : nullptr;
+    const SpellEffectEntry* pWards = fCombat ? gpCombat->EffectsB : nullptr;
     switch (iSpell)
     {
     case 2:
     case 53:
     case 59:
     case 62:
-        return HostilesPresent() && Fresh(pWards, COMBAT_EFFECTS_A, iSpell, uiDuration);
+        return HostilesPresent() && Fresh(pWards, COMBAT_EFFECTS_B, iSpell, uiDuration);
     case 20:
     case 26:
     case 32:
     case 40:
-        return fCombat ? Fresh(pParty, COMBAT_EFFECTS_B, iSpell, uiDuration)
+        return fCombat ? Fresh(gStatus.PartySpellEffect, PARTY_SPELL_EFFECTS, iSpell, uiDuration)
                        : SpellCooldownOver(iSpell);
     case 19:
     case 21:
@@ -1449,7 +1480,8 @@ bool SpellWorthCasting(INT32 iSlot, INT32 iSpell, const Target& target, INT32 iP
     case SPELL_PARTY_REFRESH:
         return fCombat && SomeMemberBelow(false);
     case 56:
-        return HostilesPresent() && target.iType != TARGET_TYPE_PARTY;
+        return HostilesPresent() && (target.iType != TARGET_TYPE_PARTY ||
+                                     SomeMemberTimedFresh(iSpell, uiDuration));
     case SPELL_REMOVE_CURSE:
         return (fCombat || SpellCooldownOver(iSpell)) &&
                (ConditionOf(pools, 9) != 0 ||

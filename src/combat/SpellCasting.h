@@ -57,10 +57,10 @@ INT32 BreathSpellForSpecial(INT32 iSpecial);
 
 // ---- whether a cast would change anything
 bool SpellWorthCasting(INT32 iSlot, INT32 iSpell, const Target& target, INT32 iPower);
-// The 180-second cool-down of a few spells outside combat: the query does
-// not start it; a cast does.
+// The 180-second cool-down of a few spells: whether it has run out; every
+// asking starts it again, so a spell asked about twice within the time is
+// not worth casting the second time.
 bool SpellCooldownOver(INT32 iSpell);
-void StartSpellCooldown(INT32 iSpell);
 void ResetSpellCooldowns();
 // The developer's always-fail switch.
 void SetSpellsAlwaysFail(bool fOn);

@@ -153,8 +153,8 @@ void LogTreeStatistics(const OctBuildPreTree& tree, const Bounds& world)
 }
 
 // A switch names the game-data interface it works from its name field's
-// second character on; the game reads the interface number in its place, a
-// little-endian s32 after the empty text (see LevelFileLayout.h).
+// second character on; the game reads the interface's number in its place
+// (see LevelFileLayout.h).
 void NumberSwitch(LevelSwitch& trigger, const GameData& gameData)
 {
     char* zField = trigger.zSwitchName;
@@ -162,10 +162,11 @@ void NumberSwitch(LevelSwitch& trigger, const GameData& gameData)
     static_assert(FIELD_SIZE == SWITCH_INTERFACE_TEXT_SIZE);
     const std::string name(zField + 1, ::strnlen(zField + 1, FIELD_SIZE - 1));
     const INT32 iNumber = gameData.FindInterfaceByName(name.c_str());
-    // Cleared whole, so that no rest of the editor's name follows the number.
-    std::memset(zField, 0, FIELD_SIZE);
-    PutLE32(reinterpret_cast<UINT8*>(zField) + SWITCH_INTERFACE_NUMBER_OFFSET,
-            static_cast<UINT32>(iNumber));
+    if (!PutSwitchInterfaceNumber(reinterpret_cast<UINT8*>(zField), iNumber))
+        BuildLogF(BUILD_LOG_PRINT,
+                  "ERROR: switch %s: interface number %d does not fit its field; the switch "
+                  "works no interface\n",
+                  trigger.TriggerName().c_str(), iNumber);
 }
 
 // A trigger box becomes an environment volume: its value is the strength, the

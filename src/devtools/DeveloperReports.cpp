@@ -314,6 +314,15 @@ bool SaveMonsterDatabase(const MonsterDBRecord* pRecords, UINT32 uiCount)
                          pRecords, uiCount);
 }
 
+bool SaveMonsterRecords(const std::vector<MonsterDBRecord>& records)
+{
+    // An empty database is no missing one: the writer gets an array even
+    // when it holds no record.
+    static const MonsterDBRecord kNoMonsterRecord{};
+    return SaveMonsterDatabase(records.empty() ? &kNoMonsterRecord : records.data(),
+                               UINT32(records.size()));
+}
+
 bool SaveItemDatabase(const ItemDBRecord* pRecords, UINT32 uiCount)
 {
     if (pRecords == nullptr && uiCount != 0)
@@ -493,7 +502,7 @@ void PatchMonsterDatabase()
     MonsterDatabaseCopy copy;
     if (!copy.Load())
         return DevLoadFailed("PatchMonsterDatabase");
-    if (!SaveMonsterDatabase(copy.Records().data(), UINT32(copy.Records().size())))
+    if (!SaveMonsterRecords(copy.Records()))
         return DEBUG_MSG("PatchMonsterDatabase: ERROR - SaveMonsterDatabase() failed");
     DevFinished("PatchMonsterDatabase");
 }
@@ -503,7 +512,7 @@ void PatchMonsterSpells()
     MonsterDatabaseCopy copy;
     if (!copy.Load())
         return DevLoadFailed("PatchMonsterSpells");
-    if (!SaveMonsterDatabase(copy.Records().data(), UINT32(copy.Records().size())))
+    if (!SaveMonsterRecords(copy.Records()))
         return DEBUG_MSG("PatchMonsterSpells: ERROR - SaveMonsterDatabase() failed");
     DevFinished("PatchMonsterSpells");
 }

@@ -3,6 +3,8 @@
 // game directory), the database rewrites and the test actions of the main
 // game screen's developer keys.
 
+#include <vector>
+
 #include "game/MonsterManager.h"
 #include "game/PCItem.h"
 #include "platform/Types.h"
@@ -11,6 +13,8 @@
 // log line) when it cannot be written, the old file then stays whole.
 bool SaveMonsterDatabase(const MonsterDBRecord* pRecords, UINT32 uiCount);
 bool SaveItemDatabase(const ItemDBRecord* pRecords, UINT32 uiCount);
+// The monster database from a copy of its records, which may be empty.
+bool SaveMonsterRecords(const std::vector<MonsterDBRecord>& records);
 
 void TestDumpMonsterTypeAndMLS();
 void TestDumpMonsterTHACO();

@@ -177,7 +177,7 @@ void UpdateMonsterSizes()
         QualityOff(MONSTER_SIZE_QUALITY_SWITCH);
     file.Close();
 
-    if (SaveMonsterDatabase(records.data(), UINT32(records.size())))
+    if (SaveMonsterRecords(records))
         SizeReportMessage(u"Report complete (MonsterList.TXT).");
     else
         PopupMessageBox(u"Error saving Monster Database file! Is it checked out?",

@@ -321,10 +321,12 @@ bool LoadDatabases()
     };
     for (const DatabaseLoad& load : LOADS)
     {
+        // A database the game cannot read ends the start with the file and
+        // the fault, as any other refused game file does.
         if (!load.pLoad())
         {
             DEBUG_MSG(load.zFailure);
-            return false;
+            FatalError(FormatString("A game database cannot be read: %s", LastDatabaseFault()));
         }
     }
     return true;
@@ -429,7 +431,10 @@ bool SetUpFonts()
         if (giGameFonts[i] < 0)
         {
             DEBUG_MSG(FormatString("SetUpFonts: ERROR - cannot load the font %s", zPath));
-            return false;
+            FatalError(FormatString("%s: %s", zPath,
+                                    FileExists(zPath)
+                                        ? "the font is damaged: it is not a readable font image"
+                                        : "the font file is missing"));
         }
     }
     for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)

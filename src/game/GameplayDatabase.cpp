@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "game/GameplayInit.h"
 #include "platform/DebugOutput.h"
@@ -24,6 +25,20 @@ constexpr UINT32 MONSTER_RECORDS_OFFSET = 4;
 
 DropItemDatabase gDropItemDatabase = {nullptr, nullptr};
 
+// Why the last load refused its file: the file's game path and the fault.
+std::string s_databaseFault;
+
+void NoteDatabaseFault(const char* zPath, const std::string& fault)
+{
+    s_databaseFault = std::string(zPath) + ": " + fault;
+}
+
+std::string RecordsFault(const char* zWhat, UINT32 uiCount, UINT64 ullAvailable)
+{
+    return FormatToString("its count of %u %s does not fit the file, which holds %llu", uiCount,
+                        zWhat, static_cast<unsigned long long>(ullAvailable));
+}
+
 void DatabasePath(const char* zName, char* zPath)
 {
     FormatText(zPath, PATH_CAPACITY, "%s\\%s.%s", DATABASE_DIRECTORY, zName, DATABASE_EXTENSION);
@@ -34,10 +49,12 @@ class DatabaseFile
 {
   public:
     explicit DatabaseFile(const char* zPath)
-        : m_hFile(FileOpen(zPath, FILE_ACCESS_READ | FILE_OPEN_EXISTING, false))
+        : m_hFile(FileOpen(zPath, FILE_ACCESS_READ | FILE_OPEN_EXISTING, false)), m_path(zPath)
     {
         if (m_hFile != 0)
             m_uiSize = FileGetSize(m_hFile);
+        else
+            NoteDatabaseFault(zPath, "the file is missing or cannot be opened");
     }
     ~DatabaseFile()
     {
@@ -48,6 +65,13 @@ class DatabaseFile
     DatabaseFile& operator=(const DatabaseFile&) = delete;
 
     bool IsOpen() const { return m_hFile != 0; }
+    const char* Path() const { return m_path.c_str(); }
+    // Notes the fault against this file; false, for the caller to return.
+    bool Refuse(const std::string& fault) const
+    {
+        NoteDatabaseFault(m_path.c_str(), fault);
+        return false;
+    }
 
     bool Read(void* pBuffer, UINT32 uiCount)
     {
@@ -82,6 +106,7 @@ class DatabaseFile
 
   private:
     FileHandle m_hFile;
+    std::string m_path;
     UINT32 m_uiSize = 0;
 };
 
@@ -93,6 +118,7 @@ struct FlatDatabaseMessages
     const char* zCountFailed;
     const char* zAllocFailed;
     const char* zRecordFailed; // with the index
+    const char* zRecordWord;   // what a record is, in the fault ("items")
 };
 
 // Reads count and records into a new array. A count that the file cannot
@@ -112,13 +138,13 @@ bool LoadFlatDatabase(const FlatDatabaseMessages& messages, UINT32 uiRecordSize,
     if (!file.ReadU32(&uiCount))
     {
         DEBUG_MSG(messages.zCountFailed);
-        return false;
+        return file.Refuse("the file is too short to hold its record count");
     }
     UINT64 ullAvailable = file.RecordsLeft(uiRecordSize);
     if (uiCount > ullAvailable)
     {
         DEBUG_MSG(FormatString(messages.zRecordFailed, static_cast<INT32>(ullAvailable)));
-        return false;
+        return file.Refuse(RecordsFault(messages.zRecordWord, uiCount, ullAvailable));
     }
     void* pArray = nullptr;
     if (uiCount > 0)
@@ -127,7 +153,8 @@ bool LoadFlatDatabase(const FlatDatabaseMessages& messages, UINT32 uiRecordSize,
         if (pArray == nullptr)
         {
             DEBUG_MSG(messages.zAllocFailed);
-            return false;
+            return file.Refuse(FormatToString("no memory for its %u %s", uiCount,
+                                            messages.zRecordWord));
         }
     }
     for (UINT32 i = 0; i < uiCount; ++i)
@@ -137,7 +164,7 @@ bool LoadFlatDatabase(const FlatDatabaseMessages& messages, UINT32 uiRecordSize,
         {
             DEBUG_MSG(FormatString(messages.zRecordFailed, static_cast<INT32>(i)));
             std::free(pArray);
-            return false;
+            return file.Refuse(FormatToString("the file ends inside record %u", i));
         }
     }
     *ppArray = pArray;
@@ -220,7 +247,8 @@ bool LoadMerchantStock(DatabaseFile& file, UINT32 uiNPC, NPCDBEntry* pEntry)
         DEBUG_MSG(FormatString(
             "LoadNPCDatabase: ERROR - FileRead (NPC %d) failed to load # of merchant items",
             static_cast<INT32>(uiNPC)));
-        return false;
+        return file.Refuse(
+            FormatToString("the file ends before the merchant stock count of NPC %u", uiNPC));
     }
     if (uiStockCount == 0)
         return true;
@@ -230,7 +258,7 @@ bool LoadMerchantStock(DatabaseFile& file, UINT32 uiNPC, NPCDBEntry* pEntry)
         DEBUG_MSG(FormatString("LoadNPCDatabase: ERROR - FileRead (NPC %d) failed to allocate "
                                "memory for the merchant item struct.",
                                static_cast<INT32>(uiNPC)));
-        return false;
+        return file.Refuse(FormatToString("no memory for the merchant stock of NPC %u", uiNPC));
     }
     pEntry->plsStock = 1;
     for (UINT32 j = 0; j < uiStockCount; ++j)
@@ -241,7 +269,8 @@ bool LoadMerchantStock(DatabaseFile& file, UINT32 uiNPC, NPCDBEntry* pEntry)
             DEBUG_MSG(FormatString("LoadNPCDatabase: ERROR - FileRead (NPC %d) failed to allocate "
                                    "memory for the merchant item struct.",
                                    static_cast<INT32>(uiNPC)));
-            return false;
+            return file.Refuse(
+                FormatToString("no memory for the merchant stock of NPC %u", uiNPC));
         }
         if (!file.Read(pStock, sizeof(MerchantStockEntry)))
         {
@@ -249,7 +278,8 @@ bool LoadMerchantStock(DatabaseFile& file, UINT32 uiNPC, NPCDBEntry* pEntry)
                 "LoadNPCDatabase: ERROR - FileRead (NPC %d) failed to load merchant item # %d.",
                 static_cast<INT32>(uiNPC), pStock->iItem));
             std::free(pStock);
-            return false;
+            return file.Refuse(
+                FormatToString("the file ends inside merchant item %u of NPC %u", j, uiNPC));
         }
         PLInsert(pEntry->plsStockList, static_cast<INT32>(j), pStock);
     }
@@ -267,7 +297,7 @@ bool LoadNPCRecords(DatabaseFile& file, UINT32 uiCount, NPCDBEntry* pEntries)
         {
             DEBUG_MSG(FormatString("LoadNPCDatabase: ERROR - FileRead (NPC %d) failed",
                                    static_cast<INT32>(i)));
-            return false;
+            return file.Refuse(FormatToString("the file ends inside NPC record %u", i));
         }
         std::memcpy(static_cast<NPCDBRecord*>(pEntry), image, sizeof(image));
         pEntry->plsStock = 0;
@@ -287,6 +317,11 @@ void FreeNPCEntries(NPCDBEntry* pEntries, UINT32 uiCount)
 }
 } // namespace
 
+const char* LastDatabaseFault()
+{
+    return s_databaseFault.c_str();
+}
+
 bool LoadItemDatabase()
 {
     static const FlatDatabaseMessages MESSAGES = {
@@ -295,6 +330,7 @@ bool LoadItemDatabase()
         "LoadItemDatabase: ERROR - FileRead (ItemsInDatabase) failed",
         "LoadItemDatabase: ERROR - MemAlloc gpItemDB failed",
         "LoadItemDatabase: ERROR - FileRead (item %d) failed",
+        "items",
     };
     FreeItemDatabase();
     void* pArray = nullptr;
@@ -312,6 +348,7 @@ bool LoadFactDatabase()
         "LoadFactDatabase: ERROR - FileRead (FactsInDatabase) failed",
         "LoadNPCDatabase: ERROR - MemAlloc gpFactDB failed",
         "LoadFactDatabase: ERROR - FileRead (NPC %d) failed",
+        "facts",
     };
     FreeFactDatabase();
     void* pArray = nullptr;
@@ -329,6 +366,7 @@ bool LoadLevelDatabase()
         "LoadLevelDatabase: ERROR - FileRead (LevelsInDatabase) failed",
         "LoadLevelDatabase: ERROR - MemAlloc gpLevelDB failed",
         "LoadLevelDatabase: ERROR - FileRead (Level %d) failed",
+        "levels",
     };
     FreeLevelDatabase();
     void* pArray = nullptr;
@@ -357,9 +395,10 @@ bool LoadDropItemDatabase()
     DropItemDatabase tables = {nullptr, nullptr};
     UINT32 uiTables = 0;
     UINT32 uiNamedTables = 0;
-    auto fail = [&](const char* zMessage)
+    auto fail = [&](const std::string& message, const std::string& fault)
     {
-        DEBUG_MSG(zMessage);
+        DEBUG_MSG(message.c_str());
+        file.Refuse(fault);
         gDropItemDatabase = tables;
         gXStatus.uiDropTablesInDatabase = uiTables;
         gXStatus.uiNamedDropTablesInDatabase = uiNamedTables;
@@ -370,49 +409,52 @@ bool LoadDropItemDatabase()
 
     UINT32 uiCount = 0;
     if (!file.ReadU32(&uiCount))
-        return fail(COUNT_FAILED);
+        return fail(COUNT_FAILED, "the file is too short to hold its count of drop tables");
     // The plain tables are read without messages of their own: a file that
     // ends among them fails at the count that should follow them.
-    if (uiCount > file.RecordsLeft(DROP_TABLE_SIZE))
-        return fail(COUNT_FAILED);
+    const UINT64 ullTablesLeft = file.RecordsLeft(DROP_TABLE_SIZE);
+    if (uiCount > ullTablesLeft)
+        return fail(COUNT_FAILED, RecordsFault("drop tables", uiCount, ullTablesLeft));
     if (uiCount > 0)
     {
         tables.ppTables =
             static_cast<DropItemTable**>(std::calloc(uiCount, sizeof(DropItemTable*)));
         if (tables.ppTables == nullptr)
-            return fail(ALLOC_FAILED);
+            return fail(ALLOC_FAILED, "no memory for its drop tables");
         uiTables = uiCount;
         for (UINT32 i = 0; i < uiCount; ++i)
         {
             tables.ppTables[i] = static_cast<DropItemTable*>(std::calloc(1, DROP_TABLE_SIZE));
             if (tables.ppTables[i] == nullptr)
-                return fail(ALLOC_FAILED);
+                return fail(ALLOC_FAILED, "no memory for its drop tables");
             file.Read(tables.ppTables[i], DROP_TABLE_SIZE);
         }
     }
 
     if (!file.ReadU32(&uiCount))
-        return fail(COUNT_FAILED);
+        return fail(COUNT_FAILED, "the file ends before its count of named drop tables");
     if (uiCount > 0)
     {
         UINT64 ullAvailable = file.RecordsLeft(NAMED_DROP_TABLE_SIZE);
         if (uiCount > ullAvailable)
             return fail(FormatString("LoadDropItemDatabase: ERROR - FileRead (item %d) failed",
-                                     static_cast<INT32>(ullAvailable)));
+                                     static_cast<INT32>(ullAvailable)),
+                        RecordsFault("named drop tables", uiCount, ullAvailable));
         tables.ppNamedTables =
             static_cast<NamedDropItemTable**>(std::calloc(uiCount, sizeof(NamedDropItemTable*)));
         if (tables.ppNamedTables == nullptr)
-            return fail(ALLOC_FAILED);
+            return fail(ALLOC_FAILED, "no memory for its drop tables");
         uiNamedTables = uiCount;
         for (UINT32 i = 0; i < uiCount; ++i)
         {
             tables.ppNamedTables[i] =
                 static_cast<NamedDropItemTable*>(std::calloc(1, NAMED_DROP_TABLE_SIZE));
             if (tables.ppNamedTables[i] == nullptr)
-                return fail(ALLOC_FAILED);
+                return fail(ALLOC_FAILED, "no memory for its drop tables");
             if (!file.Read(tables.ppNamedTables[i], NAMED_DROP_TABLE_SIZE))
                 return fail(FormatString("LoadDropItemDatabase: ERROR - FileRead (item %d) failed",
-                                         static_cast<INT32>(i)));
+                                         static_cast<INT32>(i)),
+                            FormatToString("the file ends inside named drop table %u", i));
         }
     }
 
@@ -437,16 +479,16 @@ bool LoadMonsterDatabase(MonsterDBRecord** ppMonsterInfoArray)
     if (!file.ReadU32(&uiCount))
     {
         DEBUG_MSG("LoadMonsterDatabase: ERROR - FileRead (MonstersInDatabase) failed");
-        return false;
+        return file.Refuse("the file is too short to hold its count of species");
     }
     // The species cache has room for MAX_MONSTERS_IN_DATABASE species only.
     if (uiCount > MAX_MONSTERS_IN_DATABASE)
     {
-        DEBUG_MSG(FormatString("LoadMonsterDatabase: ERROR - %d species is more than %d",
-                               static_cast<INT32>(uiCount),
-                               static_cast<INT32>(MAX_MONSTERS_IN_DATABASE)));
+        DEBUG_MSG(FormatString("LoadMonsterDatabase: ERROR - %u species is more than %u",
+                               uiCount, static_cast<UINT32>(MAX_MONSTERS_IN_DATABASE)));
         gXStatus.uiMonstersInDatabase = 0;
-        return false;
+        return file.Refuse(FormatToString("its count of %u species is more than the %u the game holds",
+                                        uiCount, static_cast<UINT32>(MAX_MONSTERS_IN_DATABASE)));
     }
     gXStatus.uiMonstersInDatabase = uiCount;
     if (ppMonsterInfoArray == nullptr)
@@ -458,7 +500,7 @@ bool LoadMonsterDatabase(MonsterDBRecord** ppMonsterInfoArray)
     if (pArray == nullptr)
     {
         DEBUG_MSG("LoadMonsterDatabase: ERROR - MemAlloc pMonsterInfoArray failed");
-        return false;
+        return file.Refuse(FormatToString("no memory for its %u species", uiCount));
     }
     for (UINT32 i = 0; i < uiCount; ++i)
     {
@@ -467,7 +509,7 @@ bool LoadMonsterDatabase(MonsterDBRecord** ppMonsterInfoArray)
             DEBUG_MSG(FormatString("LoadMonsterDatabase: ERROR - FileRead (monster %d) failed",
                                    static_cast<INT32>(i)));
             std::free(pArray);
-            return false;
+            return file.Refuse(FormatToString("the file ends inside species record %u", i));
         }
     }
     *ppMonsterInfoArray = pArray;
@@ -522,20 +564,20 @@ bool LoadNPCDatabase()
     if (!file.ReadU32(&uiCount))
     {
         DEBUG_MSG("LoadNPCDatabase: ERROR - FileRead (NPCsInDatabase) failed");
-        return false;
+        return file.Refuse("the file is too short to hold its count of NPCs");
     }
     UINT64 ullAvailable = file.RecordsLeft(NPC_DB_RECORD_SIZE);
     if (uiCount > ullAvailable)
     {
         DEBUG_MSG(FormatString("LoadNPCDatabase: ERROR - FileRead (NPC %d) failed",
                                static_cast<INT32>(ullAvailable)));
-        return false;
+        return file.Refuse(RecordsFault("NPCs", uiCount, ullAvailable));
     }
     NPCDBEntry* pEntries = new (std::nothrow) NPCDBEntry[uiCount > 0 ? uiCount : 1]();
     if (pEntries == nullptr)
     {
         DEBUG_MSG("LoadNPCDatabase: ERROR - MemAlloc gpNPCDB failed");
-        return false;
+        return file.Refuse(FormatToString("no memory for its %u NPCs", uiCount));
     }
     if (!LoadNPCRecords(file, uiCount, pEntries))
     {

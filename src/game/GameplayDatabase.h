@@ -40,6 +40,10 @@ extern NPCDBEntry* gpNPCDB;
 extern FactDBRecord* gpFactDB;
 extern LevelDBRecord* gpLevelDB;
 
+// Why the last database load failed, for the player: the file's game path
+// and the fault in words ("" while none has failed).
+const char* LastDatabaseFault();
+
 bool LoadItemDatabase();
 bool LoadDropItemDatabase();
 // Always reads the species count; with ppMonsterInfoArray given, also every

@@ -22,6 +22,12 @@ inline constexpr UINT32 MAX_RECRUITABLE_NPCS = 32;
 inline constexpr UINT32 MESSAGE_BOX_BUFFERS = 4;
 inline constexpr UINT32 MAX_MONSTERS_IN_DATABASE = 1000;
 inline constexpr UINT32 PARTY_SPELL_EFFECTS = 12;
+// The story word at 18827 (uiStoryWords[6]): the story sets it to 1 when the
+// last battle is set up, the first fight after raises it to 2, and the
+// finale waits for a value above 1.
+inline constexpr UINT32 STORY_WORD_FINAL_BATTLE = 6;
+inline constexpr UINT32 FINAL_BATTLE_SET_UP = 1;
+inline constexpr UINT32 FINAL_BATTLE_FOUGHT = 2;
 inline constexpr UINT32 QUADRANT_COUNT = 5;
 inline constexpr UINT32 QUADRANT_CENTER = 4;
 inline constexpr UINT32 MAX_CHARS_PER_QUADRANT = 3;
@@ -104,7 +110,8 @@ struct GameStatusRecord
     UINT8 ubPartyConcealment;  // 8211: lowers the monsters' sight of the party
     UINT8 fPartyAllRoundSight; // 8212: the party sees all round
     UINT32 uiViewHeading;      // 8213: whole degrees the view looks
-    UINT8 ubReserved8217[654];
+    UINT8 fNoSightSurprise;    // 8217: a fight the party did not start never tests sight
+    UINT8 ubReserved8218[653];
     PlaceView PartyCameraView;
     ModifierRecord PartyMods;
     UINT32 uiNextMonsterGroupID;
@@ -198,7 +205,7 @@ static_assert(offsetof(GameStatusRecord, iCurrentLevel) == 6400);
 static_assert(offsetof(GameStatusRecord, LevelStats) == 6660);
 static_assert(offsetof(GameStatusRecord, ubPartyConcealment) == 8211);
 static_assert(offsetof(GameStatusRecord, uiViewHeading) == 8213);
-static_assert(offsetof(GameStatusRecord, ubReserved8217) == 8217);
+static_assert(offsetof(GameStatusRecord, fNoSightSurprise) == 8217);
 static_assert(offsetof(GameStatusRecord, PartyCameraView) == 8871);
 static_assert(offsetof(GameStatusRecord, PartyMods) == 8931);
 static_assert(offsetof(GameStatusRecord, uiNextMonsterGroupID) == 9034);

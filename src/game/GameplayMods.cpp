@@ -296,7 +296,7 @@ void SumEnchantmentMods(const EnchantmentRecord* pEnchantments, ModifierRecord* 
             AddToAll(pMods, MOD_FIRST_ATTRIBUTE, ATTR_COUNT, Scaled(iLevel * 5, iPercent));
         else if (e == 7)
         {
-            AddModValue(pMods, MOD_SPEED, Scaled(iLevel * 8, iPercent));
+            AddModValue(pMods, MOD_DAMAGE_ABSORPTION, Scaled(iLevel * 8, iPercent));
             AddModValue(pMods, MOD_ARMOR_B, Scaled(iLevel, iPercent));
         }
     }

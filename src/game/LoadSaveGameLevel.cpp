@@ -502,6 +502,7 @@ bool InstallStagedLevel(StagedLevel* pStaged)
         std::memcpy(gStatus.ubLevelStatus, header.ubLevelStatus, STATUS_BYTES);
     }
     bool fOk = true;
+    std::vector<MonsterInfoEntry*> placed;
     for (StagedMonster& staged : pStaged->monsters)
     {
         MonsterGroupEntry* pGroup = StagedGroupOf(pStaged, staged.pMonster->uiGroupID);
@@ -518,6 +519,8 @@ bool InstallStagedLevel(StagedLevel* pStaged)
             fOk = false;
             continue;
         }
+        if (!staged.fUnborn)
+            placed.push_back(staged.pMonster.get());
         staged.pMonster.release();
     }
     for (StagedGroup& staged : pStaged->groups)
@@ -538,6 +541,13 @@ bool InstallStagedLevel(StagedLevel* pStaged)
     pStaged->groups.clear();
     if (pStaged->fHaveMonsters)
         FixLinksAfterLoad();
+    // A loaded monster that is born stands in the world again, with its 3D
+    // object, once its group is whole: only then can the group passes wake
+    // it and an NPC find its figure. Without a level's collision world
+    // (a status read outside a level) there is nowhere to put it.
+    if (!placed.empty() && IsWorldServicesRegistered() && GetWorldServices().IsOctreeLoaded())
+        for (MonsterInfoEntry* pMonster : placed)
+            PlaceMonster(pMonster);
     for (size_t i = 0; i < pStaged->piles.size(); ++i)
     {
         ITEM_STRUCT* pPile = pStaged->piles[i];

@@ -121,10 +121,12 @@ void BuildSaveGameList(std::vector<SavedGameEntry*>* pList)
             continue;
         std::string name = record.zName;
         const size_t dot = name.rfind('.');
-        if (dot == std::string::npos)
+        // The file name is measured with its extension: the list's name field
+        // holds what is left of a name of at most 63 characters.
+        if (dot == std::string::npos || name.size() > MAX_SAVE_NAME_LENGTH)
             continue;
         name.resize(dot);
-        if (name.empty() || name.size() > MAX_SAVE_NAME_LENGTH || !IsSafeSaveName(name.c_str()))
+        if (name.empty() || !IsSafeSaveName(name.c_str()))
             continue;
         auto* pEntry = new SavedGameEntry{};
         if (!ReadListEntry(record.zName, pEntry))

@@ -49,6 +49,13 @@ void AssertFailed(const char* zExpression, const char* zMessage, int iLine)
     srAssertFail(zExpression, __FILE__, iLine, zMessage);
 }
 
+// A refusal of the table's contents names the file before the fault.
+void TableRefused(const char* zPath, const char* zExpression, const char* zMessage, int iLine)
+{
+    const std::string message = std::string(zPath ? zPath : "") + ": " + zMessage;
+    AssertFailed(zExpression, message.c_str(), iLine);
+}
+
 void AppendU32(std::vector<UINT8>& image, UINT32 uiValue)
 {
     for (int i = 0; i < 4; ++i)
@@ -142,7 +149,7 @@ bool LoadStringTable(const char* zPath)
     if (!ReadU32(hFile, &uiCount) || uiCount == 0)
     {
         FileClose(hFile);
-        AssertFailed("giStringListLen", "Localization string table is empty or truncated.",
+        TableRefused(zPath, "giStringListLen", "Localization string table is empty or truncated.",
                      __LINE__);
         return false;
     }
@@ -151,8 +158,8 @@ bool LoadStringTable(const char* zPath)
     if (uiCount > uiFileSize / 6)
     {
         FileClose(hFile);
-        AssertFailed(
-            "giStringListLen",
+        TableRefused(
+            zPath, "giStringListLen",
             FormatString("LoadStringTable: ERROR - count %u does not fit the file", uiCount),
             __LINE__);
         return false;
@@ -175,7 +182,7 @@ bool LoadStringTable(const char* zPath)
         {
             FileClose(hFile);
             FreeStringTable();
-            AssertFailed(failure.zExpression, failure.zMessage, __LINE__);
+            TableRefused(zPath, failure.zExpression, failure.zMessage, __LINE__);
             return false;
         }
     }

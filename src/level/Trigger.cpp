@@ -289,7 +289,7 @@ bool ReadSwitch(RecordBytes& r, Trigger* t, RecordTexts& texts, World* pWorld)
         t->flInnerRadius = Scaled(r.F32(545));
         const bool fEmpty = r.U8(549) == 0;
         if (fEmpty && pWorld != nullptr && pWorld->pOctree != nullptr)
-            t->iInterfaceID = r.S32(549 + SWITCH_INTERFACE_NUMBER_OFFSET);
+            t->iInterfaceID = GetSwitchInterfaceNumber(r.At(549));
     }
     if (v >= 3 && !ReadActionData(r, t))
         return false;

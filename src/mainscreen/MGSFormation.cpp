@@ -596,9 +596,12 @@ bool FormCircleCallback(const RegionEvent* pEvent, ScreenRegion* pRegion)
     }
 }
 
-bool FormBlockerCallback(const RegionEvent*, ScreenRegion*)
+// A blocker takes the pointer's events so that they go no further; the keys
+// pressed while the pointer rests on it still reach the key dispatch.
+bool FormBlockerCallback(const RegionEvent* pEvent, ScreenRegion*)
 {
-    return true;
+    return pEvent == nullptr ||
+           (pEvent->usType != KEY_DOWN && pEvent->usType != KEY_UP && pEvent->usType != KEY_REPEAT);
 }
 
 // ---- building the pop-up

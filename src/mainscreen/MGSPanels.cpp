@@ -49,6 +49,9 @@ void MGSPanelOpenBand(UINT8* pfMode, INT32* piSavedLayout)
         MGSCloseSubmenu();
     if (gXStatus.fFormationPopupMode)
         MGSCloseFormationPopup();
+    // The panel takes the band: the formation, the radar and the message
+    // box are hidden under it, not left drawn over its controls.
+    MGSCloseFormationAndRadar();
     *piSavedLayout = static_cast<INT32>(gConfig.uiCurrentLayout);
     if (gConfig.uiCurrentLayout == LAYOUT_BARE)
         MGSSetLayout(LAYOUT_SLIDING, true);

@@ -405,9 +405,10 @@ void FatiguePartyForDistances(float d1, float d2)
         float flFactor = LoadFatigueFactor(pPC->uiLoadCategory);
         if (flFactor == 0.0f)
         {
-            // The character rules keep the category in range: a stray value
-            // costs that member nothing rather than ending the game.
-            DEBUG_MSG("HandlePartyMovement: ERROR - Invalid load category");
+            // The character rules keep the category in 0 to 4: anything else
+            // is a broken record, not a weightless member.
+            srAssertFail("FALSE", "MainGameScreen", __LINE__,
+                         "HandlePartyMovement: ERROR - Invalid load category");
             continue;
         }
         if (fCombat)

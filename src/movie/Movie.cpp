@@ -496,7 +496,8 @@ bool Movie::CopyToBuffer(uint8_t* pBuffer, uint32_t uiPitch, uint32_t uiBufferWi
         for (uint32_t col = 0; col < uiColumns; ++col, pSource += 3)
             pDest[col] = static_cast<uint16_t>(Pack(pSource[0], layout.usRedMask) |
                                                Pack(pSource[1], layout.usGreenMask) |
-                                               Pack(pSource[2], layout.usBlueMask));
+                                               Pack(pSource[2], layout.usBlueMask) |
+                                               layout.usOpaqueMask);
     }
     return true;
 }

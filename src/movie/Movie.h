@@ -31,6 +31,9 @@ struct PixelLayout
     uint16_t usRedMask;
     uint16_t usGreenMask;
     uint16_t usBlueMask;
+    // Set in every pixel: the bit that makes a pixel of a surface with
+    // see-through pixels opaque (0 where the format has none).
+    uint16_t usOpaqueMask = 0;
 };
 
 inline constexpr uint32_t MOVIE_MAX_SIDE = 4096;

@@ -350,7 +350,9 @@ void GiveScriptItem(const ScriptAction& action)
     {
         std::memcpy(&gStatus.CursorItem, &item, sizeof(item));
         gStatus.fItemInCursor = 1;
-        SetItemCursor(-1);
+        // The normal pointer drawn over the item, as elsewhere: there is no
+        // image -1 to draw.
+        SetItemCursor(0);
     }
     if (s_state.pNPC != nullptr)
         RemoveNPCGoods(s_state.pNPC, action.iValue);

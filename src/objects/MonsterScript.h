@@ -14,7 +14,7 @@ class Monster;
 class dvScript;
 class dvSound3D;
 struct GameTimer;
-struct Trigger;
+class Trigger;
 
 inline constexpr const char* MONSTER_SCRIPT_FOLDER = "Data\\Monsters\\Scripts\\";
 inline constexpr INT32 SCRIPT_LINES_PER_FRAME = 51;

@@ -235,6 +235,7 @@ bool Monster3DStillTurning(Monster* pMonster)
 void Monster3DSetCombatMode(bool fFreeMovement)
 {
     gfNavRealTime = fFreeMovement ? 1 : 0;
+    guiNavCombatRound = 0;
 }
 
 UINT32 Monster3DFollowParty(Monster* pMonster, double dDistance)

@@ -43,10 +43,11 @@ size_t FormatDebugLine(char* out, size_t capacity, const char* text, int line,
 
 void DebugMessage(const char* text, int line, const char* sourcePath)
 {
+    if (!DebugOutputListened())
+        return;
     char buffer[DEBUG_LINE_SIZE];
     FormatDebugLine(buffer, sizeof(buffer), text, line, sourcePath);
-    if (s_fDebugOutputOn)
-        s_pSink(buffer, s_pSinkContext);
+    s_pSink(buffer, s_pSinkContext);
 }
 
 const char* FormatString(const char* format, ...)
@@ -69,3 +70,11 @@ void SetDebugOutputSink(DebugOutputSink sink, void* context)
     s_pSink = sink ? sink : StderrSink;
     s_pSinkContext = sink ? context : nullptr;
 }
+
+void DetachDebugOutputSink()
+{
+    s_pSink = nullptr;
+    s_pSinkContext = nullptr;
+}
+
+bool DebugOutputListened() { return s_fDebugOutputOn && s_pSink != nullptr; }

@@ -25,6 +25,14 @@ bool IsDebugOutputOn();
 using DebugOutputSink = void (*)(const char* line, void* context);
 void SetDebugOutputSink(DebugOutputSink sink, void* context);
 
+// Takes every sink away, as for a process that no debugger watches: lines
+// are then neither formatted nor sent until a sink is set again.
+void DetachDebugOutputSink();
+
+// True when a finished line would reach a sink. Callers that build a line
+// at some cost ask first (DEBUG_MSG does).
+bool DebugOutputListened();
+
 // The file name and extension of a source path: what follows its last
 // directory separator (either kind) or drive colon.
 const char* SourceFileName(const char* sourcePath);
@@ -33,4 +41,7 @@ const char* SourceFileName(const char* sourcePath);
 size_t FormatDebugLine(char* out, size_t capacity, const char* text, int line,
                        const char* sourcePath);
 
-#define DEBUG_MSG(text) DebugMessage((text), __LINE__, __FILE__)
+// The text is not evaluated when nothing listens, so that formatting it
+// costs nothing then.
+#define DEBUG_MSG(text)                                                                            \
+    (DebugOutputListened() ? DebugMessage((text), __LINE__, __FILE__) : void())

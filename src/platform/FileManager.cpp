@@ -29,12 +29,29 @@ constexpr UINT64 FILE_TIME_UNIX_EPOCH = 116444736000000000ull;
 constexpr UINT64 FILE_TIME_UNITS_PER_SECOND = 10000000ull;
 constexpr size_t PATH_VARIABLE_BUFFER = 520;
 
+// Files opened for reading only read ahead in blocks of this size, so that
+// the many small reads of a record reader cost a copy instead of a system
+// call each; larger reads go straight to the file.
+constexpr UINT32 READ_AHEAD_SIZE = 64u << 10;
+
 struct DiskFile
 {
     FileHandle handle = 0; // 0 = free
     int fd = -1;
     bool fDeleteOnClose = false;
     std::string hostPath;
+    // Read ahead (files opened for reading only): the descriptor stands at
+    // llDescriptorAt, the bytes before it from uiAheadAt to uiAheadEnd of
+    // the block are the file's next ones, so the game's position is
+    // llDescriptorAt - (uiAheadEnd - uiAheadAt).
+    bool fReadAhead = false;
+    INT64 llDescriptorAt = 0;
+    std::vector<UINT8> ahead;
+    UINT32 uiAheadAt = 0;
+    UINT32 uiAheadEnd = 0;
+
+    INT64 Position() const { return llDescriptorAt - INT64(uiAheadEnd - uiAheadAt); }
+    void DropAhead() { uiAheadAt = uiAheadEnd = 0; }
 };
 
 struct SearchSlot
@@ -126,7 +143,8 @@ bool IsDiskHandle(FileHandle handle)
 
 // Enters an open descriptor into the disk-file table; 0 (and the descriptor
 // closed) when the table cannot take it.
-FileHandle EnterDiskFile(int fd, const std::string& hostPath, bool fDeleteOnClose)
+FileHandle EnterDiskFile(int fd, const std::string& hostPath, bool fDeleteOnClose,
+                         bool fReadOnly = false)
 {
     EnsureDiskFileTable();
     if (s_uiOpenDiskFiles + 1 >= s_diskFiles.size())
@@ -148,6 +166,7 @@ FileHandle EnterDiskFile(int fd, const std::string& hostPath, bool fDeleteOnClos
         file.fd = fd;
         file.fDeleteOnClose = fDeleteOnClose;
         file.hostPath = fDeleteOnClose ? hostPath : std::string();
+        file.fReadAhead = fReadOnly;
         ++s_uiOpenDiskFiles;
         return file.handle;
     }
@@ -418,7 +437,9 @@ FileHandle FileOpen(const char* zPath, UINT32 uiFlags, bool fDeleteOnClose)
     {
         if (fd < 0 && (uiFlags & FILE_ACCESS_WRITE) != 0)
             NoteFileError(errno);
-        return fd >= 0 ? EnterDiskFile(fd, hostPath, fDeleteOnClose) : 0;
+        return fd >= 0 ? EnterDiskFile(fd, hostPath, fDeleteOnClose,
+                                       (uiFlags & FILE_ACCESS_WRITE) == 0)
+                       : 0;
     }
 
     if (IsLibraryDatabaseUp())
@@ -472,6 +493,52 @@ void FileClose(FileHandle handle)
     CloseFileInLibrary(static_cast<INT32>(uiLibrary), uiSlot);
 }
 
+namespace
+{
+UINT32 ReadDirect(DiskFile& file, UINT8* p, UINT32 uiCount)
+{
+    const UINT32 uiRead = TransferFully(uiCount, [&](UINT32 uiDone, UINT32 uiLeft)
+                                        { return read(file.fd, p + uiDone, uiLeft); });
+    file.llDescriptorAt += uiRead;
+    return uiRead;
+}
+
+// What is read ahead first, then blocks read ahead again, or the rest
+// straight from the file when it fills a block or more.
+UINT32 ReadThroughAhead(DiskFile& file, UINT8* p, UINT32 uiCount)
+{
+    UINT32 uiDone = 0;
+    while (uiDone < uiCount)
+    {
+        if (file.uiAheadAt < file.uiAheadEnd)
+        {
+            const UINT32 uiTake = std::min(uiCount - uiDone, file.uiAheadEnd - file.uiAheadAt);
+            std::memcpy(p + uiDone, file.ahead.data() + file.uiAheadAt, uiTake);
+            file.uiAheadAt += uiTake;
+            uiDone += uiTake;
+            continue;
+        }
+        if (uiCount - uiDone >= READ_AHEAD_SIZE)
+        {
+            // What was read ahead no longer ends where the descriptor stands.
+            file.DropAhead();
+            return uiDone + ReadDirect(file, p + uiDone, uiCount - uiDone);
+        }
+        file.ahead.resize(READ_AHEAD_SIZE);
+        ssize_t got;
+        do
+            got = read(file.fd, file.ahead.data(), READ_AHEAD_SIZE);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            break;
+        file.llDescriptorAt += got;
+        file.uiAheadAt = 0;
+        file.uiAheadEnd = UINT32(got);
+    }
+    return uiDone;
+}
+} // namespace
+
 bool FileRead(FileHandle handle, void* pBuffer, UINT32 uiCount, UINT32* puiBytesRead)
 {
     UINT32 uiLibrary, uiSlot;
@@ -487,8 +554,8 @@ bool FileRead(FileHandle handle, void* pBuffer, UINT32 uiCount, UINT32* puiBytes
     if (pFile == nullptr || (pBuffer == nullptr && uiCount > 0))
         return false;
     auto* p = static_cast<UINT8*>(pBuffer);
-    UINT32 uiRead = TransferFully(uiCount, [&](UINT32 uiDone, UINT32 uiLeft)
-                                  { return read(pFile->fd, p + uiDone, uiLeft); });
+    const UINT32 uiRead =
+        pFile->fReadAhead ? ReadThroughAhead(*pFile, p, uiCount) : ReadDirect(*pFile, p, uiCount);
     if (puiBytesRead)
         *puiBytesRead = uiRead;
     return uiRead == uiCount;
@@ -545,7 +612,28 @@ bool FileSeek(FileHandle handle, INT32 iDistance, UINT32 uiMethod)
         if (distance > 0)
             distance = -distance;
     }
-    return lseek(pFile->fd, distance, whence) >= 0;
+    if (!pFile->fReadAhead)
+        return lseek(pFile->fd, distance, whence) >= 0;
+    if (whence != SEEK_END)
+    {
+        const INT64 llTarget = whence == SEEK_SET ? INT64(distance) : pFile->Position() + distance;
+        // A move within what was read ahead needs no system call.
+        const INT64 llAheadFrom = pFile->llDescriptorAt - INT64(pFile->uiAheadEnd);
+        if (llTarget >= llAheadFrom && llTarget <= pFile->llDescriptorAt &&
+            pFile->uiAheadEnd > 0)
+        {
+            pFile->uiAheadAt = UINT32(llTarget - llAheadFrom);
+            return true;
+        }
+        distance = off_t(llTarget);
+        whence = SEEK_SET;
+    }
+    const off_t at = lseek(pFile->fd, distance, whence);
+    if (at < 0)
+        return false;
+    pFile->llDescriptorAt = at;
+    pFile->DropAhead();
+    return true;
 }
 
 INT32 FileGetPos(FileHandle handle)
@@ -557,7 +645,7 @@ INT32 FileGetPos(FileHandle handle)
     DiskFile* pFile = OpenDiskFile(handle);
     if (pFile == nullptr)
         return -1;
-    off_t position = lseek(pFile->fd, 0, SEEK_CUR);
+    off_t position = pFile->fReadAhead ? off_t(pFile->Position()) : lseek(pFile->fd, 0, SEEK_CUR);
     return position < 0 ? 0 : static_cast<INT32>(position);
 }
 
@@ -593,6 +681,14 @@ bool FileAtEnd(FileHandle handle)
     DiskFile* pFile = OpenDiskFile(handle);
     if (pFile == nullptr)
         return true;
+    if (pFile->fReadAhead)
+    {
+        struct stat st
+        {
+        };
+        return pFile->uiAheadAt == pFile->uiAheadEnd &&
+               (fstat(pFile->fd, &st) != 0 || pFile->Position() >= INT64(st.st_size));
+    }
     off_t current = lseek(pFile->fd, 0, SEEK_CUR);
     off_t end = lseek(pFile->fd, 0, SEEK_END);
     if (current >= 0)

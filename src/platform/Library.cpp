@@ -81,6 +81,16 @@ int ComparePathNoCase(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : 1;
 }
 
+// The path as ComparePathNoCase sees it: comparing two folded paths byte by
+// byte (unsigned, then by length) orders them exactly as it does.
+std::string FoldPath(std::string_view path)
+{
+    std::string folded(path.size(), '\0');
+    for (size_t i = 0; i < path.size(); ++i)
+        folded[i] = static_cast<char>(FoldPathChar(path[i]));
+    return folded;
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() &&
@@ -219,11 +229,11 @@ INT32 FindEntry(const LibraryRecord& record, std::string_view path)
 {
     if (!StartsWithNoCase(path, record.zPathPrefix))
         return -1;
-    std::string_view name = path.substr(record.zPathPrefix.size());
+    const std::string name = FoldPath(path.substr(record.zPathPrefix.size()));
     auto it = std::lower_bound(record.directory.begin(), record.directory.end(), name,
-                               [](const LibraryEntry& entry, std::string_view key)
-                               { return ComparePathNoCase(entry.zName, key) < 0; });
-    if (it == record.directory.end() || ComparePathNoCase(it->zName, name) != 0)
+                               [](const LibraryEntry& entry, const std::string& key)
+                               { return entry.zFoldedName < key; });
+    if (it == record.directory.end() || it->zFoldedName != name)
         return -1;
     return static_cast<INT32>(it - record.directory.begin());
 }
@@ -389,6 +399,7 @@ bool OpenLibrary(const char* zLibraryPath, LibraryRecord* pRecord, bool fRetryUn
         entry.uiOffset = ReadU32(p + LIBRARY_ENTRY_OFFSET_OFFSET);
         entry.uiLength = ReadU32(p + LIBRARY_ENTRY_LENGTH_OFFSET);
         entry.ullTime = ReadU64(p + LIBRARY_ENTRY_TIME_OFFSET);
+        entry.zFoldedName = FoldPath(entry.zName);
         UINT64 ullEnd = static_cast<UINT64>(entry.uiOffset) + entry.uiLength;
         bool fInsideHeader = entry.uiLength > 0 && entry.uiOffset < LIBRARY_HEADER_SIZE;
         if (ullEnd > ullDirectoryStart || fInsideHeader)

@@ -36,6 +36,9 @@ struct LibraryEntry
     UINT32 uiOffset = 0;
     UINT32 uiLength = 0;
     UINT64 ullTime = 0; // the stored file time, 100 ns units
+    // The name with its letters lowered and '/' made '\\': lookups compare
+    // these bytes as they are.
+    std::string zFoldedName;
 };
 
 struct LibraryOpenFile

@@ -560,6 +560,34 @@ const char* GetStartFailure()
     return s_pFailedStep != nullptr ? s_pFailedStep->zName : nullptr;
 }
 
+namespace
+{
+bool IsHeadlessVideoDriver(const char* zDriver)
+{
+    return zDriver != nullptr &&
+           (SDL_strcasecmp(zDriver, "offscreen") == 0 || SDL_strcasecmp(zDriver, "dummy") == 0);
+}
+} // namespace
+
+std::string DescribeDisplayOpening(const char* zDisplay, const char* zChosen, const char* zInUse,
+                                   const char* zError)
+{
+    const bool fChosen = zChosen != nullptr && *zChosen != '\0';
+    const std::string display = zDisplay != nullptr && *zDisplay != '\0'
+                                    ? "the display \"" + std::string(zDisplay) + "\""
+                                    : std::string("a display (DISPLAY is not set)");
+    if (zInUse == nullptr)
+        return "Karrowen8: cannot open " + display + " with " +
+               (fChosen ? "the video driver \"" + std::string(zChosen) + "\""
+                        : std::string("any video driver")) +
+               ": " + (zError != nullptr && *zError != '\0' ? zError : "no reason given");
+    // A headless driver the player asked for is no failure to open a display.
+    if (!IsHeadlessVideoDriver(zInUse) || (fChosen && SDL_strcasecmp(zChosen, zInUse) == 0))
+        return std::string();
+    return "Karrowen8: cannot open " + display + "; the video driver \"" + zInUse +
+           "\" is used instead and nothing is shown";
+}
+
 std::string DescribeStartFailure()
 {
     if (s_pFailedStep == nullptr)
@@ -970,7 +998,16 @@ INT32 RunApplication(int argc, char** argv, const GameHooks& game, const VideoHo
         }
     }
 
-    if (!Succeeds(s_services.StartEvents))
+    const bool fEventsStarted = Succeeds(s_services.StartEvents);
+    if (!fEventsStarted || SDL_WasInit(SDL_INIT_VIDEO) != 0)
+    {
+        const std::string line = DescribeDisplayOpening(
+            SDL_getenv("DISPLAY"), SDL_getenv("SDL_VIDEODRIVER"),
+            fEventsStarted ? SDL_GetCurrentVideoDriver() : nullptr, SDL_GetError());
+        if (!line.empty())
+            std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (!fEventsStarted)
     {
         DEBUG_MSG(FormatString("RunApplication: ERROR - no window system: %s", SDL_GetError()));
         s_shell.iExitStatus = SHELL_EXIT_START_FAILED;

@@ -67,6 +67,13 @@ bool ParseCommandLine(const char* zCommandLine, std::string* pUnknown = nullptr)
 bool ParseCommandArguments(int argc, char** argv, std::string* pUnknown = nullptr);
 // The options, as the program prints them for an unknown one.
 const char* CommandLineUsage();
+// The one line the program prints when it could not open its display: SDL
+// fell back to a headless driver the player did not choose, or no driver
+// started at all. Empty when the display opened. zDisplay: $DISPLAY and
+// zChosen: $SDL_VIDEODRIVER (null when unset); zInUse: the driver SDL runs,
+// null when video did not start, and then zError says why.
+std::string DescribeDisplayOpening(const char* zDisplay, const char* zChosen, const char* zInUse,
+                                   const char* zError);
 // qlx.ini beside the program, or the given file.
 void ReadPlatformIni();
 void ReadPlatformIniFile(const char* zHostPath);

@@ -187,12 +187,6 @@ bool Inside(const ClipRect& box, const ClipRect& bounds)
     return box.iLeft >= bounds.iLeft && box.iTop >= bounds.iTop && box.iRight <= bounds.iRight &&
            box.iBottom <= bounds.iBottom;
 }
-// Mirrored, transparent and shadow frames are the only drawings there are:
-// other flags (0 among them) would draw nothing.
-bool HasBlitter(UINT32 fFlags)
-{
-    return (fFlags & (VOBJ_BLT_MIRROR | VOBJ_BLT_TRANSPARENT | VOBJ_BLT_SHADOW)) != 0;
-}
 } // namespace
 
 bool InitializeVideoObjects()
@@ -390,11 +384,9 @@ bool BltVideoObjectToBufferIn(UINT8* pBuffer, UINT32 uiPitch, VideoObject* pObje
     {
         return true;
     }
-    if (!HasBlitter(fFlags))
-    {
-        return false;
-    }
-    // Only 16-bit drawing is done (see SetPlatformPixelDepth).
+    // Flags naming no blit (0 among them) draw nothing, and that is no
+    // failure: the frame and the buffer were good. Only 16-bit drawing is
+    // done (see SetPlatformPixelDepth).
     if (fFlags & VOBJ_BLT_MIRROR)
     {
         if (Inside(MirroredFrameBox(pObject, iX, iY, usFrame), bounds))
@@ -457,7 +449,7 @@ bool BltVideoObjectToSurface(INT32 iSurfaceId, VideoObject* pObject, UINT16 usFr
     else
     {
         // Nothing of the surface lies inside the clip rectangle.
-        fOk = pObject && usFrame < pObject->usNumberOfFrames && HasBlitter(fFlags);
+        fOk = pObject && usFrame < pObject->usNumberOfFrames;
     }
     UnlockVideoSurface(iSurfaceId);
     return fOk;

@@ -380,11 +380,15 @@ bool LoadWorld(World* pWorld, const char* zName, const char* zDirectory, const c
         Assert("hFile", "Could not open level file.", __LINE__);
         return false;
     }
+    SetLevelReadPath(levelPath.c_str());
     bool fSuccess = s_pfnLevelReader(pWorld, hFile, fRebuild, zLevelName);
     FileClose(hFile);
     if (!fSuccess)
     {
-        Assert("fSuccess", "Problem loading level, please check files and versions.", __LINE__);
+        const std::string message =
+            levelPath + ": the level file is damaged or of another version. Problem loading "
+                        "level, please check files and versions.";
+        Assert("fSuccess", message.c_str(), __LINE__);
         return false;
     }
     pWorld->fLevelRead = 0;

@@ -107,11 +107,65 @@ inline constexpr UINT8 TRIGGER_DATA_DOOR = 1;
 inline constexpr UINT8 TRIGGER_DATA_BOX = 2;
 inline constexpr UINT32 TRIGGER_DOOR_RECORD_SIZE = 153;
 inline constexpr UINT32 TRIGGER_BOX_RECORD_SIZE = 435;
-// A switch's interface text: when its first byte is 0, bytes 1 to 4 hold the
-// game-data interface number as a little-endian s32 (-1 none). The compiler
-// writes it there; the game reads it back.
+// A switch's interface text: the editor's file names the game-data interface
+// from the second character on. The compiler replaces the name by the
+// interface's number (from 1; -1 none) written in decimal from the second
+// character, the first byte 0 and the rest of the field zeros; when the first
+// byte is 0 the game takes the decimal number in bytes 1 to 4. A number must
+// therefore fit in four characters, its sign included.
 inline constexpr UINT32 SWITCH_INTERFACE_TEXT_SIZE = 64;
 inline constexpr UINT32 SWITCH_INTERFACE_NUMBER_OFFSET = 1;
+inline constexpr UINT32 SWITCH_INTERFACE_NUMBER_DIGITS = 4;
+inline constexpr INT32 SWITCH_INTERFACE_NONE = -1;
+inline constexpr INT32 SWITCH_INTERFACE_NUMBER_MAX = 9999;
+
+// Writes the number into a whole field; false (and the field naming no
+// interface) when the number does not fit.
+inline bool PutSwitchInterfaceNumber(UINT8* pField, INT32 iNumber)
+{
+    const bool fFits = iNumber >= SWITCH_INTERFACE_NONE && iNumber <= SWITCH_INTERFACE_NUMBER_MAX;
+    INT32 iValue = fFits ? iNumber : SWITCH_INTERFACE_NONE;
+    for (UINT32 i = 0; i < SWITCH_INTERFACE_TEXT_SIZE; ++i)
+        pField[i] = 0;
+    UINT8* pText = pField + SWITCH_INTERFACE_NUMBER_OFFSET;
+    if (iValue < 0)
+    {
+        *pText++ = '-';
+        iValue = -iValue;
+    }
+    char acDigits[SWITCH_INTERFACE_NUMBER_DIGITS] = {};
+    UINT32 uiDigits = 0;
+    do
+    {
+        acDigits[uiDigits++] = static_cast<char>('0' + iValue % 10);
+        iValue /= 10;
+    } while (iValue != 0);
+    while (uiDigits > 0)
+        *pText++ = static_cast<UINT8>(acDigits[--uiDigits]);
+    return fFits;
+}
+
+// The number in bytes 1 to 4 of a field whose first byte is 0: an optional
+// minus sign and the digits that follow it; a text without a digit names no
+// interface.
+inline INT32 GetSwitchInterfaceNumber(const UINT8* pField)
+{
+    const UINT8* pText = pField + SWITCH_INTERFACE_NUMBER_OFFSET;
+    const UINT8* pEnd = pText + SWITCH_INTERFACE_NUMBER_DIGITS;
+    const bool fNegative = *pText == '-';
+    if (fNegative)
+        ++pText;
+    INT32 iValue = 0;
+    bool fDigit = false;
+    for (; pText < pEnd && *pText >= '0' && *pText <= '9'; ++pText)
+    {
+        iValue = iValue * 10 + (*pText - '0');
+        fDigit = true;
+    }
+    if (!fDigit)
+        return SWITCH_INTERFACE_NONE;
+    return fNegative ? -iValue : iValue;
+}
 // An invisible trigger's plane is registered (compiled into the game data
 // and handed its trigger on reading) only when its plane byte is 1 and the
 // record carries no box; a super trigger's only with placement 2.

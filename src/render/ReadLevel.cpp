@@ -48,6 +48,8 @@ void Assert(const char* zExpression, const char* zMessage, int iLine)
     srAssertFail(zExpression, __FILE__, iLine, zMessage);
 }
 
+std::string s_levelReadPath;
+
 // "(%d)": the milliseconds since the read began.
 void Timed(const char* zStep, UINT32 uiStart)
 {
@@ -64,7 +66,8 @@ void CheckTerminator(const World* pWorld, FileHandle hFile, const char* zSection
     if (ReadLevelU32(hFile, &uiTerminator) && uiTerminator == LEVEL_FILE_TERMINATOR)
         return;
     std::string section = FormatToString("Wrong offset in .pvl file after %s.", zSection);
-    FatalError(FormatToString(PVL_TERMINATOR_FORMAT, section.c_str()).c_str());
+    FatalError((s_levelReadPath + ": " + FormatToString(PVL_TERMINATOR_FORMAT, section.c_str()))
+                   .c_str());
 }
 
 // A node held by its parent goes with the parent's reference; one without
@@ -367,6 +370,16 @@ bool ReadSections(MeshReadInfo& info, World* pWorld, bool fBuildQuadTree, UINT32
 }
 } // namespace
 
+void SetLevelReadPath(const char* zPath)
+{
+    s_levelReadPath = zPath != nullptr ? zPath : "";
+}
+
+const char* LevelReadPath()
+{
+    return s_levelReadPath.c_str();
+}
+
 bool ReadLevel(World* pWorld, FileHandle hFile, bool fBuildQuadTree, const char* zBitmapDir)
 {
     if (pWorld != nullptr)
@@ -409,7 +422,12 @@ bool NewReadMesh(MeshReadInfo* pInfo, srModelInstance** ppInstances, UINT32 uiEx
     UINT32* puiShaders = nullptr;
     INT32 iMaterials = BuildMaterialList(pInfo, &ppMaterials, &ppTextures, &puiShaders);
     if (iMaterials <= 0)
-        return Assert("uiMatCount", nullptr, __LINE__), false;
+        return Assert("uiMatCount",
+                      FormatToString("%s: the level's material list is empty or damaged",
+                                     s_levelReadPath.c_str())
+                          .c_str(),
+                      __LINE__),
+               false;
     UINT32 uiTerminator = 0;
     if (!ReadLevelU32(hFile, &uiTerminator) || uiTerminator != LEVEL_FILE_TERMINATOR)
         return Assert("(uiTerminator == 0xffffffff)",

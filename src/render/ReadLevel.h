@@ -27,6 +27,11 @@ inline constexpr const char* PVL_MULTI_MESH_ERROR = "ReadLevel: Error reading mu
 inline constexpr float PVL_DEFAULT_VIEW_DISTANCE = 42500.0f;
 inline constexpr float PVL_DEFAULT_OBJECT_DISTANCE = 37500.0f;
 
+// The game path of the level file being read, named by the reader's
+// messages; the level loader sets it before each read.
+void SetLevelReadPath(const char* zPath);
+const char* LevelReadPath();
+
 // Reads the whole file into the world. fBuildQuadTree asks for the quad
 // tree of a level without octree; zBitmapDir is where the level's textures
 // lie. False when a section could not be read; a section that does not end

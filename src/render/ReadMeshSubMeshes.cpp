@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "game/HashTable.h"
 #include "platform/DebugOutput.h"
 #include "render/ModelInstances.h"
 #include "render/ReadMesh.h"
@@ -11,8 +10,6 @@
 
 namespace
 {
-constexpr UINT32 VERTEX_KEY_SHIFT = 12;
-constexpr UINT32 MATERIAL_TAG_MASK = 0xFFF;
 constexpr UINT32 DRAW_OUTSIDE_PICK_MASK = 0x6000;
 constexpr UINT32 DRAW_OUTSIDE_PICK_VALUE = 0x4000;
 constexpr UINT32 MODEL_UPDATE_FLAGS =
@@ -30,27 +27,16 @@ struct SubMesh
     std::vector<srTexture*> polygonTextures;
     std::vector<INT32> shadeIndexes;
     std::vector<INT32> fileIndexes;
-    HashTable vertexTable;
+    // The model vertices made for each file vertex (one per material), as
+    // a chain: the newest through firstOfFileVertex, then nextOfSameFile.
+    std::vector<INT32> firstOfFileVertex;
+    std::vector<INT32> nextOfSameFile;
 };
 
 bool IsDoubleSided(const MeshFace& face, dvMaterial* pMaterial)
 {
     return (face.ubFlags & MESH_FACE_DOUBLE_SIDED) ||
            (pMaterial && (pMaterial->m_uiGameFlags & MATERIAL_DOUBLE_SIDED));
-}
-
-// Small tags, one per material index, that tell the list's materials apart
-// inside a vertex key (entries sharing a material share its tag).
-std::vector<UINT32> MaterialTags(INT32 iMaterials, dvMaterial* const* ppMaterials)
-{
-    std::unordered_map<const dvMaterial*, UINT32> tagOf;
-    std::vector<UINT32> tags(static_cast<size_t>(iMaterials));
-    for (INT32 i = 0; i < iMaterials; ++i)
-    {
-        auto it = tagOf.emplace(ppMaterials[i], static_cast<UINT32>(tagOf.size())).first;
-        tags[static_cast<size_t>(i)] = it->second & MATERIAL_TAG_MASK;
-    }
-    return tags;
 }
 
 bool FacesFit(const std::vector<MeshFace>& faces, INT32 iVertices, INT32 iMaterials)
@@ -76,7 +62,7 @@ bool FacesFit(const std::vector<MeshFace>& faces, INT32 iVertices, INT32 iMateri
 }
 
 // The types: distinct shader words in material order, used by some face.
-bool CollectTypes(const std::vector<MeshFace>& faces, INT32 iMaterials,
+bool CollectTypes(const std::vector<MeshFace>& faces, INT32 iVertices, INT32 iMaterials,
                   dvMaterial* const* ppMaterials, const UINT32* puiShaders,
                   std::vector<SubMesh>& types, std::vector<INT32>& typeOfMaterial)
 {
@@ -115,10 +101,7 @@ bool CollectTypes(const std::vector<MeshFace>& faces, INT32 iMaterials,
         type.uvIndexes.reserve(n);
         type.polygonTextures.reserve(n);
         type.vertexMaps.reserve(3 * n);
-        // Sized at once: growing copies the table.
-        while (type.vertexTable.BucketCount() < 3 * n && type.vertexTable.Grow())
-        {
-        }
+        type.firstOfFileVertex.assign(static_cast<size_t>(iVertices), -1);
     }
     return true;
 }
@@ -130,21 +113,26 @@ INT32 NewVertex(SubMesh& type, dvMaterial* pMaterial, INT32 iFileVertex, srMap m
     type.vertexMaterials.push_back(pMaterial);
     type.fileIndexes.push_back(iFileVertex);
     type.shadeIndexes.push_back(d);
+    type.nextOfSameFile.push_back(-1);
     return d;
 }
 
-// The model vertex of a file vertex with a material; the table's key may
-// be shared by other pairs, so every hit is checked.
-INT32 FindVertex(SubMesh& type, UINT32 uiKey, INT32 iFileVertex, const dvMaterial* pMaterial)
+// The model vertex of a file vertex with a material, -1 when none yet.
+INT32 FindVertex(const SubMesh& type, INT32 iFileVertex, const dvMaterial* pMaterial)
 {
-    for (INT32 h = type.vertexTable.FindFirst(uiKey); h >= 0;
-         h = type.vertexTable.FindNext(uiKey, h))
-    {
-        INT32 d = static_cast<INT32>(type.vertexTable.Entries()[h].value) - 1;
-        if (type.fileIndexes[d] == iFileVertex && type.vertexMaterials[d] == pMaterial)
+    for (INT32 d = type.firstOfFileVertex[static_cast<size_t>(iFileVertex)]; d >= 0;
+         d = type.nextOfSameFile[static_cast<size_t>(d)])
+        if (type.vertexMaterials[static_cast<size_t>(d)] == pMaterial)
             return d;
-    }
     return -1;
+}
+
+// Makes the new model vertex the one FindVertex finds for its file vertex.
+void RememberVertex(SubMesh& type, INT32 iFileVertex, INT32 d)
+{
+    INT32& first = type.firstOfFileVertex[static_cast<size_t>(iFileVertex)];
+    type.nextOfSameFile[static_cast<size_t>(d)] = first;
+    first = d;
 }
 
 struct MarkerFound
@@ -154,8 +142,7 @@ struct MarkerFound
 };
 
 void AddFace(SubMesh& type, INT32 iType, const MeshFace& face, dvMaterial* pMaterial,
-             srTexture* pTexture, UINT32 uiTag, const MeshMarkers& markers,
-             std::vector<MarkerFound>& found)
+             srTexture* pTexture, const MeshMarkers& markers, std::vector<MarkerFound>& found)
 {
     srPolyVertex poly{};
     srPolyUVIndex uv{};
@@ -163,12 +150,11 @@ void AddFace(SubMesh& type, INT32 iType, const MeshFace& face, dvMaterial* pMate
     {
         INT32 v = static_cast<INT32>(face.auiVertex[k]);
         srMap map{face.aflUV[2 * k], face.aflUV[2 * k + 1]};
-        UINT32 key = (static_cast<UINT32>(v) << VERTEX_KEY_SHIFT) | uiTag;
-        INT32 d = FindVertex(type, key, v, pMaterial);
+        INT32 d = FindVertex(type, v, pMaterial);
         if (d < 0)
         {
             d = NewVertex(type, pMaterial, v, map);
-            type.vertexTable.Insert(key, HashValue(d) + 1);
+            RememberVertex(type, v, d);
             uv.uv[k] = d;
             for (size_t m = 0; m < markers.vertices.size(); ++m)
                 if (markers.vertices[m] == v)
@@ -280,9 +266,9 @@ SubMeshResult BuildSubMeshes(const std::vector<MeshFace>& faces, INT32 iVertices
         return result;
     std::vector<SubMesh> types;
     std::vector<INT32> typeOfMaterial;
-    if (!CollectTypes(faces, iMaterials, ppMaterials, puiShaders, types, typeOfMaterial))
+    if (!CollectTypes(faces, iVertices, iMaterials, ppMaterials, puiShaders, types,
+                      typeOfMaterial))
         return result;
-    auto tags = MaterialTags(iMaterials, ppMaterials);
     std::vector<MarkerFound> found(markers.vertices.size());
     for (const MeshFace& face : faces)
     {
@@ -294,7 +280,7 @@ SubMeshResult BuildSubMeshes(const std::vector<MeshFace>& faces, INT32 iVertices
         }
         dvMaterial* pMaterial = ppMaterials[face.uiMaterial];
         AddFace(types[static_cast<size_t>(t)], t, face, pMaterial, ppTextures[face.uiMaterial],
-                tags[face.uiMaterial], markers, found);
+                markers, found);
     }
     dvMeshModel* pPrevious = nullptr;
     for (size_t t = 0; t < types.size(); ++t)

@@ -1,8 +1,11 @@
 #include "render/UpdateMesh.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <tuple>
+#include <utility>
 
-#include "game/HashTable.h"
 #include "sr/srModel.h"
 
 namespace
@@ -11,6 +14,9 @@ constexpr INT32 INSERTION_LIMIT = 50;
 constexpr INT32 SMALL_PIECE = 8;
 constexpr INT32 MIN_ADJACENCY_RUN = 3;
 constexpr INT32 EDGES = 3;
+// Distinct keys spread over at most this many times their count are placed
+// instead of sorted.
+constexpr INT32 PLACEMENT_SPREAD = 4;
 
 void InsertionSort(MeshOrderKey* pKeys, INT32* pMap, INT32 n)
 {
@@ -111,22 +117,98 @@ UINT32 PolygonEdgeKey(const srPolyVertex& p, INT32 e)
     return MeshEdgeKey(p.v[e], p.v[(e + 1) % EDGES]);
 }
 
-// Sized before filling, so that filling never copies the table.
-void SizeTable(HashTable& table, size_t uiEntries)
+// The edges of a run's entries by key: edge e of entry i is link 3 i + e,
+// and the links of one key form a chain from the newest (last filled) to
+// the oldest. The links are grouped by a radix sort on the key, so that a
+// lookup reads neighbouring memory instead of probing a table.
+class EdgeTable
 {
-    while (table.BucketCount() < uiEntries && table.Grow())
+  public:
+    void Fill(const std::vector<EdgeEntry>& entries, const srPolyVertex* pCorners)
     {
+        const size_t n = EDGES * entries.size();
+        // Key above, link below; listed newest first, then sorted stably by
+        // key, which keeps that order within a key.
+        m_sorted.resize(n);
+        UINT32 uiAllKeys = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+            for (INT32 e = 0; e < EDGES; ++e)
+            {
+                const UINT32 key = PolygonEdgeKey(pCorners[entries[i].iPolygon], e);
+                const size_t link = EDGES * i + size_t(e);
+                m_sorted[n - 1 - link] = (UINT64(key) << 32) | link;
+                uiAllKeys |= key;
+            }
+        SortByKey(uiAllKeys);
+        m_next.resize(n);
+        m_head.resize(n);
+        for (size_t start = 0; start < n;)
+        {
+            size_t end = start + 1;
+            while (end < n && (m_sorted[end] >> 32) == (m_sorted[start] >> 32))
+                ++end;
+            const INT32 head = LinkAt(start);
+            for (size_t k = start; k < end; ++k)
+            {
+                m_head[size_t(LinkAt(k))] = head;
+                m_next[size_t(LinkAt(k))] = k + 1 < end ? LinkAt(k + 1) : -1;
+            }
+            start = end;
+        }
     }
-}
+    // The newest link with the key of entry i's edge e; then the next older one.
+    INT32 First(size_t i, INT32 e) const { return m_head[EDGES * i + size_t(e)]; }
+    INT32 Next(INT32 iLink) const { return m_next[size_t(iLink)]; }
+    size_t Value(INT32 iLink) const { return size_t(iLink) / EDGES; }
 
-void FillEdgeTable(HashTable& table, const std::vector<EdgeEntry>& entries,
-                   const srPolyVertex* pCorners)
+  private:
+    static constexpr UINT32 MAX_RADIX_BITS = 8;
+
+    INT32 LinkAt(size_t k) const { return INT32(m_sorted[k] & 0xFFFFFFFFu); }
+
+    // Least significant digit first, each pass stable, in as few passes of
+    // equal digits as cover every key's highest bit.
+    void SortByKey(UINT32 uiAllKeys)
+    {
+        const UINT32 uiBits = UINT32(std::bit_width(uiAllKeys));
+        const UINT32 uiPasses = (uiBits + MAX_RADIX_BITS - 1) / MAX_RADIX_BITS;
+        if (uiPasses == 0)
+            return;
+        const UINT32 uiDigit = (uiBits + uiPasses - 1) / uiPasses;
+        const UINT64 mask = (UINT64(1) << uiDigit) - 1;
+        m_scratch.resize(m_sorted.size());
+        std::vector<UINT32> counts(size_t(1) << uiDigit);
+        for (UINT32 shift = 32; shift < 32 + uiBits; shift += uiDigit)
+        {
+            std::fill(counts.begin(), counts.end(), 0u);
+            for (UINT64 v : m_sorted)
+                ++counts[(v >> shift) & mask];
+            UINT32 sum = 0;
+            for (UINT32& c : counts)
+                sum += std::exchange(c, sum);
+            for (UINT64 v : m_sorted)
+                m_scratch[counts[(v >> shift) & mask]++] = v;
+            m_sorted.swap(m_scratch);
+        }
+    }
+
+    std::vector<UINT64> m_sorted, m_scratch;
+    std::vector<INT32> m_next, m_head;
+};
+
+// Fewest neighbours first, keeping the order of entries with as many: a
+// count is at most one per edge, so the entries go into EDGES + 1 buckets.
+void SortByNeighbours(std::vector<EdgeEntry>& entries)
 {
-    table.Reset();
-    SizeTable(table, EDGES * entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        for (INT32 e = 0; e < EDGES; ++e)
-            table.Insert(PolygonEdgeKey(pCorners[entries[i].iPolygon], e), HashValue(i));
+    std::array<size_t, EDGES + 2> starts{};
+    for (const EdgeEntry& entry : entries)
+        ++starts[size_t(std::clamp(entry.iNeighbours, 0, EDGES)) + 1];
+    for (size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
+    std::vector<EdgeEntry> sorted(entries.size());
+    for (const EdgeEntry& entry : entries)
+        sorted[starts[size_t(std::clamp(entry.iNeighbours, 0, EDGES))]++] = entry;
+    entries.swap(sorted);
 }
 
 // Rewrites one run of equally keyed polygons as chains of neighbours.
@@ -135,23 +217,21 @@ void ChainRun(INT32* pRun, INT32 n, const srPolyVertex* pCorners)
     std::vector<EdgeEntry> entries(static_cast<size_t>(n));
     for (INT32 i = 0; i < n; ++i)
         entries[i] = {pRun[i], 0, false};
-    HashTable table;
-    FillEdgeTable(table, entries, pCorners);
+    // Kept from run to run: its arrays are as large as the biggest mesh read.
+    thread_local EdgeTable table;
+    table.Fill(entries, pCorners);
     for (size_t i = 0; i < entries.size(); ++i)
         for (INT32 e = 0; e < EDGES; ++e)
         {
-            UINT32 key = PolygonEdgeKey(pCorners[entries[i].iPolygon], e);
-            for (INT32 h = table.FindFirst(key); h >= 0; h = table.FindNext(key, h))
-                if (static_cast<size_t>(table.Entries()[h].value) != i)
+            for (INT32 h = table.First(i, e); h >= 0; h = table.Next(h))
+                if (table.Value(h) != i)
                 {
                     ++entries[i].iNeighbours;
                     break;
                 }
         }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const EdgeEntry& a, const EdgeEntry& b)
-                     { return a.iNeighbours < b.iNeighbours; });
-    FillEdgeTable(table, entries, pCorners);
+    SortByNeighbours(entries);
+    table.Fill(entries, pCorners);
     INT32 write = 0;
     for (size_t start = 0; start < entries.size(); ++start)
     {
@@ -165,10 +245,9 @@ void ChainRun(INT32* pRun, INT32 n, const srPolyVertex* pCorners)
             bool fNext = false;
             for (INT32 e = 0; e < EDGES && !fNext; ++e)
             {
-                UINT32 key = PolygonEdgeKey(pCorners[entries[current].iPolygon], e);
-                for (INT32 h = table.FindFirst(key); h >= 0; h = table.FindNext(key, h))
+                for (INT32 h = table.First(current, e); h >= 0; h = table.Next(h))
                 {
-                    size_t other = static_cast<size_t>(table.Entries()[h].value);
+                    size_t other = table.Value(h);
                     if (!entries[other].fVisited)
                     {
                         current = other;
@@ -198,6 +277,59 @@ void ChainGroups(std::vector<INT32>& map, const std::vector<INT32>& groups,
     }
 }
 
+// Sorts a run whose keys all differ: the sorted order is then the only one,
+// whichever way it is made. Keys spread over little more than the run are
+// placed by their offset from the smallest.
+void SortRunOfDistinctKeys(MeshOrderKey* pKeys, INT32* pMap, INT32 n)
+{
+    if (n < 2)
+        return;
+    const auto [pLow, pHigh] = std::minmax_element(pKeys, pKeys + n);
+    const MeshOrderKey low = *pLow, range = *pHigh - low + 1;
+    if (range <= MeshOrderKey(PLACEMENT_SPREAD) * MeshOrderKey(n))
+    {
+        std::vector<INT32> slotOf(size_t(range), -1);
+        for (INT32 i = 0; i < n; ++i)
+            slotOf[size_t(pKeys[i] - low)] = pMap[i];
+        INT32 w = 0;
+        for (size_t k = 0; k < slotOf.size(); ++k)
+            if (slotOf[k] >= 0)
+            {
+                pKeys[w] = low + MeshOrderKey(k);
+                pMap[w++] = slotOf[k];
+            }
+        return;
+    }
+    std::vector<std::pair<MeshOrderKey, INT32>> pairs(static_cast<size_t>(n));
+    for (INT32 i = 0; i < n; ++i)
+        pairs[size_t(i)] = {pKeys[i], pMap[i]};
+    std::sort(pairs.begin(), pairs.end());
+    for (INT32 i = 0; i < n; ++i)
+        std::tie(pKeys[i], pMap[i]) = pairs[size_t(i)];
+}
+
+// GroupedSort for first uses: every vertex a polygon uses has a first use
+// of its own, so a run without unused vertices (key 0) has distinct keys.
+void GroupedSortOfFirstUses(std::vector<MeshOrderKey>& keysAt, std::vector<INT32>& map,
+                            std::vector<INT32>& groups)
+{
+    INT32 n = static_cast<INT32>(map.size());
+    for (INT32 start = 0; start < n;)
+    {
+        INT32 end = start + 1;
+        bool fUnused = keysAt[size_t(start)] == 0;
+        for (; end < n && groups[end] == groups[start]; ++end)
+            fUnused = fUnused || keysAt[size_t(end)] == 0;
+        if (fUnused)
+            SortRunByKey(keysAt.data() + start, map.data() + start, end - start);
+        else
+            SortRunOfDistinctKeys(keysAt.data() + start, map.data() + start, end - start);
+        start = end;
+    }
+    for (INT32 i = 0; i < n; ++i)
+        groups[i] = i == 0 ? 0 : groups[i - 1] + (keysAt[i] != keysAt[i - 1] ? 1 : 0);
+}
+
 // Within each vertex group, the order in which the polygons first use them.
 void OrderVerticesByFirstUse(const MeshOrderInput& input, const std::vector<INT32>& polygonMap,
                              std::vector<INT32>& vertexMap, std::vector<INT32>& groups)
@@ -218,7 +350,7 @@ void OrderVerticesByFirstUse(const MeshOrderInput& input, const std::vector<INT3
             if (use == 0)
                 use = next++;
         }
-    GroupedSort(firstUse, vertexMap, groups);
+    GroupedSortOfFirstUses(firstUse, vertexMap, groups);
 }
 } // namespace
 

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <string>
 #include <vector>
 
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
+#include "platform/Format.h"
 #include "platform/MouseRegion.h"
 #include "platform/Sound.h"
 #include "render/3dapi.h"
@@ -471,12 +473,39 @@ UINT16* GetFrameBufferPixels()
 
 // ---- the rendering device ---------------------------------------------------------
 
+
+namespace
+{
+// The start ends naming the configuration file and the device it names (its
+// stray bytes as \xNN), before the line that sends the player to vidconf.
+std::string NoDeviceMessage(const char* zConfigPath, bool fRead, const char* zDeviceName)
+{
+    if (!fRead)
+        return std::string(zConfigPath) + ": the video configuration file is missing.\n" +
+               VIDEO_MSG_NO_DEVICE;
+    std::string device;
+    for (const char* p = zDeviceName; *p != '\0'; ++p)
+    {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c < 0x7F)
+            device.push_back(*p);
+        else
+            device += FormatToString("\\x%02X", c);
+    }
+    const std::string fault = device.empty()
+                                  ? std::string("it names no video device")
+                                  : "it names the video device \"" + device +
+                                        "\", which cannot be started";
+    return std::string(zConfigPath) + ": " + fault + ".\n" + VIDEO_MSG_NO_DEVICE;
+}
+} // namespace
+
 bool StartRenderDevice()
 {
     if (s_video.pDevice)
         return true;
     VideoConfig config; // empty names and the default mode, kept when the file is missing
-    ReadVideoConfigFile(s_video.zConfigPath, &config);
+    const bool fConfigRead = ReadVideoConfigFile(s_video.zConfigPath, &config);
     s_video.config = config;
 
     srInit();
@@ -488,7 +517,7 @@ bool StartRenderDevice()
     const char* const apDrivers[] = {zDriver, nullptr};
     srGERD* pDevice = config.zDeviceName[0] ? srGERD::loadDevice(apDrivers, 0) : nullptr;
     if (!pDevice)
-        FatalError(VIDEO_MSG_NO_DEVICE);
+        FatalError(NoDeviceMessage(s_video.zConfigPath, fConfigRead, config.zDeviceName).c_str());
     s_video.pDevice = pDevice;
     s_video.fGammaAvailable = GammaAvailableFromName(pDevice->getDeviceName());
 

@@ -168,12 +168,18 @@ void dvGroundShadow::process(srProcessInfo& info, INT32)
 {
     srGERD* pDevice = info.pDevice;
     World* pWorld = GetWorld();
-    // The shadow is never picked: nothing is drawn in the pick pass.
-    if (pDevice == nullptr || pDevice->isPicking() || pWorld == nullptr)
+    if (pDevice == nullptr || pWorld == nullptr)
         return;
     const std::vector<GroundShadowRun> runs = FloorRuns();
     if (runs.empty())
         return;
+    // The shadow is drawn but never picked: the pick is set aside meanwhile.
+    struct PickSetAside
+    {
+        srGERD& device;
+        const INT32 iDepth = device.suspendPick();
+        ~PickSetAside() { device.resumePick(iDepth); }
+    } pickAside{*pDevice};
     const float flOffset = pDevice->getPolygonOffset();
     pDevice->setPolygonOffset(GROUND_SHADOW_POLYGON_OFFSET);
     for (const GroundShadowRun& run : runs)

@@ -10,6 +10,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
+#include "platform/Format.h"
 #include "platform/LittleEndian.h"
 #include "render/dvMaterial.h"
 #include "render/dvTextureAnim.h"
@@ -106,9 +107,31 @@ bool LoadsNow(dvTextureFile* pTexture)
     return pTexture->getTextureFrameHandle() != 0 && pTexture->GetImage() != nullptr;
 }
 
-[[noreturn]] void MissingTexture(const std::string& path)
+// A name read from a damaged level may hold any byte: the message shows the
+// ones that are no text as \xNN.
+std::string MaterialPrintablePath(const std::string& path)
 {
-    FatalError(FormatString("Missing texture file: %s", path.c_str()));
+    std::string text;
+    for (unsigned char c : path)
+    {
+        if (c >= 0x20 && c < 0x7F)
+            text.push_back(static_cast<char>(c));
+        else
+            text += FormatToString("\\x%02X", c);
+    }
+    return text;
+}
+
+// The texture is named by the file the game looked for last; a file that is
+// there but does not load is damaged, not missing.
+[[noreturn]] void MissingTexture(const std::string& tga, const std::string& jpg)
+{
+    for (const std::string* pPath : {&tga, &jpg})
+        if (FileExists(pPath->c_str()))
+            FatalError(FormatString("%s: the texture image is damaged: it is not a readable "
+                                    "image file",
+                                    MaterialPrintablePath(*pPath).c_str()));
+    FatalError(FormatString("Missing texture file: %s", MaterialPrintablePath(jpg).c_str()));
 }
 
 void ApplyRandomAnimation(dvTextureAnim* pAnim, const MaterialRecord& record, INT32 iSlot)
@@ -238,7 +261,7 @@ srTexture* LoadTextureFile(const char* zDir, const char* zName, bool fNow)
         {
             pTexture->SetFileName(jpg.c_str());
             if (!LoadsNow(pTexture))
-                MissingTexture(jpg);
+                MissingTexture(tga, jpg);
         }
     }
     else
@@ -247,7 +270,7 @@ srTexture* LoadTextureFile(const char* zDir, const char* zName, bool fNow)
         if (!FileExists(tga.c_str()))
         {
             if (!FileExists(jpg.c_str()))
-                MissingTexture(jpg);
+                MissingTexture(tga, jpg);
             pPath = &jpg;
         }
         pTexture = ConstructFileTexture(pPath->c_str(), gfLargeMemory);

@@ -886,6 +886,7 @@ bool CharGenScreenLoad()
 {
     SetViewport3D(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     SetOverlayMode(false);
+    InitMouseRegions();
     ResetRegions();
     RestoreCursor();
     SetCursorShown(true);
@@ -923,6 +924,7 @@ bool CharGenScreenUnload(bool fFinish)
             pPage->Hide();
         s_pScreen.reset();
     }
+    ShutdownMouseRegions();
     ResetRegions();
     return true;
 }

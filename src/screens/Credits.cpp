@@ -7,6 +7,7 @@
 #include "platform/FileManager.h"
 #include "platform/Font.h"
 #include "platform/Input.h"
+#include "platform/MouseRegion.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
@@ -183,6 +184,7 @@ size_t CreditsFirstLine()
 bool CreditsScreenLoad()
 {
     SetLevelWorldShown(false);
+    InitMouseRegions();
     ResetRegions();
     SetRegionCallback(REGION_CREDITS, CreditsRegionClick, 0);
     EnableRegionSet(REGION_SET_CREDITS);
@@ -232,6 +234,7 @@ bool CreditsScreenUnload(bool)
 {
     s_credits.lines.clear();
     s_credits.lines.shrink_to_fit();
+    ShutdownMouseRegions();
     ResetRegions();
     SetCursorShown(true);
     if (IsCurrentPlaylist(END_CREDIT_MUSIC))

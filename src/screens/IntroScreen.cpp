@@ -15,6 +15,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Font.h"
 #include "platform/Input.h"
+#include "platform/MouseRegion.h"
 #include "platform/Sound.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
@@ -79,7 +80,9 @@ void EndPlayer()
 movie::PixelLayout DeviceLayout()
 {
     const PixelFormat& format = GetScreenPixelFormat();
-    return {format.usRedMask, format.usGreenMask, format.usBlueMask};
+    // The frame buffer's pixels without the alpha bit are see-through: the
+    // movie's frames must be opaque to be seen.
+    return {format.usRedMask, format.usGreenMask, format.usBlueMask, format.usAlphaMask};
 }
 
 bool MovieRegionClick(const RegionEvent* pEvent, ScreenRegion* pRegion)
@@ -213,6 +216,7 @@ bool IntroScreenLoad()
 {
     SetFontDestination(FRAME_BUFFER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
     ClearFrameBuffer();
+    InitMouseRegions();
     SetRegionCallback(REGION_MOVIE_BUTTON, MovieRegionClick, 0);
     SetRegionCallback(REGION_MOVIE_SCREEN, MovieRegionClick, 0);
     if (s_iEntry == MOVIE_INTRO && gConfig.fMovieSeen && !gStatus.fPlayIntroOnLevelLoad)
@@ -304,6 +308,7 @@ void PlayNextMovie()
 bool IntroScreenUnload(bool)
 {
     EndPlayer();
+    ShutdownMouseRegions();
     return true;
 }
 

@@ -396,6 +396,7 @@ bool JournalScreenLoad()
 {
     SetViewport3D(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     SetOverlayMode(false);
+    InitMouseRegions();
     ResetRegions();
     RestoreCursor();
     s_pVisible = new std::vector<JournalEntry>();
@@ -436,6 +437,7 @@ bool JournalScreenUnload(bool)
         gMGSModes.fJournalReturn = 0;
         gXStatus.fNPCReturnRequest = 1;
     }
+    ShutdownMouseRegions();
     ResetRegions();
     delete s_pPanel;
     s_pPanel = nullptr;

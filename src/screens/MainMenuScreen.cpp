@@ -15,6 +15,7 @@
 #include "platform/Font.h"
 #include "platform/ImageFile.h"
 #include "platform/Input.h"
+#include "platform/MouseRegion.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
@@ -376,6 +377,7 @@ bool MainMenuScreenLoad()
     DrawMenu();
     SetFontDestination(FRAME_BUFFER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, false);
     PrintVersion();
+    InitMouseRegions();
     ResetRegions();
     EnableRegionSet(REGION_SET_MENU);
     SR_ASSERT(gXStatus.uiMonstersInDatabase <= MAX_MONSTERS_IN_DATABASE);
@@ -441,6 +443,7 @@ bool MainMenuScreenUnload(bool)
 {
     delete s_menu.pDialog;
     s_menu.pDialog = nullptr;
+    ShutdownMouseRegions();
     ResetRegions();
     return true;
 }

@@ -22,6 +22,7 @@
 #include "platform/FileManager.h"
 #include "platform/Format.h"
 #include "platform/Input.h"
+#include "platform/MouseRegion.h"
 #include "platform/VideoSurface.h"
 #include "platform/WideString.h"
 #include "render/Video2.h"
@@ -1290,6 +1291,7 @@ bool PartyScreenLoad()
     SetViewport3D(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     SetOverlayMode(false);
     SetLevelWorldShown(false);
+    InitMouseRegions();
     ResetRegions();
     RestoreCursor();
     SetCursorShown(true);
@@ -1335,6 +1337,7 @@ bool PartyScreenUnload(bool fFinish)
         delete s_pScreen;
         s_pScreen = nullptr;
     }
+    ShutdownMouseRegions();
     ResetRegions();
     return true;
 }

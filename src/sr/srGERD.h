@@ -317,6 +317,16 @@ class srGERD
     void pushPick(float x, float y);
     srNode* popPick();
     bool isPicking() const { return m_iPickDepth > 0; }
+    // A pop and a push at the same point without reading what was found:
+    // what is drawn in between takes no part in the pick, which then goes
+    // on with what it had found. suspendPick answers the depth to give back.
+    INT32 suspendPick()
+    {
+        const INT32 iDepth = m_iPickDepth;
+        m_iPickDepth = 0;
+        return iDepth;
+    }
+    void resumePick(INT32 iDepth) { m_iPickDepth = iDepth; }
 
     // ---- Drawing
     void drawBatch(const srDrawBatch& batch);

@@ -360,14 +360,9 @@ UINT32 AddRegionToSet(UINT32 uiRegionSet)
     // sets 49 and 50 start at region 0.
     if (s_auiSetExtent[uiRegionSet] == 0)
         set.uiFirst = guiRegionCount;
+    // A set that grows past its former size once later regions exist takes
+    // over the next set's records as they are: sets are runs of the table.
     UINT32 uiCandidate = SetIsEmpty(set) ? set.uiFirst : set.uiLast + 1;
-    if (uiCandidate < guiRegionCount && uiCandidate > s_auiSetExtent[uiRegionSet])
-    {
-        DebugMessage(FormatString("AddRegionToSet: ERROR - set %u cannot grow into region %u",
-                                  uiRegionSet, uiCandidate),
-                     __LINE__, __FILE__);
-        return 0;
-    }
     if (uiCandidate >= guiRegionCount)
     {
         if (guiRegionCount >= REGION_LIMIT)

@@ -7,6 +7,8 @@
 #include "game/PCItem.h"
 #include "platform/Blitters.h"
 #include "platform/DebugOutput.h"
+#include "platform/Fatal.h"
+#include "platform/FileManager.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoObject.h"
 #include "platform/VideoSurface.h"
@@ -193,11 +195,14 @@ bool LoadVideoObject(INT32 iImage, INT32 iPart)
         return true;
     if (!AddEntry(*pEntry))
     {
-        Fail("fReturnCode",
-             FormatString("LoadVideoObject: ERROR - Add %s failed, type %d", pEntry->zPath,
-                          static_cast<int>(pEntry->uiKind)),
-             __LINE__);
-        return false;
+        // An interface image the game cannot go on without: the player is
+        // told which file it is and whether it is missing or damaged.
+        DEBUG_MSG(FormatString("LoadVideoObject: ERROR - Add %s failed, type %d", pEntry->zPath,
+                               static_cast<int>(pEntry->uiKind)));
+        FatalError(FormatString("%s: %s", pEntry->zPath,
+                                FileExists(pEntry->zPath)
+                                    ? "the image is damaged: it is not a readable image file"
+                                    : "the image file is missing"));
     }
     pEntry->fLoaded = 1;
     return true;

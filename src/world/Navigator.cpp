@@ -27,6 +27,7 @@
 std::vector<Navigator*> gNavigators;
 std::vector<Navigator*> gGroupNavigators;
 UINT8 gfNavRealTime = 1;
+UINT32 guiNavCombatRound = 0;
 UINT8 gfNavFrozenAll = 0;
 float gflLargestNavRadius = NAV_DEFAULT_RADIUS;
 UINT8 gfNavBobbing = 1;

@@ -55,6 +55,9 @@ using NavAllowanceCallback = void (*)(Navigator* pNavigator);
 extern std::vector<Navigator*> gNavigators; // every live navigator
 extern std::vector<Navigator*> gGroupNavigators;
 extern UINT8 gfNavRealTime;
+// Combat rounds since the navigators last switched between free and combat
+// movement.
+extern UINT32 guiNavCombatRound;
 extern UINT8 gfNavFrozenAll;
 extern float gflLargestNavRadius;
 extern UINT8 gfNavBobbing;

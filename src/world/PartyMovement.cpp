@@ -35,6 +35,8 @@ constexpr float SLOW_MAX_HEADING_TURN = 0.11635529f;
 constexpr float MAX_HEADING_TURN = 0.34906587f;
 constexpr float MAX_ACCELERATION = 1125.0f;
 constexpr float FREE_FLIGHT_VERTICAL_LIMIT = 375.0f;
+// A step shorter than this moves nothing: the camera stays put and the
+// party counts as standing.
 constexpr float MOVED_THRESHOLD = 0.1f;
 constexpr float SPEED_EPSILON = 0.001f;
 constexpr float DIRECTION_EPSILON = 1e-7f;
@@ -510,6 +512,13 @@ bool TrackMovement(GameData* pGameData, UINT32 ulFlags, const Vector3& position,
     bool fRunInput = (ulFlags & INPUT_RUN) != 0;
     ApplyMovementInput(pflHeading, gfPartyRunState != 0, fRunInput);
     bool fRunning = gfPartyRunState != 0;
+    // A frame can be so short that even a party under way asks for less
+    // than the threshold. Such a step moves nothing, but it must not throw
+    // away the velocity the party has built, or on a fast machine the party
+    // could never get going from rest.
+    const Vector3 askedVelocity = m.vVelocity;
+    const bool fShortStep =
+        m.vDisplacement.Length() <= MOVED_THRESHOLD && askedVelocity.LengthSquared() > 0.0f;
 
     bool fMoved;
     if (gfWalkMode)
@@ -525,6 +534,8 @@ bool TrackMovement(GameData* pGameData, UINT32 ulFlags, const Vector3& position,
         fMoved = displacement.Length() > MOVED_THRESHOLD;
         FinishMovementStep(fRunning, fMoved);
     }
+    if (!fMoved && fShortStep && !Has(MOVE_CARRIED))
+        m.vOwnVelocity = askedVelocity;
     if (pDisplacementOut)
         *pDisplacementOut = displacement;
     if (fMoved)
@@ -603,6 +614,11 @@ bool DidPartyMoveLastUpdate()
 bool IsPartyCarried()
 {
     return gpMovement && Has(MOVE_CARRIED) && gpMovement->vPropOffset.LengthSquared() != 0.0f;
+}
+
+bool MovementFlag1()
+{
+    return gpMovement && Has(MOVE_CARRIED);
 }
 
 bool MovementFlag10()

@@ -117,6 +117,8 @@ void SetPartyRunFlag();
 bool DidPartyMoveLastUpdate();
 bool IsPartyCarried();
 bool MovementFlag10();
+// Flag 0x1 alone: a moving prop holds the party (whether or not it moved it yet).
+bool MovementFlag1();
 bool IsMovementFree();
 void ClearPartyMovementHolds();
 void HaltPartyMovement();

@@ -128,6 +128,75 @@ Vector3 SearchGoal(const PathRequest& q, bool fFleeing)
         return path.points[path.usCurrent];
     return path.vEnd;
 }
+
+// The search nodes of the running search by cell key: an open-addressed
+// mirror of the search map for the search's inner loop, where the chained
+// map's lookups cost more than the rest of a step. The search map is still
+// filled, for the route building and the displays that read it afterwards.
+class SearchCellIndex
+{
+  public:
+    // Forgets the last search's cells (only the slots it filled).
+    void Clear()
+    {
+        for (UINT32 uiSlot : m_used)
+            m_slots[uiSlot].uiNode = 0;
+        m_used.clear();
+    }
+
+    // The node of a cell, 0 when the search has none.
+    UINT32 Find(UINT32 key) const
+    {
+        for (UINT32 uiSlot = SlotOf(key);; uiSlot = (uiSlot + 1) & SLOT_MASK)
+        {
+            const Entry& e = m_slots[uiSlot];
+            if (e.uiNode == 0 || e.uiKey == key)
+                return e.uiNode;
+        }
+    }
+
+    void Insert(UINT32 key, UINT32 uiNode)
+    {
+        if (m_used.size() >= MAX_FILLED)
+            return; // never reached within the node budget (see below)
+        UINT32 uiSlot = SlotOf(key);
+        while (m_slots[uiSlot].uiNode != 0)
+            uiSlot = (uiSlot + 1) & SLOT_MASK;
+        m_slots[uiSlot] = {key, uiNode};
+        m_used.push_back(uiSlot);
+    }
+
+  private:
+    static constexpr UINT32 SLOT_BITS = 12;
+    static constexpr UINT32 SLOT_COUNT = 1u << SLOT_BITS;
+    static constexpr UINT32 SLOT_MASK = SLOT_COUNT - 1;
+    static constexpr size_t MAX_FILLED = SLOT_COUNT / 2;
+    // A search hands out at most its budget plus one expansion's nodes;
+    // the table stays at most half full, so that probes stay short and an
+    // empty slot always ends them.
+    static_assert(ASTAR_NODE_BUDGET + PATH_DIRECTIONS + 1 <= MAX_FILLED);
+
+    struct Entry
+    {
+        UINT32 uiKey = 0;
+        UINT32 uiNode = 0; // node indices start at 1: 0 marks an empty slot
+    };
+
+    static UINT32 SlotOf(UINT32 key) { return (key * 2654435761u) >> (32 - SLOT_BITS); }
+
+    std::vector<Entry> m_slots = std::vector<Entry>(SLOT_COUNT);
+    std::vector<UINT32> m_used;
+};
+
+SearchCellIndex& SearchCells()
+{
+    static SearchCellIndex s_cells;
+    return s_cells;
+}
+
+// One cell's step in a direction 0..7 (0 faces +z, turning toward +x).
+constexpr INT32 SEARCH_STEP[PATH_DIRECTIONS][2] = {{0, 1},  {1, 1},   {1, 0},  {1, -1},
+                                                   {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
 } // namespace
 
 // ---- the open list and the node pool ----
@@ -679,6 +748,8 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
     // One search node per cell: the map's bucket count orders nothing, so
     // its storage is kept from search to search.
     m_pSearchMap.Clear();
+    SearchCellIndex& cells = SearchCells();
+    cells.Clear();
     const bool fMayOpen = (q.ulLinkMask & LINK_THROUGH_DOOR) != 0;
     const Vector3 start = q.vPosition;
     const Vector3 goal = SearchGoal(q, m_fFleeing != 0);
@@ -712,6 +783,7 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
         const UINT32 v = AdmitNode(KeyOf(start), s.usLevel, true);
         s.flClearance = v != 0 ? ClearanceOf(v) : r;
         m_pSearchMap.Insert(KeyOf(start), HashValue(startIndex));
+        cells.Insert(KeyOf(start), startIndex);
         m_ulBestPriority = TruncatedKey(Priority(s, goal, r));
     }
     PushOpen(startIndex);
@@ -728,16 +800,15 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
         const SearchNode c = Node(current);
         for (INT32 d = 0; d < INT32(PATH_DIRECTIONS) && !fEnded; ++d)
         {
-            UINT32 cx = c.usCellX, cz = c.usCellZ;
-            StepCellInDirection(cx, cz, d);
+            const UINT32 cx = UINT32(INT32(c.usCellX) + SEARCH_STEP[d][0]);
+            const UINT32 cz = UINT32(INT32(c.usCellZ) + SEARCH_STEP[d][1]);
             const UINT32 key = PathNodeKey(cx, cz);
             const float s = (d & 1) ? cell * DIAGONAL_COST : cell;
             const float length = c.flLength + s;
             float g = c.flG + s;
 
-            if (const HashEntry* e = m_pSearchMap.Find(key))
+            if (const UINT32 z = cells.Find(key); z != 0)
             {
-                const UINT32 z = UINT32(e->value);
                 SearchNode& Z = Node(z);
                 if (Z.usFlags & SN_BLOCKED)
                     continue;
@@ -769,6 +840,7 @@ INT16 Pathing::AStar(PathRequest& q, float r, float n)
 
             const UINT32 ni = NewSearchNode();
             m_pSearchMap.Insert(key, HashValue(ni));
+            cells.Insert(key, ni);
             SearchNode& N = Node(ni);
             N.usFlags = (v & PN_BLOCKED) ? SN_ENTERED_BLOCKED : 0;
             N.usCellX = UINT16(cx);

@@ -340,6 +340,63 @@ TEST_F(Attacks, AMembersSwingHitsAndWoundsAMonster)
     EXPECT_EQ(record.aiAttackMode[0], -1) << "no swing under way";
 }
 
+// The monster's own signed absorption modifier adds to its species' percent,
+// and a negative sum makes the blow hurt more.
+TEST_F(Attacks, AMonstersAbsorptionModifierAddsToItsSpecies)
+{
+    struct Case
+    {
+        UINT8 ubSpecies;
+        INT8 bModifier;
+        INT32 iDamage;
+        INT32 iExpected;
+    };
+    const Case cases[] = {
+        {0, 20, 10, 8}, {0, -50, 8, 12}, {30, -30, 10, 10}, {50, 20, 10, 3}, {90, 20, 10, 0}, {0, 0, 7, 7},
+    };
+    MonsterInfoEntry* pGoblin = foes[0];
+    for (const Case& c : cases)
+    {
+        pSpecies->ubDamageAbsorption = c.ubSpecies;
+        pGoblin->bMods.ubMod[MOD_DAMAGE_ABSORPTION] = UINT8(c.bModifier);
+        EXPECT_EQ(ReduceMonsterPhysicalDamage(pGoblin, pSpecies, c.iDamage), c.iExpected)
+            << "species " << int(c.ubSpecies) << ", modifier " << int(c.bModifier);
+    }
+}
+
+// The same swing as above against a goblin whose modifier absorbs a fifth:
+// 7 points become 6.
+TEST_F(Attacks, AMembersSwingIsCutByTheMonstersAbsorptionModifier)
+{
+    pSpecies->bNaturalAC = 0;
+    pSpecies->ubDamageAbsorption = 0;
+    pSpecies->ubLocationChance[0] = 10;
+    pSpecies->ubLocationChance[1] = 20;
+    pSpecies->ubLocationChance[2] = 30;
+    pSpecies->ubLocationChance[3] = 40;
+    for (UINT32 i = 0; i < 4; ++i)
+        foes[0]->ubAttribute[i] = 0;
+    PCRecord& pc = Fighter();
+    for (UINT32 a : {1u, 4u, 5u, 6u})
+        pc.Attribute[a].uiCurrent = 0;
+    pc.TotalMods.ubMod[MOD_TO_HIT] = 0;
+    HandRecord& hand = pc.Hand[0];
+    hand.iToHitBase = 100;
+    hand.iToHitBonus = 0;
+    hand.UnarmedDamage = Dice{0, 2, 6};
+    CharCombatRecord& record = gpCombat->Char[FIGHTER];
+    record.uiHand = 0;
+    record.aiAttackMode[0] = 0;
+    record.uiSwingsRemaining = 1;
+    MonsterInfoEntry* pGoblin = foes[0];
+    pGoblin->uiHP = pGoblin->uiHPMax = 20;
+    pGoblin->bMods.ubMod[MOD_DAMAGE_ABSORPTION] = 20;
+
+    fixtures::ScriptedRandom dice({Draw(29, 100), Draw(40, 100), Draw(2, 6), Draw(3, 6)});
+    EXPECT_EQ(ResolveCharSwing(FIGHTER), UINT32(COMBAT_ACTION_COMPLETED));
+    EXPECT_EQ(UINT32(pGoblin->uiHP), 14u);
+}
+
 // Whom a member may protect: a living member beside it, or a monster of the
 // fight within its reach; never itself.
 TEST_F(Attacks, AMemberProtectsTheLivingAndTheReachableButNotItself)

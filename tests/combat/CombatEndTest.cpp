@@ -13,6 +13,8 @@
 #include "game/ConditionsEnchantments.h"
 #include "game/GameplayInit.h"
 #include "game/MonsterManager.h"
+#include "objects/MonsterServices.h"
+#include "world/Navigator.h"
 
 namespace
 {
@@ -184,6 +186,26 @@ TEST_F(CombatEnd, AHazardousLevelHurtsThePartyAtEveryRoundsEnd)
             pc.uiWorstCondition = 0;
         }
     }
+}
+
+// The navigators' round counter starts from nothing with every switch of
+// their movement mode and counts each round that starts between.
+TEST_F(CombatEnd, TheNavigatorsCountTheRoundsOfAFightFromItsStart)
+{
+    fakes.objects.onMonster3DSetCombatMode = [](bool fFree) { Monster3DSetCombatMode(fFree); };
+    guiNavCombatRound = 9; // left from some earlier fight
+    ASSERT_TRUE(InitCombat(true));
+    EXPECT_EQ(guiNavCombatRound, 0u);
+    for (UINT32 uiRound = 1; uiRound <= 3; ++uiRound)
+    {
+        StartCombatRound();
+        EndCombatRound();
+        ASSERT_NE(gpCombat, nullptr);
+        EXPECT_EQ(guiNavCombatRound, uiRound);
+        EXPECT_EQ(gpCombat->uiRound, uiRound);
+    }
+    EndCombat(true);
+    EXPECT_EQ(guiNavCombatRound, 0u);
 }
 
 TEST_F(CombatEnd, ATimedEnchantmentOfAMemberOrAMonsterCountsAsAnEffectStillRunning)

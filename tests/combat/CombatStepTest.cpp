@@ -11,6 +11,7 @@
 #include "MonsterTestSupport.h"
 #include "combat/Combat.h"
 #include "combat/CombatActions.h"
+#include "combat/CombatPartyMove.h"
 #include "combat/Factions.h"
 #include "combat/SourceTarget.h"
 #include "combat/Targeting.h"
@@ -394,16 +395,20 @@ TEST_F(CombatFight, SurpriseFollowsWhoSeesWhom)
         UINT8 ubMonstersSee;
         UINT8 fPartySurprised;
         UINT8 fMonstersSurprised;
+        UINT8 fNoSightSurprise = 0;
     } cases[] = {
         {"everyone sees everyone", false, 1, 1, 0, 0},
         {"the monsters come unseen", false, 0, 1, 1, 0},
         {"the party comes unseen", true, 1, 0, 0, 1},
         {"nobody sees anybody: neither", false, 0, 0, 0, 0},
         {"the player starts it unseen", true, 0, 1, 0, 0},
+        {"the monsters come unseen, the sight test off", false, 0, 1, 0, 0, 1},
+        {"the party comes unseen, the sight test off", true, 1, 0, 0, 1, 1},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.zName);
+        gStatus.fNoSightSurprise = c.fNoSightSurprise;
         for (MonsterInfoEntry* pMonster : foes)
         {
             pMonster->fSeenByParty = c.ubPartySees;
@@ -418,6 +423,42 @@ TEST_F(CombatFight, SurpriseFollowsWhoSeesWhom)
         gpCombat = nullptr;
         gXStatus.fCombatMode = 0;
     }
+}
+
+// The story's last battle counts as fought once any fight starts after it
+// was set up; the word is left alone otherwise.
+TEST_F(CombatFight, AFightStartMarksTheLastBattleAsFought)
+{
+    const struct
+    {
+        UINT32 uiBefore;
+        UINT32 uiAfter;
+    } cases[] = {{0, 0}, {1, 2}, {2, 2}, {3, 3}};
+    for (const auto& c : cases)
+    {
+        gStatus.uiStoryWords[STORY_WORD_FINAL_BATTLE] = c.uiBefore;
+        ASSERT_TRUE(InitCombat(true));
+        const UINT32 uiAfter = gStatus.uiStoryWords[STORY_WORD_FINAL_BATTLE]; // packed record
+        EXPECT_EQ(uiAfter, c.uiAfter) << c.uiBefore;
+        delete gpCombat;
+        gpCombat = nullptr;
+        gXStatus.fCombatMode = 0;
+    }
+}
+
+// A fight starts with no party move under way: whatever an earlier move left
+// in the running state is cleared.
+TEST_F(CombatFight, AFightStartsWithTheMovementPanelCleared)
+{
+    gXStatus.fPartyMovementMode = 1;
+    gXStatus.flPartyMoveDistLimit = 12000.0f;
+    ASSERT_TRUE(InitCombat(true));
+    EXPECT_EQ(gXStatus.fPartyMovementMode, 0);
+    EXPECT_EQ(gXStatus.flPartyMoveDistLimit, 0.0f);
+    const PartyMovePanel& panel = CombatPartyMovePanel();
+    EXPECT_EQ(panel.iPercent, 100);
+    EXPECT_EQ(panel.flWalked, 0.0f);
+    EXPECT_FALSE(panel.fOpen);
 }
 
 TEST_F(CombatFight, ASurprisedPartysRoundStartsAtOnceAndItsMembersDoNotAct)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -19,6 +20,9 @@
 #include "combat/MonsterAI.h"
 #include "combat/MonsterActionChoice.h"
 #include "combat/SourceTarget.h"
+#include "game/GameplayMods.h"
+#include "level/Prop.h"
+#include "objects/AnimObj.h"
 #include "objects/MonsterScript.h"
 #include "objects/SpellTable.h"
 #include "platform/Clock.h"
@@ -581,6 +585,47 @@ TEST_F(AIWorld, SwitchingTheRealTimeAIOffStopsMovingMonsters)
     EXPECT_EQ(Mode(), RT_AI_MODE_NONE);
     ToggleMonsterRealTimeAI();
     EXPECT_TRUE(MonsterRealTimeAIOn());
+}
+
+// In combat the periodic pass looks again at what the monsters see only once
+// something changed it: here a door prop that ran its once-played opening to
+// its end. Outside combat it looks every time.
+TEST_F(AIWorld, APropThatStopsHasTheMonstersLookAgainInCombat)
+{
+    MonsterAIBody counting = StandInBody();
+    counting.pRefreshSight = [](bool) { gpBody->calls.push_back("refresh sight"); };
+    SetMonsterAIBody(counting);
+    auto refreshes = [this]
+    { return std::count(body.calls.begin(), body.calls.end(), std::string("refresh sight")); };
+    gfSightRecheck = 0;
+    gXStatus.fCombatMode = 1;
+    MonsterAIPeriodicPass();
+    EXPECT_EQ(refreshes(), 0) << "nothing changed";
+
+    Prop door;
+    PropRep& r = *door.Rep();
+    r.pAnimObj = AnimObjCreate();
+    r.pAnimObj->ubKind = ANIMOBJ_RIGID_PARTS;
+    r.pAnimObj->ubFrameCount = 10;
+    r.ubEndMode = PROP_END_WRAP;
+    r.ubPlayMode = PROP_PLAY_ONCE;
+    r.ubActive = 1;
+    r.ubLastFrame = 9;
+    r.ubFrame = 8;
+    r.ubDirection = PROP_FORWARD;
+    r.fRunning = 1;
+    door.AdvanceFrames(5, door.GetFrameCount());
+    ASSERT_EQ(r.fRunning, 0) << "the door has stopped";
+    MonsterAIPeriodicPass();
+    EXPECT_EQ(refreshes(), 1);
+    EXPECT_EQ(gfSightRecheck, 0);
+    MonsterAIPeriodicPass();
+    EXPECT_EQ(refreshes(), 1) << "once for each change";
+
+    gXStatus.fCombatMode = 0;
+    MonsterAIPeriodicPass();
+    MonsterAIPeriodicPass();
+    EXPECT_EQ(refreshes(), 3);
 }
 
 // ---- the group passes ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MonsterTestSupport.h"
+#include "combat/Combat.h"
 #include "combat/CombatActions.h"
 #include "combat/CombatServicesImpl.h"
 #include "combat/Resistances.h"
@@ -26,6 +27,7 @@
 #include "game/GameplayInit.h"
 #include "game/GameplayMods.h"
 #include "objects/SpellTable.h"
+#include "world/PartyMovement.h"
 
 extern SpellTableRecord* s_pSpellTable;
 
@@ -312,15 +314,208 @@ TEST_F(SpellCasting, CureLevelSurvivesALevelThatAlwaysFails)
     EXPECT_EQ(CureLevel(SLOT, SPELL_CURE, 9999), 1);
 }
 
-TEST_F(SpellCasting, AskingWhetherACastIsWorthItDoesNotUseTheCooldown)
+// The worth test itself starts the cool-down again each time it asks; a
+// cast adds nothing.
+TEST_F(SpellCasting, AskingWhetherACastIsWorthItRestartsTheCooldown)
 {
     fixtures::FakeClock clock(1000);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(SpellWorthCasting(SLOT, 8, AtMember(), 1)) << "query " << i;
-    StartSpellCooldown(8);
-    EXPECT_FALSE(SpellWorthCasting(SLOT, 8, AtMember(), 1));
+    EXPECT_TRUE(SpellWorthCasting(SLOT, 8, AtMember(), 1)) << "never asked before";
+    EXPECT_FALSE(SpellWorthCasting(SLOT, 8, AtMember(), 1)) << "asked again at once";
+    clock.Advance(179999);
+    EXPECT_FALSE(SpellWorthCasting(SLOT, 8, AtMember(), 1)) << "the second asking restarted it";
     clock.Advance(180000);
     EXPECT_TRUE(SpellWorthCasting(SLOT, 8, AtMember(), 1));
+    EXPECT_TRUE(SpellWorthCasting(SLOT, 17, AtMember(), 1)) << "each spell has its own timer";
+
+    // A cast asks once: right after it, the spell is not worth casting again.
+    Define(33, 1, 1, 0, {});
+    pPC->iSpellStatus[33] = 1;
+    pPC->iSPLeft[0] = 5;
+    CharOrders* pOrders = CharOrderRecords(SLOT);
+    ASSERT_NE(pOrders, nullptr);
+    pOrders->current.iCode = ORDER_SPELL;
+    pOrders->current.iValue = 33;
+    pOrders->current.target = AtMember();
+    clock.Advance(180000);
+    StartCharSpell(SLOT, 33, 1, nullptr);
+    EXPECT_FALSE(SpellWorthCasting(SLOT, 33, AtMember(), 1));
+}
+
+// Which table a lasting spell looks in, and that an entry is due again once a
+// quarter of a new cast's duration or less remains (duration 10 + 1 here).
+TEST_F(SpellCasting, ALastingSpellIsWorthCastingOnlyWhenItsEntryRunsOut)
+{
+    CombatState state;
+    gpCombat = &state;
+    gXStatus.uiHostileMonsters = 1;
+    for (const INT32 iSpell : {2, 20, 56})
+    {
+        Define(iSpell, 1, 1, 1, {});
+        Spell(iSpell).iDurationBase = 10;
+    }
+    enum Where
+    {
+        NOWHERE,
+        WARDS,
+        AREAS,
+        PARTY_EFFECTS,
+        ENCHANTMENT
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        INT32 iSpell;
+        Where where;
+        INT32 iPower;
+        INT32 iRemaining;
+        INT32 iTargetType;
+        bool fWorth;
+    };
+    const Case cases[] = {
+        {"a ward not yet cast", 2, NOWHERE, 0, 0, TARGET_TYPE_PARTY, true},
+        {"an active ward with most of its time", 2, WARDS, 1, 10, TARGET_TYPE_PARTY, false},
+        {"a ward nearly spent, though cast strong", 2, WARDS, 7, 2, TARGET_TYPE_PARTY, true},
+        {"the area table holds no wards", 2, AREAS, 1, 10, TARGET_TYPE_PARTY, true},
+        {"an active blessing", 20, PARTY_EFFECTS, 1, 10, TARGET_TYPE_PARTY, false},
+        {"a blessing nearly spent", 20, PARTY_EFFECTS, 7, 1, TARGET_TYPE_PARTY, true},
+        {"the ward table holds no blessings", 20, WARDS, 1, 10, TARGET_TYPE_PARTY, true},
+        {"haste on a party without it", 56, NOWHERE, 0, 0, TARGET_TYPE_PARTY, true},
+        {"haste on a party that has it", 56, ENCHANTMENT, 1, 10, TARGET_TYPE_PARTY, false},
+        {"haste on a party nearly out of it", 56, ENCHANTMENT, 1, 2, TARGET_TYPE_PARTY, true},
+        {"haste on one member", 56, ENCHANTMENT, 1, 10, TARGET_TYPE_CHAR, true},
+    };
+    const UINT32 uiHaste = SpellToEnchantment(56);
+    ASSERT_LT(uiHaste, ENCHANTMENT_COUNT);
+    for (const Case& c : cases)
+    {
+        state = CombatState{};
+        std::memset(gStatus.PartySpellEffect, 0, sizeof(gStatus.PartySpellEffect));
+        pPC->Enchantment[uiHaste] = EnchantmentRecord{};
+        const SpellEffectEntry entry{1, c.iSpell, {c.iPower, 0, c.iRemaining}};
+        switch (c.where)
+        {
+        case WARDS:
+            state.EffectsB[0] = entry;
+            break;
+        case AREAS:
+            state.EffectsA[0] = entry;
+            break;
+        case PARTY_EFFECTS:
+            gStatus.PartySpellEffect[3] = entry;
+            break;
+        case ENCHANTMENT:
+            pPC->Enchantment[uiHaste].uiStrength = UINT32(c.iPower);
+            pPC->Enchantment[uiHaste].uiDuration = UINT32(c.iRemaining);
+            break;
+        case NOWHERE:
+            break;
+        }
+        Target target = AtMember();
+        target.iType = c.iTargetType;
+        EXPECT_EQ(SpellWorthCasting(SLOT, c.iSpell, target, 1), c.fWorth) << c.pszWhat;
+    }
+    gXStatus.uiHostileMonsters = 0;
+    gpCombat = nullptr;
+}
+
+// With the automatic level a spell goes out at the highest level the points
+// pay for: 9 points at a cost of 2 cast level 4 and leave 1, though a wound
+// of 1 would be healed at level 1.
+TEST_F(SpellCasting, TheAutomaticLevelIsLoweredToWhatThePointsPayFor)
+{
+    pPC->iProfession = 4;
+    pPC->uiProfessionLevel[4] = 14; // no failure chance even at level 7
+    pPC->Skill[24].uiBase = pPC->Skill[24].uiCurrent = 200;
+    pPC->Skill[28].uiCurrent = 200;
+    pPC->iSpellStatus[SPELL_HEAL] = 1;
+    pPC->uiHP = pPC->uiHPMax - 1;
+    CharOrders* pOrders = CharOrderRecords(SLOT);
+    ASSERT_NE(pOrders, nullptr);
+    pOrders->current.iCode = ORDER_SPELL;
+    pOrders->current.iValue = SPELL_HEAL;
+    pOrders->current.target = AtMember();
+    const struct
+    {
+        INT32 iPoints;
+        INT32 iLevel;
+        INT32 iLeft;
+    } cases[] = {{9, 4, 1}, {3, 1, 1}, {15, 7, 1}};
+    for (const auto& c : cases)
+    {
+        pPC->iSPLeft[0] = c.iPoints;
+        fixtures::ScriptedRandom random({Roll(0, 4)});
+        UINT32 uiValue = 0;
+        EXPECT_EQ(StartCharSpell(SLOT, SPELL_HEAL, SPELL_POWER_AUTO, &uiValue), CAST_DONE)
+            << c.iPoints << " points";
+        EXPECT_EQ(uiValue, UINT32(SpellAdjustedLevel(SPELL_HEAL, c.iLevel))) << c.iPoints;
+        EXPECT_EQ(INT32(pPC->iSPLeft[0]), c.iLeft) << c.iPoints << " points";
+    }
+}
+
+// Portraits show a spell only for the kinds that name their targets one by
+// one; it looks good when it does them good, whoever cast it.
+TEST_F(SpellCasting, APortraitShowsASpellByItsKindAndWhetherItHelps)
+{
+    constexpr INT32 SPELL_AREA = 124; // kind 2
+    CombatServicesImpl combat;
+    Spell(SPELL_HURT).iRealm = 1;
+    Spell(SPELL_HEAL).iRealm = 2;
+    const struct
+    {
+        const char* pszWhat;
+        INT32 iSpell;
+        bool fFromMember;
+        bool fBackfire;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a trap's heal", SPELL_HEAL, false, false, {"2 2 true 6"}},
+        {"a member's heal", SPELL_HEAL, true, false, {"2 2 true 6"}},
+        {"a member's hostile spell at a member", SPELL_HURT, true, false, {"2 1 false 4"}},
+        {"a member's hostile spell that backfired", SPELL_HURT, true, true, {"2 1 true 4"}},
+        {"a spell of an area kind", SPELL_AREA, false, false, {}},
+    };
+    const std::vector<INT32> party{SLOT};
+    for (const auto& c : cases)
+    {
+        fakes.log.Clear();
+        combat.SetAutoBackfire(c.fBackfire);
+        fixtures::ScriptedRandom random({Roll(40, 100), Roll(0, 4), Roll(0, 4)});
+        CastSpell(c.iSpell, c.fFromMember ? FromMember() : FromPoint(), AtMember(), 1, 0, 0, false,
+                  nullptr, CASTER_KIND_ANY, nullptr, &party);
+        EXPECT_EQ(Arguments("MainScreen.MGSPortraitSpell"), c.expected) << c.pszWhat;
+    }
+    combat.SetAutoBackfire(false);
+}
+
+// Remembering a place is refused while a moving prop holds the party, even
+// standing on the floor without having moved.
+TEST_F(SpellCasting, RememberingAPlaceIsRefusedWhileThePartyIsCarried)
+{
+    constexpr INT32 SPELL_REMEMBER_PLACE = 75;
+    Define(SPELL_REMEMBER_PLACE, 1, 1, 0, {});
+    fakes.world.onMovementFlag10 = [] { return MovementFlag10(); };
+    fakes.world.onDidPartyMoveLastUpdate = [] { return DidPartyMoveLastUpdate(); };
+    PartyMovement movement;
+    PartyMovement* pSaved = gpMovement;
+    gpMovement = &movement;
+    CharOrders* pOrders = CharOrderRecords(SLOT);
+    ASSERT_NE(pOrders, nullptr);
+    pOrders->current.target = AtMember();
+    const struct
+    {
+        UINT32 ulFlags;
+        bool fAllowed;
+    } cases[] = {{MOVE_ON_FLOOR, true},
+                 {MOVE_ON_FLOOR | MOVE_CARRIED, false},
+                 {0, false},
+                 {MOVE_ON_FLOOR | MOVE_MOVED, false}};
+    for (const auto& c : cases)
+    {
+        movement.ulFlags = c.ulFlags;
+        EXPECT_EQ(CharSpellTargetsOK(SLOT, SPELL_REMEMBER_PLACE, 1, true, true), c.fAllowed)
+            << std::hex << c.ulFlags;
+    }
+    gpMovement = pSaved;
 }
 
 TEST_F(SpellCasting, AMonsterPicksThePowerItsBudgetCarries)

@@ -43,13 +43,12 @@ std::string SwitchField(const std::vector<UINT8>& pvl, const std::string& name)
     return std::string(p, 64);
 }
 
-// The empty text, the interface number as a little-endian s32, zeros.
-std::string NumberField(INT32 iNumber)
+// The empty text, the interface number in decimal from the second
+// character, zeros.
+std::string NumberField(const std::string& digits)
 {
     std::string field(64, '\0');
-    const auto uiNumber = static_cast<UINT32>(iNumber);
-    for (int i = 0; i < 4; ++i)
-        field[static_cast<size_t>(1 + i)] = static_cast<char>((uiNumber >> (8 * i)) & 0xFF);
+    field.replace(1, digits.size(), digits);
     return field;
 }
 
@@ -150,9 +149,9 @@ TEST_F(CompiledLevelLoadTest, SwitchesCarryTheirDoorNumberAndTriggerBoxesPush)
     Octree& o = CompileAndLoad();
     ASSERT_FALSE(o.Failed());
     const std::vector<UINT8> pvl = m_dir.ReadFile("Levels/Box.pvl");
-    EXPECT_EQ(SwitchField(pvl, "DOORSWITCH"), NumberField(1));
-    EXPECT_EQ(SwitchField(pvl, "LEVERSWITCH"), NumberField(2));
-    EXPECT_EQ(SwitchField(pvl, "LOSTSWITCH"), NumberField(-1));
+    EXPECT_EQ(SwitchField(pvl, "DOORSWITCH"), NumberField("1"));
+    EXPECT_EQ(SwitchField(pvl, "LEVERSWITCH"), NumberField("2"));
+    EXPECT_EQ(SwitchField(pvl, "LOSTSWITCH"), NumberField("-1"));
 
     ASSERT_NE(m_pGameData, nullptr);
     GameData& gd = *m_pGameData;
@@ -190,7 +189,8 @@ TEST_F(CompiledLevelLoadTest, ATriggerBoxWithoutAPushingTriangleStopsTheBuild)
     fixtures::WriteTexture(level.textures, 3, "wall.tga");
     level.triggers = fixtures::ByteWriter();
     level.triggers.U32(1);
-    compilertest::WriteBoxTrigger(level.triggers, 3.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}), 12);
+    compilertest::WriteBoxTrigger(level.triggers, 3.0f, fixtures::BoxCorners({1, 0, 1}, {2, 1, 2}),
+                                  12);
     m_dir.WriteFile("Levels/Box.lvl", level.Bytes());
     gfAllLevelsRun = true;
     try

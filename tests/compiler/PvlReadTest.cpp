@@ -497,7 +497,8 @@ TEST_P(PvlDamageTest, EndsTheLoadWithTheSectionsTerminatorText)
     catch (const BuildFatal& e)
     {
         ASSERT_NE(GetParam().zFatalSection, nullptr) << e.what();
-        EXPECT_EQ(std::string(e.what()), std::string("Wrong offset in .pvl file after ") +
+        EXPECT_EQ(std::string(e.what()), std::string("Levels\\Box.pvl: Wrong offset in .pvl "
+                                                     "file after ") +
                                              GetParam().zFatalSection +
                                              ".\nTry deleting .PVL file and reloading.");
     }

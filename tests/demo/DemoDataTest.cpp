@@ -432,9 +432,13 @@ TEST_F(DemoDataSet, MonsterSpeciesReadOneByOne)
     ASSERT_TRUE(LoadMonsterRecord(3, &record));
     EXPECT_EQ(Copy(record.ubFlags & 1), 1);
     EXPECT_EQ(Copy(record.ubNPCIndex), 1);
+    ASSERT_TRUE(LoadMonsterRecord(5, &record));
+    EXPECT_EQ(Copy(record.ubFlags & 1), 1);
+    EXPECT_EQ(Copy(record.ubNPCIndex), 3) << "the warden's";
 
-    UINT32 uiLast = gXStatus.uiMonstersInDatabase - 1;
-    ASSERT_TRUE(LoadMonsterRecord(uiLast, &record));
+    // The retired species stays in its place, flagged deleted.
+    constexpr UINT32 kRetiredSpecies = 4;
+    ASSERT_TRUE(LoadMonsterRecord(kRetiredSpecies, &record));
     EXPECT_EQ(Copy(record.fDeleted), 1);
     EXPECT_TRUE(m_debug.Contains("has been DELETED"));
 }

@@ -71,6 +71,13 @@ TEST(DemoLevelSourceTest, ALineThatDoesNotParseIsRefusedWithItsLine)
          "a generator's period is a whole number of seconds from 1 to 65535"},
         {"generator ANameOfMoreThanThirtyOneLettersToo 0 0 0 50 60 T",
          "a generator's name has at most 31 characters"},
+        {"lock door1switch 2 BrassKey more", "unexpected \"more\""},
+        {"trap T 3 BrassKey", "unexpected \"BrassKey\""},
+        {"monster Goblin 1 0 2", "a number is missing"},
+        {"monster Goblin 1 0 2 90 0", "a group has 1 to 9 monsters"},
+        {"monster Goblin 1 0 2 90 10", "a group has 1 to 9 monsters"},
+        {"monster Goblin 1 0 2 90 2x", "a group has 1 to 9 monsters"},
+        {"monster Goblin 1 0 2 90 2 3", "unexpected \"3\""},
         {"footsteps Outdoors Grass", "no acoustic environment \"Outdoors\""},
         {"footsteps OutdoorsFlat Lawn", "no floor surface \"Lawn\""},
         {"footsteps OutdoorsFlat", "a word is missing"},
@@ -126,6 +133,29 @@ TEST(DemoLevelSourceTest, AGeneratorTakesItsPlaceChancePeriodAndTheRestOfTheLine
     EXPECT_EQ(g.ubChance, 40);
     EXPECT_EQ(g.usPeriod, 90);
     EXPECT_EQ(g.table, "Demo Meadow");
+}
+
+TEST(DemoLevelSourceTest, AMonsterLineTakesItsSpeciesPlaceHeadingAndCountOfOneByDefault)
+{
+    DemoLevelSource level;
+    std::string error;
+    ASSERT_TRUE(ParseDemoLevelSource("level Levels\\T\\T\n"
+                                     "image a.tga brick 1 2 3\n"
+                                     "texture t a.tga\n"
+                                     "floor t 0 0 4 4 0\n"
+                                     "monster Tobin 1 0 2 180\n"
+                                     "monster Goblin 3 0.5 1 -90 3\n",
+                                     "monsters.txt", &level, &error))
+        << error;
+    ASSERT_EQ(level.monsters.size(), 2u);
+    EXPECT_EQ(level.monsters[0].species, "Tobin");
+    EXPECT_EQ(level.monsters[0].position, (DemoPoint{1, 0, 2}));
+    EXPECT_FLOAT_EQ(level.monsters[0].flHeading, 180.0f);
+    EXPECT_EQ(level.monsters[0].uiCount, 1u);
+    EXPECT_EQ(level.monsters[1].species, "Goblin");
+    EXPECT_EQ(level.monsters[1].position, (DemoPoint{3, 0.5f, 1}));
+    EXPECT_FLOAT_EQ(level.monsters[1].flHeading, -90.0f);
+    EXPECT_EQ(level.monsters[1].uiCount, 3u);
 }
 
 // The footsteps line names the sounds of the floors after it, and the

@@ -19,6 +19,7 @@
 #include "devtools/DevToolsServicesImpl.h"
 #include "devtools/DeveloperReports.h"
 #include "devtools/MonsterSizeReport.h"
+#include "fixtures/Fixtures.h"
 #include "fixtures/ServiceFakes.h"
 #include "game/CharGeneration.h"
 #include "game/Gameloop.h"
@@ -137,7 +138,9 @@ class Reports : public mstest::MainScreenTest
         std::vector<UINT8> bytes(4 + records.size() * sizeof(MonsterDBRecord));
         const UINT32 uiCount = UINT32(records.size());
         std::memcpy(bytes.data(), &uiCount, 4);
-        std::memcpy(bytes.data() + 4, records.data(), records.size() * sizeof(MonsterDBRecord));
+        if (!records.empty())
+            std::memcpy(bytes.data() + 4, records.data(),
+                        records.size() * sizeof(MonsterDBRecord));
         m_dir.WriteFile("Data/Databases/Monsters.DBS", bytes);
     }
     void WriteItems(const std::vector<ItemDBRecord>& records)
@@ -351,13 +354,34 @@ TEST_F(Reports, ARewriteThatCannotWriteLeavesTheDatabaseWhole)
     EXPECT_FALSE(PopupMessageBoxActive());
 }
 
-TEST_F(Reports, MonsterPatchWritesTheSameRecordsBack)
+TEST_F(Reports, MonsterPatchesWriteTheSameRecordsBackAnEmptyDatabaseToo)
 {
-    WriteMonsters({Species(u"Imp", 2, 5), Species(u"Elf", 1, 7)});
-    const std::vector<UINT8> before = m_dir.ReadFile("Data/Databases/Monsters.DBS");
-    m_tools.PatchMonsterSpells();
-    EXPECT_EQ(m_dir.ReadFile("Data/Databases/Monsters.DBS"), before);
-    EXPECT_TRUE(PopupMessageBoxActive());
+    struct Case
+    {
+        const char* zWhat;
+        void (DevToolsServicesImpl::*pPatch)();
+        std::vector<MonsterDBRecord> records;
+    };
+    const Case cases[] = {
+        {"spells, two species", &DevToolsServicesImpl::PatchMonsterSpells,
+         {Species(u"Imp", 2, 5), Species(u"Elf", 1, 7)}},
+        {"database, two species", &DevToolsServicesImpl::PatchMonsterDatabase,
+         {Species(u"Imp", 2, 5), Species(u"Elf", 1, 7)}},
+        {"spells, no species", &DevToolsServicesImpl::PatchMonsterSpells, {}},
+        {"database, no species", &DevToolsServicesImpl::PatchMonsterDatabase, {}},
+    };
+    for (const Case& c : cases)
+    {
+        WriteMonsters(c.records);
+        const std::vector<UINT8> before = m_dir.ReadFile("Data/Databases/Monsters.DBS");
+        fixtures::AssertionsThrow assertions;
+        EXPECT_NO_THROW((m_tools.*c.pPatch)()) << c.zWhat;
+        EXPECT_EQ(m_dir.ReadFile("Data/Databases/Monsters.DBS"), before) << c.zWhat;
+        EXPECT_TRUE(PopupMessageBoxActive()) << c.zWhat;
+        PopupMessageBoxAbort();
+        while (PopupMessageBoxActive())
+            PopupMessageBoxClose();
+    }
 }
 
 // ---- the monster size report

@@ -140,12 +140,14 @@ TEST_F(AutomapScreenTest, TheMapOfTheWalkedDemoLevelZoomsTakesNotesAndComesBack)
         SetPendingScreen(MAIN_GAME_SCREEN);
         session.Steps(3);
         ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
-        // Walk: the party's camera marks the cells it reaches.
+        // Walk: the party's camera marks the cells it reaches, north along
+        // the hall's west side, where the torch lights the floor.
         float position[3] = {};
         GetWorldCameraPosition(GetWorld(), position);
+        constexpr float WEST_SIDE_X = 1000.0f, WEST_SIDE_Z = 1000.0f;
         for (float dz : {0.0f, 2000.0f, 4000.0f})
         {
-            const float at[3] = {position[0], position[1], position[2] + dz};
+            const float at[3] = {WEST_SIDE_X, position[1], WEST_SIDE_Z + dz};
             SetWorldCameraPosition(GetWorld(), at);
             AutomapMarkPartyPosition({at[0], at[1], at[2]});
             session.Step();
@@ -323,7 +325,7 @@ TEST_F(AutomapIconsTest, KnownMonstersShowByAttitudeAClickLeavesAndTheWorldComes
         ASSERT_EQ(e2e::Copy(gCurrentScreen.iScreenId), MAIN_GAME_SCREEN);
         float position[3] = {};
         GetWorldCameraPosition(GetWorld(), position);
-        for (float dz : {0.0f, 2000.0f, 4000.0f})
+        for (float dz : {0.0f, 1500.0f, 3000.0f})
         {
             const float at[3] = {position[0], position[1], position[2] + dz};
             AutomapMarkPartyPosition({at[0], at[1], at[2]});

@@ -24,6 +24,7 @@
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/LoadSaveGame.h"
+#include "game/NPCManager.h"
 #include "level/Levels.h"
 #include "level/Prop.h"
 #include "level/Trigger.h"
@@ -301,6 +302,7 @@ TEST_F(DemoAdventureLevels, TheHallsExitLeadsToTheSecondLevelWhereASaveAndALoadC
     ASSERT_EQ(m_session.Start(), "");
     m_session.Steps(3);
     ASSERT_TRUE(InitNewGameStatus());
+    ResetNPCTable(); // the nodes a new game makes for its people
     PartyXChar(0)->fOccupied = 1;
     gStatus.iSelectedCharacter = 0;
     ASSERT_TRUE(LoadLevel(DEMO_LEVEL_INDEX, 1, false));
@@ -310,8 +312,8 @@ TEST_F(DemoAdventureLevels, TheHallsExitLeadsToTheSecondLevelWhereASaveAndALoadC
     ASSERT_EQ(GetCurrentLevel(), DEMO_LEVEL_INDEX);
     float at[3] = {};
     GetWorldCameraPosition(GetWorld(), at);
-    EXPECT_NEAR(at[0], 2 * kAdventureUnits, 1.0f) << "the hall's entry 1";
-    EXPECT_NEAR(at[2], 2 * kAdventureUnits, 1.0f);
+    EXPECT_NEAR(at[0], 7 * kAdventureUnits, 1.0f) << "the hall's entry 1";
+    EXPECT_NEAR(at[2], 2.5f * kAdventureUnits, 1.0f);
 
     // The party walks into the exit's ring at the back of the alcove.
     Trigger* pExit = FindTrigger("hallexit");

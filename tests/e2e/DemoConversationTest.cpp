@@ -15,6 +15,7 @@
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "demo/DemoScripts.h"
+#include "game/GameplayInit.h"
 #include "game/NPCManager.h"
 #include "game/NPCScriptingFacts.h"
 #include "level/Levels.h"
@@ -39,6 +40,11 @@ constexpr UINT32 EXTRA_MS_PER_TURN = 190;
 class DemoConversation : public GameTest
 {
   protected:
+    void TearDown() override
+    {
+        PrintDebugOnFailure();
+        GameTest::TearDown();
+    }
     void Turn()
     {
         m_session.Clock().Advance(EXTRA_MS_PER_TURN);
@@ -119,6 +125,10 @@ TEST_F(DemoConversation, TobinGreetsAnswersAKeywordAndAQuestionAndTakesHisLeave)
     EXPECT_EQ(NextLine(), u"Tobin:  \"Brave souls. Take a torch, and the gods go with you.\"");
     EXPECT_TRUE(CheckFact(DEMO_TOBIN_PROMISE_FACT));
     SilenceFalls();
+    // He hands over the key to the hall's locked door: with no subscreen
+    // open it comes on the item cursor.
+    EXPECT_EQ(e2e::Copy(gStatus.CursorItem.iItemNo), DEMO_TOBIN_GIFT_ITEM);
+    EXPECT_EQ(e2e::Copy(gStatus.fItemInCursor), 1);
 
     // The farewell ends the talk for the level scripts.
     gfConversationEnded = false;

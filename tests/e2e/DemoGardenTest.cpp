@@ -34,6 +34,7 @@
 #include "game/GameplayInit.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "level/Levels.h"
 #include "level/MonGen.h"
 #include "mainscreen/MainGameScreen.h"

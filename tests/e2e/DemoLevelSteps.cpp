@@ -10,6 +10,7 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
+#include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "level/Levels.h"
 #include "mainscreen/MainGameScreen.h"
@@ -140,6 +141,7 @@ void StartOnDemoLevel(GameSession& session, INT32 iLevel, bool* pfLevel)
     ASSERT_EQ(session.Start(), "");
     session.Steps(kDemoEnterSteps);
     ASSERT_TRUE(InitNewGameStatus());
+    ResetNPCTable(); // the nodes a new game makes for its people
     PartyXChar(0)->fOccupied = 1;
     gStatus.iSelectedCharacter = 0;
     ASSERT_TRUE(LoadLevel(iLevel, 1, false));

@@ -479,7 +479,7 @@ TEST_F(DemoPlayThrough, FromTheMainMenuThroughTheHallAndTheGardenToTheEnd)
     m_session.Steps(2);
     Snapshot("LockPanel");
     const INT32 iPins = GetLockPanelView().iPinCount;
-    ASSERT_EQ(iPins, 5);
+    ASSERT_EQ(iPins, 2);
     for (INT32 i = 0; i < iPins; ++i)
     {
         Click(LockPinScreenRect(i));

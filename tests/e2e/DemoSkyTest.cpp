@@ -14,6 +14,7 @@
 #include "game/CharacterRecord.h"
 #include "game/Configuration.h"
 #include "game/GameplayInit.h"
+#include "game/NPCManager.h"
 #include "level/Levels.h"
 #include "mainscreen/MainGameScreen.h"
 #include "render/3dapi.h"

@@ -31,6 +31,7 @@
 #include "game/InputMapper.h"
 #include "game/MonsterGroup.h"
 #include "game/MonsterManager.h"
+#include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "level/Levels.h"
 #include "level/TriggerVariables.h"
@@ -389,6 +390,9 @@ class DemoDeveloperKeys : public GameTest
             {
                 m_props = std::make_unique<fixtures::ServiceFakes>(true);
                 PartyXChar(0)->fOccupied = 1;
+                // The nodes a new game makes for the demo's people, whom the
+                // size report's figures bind.
+                ResetNPCTable();
             },
             nullptr));
         gubDeveloperMode = 1;
@@ -647,8 +651,9 @@ TEST_F(DemoDeveloperKeys, TheSwitchKeysReachTheirSubsystemsAndTheSizeReportMeasu
     PressCommandKey(m_session, 1405);
     EXPECT_TRUE(GetLevelServices().LevelReloadRequested());
 
-    // The size report: the level's monsters go, the goblin (the one species
-    // with a definition) is measured and its sizes saved with the database.
+    // The size report: the level's monsters go, the species with a
+    // definition (the goblin and the figures of Tobin and the warden) are
+    // measured, the goblin's sizes saved with the database.
     ASSERT_NE(QuietGoblin(), nullptr);
     const std::filesystem::path report =
         std::filesystem::path(GetGameDirectory()) / "MonsterList.TXT";
@@ -657,14 +662,20 @@ TEST_F(DemoDeveloperKeys, TheSwitchKeysReachTheirSubsystemsAndTheSizeReportMeasu
         << RecentMessages();
     EXPECT_EQ(NextMonsterInfo(true), nullptr);
     const std::vector<std::string> lines = DevFileLines(report);
-    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    constexpr size_t kMeasuredSpecies = 3;
+    ASSERT_EQ(lines.size(), 2 + kMeasuredSpecies) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].rfind("Num: Database Name", 0), 0u);
     INT32 iSpecies = -1, iLow = -1, iHigh = -1;
     char zName[64] = {}, zFile[64] = {};
-    ASSERT_EQ(std::sscanf(lines[2].c_str(), "%d: %63s %63s %dK %dK", &iSpecies, zName, zFile, &iLow,
-                          &iHigh),
+    size_t uiGoblinLine = 0;
+    for (size_t i = 2; i < lines.size() && uiGoblinLine == 0; ++i)
+        if (Lower(lines[i]).find(" goblin ") != std::string::npos)
+            uiGoblinLine = i;
+    ASSERT_NE(uiGoblinLine, 0u) << ::testing::PrintToString(lines);
+    ASSERT_EQ(std::sscanf(lines[uiGoblinLine].c_str(), "%d: %63s %63s %dK %dK", &iSpecies, zName,
+                          zFile, &iLow, &iHigh),
               5)
-        << lines[2];
+        << lines[uiGoblinLine];
     EXPECT_EQ(Lower(zFile), "goblin");
     EXPECT_GE(iLow, 0);
     MonsterDBRecord saved{};

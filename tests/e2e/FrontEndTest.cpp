@@ -54,9 +54,10 @@ UINT16 DeviceColour(uint32_t rgb)
         const int shift = __builtin_ctz(mask), bits = __builtin_popcount(mask);
         return (v >> (8 - bits)) << shift;
     };
+    // Opaque: a frame-buffer pixel without the alpha bit is never seen.
     return static_cast<UINT16>(channel((rgb >> 16) & 0xFF, f.usRedMask) |
                                channel((rgb >> 8) & 0xFF, f.usGreenMask) |
-                               channel(rgb & 0xFF, f.usBlueMask));
+                               channel(rgb & 0xFF, f.usBlueMask) | f.usAlphaMask);
 }
 
 // The hooks take screen coordinates: the game's 640x480 picture lies where

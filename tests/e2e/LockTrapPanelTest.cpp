@@ -59,6 +59,9 @@ bool BufferHolds(INT32 iBuffer, const std::u16string& text)
     return false;
 }
 
+// The demo door's lock: two pins.
+constexpr INT32 kDoorPins = 2;
+
 class LockTrapPanels : public GameTest
 {
   protected:
@@ -148,10 +151,20 @@ class LockTrapPanels : public GameTest
     Trigger* m_pPlate = nullptr;
 };
 
+// An open panel takes the bottom band: the formation, the radar and the
+// message box are not drawn over its controls.
+void ExpectBandSectionsHidden()
+{
+    ASSERT_NE(gpMGSV, nullptr);
+    EXPECT_EQ(+gpMGSV->fShowFormation, 0);
+    EXPECT_EQ(+gpMGSV->fShowRadar, 0);
+    EXPECT_EQ(+gpMGSV->fShowMessageBox, 0);
+}
+
 TEST_F(LockTrapPanels, TheDemoDoorsLockIsPickedPinByPinAndTheDoorThenFires)
 {
     EXPECT_EQ(m_pDoor->lock.iKind, LOCK_LOCK);
-    EXPECT_EQ(m_pDoor->lock.iDifficulty, 5);
+    EXPECT_EQ(m_pDoor->lock.iDifficulty, kDoorPins);
     EXPECT_EQ(m_pDoor->lock.fOpened, 0);
     // At skill 100 every pin stays up: the pick does not hang on the draws.
     LockSkill(PICKER, 100);
@@ -162,14 +175,15 @@ TEST_F(LockTrapPanels, TheDemoDoorsLockIsPickedPinByPinAndTheDoorThenFires)
     ASSERT_TRUE(gXStatus.fLockPickMode);
     EXPECT_EQ(m_pDoor->lock.fOpened, 0) << "the trigger waits for the panel";
     m_session.Steps(2);
+    ExpectBandSectionsHidden();
     LockPanelView view = GetLockPanelView();
-    ASSERT_EQ(view.iPinCount, 5);
+    ASSERT_EQ(view.iPinCount, kDoorPins);
     EXPECT_TRUE(std::u16string(view.wzPickValue) == u"100%");
-    for (INT32 i = 0; i < 5; ++i)
+    for (INT32 i = 0; i < kDoorPins; ++i)
         EXPECT_TRUE(view.afPinEnabled[i]) << i;
-    EXPECT_FALSE(view.afPinEnabled[5]) << "pins beyond the count are not there";
+    EXPECT_FALSE(view.afPinEnabled[kDoorPins]) << "pins beyond the count are not there";
 
-    for (INT32 i = 0; i < 5; ++i)
+    for (INT32 i = 0; i < kDoorPins; ++i)
     {
         Click(LockPinScreenRect(i));
         StepUntil(PinsStill, "the pin has risen and the pick is resolved");
@@ -208,13 +222,14 @@ TEST_F(LockTrapPanels, WithoutAChanceEarlierPinsFallAndTheLockIsForcedInstead)
     EXPECT_FALSE(view.fForceEnabled) << "attribute 0 of 40 cannot force";
     EXPECT_EQ(std::u16string(view.wzForceValue), u"-");
 
-    // A strong member takes over: (100 - 50) / 16 = 3 at difficulty 2.
+    // A strong member takes over: (100 - 50) / 2 = 25 at difficulty 2 on
+    // the door's two pins.
     gStatus.Char[SECOND].Attribute[0].uiCurrent = 100;
     MGSSelectCharacter(SECOND);
     m_session.Step();
     view = GetLockPanelView();
     EXPECT_TRUE(view.fForceEnabled);
-    EXPECT_EQ(std::u16string(view.wzForceValue), u"3%");
+    EXPECT_EQ(std::u16string(view.wzForceValue), u"25%");
     // A failed try first: the roll of 99 misses, and it costs 80 stamina.
     m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{RandFor(99, 100)});
     Click(LockButtonScreenRect(LOCK_BUTTON_FORCE));
@@ -269,6 +284,7 @@ TEST_F(LockTrapPanels, TheTrappedPlateIsDisarmedDeviceByDeviceAndThenFires)
     m_random = std::make_unique<fixtures::ScriptedRandom>(std::vector<INT32>{0});
     m_pPlate->Fire(-1);
     ASSERT_TRUE(gXStatus.fTrapDisarmMode);
+    ExpectBandSectionsHidden();
     EXPECT_EQ(m_pPlate->lock.iTrapType, 0);
     EXPECT_EQ(m_pPlate->lock.iLastDetected, static_cast<INT32>(gStatus.uiGameSeconds));
     m_session.Steps(2);

@@ -233,18 +233,28 @@ TEST_F(MainScreenKeys, TheCancelKeyFirstCutsShortAShownReportThenAsksTheLeaveQue
 TEST_F(MainScreenKeys, TheLevelViewKeyLevelsThePartysViewAndKeepsItsHeading)
 {
     Enter();
-    // The pointer off the view: where an earlier game left it, over the
-    // view's edge, it would turn the party while the key's frames run.
-    e2e::GameScreenMouse(MSG_MOUSEMOVE, kKeysPointerRestX, kKeysPointerRestY);
-    m_session.Step();
-    float flHeading = 1.0f;
-    float flPitch = 0.3f;
-    SetGDCameraAngles(&flHeading, &flPitch, nullptr);
-    ASSERT_NEAR(GetGDCameraPitch(), 0.3f, 1e-4f);
-    Press(m_session, SDL_SCANCODE_HOME);
-    EXPECT_EQ(MGSLastDispatchedCommand(), CMD_LEVEL_VIEW);
-    EXPECT_NEAR(GetGDCameraPitch(), 0.0f, 1e-4f);
-    EXPECT_NEAR(GetGDCameraHeading(), 1.0f, 1e-4f);
+    // The pointer off the view (where an earlier game left it, over the
+    // view's edge, it would turn the party while the key's frames run): in
+    // the corner, over the message box's lines and over its frame.
+    struct PointerRest
+    {
+        INT32 x, y;
+    };
+    for (const PointerRest rest : {PointerRest{kKeysPointerRestX, kKeysPointerRestY},
+                                   PointerRest{300, 400}, PointerRest{480, 447}})
+    {
+        SCOPED_TRACE(testing::Message() << "pointer at " << rest.x << ", " << rest.y);
+        e2e::GameScreenMouse(MSG_MOUSEMOVE, rest.x, rest.y);
+        m_session.Step();
+        float flHeading = 1.0f;
+        float flPitch = 0.3f;
+        SetGDCameraAngles(&flHeading, &flPitch, nullptr);
+        ASSERT_NEAR(GetGDCameraPitch(), 0.3f, 1e-4f);
+        Press(m_session, SDL_SCANCODE_HOME);
+        EXPECT_EQ(MGSLastDispatchedCommand(), CMD_LEVEL_VIEW);
+        EXPECT_NEAR(GetGDCameraPitch(), 0.0f, 1e-4f);
+        EXPECT_NEAR(GetGDCameraHeading(), 1.0f, 1e-4f);
+    }
     Leave();
 }
 

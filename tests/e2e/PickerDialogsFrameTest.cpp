@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DemoLevelSteps.h"
+#include "FrontEndSteps.h"
 #include "GameSession.h"
 #include "fixtures/ImageWriters.h"
 #include "game/GameplayInit.h"
@@ -26,6 +27,7 @@
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
 #include "platform/VideoSurface.h"
+#include "render/Video2.h"
 #include "services/InterfaceServices.h"
 #include "services/ServiceRegistry.h"
 #include "ui/VideoObjectTableData.h"
@@ -61,6 +63,21 @@ INT32 Ink(INT32 x1, INT32 y1, INT32 x2, INT32 y2)
             iInk += reinterpret_cast<UINT16*>(pPixels + y * uiPitch)[x] != 0;
     UnlockVideoSurface(FRAME_BUFFER);
     return iInk;
+}
+
+// The frame buffer's pixels under a button.
+std::vector<UINT16> Pixels(const dvButton* pButton)
+{
+    std::vector<UINT16> pixels;
+    UINT32 uiPitch = 0;
+    UINT8* pPixels = LockVideoSurface(FRAME_BUFFER, &uiPitch);
+    if (pPixels == nullptr)
+        return pixels;
+    for (INT32 y = pButton->GetY(); y < pButton->GetY() + pButton->GetHeight(); ++y)
+        for (INT32 x = pButton->GetX(); x < pButton->GetX() + pButton->GetWidth(); ++x)
+            pixels.push_back(reinterpret_cast<UINT16*>(pPixels + y * uiPitch)[x]);
+    UnlockVideoSurface(FRAME_BUFFER);
+    return pixels;
 }
 
 INT32 Ink(const CDialog& dialog)
@@ -110,11 +127,14 @@ class PickerDialogs : public GameTest
     {
         GameTest::SetUp();
         m_pSession = std::make_unique<GameSession>();
-        m_pSession->IdleFirstScreen();
         ASSERT_EQ(m_pSession->Start(), "");
+        // The dialogs open over the main menu, whose Load entry brought the
+        // mouse regions up.
+        e2e::SkipIntroToMainMenu(*m_pSession);
         m_pSession->Steps(3);
         Drain();
-        ASSERT_TRUE(InitMouseRegions());
+        // The tests measure each dialog's own ink.
+        ClearFrameBuffer();
     }
     void TearDown() override
     {
@@ -215,6 +235,18 @@ TEST_F(PickerDialogs, APileOfDemoItemsIsGroupedTickedAndTakenIntoThePartyInvento
     ASSERT_EQ(pChest->uiStatus, DIALOG_OK);
     EXPECT_EQ(pChest->GetRowCount(), 3);
     EXPECT_EQ(Ink(*pChest), pChest->w * pChest->h);
+    // The four buttons lie on the bottom panel: drawn again alone, each
+    // leaves the picture as it was, so nothing covered it.
+    for (INT32 iButton : {ChestDialog::SELECT_ALL, ChestDialog::TAKE_FOR_PARTY,
+                          ChestDialog::TAKE_FOR_CHARACTER, ChestDialog::DONE})
+    {
+        dvButton* pButton = pChest->GetButton(iButton);
+        ASSERT_NE(pButton, nullptr);
+        const std::vector<UINT16> shown = Pixels(pButton);
+        pButton->fDirty = 1;
+        pButton->Draw();
+        EXPECT_EQ(Pixels(pButton), shown) << "button " << iButton << " is painted over";
+    }
     const UINT32 uiBefore = gStatus.uiPartyItemCount;
     // Taking with nothing ticked changes nothing.
     EXPECT_TRUE(ClickButton(pChest, pChest->GetButton(ChestDialog::TAKE_FOR_PARTY)));

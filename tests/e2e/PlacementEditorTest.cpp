@@ -149,6 +149,10 @@ bool IsLaterEditorStep(const std::string& call)
         "Conversation.LevelEntryEvents",
         "Conversation.NPCSpeechInProgress",
         "Conversation.IsQuotePlaying",
+        // The goblin loaded back stands before the party and starts a fight
+        // on sight, which reaches the fight's later parts.
+        "MainScreen.ClearMovementPanelFlags",
+        "Level.ResetSoundOcclusionTimer",
     };
     return std::find_if(std::begin(kLaterSteps), std::end(kLaterSteps),
                         [&](const char* z) { return call == z; }) != std::end(kLaterSteps);
@@ -209,7 +213,7 @@ class PlacementEditor : public GameTest
         m_builtButNotBuilt.erase(
             std::remove_if(m_builtButNotBuilt.begin(), m_builtButNotBuilt.end(), IsLaterEditorStep),
             m_builtButNotBuilt.end());
-        EXPECT_TRUE(m_builtButNotBuilt.empty()) << m_builtButNotBuilt.front();
+        EXPECT_TRUE(m_builtButNotBuilt.empty()) << ::testing::PrintToString(m_builtButNotBuilt);
         m_builtButNotBuilt.clear();
         GameTest::TearDown();
     }
@@ -410,6 +414,7 @@ TEST_F(PlacementEditor, PlacesMovesAndRemovesGoblinsAndTheLevelStatusKeepsIt)
     EnterLevel();
     MonsterInfoEntry* pKept = MonsterInfoFromID(__LINE__, __FILE__, uiKeptID, false);
     ASSERT_NE(pKept, nullptr) << "the saved status holds the goblin";
+    EXPECT_NE(pKept->p3D, nullptr) << "and it stands in the world again";
     EXPECT_LT(Apart(StoredAt(pKept), keptAt), kEditorSamePlace) << "where it was dragged";
     EXPECT_GT(Apart(StoredAt(pKept), placedAt), 500.0f);
     EXPECT_EQ(MonsterInfoFromID(__LINE__, __FILE__, uiRemovedID, false), nullptr);

@@ -576,8 +576,8 @@ TEST_F(GameStart, MissingTextPaletteFailsFontSetUp)
     EXPECT_TRUE(output.Contains("InitializeGame: SetUpFonts Failed"));
 }
 
-// A font missing or too damaged to load stops start-up with a message that
-// names the file.
+// A font missing or too damaged to load ends start-up with a fatal error that
+// names the file and the fault.
 TEST_F(GameStart, AFontThatDoesNotLoadStopsStartUpNamingTheFile)
 {
     for (bool fDamaged : {false, true})
@@ -587,11 +587,21 @@ TEST_F(GameStart, AFontThatDoesNotLoadStopsStartUpNamingTheFile)
         else
             std::filesystem::remove(dir / "Data/Fonts/Profession.dvg");
         FreeFonts();
-        EXPECT_FALSE(InitializeGame()) << fDamaged;
+        try
+        {
+            InitializeGame();
+            ADD_FAILURE() << "no fatal error, damaged " << fDamaged;
+        }
+        catch (const FatalThrown& fatal)
+        {
+            EXPECT_EQ(std::string(fatal.what()),
+                      fDamaged ? "Data\\Fonts\\Profession.dvg: the font is damaged: it is not a "
+                                 "readable font image"
+                               : "Data\\Fonts\\Profession.dvg: the font file is missing");
+        }
         EXPECT_TRUE(output.Contains("SetUpFonts: ERROR - cannot load the font "
                                     "Data\\Fonts\\Profession.dvg"))
             << fDamaged;
-        EXPECT_TRUE(output.Contains("InitializeGame: SetUpFonts Failed")) << fDamaged;
         EXPECT_FALSE(services.Called("Interface.SetDialogDefaults")) << fDamaged;
     }
 }
@@ -604,7 +614,7 @@ TEST_F(GameStart, DataFolderCheckFailureStopsStartUp)
     EXPECT_TRUE(output.Contains("InitializeGame: ERROR - VerifyDataSubdirs() failed"));
 }
 
-TEST_F(GameStart, DatabaseFailureStopsStartUpWithItsMessage)
+TEST_F(GameStart, DatabaseFailureEndsStartUpWithAFatalErrorNamingTheFile)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"Items", "InitializeGame: ERROR - LoadItemDatabase() failed"},
@@ -621,7 +631,17 @@ TEST_F(GameStart, DatabaseFailureStopsStartUpWithItsMessage)
         std::filesystem::remove(dir / path);
         output.Clear();
         FreeFonts(); // as the platform's start does before each game start
-        EXPECT_FALSE(InitializeGame()) << zName;
+        try
+        {
+            InitializeGame();
+            ADD_FAILURE() << "no fatal error for " << zName;
+        }
+        catch (const FatalThrown& fatal)
+        {
+            EXPECT_EQ(std::string(fatal.what()),
+                      std::string("A game database cannot be read: Data\\Databases\\") + zName +
+                          ".DBS: the file is missing or cannot be opened");
+        }
         EXPECT_TRUE(output.Contains(zMessage)) << zName;
         dir.WriteFile(path, saved);
     }

@@ -280,7 +280,7 @@ TEST(ModSumsTest, EnchantmentsFiveSixAndSevenScaleByTheirPercentage)
     SumEnchantmentMods(enchantments, &mods);
     EXPECT_EQ(Mod(mods, MOD_FIRST_ATTRIBUTE + 5), 45);
     EXPECT_EQ(Mod(mods, MOD_FIRST_ATTRIBUTE + 0), 15);
-    EXPECT_EQ(Mod(mods, MOD_SPEED), 24);
+    EXPECT_EQ(Mod(mods, MOD_DAMAGE_ABSORPTION), 24);
     EXPECT_EQ(Mod(mods, MOD_ARMOR_B), 3);
 
     enchantments[5].uiDuration = 0;
@@ -289,7 +289,7 @@ TEST(ModSumsTest, EnchantmentsFiveSixAndSevenScaleByTheirPercentage)
     mods = Cleared();
     SumEnchantmentMods(enchantments, &mods);
     EXPECT_EQ(Mod(mods, MOD_FIRST_ATTRIBUTE + 5), 0);
-    EXPECT_EQ(Mod(mods, MOD_SPEED), 0);
+    EXPECT_EQ(Mod(mods, MOD_DAMAGE_ABSORPTION), 0);
 }
 
 TEST(ModSumsTest, EnchantmentLevelsThatOverflowAByteAreClamped)

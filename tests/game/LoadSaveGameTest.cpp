@@ -809,6 +809,21 @@ TEST_F(SaveAndLoad, TheListIsNewestFirstWithEndedGamesLeftOut)
     EXPECT_TRUE(AnySavedGameExists());
 }
 
+TEST_F(SaveAndLoad, ASaveWhoseFileNameIsLongerThan63CharactersIsNotListed)
+{
+    // With ".KGM" the names of 59 characters make 63; one more is too long.
+    for (size_t length : {1u, 58u, 59u, 60u, 63u})
+        ASSERT_TRUE(SaveGame(std::string(length, 'n').c_str())) << length;
+    std::vector<SavedGameEntry*> list;
+    BuildSaveGameList(&list);
+    std::vector<size_t> lengths;
+    for (const SavedGameEntry* pEntry : list)
+        lengths.push_back(std::u16string(pEntry->wzName).size());
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_EQ(lengths, (std::vector<size_t>{1, 58, 59}));
+    FreeSaveGameList(&list);
+}
+
 // ---- quick and ending slots -----------------------------------------------------
 
 TEST_F(SaveAndLoad, QuickSavesGoToTheFirstFreeSlotElseTheOldest)

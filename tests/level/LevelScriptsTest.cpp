@@ -706,10 +706,39 @@ TEST_F(LevelScriptTest, TheBombSymbolsStartTheDisarmingTalkOnce)
     EXPECT_EQ(Var("DeactivatingBomb"), 1);
 }
 
+// The camp's chest takes the away camp's items on every binding, and the
+// fact it checks stays clear: the camp row keeps following fact 91.
+TEST_F(LevelScriptTest, BindingTheCampFillsItsChestAndLeavesTheCampRowAlone)
+{
+    SetFact(462, 1, true); // the camp's own row loads, its chest untouched
+    Load(16);
+    Prop* pChest = FindPropByName(GetWorld(), "AwayCampChest");
+    ASSERT_NE(pChest, nullptr);
+    ASSERT_NE(pChest->GetTrigger(), nullptr);
+    EXPECT_EQ(pChest->GetTrigger()->GetContainer(false), nullptr);
+    // The chest's container is an item of the database.
+    std::vector<ItemDBRecord> items(700);
+    ItemDBRecord* pSavedDB = gpItemDB;
+    const UINT32 uiSavedItems = gXStatus.uiItemsInDatabase;
+    gpItemDB = items.data();
+    gXStatus.uiItemsInDatabase = UINT32(items.size());
+    SetFact(462, 0, true);
+    for (int i = 0; i < 2; ++i)
+    {
+        Bind(16);
+        EXPECT_NE(pChest->GetTrigger()->GetContainer(false), nullptr) << "binding " << i;
+        EXPECT_FALSE(CheckFact(462)) << "binding " << i;
+        EXPECT_EQ(ResolveCampLevel(16), 38) << "binding " << i;
+        EXPECT_EQ(ResolveCampLevel(38), 38) << "binding " << i;
+    }
+    gpItemDB = pSavedDB;
+    gXStatus.uiItemsInDatabase = uiSavedItems;
+}
+
 TEST_F(LevelScriptTest, ThePrisonDoorsFreeTheirPrisoners)
 {
+    SetFact(462, 1, true); // the camp's own row loads; the chest was filled before
     Load(16);
-    SetFact(462, 1, true); // the chest was filled before
     for (UINT32 uiFact : {489u, 125u, 62u})
         SetFact(uiFact, 1, true);
     Bind(16);

@@ -158,10 +158,11 @@ TEST_F(LoadLevelTest, AFirstVisitLoadsTheWorldTheSkyAndTheOctreeInOrder)
     EXPECT_NE(gpOctree, nullptr);
     EXPECT_EQ(UINT8{gStatus.LevelStats[DEMO_LEVEL].fVisited}, 1);
     // The trigger numbering starts again at 1 for the level's world; the
-    // five invisible triggers (the trapped plate, the corridor's dark, the
-    // pit's wind, the level exit and the entry) and the switches of the
-    // door, the gate, the lever, the chest and the torch took 1 to 10.
-    EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 11u);
+    // six invisible triggers (the trapped plate, the corridor's dark, the
+    // pit's wind, the pit's way out, the level exit and the entry) and the
+    // switches of the door, the gate, the lever, the chest and the torch
+    // took 1 to 11.
+    EXPECT_EQ(UINT32{gStatus.uiNextTriggerID}, 12u);
     const std::vector<std::string> steps = Steps();
     // The front end reset the automap for the level (its block exists).
     EXPECT_FALSE(Has(steps, "FrontEnd.AutomapResetForLevel"));

@@ -201,7 +201,7 @@ const std::vector<LevelPlan>& LevelPlans()
           "ewaxxdoortrigger03", "dummytrigger"},
          {"flag"},
          {}},
-        {16, {"prisondoor06", "prisondoor04", "prisondoor03"}, {}, {}},
+        {16, {"prisondoor06", "prisondoor04", "prisondoor03"}, {"AwayCampChest"}, {}},
         {18,
          {"AltarBox", "platformtrigger", "platformtrigger01", "platformtrigger02", "RAM03", "RAM07",
           "RAM11"},

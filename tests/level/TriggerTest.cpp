@@ -62,6 +62,36 @@ TEST_F(TriggerTest, ASwitchRecordGivesItsFieldsUpperCasedAndScaled)
     EXPECT_EQ(m_world.plsTriggers.size(), 1u);
 }
 
+// The compiler leaves the interface number as decimal text after the empty
+// text's zero byte; the game takes what stands in its bytes 1 to 4.
+TEST_F(TriggerTest, TheInterfaceNumberIsTheDecimalTextInBytesOneToFour)
+{
+    struct Case
+    {
+        const char* zText;
+        INT32 iExpected;
+    };
+    const Case cases[] = {
+        {"7", 7},     {"42", 42}, {"9999", 9999}, {"-1", -1}, {"12345", 1234}, {"0031", 31},
+        {"12x4", 12}, {"", -1},   {"abc", -1},    {"-", -1},  {"-25", -25},    {"\x07", -1},
+    };
+    m_world.pOctree = reinterpret_cast<Octree*>(1);
+    INT32 iCase = 0;
+    for (const Case& c : cases)
+    {
+        SwitchRecord record;
+        record.name = "Switch" + std::to_string(iCase++);
+        record.interfaceText = c.zText;
+        record.iInterface = 55; // stands only where the text is empty
+        if (record.interfaceText.empty())
+            record.interfaceText = std::string(1, '\0');
+        Trigger* t = Read(record.Bytes());
+        ASSERT_NE(t, nullptr) << c.zText;
+        EXPECT_EQ(t->iInterfaceID, c.iExpected) << "text \"" << c.zText << "\"";
+    }
+    m_world.pOctree = nullptr;
+}
+
 TEST_F(TriggerTest, OlderAndNewerRecordVersionsReadAsTheirVersionSays)
 {
     SwitchRecord v1;

@@ -6,6 +6,7 @@
 
 #include "MainScreenTestSupport.h"
 #include "combat/Combat.h"
+#include "fixtures/Fixtures.h"
 #include "game/CharacterRecord.h"
 #include "game/GameplayInit.h"
 #include "mainscreen/MGSPartyMove.h"
@@ -127,18 +128,36 @@ TEST_F(PartyFatigue, HeavierLoadsTireFasterOverAWalkOfManyFrames)
     EXPECT_EQ(Copy(gStatus.flRunDistance), 25000.0f) << "the running total of the party";
 }
 
-TEST_F(PartyFatigue, ExhaustedOrFallenMembersAndStrayCategoriesGainNothing)
+TEST_F(PartyFatigue, ExhaustedOrFallenMembersGainNothing)
 {
     PartyPC(0)->uiStamina = 0;
     PartyPC(1)->uiWorstCondition = 15;
-    PartyPC(2)->uiLoadCategory = 7;
+    PartyPC(2)->uiWorstCondition = 15;
     PartyPC(3)->uiWorstCondition = 14;
     EXPECT_TRUE(Walk(0.0f, 5000.0f));
     EXPECT_EQ(Left(0), 0.0f);
     EXPECT_EQ(Left(1), 0.0f);
-    EXPECT_EQ(Left(2), 0.0f) << "an invalid load category is skipped, not fatal";
-    EXPECT_EQ(Copy(PartyPC(2)->uiStamina), STAMINA);
+    EXPECT_EQ(Left(2), 0.0f);
     EXPECT_EQ(Lost(3), 2u);
+}
+
+TEST_F(PartyFatigue, AnInvalidLoadCategoryIsABrokenInvariant)
+{
+    for (UINT32 uiCategory : {5u, 7u, 0xFFFFFFFFu})
+    {
+        PartyPC(2)->uiLoadCategory = uiCategory;
+        fixtures::AssertionsThrow assertions;
+        try
+        {
+            Walk(0.0f, 5000.0f);
+            ADD_FAILURE() << "category " << uiCategory << " passed";
+        }
+        catch (const fixtures::AssertionFailure& failure)
+        {
+            EXPECT_EQ(failure.expression, "FALSE") << uiCategory;
+        }
+        EXPECT_EQ(Copy(PartyPC(2)->uiStamina), STAMINA);
+    }
 }
 
 TEST_F(PartyFatigue, AFrameWithoutMovementTiresNoOne)

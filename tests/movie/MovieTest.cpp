@@ -22,7 +22,8 @@ constexpr uint32_t W = 32;
 constexpr uint32_t H = 16;
 constexpr int FPS = 10;
 constexpr movie::PixelLayout LAYOUT_565 = {0xF800, 0x07E0, 0x001F};
-constexpr movie::PixelLayout LAYOUT_555 = {0x7C00, 0x03E0, 0x001F};
+// The frame buffer's layout: a pixel without its alpha bit is see-through.
+constexpr movie::PixelLayout LAYOUT_1555 = {0x7C00, 0x03E0, 0x001F, 0x8000};
 
 // Frame f: the left half one colour, the right half another, both from f.
 uint32_t LeftColour(int f)
@@ -57,7 +58,7 @@ uint16_t Pack(uint32_t rgb, const movie::PixelLayout& l)
     };
     return static_cast<uint16_t>(channel((rgb >> 16) & 0xFF, l.usRedMask) |
                                  channel((rgb >> 8) & 0xFF, l.usGreenMask) |
-                                 channel(rgb & 0xFF, l.usBlueMask));
+                                 channel(rgb & 0xFF, l.usBlueMask) | l.usOpaqueMask);
 }
 
 // A reader over bytes in memory.
@@ -118,7 +119,7 @@ TEST_F(MovieTest, KnownFramesDecodeInTurnWithTheirColoursInEitherLayout)
         }
         EXPECT_FALSE(pMovie->Wait(uiDue));
         ASSERT_TRUE(pMovie->DoFrame());
-        const movie::PixelLayout& layout = f % 2 ? LAYOUT_555 : LAYOUT_565;
+        const movie::PixelLayout& layout = f % 2 ? LAYOUT_1555 : LAYOUT_565;
         ASSERT_TRUE(pMovie->CopyToBuffer(reinterpret_cast<uint8_t*>(buffer.data()), 40 * 2, 40, 20,
                                          2, 3, layout));
         EXPECT_EQ(buffer[3 * 40 + 2], Pack(LeftColour(f), layout));

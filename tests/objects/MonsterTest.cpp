@@ -696,10 +696,14 @@ TEST_F(MonsterTest, StartingTheQueuedCycleTakesItAndItsBehaviourOutOfTheQueue)
 TEST_F(MonsterTest, TheCombatModeSwitchesEveryNavigatorBetweenFreeAndCombatMoves)
 {
     ObjectServices& objects = GetObjectServices();
+    guiNavCombatRound = 4;
     objects.Monster3DSetCombatMode(false);
     EXPECT_EQ(gfNavRealTime, 0);
+    EXPECT_EQ(guiNavCombatRound, 0u) << "a fight counts its rounds from its start";
+    guiNavCombatRound = 4;
     objects.Monster3DSetCombatMode(true);
     EXPECT_EQ(gfNavRealTime, 1);
+    EXPECT_EQ(guiNavCombatRound, 0u);
 }
 
 // ---- missile and spell release -------------------------------------------------

@@ -133,16 +133,20 @@ TEST_F(BlitTest, MirroredBoxIsPlacedByTheNegatedOffset)
     EXPECT_EQ(m_host.CountNot(0), 0);
 }
 
-TEST_F(BlitTest, FlagsWithoutAKnownBlitDrawNothingAndFail)
+TEST_F(BlitTest, FlagsWithoutAKnownBlitDrawNothingAndSucceed)
 {
     VideoObject* pObject = MakeObject({fixtures::SolidFrame(3, 3, 4)});
     for (UINT32 fFlags : {0u, 0x04u})
     {
         DrawIntoFrameBuffer(
             [&](UINT8* pPixels, UINT32 uiPitch)
-            { EXPECT_FALSE(BltVideoObjectToBuffer(pPixels, uiPitch, pObject, 0, 0, 0, fFlags)); });
-        EXPECT_FALSE(BltVideoObjectToSurface(FRAME_BUFFER, pObject, 0, 0, 0, fFlags)) << fFlags;
+            { EXPECT_TRUE(BltVideoObjectToBuffer(pPixels, uiPitch, pObject, 0, 0, 0, fFlags)); });
+        EXPECT_TRUE(BltVideoObjectToSurface(FRAME_BUFFER, pObject, 0, 0, 0, fFlags)) << fFlags;
     }
+    // A frame the object lacks is still a failure, whatever the flags.
+    DrawIntoFrameBuffer(
+        [&](UINT8* pPixels, UINT32 uiPitch)
+        { EXPECT_FALSE(BltVideoObjectToBuffer(pPixels, uiPitch, pObject, 1, 0, 0, 0)); });
     EXPECT_EQ(m_host.CountNot(0), 0);
     // A known blit among unknown bits still draws.
     Draw(pObject, 0, 0, VOBJ_BLT_TRANSPARENT | 0x04);

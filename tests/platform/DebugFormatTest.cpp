@@ -58,6 +58,46 @@ TEST(DebugMessageTest, LongTextLosesItsTag)
 
 namespace
 {
+// Counts how often a debug line's text is built.
+const char* CountedText(int* pCount)
+{
+    ++*pCount;
+    return "counted";
+}
+} // namespace
+
+TEST(DebugMessageTest, NothingIsFormattedOrSentWhileNoSinkListens)
+{
+    fixtures::CapturedDebugOutput output;
+    int iBuilt = 0;
+    DEBUG_MSG(CountedText(&iBuilt));
+    EXPECT_EQ(iBuilt, 1);
+    ASSERT_EQ(output.Lines().size(), 1u);
+    EXPECT_TRUE(DebugOutputListened());
+
+    DetachDebugOutputSink();
+    EXPECT_FALSE(DebugOutputListened());
+    DEBUG_MSG(CountedText(&iBuilt));
+    DebugMessage("direct", 1, "x.cpp");
+    EXPECT_EQ(iBuilt, 1) << "the text of an unheard line is never built";
+    // A line in an if without braces and in a void return still reads as one statement.
+    if (iBuilt == 1)
+        DEBUG_MSG(CountedText(&iBuilt));
+    else
+        ADD_FAILURE();
+    EXPECT_EQ(iBuilt, 1);
+
+    SetDebugOutputSink(nullptr, nullptr);
+    EXPECT_TRUE(DebugOutputListened()) << "null brings the default sink back";
+    fixtures::CapturedDebugOutput again;
+    DEBUG_MSG(CountedText(&iBuilt));
+    EXPECT_EQ(iBuilt, 2);
+    ASSERT_EQ(again.Lines().size(), 1u);
+    EXPECT_EQ(output.Lines().size(), 1u) << "nothing reached the first sink while detached";
+}
+
+namespace
+{
 std::string Narrow(const char* format, ...)
 {
     va_list args;

@@ -195,6 +195,66 @@ TEST_F(FileManagerTest, ReadsSeeksAndReportsTheEnd)
     FileClose(handle);
 }
 
+// Reads, seeks and positions over a file larger than the read-ahead block,
+// opened for reading only: every step must see exactly the file's bytes,
+// whether it is served from what was read ahead or from the file.
+TEST_F(FileManagerTest, SmallAndLargeReadsAndSeeksAcrossTheReadAheadSeeTheFilesBytes)
+{
+    constexpr UINT32 SIZE = 200000;
+    std::string content(SIZE, '\0');
+    for (UINT32 i = 0; i < SIZE; ++i)
+        content[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    m_dir.WriteFile("big.bin", content);
+    FileHandle handle = FileOpen("big.bin", FILE_ACCESS_READ | FILE_OPEN_EXISTING, false);
+    ASSERT_NE(handle, 0u);
+
+    struct Step
+    {
+        char cOp; // r read, s from start, c from current, e from end
+        INT32 iValue;
+        bool fOk;
+        INT32 iPosAfter;
+    };
+    const Step steps[] = {
+        {'r', 4, true, 4},          {'r', 10, true, 14},
+        {'c', -14, true, 0},        {'r', 65536, true, 65536},   // a whole block, direct
+        {'r', 3, true, 65539},      {'c', -100, true, 65439},    // back over a block edge
+        {'r', 200, true, 65639},    {'s', 70000, true, 70000},   // forward within the block
+        {'r', 131072, false, 200000},  {'c', 5, true, 200005},     // past the end
+        {'r', 1, false, 200005},    {'e', 10, true, 199990},
+        {'r', 20, false, 200000},   {'s', -1, false, 200000},
+        {'s', 123456, true, 123456}, {'r', 70000, true, 193456},
+        {'e', 0, true, 200000},     {'r', 1, false, 200000},
+    };
+    INT64 llExpected = 0;
+    std::vector<char> buffer(SIZE);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(std::string(1, step.cOp) + " " + std::to_string(step.iValue));
+        if (step.cOp == 'r')
+        {
+            UINT32 uiRead = 0;
+            EXPECT_EQ(FileRead(handle, buffer.data(), UINT32(step.iValue), &uiRead), step.fOk);
+            const INT64 llAvailable = std::max<INT64>(0, INT64(SIZE) - llExpected);
+            ASSERT_EQ(uiRead, UINT32(std::min<INT64>(step.iValue, llAvailable)));
+            EXPECT_EQ(std::string(buffer.data(), uiRead),
+                      uiRead > 0 ? content.substr(size_t(llExpected), uiRead) : std::string());
+        }
+        else
+        {
+            const UINT32 uiMethod = step.cOp == 's'   ? FILE_SEEK_FROM_START
+                                    : step.cOp == 'c' ? FILE_SEEK_FROM_CURRENT
+                                                      : FILE_SEEK_FROM_END;
+            EXPECT_EQ(FileSeek(handle, step.iValue, uiMethod), step.fOk);
+        }
+        EXPECT_EQ(FileGetPos(handle), step.iPosAfter);
+        llExpected = step.iPosAfter;
+        EXPECT_EQ(FileAtEnd(handle), llExpected >= SIZE);
+    }
+    EXPECT_EQ(FileGetSize(handle), SIZE);
+    FileClose(handle);
+}
+
 TEST_F(FileManagerTest, DiskHandlesCarryTheDiskIndexAndANonZeroSlot)
 {
     m_dir.WriteFile("a.txt", "a");

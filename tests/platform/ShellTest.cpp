@@ -580,6 +580,38 @@ TEST(MessageTextTest, TheAssertionPreambleFitsTheSmallestScreen)
 
 // Whoever runs the tests: under xvfb-run the display is a virtual frame
 // buffer, and SDL's headless drivers have none; nobody would answer a box.
+TEST(DisplayOpeningTest, AFallBackToAHeadlessDriverOrNoDriverIsSaidInOneLine)
+{
+    struct Case
+    {
+        const char *zDisplay, *zChosen, *zInUse, *zError, *zLine;
+    };
+    const Case cases[] = {
+        {":0", nullptr, "x11", "", ""},
+        {nullptr, nullptr, "wayland", "", ""},
+        {":0", "offscreen", "offscreen", "", ""}, // chosen by the player
+        {":0", "DUMMY", "dummy", "", ""},
+        {":77", nullptr, "offscreen", "",
+         "Karrowen8: cannot open the display \":77\"; the video driver \"offscreen\" is used "
+         "instead and nothing is shown"},
+        {nullptr, nullptr, "offscreen", "",
+         "Karrowen8: cannot open a display (DISPLAY is not set); the video driver \"offscreen\" "
+         "is used instead and nothing is shown"},
+        {":0", "x11", "dummy", "",
+         "Karrowen8: cannot open the display \":0\"; the video driver \"dummy\" is used instead "
+         "and nothing is shown"},
+        {":9", "x11", nullptr, "No available video device",
+         "Karrowen8: cannot open the display \":9\" with the video driver \"x11\": No available "
+         "video device"},
+        {"", nullptr, nullptr, nullptr,
+         "Karrowen8: cannot open a display (DISPLAY is not set) with any video driver: no reason "
+         "given"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DescribeDisplayOpening(c.zDisplay, c.zChosen, c.zInUse, c.zError), c.zLine)
+            << (c.zDisplay ? c.zDisplay : "-") << " " << (c.zInUse ? c.zInUse : "-");
+}
+
 TEST(AttendedDisplayTest, HeadlessDriversAndVirtualFrameBuffersHaveNoOneToAnswer)
 {
     const char* zDriver = SDL_getenv("SDL_VIDEODRIVER");

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <vector>
 
+#include "../sr/GERDFixture.h"
 #include "RenderTestSupport.h"
 #include "fixtures/TargaWriter.h"
 #include "render/3dapi.h"
 #include "render/dvBinIStream.h"
 #include "render/dvGroundShadow.h"
+#include "render/dvTriMeshPipeline.h"
 #include "sr/srCore.h"
 #include "sr/srTexture.h"
 
@@ -166,3 +168,108 @@ TEST_F(GroundShadowTest, TheLastShadowGoingReleasesTheSharedTextureAndMaterial)
     EXPECT_NE(GetGroundShadowMaterial(), nullptr);
     pThird->release();
 }
+
+namespace
+{
+// A white floor square filling the view from above, as level mesh 1, and a
+// ground shadow of opaque black over it, drawn on the software device with
+// and without a pick running at the view's centre.
+class GroundShadowFrameTest : public gerd::DeviceFixture
+{
+  protected:
+    const char* driverName() const override { return "srDD_Software"; }
+
+    void SetUp() override
+    {
+        ShutdownFileDatabase();
+        m_dir.EnterAsWorkingDirectory();
+        SetGameDirectory(m_dir.Path().c_str());
+        DeviceFixture::SetUp();
+        if (IsSkipped())
+            return;
+        RegisterTextureStreams();
+        InstallTriMeshPipeline(m_pDevice);
+        fixtures::TargaImage image{2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}};
+        fixtures::TargaOptions options;
+        options.iBits = 32;
+        m_dir.WriteFile("Data/Monsters/Bitmaps/Shadow.tga", fixtures::WriteTarga(image, options));
+        m_pWorld = CreateWorld();
+        ASSERT_NE(m_pWorld, nullptr);
+        SetWorld(m_pWorld);
+        m_pFloor = quad(m_pScene, 0, 0, 0, 1, 1, colourMaterial(1, 1, 1));
+        m_pWorld->psrMeshes = {nullptr, m_pFloor};
+        // Both triangles of mesh 1 lie under the shadow.
+        m_fakes.world.onOctreeFloorPolysUnder = [this](const Vector3&, float, float)
+        { return m_floorIds.data(); };
+        m_pShadow = new dvGroundShadow(m_pScene);
+    }
+    void TearDown() override
+    {
+        if (m_pWorld != nullptr)
+        {
+            m_pWorld->psrMeshes.clear();
+            SetWorld(nullptr);
+            DestroyWorld(m_pWorld);
+        }
+        DeviceFixture::TearDown();
+        ShutdownFileDatabase();
+        SetGameDirectory(nullptr);
+    }
+
+    // One frame; with fPick a pick runs at the centre, and what it found.
+    srNode* Frame(bool fPick)
+    {
+        srNode* pFound = nullptr;
+        m_pDevice->beginFrame();
+        m_pDevice->setViewPort(0, 0, gerd::WIDTH, gerd::HEIGHT);
+        m_pDevice->setScissor(0, 0, gerd::WIDTH, gerd::HEIGHT);
+        m_pDevice->clear(true, true);
+        m_pDevice->setOrthographic(-0.5, 0.5, -0.5, 0.5, -10, 10);
+        m_pDevice->setMatrixMode(SR_MATRIX_MODELVIEW);
+        m_pDevice->loadIdentity();
+        if (fPick)
+        {
+            m_pDevice->setPickKey(nullptr);
+            m_pDevice->pushPick(0, 0);
+        }
+        m_pScene->render(m_pDevice, nullptr);
+        if (fPick)
+        {
+            EXPECT_TRUE(m_pDevice->isPicking()) << "the shadow gives the pick back";
+            pFound = m_pDevice->popPick();
+        }
+        m_pDevice->flushRenderers();
+        m_pDevice->endFrame();
+        return pFound;
+    }
+    int CentreBrightness()
+    {
+        const gerd::Rgb c = pixel(gerd::WIDTH / 2, gerd::HEIGHT / 2);
+        return c.r + c.g + c.b;
+    }
+
+    fixtures::TempDir m_dir;
+    fixtures::ServiceFakes m_fakes;
+    fixtures::ExpectNotBuilt m_pendingRender{
+        {"Environment.*", "3dapi.*", "dvMeshModel.*", "Video2.*"}};
+    World* m_pWorld = nullptr;
+    srModelInstance* m_pFloor = nullptr;
+    dvGroundShadow* m_pShadow = nullptr;
+    std::vector<UINT32> m_floorIds{(1u << 16) | 0, (1u << 16) | 1, 0};
+};
+
+TEST_F(GroundShadowFrameTest, AShadowIsDrawnWhilePickingAndIsNeverPicked)
+{
+    m_pShadow->setFlag(SR_NODE_HIDDEN);
+    Frame(false);
+    const int iFloor = CentreBrightness();
+    ASSERT_GT(iFloor, 600) << "the floor alone is white";
+    m_pShadow->clearFlag(SR_NODE_HIDDEN);
+    Frame(false);
+    const int iShadowed = CentreBrightness();
+    EXPECT_LT(iShadowed, iFloor / 2) << "the shadow darkens the floor";
+
+    EXPECT_EQ(Frame(true), m_pFloor) << "the floor under the shadow is picked, not the shadow";
+    EXPECT_EQ(CentreBrightness(), iShadowed) << "the shadow is drawn with the pick running";
+}
+} // namespace

@@ -252,6 +252,34 @@ TEST_F(MaterialsTest, MissingTexturesAreFatalAndBadNamesAreRefused)
             EXPECT_STREQ(e.what(), "Missing texture file: Bitmaps\\none.jpg");
         }
     }
+    // A texture that is there but does not load is damaged, not missing; a
+    // name of a damaged level shows its stray bytes as escapes.
+    struct Case
+    {
+        const char* zName;
+        bool fNow;
+        const char* zExpected;
+    };
+    const Case cases[] = {
+        {"cut.bmp", true,
+         "Bitmaps\\cut.tga: the texture image is damaged: it is not a readable image file"},
+        {"b\x01\xE9" "d.bmp", true, "Missing texture file: Bitmaps\\b\\x01\\xE9d.jpg"},
+        {"b\x01\xE9" "d.bmp", false, "Missing texture file: Bitmaps\\b\\x01\\xE9d.jpg"},
+    };
+    m_dir.WriteFile("Bitmaps/cut.tga", std::string("\x00\x00\x02junk", 7));
+    for (const Case& c : cases)
+    {
+        const bool fNow = c.fNow;
+        try
+        {
+            LoadTextureFile("Bitmaps\\", c.zName, fNow);
+            ADD_FAILURE() << "no fatal error for " << c.zExpected;
+        }
+        catch (const rendertest::FatalThrown& e)
+        {
+            EXPECT_STREQ(e.what(), c.zExpected) << fNow;
+        }
+    }
     EXPECT_EQ(LoadTextureFile("Bitmaps\\", "ab", true), nullptr);
     EXPECT_EQ(LoadTextureFile("Bitmaps\\", "", true), nullptr);
     EXPECT_EQ(LoadTextureFile("Bitmaps\\", "..\\wall.bmp", true), nullptr);

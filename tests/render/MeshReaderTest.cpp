@@ -668,4 +668,107 @@ TEST_F(MeshReaderTest, TexturesNothingHoldsAreKeptUntilReleased)
     ReleaseKeptTextures();
     EXPECT_EQ(GetKeptTextureCount(), 0u);
 }
+
+// A digest of every array a read gives its models, in chain order: a change
+// to the reader's inner workings must leave each byte of them as it was.
+class ModelDigest
+{
+  public:
+    template <class T> void Add(const T* p, INT32 n)
+    {
+        Mix(UINT32(n));
+        if (p != nullptr)
+            Bytes(p, sizeof(T) * size_t(std::max(n, 0)));
+    }
+    void Mix(UINT32 v) { Bytes(&v, sizeof v); }
+    UINT64 Value() const { return m_ullValue; }
+
+  private:
+    void Bytes(const void* p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+            m_ullValue = (m_ullValue ^ static_cast<const UINT8*>(p)[i]) * 1099511628211ULL;
+    }
+    UINT64 m_ullValue = 14695981039346656037ULL;
+};
+
+// A 12 x 12 grid whose faces use a glass material beside the textured one,
+// with seams of other texture coordinates and double-sided faces, static or
+// with one compressed frame. Only the animated one has a second texture of
+// the same shader word: a static mesh's drawing order sorts by the
+// addresses of its textures and materials, which differ from run to run.
+MeshSpec MixedGrid(bool fAnimated)
+{
+    MeshSpec mesh = fixtures::GridMesh(12, "Wall.bmp");
+    MeshMaterialSpec glass;
+    glass.flOpacity = 0.5f;
+    mesh.materials.push_back(Textured("Floor.bmp", 0.5f));
+    mesh.materials.push_back(glass);
+    for (size_t f = 0; f < mesh.faces.size(); ++f)
+    {
+        MeshFaceSpec& face = mesh.faces[f];
+        if (f % 7 == 3 && fAnimated)
+            face.uiMaterial = 2;
+        else if (f % 11 == 5)
+            face.uiMaterial = 3;
+        if (f % 13 == 4)
+            face.ubFlags = MESH_FACE_DOUBLE_SIDED;
+        if (f % 5 == 1)
+            face.uv[2] += 0.25f; // a seam at the second corner
+    }
+    if (fAnimated)
+    {
+        mesh.ubFlags = fixtures::MESH_ANIMATED_COMPRESSED;
+        std::vector<INT16> frame;
+        for (const auto& v : mesh.vertices)
+            for (float c : v)
+                frame.push_back(INT16(c * 1000));
+        mesh.frames = {frame};
+        mesh.vertices.clear();
+    }
+    return mesh;
+}
+
+TEST_F(MeshReaderTest, AMixedMeshReadsToExactlyTheModelsItAlwaysHas)
+{
+    struct Case
+    {
+        bool fAnimated;
+        UINT64 ullDigest;
+    };
+    const Case cases[] = {{false, 0x91f391436fd8b867ull}, {true, 0xfe75c35ac866478aull}};
+    for (const Case& c : cases)
+    {
+        dvModelInstance* pNode = Read(MixedGrid(c.fAnimated));
+        ASSERT_NE(pNode, nullptr);
+        ModelDigest digest;
+        for (dvMeshModel* pModel : Chain(pNode))
+        {
+            const INT32 iPolygons = pModel->getPolygonCount();
+            const INT32 iVertices = pModel->getVertexCount();
+            digest.Mix(pModel->getShader());
+            digest.Add(pModel->getPolyVertex(), iPolygons);
+            digest.Add(pModel->getPolyUVIndex(), iPolygons);
+            digest.Add(pModel->getMaps(), pModel->getMapCount());
+            digest.Add(pModel->getShadeIndexTable(), iVertices);
+            for (INT32 p = 0; p < iPolygons; ++p)
+            {
+                srTexture* pTexture = pModel->getPolyTexture(p);
+                digest.Mix(pTexture != nullptr ? UINT32(pTexture->getName()[0]) : 0u);
+            }
+            if (srMaterial* const* ppMaterials = pModel->getVertexMaterials(0))
+                for (INT32 v = 0; v < iVertices; ++v)
+                    digest.Mix(UINT32(ppMaterials[v] == ppMaterials[0]));
+            if (c.fAnimated)
+                digest.Add(pModel->GetCompressedFrame(0), 3 * iVertices);
+            else
+            {
+                digest.Add(pModel->getVertexLoc(), iVertices);
+                digest.Add(pModel->getVertexNormals(), iVertices);
+            }
+        }
+        EXPECT_EQ(digest.Value(), c.ullDigest)
+            << (c.fAnimated ? "animated" : "static") << std::hex << " 0x" << digest.Value();
+    }
+}
 } // namespace

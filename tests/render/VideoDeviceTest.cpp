@@ -184,11 +184,21 @@ TEST_P(VideoStartFailureTest, EndsStartUpWithTheFatalMessage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, VideoStartFailureTest,
     ::testing::Values(
-        FatalCase{"MissingFile", nullptr, false, VIDEO_MSG_NO_DEVICE},
-        FatalCase{"EmptyFile", "", false, VIDEO_MSG_NO_DEVICE},
-        FatalCase{"UnknownDevice", "Glide2x\n640\n480\n16\nnone\n", false, VIDEO_MSG_NO_DEVICE},
+        FatalCase{"MissingFile", nullptr, false,
+                  "3DVideo.CFG: the video configuration file is missing.\n"
+                  "Video device cannot be started. Please re-run vidconf."},
+        FatalCase{"EmptyFile", "", false,
+                  "3DVideo.CFG: it names no video device.\n"
+                  "Video device cannot be started. Please re-run vidconf."},
+        FatalCase{"UnknownDevice", "Glide2x\n640\n480\n16\nnone\n", false,
+                  "3DVideo.CFG: it names the video device \"Glide2x\", which cannot be started.\n"
+                  "Video device cannot be started. Please re-run vidconf."},
         FatalCase{"DriverPrefixInTheName", "srDD_Software\n640\n480\n16\nnone\n", false,
-                  VIDEO_MSG_NO_DEVICE},
+                  "3DVideo.CFG: it names the video device \"srDD_Software\", which cannot be "
+                  "started.\nVideo device cannot be started. Please re-run vidconf."},
+        FatalCase{"DamagedName", "So\x01\xFF" "ware\n640\n480\n16\nnone\n", false,
+                  "3DVideo.CFG: it names the video device \"So\\x01\\xFFware\", which cannot be "
+                  "started.\nVideo device cannot be started. Please re-run vidconf."},
         FatalCase{"ModeTheDeviceLacks", "Software\n1234\n567\n16\nnone\n", true, VIDEO_MSG_NO_MODE},
         FatalCase{"DepthTheDeviceLacks", "Software\n640\n480\n24\nnone\n", true,
                   VIDEO_MSG_NO_MODE}),

@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "platform/Fatal.h"
 #include "sr/srAssert.h"
 #include "ui/VideoObjectTableData.h"
 
@@ -104,6 +105,14 @@ std::vector<UINT8> CursorSheet()
 }
 
 std::string s_lastAssertMessage;
+struct ImageTableFatal
+{
+    std::string text;
+};
+[[noreturn]] void ImageTableThrowFatal(const char* zText)
+{
+    throw ImageTableFatal{zText ? zText : ""};
+}
 void RecordAndThrow(const char* zExpression, const char* zFile, int iLine, const char* zMessage)
 {
     s_lastAssertMessage = zMessage ? zMessage : "";
@@ -119,6 +128,7 @@ class ImageTableTest : public uitest::UiTest
         s_lastAssertMessage.clear();
         m_previousAssert = srAssertGetFunc();
         srAssertSetFunc(RecordAndThrow);
+        m_previousFatal = SetFatalErrorHandler(ImageTableThrowFatal);
         fixtures::WriteImageFile(m_dir, "Data/Cursors/2D-Cursors.dvg", CursorSheet());
         m_pSavedItems = gpItemDB;
         m_uiSavedItemCount = gXStatus.uiItemsInDatabase;
@@ -129,6 +139,7 @@ class ImageTableTest : public uitest::UiTest
         gpItemDB = m_pSavedItems;
         gXStatus.uiItemsInDatabase = m_uiSavedItemCount;
         srAssertSetFunc(m_previousAssert);
+        SetFatalErrorHandler(m_previousFatal);
         UiTest::TearDown();
     }
     void WriteImage(const char* zGamePath, const std::vector<DvciFrameSource>& frames)
@@ -152,6 +163,7 @@ class ImageTableTest : public uitest::UiTest
     }
 
     srAssertFunc m_previousAssert = nullptr;
+    FatalErrorHandler m_previousFatal = nullptr;
     std::vector<ItemDBRecord> m_items;
     ItemDBRecord* m_pSavedItems = nullptr;
     UINT32 m_uiSavedItemCount = 0;
@@ -265,10 +277,27 @@ TEST_F(ImageTableTest, ASurfacePartLoadsAsASurfaceAndIsNotMeasuredAsAnObject)
 
 TEST_F(ImageTableTest, AMissingFileEndsTheGameNamingTheFile)
 {
-    EXPECT_THROW(BltVideoObject(FRAME_BUFFER, 42 + 11, 0, 0, 0, 0, BLT_TRANSPARENT, 0),
-                 fixtures::AssertionFailure);
-    EXPECT_EQ(s_lastAssertMessage,
-              "LoadVideoObject: ERROR - Add Data\\Main Interface\\option2N.dvg failed, type 0");
+    try
+    {
+        BltVideoObject(FRAME_BUFFER, 42 + 11, 0, 0, 0, 0, BLT_TRANSPARENT, 0);
+        ADD_FAILURE() << "no fatal error";
+    }
+    catch (const ImageTableFatal& fatal)
+    {
+        EXPECT_EQ(fatal.text, "Data\\Main Interface\\option2N.dvg: the image file is missing");
+    }
+    // A file that is there but is no image says so.
+    m_dir.WriteFile("Data/Main Interface/option2N.dvg", std::string("DVCI\x02junk", 9));
+    try
+    {
+        BltVideoObject(FRAME_BUFFER, 42 + 11, 0, 0, 0, 0, BLT_TRANSPARENT, 0);
+        ADD_FAILURE() << "no fatal error for the damaged file";
+    }
+    catch (const ImageTableFatal& fatal)
+    {
+        EXPECT_EQ(fatal.text, "Data\\Main Interface\\option2N.dvg: the image is damaged: it is "
+                              "not a readable image file");
+    }
     EXPECT_FALSE(EntryOf(53, 0).fLoaded);
 }
 
@@ -291,7 +320,8 @@ TEST_F(ImageTableTest, ATextPaletteIsCopiedFromItsPartAndAMissingPaletteAnswersN
     EXPECT_EQ(std::memcmp(pPalette, pObject->pPalette16, 256 * sizeof(UINT16)), 0);
     EXPECT_NE(pPalette[200], pPalette[100]);
     delete[] pPalette;
-    EXPECT_THROW(GetVideoObjectPalette(IMAGE_TEXT_PALETTES, 4), fixtures::AssertionFailure);
+    // A missing palette file ends the game naming it.
+    EXPECT_THROW(GetVideoObjectPalette(IMAGE_TEXT_PALETTES, 4), ImageTableFatal);
 }
 
 TEST_F(ImageTableTest, ItemCursorImagesAreAddedOnceWithTheirNamesOrTheSubtypeDefault)
@@ -343,7 +373,13 @@ TEST_F(ImageTableTest, AMissingItemImageEndsTheGameNamingTheFile)
 {
     MakeItems(1);
     NameItem(0, "Nothing");
-    EXPECT_THROW(GetItemCursorImage(0), fixtures::AssertionFailure);
-    EXPECT_EQ(s_lastAssertMessage,
-              "LoadVideoObject: ERROR - Add Data\\Items\\Nothing.dvg failed, type 0");
+    try
+    {
+        GetItemCursorImage(0);
+        ADD_FAILURE() << "no fatal error";
+    }
+    catch (const ImageTableFatal& fatal)
+    {
+        EXPECT_EQ(fatal.text, "Data\\Items\\Nothing.dvg: the image file is missing");
+    }
 }

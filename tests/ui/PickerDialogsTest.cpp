@@ -501,17 +501,35 @@ TEST_F(PickerDialogTest, TheMessageBoxClosesWithItsResultByButtonsAndKeys)
     }
 }
 
-TEST_F(PickerDialogTest, AHiddenButtonIsNotDrawnAndDoesNotAnswerTheMouse)
+TEST_F(PickerDialogTest, AHiddenButtonIsNotDrawnButStillAnswersTheMouse)
 {
-    auto* pBox = static_cast<dvMessageDialog*>(CreateDialog(DIALOG_TYPE_MESSAGE));
-    pBox->SetMessage(u"Look", 1, 50, 0, 1, 1, 1, 0, 0);
-    DialogProcess(pBox);
-    const INT32 x = GetButtonX(pBox->iFirstButton) + 5;
-    const INT32 y = GetButtonY(pBox->iFirstButton) + 5;
-    EXPECT_EQ(m_host.Pixel(x, y), m_host.Pixel(x - 20, y)) << "the first button is not drawn";
-    EXPECT_TRUE(ClickIn(pBox, x, y));
-    EXPECT_TRUE(ClickIn(pBox, GetButtonX(pBox->iSecondButton) + 5, y));
-    delete pBox;
+    struct Case
+    {
+        const char* zWhat;
+        UINT8 fFirst;
+        UINT8 fSecond;
+        bool fClickSecond;
+        UINT8 ubResult;
+    };
+    const Case cases[] = {
+        {"hidden first button of a box without buttons", 0, 1, false, 1},
+        {"hidden second button of a box without buttons", 0, 1, true, 0},
+        {"hidden second button of an OK box", 1, 0, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Drain();
+        auto* pBox = static_cast<dvMessageDialog*>(CreateDialog(DIALOG_TYPE_MESSAGE));
+        pBox->SetMessage(u"Look", 1, 50, c.fFirst, c.fSecond, 1, 1, 0, 0);
+        DialogProcess(pBox);
+        const INT32 iButton = c.fClickSecond ? pBox->iSecondButton : pBox->iFirstButton;
+        const INT32 x = GetButtonX(iButton) + 5;
+        const INT32 y = GetButtonY(iButton) + 5;
+        EXPECT_EQ(m_host.Pixel(x, y), m_host.Pixel(pBox->x + 20, y)) << c.zWhat << ": drawn";
+        EXPECT_FALSE(ClickIn(pBox, x, y)) << c.zWhat;
+        EXPECT_EQ(DialogGetResult(pBox), c.ubResult) << c.zWhat;
+        delete pBox;
+    }
 }
 
 TEST_F(PickerDialogTest, DialogSetMessageGivesAYesNoBoxOfOneLine)

@@ -331,21 +331,29 @@ TEST_F(RegionDispatchTest, APressRestartsTheHelpDelayAndADisabledRegionShowsNone
     EXPECT_EQ(m_help.texts.size(), 1u);
 }
 
-TEST_F(RegionDispatchTest, AReopenedSetGetsItsRegionsBackAndCannotGrowIntoTheNextSet)
+TEST_F(RegionDispatchTest, AReopenedSetGetsItsRegionsBackAndGrowsIntoTheNextSet)
 {
     UINT32 uiFirst = AddRegionToSet(m_uiLow);
     UINT32 uiSecond = AddRegionToSet(m_uiLow);
-    UINT32 uiOther = AddRegionToSet(m_uiHigh);
+    UINT32 uiOther = AddRecordedRegion(m_uiHigh, 10, 20, 30, 40);
     EXPECT_EQ(uiSecond, uiFirst + 1);
     EXPECT_EQ(uiOther, uiSecond + 1);
     UINT32 uiCount = guiRegionCount;
     OpenRegionSet(m_uiLow);
     EXPECT_EQ(AddRegionToSet(m_uiLow), uiFirst);
     EXPECT_EQ(AddRegionToSet(m_uiLow), uiSecond);
-    // A third would be the other set's region.
-    EXPECT_EQ(AddRegionToSet(m_uiLow), NONE);
+    // A third is the other set's region, taken over as it stands; region 0,
+    // the record new regions copy, is left alone.
+    EXPECT_EQ(AddRegionToSet(m_uiLow), uiOther);
     EXPECT_EQ(guiRegionCount, uiCount);
-    EXPECT_EQ(gRegionSets[m_uiLow].uiLast, uiSecond);
+    EXPECT_EQ(gRegionSets[m_uiLow].uiLast, uiOther);
+    EXPECT_EQ(gRegions[uiOther].x1, 10);
+    EXPECT_EQ(gRegions[uiOther].y2, 40);
+    EXPECT_EQ(gRegions[0].x1, 0);
+    EXPECT_FALSE(gRegions[0].callback);
+    // Past the other set it reaches the end of the table and adds a record.
+    EXPECT_EQ(AddRegionToSet(m_uiLow), uiCount);
+    EXPECT_EQ(guiRegionCount, uiCount + 1);
     // The last set of the table still grows.
     EXPECT_EQ(AddRegionToSet(m_uiHigh), uiOther + 1);
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "QueryWorld.h"
 #include "fixtures/CollisionWorld.h"
@@ -144,7 +145,7 @@ class PartyWorld : public ::testing::Test
     // One frame of input: the timer steps, the camera turns, the party moves.
     bool Frame(UINT32 ulInput)
     {
-        m_clock.Advance(FRAME_MS);
+        m_clock.Advance(frameMs);
         StepFrameTimer();
         float aflHeading[9];
         Matrix3 rotation;
@@ -179,6 +180,7 @@ class PartyWorld : public ::testing::Test
     int m_triggerStandIn = 0;
     UINT32 m_lastTicks = 0;
 
+    UINT32 frameMs = FRAME_MS;
     UINT32 timerFlags = 0;
     bool gameTimePaused = false;
     float fraction = 0.0f;
@@ -294,6 +296,47 @@ TEST_F(PartyWorld, WalkingReachesWalkSpeedAndBrakesByGrip)
     Frames(0, 5);
     EXPECT_EQ(HorizontalSpeed(), 0.0f);
     EXPECT_FALSE(DidPartyMoveLastUpdate());
+}
+
+// However short the frames, a party that starts from rest on the floor
+// walks off and covers about the same ground in the same time, reaching the
+// walk speed of 375 a step (3750 a second).
+TEST_F(PartyWorld, ThePartyStartsWalkingAtEveryFrameLength)
+{
+    constexpr UINT32 WALK_MS = 800;
+    std::vector<float> walked;
+    for (const UINT32 uiFrameMs : {1u, 2u, 4u, 16u, 66u})
+    {
+        SCOPED_TRACE(uiFrameMs);
+        LoadWorld();
+        frameMs = uiFrameMs;
+        Start({200, EYE, 500});
+        Frames(0, int(200 / uiFrameMs)); // settle on the floor
+        const float z = eye.z;
+        Frames(INPUT_FORWARD, int(WALK_MS / uiFrameMs));
+        walked.push_back(eye.z - z);
+        EXPECT_NEAR(HorizontalSpeed(), 375.0f, 1.0f);
+        EXPECT_NEAR(eye.x, 200.0f, 1.0f);
+        EXPECT_NEAR(eye.y, EYE, 2.0f);
+        FreePartyMovement();
+        m_pGD.reset();
+        ResetSwitches();
+    }
+    // 0.8 s at 3750 a second, less the third of a second it takes to get
+    // up to speed.
+    for (size_t i = 0; i < walked.size(); ++i)
+    {
+        EXPECT_GT(walked[i], 2000.0f) << i;
+        EXPECT_LT(walked[i], 3000.0f) << i;
+        EXPECT_NEAR(walked[i], walked[3], 0.05f * walked[3]) << i;
+    }
+    // Flying without the floor's collision, the same.
+    gfWalkMode = 0;
+    frameMs = 1;
+    Start({1000, EYE, 1000});
+    Frames(INPUT_FORWARD, 500);
+    EXPECT_NEAR(HorizontalSpeed(), 375.0f, 1.0f);
+    EXPECT_GT(eye.z, 1000.0f + 1000.0f);
 }
 
 TEST_F(PartyWorld, RunningKeepsRunSpeedUntilSlowedToWalkSpeed)

@@ -155,6 +155,9 @@ struct DemoLock
     std::string trigger;
     bool fTrap = false;
     INT32 iValue = 0; // the pins of a lock, the level of a trap
+    // The item that opens a lock at once when it is used on its trigger
+    // (the demo's item name, blanks left out); empty for none.
+    std::string key;
 };
 
 // A monster generator: an invisible point that makes a group from the
@@ -168,6 +171,20 @@ struct DemoGenerator
     UINT8 ubChance = 100;  // percent an attempt
     UINT16 usPeriod = 100; // mean seconds between attempts
     std::string table;
+};
+
+// Monsters that stand in the level when it is first entered: a group of
+// the species (named as the monster database names it, blanks left out)
+// at the point, facing the heading (degrees). The level's static status file
+// carries them, as the placement editor saves the groups it places; an NPC's
+// species binds the NPC to its figure when the figure is placed.
+inline constexpr UINT32 DEMO_MAX_GROUP_SIZE = 9;
+struct DemoMonsterPlacement
+{
+    std::string species;
+    DemoPoint position{};
+    float flHeading = 0; // degrees
+    UINT32 uiCount = 1;
 };
 
 // The footstep names of the game: acoustic environments 0 to 9 and floor
@@ -193,6 +210,7 @@ struct DemoLevelSource
     std::vector<DemoTrigger> triggers;
     std::vector<DemoLock> locks;
     std::vector<DemoGenerator> generators;
+    std::vector<DemoMonsterPlacement> monsters;
     // The footsteps that the floors read next take (the "footsteps" line).
     UINT8 ubFootstepAcoustics = 0;
     UINT8 ubFootstepSurface = 0;

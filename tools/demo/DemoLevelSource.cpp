@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <system_error>
 
@@ -202,6 +203,30 @@ bool ReadDemoGenerator(LineReader& in, DemoLevelSource* pLevel)
     generator.ubChance = static_cast<UINT8>(v[3]);
     generator.usPeriod = static_cast<UINT16>(v[4]);
     pLevel->generators.push_back(generator);
+    return true;
+}
+
+// monster SPECIES x y z HEADING [COUNT]
+bool ReadDemoMonster(LineReader& in, DemoLevelSource* pLevel)
+{
+    DemoMonsterPlacement monster;
+    float v[4] = {};
+    if (!in.Word(&monster.species) || !in.Floats(v, 4))
+        return false;
+    std::string count;
+    if (in.OptionalWord(&count))
+    {
+        char* pEnd = nullptr;
+        const long lCount = std::strtol(count.c_str(), &pEnd, 10);
+        if (*pEnd != '\0' || lCount < 1 || lCount > long(DEMO_MAX_GROUP_SIZE))
+            return in.Fail("a group has 1 to 9 monsters");
+        monster.uiCount = static_cast<UINT32>(lCount);
+        if (!in.End())
+            return false;
+    }
+    monster.position = {v[0], v[1], v[2]};
+    monster.flHeading = v[3];
+    pLevel->monsters.push_back(monster);
     return true;
 }
 
@@ -408,7 +433,11 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
     {
         DemoLock lock;
         lock.fTrap = keyword == "trap";
-        if (!in.Word(&lock.trigger) || !in.Floats(v, 1) || !in.End())
+        if (!in.Word(&lock.trigger) || !in.Floats(v, 1))
+            return false;
+        if (!lock.fTrap)
+            in.OptionalWord(&lock.key);
+        if (!in.End())
             return false;
         const float flLow = lock.fTrap ? 1.0f : 2.0f;
         const float flHigh = lock.fTrap ? float(DEMO_TRAP_MAX_LEVEL) : float(DEMO_LOCK_MAX_PINS);
@@ -460,6 +489,8 @@ bool ReadLine(LineReader& in, const std::string& keyword, DemoLevelSource* pLeve
     }
     if (keyword == "generator")
         return ReadDemoGenerator(in, pLevel);
+    if (keyword == "monster")
+        return ReadDemoMonster(in, pLevel);
     if (keyword == "footsteps")
         return ReadDemoFootsteps(in, pLevel);
     if (keyword == "sky")

@@ -10,6 +10,10 @@
 #include "compiler/OctBuild.h"
 #include "demo/DemoDatabases.h"
 #include "demo/DemoLevel.h"
+#include "demo/DemoTables.h"
+#include "game/MonsterGroup.h"
+#include "game/MonsterManager.h"
+#include "platform/Lists.h"
 #include "game/GameplayInit.h"
 #include "game/LoadSaveGame.h"
 #include "level/Levels.h"
@@ -55,6 +59,27 @@ std::string Upper(std::string s)
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
+}
+
+// Names compared as the level sources write them: blanks and case aside.
+std::string FoldedName(const std::u16string& text)
+{
+    std::string folded;
+    for (char16_t c : text)
+        if (c != u' ' && c < 0x80)
+            folded.push_back(static_cast<char>(std::tolower(static_cast<int>(c))));
+    return folded;
+}
+
+// The item number of a demo item's name; -1 for none.
+INT32 DemoItemIndex(const std::string& name)
+{
+    const std::string wanted = FoldedName(std::u16string(name.begin(), name.end()));
+    const std::vector<DemoItem>& items = DemoItems();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (FoldedName(items[i].name) == wanted)
+            return static_cast<INT32>(i);
+    return -1;
 }
 
 std::string Lower(std::string s)
@@ -226,6 +251,7 @@ class DemoLockChunk
                           Upper(lock.trigger).c_str());
             pTrigger->lock.iKind = lock.fTrap ? LOCK_TRAP : LOCK_LOCK;
             pTrigger->lock.iDifficulty = lock.iValue;
+            pTrigger->lock.iKeyItem = lock.key.empty() ? -1 : DemoItemIndex(lock.key);
             m_world.plsTriggers.push_back(pTrigger);
         }
         gStatus.uiNextTriggerID = uiNextID;
@@ -319,6 +345,128 @@ class DemoGeneratorChunk
     World* m_pPreviousWorld = nullptr;
     SaveChunkOwner m_previous;
 };
+// The species number of a name as the monster database spells it, blanks
+// and case aside; -1 for none.
+INT32 DemoSpeciesIndex(const std::string& name)
+{
+    const std::string wanted = FoldedName(std::u16string(name.begin(), name.end()));
+    const std::vector<DemoMonster>& species = DemoMonsters();
+    for (size_t i = 0; i < species.size(); ++i)
+        if (!species[i].fDeleted && FoldedName(species[i].name) == wanted)
+            return static_cast<INT32>(i);
+    return -1;
+}
+
+// The level's standing monsters while its status file is written: groups
+// and members made as the game makes new ones, in lists of their own that
+// stand in for the current level's, written by the game's own writer. Hit
+// points are rolled anew when the level is first entered.
+class DemoMonsterGroups
+{
+  public:
+    DemoMonsterGroups()
+    {
+        m_previous[0] = gXStatus.plsMonsterList;
+        m_previous[1] = gXStatus.plsMonsterGroupList;
+        m_previous[2] = gXStatus.plsUnbornMonsterList;
+        m_previous[3] = gXStatus.plsUnbornMonsterGroupList;
+        m_uiNextGroup = gStatus.uiNextMonsterGroupID;
+        m_uiNextMonster = gStatus.uiNextMonsterID;
+        gXStatus.plsMonsterList = PLCreate();
+        gXStatus.plsMonsterGroupList = PLCreate();
+        gXStatus.plsUnbornMonsterList = PLCreate();
+        gXStatus.plsUnbornMonsterGroupList = PLCreate();
+        gStatus.uiNextMonsterGroupID = 1;
+        gStatus.uiNextMonsterID = 1;
+    }
+    ~DemoMonsterGroups()
+    {
+        for (INT32 i = 0; i < PLLength(gXStatus.plsMonsterList); ++i)
+            delete PLGetAs<MonsterInfoEntry>(gXStatus.plsMonsterList, i);
+        for (INT32 i = 0; i < PLLength(gXStatus.plsMonsterGroupList); ++i)
+        {
+            auto* pGroup = PLGetAs<MonsterGroupEntry>(gXStatus.plsMonsterGroupList, i);
+            ILDestroy(pGroup->plsMonsterIDList);
+            delete pGroup;
+        }
+        for (PList* pList : {gXStatus.plsMonsterList, gXStatus.plsMonsterGroupList,
+                             gXStatus.plsUnbornMonsterList, gXStatus.plsUnbornMonsterGroupList})
+            PLDestroy(pList);
+        gXStatus.plsMonsterList = m_previous[0];
+        gXStatus.plsMonsterGroupList = m_previous[1];
+        gXStatus.plsUnbornMonsterList = m_previous[2];
+        gXStatus.plsUnbornMonsterGroupList = m_previous[3];
+        gStatus.uiNextMonsterGroupID = m_uiNextGroup;
+        gStatus.uiNextMonsterID = m_uiNextMonster;
+    }
+    DemoMonsterGroups(const DemoMonsterGroups&) = delete;
+    DemoMonsterGroups& operator=(const DemoMonsterGroups&) = delete;
+
+    // False with the reason when a placement names no species.
+    bool Add(const std::vector<DemoMonsterPlacement>& placements, std::string* pError)
+    {
+        constexpr float DEGREES_TO_RADIANS = 3.14159265f / 180.0f;
+        for (const DemoMonsterPlacement& placement : placements)
+        {
+            const INT32 iSpecies = DemoSpeciesIndex(placement.species);
+            if (iSpecies < 0)
+            {
+                *pError = "monster " + placement.species + ": no such species";
+                return false;
+            }
+            const DemoMonster& species = DemoMonsters()[static_cast<size_t>(iSpecies)];
+            const bool fNPC = (species.ubFlags & MONSTER_FLAG_IS_NPC) != 0;
+            auto* pGroup = new MonsterGroupEntry();
+            pGroup->uiGroupID = gStatus.uiNextMonsterGroupID++;
+            pGroup->plsMonsterIDList = ILCreate();
+            pGroup->uiSpecies = static_cast<UINT32>(iSpecies);
+            for (int k = 0; k < 3; ++k)
+                pGroup->vCentre[k] = placement.position[static_cast<size_t>(k)] *
+                                     GD_UNITS_PER_METRE;
+            pGroup->ubState = GROUP_STATE_NEW;
+            pGroup->fIdentified = (species.ubFlags & MONSTER_FLAG_AUTO_IDENTIFIED) != 0;
+            pGroup->iReserved = -1;
+            pGroup->uiVersion = MONSTER_GROUP_VERSION;
+            // An NPC meets the party as its attitude says (the demo's are
+            // even-tempered); a monster that is hostile on sight is so.
+            pGroup->ubDisposition =
+                fNPC || species.iHostileRange != 0 ? DISP_NEUTRAL : DISP_HOSTILE;
+            PLAdoptAppend(gXStatus.plsMonsterGroupList, pGroup);
+            for (UINT32 i = 0; i < placement.uiCount; ++i)
+            {
+                auto* pMonster = new MonsterInfoEntry();
+                pMonster->uiMonsterID = gStatus.uiNextMonsterID++;
+                pMonster->uiGroupID = pGroup->uiGroupID;
+                pMonster->uiSpecies = pGroup->uiSpecies;
+                pMonster->ubDisposition = pGroup->ubDisposition;
+                pMonster->flSize = -1.0f;
+                // Members of a group stand a metre and a half apart, west to east.
+                constexpr float MEMBER_SPACING = 1.5f;
+                const float flOffset =
+                    (static_cast<float>(i) - 0.5f * static_cast<float>(placement.uiCount - 1)) *
+                    MEMBER_SPACING;
+                pMonster->vPosition[0] = (placement.position[0] + flOffset) * GD_UNITS_PER_METRE;
+                pMonster->vPosition[1] = placement.position[1] * GD_UNITS_PER_METRE;
+                pMonster->vPosition[2] = placement.position[2] * GD_UNITS_PER_METRE;
+                pMonster->flHeading = placement.flHeading * DEGREES_TO_RADIANS;
+                pMonster->uiHPMax = pMonster->uiHP = 1;
+                pMonster->uiStaminaMax = pMonster->uiStamina = 1;
+                pMonster->iMasterID = -1;
+                PLAdoptAppend(gXStatus.plsMonsterList, pMonster);
+                ILAppend(pGroup->plsMonsterIDList, static_cast<INT32>(pMonster->uiMonsterID));
+                ++pGroup->uiNumMonsters;
+                ++pGroup->uiNumAble;
+                pGroup->uiLeaderID = pMonster->uiMonsterID;
+            }
+        }
+        return true;
+    }
+
+  private:
+    PList* m_previous[4] = {};
+    UINT32 m_uiNextGroup = 0;
+    UINT32 m_uiNextMonster = 0;
+};
 } // namespace
 
 std::string DemoLevelStatusPath(const DemoLevelSource& level)
@@ -343,8 +491,8 @@ bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, const Dem
 {
     InGameDirectory inGame(gameDirectory);
     const std::string editorLevel = level.levelPath + ".lvl";
-    const bool fStatus =
-        level.levelPath == DEMO_LEVEL_PATH || !level.locks.empty() || !level.generators.empty();
+    const bool fStatus = level.levelPath == DEMO_LEVEL_PATH || !level.locks.empty() ||
+                         !level.generators.empty() || !level.monsters.empty();
     if (!fStatus || !FileExists(editorLevel.c_str()))
         return true;
     const INT32 iLevel = DemoLevelTableRow(level.levelPath);
@@ -361,6 +509,12 @@ bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, const Dem
         *pError = "cannot replace " + path;
         return false;
     }
+    for (const DemoLock& lock : level.locks)
+        if (!lock.key.empty() && DemoItemIndex(lock.key) < 0)
+        {
+            *pError = "lock " + lock.trigger + ": no item \"" + lock.key + "\"";
+            return false;
+        }
     const INT32 iPreviousLevel = gStatus.iCurrentLevel;
     gStatus.iCurrentLevel = iLevel;
     gfMasterStatus = true;
@@ -379,6 +533,15 @@ bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, const Dem
             gStatus.iCurrentLevel = iPreviousLevel;
             return false;
         }
+    }
+    DemoMonsterGroups monsters;
+    if (!monsters.Add(level.monsters, pError))
+    {
+        generatorChunk.reset();
+        lockChunk.reset();
+        gfMasterStatus = false;
+        gStatus.iCurrentLevel = iPreviousLevel;
+        return false;
     }
     const bool fWritten = SaveLevelStatus(path.c_str());
     generatorChunk.reset();

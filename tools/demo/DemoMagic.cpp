@@ -65,7 +65,15 @@ RecordImage SpellRecord(const DemoSpell& spell, INT32 iSpell)
     }
     r.Put(offsetof(SpellTableRecord, iSPCost), spell.iSPCost);
     r.Put(offsetof(SpellTableRecord, iLevel), spell.iLevel);
-    r.Put(offsetof(SpellTableRecord, fList1), static_cast<UINT8>(1));
+    const UINT8 afLists[4] = {
+        static_cast<UINT8>((spell.ubLists & DEMO_LIST_WIZARDRY) != 0),
+        static_cast<UINT8>((spell.ubLists & DEMO_LIST_PRIESTCRAFT) != 0),
+        static_cast<UINT8>((spell.ubLists & DEMO_LIST_ALCHEMY) != 0),
+        static_cast<UINT8>((spell.ubLists & DEMO_LIST_PSIONICS) != 0)};
+    r.Put(offsetof(SpellTableRecord, fList1), afLists[0]);
+    r.Put(offsetof(SpellTableRecord, fList2), afLists[1]);
+    r.Put(offsetof(SpellTableRecord, fList3), afLists[2]);
+    r.Put(offsetof(SpellTableRecord, fList4), afLists[3]);
     r.PutNarrow(offsetof(SpellTableRecord, acEffectName), SPELL_EFFECT_NAME_SIZE, spell.zEffect);
     r.PutWide(offsetof(SpellTableRecord, awcName), SPELL_NAME_LENGTH, spell.name);
     r.Put(offsetof(SpellTableRecord, iRealm), spell.iRealm);
@@ -113,14 +121,22 @@ const std::vector<DemoSpell>& DemoSpells()
         }
         spells[1] = {u"Fire Bolt", 1, 0, 3, 2, 3, "FireBolt"};
         spells[2] = {u"Healing", 1, 3, 1, 1, NO_MISSILE, "Generic"};
-        spells[4] = {u"Flame Dart", 1, 0, 3, 2, NO_MISSILE, "Generic"};
-        spells[6] = {u"Mend Wounds", 1, 3, 1, 2, NO_MISSILE, "Generic"};
-        spells[12] = {u"Slumber", 2, 4, 3, 3, NO_MISSILE, "Generic"};
+        // Every profession that casts from its first level finds a spell of
+        // the demo on its list: the wizard all three, the cleric Mend
+        // Wounds, the apothecary Flame Dart and Mend Wounds, the mentalist
+        // Slumber (the sage reads every list).
+        spells[4] = {u"Flame Dart", 1, 0, 3, 2, NO_MISSILE, "Generic",
+                     DEMO_LIST_WIZARDRY | DEMO_LIST_ALCHEMY};
+        spells[6] = {u"Mend Wounds", 1, 3, 1, 2, NO_MISSILE, "Generic",
+                     DEMO_LIST_WIZARDRY | DEMO_LIST_PRIESTCRAFT | DEMO_LIST_ALCHEMY};
+        spells[12] = {u"Slumber", 1, 4, 3, 3, NO_MISSILE, "Generic",
+                      DEMO_LIST_WIZARDRY | DEMO_LIST_PSIONICS};
         spells[131] = {u"Rocket Blast", 1, 0, 5, 0, NO_MISSILE, "Generic"};
         // The spell a trap of the acid type releases at the party.
         spells[36] = {u"Acid Spray", 2, 0, 3, 3, NO_MISSILE, "Generic"};
         // The member spell of the review screen's button: lifts a curse.
-        spells[58] = {u"Remove Curse", 1, 3, 1, 2, NO_MISSILE, "Generic"};
+        spells[58] = {u"Remove Curse", 1, 3, 1, 2, NO_MISSILE, "Generic",
+                      DEMO_LIST_WIZARDRY | DEMO_LIST_PRIESTCRAFT};
         return spells;
     }();
     return s_spells;

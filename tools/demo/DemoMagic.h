@@ -15,6 +15,11 @@ struct DemoMissile
     UINT8 fSpellMissile;
 };
 
+inline constexpr UINT8 DEMO_LIST_WIZARDRY = 0x01;
+inline constexpr UINT8 DEMO_LIST_PRIESTCRAFT = 0x02;
+inline constexpr UINT8 DEMO_LIST_ALCHEMY = 0x04;
+inline constexpr UINT8 DEMO_LIST_PSIONICS = 0x08;
+
 struct DemoSpell
 {
     std::u16string name;
@@ -24,6 +29,9 @@ struct DemoSpell
     INT32 iSPCost;
     INT32 iMissileType; // -1 none
     const char* zEffect;
+    // The spell lists that teach it, by the casting skill of each: bit 0
+    // wizardry, 1 priestcraft, 2 alchemy, 3 psionics.
+    UINT8 ubLists = DEMO_LIST_WIZARDRY;
 };
 
 // What a spell's effect rolls and how long it lasts (spells not listed roll

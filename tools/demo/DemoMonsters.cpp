@@ -124,6 +124,12 @@ std::vector<DemoFile> BuildDemoMonsterFiles()
         // The demo draws its own softer shadow texture.
         if (path != fixtures::MONSTER_SHADOW_TEXTURE_PATH)
             files.push_back({path, std::move(bytes)});
+    // The figures of the demo's people (Tobin, the warden) are built as the
+    // goblin's is, under names of their own.
+    for (const char* zFigure : DEMO_NPC_GRAPHICS)
+        for (auto& [path, bytes] : fixtures::MonsterFiles(fixtures::DemoMonsterSpec(zFigure)))
+            if (path != fixtures::MONSTER_SHADOW_TEXTURE_PATH)
+                files.push_back({path, std::move(bytes)});
     files.push_back(TextFile("Data\\Monsters\\pathparms.txt", PATH_PARAMS_TEXT));
     files.push_back(TextFile("Data\\Monsters\\Scripts\\goblin.msf", GOBLIN_SCRIPT_TEXT));
     for (const SignColour& c : TRIANGLES)

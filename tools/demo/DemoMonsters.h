@@ -8,5 +8,7 @@
 
 // The graphics name of the species whose body the demo carries.
 inline constexpr const char* DEMO_MONSTER_GRAPHICS = "goblin";
+// The figures of the NPC species.
+inline constexpr const char* DEMO_NPC_GRAPHICS[] = {"villager", "warden"};
 
 std::vector<DemoFile> BuildDemoMonsterFiles();

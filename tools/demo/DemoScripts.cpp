@@ -10,6 +10,7 @@ constexpr UINT8 QUESTION = 5;
 constexpr UINT8 ANSWER = 6;
 constexpr UINT8 SET_FACT = 7;
 constexpr UINT8 END_TALK = 8;
+constexpr UINT8 GIVE_ITEM = 9;
 constexpr UINT8 LEARN_TOPIC = 27;
 // An answer's selector: it answers the words among its parameters.
 constexpr INT32 ANSWERS_ITS_WORDS = 3;
@@ -61,7 +62,8 @@ const NPCScriptSource& DemoTobinScript()
                    .Params = {Word("no")}}}),
             Node(
                 {u"Brave souls. Take a torch, and the gods go with you."},
-                {{.ubType = SET_FACT, .a = DEMO_TOBIN_PROMISE_FACT, .b = 1, .c = 0, .Params = {}}}),
+                {{.ubType = SET_FACT, .a = DEMO_TOBIN_PROMISE_FACT, .b = 1, .c = 0, .Params = {}},
+                 {.ubType = GIVE_ITEM, .a = DEMO_TOBIN_GIFT_ITEM, .b = 0, .c = 0, .Params = {}}}),
             Node({u"Wise, perhaps. The living should leave the dead alone."}, {}),
             Node({u"Farewell, then."},
                  {Keywords({Word("bye"), Word("farewell")}),

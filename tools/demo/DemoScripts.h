@@ -17,8 +17,11 @@ inline constexpr int DEMO_TOBIN_NODE_CRYPT = 2;
 inline constexpr int DEMO_TOBIN_NODE_YES = 3;
 inline constexpr int DEMO_TOBIN_NODE_NO = 4;
 inline constexpr int DEMO_TOBIN_NODE_FAREWELL = 5;
-// The fact Tobin sets when the party promises to go to the crypt.
+// The fact Tobin sets when the party promises to go to the crypt, and what
+// he hands it then: the brass key (item 8), which opens the hall's locked
+// door.
 inline constexpr int DEMO_TOBIN_PROMISE_FACT = 50;
+inline constexpr int DEMO_TOBIN_GIFT_ITEM = 8;
 
 // The warden: NPC 3 of the demo database. Her greeting chooses the ending
 // among the stars and sets the fact whose story event ends the game.

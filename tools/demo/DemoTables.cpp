@@ -236,6 +236,28 @@ const std::vector<DemoMonster>& DemoMonsters()
          .uiFixedXP = 1,
          .iHostileRange = 0,
          .fDeleted = true},
+        // NPC 3 (Ysolde the Warden) in the garden.
+        {.name = u"Warden",
+         .plural = u"Wardens",
+         .genericName = u"Woman in Grey",
+         .genericPlural = u"Women in Grey",
+         .ubType = 4,
+         .ubSex = 1,
+         .ubNPCIndex = 3,
+         .ubFlags = 0x11,
+         .ubAttributes = {40, 40, 70, 60, 60},
+         .NumberAppearing = {0, 1, 1},
+         .HitPoints = {20, 2, 6},
+         .Stamina = {30, 1, 1},
+         .bNaturalAC = 2,
+         .ubLevel = 5,
+         .attacks = {},
+         .graphicsFile = "warden",
+         .Gold = NO_DICE,
+         .usDropTable = 0,
+         .uiFixedXP = 0,
+         .iHostileRange = -1,
+         .fDeleted = false},
     };
     return monsters;
 }

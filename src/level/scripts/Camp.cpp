@@ -47,12 +47,14 @@ constexpr LevelBinding BINDINGS[] = {
 
 void BindCamp()
 {
-    // The chest takes the away camp's items once: the fact is set to 1 so
-    // that the next binding does not add the same items again.
+    // The chest takes what the party left at the away camp. The fact is
+    // written with 0: it also picks the camp's row of the level table, which
+    // must keep following whether the prisoner was freed, so it stays clear
+    // and the chest is filled again on every binding.
     if (!CheckFact(FACT_CAMP_CHEST_FILLED))
     {
         FillAwayCampChest();
-        SetFact(FACT_CAMP_CHEST_FILLED, 1);
+        SetFact(FACT_CAMP_CHEST_FILLED, 0);
     }
     BindTriggers(BINDINGS);
 }

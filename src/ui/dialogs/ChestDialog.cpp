@@ -441,7 +441,12 @@ void ChestDialog::Update()
             DrawRow(r);
         else
             m_buttons[FIRST_ROW + r]->SetRegionEnabled(false);
-    for (INT32 i : {SELECT_ALL, TAKE_FOR_PARTY, TAKE_FOR_CHARACTER, DONE, BOTTOM_PANEL, TRACK,
+    // The four buttons sit on the bottom panel: a panel drawn again covers
+    // them, so they are drawn again after it.
+    if (m_buttons[BOTTOM_PANEL]->fDirty)
+        for (INT32 i : {SELECT_ALL, TAKE_FOR_PARTY, TAKE_FOR_CHARACTER, DONE})
+            m_buttons[i]->fDirty = 1;
+    for (INT32 i : {BOTTOM_PANEL, SELECT_ALL, TAKE_FOR_PARTY, TAKE_FOR_CHARACTER, DONE, TRACK,
                     SCROLL_UP, SCROLL_DOWN, THUMB})
         m_buttons[i]->Draw();
 }

@@ -245,11 +245,8 @@ UINT32 dvMessageDialog::Create()
     const INT32 iFirstX = fShowSecondButton ? x + w / 2 - 3 * iFirstW / 2 : x + w / 2 - iFirstW / 2;
     SetButtonPosition(iFirstButton, Coord(iFirstX), Coord(iButtonY));
     SetButtonPosition(iSecondButton, Coord(x + w / 2 + iFirstW / 2), Coord(iButtonY));
-    // A button the box does not show must not close it either.
-    if (!fShowFirstButton)
-        DisableButtonMouseRegion(iFirstButton);
-    if (!fShowFirstButton || !fShowSecondButton)
-        DisableButtonMouseRegion(iSecondButton);
+    // Both buttons answer the mouse where they sit, drawn or not: the show
+    // flags only decide what is painted.
     return uiStatus = DIALOG_OK;
 }
 
