@@ -23,7 +23,6 @@
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Lists.h"
-#include "services/NotBuilt.h"
 #include "wiring/Wiring.h"
 
 namespace
@@ -229,7 +228,6 @@ void BM_CharSwingAtMonster(benchmark::State& state)
     UINT64 ulLines = 0;
     SetDebugOutputSink(CountDebugLine, &ulLines);
     const AttackBenchDraws draws = CountDraws(world);
-    const UINT32 uiNotBuiltBefore = NotBuiltCallsTotal();
     if (state.range(1) == 0)
         DetachDebugOutputSink();
     ulLines = 0;
@@ -239,14 +237,6 @@ void BM_CharSwingAtMonster(benchmark::State& state)
     state.counters["debug_lines_per_swing"] = double(ulLines) / double(state.iterations());
     state.counters["draws_per_swing"] = draws.flPerSwing;
     state.counters["wounded_share"] = draws.flWounded;
-    state.counters["not_built_calls_per_swing"] =
-        double(NotBuiltCallsTotal() - uiNotBuiltBefore) / double(state.iterations());
-    // The neighbours a swing still reaches that are not built (each is
-    // counted, not run).
-    std::string names;
-    for (UINT32 i = 0; i < NotBuiltNameCount(); ++i)
-        names += std::string(names.empty() ? "" : " ") + NotBuiltName(i);
-    state.SetLabel(names);
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -58,7 +58,6 @@
 #include "render/ReadMesh.h"
 #include "render/Video2.h"
 #include "render/dvBinIStream.h"
-#include "services/NotBuiltServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
 #include "sr/srGERD.h"

@@ -17,7 +17,7 @@
 #include "game/MonsterManager.h"
 #include "objects/MonsterScript.h"
 #include "platform/Lists.h"
-#include "services/NotBuiltServices.h"
+#include "fixtures/ServiceFakes.h"
 #include "services/ServiceRegistry.h"
 
 namespace
@@ -27,7 +27,7 @@ constexpr INT32 MEMBERS = 5;
 constexpr UINT32 SPECIES = 1;
 
 // The 3D monsters answer from plain arrays: each monster's distance to the party.
-class BenchObjects final : public NotBuiltObjectServices
+class BenchObjects final : public fixtures::RecordingObjectServices
 {
   public:
     float Monster3DDistanceToParty(Monster* p) override { return Distance(p); }

@@ -16,8 +16,9 @@
 
 #include "BenchDirectory.h"
 #include "OctFileWriter.h"
+#include "fixtures/ServiceFakes.h"
 #include "platform/FileManager.h"
-#include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
 #include "world/Octree.h"
 
 namespace
@@ -40,8 +41,6 @@ struct Level
     std::vector<UINT8> bytes;
     std::unique_ptr<Octree> pOctree;
 };
-
-void IgnoreNotBuilt(const char*, void*) {}
 
 // One leaf per occupied cell, its game-data list the triangles whose boxes
 // touch the cell; nodes are made along the paths to occupied cells only.
@@ -141,7 +140,9 @@ Level& TheLevel(bool fDescent)
     static const BenchDirectory scratch("kar8-world-bench");
     const std::filesystem::path& dir = scratch.Path();
     SetGameDirectory(dir.c_str());
-    SetNotBuiltHandler(IgnoreNotBuilt, nullptr);
+    // The subsystems above the world are not registered: they answer none.
+    static fixtures::UnregisteredServiceFakes s_standIns{nullptr};
+    SetMissingServiceHandler([](const char* zInterface) { return s_standIns.Answer(zInterface); });
     FILE* pMarker = std::fopen((dir / "CD.ROM").c_str(), "wb");
     std::fclose(pMarker);
     const std::string name = fDescent ? "Descent.oct" : "Grid.oct";

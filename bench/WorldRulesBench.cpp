@@ -14,14 +14,13 @@
 #include "game/GameplayTime.h"
 #include "game/ItemManager.h"
 #include "game/MonsterManager.h"
-#include "services/NotBuilt.h"
-#include "services/NotBuiltServices.h"
+#include "fixtures/ServiceFakes.h"
 #include "services/ServiceRegistry.h"
 
 namespace
 {
 // Services of a level far from the camera: every item stays inactive.
-class FarWorld final : public NotBuiltWorldServices
+class FarWorld final : public fixtures::RecordingWorldServices
 {
   public:
     float GetFloorHeight(float* pPoint, bool* pfFound, bool, float) override
@@ -33,7 +32,7 @@ class FarWorld final : public NotBuiltWorldServices
     INT32 GetFloorPropIndex() override { return -1; }
 };
 
-class FarRender final : public NotBuiltRenderServices
+class FarRender final : public fixtures::RecordingRenderServices
 {
   public:
     void GetWorldCameraPosition(float* pPosition) override
@@ -45,7 +44,7 @@ class FarRender final : public NotBuiltRenderServices
     float GetDayClockRate() override { return CLOCK_RATE_NORMAL; }
 };
 
-class QuietLevel final : public NotBuiltLevelServices
+class QuietLevel final : public fixtures::RecordingLevelServices
 {
   public:
     void RemoveItemFromPropList(INT32, ITEM_STRUCT*) override {}
@@ -56,14 +55,15 @@ FarWorld s_world;
 FarRender s_render;
 QuietLevel s_level;
 
-void NoReport(const char*, void*) {}
 
 void InstallServices()
 {
     SetWorldServices(&s_world);
     SetRenderServices(&s_render);
     SetLevelServices(&s_level);
-    SetNotBuiltHandler(NoReport, nullptr);
+    // The subsystems the bench leaves unregistered answer none.
+    static fixtures::UnregisteredServiceFakes s_standIns{nullptr};
+    SetMissingServiceHandler([](const char* zInterface) { return s_standIns.Answer(zInterface); });
 }
 
 void PlaceItems(INT32 iCount)

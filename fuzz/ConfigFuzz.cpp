@@ -10,7 +10,7 @@
 #include "game/InputMapper.h"
 #include "render/Quality.h"
 #include "render/RenderServicesImpl.h"
-#include "services/NotBuiltServices.h"
+#include "fixtures/ServiceFakes.h"
 #include "services/ServiceRegistry.h"
 
 namespace
@@ -18,7 +18,7 @@ namespace
 constexpr const char* CONFIG_PATH = "Kar8.CFG";
 
 // The main game screen's key map, so that stored bindings are read too.
-class KeyMapScreen final : public NotBuiltMainScreenServices
+class KeyMapScreen final : public fixtures::RecordingMainScreenServices
 {
   public:
     bool MGSLoadKeyboardMap() override

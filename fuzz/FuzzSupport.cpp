@@ -6,9 +6,11 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "fixtures/ServiceFakes.h"
 #include "platform/DebugOutput.h"
 #include "platform/Fatal.h"
 #include "platform/FileManager.h"
+#include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 
 namespace fuzz
@@ -81,6 +83,23 @@ void RemoveGameFile(const std::string& gamePath)
     std::error_code error;
     std::filesystem::remove(HostPath(gamePath), error);
 }
+
+// Every harness: what it does not register, and the seams it does not set,
+// answer none, false or 0, so that a reader is fuzzed with what the game does
+// next as far as the harness builds it.
+struct HarnessStandIns
+{
+    HarnessStandIns()
+    {
+        SetMissingServiceHandler([](const char* zInterface) { return Fakes().Answer(zInterface); });
+        SetMissingSeamHandler([](const char*) {});
+    }
+    static fixtures::UnregisteredServiceFakes& Fakes()
+    {
+        static fixtures::UnregisteredServiceFakes s_fakes{nullptr};
+        return s_fakes;
+    }
+} s_harnessStandIns;
 
 void QuietFailures()
 {

@@ -22,6 +22,8 @@ void RemoveGameFile(const std::string& gamePath);
 
 // Installs, once, an assertion routine that returns, a fatal-error handler
 // that throws FatalError, and a debug-output sink that drops every line.
+// (Every harness, from its start, has stand-ins that answer none for the
+// interfaces it leaves unregistered and the seams it leaves unset.)
 void QuietFailures();
 
 struct FatalError

@@ -16,7 +16,7 @@
 #include "render/dvBinIStream.h"
 #include "screens/AutomapData.h"
 #include "screens/FrontEndServicesImpl.h"
-#include "services/NotBuiltServices.h"
+#include "fixtures/ServiceFakes.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srClass.h"
 #include "sr/srCore.h"
@@ -27,7 +27,7 @@ constexpr const char* LEVEL_PATH = "level.pvl";
 constexpr UINT32 MAX_SUB_MESHES = 4;
 
 // The octree's side of the reader: its sub-mesh count, nothing more.
-class FuzzWorldServices final : public NotBuiltWorldServices
+class FuzzWorldServices final : public fixtures::RecordingWorldServices
 {
   public:
     UINT32 OctreeSubMeshCount(Octree*) override { return uiSubMeshes; }

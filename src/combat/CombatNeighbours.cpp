@@ -4,17 +4,16 @@
 #include "game/MonsterManager.h"
 #include "game/NPCManager.h"
 #include "services/ConversationServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 
 void SetInterfaceBusy()
 {
-    ReportNotBuilt("MainScreen.SetInterfaceBusy");
+    // The main screen keeps no interface-busy state: a phased round leaves the interface as it is.
 }
 
 void RememberCompanionFlags()
 {
-    ReportNotBuilt("Game.RememberCompanionFlags");
+    // No record holds the companions' flags: the end-of-fight quotes go without them.
 }
 
 namespace
@@ -62,19 +61,19 @@ bool TalkBeforeFightRequested()
     return true;
 }
 
-void ResetSoundOcclusionTimer([[maybe_unused]] UINT32 uiMs)
+void ResetSoundOcclusionTimer(UINT32)
 {
-    ReportNotBuilt("Level.ResetSoundOcclusionTimer");
+    // The level runtime keeps no sound-occlusion interval: sounds are never re-occluded on a timer.
 }
 
-UINT32 CharAbilityCounter([[maybe_unused]] const PCRecord* pPC, [[maybe_unused]] UINT32 uiAbility)
+UINT32 CharAbilityCounter(const PCRecord*, UINT32)
 {
-    ReportNotBuilt("Game.CharAbilityCounter");
+    // No record holds a class ability's counter: it always reads 0.
     return 0;
 }
 
-bool CompanionCanLeave([[maybe_unused]] INT32 iSlot)
+bool CompanionCanLeave(INT32)
 {
-    ReportNotBuilt("Game.CompanionCanLeave");
+    // No rule says when a companion may leave: none ever does.
     return false;
 }

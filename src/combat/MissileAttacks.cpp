@@ -608,11 +608,9 @@ void MissileStrike(Missile* pMissile, bool fDeflected)
     ApplyAttackSpecialEffects(&source, &struck, &result, true, false, nullptr);
 }
 
-INT32 MissileDeflectionChance(const Target* pTarget)
+INT32 MissileDeflectionChance(const Target*)
 {
-    // Neither the character nor the monster record carries a deflection
-    // percentage yet: nothing turns a missile aside.
-    (void)pTarget;
+    // No record has a place for a deflection percentage: no missile is ever turned aside.
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "combat/Combat.h"
 #include "combat/CombatRanges.h"
@@ -21,9 +22,8 @@
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
-#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
+#include "services/ObjectServices.h"
 #include "sr/srAssert.h"
 
 namespace
@@ -77,121 +77,121 @@ UINT32 guiGroupFrame = 0;
 // The facing offset of a monster in mode 10 (its 3D object has no place for it).
 std::unordered_map<UINT32, Vector3> gFacingOffsets;
 
-// ---- the body, each operation reporting when the composition root left it out
+// ---- the body, which the composition root sets whole (a part left unset is reported)
 UINT32 FollowParty(Monster* p, float flDistance)
 {
     if (gBody.pFollowParty == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.FollowParty"), 0;
+        return ReportMissingSeam("MonsterAI.Body.FollowParty"), 0;
     return gBody.pFollowParty(p, flDistance);
 }
 UINT32 FleeParty(Monster* p)
 {
     if (gBody.pFleeParty == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.FleeParty"), 0;
+        return ReportMissingSeam("MonsterAI.Body.FleeParty"), 0;
     return gBody.pFleeParty(p);
 }
 bool WalkTo(Monster* p, const Vector3& point)
 {
     if (gBody.pWalkTo == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.WalkTo"), false;
+        return ReportMissingSeam("MonsterAI.Body.WalkTo"), false;
     return gBody.pWalkTo(p, point);
 }
 void Stop(Monster* p)
 {
     if (gBody.pStop == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.Stop");
+        return ReportMissingSeam("MonsterAI.Body.Stop");
     gBody.pStop(p);
 }
 void StartIdle(Monster* p)
 {
     if (gBody.pStartIdle == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.StartIdle");
+        return ReportMissingSeam("MonsterAI.Body.StartIdle");
     gBody.pStartIdle(p);
 }
 bool Patrol(Monster* p, const Vector3& home, float flMin, float flMax, bool fResume)
 {
     if (gBody.pPatrol == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.Patrol"), false;
+        return ReportMissingSeam("MonsterAI.Body.Patrol"), false;
     return gBody.pPatrol(p, home, flMin, flMax, fResume);
 }
 void StopPatrol(Monster* p)
 {
     if (gBody.pStopPatrol == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.StopPatrol");
+        return ReportMissingSeam("MonsterAI.Body.StopPatrol");
     gBody.pStopPatrol(p);
 }
 bool AtRest(Monster* p)
 {
     if (gBody.pAtRest == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.AtRest"), true;
+        return ReportMissingSeam("MonsterAI.Body.AtRest"), true;
     return gBody.pAtRest(p);
 }
 float TurnLeft(Monster* p)
 {
     if (gBody.pTurnLeft == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.TurnLeft"), 0.0f;
+        return ReportMissingSeam("MonsterAI.Body.TurnLeft"), 0.0f;
     return gBody.pTurnLeft(p);
 }
 void FaceTowards(Monster* p, const Vector3& point)
 {
     if (gBody.pFaceTowards == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.FaceTowards");
+        return ReportMissingSeam("MonsterAI.Body.FaceTowards");
     gBody.pFaceTowards(p, point);
 }
 MonsterScriptState* Orders(Monster* p)
 {
     if (gBody.pOrders == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.Orders"), nullptr;
+        return ReportMissingSeam("MonsterAI.Body.Orders"), nullptr;
     return gBody.pOrders(p);
 }
 Vector3 PositionOf(Monster* p)
 {
     if (gBody.pPosition == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.Position"), Vector3(0, 0, 0);
+        return ReportMissingSeam("MonsterAI.Body.Position"), Vector3(0, 0, 0);
     return gBody.pPosition(p);
 }
 bool RouteTo(Monster* p, const Vector3& point, float flLimit, float* pflLength, INT32* piDoors)
 {
     if (gBody.pRouteTo == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.RouteTo"), false;
+        return ReportMissingSeam("MonsterAI.Body.RouteTo"), false;
     return gBody.pRouteTo(p, point, flLimit, pflLength, piDoors);
 }
 bool PathToParty(Monster* p, float flRadius, float* pflLength)
 {
     if (gBody.pPathToParty == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.PathToParty"), false;
+        return ReportMissingSeam("MonsterAI.Body.PathToParty"), false;
     return gBody.pPathToParty(p, flRadius, pflLength);
 }
 bool CanWalkToParty(const Vector3& from)
 {
     if (gBody.pCanWalkToParty == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.CanWalkToParty"), false;
+        return ReportMissingSeam("MonsterAI.Body.CanWalkToParty"), false;
     return gBody.pCanWalkToParty(from);
 }
 void MarkMetParty(Monster* p)
 {
     if (gBody.pMarkMetParty == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.MarkMetParty");
+        return ReportMissingSeam("MonsterAI.Body.MarkMetParty");
     gBody.pMarkMetParty(p);
 }
 Vector3 CameraAt()
 {
     if (gBody.pCameraPosition == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.CameraPosition"), Vector3(0, 0, 0);
+        return ReportMissingSeam("MonsterAI.Body.CameraPosition"), Vector3(0, 0, 0);
     return gBody.pCameraPosition();
 }
 
 void RefreshSight(bool fBoth)
 {
     if (gBody.pRefreshSight == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.RefreshSight");
+        return ReportMissingSeam("MonsterAI.Body.RefreshSight");
     gBody.pRefreshSight(fBoth);
 }
 
 float FarClip()
 {
     if (gBody.pFarClipDistance == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.FarClipDistance"), 0.0f;
+        return ReportMissingSeam("MonsterAI.Body.FarClipDistance"), 0.0f;
     return gBody.pFarClipDistance();
 }
 
@@ -713,6 +713,37 @@ UINT32 CombatsThisRun()
 } // namespace
 
 // ---- the body -------------------------------------------------------------------------
+
+const char* MissingMonsterAIBodyPart(const MonsterAIBody& body)
+{
+    const std::pair<bool, const char*> SET[] = {
+        {body.pFollowParty != nullptr, "FollowParty"},
+        {body.pFleeParty != nullptr, "FleeParty"},
+        {body.pWalkTo != nullptr, "WalkTo"},
+        {body.pFollowNavigator != nullptr, "FollowNavigator"},
+        {body.pFaceNavigator != nullptr, "FaceNavigator"},
+        {body.pStop != nullptr, "Stop"},
+        {body.pStartIdle != nullptr, "StartIdle"},
+        {body.pPatrol != nullptr, "Patrol"},
+        {body.pStopPatrol != nullptr, "StopPatrol"},
+        {body.pAtRest != nullptr, "AtRest"},
+        {body.pTurnLeft != nullptr, "TurnLeft"},
+        {body.pFaceTowards != nullptr, "FaceTowards"},
+        {body.pOrders != nullptr, "Orders"},
+        {body.pPosition != nullptr, "Position"},
+        {body.pRouteTo != nullptr, "RouteTo"},
+        {body.pPathToParty != nullptr, "PathToParty"},
+        {body.pCanWalkToParty != nullptr, "CanWalkToParty"},
+        {body.pMarkMetParty != nullptr, "MarkMetParty"},
+        {body.pCameraPosition != nullptr, "CameraPosition"},
+        {body.pRefreshSight != nullptr, "RefreshSight"},
+        {body.pFarClipDistance != nullptr, "FarClipDistance"},
+    };
+    for (const auto& [fSet, zName] : SET)
+        if (!fSet)
+            return zName;
+    return "";
+}
 
 void SetMonsterAIBody(const MonsterAIBody& body)
 {
@@ -1273,7 +1304,7 @@ UINT32 MonsterFollowLure(MonsterInfoEntry* m)
     if (pCreature == nullptr || m == nullptr || m->p3D == nullptr)
         return 0;
     if (gBody.pFollowNavigator == nullptr || gBody.pFaceNavigator == nullptr)
-        return ReportNotBuilt("MonsterAI.Body.FollowNavigator"), 0;
+        return ReportMissingSeam("MonsterAI.Body.FollowNavigator"), 0;
     const UINT32 uiResult = gBody.pFollowNavigator(m->p3D, pCreature, LURE_FOLLOW_DISTANCE);
     if (uiResult == 0)
         gBody.pFaceNavigator(m->p3D, pCreature);

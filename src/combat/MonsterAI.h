@@ -42,7 +42,9 @@ inline constexpr INT32 SENSE_ANY = 3;
 inline constexpr INT32 SENSE_NOT_NEUTRAL = 4;
 
 // What the AI asks of a monster's 3D object and navigator. The composition
-// root installs the real one; tests put their stand-ins in its place.
+// root installs the real one whole (the game does not start with a part
+// unset; one unset reports the missing seam and answers none); tests put
+// their stand-ins in its place.
 struct MonsterAIBody
 {
     UINT32 (*pFollowParty)(Monster* pMonster, float flDistance) = nullptr;
@@ -85,6 +87,8 @@ struct MonsterAIBody
 };
 
 void SetMonsterAIBody(const MonsterAIBody& body);
+// The first part of the body left unset ("FollowParty"); empty when whole.
+const char* MissingMonsterAIBodyPart(const MonsterAIBody& body);
 // The 3D object, navigator, waypoints and camera the game ships with.
 MonsterAIBody ShippedMonsterAIBody();
 const MonsterAIBody& GetMonsterAIBody();

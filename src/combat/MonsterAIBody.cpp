@@ -9,7 +9,6 @@
 #include "objects/MonsterScript.h"
 #include "objects/MonsterServices.h"
 #include "services/MonsterCycles.h"
-#include "services/NotBuilt.h"
 #include "world/Navigator.h"
 #include "world/PartyCamera.h"
 #include "world/Pathing.h"
@@ -140,8 +139,7 @@ bool CanWalkToParty(const Vector3& from)
 
 void MarkMetParty(Monster*)
 {
-    // The path planner's own flag for it has no home in the navigator yet.
-    ReportNotBuilt("Navigator.MetPartyFlag");
+    // The navigator keeps no met-the-party flag: the group's entering combat is all that follows.
 }
 
 void RefreshSight(bool fBoth)

@@ -24,7 +24,6 @@
 #include "platform/Format.h"
 #include "platform/Lists.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"

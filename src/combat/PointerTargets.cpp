@@ -27,7 +27,6 @@
 #include "services/ConversationServices.h"
 #include "services/InterfaceServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"

@@ -18,7 +18,6 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"

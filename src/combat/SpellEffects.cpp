@@ -22,7 +22,6 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 

@@ -22,7 +22,6 @@
 #include "platform/Format.h"
 #include "platform/WideString.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"

@@ -28,7 +28,6 @@
 #include "services/InterfaceServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
@@ -108,8 +107,9 @@ bool IsScreenId(INT32 iScreenId)
 
 // ---- the entries of a row
 // Which entries each screen has: the others are empty by design and succeed
-// without doing anything. An entry a screen has but that is missing belongs
-// to a screen not built yet: it reports so and fails.
+// without doing anything. The composition root sets every entry a screen has
+// (MissingScreenEntry names one it left out; the game does not start then);
+// a missing one reports the missing seam and fails.
 enum ScreenEntryBit : UINT8
 {
     HAS_INIT = 0x1,
@@ -124,7 +124,7 @@ constexpr UINT8 ALL_ENTRIES = INIT_TO_UNLOAD | HAS_SHUTDOWN;
 
 struct ScreenShape
 {
-    const char* zNotBuiltPrefix; // "Subsystem.Screen"
+    const char* zName; // "Subsystem.Screen"
     UINT8 ubEntries;
 };
 constexpr ScreenShape SCREEN_SHAPES[SCREEN_COUNT] = {
@@ -142,14 +142,19 @@ constexpr ScreenShape SCREEN_SHAPES[SCREEN_COUNT] = {
     {"FrontEnd.Journal", ALL_ENTRIES},
 };
 
-// True when the row's entry is empty by design; a missing entry the screen
-// has is reported as not built.
-bool EmptyByDesign(INT32 iRow, UINT8 ubEntry, const char* zEntry)
+// True when the row's entry is empty by design.
+bool EmptyByDesign(INT32 iRow, UINT8 ubEntry)
 {
-    const ScreenShape& shape = SCREEN_SHAPES[iRow];
-    if ((shape.ubEntries & ubEntry) == 0)
+    return (SCREEN_SHAPES[iRow].ubEntries & ubEntry) == 0;
+}
+
+// A missing entry: succeeds when the screen has none by design, else reports
+// the missing seam and fails.
+bool MissingEntry(INT32 iRow, UINT8 ubEntry, const char* zEntry)
+{
+    if (EmptyByDesign(iRow, ubEntry))
         return true;
-    ReportNotBuilt((std::string(shape.zNotBuiltPrefix) + zEntry).c_str());
+    ReportMissingSeam((std::string(SCREEN_SHAPES[iRow].zName) + zEntry).c_str());
     return false;
 }
 
@@ -157,7 +162,7 @@ bool CallInit(INT32 iRow)
 {
     if (ScreenTable[iRow].pInit != nullptr)
         return ScreenTable[iRow].pInit();
-    return EmptyByDesign(iRow, HAS_INIT, "Init");
+    return MissingEntry(iRow, HAS_INIT, "Init");
 }
 
 bool CallLoad(INT32 iScreenId)
@@ -168,7 +173,7 @@ bool CallLoad(INT32 iScreenId)
         return false;
     if (ScreenTable[iScreenId].pLoad != nullptr)
         return ScreenTable[iScreenId].pLoad();
-    return EmptyByDesign(iScreenId, HAS_LOAD, "Load");
+    return MissingEntry(iScreenId, HAS_LOAD, "Load");
 }
 
 void CallHandle(INT32 iScreenId)
@@ -178,7 +183,7 @@ void CallHandle(INT32 iScreenId)
     if (ScreenTable[iScreenId].pHandle != nullptr)
         ScreenTable[iScreenId].pHandle();
     else
-        EmptyByDesign(iScreenId, HAS_HANDLE, "Handle");
+        MissingEntry(iScreenId, HAS_HANDLE, "Handle");
 }
 
 bool CallUnload(INT32 iScreenId, bool fFinish)
@@ -187,7 +192,7 @@ bool CallUnload(INT32 iScreenId, bool fFinish)
         return false;
     if (ScreenTable[iScreenId].pUnload != nullptr)
         return ScreenTable[iScreenId].pUnload(fFinish);
-    return EmptyByDesign(iScreenId, HAS_UNLOAD, "Unload");
+    return MissingEntry(iScreenId, HAS_UNLOAD, "Unload");
 }
 
 void CallShutdown(INT32 iRow)
@@ -195,7 +200,7 @@ void CallShutdown(INT32 iRow)
     if (ScreenTable[iRow].pShutdown != nullptr)
         ScreenTable[iRow].pShutdown();
     else
-        EmptyByDesign(iRow, HAS_SHUTDOWN, "Shutdown");
+        MissingEntry(iRow, HAS_SHUTDOWN, "Shutdown");
 }
 
 // Ends or suspends the current screen; afterwards no screen is current.
@@ -355,6 +360,28 @@ void LoadFatalTables()
         FatalError("Could not load hit sound database!");
 }
 } // namespace
+
+std::string MissingScreenEntry()
+{
+    struct EntryOfRow
+    {
+        UINT8 ubEntry;
+        const char* zEntry;
+        bool (*pSet)(const ScreenEntry&);
+    };
+    static constexpr EntryOfRow ENTRIES[] = {
+        {HAS_INIT, "Init", [](const ScreenEntry& e) { return e.pInit != nullptr; }},
+        {HAS_LOAD, "Load", [](const ScreenEntry& e) { return e.pLoad != nullptr; }},
+        {HAS_HANDLE, "Handle", [](const ScreenEntry& e) { return e.pHandle != nullptr; }},
+        {HAS_UNLOAD, "Unload", [](const ScreenEntry& e) { return e.pUnload != nullptr; }},
+        {HAS_SHUTDOWN, "Shutdown", [](const ScreenEntry& e) { return e.pShutdown != nullptr; }},
+    };
+    for (INT32 iRow = 0; iRow < SCREEN_COUNT; ++iRow)
+        for (const EntryOfRow& entry : ENTRIES)
+            if (!EmptyByDesign(iRow, entry.ubEntry) && !entry.pSet(ScreenTable[iRow]))
+                return std::string(SCREEN_SHAPES[iRow].zName) + " " + entry.zEntry;
+    return "";
+}
 
 void FormatVersionString(char* zBuffer, UINT32 uiCapacity, bool fName, bool fBuild, bool fStamp)
 {

@@ -6,6 +6,7 @@
 // the record of a requested screen change and the stack of suspended screens.
 
 #include <cstddef>
+#include <string>
 
 #include "platform/StackQueue.h"
 #include "platform/Types.h"
@@ -57,8 +58,8 @@ UINT32 ScreenPointerHandle(void* pPointer);
 void* ScreenPointerFromHandle(UINT32 uiHandle);
 
 // One row of the screen table. A missing entry (null) that the screen does
-// not have does nothing and succeeds; one that it has belongs to a screen not
-// built yet, which reports itself and fails.
+// not have does nothing and succeeds; every entry that it has the composition
+// root sets (one left out fails).
 struct ScreenEntry
 {
     bool (*pInit)();
@@ -69,6 +70,9 @@ struct ScreenEntry
 };
 
 extern ScreenEntry ScreenTable[SCREEN_COUNT];
+// The first entry of the screen table that a screen has but nobody set
+// ("FrontEnd.MainMenu Init"); empty when the table is whole.
+std::string MissingScreenEntry();
 extern ScreenRecord gCurrentScreen;
 extern ScreenRecord gNextScreen;
 extern ElementStack gScreenStack;

@@ -981,3 +981,9 @@ void FallDamage(float flFall)
     InitDice(&dice, UINT8(uiDice), 6, 0);
     WoundParty(&dice, nullptr, true);
 }
+
+const char16_t* CharPossessiveWord(INT32)
+{
+    // The game texts hold no possessive words: the messages print an empty word in its place.
+    return u"";
+}

@@ -3,6 +3,7 @@
 #include "game/NPCManager.h"
 
 #include <cstring>
+#include <utility>
 #include <new>
 
 #include "game/Configuration.h"
@@ -13,7 +14,7 @@
 #include "game/UtilityFunctions.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
-#include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
 
 GameStatus gStatus;
 GameXStatus gXStatus;
@@ -90,6 +91,25 @@ bool ResetGameStatus(bool fFreeFirst)
     return AllocateStatusChars(&gStatus);
 }
 
+const char* MissingGameplayInitHook(const GameplayInitHooks& hooks)
+{
+    const std::pair<bool, const char*> SET[] = {
+        {hooks.CreateQuoteManager != nullptr, "CreateQuoteManager"},
+        {hooks.DestroyQuoteManager != nullptr, "DestroyQuoteManager"},
+        {hooks.ClearQuoteQueues != nullptr, "ClearQuoteQueues"},
+        {hooks.CreateGameTimer != nullptr, "CreateGameTimer"},
+        {hooks.DestroyGameTimer != nullptr, "DestroyGameTimer"},
+        {hooks.FreeMessageBoxLines != nullptr, "FreeMessageBoxLines"},
+        {hooks.ClearQueuedCombatAction != nullptr, "ClearQueuedCombatAction"},
+        {hooks.SetSaveName != nullptr, "SetSaveName"},
+        {hooks.InitNewGameTables != nullptr, "InitNewGameTables"},
+    };
+    for (const auto& [fSet, zName] : SET)
+        if (!fSet)
+            return zName;
+    return "";
+}
+
 // ---- the running state -------------------------------------------------
 
 bool InitRuntimeState()
@@ -98,11 +118,11 @@ bool InitRuntimeState()
     if (gHooks.CreateQuoteManager != nullptr)
         gXStatus.pQuoteManager = gHooks.CreateQuoteManager();
     else
-        ReportNotBuilt("Conversation.CreateQuoteManager");
+        ReportMissingSeam("Conversation.CreateQuoteManager");
     if (gHooks.CreateGameTimer != nullptr)
         gXStatus.pAutoSaveTimer = gHooks.CreateGameTimer(AUTOSAVE_INTERVAL_SECONDS);
     else
-        ReportNotBuilt("Level.CreateGameTimer");
+        ReportMissingSeam("Level.CreateGameTimer");
     // The party speaks through the quote manager and saves on the timer: the
     // game cannot run without them.
     return gXStatus.pQuoteManager != nullptr && gXStatus.pAutoSaveTimer != nullptr;
@@ -115,7 +135,7 @@ void ReleaseRuntimeState()
         if (gHooks.DestroyQuoteManager != nullptr)
             gHooks.DestroyQuoteManager(gXStatus.pQuoteManager);
         else
-            ReportNotBuilt("Conversation.DestroyQuoteManager");
+            ReportMissingSeam("Conversation.DestroyQuoteManager");
     }
     gXStatus.pQuoteManager = nullptr;
     if (gXStatus.pAutoSaveTimer != nullptr)
@@ -123,7 +143,7 @@ void ReleaseRuntimeState()
         if (gHooks.DestroyGameTimer != nullptr)
             gHooks.DestroyGameTimer(gXStatus.pAutoSaveTimer);
         else
-            ReportNotBuilt("Level.DestroyGameTimer");
+            ReportMissingSeam("Level.DestroyGameTimer");
     }
     gXStatus.pAutoSaveTimer = nullptr;
 }
@@ -136,7 +156,7 @@ void ResetRuntimeForLoad()
         if (gHooks.ClearQuoteQueues != nullptr)
             gHooks.ClearQuoteQueues(gXStatus.pQuoteManager);
         else
-            ReportNotBuilt("Conversation.ClearQuoteQueues");
+            ReportMissingSeam("Conversation.ClearQuoteQueues");
     }
     gXStatus.fGameBegun = 0;
     gXStatus.fAutoSavePending = 0;
@@ -175,7 +195,7 @@ bool InitNewGameStatus()
     if (gHooks.FreeMessageBoxLines != nullptr)
         gHooks.FreeMessageBoxLines();
     else
-        ReportNotBuilt("MainScreen.FreeMessageBoxLines");
+        ReportMissingSeam("MainScreen.FreeMessageBoxLines");
     ClearPCItemRecord(&gStatus.CursorItem);
     for (PCItem& item : gStatus.PartyItem)
     {
@@ -216,7 +236,7 @@ void StartNewGame(bool fResetScreen, const char16_t* wzName)
         if (gHooks.SetSaveName != nullptr)
             gHooks.SetSaveName(wzName);
         else
-            ReportNotBuilt("FrontEnd.SetSaveName");
+            ReportMissingSeam("FrontEnd.SetSaveName");
     }
     gStatus.uiDifficulty = gConfig.uiDifficulty;
     gXStatus.fGameBegun = 1;
@@ -233,7 +253,7 @@ void StartNewGame(bool fResetScreen, const char16_t* wzName)
     if (gHooks.InitNewGameTables != nullptr)
         gHooks.InitNewGameTables();
     else
-        ReportNotBuilt("Conversation.InitNewGameTables");
+        ReportMissingSeam("Conversation.InitNewGameTables");
     gNextScreen.iScreenId = CUTSCENE_PICKER_SCREEN;
 }
 
@@ -295,5 +315,5 @@ void ResetXCharRecord(INT32 iSlot)
     if (gHooks.ClearQueuedCombatAction != nullptr)
         gHooks.ClearQueuedCombatAction(iSlot);
     else
-        ReportNotBuilt("Combat.ClearQueuedCombatAction");
+        ReportMissingSeam("Combat.ClearQueuedCombatAction");
 }

@@ -410,9 +410,10 @@ struct GameXStatus
 extern GameStatus gStatus;
 extern GameXStatus gXStatus;
 
-// ---- hooks to modules of later subsystems --------------------------------
-// Until those modules exist these are unset: each step then reports itself
-// as not built, and making the runtime state fails.
+// ---- hooks to modules of the subsystems above ------------------------------
+// The composition root sets every one (MissingGameplayInitHook names one left
+// unset; the game does not start then). A step whose hook is unset reports
+// the missing seam and does nothing.
 struct GameplayInitHooks
 {
     // Quote manager of the party (create, destroy, clear its queues).
@@ -430,6 +431,8 @@ struct GameplayInitHooks
     void (*InitNewGameTables)() = nullptr; // NPC states, factions, NPC interaction
 };
 GameplayInitHooks& GetGameplayInitHooks();
+// The name of the first hook left unset ("CreateQuoteManager"); empty when all are set.
+const char* MissingGameplayInitHook(const GameplayInitHooks& hooks);
 
 // ---- operations --------------------------------------------------------
 bool AllocateStatusChars(GameStatus* pStatus);

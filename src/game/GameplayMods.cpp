@@ -13,11 +13,11 @@
 #include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "services/CombatServices.h"
-#include "services/NotBuilt.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"
 
 UINT8 gfSightRecheck = 0;
+UINT8 gfPartyLightRecheck = 0;
 
 namespace
 {
@@ -486,4 +486,10 @@ void UpdateMonsterConditionMods(MonsterInfoEntry* pMonster)
 void UpdateMonsterConditionMods(INT32 iMonsterID)
 {
     UpdateMonsterMods(iMonsterID);
+}
+
+void FlagPartyLightRecheck()
+{
+    // No sight or lighting rule reads the flag: it only stays set.
+    gfPartyLightRecheck = 1;
 }

@@ -66,9 +66,10 @@ void UpdatePartyMods();
 struct MonsterInfoEntry;
 void UpdateMonsterMods(INT32 iMonsterID);
 void UpdateMonsterMods(MonsterInfoEntry* pMonster);
-// The party's light state is looked at again (a light condition or
-// enchantment changed).
+// The party's light state is to be looked at again (a light condition or
+// enchantment changed): sets gfPartyLightRecheck.
 void FlagPartyLightRecheck();
+extern UINT8 gfPartyLightRecheck;
 // The running game state's sight-recheck flag: set when a prop ends a
 // once-played run, so that the sight rules compute lines of sight again.
 extern UINT8 gfSightRecheck;

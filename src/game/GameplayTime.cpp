@@ -26,7 +26,6 @@
 #include "services/InterfaceServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/RenderServices.h"
 #include "services/ServiceRegistry.h"

@@ -16,7 +16,6 @@
 #include "level/TriggerVariables.h"
 #include "level/Prop.h"
 #include "render/3dapi.h"
-#include "services/NotBuilt.h"
 #include "world/GameData.h"
 #include "level/MonGen.h"
 #include "level/Music.h"

@@ -40,7 +40,6 @@
 #include "render/dvMaterial.h"
 #include "services/CombatServices.h"
 #include "services/FrontEndServices.h"
-#include "services/NotBuilt.h"
 #include "services/InterfaceServices.h"
 #include "services/ConversationServices.h"
 #include "services/ServiceRegistry.h"
@@ -535,7 +534,7 @@ bool LoadLevel(INT32 iLevel, INT32 iEntry, bool fRestore)
     SetupLevelEnvironment();
     BindLevelFunctions(iLevel);
     BindTriggerNPCs();
-    // The placement editor is not built: its cube display switch is off.
+    // A level starts with the placement editor's cube display off.
     ShowAllCubes(false);
     UpdatePartyMods();
     // 17, 18: entering, or a restored game's lure.

@@ -14,7 +14,6 @@
 #include "render/dvParticle.h"
 #include "services/InterfaceServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"

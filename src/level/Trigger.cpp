@@ -22,7 +22,6 @@
 #include "platform/Format.h"
 #include "platform/LittleEndian.h"
 #include "platform/Lists.h"
-#include "services/NotBuilt.h"
 #include "render/3dapi.h"
 #include "render/LevelFileLayout.h"
 #include "services/MainScreenServices.h"

@@ -34,7 +34,6 @@
 #include "services/ConversationServices.h"
 #include "services/MainScreenServices.h"
 #include "services/ObjectServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "sr/srNode.h"

@@ -32,7 +32,6 @@
 #include "platform/Input.h"
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
 #include "ui/Controls.h"

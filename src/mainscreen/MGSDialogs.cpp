@@ -22,9 +22,8 @@
 #include "render/3dapi.h"
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
-#include "services/NotBuilt.h"
-#include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
+#include "services/ObjectServices.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
@@ -50,7 +49,7 @@ constexpr INT32 LAST_NAMED_LEVEL = 46;
 constexpr INT32 TEST_LEVEL_CHARACTER_OFFSET = 2;
 
 // The Load entries of the screens the main screen leaves for, by the name
-// they report when they are not built.
+// they report as a missing seam when the screen table lacks them.
 struct ScreenName
 {
     INT32 iScreen;
@@ -164,7 +163,7 @@ bool MGSRequestScreen(INT32 iScreen)
     if (ScreenTable[iScreen].pLoad == nullptr)
     {
         // The screen cannot be entered: the player stays on the main screen.
-        ReportNotBuilt(LoadName(iScreen));
+        ReportMissingSeam(LoadName(iScreen));
         return false;
     }
     SetPendingScreen(iScreen);
@@ -228,7 +227,7 @@ void MGSSetInfoCharacter(INT32 iSlot, bool fInventory)
 {
     if (ScreenTable[REVIEW_CHARACTER_SCREEN].pLoad == nullptr)
     {
-        ReportNotBuilt(LoadName(REVIEW_CHARACTER_SCREEN));
+        ReportMissingSeam(LoadName(REVIEW_CHARACTER_SCREEN));
         return;
     }
     if (gXStatus.fNPCInteractionMode)
@@ -249,7 +248,7 @@ void MGSOpenAutomap()
 {
     if (ScreenTable[AUTOMAP_SCREEN].pLoad == nullptr)
     {
-        ReportNotBuilt(LoadName(AUTOMAP_SCREEN));
+        ReportMissingSeam(LoadName(AUTOMAP_SCREEN));
         return;
     }
     CloseOverlay();
@@ -266,7 +265,7 @@ void MGSEnterPendingLevel()
 {
     if (gpMGSV == nullptr || ScreenTable[LEVEL_LOADING_SCREEN].pLoad == nullptr)
     {
-        ReportNotBuilt(LoadName(LEVEL_LOADING_SCREEN));
+        ReportMissingSeam(LoadName(LEVEL_LOADING_SCREEN));
         RestorePartyPosition();
         return;
     }

@@ -32,5 +32,6 @@ void MGSQuitProgramCallback(CDialog* pDialog);
 void MGSLevelChangeCallback(CDialog* pDialog);
 
 // Requests a screen unless the screen table cannot load it now: a screen
-// that is not built reports so and the main screen stays. True when asked.
+// whose load entry is unset reports the missing seam and the main screen
+// stays. True when asked.
 bool MGSRequestScreen(INT32 iScreen);

@@ -26,7 +26,6 @@
 #include "render/3dapi.h"
 #include "render/Video2.h"
 #include "services/ConversationServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "ui/PopupMessageBox.h"
 #include "ui/RegionManager.h"

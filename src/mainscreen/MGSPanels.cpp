@@ -17,7 +17,6 @@
 #include "platform/Format.h"
 #include "platform/Sound.h"
 #include "services/ConversationServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "ui/RegionManager.h"
 #include "world/PartyMovement.h"

@@ -1,3 +1,2 @@
 #include "mainscreen/MGSParts.h"
 
-#include "services/NotBuilt.h"

@@ -1,7 +1,6 @@
 #pragma once
-// The routines of the main game screen that its later modules provide: the
-// screen calls them in their places already, and until a module is built
-// each reports itself as not built and does nothing.
+// The routines of the main game screen that its other modules provide, which
+// the screen calls in their places.
 
 #include "platform/Types.h"
 

@@ -42,7 +42,6 @@
 #include "services/ConversationServices.h"
 #include "services/DevToolsServices.h"
 #include "services/FrontEndServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"

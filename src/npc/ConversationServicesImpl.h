@@ -1,7 +1,6 @@
 #pragma once
 // The conversation code's side of the interface the lower subsystems call:
-// the story queue, the NPC scripts and the player-input lock. What it does
-// not do yet answers as not built.
+// the story queue, the NPC scripts and the player-input lock.
 
 #include "services/ConversationServices.h"
 

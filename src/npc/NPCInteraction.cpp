@@ -30,7 +30,6 @@
 #include "platform/WideString.h"
 #include "render/GDCamera.h"
 #include "render/Video2.h"
-#include "services/NotBuilt.h"
 #include "ui/RegionManager.h"
 #include "ui/Screens.h"
 #include "ui/SpeechBox.h"

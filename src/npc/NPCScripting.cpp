@@ -23,7 +23,6 @@
 #include "platform/DebugOutput.h"
 #include "platform/Format.h"
 #include "platform/WideString.h"
-#include "services/NotBuilt.h"
 #include "ui/Screens.h"
 
 namespace

@@ -20,7 +20,6 @@
 #include "platform/VideoObject.h"
 #include "platform/VideoSurface.h"
 #include "render/Video2.h"
-#include "services/NotBuilt.h"
 #include "ui/RegionManager.h"
 #include "ui/SpeechBox.h"
 #include "ui/VideoObjectManager.h"

@@ -29,7 +29,6 @@
 #include "render/CameraPaths.h"
 #include "render/Environment.h"
 #include "services/FrontEndServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "world/PartyMovement.h"
 

@@ -14,7 +14,6 @@
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"

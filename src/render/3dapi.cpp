@@ -19,7 +19,6 @@
 #include "services/CombatServices.h"
 #include "services/LevelServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"

@@ -26,7 +26,6 @@
 #include "render/dvSurface2D.h"
 #include "render/dvTriMeshPipeline.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srColorSurface.h"
 #include "sr/srCore.h"

@@ -142,8 +142,7 @@ void ClosePanelsAndWorld()
     SetLevelWorldShown(false);
 }
 
-// The party's collision loop keeps no pause flag of its own yet: the
-// collision pause never holds.
+// No collision pause flag exists: a dead party's single save is always deleted (text 1912).
 bool CollisionPaused()
 {
     return false;

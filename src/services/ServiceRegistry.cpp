@@ -1,33 +1,65 @@
 #include "services/ServiceRegistry.h"
 
-#include "services/NotBuiltServices.h"
+#include <string>
+
+#include "platform/Fatal.h"
 
 namespace
 {
-// One registration: the registered object, or the not-built one until a
-// subsystem registers.
-template <typename Interface, typename NotBuilt> class ServiceSlot
+[[noreturn]] void StopOnMissingService(const char* zInterface)
+{
+    FatalError((std::string("No subsystem registered the service ") + zInterface + ".").c_str());
+}
+
+void* StopWithoutService(const char* zInterface)
+{
+    StopOnMissingService(zInterface);
+}
+
+MissingServiceHandler s_pMissingHandler = StopWithoutService;
+
+void StopOnMissingSeam(const char* zSeam)
+{
+    FatalError((std::string("The composition root left the seam ") + zSeam + " unset.").c_str());
+}
+
+MissingSeamHandler s_pMissingSeamHandler = StopOnMissingSeam;
+
+// One registration. Asked for while nothing is registered, it hands out what
+// the missing-service handler gives for this one call; when that is nothing,
+// the program stops naming the interface.
+template <typename Interface> class ServiceSlot
 {
   public:
-    Interface& Get() { return m_pRegistered != nullptr ? *m_pRegistered : m_notBuilt; }
+    explicit ServiceSlot(const char* zName) : m_zName(zName) {}
+    Interface& Get()
+    {
+        if (m_pRegistered != nullptr)
+            return *m_pRegistered;
+        void* pStandIn = s_pMissingHandler(m_zName);
+        if (pStandIn == nullptr)
+            StopOnMissingService(m_zName);
+        return *static_cast<Interface*>(pStandIn);
+    }
     void Set(Interface* pServices) { m_pRegistered = pServices; }
     bool IsSet() const { return m_pRegistered != nullptr; }
 
   private:
-    NotBuilt m_notBuilt;
+    const char* m_zName;
     Interface* m_pRegistered = nullptr;
 };
-ServiceSlot<RenderServices, NotBuiltRenderServices> s_render;
-ServiceSlot<WorldServices, NotBuiltWorldServices> s_world;
-ServiceSlot<ObjectServices, NotBuiltObjectServices> s_object;
-ServiceSlot<LevelServices, NotBuiltLevelServices> s_level;
-ServiceSlot<CombatServices, NotBuiltCombatServices> s_combat;
-ServiceSlot<InterfaceServices, NotBuiltInterfaceServices> s_interface;
-ServiceSlot<MainScreenServices, NotBuiltMainScreenServices> s_mainScreen;
-ServiceSlot<ConversationServices, NotBuiltConversationServices> s_conversation;
-ServiceSlot<FrontEndServices, NotBuiltFrontEndServices> s_frontEnd;
-ServiceSlot<CompilerServices, NotBuiltCompilerServices> s_compiler;
-ServiceSlot<DevToolsServices, NotBuiltDevToolsServices> s_devTools;
+
+ServiceSlot<RenderServices> s_render{"RenderServices"};
+ServiceSlot<WorldServices> s_world{"WorldServices"};
+ServiceSlot<ObjectServices> s_object{"ObjectServices"};
+ServiceSlot<LevelServices> s_level{"LevelServices"};
+ServiceSlot<CombatServices> s_combat{"CombatServices"};
+ServiceSlot<InterfaceServices> s_interface{"InterfaceServices"};
+ServiceSlot<MainScreenServices> s_mainScreen{"MainScreenServices"};
+ServiceSlot<ConversationServices> s_conversation{"ConversationServices"};
+ServiceSlot<FrontEndServices> s_frontEnd{"FrontEndServices"};
+ServiceSlot<CompilerServices> s_compiler{"CompilerServices"};
+ServiceSlot<DevToolsServices> s_devTools{"DevToolsServices"};
 } // namespace
 
 RenderServices& GetRenderServices()
@@ -193,6 +225,51 @@ void SetDevToolsServices(DevToolsServices* pServices)
 bool IsDevToolsServicesRegistered()
 {
     return s_devTools.IsSet();
+}
+
+const char* FirstUnregisteredService()
+{
+    struct Slot
+    {
+        const char* zName;
+        bool (*pRegistered)();
+    };
+    static constexpr Slot SLOTS[] = {
+        {"RenderServices", IsRenderServicesRegistered},
+        {"WorldServices", IsWorldServicesRegistered},
+        {"ObjectServices", IsObjectServicesRegistered},
+        {"LevelServices", IsLevelServicesRegistered},
+        {"CombatServices", IsCombatServicesRegistered},
+        {"InterfaceServices", IsInterfaceServicesRegistered},
+        {"MainScreenServices", IsMainScreenServicesRegistered},
+        {"ConversationServices", IsConversationServicesRegistered},
+        {"FrontEndServices", IsFrontEndServicesRegistered},
+        {"CompilerServices", IsCompilerServicesRegistered},
+        {"DevToolsServices", IsDevToolsServicesRegistered},
+    };
+    for (const Slot& slot : SLOTS)
+        if (!slot.pRegistered())
+            return slot.zName;
+    return nullptr;
+}
+
+MissingServiceHandler SetMissingServiceHandler(MissingServiceHandler pHandler)
+{
+    const MissingServiceHandler pPrevious = s_pMissingHandler;
+    s_pMissingHandler = pHandler != nullptr ? pHandler : StopWithoutService;
+    return pPrevious;
+}
+
+MissingSeamHandler SetMissingSeamHandler(MissingSeamHandler pHandler)
+{
+    const MissingSeamHandler pPrevious = s_pMissingSeamHandler;
+    s_pMissingSeamHandler = pHandler != nullptr ? pHandler : StopOnMissingSeam;
+    return pPrevious;
+}
+
+void ReportMissingSeam(const char* zSeam)
+{
+    s_pMissingSeamHandler(zSeam != nullptr ? zSeam : "");
 }
 
 void ClearAllServices()

@@ -9,7 +9,7 @@
 #include "platform/MouseRegion.h"
 #include "platform/VideoHost.h"
 #include "platform/VideoObject.h"
-#include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
 
 namespace
@@ -120,7 +120,7 @@ void TakeDown(bool fClearArea)
         if (device.ClearFrameBufferRect)
             device.ClearFrameBufferRect(s_iBoxX1, s_iBoxY1, s_iBoxX2, s_iBoxY2);
         else
-            ReportNotBuilt("Render.ClearFrameBufferRect");
+            ReportMissingSeam("Render.ClearFrameBufferRect");
         HostInvalidateScreenRect(s_iBoxX1, s_iBoxY1, s_iBoxX2, s_iBoxY2, 0);
     }
     if (s_box.iBoxButton != -1)

@@ -1,6 +1,7 @@
 #include "ui/Screens.h"
 
 #include <iterator>
+#include <utility>
 
 #include "game/CharacterRecord.h"
 #include "game/Gameloop.h"
@@ -9,7 +10,6 @@
 #include "platform/StackQueue.h"
 #include "services/FrontEndServices.h"
 #include "services/MainScreenServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "ui/VideoObjectManager.h"
@@ -47,7 +47,7 @@ bool DeviceSetCursorPicture(VideoObject* pObject, UINT16 usFrame)
 {
     if (s_device.SetMouseCursorFromVideoObject == nullptr)
     {
-        ReportNotBuilt("Render.SetMouseCursorFromVideoObject");
+        ReportMissingSeam("Render.SetMouseCursorFromVideoObject");
         return false;
     }
     return s_device.SetMouseCursorFromVideoObject(pObject, usFrame, 0, 0);
@@ -57,7 +57,7 @@ void DeviceBlitToCursor(VideoObject* pObject, UINT16 usFrame)
 {
     if (s_device.BlitImageToCursor == nullptr)
     {
-        ReportNotBuilt("Render.BlitImageToCursor");
+        ReportMissingSeam("Render.BlitImageToCursor");
         return;
     }
     s_device.BlitImageToCursor(pObject, usFrame, 0, 0);
@@ -67,7 +67,7 @@ void DeviceRefreshCursor()
 {
     if (s_device.RefreshMouseCursor == nullptr)
     {
-        ReportNotBuilt("Render.RefreshMouseCursor");
+        ReportMissingSeam("Render.RefreshMouseCursor");
         return;
     }
     s_device.RefreshMouseCursor();
@@ -131,6 +131,24 @@ void ShowNormalState()
 void SetScreenDevice(const ScreenDevice& device)
 {
     s_device = device;
+}
+
+const char* MissingScreenDeviceRoutine(const ScreenDevice& device)
+{
+    const std::pair<bool, const char*> SET[] = {
+        {device.SetMouseCursorFromVideoObject != nullptr, "SetMouseCursorFromVideoObject"},
+        {device.BlitImageToCursor != nullptr, "BlitImageToCursor"},
+        {device.RefreshMouseCursor != nullptr, "RefreshMouseCursor"},
+        {device.SetMouseCursorSize != nullptr, "SetMouseCursorSize"},
+        {device.SetCursorTexture != nullptr, "SetCursorTexture"},
+        {device.RestartTextureAnim != nullptr, "RestartTextureAnim"},
+        {device.MoveMouseCursor != nullptr, "MoveMouseCursor"},
+        {device.ClearFrameBufferRect != nullptr, "ClearFrameBufferRect"},
+    };
+    for (const auto& [fSet, zName] : SET)
+        if (!fSet)
+            return zName;
+    return "";
 }
 
 const ScreenDevice& GetScreenDevice()
@@ -213,7 +231,7 @@ void ApplyCursor()
     if (s_device.SetMouseCursorSize == nullptr || s_device.SetCursorTexture == nullptr ||
         s_device.RestartTextureAnim == nullptr || s_device.MoveMouseCursor == nullptr)
     {
-        ReportNotBuilt("Render.SetCursorTexture");
+        ReportMissingSeam("Render.SetCursorTexture");
         return;
     }
     s_device.SetMouseCursorSize(entry.usWidth, entry.usHeight);

@@ -33,8 +33,11 @@ struct ScreenDevice
     void (*MoveMouseCursor)(INT32 iHotX, INT32 iHotY) = nullptr;
     void (*ClearFrameBufferRect)(INT32 x1, INT32 y1, INT32 x2, INT32 y2) = nullptr;
 };
-// A routine left unset answers as not built.
+// The composition root sets every routine (MissingScreenDeviceRoutine names
+// one left unset; the game does not start then). One unset reports the
+// missing seam and does nothing.
 void SetScreenDevice(const ScreenDevice& device);
+const char* MissingScreenDeviceRoutine(const ScreenDevice& device);
 const ScreenDevice& GetScreenDevice();
 
 // One cursor: its picture in the image table, the animated texture the main

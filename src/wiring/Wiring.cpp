@@ -1,5 +1,8 @@
 #include "wiring/Wiring.h"
 
+#include <string>
+#include <utility>
+
 #include "combat/CombatActions.h"
 #include "combat/CombatServicesImpl.h"
 #include "combat/Factions.h"
@@ -45,7 +48,6 @@
 #include "screens/PleaseWaitScreen.h"
 #include "screens/ReviewCharScreen.h"
 #include "screens/ScreenFade.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srCore.h"
 #include "ui/InterfaceServicesImpl.h"
@@ -347,6 +349,24 @@ void WireSubsystems()
                                 return true;
                             },
                             nullptr, nullptr});
+}
+
+std::string WiringGap()
+{
+    if (const char* zService = FirstUnregisteredService())
+        return zService;
+    const std::pair<const char*, const char*> SEAMS[] = {
+        {"GameplayInitHooks.", MissingGameplayInitHook(GetGameplayInitHooks())},
+        {"ScreenDevice.", MissingScreenDeviceRoutine(GetScreenDevice())},
+        {"MonsterAIBody.", MissingMonsterAIBodyPart(GetMonsterAIBody())},
+    };
+    for (const auto& [zSeam, zPart] : SEAMS)
+        if (zPart[0] != '\0')
+            return std::string(zSeam) + zPart;
+    const std::string screenEntry = MissingScreenEntry();
+    if (!screenEntry.empty())
+        return "ScreenTable." + screenEntry;
+    return "";
 }
 
 void WireShellHooks(GameHooks& game)

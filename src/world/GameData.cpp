@@ -10,7 +10,6 @@
 #include "render/Video2.h"
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "world/BitArray.h"
 #include "world/OctNode.h"

@@ -38,7 +38,6 @@
 #include "render/Video2.h"
 #include "render/dvBinIStream.h"
 #include "render/dvTextureAnim.h"
-#include "services/NotBuilt.h"
 #include "services/ObjectServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srClass.h"
@@ -151,7 +150,7 @@ class DemoLevelFrame : public ::testing::Test
 
     // Until the processed level's reader is built the world loader cannot
     // read the level; it says so, and the test waits for it.
-    static bool LevelReaderMissing() { return NotBuiltCalls("LevelReader.ReadLevel") > 0; }
+    static bool LevelReaderMissing() { return fixtures::NotBuiltCalls("LevelReader.ReadLevel") > 0; }
 
     // The party placed at a named position, its eye above the floor there.
     void PlacePartyAt(const char* zName, float flHeading)
@@ -214,7 +213,7 @@ class DemoLevelFrame : public ::testing::Test
 
 TEST_F(DemoLevelFrame, TheHallSeenFromTheStartShowsItsWallsAndFloorInTheirColours)
 {
-    ResetNotBuiltCalls();
+    fixtures::ResetNotBuiltCalls();
     bool fLoaded = false;
     try
     {
@@ -388,7 +387,7 @@ TEST_F(DemoLevelFrame, AnItemModelAppearsAtItsWorldItemsPosition)
     itm.insert(itm.end(), record.begin(), record.end());
     m_dir.WriteFile("Data/Items3D/Marker.itm", itm);
 
-    ResetNotBuiltCalls();
+    fixtures::ResetNotBuiltCalls();
     bool fLoaded = false;
     try
     {

@@ -94,6 +94,41 @@ inline void MakeDemoFighter(INT32 iSlot, const std::u16string& name)
     pc.iInitiative = 89; // acts first whatever the roll
 }
 
+// The group's first monster hostile and seeing the party, the group hostile
+// and in the fight; the first monster.
+inline MonsterInfoEntry* MakeDemoGroupHostile(MonsterGroupEntry* pGroup)
+{
+    MonsterInfoEntry* pMonster = GroupMember(pGroup, 0);
+    pMonster->fActive = 1;
+    pMonster->ubDisposition = DISP_HOSTILE;
+    pMonster->PartySight.fSeesParty = 1;
+    UpdateMonsterSight(pMonster);
+    pGroup->fActive = 1;
+    pGroup->ubDisposition = DISP_HOSTILE;
+    pGroup->fInCombat = 1;
+    return pMonster;
+}
+
+// Every monster of the group in the fight, which starts without a pause
+// with nobody surprised: the party gives its orders before the first round.
+// False, with the failure added, when it did not start.
+inline bool StartDemoFightWith(MonsterGroupEntry* pGroup)
+{
+    for (INT32 i = 0; i < GroupMemberCount(pGroup); ++i)
+        MonsterEntersCombat(GroupMember(pGroup, i));
+    gXStatus.uiHostileMonsters = UINT32(GroupMemberCount(pGroup));
+    gConfig.fCombatPause = 0;
+    gConfig.uiCombatDelay = kDemoFightRoundDelay;
+    if (!InitCombat(true))
+    {
+        ADD_FAILURE() << "combat did not start";
+        return false;
+    }
+    gpCombat->fPartySurprised = gpCombat->fMonstersSurprised = 0;
+    gpCombat->fOrdersOpen = 1;
+    return true;
+}
+
 // A hostile goblin x, z metres from the party's eye, in combat with it; the
 // members stand in the formation's quadrant that faces it. Null (with the
 // failure added) when it could not be set up.
@@ -127,14 +162,7 @@ inline MonsterInfoEntry* StartDemoGoblinFight(GameSession& session,
         ADD_FAILURE() << "no goblin group";
         return nullptr;
     }
-    MonsterInfoEntry* pGoblin = GroupMember(pGroup, 0);
-    pGoblin->fActive = 1;
-    pGoblin->ubDisposition = DISP_HOSTILE;
-    pGoblin->PartySight.fSeesParty = 1;
-    UpdateMonsterSight(pGoblin);
-    pGroup->fActive = 1;
-    pGroup->ubDisposition = DISP_HOSTILE;
-    pGroup->fInCombat = 1;
+    MonsterInfoEntry* pGoblin = MakeDemoGroupHostile(pGroup);
     const INT32 iFront = MonsterPositionIndex(pGoblin);
     if (iFront < 0 || iFront >= INT32(QUADRANT_CENTER))
     {
@@ -156,19 +184,7 @@ inline MonsterInfoEntry* StartDemoGoblinFight(GameSession& session,
     formation.ubQuadrantOccupants[iFront] = UINT8(bSlot);
     // The formation the player asked for, which each round's end applies.
     gXStatus.RequestedFormation = formation;
-    MonsterEntersCombat(pGoblin);
-    gXStatus.uiHostileMonsters = 1;
-    gConfig.fCombatPause = 0;
-    gConfig.uiCombatDelay = kDemoFightRoundDelay;
-    if (!InitCombat(true))
-    {
-        ADD_FAILURE() << "combat did not start";
-        return nullptr;
-    }
-    // Nobody is surprised: the party gives its orders before the first round.
-    gpCombat->fPartySurprised = gpCombat->fMonstersSurprised = 0;
-    gpCombat->fOrdersOpen = 1;
-    return pGoblin;
+    return StartDemoFightWith(pGroup) ? pGoblin : nullptr;
 }
 
 // The members swing at the goblin.

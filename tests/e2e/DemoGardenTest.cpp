@@ -59,6 +59,8 @@ constexpr float kGardenGeneratorZ = 104.0f;
 // Longer than the generator's longest wait (120 % of its 60 s).
 constexpr UINT32 kGardenGeneratorWaitMs = 75000;
 constexpr float kGardenHeadingNorth = 0.0f;
+constexpr float kGardenEyeMetres = 1.0f;
+constexpr INT32 kGardenPlaceSteps = 5;
 
 constexpr auto& GardenKey = e2e::PushWindowKey;
 
@@ -83,18 +85,7 @@ class DemoGarden : public GameTest
         GameTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        ASSERT_TRUE(InitNewGameStatus());
-        ResetNPCTable(); // the nodes a new game makes for its people
-        PartyXChar(0)->fOccupied = 1;
-        gStatus.iSelectedCharacter = 0;
-        ASSERT_TRUE(LoadLevel(DEMO_SECOND_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        for (INT32 i = 0; i < kGardenSteps && !(MGSIsCurrent() && !ScreenChangePending()); ++i)
-            m_session.Step();
-        ASSERT_TRUE(MGSIsCurrent());
+        e2e::StartOnDemoLevel(m_session, DEMO_SECOND_LEVEL_INDEX, &m_fLevel);
     }
 
     void TearDown() override
@@ -112,13 +103,8 @@ class DemoGarden : public GameTest
     // The party's eye at the point (metres), looking north.
     void PlaceParty(float x, float z)
     {
-        CameraPlacement placement;
-        placement.position[0] = x * kGardenUnits;
-        placement.position[1] = 1.0f * kGardenUnits;
-        placement.position[2] = z * kGardenUnits;
-        placement.heading[0] = kGardenHeadingNorth;
-        PlacePartyView(GetWorld(), GetSkyWorld(), &placement);
-        m_session.Steps(5);
+        e2e::PlaceDemoPartyEye(m_session, x, kGardenEyeMetres, z, kGardenHeadingNorth,
+                               kGardenPlaceSteps);
     }
 
     GameSession m_session;
@@ -257,38 +243,15 @@ class DemoMeadowFight : public DemoGarden
             ADD_FAILURE() << "the meadow has no goblins";
             return nullptr;
         }
-        CameraPlacement placement;
-        placement.position[0] = kGardenGeneratorX * kGardenUnits;
-        placement.position[1] = 1.0f * kGardenUnits;
-        placement.position[2] = (kGardenGeneratorZ - 9.0f) * kGardenUnits;
-        placement.heading[0] = kGardenHeadingNorth;
-        PlacePartyView(GetWorld(), GetSkyWorld(), &placement);
+        e2e::PlaceDemoPartyEye(m_session, kGardenGeneratorX, kGardenEyeMetres,
+                               kGardenGeneratorZ - 9.0f, kGardenHeadingNorth, 0);
         gfWalkMode = 1;
         for (INT32 i = 0; i < 300 && !MovementFlag10(); ++i)
             m_session.Step();
         if (!MovementFlag10())
             ADD_FAILURE() << "the party does not stand";
-        MonsterInfoEntry* pGoblin = GroupMember(pGroup, 0);
-        pGoblin->fActive = 1;
-        pGoblin->ubDisposition = DISP_HOSTILE;
-        pGoblin->PartySight.fSeesParty = 1;
-        UpdateMonsterSight(pGoblin);
-        pGroup->fActive = 1;
-        pGroup->ubDisposition = DISP_HOSTILE;
-        pGroup->fInCombat = 1;
-        for (INT32 i = 0; i < GroupMemberCount(pGroup); ++i)
-            MonsterEntersCombat(GroupMember(pGroup, i));
-        gXStatus.uiHostileMonsters = UINT32(GroupMemberCount(pGroup));
-        gConfig.fCombatPause = 0;
-        gConfig.uiCombatDelay = 100;
-        if (!InitCombat(true))
-        {
-            ADD_FAILURE() << "combat did not start";
-            return nullptr;
-        }
-        gpCombat->fPartySurprised = gpCombat->fMonstersSurprised = 0;
-        gpCombat->fOrdersOpen = 1;
-        return pGoblin;
+        MonsterInfoEntry* pGoblin = e2e::MakeDemoGroupHostile(pGroup);
+        return e2e::StartDemoFightWith(pGroup) ? pGoblin : nullptr;
     }
 
     static float PartyDistanceTo(const MonsterInfoEntry* pGoblin)

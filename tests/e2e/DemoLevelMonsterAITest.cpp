@@ -51,7 +51,6 @@
 namespace
 {
 constexpr float UNITS = 500.0f; // a metre
-constexpr UINT32 DEMO_GOBLIN = 0;
 constexpr INT32 FIGHTER = 0;
 constexpr UINT32 FRAME_MS = 50;
 constexpr UINT32 AI_PERIOD_MS = 500;
@@ -84,24 +83,53 @@ class DemoLevelMonsterAI : public e2e::DemoHallTest
     // and not yet aware of the party; morale and flee chance as given.
     MonsterInfoEntry* WanderingGoblin(float xMetres, UINT8 ubMorale)
     {
-        m_pGroup = CreateGroup(DEMO_GOBLIN, 1, Vector3{xMetres * UNITS, 0, 1.5f * UNITS}, true,
-                               false, true);
-        if (m_pGroup == nullptr)
-            return nullptr;
-        MonsterInfoEntry* pGoblin = GroupMember(m_pGroup, 0);
+        MonsterInfoEntry* pGoblin = e2e::MakeDemoGoblin(
+            Vector3{xMetres * UNITS, 0, 1.5f * UNITS}, DISP_HOSTILE, &m_pGroup);
         MonsterDBRecord* pSpecies = pGoblin != nullptr ? MonsterDBFromInfo(pGoblin) : nullptr;
-        if (pGoblin == nullptr || pSpecies == nullptr || pGoblin->p3D == nullptr)
+        if (pSpecies == nullptr)
             return nullptr;
         pSpecies->ubMorale = ubMorale;
         pSpecies->ubActionChance[CHANCE_FLEE] = 0;
-        pGoblin->uiHP = pGoblin->uiHPMax = 50;
-        pGoblin->fActive = 1;
-        pGoblin->ubDisposition = DISP_HOSTILE;
-        m_pGroup->fActive = 1;
-        m_pGroup->ubDisposition = DISP_HOSTILE;
         // The member stands in the formation's quadrant facing the goblin.
         if (!e2e::PutMemberBeforeMonster(pGoblin, FIGHTER))
             return nullptr;
+        return pGoblin;
+    }
+
+    // A goblin seven metres down the hall along its south wall, beyond the
+    // reach of its club, in a fight started without a pause. Its script
+    // hands over its standing orders in its first frames; it stays where it
+    // stands until the fight starts. Null (with the failure added) when the
+    // fight did not start.
+    MonsterInfoEntry* GoblinDownTheHallInTheFight()
+    {
+        MonsterInfoEntry* pGoblin = WanderingGoblin(9, 100);
+        if (pGoblin == nullptr)
+        {
+            ADD_FAILURE() << "no goblin down the hall";
+            return nullptr;
+        }
+        ObjectServices& objects = GetObjectServices();
+        objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
+        objects.Monster3DSetFrozen(pGoblin->p3D, true);
+        for (INT32 i = 0; i < 4; ++i)
+            RealTimeFrame();
+        objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 0);
+        GroupEntersCombat(m_pGroup);
+        if (pGoblin->pCombat == nullptr)
+        {
+            ADD_FAILURE() << "the goblin did not enter the fight";
+            return nullptr;
+        }
+        gXStatus.uiHostileMonsters = std::max<UINT32>(gXStatus.uiHostileMonsters, 1);
+        gConfig.fCombatPause = 0;
+        gConfig.uiCombatDelay = 100;
+        GameSeedRand(FIGHT_SEED);
+        if (!InitCombat(false))
+        {
+            ADD_FAILURE() << "combat did not start";
+            return nullptr;
+        }
         return pGoblin;
     }
 
@@ -209,24 +237,9 @@ TEST_F(DemoLevelMonsterAI, AGoblinDownTheHallWalksUpToThePartyInTheFightAndStrik
     PlaceParty(2, 1.5f);
     ASSERT_TRUE(MovementFlag10());
     PCRecord& pc = Swordsman();
-    // Seven metres off along the hall's south wall: beyond the reach of its club.
-    MonsterInfoEntry* pGoblin = WanderingGoblin(9, 100);
+    MonsterInfoEntry* pGoblin = GoblinDownTheHallInTheFight();
     ASSERT_NE(pGoblin, nullptr);
-    // Its script hands over its standing orders in its first frames; it
-    // stays where it stands until the fight starts.
     ObjectServices& objects = GetObjectServices();
-    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
-    objects.Monster3DSetFrozen(pGoblin->p3D, true);
-    for (INT32 i = 0; i < 4; ++i)
-        RealTimeFrame();
-    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 0);
-    GroupEntersCombat(m_pGroup);
-    ASSERT_NE(pGoblin->pCombat, nullptr);
-    gXStatus.uiHostileMonsters = std::max<UINT32>(gXStatus.uiHostileMonsters, 1);
-    gConfig.fCombatPause = 0;
-    gConfig.uiCombatDelay = 100;
-    GameSeedRand(FIGHT_SEED);
-    ASSERT_TRUE(InitCombat(false));
 
     const float flStart = objects.Monster3DDistanceToParty(pGoblin->p3D);
     bool fApproached = false;
@@ -263,23 +276,11 @@ TEST_F(DemoLevelMonsterAI, TheCameraFollowsAGoblinThatActsAndWalksUpInTheFight)
     PlaceParty(2, 1.5f);
     ASSERT_TRUE(MovementFlag10());
     Swordsman();
-    MonsterInfoEntry* pGoblin = WanderingGoblin(9, 100);
-    ASSERT_NE(pGoblin, nullptr);
-    ObjectServices& objects = GetObjectServices();
-    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 1);
-    objects.Monster3DSetFrozen(pGoblin->p3D, true);
-    for (INT32 i = 0; i < 4; ++i)
-        RealTimeFrame();
-    objects.Monster3DSetState(pGoblin->p3D, MONSTER_QUERY_NEVER_COMBAT, 0);
-    GroupEntersCombat(m_pGroup);
-    ASSERT_NE(pGoblin->pCombat, nullptr);
-    gXStatus.uiHostileMonsters = std::max<UINT32>(gXStatus.uiHostileMonsters, 1);
-    gConfig.fCombatPause = 0;
-    gConfig.uiCombatDelay = 100;
     gConfig.fLockViewHeading = CAMERA_FOLLOWS;
     gConfig.fSmoothTurning = TURNS_OVER_TIME;
-    GameSeedRand(FIGHT_SEED);
-    ASSERT_TRUE(InitCombat(false));
+    MonsterInfoEntry* pGoblin = GoblinDownTheHallInTheFight();
+    ASSERT_NE(pGoblin, nullptr);
+    ObjectServices& objects = GetObjectServices();
 
     // The party looks north, away from the goblin down the hall to the east.
     Vector3 eye;

@@ -10,6 +10,7 @@
 #include "game/GameplayCode.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
+#include "game/NPCManager.h"
 #include "game/PCItem.h"
 #include "level/Levels.h"
 #include "mainscreen/MainGameScreen.h"
@@ -29,6 +30,7 @@ constexpr INT32 kDemoPictureWidth = 640;
 constexpr INT32 kDemoPictureHeight = 480;
 constexpr INT32 kDemoEnterSteps = 3;
 constexpr INT32 kDemoLeaveSteps = 3;
+constexpr INT32 kDemoStartSteps = 400;
 constexpr UINT32 kDemoMemberLevel = 3;
 constexpr UINT32 kDemoMemberHealth = 40;
 constexpr UINT32 kDemoMemberStamina = 100;
@@ -132,6 +134,34 @@ void EnterDemoLevel(GameSession& session, const std::function<void()>& makeParty
     session.Steps(kDemoEnterSteps);
     ASSERT_TRUE(MGSIsCurrent());
     session.Steps(iSettleSteps);
+}
+
+void StartOnDemoLevel(GameSession& session, INT32 iLevel, bool* pfLevel)
+{
+    ASSERT_EQ(session.Start(), "");
+    session.Steps(kDemoEnterSteps);
+    ASSERT_TRUE(InitNewGameStatus());
+    ResetNPCTable(); // the nodes a new game makes for its people
+    PartyXChar(0)->fOccupied = 1;
+    gStatus.iSelectedCharacter = 0;
+    ASSERT_TRUE(LoadLevel(iLevel, 1, false));
+    *pfLevel = true;
+    SetPendingScreen(MAIN_GAME_SCREEN);
+    for (INT32 i = 0; i < kDemoStartSteps && !(MGSIsCurrent() && !ScreenChangePending()); ++i)
+        session.Step();
+    ASSERT_TRUE(MGSIsCurrent());
+}
+
+void PlaceDemoPartyEye(GameSession& session, float xMetres, float yMetres, float zMetres,
+                       float flHeading, INT32 iSteps)
+{
+    CameraPlacement placement;
+    placement.position[0] = xMetres * kDemoLevelUnits;
+    placement.position[1] = yMetres * kDemoLevelUnits;
+    placement.position[2] = zMetres * kDemoLevelUnits;
+    placement.heading[0] = flHeading;
+    PlacePartyView(GetWorld(), GetSkyWorld(), &placement);
+    session.Steps(iSteps);
 }
 
 void LeaveDemoLevel(GameSession& session)

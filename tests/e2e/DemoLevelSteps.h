@@ -57,6 +57,14 @@ PCRecord& MakeDemoSwordsman(INT32 iSlot);
 // Asserts.
 void EnterDemoLevel(GameSession& session, const std::function<void()>& makeParty, bool* pfLevel,
                     INT32 iSettleSteps = 2);
+// The game started on a new game's status and NPC table with one member
+// (slot 0, selected) straight onto the level's main screen, with no change of screen
+// pending (*pfLevel set once the level is loaded). Asserts.
+void StartOnDemoLevel(GameSession& session, INT32 iLevel, bool* pfLevel);
+// The party's eye at the point (metres over the floor's level) with the
+// heading, in the level and its sky, then iSteps turns.
+void PlaceDemoPartyEye(GameSession& session, float xMetres, float yMetres, float zMetres,
+                       float flHeading, INT32 iSteps);
 // Off the level through the automap screen, the level and its sky unloaded.
 void LeaveDemoLevel(GameSession& session);
 // A fight still on ends, the casts in flight are dropped, no monster counts

@@ -38,7 +38,6 @@
 #include "render/Video2.h"
 #include "render/dvGroundShadow.h"
 #include "services/LevelServices.h"
-#include "services/NotBuilt.h"
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
 #include "sr/srScene.h"
@@ -75,7 +74,7 @@ class DemoLevelWiring : public GameTest
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(m_session.Start(), "");
-        ResetNotBuiltCalls();
+        fixtures::ResetNotBuiltCalls();
         m_pWorld = CreateWorld();
         ASSERT_NE(m_pWorld, nullptr);
         SetWorld(m_pWorld);
@@ -106,9 +105,9 @@ class DemoLevelWiring : public GameTest
     static std::vector<std::string> BuiltButNotBuilt()
     {
         std::vector<std::string> found;
-        for (UINT32 i = 0; i < NotBuiltNameCount(); ++i)
-            if (OfCompletelyBuiltSubsystem(NotBuiltName(i)))
-                found.push_back(NotBuiltName(i));
+        for (const std::string& name : fixtures::NotBuiltNames())
+            if (OfCompletelyBuiltSubsystem(name))
+                found.push_back(name);
         return found;
     }
 

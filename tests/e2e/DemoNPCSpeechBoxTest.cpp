@@ -199,30 +199,6 @@ class DemoNPCSpeechBox : public e2e::DemoTalkTest
             });
     }
 
-    // Tobin, well disposed, asked to talk as a click on him asks.
-    NPCNode* TalkToTobin()
-    {
-        NPCNode* pTobin = NPCNodeFromID(kBoxTobin);
-        if (pTobin == nullptr)
-            pTobin = CreateNPCNode(kBoxTobin);
-        if (pTobin == nullptr)
-            return nullptr;
-        SetNPCAttitudeBand(pTobin, 0);
-        if (!GetConversationServices().RequestNPCInteraction(pTobin, nullptr, -1, 0, 0))
-            return nullptr;
-        return pTobin;
-    }
-
-    void EndGame()
-    {
-        GetNPCInteractionState().pNPC = nullptr;
-        ResetTradeState();
-        ClearNPCScriptState();
-        ASSERT_TRUE(UnloadLevel(""));
-        UnloadSky();
-        m_session.Shutdown();
-    }
-
     const bool m_fSavedForceClear = IsForceClear();
 };
 
@@ -234,7 +210,7 @@ TEST_F(DemoNPCSpeechBox, TobinsGreetingShowsInHisBoxOnTheFrameAndItsPlaceClearsW
     // pixels of the frame before. Cleared every frame, the view shows what
     // lies under the 2D layer.
     SetForceClear(true);
-    ASSERT_NE(TalkToTobin(), nullptr);
+    ASSERT_NE(e2e::AskDemoNPCToTalk(kBoxTobin), nullptr);
     ASSERT_TRUE(BoxShows(u"Well met, travellers.")) << "his greeting opens his speech box";
 
     // The box stands centred near the top of the view; its mouse region
@@ -277,13 +253,13 @@ TEST_F(DemoNPCSpeechBox, TobinsGreetingShowsInHisBoxOnTheFrameAndItsPlaceClearsW
     const std::vector<UINT32> after = BoxRenderedPixels(place);
     EXPECT_LT(CountBoxEqual(box, after), iInk / 10) << "the frame no longer shows the box";
     EXPECT_LT(CountBoxEqual(shown, after), iInk / 10) << "the frame differs from the one with it";
-    EndGame();
+    EndTalkGame();
 }
 
 TEST_F(DemoNPCSpeechBox, APressOnTheBoxSkipsToTheNextLineAtOnceAndTheShorterBoxLeavesNoTrace)
 {
     NewGame();
-    ASSERT_NE(TalkToTobin(), nullptr);
+    ASSERT_NE(e2e::AskDemoNPCToTalk(kBoxTobin), nullptr);
     ASSERT_TRUE(BoxShows(u"Well met, travellers."));
     ASSERT_TRUE(TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); }));
     Turn();
@@ -319,13 +295,13 @@ TEST_F(DemoNPCSpeechBox, APressOnTheBoxSkipsToTheNextLineAtOnceAndTheShorterBoxL
     EXPECT_EQ(BoxFrameBufferInk(first, &second), 0);
     EXPECT_GT(BoxFrameBufferInk(second), second.Width() * second.Height() * 9 / 10);
     TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); });
-    EndGame();
+    EndTalkGame();
 }
 
 TEST_F(DemoNPCSpeechBox, ALineTooLargeForItsBoxShowsTheErrorBoxAndReportsItInTheMessages)
 {
     NewGame();
-    ASSERT_NE(TalkToTobin(), nullptr);
+    ASSERT_NE(e2e::AskDemoNPCToTalk(kBoxTobin), nullptr);
     ASSERT_TRUE(BoxShows(u"Well met, travellers."));
     ASSERT_TRUE(TurnUntil([] { return !NPCSpeechInProgress() && StoryQueueEmpty(); }));
 
@@ -345,7 +321,7 @@ TEST_F(DemoNPCSpeechBox, ALineTooLargeForItsBoxShowsTheErrorBoxAndReportsItInThe
     ShowNPCSpeechBox(false, nullptr, nullptr, 7, NOTICE_PALETTE);
     EXPECT_FALSE(IsNPCSpeechBoxShown());
     EXPECT_FALSE(IsRegionSetActive(kBoxRegionSet));
-    EndGame();
+    EndTalkGame();
 }
 
 // The story's reports (skills raised, gold, a level gained) stand as timed
@@ -419,6 +395,6 @@ TEST_F(DemoNPCSpeechBox, AReportBoxStandsAboveThePanelForItsTimeThenClosesAndPri
         Turn();
         EXPECT_EQ(BoxFrameBufferInk(place), 0);
     }
-    EndGame();
+    EndTalkGame();
 }
 } // namespace

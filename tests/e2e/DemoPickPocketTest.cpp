@@ -109,27 +109,16 @@ class DemoPickPocket : public e2e::DemoTalkTest
             ClearPCItemRecord(&item);
         for (PCItem& item : thief.EquippedItem)
             ClearPCItemRecord(&item);
-        NPCNode* pTobin = NPCNodeFromID(kPickTobin);
-        if (pTobin == nullptr)
-            pTobin = CreateNPCNode(kPickTobin);
+        NPCNode* pTobin = e2e::DemoNPCWithAttitude(kPickTobin);
         if (pTobin == nullptr)
             return nullptr;
-        SetNPCAttitudeBand(pTobin, 0);
         std::fill(std::begin(pTobin->sItems), std::end(pTobin->sItems), INT16(-1));
         pTobin->sItems[0] = kPickDagger;
         pTobin->iGold = 100;
         return pTobin;
     }
 
-    bool OpenTalk(NPCNode* pTobin)
-    {
-        if (!GetConversationServices().RequestNPCInteraction(pTobin, nullptr, -1, 0, 0))
-            return false;
-        if (!TurnUntil([] { return GetNPCInteractionState().ubMode == NPC_MODE_TALK; }))
-            return false;
-        Silence();
-        return true;
-    }
+    bool OpenTalk(const NPCNode* pTobin) { return OpenTalkWith(kPickTobin) == pTobin; }
 
     // The steal button, then a click on the thief's portrait.
     void PickHisPocket()
@@ -143,17 +132,7 @@ class DemoPickPocket : public e2e::DemoTalkTest
         EXPECT_EQ(GetNPCInteractionState().fChoosingCharacter, 0) << "the click made the choice";
     }
 
-    void EndSession()
-    {
-        if (NPCInteractionOpen())
-            EndNPCInteraction(false);
-        GetNPCInteractionState().pNPC = nullptr;
-        ResetTradeState();
-        ClearNPCScriptState();
-        ASSERT_TRUE(UnloadLevel(""));
-        UnloadSky();
-        m_session.Shutdown();
-    }
+    void EndSession() { EndTalkGame(); }
 };
 
 TEST_F(DemoPickPocket, APortraitClickedInTheChoicePicksTobinsPocketOfHisDaggerHisGoldOrNothing)

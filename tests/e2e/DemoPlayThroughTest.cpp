@@ -238,30 +238,13 @@ class DemoPlayThrough : public e2e::DemoTalkTest
         PanelClick((r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2);
     }
 
-    // The party's own words with an NPC of the demo database: the
-    // conversation opens in talk mode once the request comes up.
-    NPCNode* Talk(INT32 iNPC)
-    {
-        NPCNode* pNode = NPCNodeFromID(iNPC);
-        if (pNode == nullptr)
-            pNode = CreateNPCNode(iNPC);
-        if (pNode == nullptr)
-            return nullptr;
-        SetNPCAttitudeBand(pNode, 0);
-        if (!GetConversationServices().RequestNPCInteraction(pNode, nullptr, -1, 0, 0))
-            return nullptr;
-        return pNode;
-    }
-
     // A dagger bought from Old Tobin: the trade button lists his stock, a
     // click on the dagger and one on the deal buy it; Escape twice leaves.
     void BuyFromTobin()
     {
         gStatus.uiPartyGold = kPlayGold;
         const UINT32 uiDaggers = PlayPartyHas(kPlayDagger);
-        ASSERT_NE(Talk(kPlayTobin), nullptr);
-        ASSERT_TRUE(TurnUntil([] { return GetNPCInteractionState().ubMode == NPC_MODE_TALK; }));
-        Silence();
+        ASSERT_NE(OpenTalkWith(kPlayTobin), nullptr);
         Snapshot("Tobin");
         NPCTalkControls& c = TalkControls();
         TalkClick(c.apMenu[0]->ScreenRect());
@@ -407,7 +390,7 @@ class DemoPlayThrough : public e2e::DemoTalkTest
     // the ending save, a key, the credits, and the main menu.
     void TheEnding()
     {
-        ASSERT_NE(Talk(DEMO_WARDEN_NPC), nullptr);
+        ASSERT_NE(e2e::AskDemoNPCToTalk(DEMO_WARDEN_NPC), nullptr);
         ASSERT_TRUE(TurnUntil([] { return EndSequenceActive(); })) << "her words end the game";
         EXPECT_TRUE(CheckFact(DEMO_ENDING_FACT));
         EXPECT_TRUE(e2e::Copy(gStatus.fGameEnded));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "demo/DemoLevel.h"
 #include "game/CharacterRecord.h"
@@ -28,8 +29,8 @@ namespace
 using e2e::GameSession;
 using e2e::GameTest;
 
-constexpr float kSkyUnits = 500.0f; // world units a metre
-constexpr INT32 kSkySteps = 400;
+constexpr float kSkyHeadingNorth = 0.0f;
+constexpr INT32 kSkyLookSteps = 30;
 
 struct SkyRgb
 {
@@ -74,21 +75,12 @@ class DemoSky : public GameTest
         GameTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(m_session.Start(), "");
-        m_session.Steps(3);
-        ASSERT_TRUE(InitNewGameStatus());
-        ResetNPCTable(); // the nodes a new game makes for its people
         // The member's arrival remark would stand in a speech box at the top
         // of the view, over the sky this test reads.
         gConfig.fSpeechBoxes = 0;
-        PartyXChar(0)->fOccupied = 1;
-        gStatus.iSelectedCharacter = 0;
-        ASSERT_TRUE(LoadLevel(DEMO_SECOND_LEVEL_INDEX, 1, false));
-        m_fLevel = true;
-        SetPendingScreen(MAIN_GAME_SCREEN);
-        for (INT32 i = 0; i < kSkySteps && !(MGSIsCurrent() && !ScreenChangePending()); ++i)
-            m_session.Step();
-        ASSERT_TRUE(MGSIsCurrent());
+        e2e::StartOnDemoLevel(m_session, DEMO_SECOND_LEVEL_INDEX, &m_fLevel);
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(GetSkyWorld(), nullptr) << "the garden lies under its sky";
     }
 
@@ -97,12 +89,7 @@ class DemoSky : public GameTest
         QualityOn(QUALITY_SKY_PASS);
         gConfig.fSpeechBoxes = m_ubSavedSpeechBoxes;
         if (m_fLevel && GetWorld() != nullptr)
-        {
-            SetPendingScreen(AUTOMAP_SCREEN);
-            m_session.Steps(3);
-            EXPECT_TRUE(UnloadLevel(""));
-            UnloadSky();
-        }
+            e2e::LeaveDemoLevel(m_session);
         m_session.Steps(2);
         m_session.Shutdown();
         m_builtButNotBuilt.clear();
@@ -113,13 +100,7 @@ class DemoSky : public GameTest
     // the top of the view lies well above the far wall.
     void LookNorth()
     {
-        CameraPlacement placement;
-        placement.position[0] = 7 * kSkyUnits;
-        placement.position[1] = 1.7f * kSkyUnits;
-        placement.position[2] = 1.5f * kSkyUnits;
-        placement.heading[0] = 0.0f;
-        PlacePartyView(GetWorld(), GetSkyWorld(), &placement);
-        m_session.Steps(30);
+        e2e::PlaceDemoPartyEye(m_session, 7.0f, 1.7f, 1.5f, kSkyHeadingNorth, kSkyLookSteps);
     }
 
     // The top of the 3D view, above the far wall.

@@ -7,11 +7,17 @@
 #include "game/GameplayInit.h"
 #include "mainscreen/MGSTextBox.h"
 #include "mainscreen/MainGameScreen.h"
+#include "game/NPCManager.h"
+#include "level/Levels.h"
+#include "npc/NPCInteraction.h"
 #include "npc/NPCScripting.h"
+#include "npc/NPCTalkPanels.h"
 #include "npc/NPCTrade.h"
 #include "npc/StoryEvents.h"
 #include "platform/Input.h"
 #include "screens/IntroScreen.h"
+#include "services/ConversationServices.h"
+#include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
 
 namespace e2e
@@ -24,6 +30,25 @@ constexpr INT32 kDemoTalkAsideX = 320, kDemoTalkAsideY = 200;
 constexpr INT32 kDemoTalkIntroSteps = 5;
 constexpr INT32 kDemoTalkLineIndent = 20;
 } // namespace
+
+NPCNode* DemoNPCWithAttitude(INT32 iNPC, INT32 iBand)
+{
+    NPCNode* pNode = NPCNodeFromID(iNPC);
+    if (pNode == nullptr)
+        pNode = CreateNPCNode(iNPC);
+    if (pNode != nullptr)
+        SetNPCAttitudeBand(pNode, iBand);
+    return pNode;
+}
+
+NPCNode* AskDemoNPCToTalk(INT32 iNPC)
+{
+    NPCNode* pNode = DemoNPCWithAttitude(iNPC);
+    if (pNode == nullptr ||
+        !GetConversationServices().RequestNPCInteraction(pNode, nullptr, -1, 0, 0))
+        return nullptr;
+    return pNode;
+}
 
 void DemoTalkTest::FinishDemoTalk()
 {
@@ -72,6 +97,28 @@ void DemoTalkTest::NewGame()
     QueueInputEvent(KEY_DOWN, kDemoTalkEscape, MakeEventPosition(kDemoTalkKeyX, kDemoTalkKeyY));
     StepUntilScreen(MAIN_MENU_SCREEN);
     StartOneMemberNewGame(m_session, kDemoTalkSteps);
+}
+
+void DemoTalkTest::EndTalkGame()
+{
+    if (NPCInteractionOpen())
+        EndNPCInteraction(false);
+    GetNPCInteractionState().pNPC = nullptr;
+    ResetTradeState();
+    ClearNPCScriptState();
+    EXPECT_TRUE(UnloadLevel(""));
+    UnloadSky();
+    m_session.Shutdown();
+}
+
+NPCNode* DemoTalkTest::OpenTalkWith(INT32 iNPC)
+{
+    NPCNode* pNode = AskDemoNPCToTalk(iNPC);
+    if (pNode == nullptr ||
+        !TurnUntil([] { return GetNPCInteractionState().ubMode == NPC_MODE_TALK; }))
+        return nullptr;
+    Silence();
+    return pNode;
 }
 
 void DemoTalkTest::TalkPressAt(INT32 x, INT32 y)

@@ -2,8 +2,9 @@
 // The steps the end-to-end tests of conversations on the demo level share: a
 // new game from the main menu onto the level's main screen, a conversation's
 // turns (the clock moves on as the speech needs), keys and clicks a turn
-// apart, and the run's end that holds the not-built answers to the later
-// conversation steps alone.
+// apart, an NPC of the demo database asked to talk as a click on him asks,
+// the game's end off the level, and the run's end that holds the not-built
+// answers to the later conversation steps alone.
 
 #include <functional>
 
@@ -12,10 +13,21 @@
 #include "platform/Types.h"
 #include "ui/Controls.h"
 
+struct NPCNode;
+
 namespace e2e
 {
 inline constexpr INT32 kDemoTalkSteps = 400;
 inline constexpr UINT32 kDemoTalkMsPerTurn = 190;
+inline constexpr INT32 kDemoTalkWellDisposed = 0;
+
+// The NPC of the demo database (made when the level has not made it yet)
+// with the attitude band; null when the database has no such NPC.
+NPCNode* DemoNPCWithAttitude(INT32 iNPC, INT32 iBand = kDemoTalkWellDisposed);
+// The NPC, well disposed, asked to talk as a click on him asks: the
+// conversation opens on a later turn. Null when he is missing or the request
+// was refused.
+NPCNode* AskDemoNPCToTalk(INT32 iNPC);
 
 class DemoTalkTest : public GameTest
 {
@@ -35,6 +47,12 @@ class DemoTalkTest : public GameTest
     // The game started, the intro skipped, a new game with one member in slot
     // 0 on the demo level's main screen. Asserts.
     void NewGame();
+    // The conversation closed and forgotten, the level and its sky unloaded,
+    // the game shut down.
+    void EndTalkGame();
+    // The NPC asked to talk, the turns until the conversation is in talk
+    // mode, then until his greeting is over; null when it did not open.
+    NPCNode* OpenTalkWith(INT32 iNPC);
 
     // The pointer moves, the left button goes down and up, a turn each.
     void TalkPressAt(INT32 x, INT32 y);

@@ -55,6 +55,7 @@ using e2e::GameSession;
 using e2e::GameTest;
 
 constexpr INT32 kTalkTobin = 1;
+constexpr INT32 kTalkNeutral = 1;
 constexpr INT32 kTalkDagger = 0;
 constexpr INT32 kTalkDraught = 6;
 constexpr UINT32 kTalkEscape = 27;
@@ -100,12 +101,9 @@ class DemoTalkSubscreen : public e2e::DemoTalkTest
 TEST_F(DemoTalkSubscreen, TobinTalksAnswersAQuestionAndSellsADaggerThroughTheSubscreen)
 {
     NewGame();
-    NPCNode* pTobin = NPCNodeFromID(kTalkTobin);
-    if (pTobin == nullptr)
-        pTobin = CreateNPCNode(kTalkTobin);
-    ASSERT_NE(pTobin, nullptr);
     // The old man is well disposed towards this party.
-    SetNPCAttitudeBand(pTobin, 0);
+    NPCNode* pTobin = e2e::DemoNPCWithAttitude(kTalkTobin);
+    ASSERT_NE(pTobin, nullptr);
     gStatus.uiPartyGold = 40;
     const UINT32 uiDaggers = TalkPartyHas(kTalkDagger);
 
@@ -227,22 +225,14 @@ TEST_F(DemoTalkSubscreen, TobinTalksAnswersAQuestionAndSellsADaggerThroughTheSub
                             { return std::u16string(k.wzText) == u"crypt"; }))
         << "the list's words went back into the learned keywords";
 
-    GetNPCInteractionState().pNPC = nullptr;
-    ResetTradeState();
-    ClearNPCScriptState();
-    ASSERT_TRUE(UnloadLevel(""));
-    UnloadSky();
-    m_session.Shutdown();
+    EndTalkGame();
 }
 
 TEST_F(DemoTalkSubscreen, ANeutralTobinOpensTheAttitudeMenuWhoseReactionsServeOnceAndEscapeCloses)
 {
     NewGame();
-    NPCNode* pTobin = NPCNodeFromID(kTalkTobin);
-    if (pTobin == nullptr)
-        pTobin = CreateNPCNode(kTalkTobin);
+    NPCNode* pTobin = e2e::DemoNPCWithAttitude(kTalkTobin, kTalkNeutral);
     ASSERT_NE(pTobin, nullptr);
-    SetNPCAttitudeBand(pTobin, 1);
     ASSERT_TRUE(GetConversationServices().RequestNPCInteraction(pTobin, nullptr, -1, 0, 0));
     EXPECT_FALSE(GetConversationServices().RequestNPCInteraction(pTobin, nullptr, -1, 0, 0))
         << "a second request while the first waits is dropped";
@@ -278,10 +268,6 @@ TEST_F(DemoTalkSubscreen, ANeutralTobinOpensTheAttitudeMenuWhoseReactionsServeOn
     EXPECT_FALSE(NPCInteractionOpen());
     EXPECT_FALSE(gMGSModes.fWorldPaused);
 
-    GetNPCInteractionState().pNPC = nullptr;
-    ClearNPCScriptState();
-    ASSERT_TRUE(UnloadLevel(""));
-    UnloadSky();
-    m_session.Shutdown();
+    EndTalkGame();
 }
 } // namespace

@@ -10,14 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 #include "demo/DemoData.h"
 #include "game/Gameloop.h"
 #include "game/NPCScriptingFacts.h"
 #include "game/Strings.h"
 #include "level/GameTimer.h"
-#include "npc/ConversationServicesImpl.h"
 #include "platform/Clock.h"
 #include "platform/FileManager.h"
 #include "platform/Font.h"
@@ -339,15 +337,6 @@ void GameSession::Forget()
 }
 
 // ---- the test fixture -----------------------------------------------------------
-
-bool IsLaterConversationPart(const std::string& call)
-{
-    // The conversation code is registered before its quote manager and its
-    // interaction subscreen exist: until its service object stands without
-    // the not-built base, the answers of those parts are expected.
-    return std::is_base_of_v<NotBuiltConversationServices, ConversationServicesImpl> &&
-           call.rfind("Conversation.", 0) == 0;
-}
 
 void GameTest::SetUp()
 {

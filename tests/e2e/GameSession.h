@@ -113,9 +113,6 @@ class GameSession
     std::vector<std::string> m_setupRuns;
 };
 
-// A not-built call of a registered subsystem that its later parts answer.
-bool IsLaterConversationPart(const std::string& call);
-
 // A test on its own copy of the demo data set, which is the game directory
 // and the working directory; skipped when no GL context can be had.
 class GameTest : public ::testing::Test
@@ -147,8 +144,7 @@ class GameTest : public ::testing::Test
                                         {
                                             for (const std::string& call :
                                                  fixtures::CallsOfRegisteredServices({name}))
-                                                if (!IsLaterConversationPart(call))
-                                                    m_builtButNotBuilt.push_back(call);
+                                                m_builtButNotBuilt.push_back(call);
                                             return true;
                                         }};
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoFightSteps.h"
 #include "DemoLevelSteps.h"
 #include "GameSession.h"
 #include "Screenshots.h"
@@ -137,14 +138,7 @@ class MainButtons : public GameTest
             ADD_FAILURE() << "no goblin group";
             return nullptr;
         }
-        MonsterInfoEntry* pGoblin = GroupMember(pGroup, 0);
-        pGoblin->fActive = 1;
-        pGoblin->ubDisposition = DISP_HOSTILE;
-        pGoblin->PartySight.fSeesParty = 1;
-        UpdateMonsterSight(pGoblin);
-        pGroup->fActive = 1;
-        pGroup->ubDisposition = DISP_HOSTILE;
-        pGroup->fInCombat = 1;
+        MonsterInfoEntry* pGoblin = e2e::MakeDemoGroupHostile(pGroup);
         MonsterEntersCombat(pGoblin);
         gXStatus.uiHostileMonsters = 1;
         gConfig.fCombatPause = 0;

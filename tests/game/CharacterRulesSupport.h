@@ -22,6 +22,7 @@
 #include "game/Gameloop.h"
 #include "game/GameplayDatabase.h"
 #include "game/GameplayInit.h"
+#include "game/GameplayMods.h"
 #include "game/PCItem.h"
 #include "game/Strings.h"
 #include "platform/Clock.h"
@@ -172,6 +173,7 @@ class CharacterRulesTest : public ::testing::Test
         m_savedScreen = gCurrentScreen;
         m_ppSavedStrings = gppStringList;
         m_uiSavedStringCount = giStringListLen;
+        gfPartyLightRecheck = 0;
 
         std::memset(static_cast<GameStatusRecord*>(&gStatus), 0, sizeof(GameStatusRecord));
         gStatus.Char = nullptr;

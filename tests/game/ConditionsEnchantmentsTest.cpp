@@ -224,10 +224,11 @@ TEST_F(CharacterRulesTest, DarkSightStaysWhileItsSourceLastsOutsideRegionsNineAn
     services.iLevelRegion = 3;
     RemoveCharCondition(2, COND_DARK_SIGHT, true);
     EXPECT_EQ(+pc.uiCondition[COND_DARK_SIGHT], 5u);
+    EXPECT_EQ(+gfPartyLightRecheck, 0u) << "nothing changed";
     services.iLevelRegion = 10;
     RemoveCharCondition(2, COND_DARK_SIGHT, true);
     EXPECT_EQ(+pc.uiCondition[COND_DARK_SIGHT], 0u);
-    EXPECT_EQ(services.PendingCalls("GameplayMods.FlagPartyLightRecheck"), 1u);
+    EXPECT_EQ(+gfPartyLightRecheck, 1u) << "the light is looked at again";
 }
 
 struct BindingCase
@@ -332,15 +333,18 @@ TEST_F(CharacterRulesTest, AWeakerEnchantmentNeverReplacesAStrongerOne)
     EXPECT_EQ(+pc.Enchantment[4].uiStrength, 5u);
     EXPECT_EQ(+pc.Enchantment[4].uiDuration, 10u);
     EXPECT_EQ(+pc.uiTopEnchantment, 4u);
+    EXPECT_EQ(+gfPartyLightRecheck, 0u) << "slot 4 is no light";
     SetCharEnchantment(2, 6, 1, 2, 0);
     EXPECT_EQ(+pc.uiTopEnchantment, 6u);
-    EXPECT_EQ(services.PendingCalls("GameplayMods.FlagPartyLightRecheck"), 1u);
+    EXPECT_EQ(+gfPartyLightRecheck, 1u) << "slot 6 lights the party";
+    gfPartyLightRecheck = 0;
     ReduceCharEnchantment(2, 6, 1);
     EXPECT_EQ(+pc.Enchantment[6].uiDuration, 1u);
+    EXPECT_EQ(+gfPartyLightRecheck, 0u) << "still lit";
     ReduceCharEnchantment(2, 6, 1);
     EXPECT_EQ(+pc.Enchantment[6].uiStrength, 0u);
     EXPECT_EQ(+pc.uiTopEnchantment, 4u);
-    EXPECT_EQ(services.PendingCalls("GameplayMods.FlagPartyLightRecheck"), 2u);
+    EXPECT_EQ(+gfPartyLightRecheck, 1u) << "the light went out";
     ClearCharEnchantment(2, 4);
     EXPECT_EQ(+pc.uiTopEnchantment, 0u);
 }

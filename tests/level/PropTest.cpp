@@ -37,7 +37,6 @@
 #include "render/3dapi.h"
 #include "render/ReadMesh.h"
 #include "render/dvModelInstance.h"
-#include "services/NotBuilt.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
 #include "sr/srNode.h"

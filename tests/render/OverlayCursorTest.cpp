@@ -11,6 +11,7 @@
 
 #include "RenderTestSupport.h"
 #include "fixtures/ImageWriters.h"
+#include "fixtures/ServiceFakes.h"
 #include "game/Configuration.h"
 #include "game/Gameloop.h"
 #include "game/InputMapper.h"
@@ -21,7 +22,6 @@
 #include "render/dvMeshModel.h"
 #include "render/dvModelInstance.h"
 #include "render/dvTextureAnim.h"
-#include "services/NotBuiltServices.h"
 #include "services/ServiceRegistry.h"
 #include "sr/srAssert.h"
 #include "sr/srCore.h"
@@ -37,7 +37,7 @@ constexpr UINT32 RED = 0xFFFF0000;
 constexpr UINT32 BLACK = 0xFF000000;
 
 // The label of the help box: one line as wide as four pixels a character.
-class LabelInterface : public NotBuiltInterfaceServices
+class LabelInterface : public fixtures::RecordingInterfaceServices
 {
   public:
     bool LabelMeasure(const char16_t* wzText, INT32, INT32, INT32, INT32* piWidth,

@@ -1,16 +1,19 @@
 // After the composition root runs, every interface whose subsystem folder is
-// built is registered, and every other one still hands out its not-built
-// object.
+// built is registered and every seam is set; a service or seam left out is
+// named (the game does not start with one).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "combat/MonsterAI.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ServiceFakes.h"
+#include "game/Gameloop.h"
 #include "game/GameplayInit.h"
 #include "game/ItemManager.h"
 #include "game/Journal.h"
@@ -25,6 +28,7 @@
 #include "services/ServiceRegistry.h"
 #include "services/WorldServices.h"
 #include "sr/srCore.h"
+#include "ui/Screens.h"
 #include "wiring/Wiring.h"
 #include "world/Octree.h"
 #include "world/Pathing.h"
@@ -68,6 +72,99 @@ TEST(Wiring, EveryBuiltSubsystemIsRegisteredAndNoOther)
     UnwireSubsystems();
     for (const InterfaceOfFolder& entry : INTERFACES)
         EXPECT_FALSE(entry.pRegistered()) << "src/" << entry.zFolder;
+}
+
+// Each service and seam the wiring must set, taken out in turn: the gap names
+// it, and the game is whole again once it is back.
+TEST(Wiring, TheGameIsWiredWholeAndAServiceOrSeamLeftOutIsNamed)
+{
+    WireSubsystems();
+    EXPECT_EQ(WiringGap(), "");
+    struct Removal
+    {
+        const char* zGap;
+        std::function<std::function<void()>()> take; // gives back the undo
+    };
+    auto service = [](auto get, auto set)
+    {
+        return [get, set]
+        {
+            auto* pServices = &get();
+            set(nullptr);
+            return std::function<void()>([set, pServices] { set(pServices); });
+        };
+    };
+    auto initHook = [](auto member)
+    {
+        return [member]
+        {
+            GameplayInitHooks& hooks = GetGameplayInitHooks();
+            auto saved = hooks.*member;
+            hooks.*member = nullptr;
+            return std::function<void()>([member, saved]
+                                         { GetGameplayInitHooks().*member = saved; });
+        };
+    };
+    const Removal REMOVALS[] = {
+        {"RenderServices", service(GetRenderServices, SetRenderServices)},
+        {"WorldServices", service(GetWorldServices, SetWorldServices)},
+        {"ObjectServices", service(GetObjectServices, SetObjectServices)},
+        {"LevelServices", service(GetLevelServices, SetLevelServices)},
+        {"CombatServices", service(GetCombatServices, SetCombatServices)},
+        {"InterfaceServices", service(GetInterfaceServices, SetInterfaceServices)},
+        {"MainScreenServices", service(GetMainScreenServices, SetMainScreenServices)},
+        {"ConversationServices", service(GetConversationServices, SetConversationServices)},
+        {"FrontEndServices", service(GetFrontEndServices, SetFrontEndServices)},
+        {"CompilerServices", service(GetCompilerServices, SetCompilerServices)},
+        {"DevToolsServices", service(GetDevToolsServices, SetDevToolsServices)},
+        {"GameplayInitHooks.CreateQuoteManager", initHook(&GameplayInitHooks::CreateQuoteManager)},
+        {"GameplayInitHooks.DestroyGameTimer", initHook(&GameplayInitHooks::DestroyGameTimer)},
+        {"GameplayInitHooks.SetSaveName", initHook(&GameplayInitHooks::SetSaveName)},
+        {"GameplayInitHooks.InitNewGameTables", initHook(&GameplayInitHooks::InitNewGameTables)},
+        {"ScreenDevice.RefreshMouseCursor",
+         []
+         {
+             const ScreenDevice saved = GetScreenDevice();
+             ScreenDevice device = saved;
+             device.RefreshMouseCursor = nullptr;
+             SetScreenDevice(device);
+             return std::function<void()>([saved] { SetScreenDevice(saved); });
+         }},
+        {"ScreenDevice.ClearFrameBufferRect",
+         []
+         {
+             const ScreenDevice saved = GetScreenDevice();
+             ScreenDevice device = saved;
+             device.ClearFrameBufferRect = nullptr;
+             SetScreenDevice(device);
+             return std::function<void()>([saved] { SetScreenDevice(saved); });
+         }},
+        {"MonsterAIBody.MarkMetParty",
+         []
+         {
+             const MonsterAIBody saved = GetMonsterAIBody();
+             MonsterAIBody body = saved;
+             body.pMarkMetParty = nullptr;
+             SetMonsterAIBody(body);
+             return std::function<void()>([saved] { SetMonsterAIBody(saved); });
+         }},
+        {"ScreenTable.FrontEnd.MainMenu Init",
+         []
+         {
+             const ScreenEntry saved = ScreenTable[MAIN_MENU_SCREEN];
+             ScreenTable[MAIN_MENU_SCREEN].pInit = nullptr;
+             return std::function<void()>([saved] { ScreenTable[MAIN_MENU_SCREEN] = saved; });
+         }},
+    };
+    for (const Removal& removal : REMOVALS)
+    {
+        const std::function<void()> undo = removal.take();
+        EXPECT_EQ(WiringGap(), removal.zGap);
+        undo();
+        EXPECT_EQ(WiringGap(), "") << "back after " << removal.zGap;
+    }
+    UnwireSubsystems();
+    EXPECT_EQ(WiringGap(), "RenderServices");
 }
 
 TEST(Wiring, TheRenderingLayerIsBuiltAndRegistered)

@@ -24,7 +24,6 @@
 #include "platform/FileManager.h"
 #include "render/3dapi.h"
 #include "render/dvBinIStream.h"
-#include "services/NotBuilt.h"
 #include "sr/srCore.h"
 #include "world/GameData.h"
 #include "world/Octree.h"
@@ -554,32 +553,6 @@ bool WriteDemoMasterStatus(const std::filesystem::path& gameDirectory, const Dem
     return fWritten;
 }
 
-namespace
-{
-// The octree reader's two parts that are not built (region links, sample
-// points) are passed by here; every other not-built call goes on to the
-// handler installed before.
-struct NotBuiltPassOver
-{
-    NotBuiltHandler pPrevious = nullptr;
-    void* pPreviousContext = nullptr;
-
-    NotBuiltPassOver() { pPrevious = SetNotBuiltHandler(Handle, this, &pPreviousContext); }
-    ~NotBuiltPassOver() { SetNotBuiltHandler(pPrevious, pPreviousContext); }
-    NotBuiltPassOver(const NotBuiltPassOver&) = delete;
-    NotBuiltPassOver& operator=(const NotBuiltPassOver&) = delete;
-
-    static void Handle(const char* zName, void* pContext)
-    {
-        const std::string name = zName ? zName : "";
-        auto* pSelf = static_cast<NotBuiltPassOver*>(pContext);
-        if (name != "Octree.ReadRegionLinks" && name != "Octree.ReadSamplePoints" &&
-            pSelf->pPrevious != nullptr)
-            pSelf->pPrevious(zName, pSelf->pPreviousContext);
-    }
-};
-} // namespace
-
 bool WriteDemoWayPoints(const std::filesystem::path& gameDirectory, const DemoLevelSource& level,
                         std::string* pError)
 {
@@ -594,7 +567,6 @@ bool WriteDemoWayPoints(const std::filesystem::path& gameDirectory, const DemoLe
     Octree* pPrevious = gpOctree;
     GameData* pPreviousGameData = gpGameData;
     GameData* pGameData = nullptr;
-    NotBuiltPassOver passOver;
     auto pTree = std::make_unique<Octree>(octree.c_str(), &pGameData);
     std::unique_ptr<GameData> ownGameData(pGameData);
     bool fWritten = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "demo/DemoData.h"
+#include "wiring/Wiring.h"
 
 namespace
 {
@@ -20,6 +21,9 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
+    // The level compiler and the octree reader it checks its levels with
+    // call the game's subsystems, as the game wires them.
+    WireSubsystems();
     DemoSources sources = DefaultDemoSources();
     std::string output;
     for (int i = 1; i < argc; ++i)

@@ -4,7 +4,7 @@
 #include "platform/Input.h"
 #include "platform/MouseRegion.h"
 #include "platform/VideoHost.h"
-#include "services/NotBuilt.h"
+#include "services/ServiceRegistry.h"
 #include "ui/Screens.h"
 #include "ui/dialogs/DialogInterface.h"
 
@@ -75,7 +75,7 @@ void CDialog::ClearArea() const
     if (device.ClearFrameBufferRect)
         device.ClearFrameBufferRect(x, y, x + w + 1, y + h + 1);
     else
-        ReportNotBuilt("Render.ClearFrameBufferRect");
+        ReportMissingSeam("Render.ClearFrameBufferRect");
     HostInvalidateScreenRect(x, y, x + w + 1, y + h + 1, 0);
 }
 

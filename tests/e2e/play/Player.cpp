@@ -180,8 +180,7 @@ struct Player::Impl
                                       {
                                           for (const std::string& call :
                                                fixtures::CallsOfRegisteredServices({name}))
-                                              if (!e2e::IsLaterConversationPart(call))
-                                                  builtButNotBuilt.push_back(call);
+                                              builtButNotBuilt.push_back(call);
                                           return true;
                                       }};
     std::unique_ptr<e2e::GameSession> pSession;
