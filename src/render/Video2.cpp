@@ -19,6 +19,7 @@
 #include "platform/MouseRegion.h"
 #include "platform/Sound.h"
 #include "render/3dapi.h"
+#include "render/GDCamera.h"
 #include "render/Quality.h"
 #include "render/ReadMesh.h"
 #include "render/VideoInternal.h"
@@ -627,6 +628,9 @@ void ShutdownVideo()
     s_video.fExclusive = false;
     if (s_video.pDevice)
         End3DWorld();
+    // The party camera keeps its turn speeds and flags between frames: a
+    // later start in the same process must not inherit a turn under way.
+    FreeGDCamera();
     DeactivateVideo();
     s_video.frameBuffer.clear();
     s_video.frameBuffer.shrink_to_fit();
