@@ -42,10 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uiSize)
     if (LoadItemDatabase())
     {
         ItemCursorCacheCreate(gXStatus.uiItemsInDatabase);
-        for (UINT32 i = 0; i < ITEMS_ASKED; ++i)
-            GetItemCursorImage(static_cast<INT32>(i));
-        // Asked again, a loaded image answers from the cache.
-        GetItemCursorImage(0);
+        try
+        {
+            for (UINT32 i = 0; i < ITEMS_ASKED; ++i)
+                GetItemCursorImage(static_cast<INT32>(i));
+            // Asked again, a loaded image answers from the cache.
+            GetItemCursorImage(0);
+        }
+        catch (const fuzz::FatalError&)
+        {
+            // An item whose image is missing ends the game naming the file:
+            // a refusal, not a finding.
+        }
         ItemCursorCacheDestroy();
         UnloadAllVideoObjects();
         ResetImageTable();

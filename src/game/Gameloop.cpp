@@ -392,6 +392,22 @@ void BuildFontShadePalettes(INT32 iFontSlot, INT32 iTintKind)
 }
 } // namespace
 
+namespace
+{
+// Every dialog draws its buttons from the generic button set: the start ends
+// naming the image that is missing, or both when one of them is damaged.
+std::string GenericButtonFault()
+{
+    static const char* const GENERIC_BUTTON_FILES[] = {"Data\\Message Box\\GENBUTN.DVG",
+                                                      "Data\\Message Box\\GENBUTN2.DVG"};
+    for (const char* zPath : GENERIC_BUTTON_FILES)
+        if (!FileExists(zPath))
+            return std::string(zPath) + ": the generic button image is missing";
+    return std::string(GENERIC_BUTTON_FILES[0]) + " or " + GENERIC_BUTTON_FILES[1] +
+           ": a generic button image is damaged: it is not a readable image file";
+}
+} // namespace
+
 bool SetUpFonts()
 {
     for (UINT32 i = 0; i < GAME_FONT_COUNT; ++i)
@@ -490,7 +506,7 @@ bool InitializeGame()
     if (!InitializeButtons())
     {
         DEBUG_MSG("InitializeGame: InitializeButtons Failed");
-        return false;
+        FatalError(GenericButtonFault().c_str());
     }
     GetInterfaceServices().InitRegionTables();
     if (gConfig.fShowHelp != 0)

@@ -8,10 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "FrontEndSteps.h"
 #include "GameSession.h"
+
+// The shell's header cannot be included beside the video layer's (see
+// GameSession.h); the text of the fatal error that ended a run.
+const char* GetFatalErrorText();
 
 namespace
 {
@@ -25,6 +31,12 @@ struct DamagedFileCase
     std::string bytes;     // what it holds
     const char* zGamePath; // the file as the message names it
     const char* zFault;    // a part of the message that says what is wrong
+    // A broken invariant of the reader, which the developer text frames.
+    bool fAssertion = false;
+    // Read when a new game loads its first level, not at the start.
+    bool fNewGame = false;
+    // The file's own bytes cut to half instead of the bytes above.
+    bool fHalve = false;
 };
 
 std::string Bytes(std::initializer_list<int> values)
@@ -61,7 +73,22 @@ class DamagedFileTest : public GameTest, public ::testing::WithParamInterface<Da
 std::string CheckFatalStart(const DamagedFileCase& c)
 {
     GameSession session;
-    const std::string failure = session.Start("/WINDOW /NOSOUND");
+    std::string failure = session.Start("/WINDOW /NOSOUND");
+    INT32 iStatus = session.ExitStatus();
+    if (failure.empty() && c.fNewGame)
+    {
+        try
+        {
+            e2e::SkipIntroToMainMenu(session);
+            e2e::StartOneMemberNewGame(session);
+            return "the new game started";
+        }
+        catch (const e2e::FatalExit& exit)
+        {
+            failure = std::string("fatal error: ") + GetFatalErrorText();
+            iStatus = exit.iStatus;
+        }
+    }
     if (failure.rfind("fatal error: ", 0) != 0)
         return "no fatal error: " + failure;
     const std::string text = failure.substr(std::string("fatal error: ").size());
@@ -71,21 +98,28 @@ std::string CheckFatalStart(const DamagedFileCase& c)
         return "the fault is not said: " + text;
     if (!PrintableText(text))
         return "raw bytes: " + text;
-    if (text.find("Expression [") != std::string::npos)
+    if (!c.fAssertion && text.find("Expression [") != std::string::npos)
         return "a bare expression: " + text;
     if (session.MessageBoxes().size() != 1 || session.MessageBoxes()[0] != "Error: " + text)
         return "the box does not show the text: " + text;
-    if (session.ExitStatus() != 1 || !session.WasShutDown())
-        return "exit status " + std::to_string(session.ExitStatus());
+    if (iStatus != 1 || !(session.WasShutDown() || e2e::ShellShutdownDone()))
+        return "exit status " + std::to_string(iStatus);
     return "";
 }
 
-// Each start runs in a process of its own, as the program does: a start that
-// ends half-way leaves the game's tables as the process would leave them.
+// Each run is a process of its own, as the program is: a start that ends
+// half-way leaves the game's tables as the process would leave them.
 TEST_P(DamagedFileTest, EndsWithAFatalErrorNamingTheFileAndTheFault)
 {
     const DamagedFileCase& c = GetParam();
-    m_dir.WriteFile(c.zFile, c.bytes);
+    if (c.fHalve)
+    {
+        std::vector<UINT8> bytes = m_dir.ReadFile(c.zFile);
+        bytes.resize(bytes.size() / 2);
+        m_dir.WriteFile(c.zFile, bytes);
+    }
+    else
+        m_dir.WriteFile(c.zFile, c.bytes);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -117,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "Data\\Databases\\Monsters.DBS",
                         "its count of 4294967295 species is more than the 1000 the game holds"},
         DamagedFileCase{"SpeciesWithoutACount", "Data/Databases/Monsters.DBS", Bytes({3}),
-                        "Data\\Databases\\Monsters.DBS",
-                        "too short to hold its count of species"},
+                        "Data\\Databases\\Monsters.DBS", "too short to hold its count of species"},
         DamagedFileCase{"NPCsPastTheEnd", "Data/Databases/NPC.DBS", Count(7),
                         "Data\\Databases\\NPC.DBS", "its count of 7 NPCs does not fit the file"},
         DamagedFileCase{"FactsWithoutACount", "Data/Databases/FACT.DBS", Bytes({9, 9, 9}),
@@ -129,6 +162,26 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{"CursorImageOfJunk", "Data/Cursors/2D-Cursors.dvg", Count(7, 9),
                         "Data\\Cursors\\2D-Cursors.dvg",
                         "the image is damaged: it is not a readable image file"},
+        DamagedFileCase{"GameTextsCountPastTheEnd", "Data/Strings/StringData.DAT",
+                        Count(0xFFFFFFFF, 8), "Data\\Strings\\StringData.DAT",
+                        "count 4294967295 does not fit the file", true},
+        DamagedFileCase{"GameTextCut", "Data/Strings/StringData.DAT", Count(1) + Count(40) + "ab",
+                        "Data\\Strings\\StringData.DAT", "text 0 has a bad length 40", true},
+        DamagedFileCase{"VideoDeviceOfJunk", "3DVideo.CFG", std::string("\x01\x02\x03\n640\n"),
+                        "3DVideo.CFG",
+                        "it names the video device \"\\x01\\x02\\x03\", which cannot be started"},
+        DamagedFileCase{"GenericButtonOfJunk", "Data/Message Box/GENBUTN.DVG", Count(3, 3),
+                        "Data\\Message Box\\GENBUTN.DVG",
+                        "a generic button image is damaged: it is not a readable image file"},
+        DamagedFileCase{"LevelCutInHalf", "Levels/Monastery/Monastery1.pvl", "",
+                        "Levels\\Monastery\\Monastery1.", "Wrong offset in .pvl file after", false,
+                        true, true},
+        DamagedFileCase{"EmptySkyLevel", "Levels/Monastery/DefaultSky.lvl", "",
+                        "Levels\\Monastery\\DefaultSky.", "the level file is damaged", true, true},
+        DamagedFileCase{"LevelTextureOfJunk", "Levels/Monastery/Bitmaps/cloisterwall.tga",
+                        Count(9, 20), "Levels\\Monastery\\Bitmaps\\cloisterwall.tga",
+                        "the texture image is damaged: it is not a readable image file", false,
+                        true},
         DamagedFileCase{"EmptyLevelTable", "Data/Databases/LEVELS.DBS", std::string(),
                         "Data\\Databases\\LEVELS.DBS", "too short to hold its record count"}),
     [](const ::testing::TestParamInfo<DamagedFileCase>& info) { return info.param.zName; });

@@ -473,11 +473,38 @@ class GameStart : public ::testing::Test
     fixtures::GameplayHookStandIns hooks;
 };
 
-TEST_F(GameStart, WithoutTheGenericButtonSetStartUpStops)
+TEST_F(GameStart, WithoutTheGenericButtonSetStartUpEndsNamingTheImage)
 {
-    std::filesystem::remove(dir / GENERIC_BUTTON_ON);
-    EXPECT_FALSE(InitializeGame());
-    EXPECT_TRUE(output.Contains("InitializeGame: InitializeButtons Failed"));
+    const std::vector<UINT8> saved = dir.ReadFile(GENERIC_BUTTON_ON);
+    struct Case
+    {
+        bool fMissing;
+        const char* zExpected;
+    };
+    const Case cases[] = {
+        {true, "Data\\Message Box\\GENBUTN2.DVG: the generic button image is missing"},
+        {false, "Data\\Message Box\\GENBUTN.DVG or Data\\Message Box\\GENBUTN2.DVG: a generic "
+                "button image is damaged: it is not a readable image file"},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.fMissing)
+            std::filesystem::remove(dir / GENERIC_BUTTON_ON);
+        else
+            dir.WriteFile(GENERIC_BUTTON_ON, std::vector<UINT8>{'D', 'V', 'C', 'I', 3});
+        FreeFonts();
+        try
+        {
+            InitializeGame();
+            ADD_FAILURE() << "no fatal error: " << c.zExpected;
+        }
+        catch (const FatalThrown& fatal)
+        {
+            EXPECT_EQ(std::string(fatal.what()), c.zExpected);
+        }
+        EXPECT_TRUE(output.Contains("InitializeGame: InitializeButtons Failed"));
+    }
+    dir.WriteFile(GENERIC_BUTTON_ON, saved);
 }
 
 TEST_F(GameStart, StartUpPreparesTheFirstScreen)

@@ -6,11 +6,13 @@
 #include "TriggerTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "game/LoadSaveGame.h"
 #include "level/AmbientSound.h"
 #include "objects/Missile.h"
 #include "platform/Library.h"
+#include "render/LevelFileLayout.h"
 
 namespace triggertest
 {
@@ -90,6 +92,34 @@ TEST_F(TriggerTest, TheInterfaceNumberIsTheDecimalTextInBytesOneToFour)
         EXPECT_EQ(t->iInterfaceID, c.iExpected) << "text \"" << c.zText << "\"";
     }
     m_world.pOctree = nullptr;
+}
+
+// The compiler's writing of the number and the game's reading agree; a
+// number that needs more than four characters is not written at all.
+TEST(SwitchInterfaceNumber, WhatTheCompilerWritesTheGameReadsBack)
+{
+    struct Case
+    {
+        INT32 iNumber;
+        bool fFits;
+        const char* zText;
+        INT32 iRead;
+    };
+    const Case cases[] = {
+        {1, true, "1", 1},    {42, true, "42", 42},     {9999, true, "9999", 9999},
+        {-1, true, "-1", -1}, {10000, false, "-1", -1}, {-2, false, "-1", -1},
+    };
+    for (const Case& c : cases)
+    {
+        UINT8 field[SWITCH_INTERFACE_TEXT_SIZE];
+        std::memset(field, 'x', sizeof(field));
+        EXPECT_EQ(PutSwitchInterfaceNumber(field, c.iNumber), c.fFits) << c.iNumber;
+        EXPECT_EQ(field[0], 0) << c.iNumber;
+        EXPECT_STREQ(reinterpret_cast<const char*>(field + 1), c.zText) << c.iNumber;
+        for (size_t i = 1 + std::strlen(c.zText); i < sizeof(field); ++i)
+            ASSERT_EQ(field[i], 0) << c.iNumber << " byte " << i;
+        EXPECT_EQ(GetSwitchInterfaceNumber(field), c.iRead) << c.iNumber;
+    }
 }
 
 TEST_F(TriggerTest, OlderAndNewerRecordVersionsReadAsTheirVersionSays)
