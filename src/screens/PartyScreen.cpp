@@ -1301,7 +1301,8 @@ bool PartyScreenLoad()
     SetCursorShown(true);
     if (s_pScreen == nullptr)
     {
-        AllocateStatusChars(&gStatus);
+        // A new party: its starting gear and gold, no members yet.
+        InitNewGameStatus();
         gStatus.fImportedParty = 0;
         s_pScreen = new PartyScreen();
         s_pScreen->FillList();

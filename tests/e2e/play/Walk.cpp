@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -65,6 +66,10 @@ constexpr int kSkillRowStep = 14;
 
 // ---- the party ---------------------------------------------------------------------
 
+constexpr unsigned kNewPartyGold = 500;
+// The travelling gear a new party starts with, one record each.
+constexpr std::pair<int, unsigned> kStartingGear[] = {{335, 2}, {341, 1}, {346, 2}, {347, 1}};
+constexpr unsigned kStartingGearRecords = 6;
 constexpr int kMonasteryLevel = 8;
 constexpr int kHallLevel = 40;
 constexpr int kGardenLevel = 41;
@@ -236,6 +241,7 @@ class Walk : public play::PlayTest
     }
     void RightClick(Point at) { P().RightClick(at.x, at.y); }
 
+
     // Plus buttons clicked until the pool is spent: two right clicks (five
     // points each) and two left clicks a row; a row at its cap or an empty
     // pool takes no more.
@@ -352,6 +358,7 @@ TEST_F(Walk, Monastery)
     ContinueFrom("FrontEnd");
     ASSERT_EQ(P().CurrentLevel(), kMonasteryLevel);
     EXPECT_EQ(P().MemberAt(2).name, "Ayla");
+    EXPECT_EQ(P().Gold(), kNewPartyGold) << "a new party's purse";
     // The road to the hall leaves from the far corner.
     bool fLoadingSeen = false;
     WalkTo(11.0f, 11.0f,
@@ -411,9 +418,11 @@ TEST_F(Walk, Hall)
     P().Wait(10);
     EXPECT_EQ(P().CurrentLevel(), kGardenLevel);
     P().Snapshot("Garden");
-    // Nothing bought, found or fought yet.
-    EXPECT_EQ(P().Gold(), 0u);
-    EXPECT_EQ(P().PartyInventoryCount(), 0u);
+    // Nothing bought, found or fought yet: the new party's purse and gear.
+    EXPECT_EQ(P().Gold(), kNewPartyGold);
+    for (const auto& [iItem, uiCount] : kStartingGear)
+        EXPECT_EQ(P().ItemCount(iItem), uiCount) << "item " << iItem;
+    EXPECT_EQ(P().PartyInventoryCount(), kStartingGearRecords);
     EXPECT_EQ(P().MemberAt(2).uiExperience, 0u);
     EXPECT_EQ(P().MemberAt(3).uiExperience, 0u);
     SaveThroughOptions(kSaveName);
